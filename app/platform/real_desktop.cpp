@@ -1,0 +1,329 @@
+// Real platform facilities backed by Qt: dialogs, preferences, file opening, printing,
+// geolocation, clock and random source, and the absent ones (biometrics, Firebase, channels).
+#include "platform/platform.h"
+
+#include <qcoro/qcorosignal.h>
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGeoPositionInfoSource>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+
+namespace qb::real {
+namespace {
+
+QWidget *dialogParent()
+{
+    return QApplication::activeWindow();
+}
+
+QString filterString(const QList<FileFilter> &filters)
+{
+    QStringList parts;
+    for (const auto &f : filters) {
+        if (f.extensions.isEmpty()) {
+            parts << f.label + QStringLiteral(" (*)");
+            continue;
+        }
+        QStringList globs;
+        for (const auto &e : f.extensions)
+            globs << QStringLiteral("*.") + e;
+        parts << QStringLiteral("%1 (%2)").arg(f.label, globs.join(QLatin1Char(' ')));
+    }
+    return parts.join(QStringLiteral(";;"));
+}
+
+class QtFileDialogs final : public FileDialogs
+{
+public:
+    QCoro::Task<QStringList> pickFiles(const QString &title, const QList<FileFilter> &filters, bool multiple) override
+    {
+        QPointer<QFileDialog> dialog = new QFileDialog(dialogParent(), title);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        dialog->setNameFilter(filterString(filters));
+        dialog->open();
+        const auto result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+        if (!dialog || result != QDialog::Accepted)
+            co_return QStringList{};
+        co_return dialog->selectedFiles();
+    }
+
+    QCoro::Task<QString> saveFile(const QString &title, const QString &suggestedName, const QList<FileFilter> &filters) override
+    {
+        QPointer<QFileDialog> dialog = new QFileDialog(dialogParent(), title);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setNameFilter(filterString(filters));
+        dialog->selectFile(suggestedName);
+        dialog->open();
+        const auto result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+        if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+            co_return QString{};
+        co_return dialog->selectedFiles().constFirst();
+    }
+
+    QCoro::Task<QString> pickImage(const QString &title) override
+    {
+        // Built before the co_await: GCC 12 mishandles braced lists inside co_await expressions.
+        QList<FileFilter> filters;
+        filters.append(FileFilter{QStringLiteral("Images"),
+                                  QStringList{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                              QStringLiteral("webp"), QStringLiteral("gif"), QStringLiteral("bmp")}});
+        const auto files = co_await pickFiles(title, filters, false);
+        co_return files.isEmpty() ? QString{} : files.constFirst();
+    }
+};
+
+class AbsentFirebase final : public FirebaseCore
+{
+public:
+    QCoro::Task<> initializeApp() override
+    {
+        throw PlatformError(QStringLiteral("no-app"), QStringLiteral("Firebase is not available on this platform"));
+        co_return;
+    }
+};
+
+class QtPreferences final : public Preferences
+{
+public:
+    QtPreferences()
+        : m_settings(QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                         .filePath(QStringLiteral("preferences.ini")),
+                     QSettings::IniFormat)
+    {
+    }
+
+    std::optional<QVariant> value(const QString &key) override
+    {
+        if (m_settings.status() != QSettings::NoError)
+            throw PlatformError(QStringLiteral("preferences"), QStringLiteral("The preferences file cannot be read"));
+        if (!m_settings.contains(key))
+            return std::nullopt;
+        return m_settings.value(key);
+    }
+
+    void setValue(const QString &key, const QVariant &value) override
+    {
+        m_settings.setValue(key, value);
+        sync();
+    }
+
+    void remove(const QString &key) override
+    {
+        m_settings.remove(key);
+        sync();
+    }
+
+private:
+    void sync()
+    {
+        m_settings.sync();
+        if (m_settings.status() != QSettings::NoError)
+            throw PlatformError(QStringLiteral("preferences"), QStringLiteral("The preferences file cannot be written"));
+    }
+
+    QSettings m_settings;
+};
+
+} // namespace
+} // namespace qb::real
+
+namespace qb::platform {
+bool isLauncher(const QFileInfo &info)
+{
+    static const QStringList kinds = {QStringLiteral("desktop"), QStringLiteral("sh"), QStringLiteral("appimage"),
+                                      QStringLiteral("exe"), QStringLiteral("bat"), QStringLiteral("cmd"),
+                                      QStringLiteral("com"), QStringLiteral("msi"), QStringLiteral("run"),
+                                      QStringLiteral("bin"), QStringLiteral("jar"), QStringLiteral("vbs"),
+                                      QStringLiteral("ps1"), QStringLiteral("py"), QStringLiteral("pl")};
+    if (kinds.contains(info.suffix().toLower()))
+        return true;
+    return info.isFile() && info.isExecutable();
+}
+} // namespace qb::platform
+
+namespace qb::real {
+namespace {
+using platform::isLauncher;
+
+class QtFileOpener final : public FileOpener
+{
+public:
+    bool open(const QString &path) override
+    {
+        const QFileInfo info(path);
+        if (!info.exists())
+            return false;
+        if (isLauncher(info))
+            return showInFolder(path);
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+    }
+
+    bool showInFolder(const QString &path) override
+    {
+        const QFileInfo info(path);
+        // Ask the file manager to select the item; fall back to opening the folder.
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+        call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()} << QString();
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            return true;
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+    }
+};
+
+class QtPrinter final : public Printer
+{
+public:
+    QCoro::Task<bool> print(const QString &jobName, std::function<bool(QPagedPaintDevice &)> paint) override
+    {
+        auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+        printer->setDocName(jobName);
+        QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get(), dialogParent());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+        const auto result = co_await qCoro(dialog.data(), &QDialog::finished);
+        if (result != QDialog::Accepted)
+            co_return false;
+        co_return paint(*printer);
+    }
+};
+
+class QtGeolocation final : public Geolocation
+{
+public:
+    QtGeolocation() : m_source(QGeoPositionInfoSource::createDefaultSource(this))
+    {
+        if (m_source)
+            connect(m_source, &QGeoPositionInfoSource::positionUpdated, this,
+                    [this](const QGeoPositionInfo &info) { emit positionUpdated(toPosition(info)); });
+    }
+
+    QCoro::Task<bool> isServiceEnabled() override { co_return m_source != nullptr; }
+    QCoro::Task<LocationPermission> checkPermission() override
+    {
+        co_return m_source ? LocationPermission::whileInUse : LocationPermission::denied;
+    }
+    QCoro::Task<LocationPermission> requestPermission() override { co_return co_await checkPermission(); }
+
+    QCoro::Task<GeoPosition> currentPosition() override
+    {
+        if (!m_source)
+            throw PlatformError(QStringLiteral("location"), QStringLiteral("Location services are not available"));
+        QPointer<QGeoPositionInfoSource> source = m_source;
+        source->requestUpdate(15000);
+        // Either a position or an error ends the wait.
+        QGeoPositionInfo info;
+        bool failed = false;
+        auto c1 = connect(source, &QGeoPositionInfoSource::positionUpdated, this, [&](const QGeoPositionInfo &i) { info = i; });
+        auto c2 = connect(source, &QGeoPositionInfoSource::errorOccurred, this, [&](QGeoPositionInfoSource::Error) { failed = true; });
+        while (!info.isValid() && !failed && source) {
+            QTimer t;
+            t.setSingleShot(true);
+            t.start(100);
+            co_await qCoro(&t, &QTimer::timeout);
+        }
+        disconnect(c1);
+        disconnect(c2);
+        if (!info.isValid())
+            throw PlatformError(QStringLiteral("location"), QStringLiteral("The current position is not available"));
+        co_return toPosition(info);
+    }
+
+    void startUpdates() override
+    {
+        if (m_source)
+            m_source->startUpdates();
+    }
+    void stopUpdates() override
+    {
+        if (m_source)
+            m_source->stopUpdates();
+    }
+
+private:
+    static GeoPosition toPosition(const QGeoPositionInfo &info)
+    {
+        GeoPosition p;
+        p.latitude = info.coordinate().latitude();
+        p.longitude = info.coordinate().longitude();
+        p.accuracy = info.hasAttribute(QGeoPositionInfo::HorizontalAccuracy)
+            ? info.attribute(QGeoPositionInfo::HorizontalAccuracy) : 0.0;
+        p.timestamp = info.timestamp();
+        return p;
+    }
+
+    QGeoPositionInfoSource *m_source = nullptr;
+};
+
+class AbsentBiometric final : public Biometric
+{
+public:
+    QCoro::Task<bool> isDeviceSupported() override { co_return false; }
+    QCoro::Task<bool> canCheckBiometrics() override { co_return false; }
+    QCoro::Task<bool> authenticate(const QString &) override
+    {
+        throw PlatformError(QStringLiteral("NotAvailable"), QStringLiteral("Biometric authentication is not available on this device"));
+        co_return false;
+    }
+};
+
+class AbsentChannels final : public PlatformChannels
+{
+public:
+    QCoro::Task<QVariant> invoke(const QString &channel, const QString &method, const QVariantMap &) override
+    {
+        throw PlatformError(QStringLiteral("MissingPluginException"),
+                            QStringLiteral("No implementation found for method %1 on channel %2").arg(method, channel));
+        co_return QVariant{};
+    }
+};
+
+class SystemClock final : public Clock
+{
+public:
+    SystemClock() { m_timer.start(); }
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+    qint64 monotonicMs() const override { return m_timer.elapsed(); }
+
+private:
+    QElapsedTimer m_timer;
+};
+
+class SystemRandom final : public RandomSource
+{
+public:
+    quint32 next() override { return QRandomGenerator::system()->generate(); }
+};
+
+} // namespace
+
+std::unique_ptr<FileDialogs> makeFileDialogs() { return std::make_unique<QtFileDialogs>(); }
+std::unique_ptr<FirebaseCore> makeFirebaseCore() { return std::make_unique<AbsentFirebase>(); }
+std::unique_ptr<Geolocation> makeGeolocation() { return std::make_unique<QtGeolocation>(); }
+std::unique_ptr<Biometric> makeBiometric() { return std::make_unique<AbsentBiometric>(); }
+std::unique_ptr<Printer> makePrinter() { return std::make_unique<QtPrinter>(); }
+std::unique_ptr<Preferences> makePreferences() { return std::make_unique<QtPreferences>(); }
+std::unique_ptr<FileOpener> makeFileOpener() { return std::make_unique<QtFileOpener>(); }
+std::unique_ptr<PlatformChannels> makeChannels() { return std::make_unique<AbsentChannels>(); }
+std::unique_ptr<Clock> makeClock() { return std::make_unique<SystemClock>(); }
+std::unique_ptr<RandomSource> makeRandom() { return std::make_unique<SystemRandom>(); }
+
+} // namespace qb::real

@@ -1,0 +1,68 @@
+// The secure store on this platform: the Secret Service through QtKeychain. The insecure
+// fallback is never used, so a failure means the value is stored nowhere.
+#include "platform/platform.h"
+
+#include <qcoro/qcorosignal.h>
+#include <qt6keychain/keychain.h>
+
+namespace qb::real {
+namespace {
+
+class KeychainStore final : public SecureStore
+{
+public:
+    explicit KeychainStore(QString service) : m_service(std::move(service)) {}
+
+    QCoro::Task<std::optional<QString>> read(const QString &key) override
+    {
+        auto *job = new QKeychain::ReadPasswordJob(m_service);
+        prepare(job, key);
+        job->start();
+        co_await qCoro(job, &QKeychain::Job::finished);
+        if (job->error() == QKeychain::EntryNotFound)
+            co_return std::nullopt;
+        if (job->error() != QKeychain::NoError)
+            throw PlatformError(QStringLiteral("secure-storage"), job->errorString());
+        co_return job->textData();
+    }
+
+    QCoro::Task<> write(const QString &key, const QString &value) override
+    {
+        auto *job = new QKeychain::WritePasswordJob(m_service);
+        prepare(job, key);
+        job->setTextData(value);
+        job->start();
+        co_await qCoro(job, &QKeychain::Job::finished);
+        if (job->error() != QKeychain::NoError)
+            throw PlatformError(QStringLiteral("secure-storage"), job->errorString());
+    }
+
+    QCoro::Task<> remove(const QString &key) override
+    {
+        auto *job = new QKeychain::DeletePasswordJob(m_service);
+        prepare(job, key);
+        job->start();
+        co_await qCoro(job, &QKeychain::Job::finished);
+        if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
+            throw PlatformError(QStringLiteral("secure-storage"), job->errorString());
+    }
+
+private:
+    static void prepare(QKeychain::Job *job, const QString &key)
+    {
+        job->setAutoDelete(true);
+        job->setInsecureFallback(false);
+        job->setKey(key);
+    }
+
+    QString m_service;
+};
+
+} // namespace
+
+std::unique_ptr<SecureStore> makeSecureStore(const QString &service)
+{
+    return std::make_unique<KeychainStore>(service);
+}
+
+} // namespace qb::real

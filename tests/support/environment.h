@@ -1,0 +1,24 @@
+#pragma once
+// Test start-up: QStandardPaths test mode, a clean platform registry, and QTEST_MAIN that
+// builds a QApplication (offscreen in CTest).
+
+#include <QApplication>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace qb::test {
+// Call at the start of each test program (QB_TEST_MAIN does).
+void prepareTestEnvironment();
+} // namespace qb::test
+
+#define QB_TEST_MAIN(TestObject)                                           \
+    int main(int argc, char *argv[])                                       \
+    {                                                                      \
+        QApplication::setOrganizationName(QStringLiteral("Brackwyn"));     \
+        QApplication::setApplicationName(QStringLiteral("QuillburyTest")); \
+        QApplication app(argc, argv);                                      \
+        qb::test::prepareTestEnvironment();                                \
+        TestObject tc;                                                     \
+        QTEST_SET_MAIN_SOURCE_PATH                                         \
+        return QTest::qExec(&tc, argc, argv);                              \
+    }

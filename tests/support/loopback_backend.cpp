@@ -1,0 +1,162 @@
+#include "support/loopback_backend.h"
+
+#include "services/api_config.h"
+
+#include <QDeadlineTimer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponse>
+#include <QCoreApplication>
+#include <QTimer>
+#include <QTest>
+
+namespace qb::test {
+
+Json RecordedRequest::json() const
+{
+    auto parsed = parseJson(body);
+    return parsed ? *parsed : Json();
+}
+
+CannedReply CannedReply::json(const Json &value, int status)
+{
+    CannedReply r;
+    r.status = status;
+    r.body = dumpJsonBytes(value);
+    return r;
+}
+
+CannedReply CannedReply::text(const QByteArray &body, int status, const QByteArray &type)
+{
+    CannedReply r;
+    r.status = status;
+    r.body = body;
+    r.contentType = type;
+    return r;
+}
+
+CannedReply CannedReply::empty(int status)
+{
+    CannedReply r;
+    r.status = status;
+    r.contentType.clear();
+    return r;
+}
+
+LoopbackBackend::LoopbackBackend()
+{
+    m_port = listen(QHostAddress::LocalHost, 0);
+    Q_ASSERT(m_port != 0);
+}
+
+LoopbackBackend::~LoopbackBackend() = default;
+
+QString LoopbackBackend::origin() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+QString LoopbackBackend::apiBase() const
+{
+    return origin() + QStringLiteral("/api");
+}
+
+void LoopbackBackend::on(const QByteArray &method, const QString &path, CannedReply reply)
+{
+    on(method, path, [reply](const RecordedRequest &) { return reply; });
+}
+
+void LoopbackBackend::on(const QByteArray &method, const QString &path, Handler handler)
+{
+    m_routes.push_back(Route{method, path, std::move(handler)});
+}
+
+void LoopbackBackend::otherwise(Handler handler)
+{
+    m_otherwise = std::move(handler);
+}
+
+void LoopbackBackend::clearRoutes()
+{
+    m_routes.clear();
+    m_otherwise = nullptr;
+}
+
+bool LoopbackBackend::waitForRequests(int n, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return count() >= n; }, timeoutMs);
+}
+
+void LoopbackBackend::useAsApi(const QString &clientKey)
+{
+    ApiConfig::setOverride(apiBase(), clientKey);
+}
+
+bool LoopbackBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    RecordedRequest rec;
+    switch (request.method()) {
+    case QHttpServerRequest::Method::Get: rec.method = "GET"; break;
+    case QHttpServerRequest::Method::Post: rec.method = "POST"; break;
+    case QHttpServerRequest::Method::Put: rec.method = "PUT"; break;
+    case QHttpServerRequest::Method::Patch: rec.method = "PATCH"; break;
+    case QHttpServerRequest::Method::Delete: rec.method = "DELETE"; break;
+    case QHttpServerRequest::Method::Head: rec.method = "HEAD"; break;
+    case QHttpServerRequest::Method::Options: rec.method = "OPTIONS"; break;
+    default: rec.method = "OTHER"; break;
+    }
+    const QUrl url = request.url();
+    rec.path = url.path();
+    rec.rawPath = url.path(QUrl::FullyEncoded).toUtf8();
+    rec.rawQuery = url.query(QUrl::FullyEncoded).toUtf8();
+    rec.query = QUrlQuery(url.query(QUrl::FullyEncoded));
+    for (const auto &h : request.headers())
+        rec.headers.insert(h.first.toLower(), h.second);
+    rec.body = request.body();
+    m_requests.push_back(rec);
+    emit requestArrived(count() - 1);
+
+    CannedReply reply = CannedReply::json(Json::object(), 404);
+    bool matched = false;
+    for (auto it = m_routes.rbegin(); it != m_routes.rend(); ++it) {
+        if ((it->method.isEmpty() || it->method == rec.method) && it->path == rec.path) {
+            reply = it->handler(rec);
+            matched = true;
+            break;
+        }
+    }
+    if (!matched && m_otherwise)
+        reply = m_otherwise(rec);
+
+    auto responder = std::make_unique<QHttpServerResponder>(makeResponder(request, socket));
+    if (reply.never) {
+        m_held.push_back(std::move(responder));
+        return true;
+    }
+    if (reply.delayMs > 0) {
+        auto *held = responder.release();
+        QTimer::singleShot(reply.delayMs, this, [this, held, reply] {
+            std::unique_ptr<QHttpServerResponder> owner(held);
+            respond(*owner, reply);
+        });
+        return true;
+    }
+    respond(*responder, reply);
+    return true;
+}
+
+void LoopbackBackend::missingHandler(const QHttpServerRequest &, QTcpSocket *)
+{
+}
+
+void LoopbackBackend::respond(QHttpServerResponder &responder, const CannedReply &reply)
+{
+    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    if (!reply.contentType.isEmpty())
+        responder.writeHeader("Content-Type", reply.contentType);
+    for (const auto &h : reply.headers)
+        responder.writeHeader(h.first, h.second);
+    responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+    responder.writeBody(reply.body);
+}
+
+} // namespace qb::test

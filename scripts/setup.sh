@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-l10n-tools
   qt6-svg-dev qt6-charts-dev qt6-multimedia-dev qt6-positioning-dev qt6-httpserver-dev
   qt6-qpa-plugins libgl-dev

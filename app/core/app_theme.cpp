@@ -391,8 +391,8 @@ QDialog { background: {card}; }
 QScrollArea { background: transparent; border: none; }
 QScrollArea > QWidget#qt_scrollarea_viewport { background: transparent; }
 QLabel[secondary="true"] { color: {secondaryText}; font-size: 13px; }
-QFrame[frameShape="4"], QFrame[frameShape="5"] { border: none; background: {outline}; min-height: 1px; max-height: 1px; }
-QFrame[frameShape="5"] { min-height: 0px; max-height: 16777215px; min-width: 1px; max-width: 1px; }
+QFrame[frameShape="HLine"] { border: none; background: {outline}; min-height: 1px; max-height: 1px; }
+QFrame[frameShape="VLine"] { border: none; background: {outline}; min-width: 1px; max-width: 1px; }
 
 QFrame[card="true"] { background: {card}; border: 1px solid {outline}; border-radius: 14px; }
 QFrame[sheet="true"] { background: {card}; border: none; border-top-left-radius: 20px; border-top-right-radius: 20px; border-bottom-left-radius: 0px; border-bottom-right-radius: 0px; }

@@ -15,8 +15,8 @@ constexpr int kBodyPixelSize = 14;
 
 QStringList appFontFolders()
 {
-    return {QStringLiteral(":/assets/fonts"), QStringLiteral("/usr/share/fonts/opentype/inter"),
-            QStringLiteral("/usr/share/fonts/truetype/inter")};
+    // The second is where Debian's fonts-inter puts its faces.
+    return {QStringLiteral(":/assets/fonts"), QStringLiteral("/usr/share/fonts/opentype/inter")};
 }
 
 QString loadAppFonts(const QStringList &folders)
@@ -25,8 +25,8 @@ QString loadAppFonts(const QStringList &folders)
     for (const QString &folder : folders) {
         const QDir dir(folder);
         const QStringList files = dir.entryList({QStringLiteral("Inter-*.otf"), QStringLiteral("Inter-*.ttf"),
-                                                 QStringLiteral("Inter.ttf"), QStringLiteral("Inter.otf"),
-                                                 QStringLiteral("Inter[*].ttf")},
+                                                 QStringLiteral("Inter.otf"), QStringLiteral("Inter.ttf"),
+                                                 QStringLiteral("InterVariable*.ttf")},
                                                 QDir::Files, QDir::Name);
         for (const QString &file : files) {
             const int id = QFontDatabase::addApplicationFont(dir.filePath(file));

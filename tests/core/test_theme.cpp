@@ -254,7 +254,9 @@ private slots:
         auto *field = new QLineEdit;
         auto *wrong = new QLineEdit;
         setStyleProperty(wrong, "error", true);
-        for (QWidget *w : std::initializer_list<QWidget *>{filled, outlined, card, field, wrong})
+        auto *divider = new QFrame;
+        divider->setFrameShape(QFrame::HLine);
+        for (QWidget *w : std::initializer_list<QWidget *>{filled, outlined, card, divider, field, wrong})
             layout->addWidget(w);
         page.resize(320, 400);
         page.show();
@@ -266,6 +268,8 @@ private slots:
         QCOMPARE(hex(pixelAt(outlined, 5, mid)), hex(t.pageBackground.rgba()));
         QCOMPARE(hex(pixelAt(card, card->width() / 2, 0)), hex(t.dividerColor.rgba()));
         QCOMPARE(hex(pixelAt(card, card->width() / 2, card->height() / 2)), hex(t.cardColor.rgba()));
+        QCOMPARE(divider->height(), 1);
+        QCOMPARE(hex(pixelAt(divider, divider->width() / 2, 0)), hex(t.dividerColor.rgba()));
         QCOMPARE(hex(pixelAt(field, field->width() / 2, 0)), hex(t.dividerColor.rgba()));
         QCOMPARE(hex(pixelAt(field, field->width() / 2, field->height() / 2)), hex(t.input.fill.rgba()));
         QCOMPARE(hex(pixelAt(wrong, wrong->width() / 2, 0)), hex(0xFFEF4444));

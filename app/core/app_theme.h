@@ -31,7 +31,7 @@ struct PaletteColor
     QRgb light;
     QRgb dark;
 
-    QColor pick(bool dark) const { return QColor::fromRgba(dark ? this->dark : light); }
+    QColor pick(bool darkValue) const { return QColor::fromRgba(darkValue ? dark : light); }
     // By the process-wide dark flag.
     QColor pick() const;
 };

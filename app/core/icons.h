@@ -1,6 +1,7 @@
 #pragma once
 // Icons are addressed by the code points of the Feather icon font (U+E927 is the calendar)
-// and drawn from the Feather SVGs bundled under :/feather/, in any colour and size.
+// and drawn from the Feather SVGs bundled under :/feather/, in any colour and size. Drawn
+// pixmaps are kept in QPixmapCache, so these are for the GUI thread.
 
 #include <QByteArray>
 #include <QColor>

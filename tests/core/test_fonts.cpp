@@ -40,11 +40,11 @@ private slots:
         QVERIFY(QFontDatabase::styles(QStringLiteral("Inter")).size() >= 4);
     }
 
-    void assetsComeFirst()
+    void bundledCopyIsEnough()
     {
         if (!QDir(kSystemInter).exists())
             QSKIP("fonts-inter is not installed");
-        // A bundled copy is used and the system folder is not needed.
+        // A copy among the app's assets is used when the system has none.
         QTemporaryDir assets;
         QVERIFY(QFile::copy(kSystemInter + QStringLiteral("/Inter-Regular.otf"), assets.filePath(QStringLiteral("Inter-Regular.otf"))));
         QCOMPARE(loadAppFonts({assets.path(), QStringLiteral("/nonexistent/fonts")}), QStringLiteral("Inter"));

@@ -66,6 +66,15 @@ private:
     QString m_first;
 };
 
+// Refuses the request for one field.
+[[noreturn]] void refuseField(const char *field, const QString &message)
+{
+    Validator v;
+    v.add(field, message);
+    v.check();
+    Q_UNREACHABLE();
+}
+
 Json jsonBody(const ApiRequest &request)
 {
     if (request.body.trimmed().isEmpty())
@@ -79,6 +88,19 @@ Json jsonBody(const ApiRequest &request)
 }
 
 enum class Text { Trimmed, AsSent };
+
+// Trims text (unless it is taken as sent) and records "required" when nothing is left and
+// "too long" past maxLength.
+QString checkedText(QString text, const char *key, const QString &label, Validator &v, Text mode, qsizetype maxLength)
+{
+    if (mode == Text::Trimmed)
+        text = text.trimmed();
+    if (text.isEmpty())
+        v.add(key, QStringLiteral("The %1 field is required.").arg(label));
+    else if (text.size() > maxLength)
+        v.add(key, QStringLiteral("The %1 must not be longer than %2 characters.").arg(label).arg(maxLength));
+    return text;
+}
 
 // The text under key. A missing, null or (trimmed) empty value records "required"; any other
 // kind of value records "must be text".
@@ -94,14 +116,7 @@ QString textField(const Json &body, const char *key, const QString &label, Valid
         v.add(key, QStringLiteral("The %1 field must be text.").arg(label));
         return {};
     }
-    QString text = json::text(value);
-    if (mode == Text::Trimmed)
-        text = text.trimmed();
-    if (text.isEmpty())
-        v.add(key, QStringLiteral("The %1 field is required.").arg(label));
-    else if (text.size() > maxLength)
-        v.add(key, QStringLiteral("The %1 must not be longer than %2 characters.").arg(label).arg(maxLength));
-    return text;
+    return checkedText(json::text(value), key, label, v, mode, maxLength);
 }
 
 bool isTenDigits(const QString &text)
@@ -179,18 +194,12 @@ QString formText(const FormResult &form, const char *key, const QString &label, 
         return {};
     }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(part->data);
+    const QString text = decoder(part->data);
     if (decoder.hasError()) {
         v.add(key, QStringLiteral("The %1 field must be UTF-8 text.").arg(label));
         return {};
     }
-    if (mode == Text::Trimmed)
-        text = text.trimmed();
-    if (text.isEmpty())
-        v.add(key, QStringLiteral("The %1 field is required.").arg(label));
-    else if (text.size() > maxLength)
-        v.add(key, QStringLiteral("The %1 must not be longer than %2 characters.").arg(label).arg(maxLength));
-    return text;
+    return checkedText(text, key, label, v, mode, maxLength);
 }
 
 // The image kind of a logo by its first bytes, or "" when it is none of JPEG, PNG and WebP.
@@ -399,11 +408,8 @@ ApiReply SampleApi::logout(const ApiRequest &request, const Params &)
     authenticate(request, &claims, /*allowExpired=*/true);
     const Json body = jsonBody(request);
     const Json *refreshToken = json::find(body, "refresh_token");
-    if (!json::isNone(refreshToken) && !refreshToken->is_string()) {
-        Validator v;
-        v.add("refresh_token", QStringLiteral("The refresh token field must be text."));
-        v.check();
-    }
+    if (!json::isNone(refreshToken) && !refreshToken->is_string())
+        refuseField("refresh_token", QStringLiteral("The refresh token field must be text."));
     m_endedSessions.insert(claims.sessionId);
     TokenClaims refreshClaims;
     if (refreshToken && refreshToken->is_string()
@@ -488,19 +494,19 @@ ApiReply SampleApi::appLockUnlock(const ApiRequest &request, const Params &)
     if (account.pinHash.isEmpty())
         throw ApiError{409, QStringLiteral("No App PIN is set for this account.")};
     const qint64 t = now();
+    const auto blocked = [](qint64 seconds) {
+        return ApiError{429, QStringLiteral("Too many incorrect PIN attempts. Try again in %1 seconds or reset your App PIN.")
+                                 .arg(seconds)};
+    };
     if (account.pinBlockedUntil > t)
-        throw ApiError{429, QStringLiteral("Too many incorrect PIN attempts. Try again in %1 seconds or reset your App PIN.")
-                                .arg(account.pinBlockedUntil - t)};
+        throw blocked(account.pinBlockedUntil - t);
     if (!verifySecret(pin, account.pinHash)) {
         if (++account.failedPinAttempts >= kPinAttempts) {
             account.failedPinAttempts = 0;
             account.pinBlockedUntil = t + kPinBlockSeconds;
-            throw ApiError{429, QStringLiteral("Too many incorrect PIN attempts. Try again in %1 seconds or reset your App PIN.")
-                                    .arg(kPinBlockSeconds)};
+            throw blocked(kPinBlockSeconds);
         }
-        Validator wrong;
-        wrong.add("pin", QStringLiteral("Incorrect App PIN."));
-        wrong.check();
+        refuseField("pin", QStringLiteral("Incorrect App PIN."));
     }
     account.failedPinAttempts = 0;
     return ok(appLockState(account, deviceId), QStringLiteral("App unlocked"));
@@ -515,11 +521,8 @@ ApiReply SampleApi::appLockReset(const ApiRequest &request, const Params &)
     const QString password = textField(body, "account_password", QStringLiteral("account password"), v, Text::AsSent, 128);
     const QString pin = newPinFields(body, v);
     v.check();
-    if (!verifySecret(password, account.passwordHash)) {
-        Validator wrong;
-        wrong.add("account_password", QStringLiteral("The account password is incorrect."));
-        wrong.check();
-    }
+    if (!verifySecret(password, account.passwordHash))
+        refuseField("account_password", QStringLiteral("The account password is incorrect."));
     account.pinHash = hashSecret(pin);
     account.failedPinAttempts = 0;
     account.pinBlockedUntil = 0;

@@ -94,11 +94,13 @@ FormResult readMultipartForm(const QByteArray &contentType, const QByteArray &bo
     const QByteArray delimiter = "--" + boundary;
     const QByteArray malformed = "The multipart body is malformed.";
     // The first delimiter starts the body or follows a line break (anything before it is preamble).
-    qsizetype pos = body.startsWith(delimiter) ? 0 : body.indexOf("\r\n" + delimiter);
-    if (pos < 0)
-        return failure(400, QString::fromLatin1(malformed));
-    if (pos > 0)
+    qsizetype pos = 0;
+    if (!body.startsWith(delimiter)) {
+        pos = body.indexOf("\r\n" + delimiter);
+        if (pos < 0)
+            return failure(400, QString::fromLatin1(malformed));
         pos += 2;
+    }
 
     FormResult result;
     while (true) {

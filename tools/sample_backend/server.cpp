@@ -55,7 +55,7 @@ bool SampleServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *
     responder.writeBody(body);
 
     // One line per request; never a body, a query or a header (they may hold secrets).
-    QTextStream(stdout) << in.method << ' ' << in.path << ' ' << reply.status << Qt::endl;
+    QTextStream(stdout) << in.method << ' ' << url.path(QUrl::FullyEncoded) << ' ' << reply.status << Qt::endl;
     return true;
 }
 

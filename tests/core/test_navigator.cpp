@@ -2,6 +2,7 @@
 #include "core/navigator.h"
 #include "support/await.h"
 #include "support/environment.h"
+#include "support/navigation.h"
 #include "support/loopback_backend.h"
 
 #include <QLabel>
@@ -110,7 +111,6 @@ private slots:
         m_built.clear();
         m_unknownAsked.clear();
         m_nav = new Navigator;
-        Navigator::setInstance(m_nav);
         for (const QString name : {"/home", "/a", "/b", "/c"})
             m_nav->addRoute(name, [this](const RouteSettings &s) { return pageFor(s); });
         m_nav->addRoute(QStringLiteral("/refuses"), [](const RouteSettings &) { return nullptr; });
@@ -118,17 +118,10 @@ private slots:
             m_unknownAsked.append(s);
             return page(QStringLiteral("fallbackHome"));
         });
-        m_nav->resize(800, 600);
-        m_nav->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_nav));
-        m_nav->push(QStringLiteral("/home"));
+        QVERIFY(test::showNavigator(m_nav, QStringLiteral("/home"), QSize(800, 600)));
     }
 
-    void cleanup()
-    {
-        delete m_nav;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void cleanup() { test::destroyNavigator(m_nav); }
 
     void instanceIsClearedWithTheNavigator()
     {

@@ -105,6 +105,9 @@ public:
     {
         auto *button = new QPushButton(label, this);
         button->setObjectName(objectName);
+        // The answer that goes ahead is the filled button; cancelling is a text button.
+        if (objectName == QLatin1String("dialogCancel"))
+            button->setProperty("variant", QStringLiteral("text"));
         QObject::connect(button, &QPushButton::clicked, button,
                          [button, result = std::move(result)] { Overlay::handleOf(button).close(result()); });
         m_buttons->addWidget(button);
@@ -242,7 +245,7 @@ QCoro::Task<int> Dialogs::choose(const QString &title, const QStringList &option
         auto *option = new QPushButton(options.at(i), list);
         option->setObjectName(QStringLiteral("dialogOption%1").arg(i));
         option->setFlat(true);
-        option->setProperty("option", true);
+        option->setProperty("variant", QStringLiteral("text"));
         QObject::connect(option, &QPushButton::clicked, option, [option, i] { Overlay::handleOf(option).close(i); });
         listLayout->addWidget(option);
     }

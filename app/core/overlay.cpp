@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFrame>
 #include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -38,23 +40,26 @@ bool isTabStop(const QWidget *widget, const QWidget *within)
     return (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisibleTo(within);
 }
 
-// The card of a modal entry: the surface that holds the content. Painted with the palette's
-// background role (Base unless the theme says otherwise) and rounded corners.
-class ModalCard : public QWidget
+// The card of a modal entry: the surface that holds the content. Marked dialog="true" or
+// sheet="true" for the theme's style sheet, which paints it when one is in effect; without a
+// style sheet it paints itself in the palette's background role (Base) with rounded corners.
+class ModalCard : public QFrame
 {
 public:
-    ModalCard(QWidget *parent, bool sheet) : QWidget(parent), m_sheet(sheet)
+    ModalCard(QWidget *parent, bool sheet) : QFrame(parent), m_sheet(sheet)
     {
         setObjectName(sheet ? QStringLiteral("sheetCard") : QStringLiteral("dialogCard"));
-        setProperty("card", true);
-        setProperty("modalKind", sheet ? QStringLiteral("sheet") : QStringLiteral("dialog"));
+        setProperty(sheet ? "sheet" : "dialog", true);
         setBackgroundRole(QPalette::Base);
-        setForegroundRole(QPalette::Text);
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
+        if (style()->inherits("QStyleSheetStyle")) {
+            QFrame::paintEvent(event);
+            return;
+        }
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;

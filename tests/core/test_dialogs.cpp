@@ -314,7 +314,7 @@ private slots:
         const ModalHandle handle = sheet ? m_nav->overlay()->openSheet(content) : m_nav->overlay()->openDialog(content);
         QWidget *card = content->parentWidget();
         QCOMPARE(card->objectName(), sheet ? QStringLiteral("sheetCard") : QStringLiteral("dialogCard"));
-        QCOMPARE(card->property("card").toBool(), true);
+        QCOMPARE(card->property(sheet ? "sheet" : "dialog").toBool(), true);
         QCOMPARE(card->geometry(), expected);
         m_nav->resize(800, 600); // follows the window
         QCOMPARE(card->geometry().bottom() == 599, sheet);

@@ -1,6 +1,11 @@
 #include "core/async.h"
 
+#include "core/pending_result.h"
+
+#include <qcoro/qcorotimer.h>
+
 #include <QDebug>
+#include <QNetworkReply>
 
 #include <stdexcept>
 
@@ -74,7 +79,26 @@ QCoro::Task<> sleepFor(int milliseconds)
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(milliseconds);
-    co_await qCoro(&timer, &QTimer::timeout);
+    // QCoro's own timer wait: qCoro(&timer, &QTimer::timeout) would bind the signal's private
+    // tag argument, which Qt passes as a null pointer, to a reference.
+    co_await timer;
+}
+
+QCoro::Task<bool> replyFinished(QNetworkReply *reply)
+{
+    QPointer<QNetworkReply> watched(reply);
+    if (!watched)
+        co_return false;
+    if (!watched->isFinished()) {
+        // The waiter resumes from the event loop, never from inside the code that finished,
+        // aborted or destroyed the reply.
+        auto done = std::make_shared<PendingResult>();
+        PendingResult *signal = done.get();
+        QObject::connect(watched, &QNetworkReply::finished, signal, [signal] { signal->complete(true); });
+        QObject::connect(watched, &QObject::destroyed, signal, [signal] { signal->complete(false); });
+        co_await PendingResult::wait(done);
+    }
+    co_return !watched.isNull() && watched->isFinished();
 }
 
 } // namespace qb

@@ -6,6 +6,8 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
 #include <QCoreApplication>
+#include <QPointer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QTest>
 
@@ -133,10 +135,13 @@ bool LoopbackBackend::handleRequest(const QHttpServerRequest &request, QTcpSocke
         return true;
     }
     if (reply.delayMs > 0) {
+        // The client may give up before the answer is due (an aborted reply closes the
+        // connection and the server deletes the socket): answer only a socket that still exists.
         auto *held = responder.release();
-        QTimer::singleShot(reply.delayMs, this, [this, held, reply] {
+        QTimer::singleShot(reply.delayMs, this, [this, held, reply, client = QPointer<QTcpSocket>(socket)] {
             std::unique_ptr<QHttpServerResponder> owner(held);
-            respond(*owner, reply);
+            if (client)
+                respond(*owner, reply);
         });
         return true;
     }

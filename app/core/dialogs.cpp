@@ -1,0 +1,333 @@
+#include "core/dialogs.h"
+
+#include "core/navigator.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QQueue>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <stdexcept>
+
+namespace qb {
+
+namespace {
+
+// Only the most recent questions are kept.
+constexpr int kAskedKept = 64;
+
+QQueue<Dialogs::Answer> &answers()
+{
+    static QQueue<Dialogs::Answer> queue;
+    return queue;
+}
+
+QList<Dialogs::Asked> &askedList()
+{
+    static QList<Dialogs::Asked> list;
+    return list;
+}
+
+const char *questionName(Dialogs::Question question)
+{
+    switch (question) {
+    case Dialogs::Question::message: return "message";
+    case Dialogs::Question::confirm: return "confirm";
+    case Dialogs::Question::choose: return "choose";
+    case Dialogs::Question::textInput: return "textInput";
+    case Dialogs::Question::openFiles: return "openFiles";
+    case Dialogs::Question::saveFile: return "saveFile";
+    case Dialogs::Question::pickImage: return "pickImage";
+    }
+    return "question";
+}
+
+// Records the question and takes the preloaded answer for it, if there is one.
+std::optional<Dialogs::Answer> ask(const Dialogs::Asked &asked)
+{
+    auto &list = askedList();
+    list.append(asked);
+    while (list.size() > kAskedKept)
+        list.removeFirst();
+    if (answers().isEmpty())
+        return std::nullopt;
+    return answers().dequeue();
+}
+
+[[noreturn]] void unfit(const Dialogs::Answer &, Dialogs::Question question)
+{
+    throw std::logic_error(std::string("the preloaded answer does not fit a ") + questionName(question));
+}
+
+// The content of the in-window dialogs: title, text, a body and a row of buttons.
+class DialogContent : public QWidget
+{
+public:
+    DialogContent(const QString &title, const QString &text)
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(24, 20, 24, 16);
+        layout->setSpacing(12);
+        auto *titleLabel = new QLabel(title, this);
+        titleLabel->setObjectName(QStringLiteral("dialogTitle"));
+        titleLabel->setWordWrap(true);
+        QFont font = titleLabel->font();
+        font.setPointSizeF(font.pointSizeF() * 1.25);
+        font.setWeight(QFont::Bold);
+        titleLabel->setFont(font);
+        titleLabel->setVisible(!title.isEmpty());
+        layout->addWidget(titleLabel);
+        if (!text.isEmpty()) {
+            auto *textLabel = new QLabel(text, this);
+            textLabel->setObjectName(QStringLiteral("dialogText"));
+            textLabel->setWordWrap(true);
+            textLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            layout->addWidget(textLabel);
+        }
+        m_body = new QVBoxLayout;
+        m_body->setSpacing(4);
+        layout->addLayout(m_body);
+        m_buttons = new QHBoxLayout;
+        m_buttons->addStretch(1);
+        m_buttons->setSpacing(8);
+        layout->addLayout(m_buttons);
+    }
+
+    QVBoxLayout *body() const { return m_body; }
+
+    // A button that closes this dialog's own entry with what result gives at that moment.
+    QPushButton *addButton(const QString &objectName, const QString &label, std::function<QVariant()> result)
+    {
+        auto *button = new QPushButton(label, this);
+        button->setObjectName(objectName);
+        // The answer that goes ahead is the filled button; cancelling is a text button.
+        if (objectName == QLatin1String("dialogCancel"))
+            button->setProperty("variant", QStringLiteral("text"));
+        QObject::connect(button, &QPushButton::clicked, button,
+                         [button, result = std::move(result)] { Overlay::handleOf(button).close(result()); });
+        m_buttons->addWidget(button);
+        return button;
+    }
+    QPushButton *addButton(const QString &objectName, const QString &label, const QVariant &result)
+    {
+        return addButton(objectName, label, [result] { return result; });
+    }
+
+private:
+    QVBoxLayout *m_body = nullptr;
+    QHBoxLayout *m_buttons = nullptr;
+};
+
+// Shows content as a dialog on the main navigator's overlay and waits for its result.
+QCoro::Task<QVariant> showDialog(QWidget *content, QString objectName)
+{
+    Navigator *navigator = Navigator::instance();
+    if (!navigator) {
+        // Before the main window exists there is nowhere to ask: the question is cancelled.
+        qWarning().noquote() << "A dialog was asked for before the main window exists:" << objectName;
+        delete content;
+        co_return QVariant();
+    }
+    ModalOptions options;
+    options.objectName = objectName;
+    const ModalHandle handle = navigator->overlay()->openDialog(content, options);
+    co_return co_await handle.result();
+}
+
+} // namespace
+
+// ---- answers ----
+
+Dialogs::Answer Dialogs::Answer::text(const QString &value)
+{
+    Answer a(Kind::text);
+    a.m_text = value;
+    return a;
+}
+
+Dialogs::Answer Dialogs::Answer::index(int value)
+{
+    Answer a(Kind::index);
+    a.m_index = value;
+    return a;
+}
+
+Dialogs::Answer Dialogs::Answer::file(const QString &path)
+{
+    return files(QStringList{path});
+}
+
+Dialogs::Answer Dialogs::Answer::files(const QStringList &paths)
+{
+    Answer a(Kind::files);
+    a.m_files = paths;
+    return a;
+}
+
+void Dialogs::preload(const Answer &answer)
+{
+    answers().enqueue(answer);
+}
+
+int Dialogs::pendingAnswers()
+{
+    return static_cast<int>(answers().size());
+}
+
+QList<Dialogs::Asked> Dialogs::asked()
+{
+    return askedList();
+}
+
+void Dialogs::reset()
+{
+    answers().clear();
+    askedList().clear();
+}
+
+// ---- questions ----
+
+QCoro::Task<> Dialogs::message(const QString &title, const QString &text, const QString &okLabel)
+{
+    if (const auto answer = ask({Question::message, title, text, {}})) {
+        if (answer->kind() != Answer::Kind::yes && answer->kind() != Answer::Kind::no
+            && answer->kind() != Answer::Kind::cancel)
+            unfit(*answer, Question::message);
+        co_return;
+    }
+    auto *content = new DialogContent(title, text);
+    content->setFocusProxy(content->addButton(QStringLiteral("dialogOk"), okLabel, true));
+    co_await showDialog(content, QStringLiteral("messageDialog"));
+}
+
+QCoro::Task<bool> Dialogs::confirm(const QString &title, const QString &text, const QString &okLabel,
+                                   const QString &cancelLabel)
+{
+    if (const auto answer = ask({Question::confirm, title, text, {}})) {
+        switch (answer->kind()) {
+        case Answer::Kind::yes: co_return true;
+        case Answer::Kind::no:
+        case Answer::Kind::cancel: co_return false;
+        default: unfit(*answer, Question::confirm);
+        }
+    }
+    auto *content = new DialogContent(title, text);
+    content->addButton(QStringLiteral("dialogCancel"), cancelLabel, false);
+    content->setFocusProxy(content->addButton(QStringLiteral("dialogOk"), okLabel, true));
+    const QVariant result = co_await showDialog(content, QStringLiteral("confirmDialog"));
+    co_return result.toBool();
+}
+
+QCoro::Task<int> Dialogs::choose(const QString &title, const QStringList &options, const QString &cancelLabel)
+{
+    if (const auto answer = ask({Question::choose, title, {}, options})) {
+        switch (answer->kind()) {
+        case Answer::Kind::index:
+            if (answer->indexValue() < -1 || answer->indexValue() >= options.size())
+                throw std::logic_error("the preloaded choice is not one of the options");
+            co_return answer->indexValue();
+        case Answer::Kind::no:
+        case Answer::Kind::cancel: co_return -1;
+        default: unfit(*answer, Question::choose);
+        }
+    }
+    auto *content = new DialogContent(title, {});
+    auto *list = new QWidget;
+    auto *listLayout = new QVBoxLayout(list);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(2);
+    for (int i = 0; i < options.size(); ++i) {
+        auto *option = new QPushButton(options.at(i), list);
+        option->setObjectName(QStringLiteral("dialogOption%1").arg(i));
+        option->setFlat(true);
+        option->setProperty("variant", QStringLiteral("text"));
+        QObject::connect(option, &QPushButton::clicked, option, [option, i] { Overlay::handleOf(option).close(i); });
+        listLayout->addWidget(option);
+    }
+    auto *scroll = new QScrollArea(content);
+    scroll->setObjectName(QStringLiteral("dialogOptions"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(list);
+    scroll->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
+    content->body()->addWidget(scroll);
+    content->addButton(QStringLiteral("dialogCancel"), cancelLabel, -1);
+    const QVariant result = co_await showDialog(content, QStringLiteral("chooseDialog"));
+    co_return result.isValid() ? result.toInt() : -1;
+}
+
+QCoro::Task<std::optional<QString>> Dialogs::textInput(const QString &title, const QString &label,
+                                                       const QString &initialText, const QString &okLabel,
+                                                       const QString &cancelLabel)
+{
+    if (const auto answer = ask({Question::textInput, title, label, {}})) {
+        switch (answer->kind()) {
+        case Answer::Kind::text: co_return answer->textValue();
+        case Answer::Kind::no:
+        case Answer::Kind::cancel: co_return std::nullopt;
+        default: unfit(*answer, Question::textInput);
+        }
+    }
+    auto *content = new DialogContent(title, label);
+    auto *field = new QLineEdit(initialText, content);
+    field->setObjectName(QStringLiteral("dialogInput"));
+    content->body()->addWidget(field);
+    content->addButton(QStringLiteral("dialogCancel"), cancelLabel, QVariant());
+    // OK (or Enter in the field) answers what the field holds at that moment.
+    QPushButton *ok = content->addButton(QStringLiteral("dialogOk"), okLabel, [field] { return QVariant(field->text()); });
+    QObject::connect(field, &QLineEdit::returnPressed, ok, &QPushButton::click);
+    content->setFocusProxy(field);
+    const QVariant result = co_await showDialog(content, QStringLiteral("textInputDialog"));
+    if (!result.isValid())
+        co_return std::nullopt;
+    co_return result.toString();
+}
+
+QCoro::Task<QStringList> Dialogs::openFiles(const QString &title, const QList<FileFilter> &filters, bool multiple)
+{
+    if (const auto answer = ask({Question::openFiles, title, {}, {}})) {
+        switch (answer->kind()) {
+        case Answer::Kind::files: co_return multiple ? answer->filesValue() : answer->filesValue().mid(0, 1);
+        case Answer::Kind::no:
+        case Answer::Kind::cancel: co_return QStringList();
+        default: unfit(*answer, Question::openFiles);
+        }
+    }
+    co_return co_await platform::fileDialogs().pickFiles(title, filters, multiple);
+}
+
+QCoro::Task<QString> Dialogs::saveFile(const QString &title, const QString &suggestedName,
+                                       const QList<FileFilter> &filters)
+{
+    if (const auto answer = ask({Question::saveFile, title, suggestedName, {}})) {
+        switch (answer->kind()) {
+        case Answer::Kind::files: co_return answer->filesValue().value(0);
+        case Answer::Kind::no:
+        case Answer::Kind::cancel: co_return QString();
+        default: unfit(*answer, Question::saveFile);
+        }
+    }
+    co_return co_await platform::fileDialogs().saveFile(title, suggestedName, filters);
+}
+
+QCoro::Task<QString> Dialogs::pickImage(const QString &title)
+{
+    if (const auto answer = ask({Question::pickImage, title, {}, {}})) {
+        switch (answer->kind()) {
+        case Answer::Kind::files: co_return answer->filesValue().value(0);
+        case Answer::Kind::no:
+        case Answer::Kind::cancel: co_return QString();
+        default: unfit(*answer, Question::pickImage);
+        }
+    }
+    co_return co_await platform::fileDialogs().pickImage(title);
+}
+
+} // namespace qb

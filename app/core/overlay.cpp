@@ -1,0 +1,470 @@
+#include "core/overlay.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFrame>
+#include <QHash>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace qb {
+
+namespace {
+
+constexpr int kDialogRadius = 16;
+constexpr int kSheetRadius = 20;
+constexpr int kDialogMaxWidth = 560;
+constexpr int kDialogMinWidth = 280;
+constexpr int kSheetMaxWidth = 640;
+constexpr int kDialogInset = 24;    // least space between a dialog and the window's edges
+constexpr int kSheetTopGap = 48;    // a sheet never covers the top of the window
+constexpr int kFloatingSpacing = 8;
+constexpr int kScrimAlpha = 138;
+
+// Height of a card laid out at width, within its minimum and the available height.
+int cardHeight(const QWidget *card, int width, int available)
+{
+    int height = card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
+    height = std::max(height, card->minimumSizeHint().height());
+    return std::max(0, std::min(height, available));
+}
+
+bool isTabStop(const QWidget *widget, const QWidget *within)
+{
+    return (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisibleTo(within);
+}
+
+// The card of a modal entry: the surface that holds the content. Marked dialog="true" or
+// sheet="true" for the theme's style sheet, which paints it when one is in effect; without a
+// style sheet it paints itself in the palette's background role (Base) with rounded corners.
+class ModalCard : public QFrame
+{
+public:
+    ModalCard(QWidget *parent, bool sheet) : QFrame(parent), m_sheet(sheet)
+    {
+        setObjectName(sheet ? QStringLiteral("sheetCard") : QStringLiteral("dialogCard"));
+        setProperty(sheet ? "sheet" : "dialog", true);
+        setBackgroundRole(QPalette::Base);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (style()->inherits("QStyleSheetStyle")) {
+            QFrame::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        if (m_sheet) {
+            // Rounded top corners; the bottom corners fall outside the widget and stay square.
+            path.addRoundedRect(QRectF(0, 0, width(), height() + kSheetRadius), kSheetRadius, kSheetRadius);
+        } else {
+            path.addRoundedRect(QRectF(rect()), kDialogRadius, kDialogRadius);
+        }
+        painter.fillPath(path, palette().brush(backgroundRole()));
+    }
+
+private:
+    bool m_sheet;
+};
+
+} // namespace
+
+// One modal entry: the dimmed scrim over the whole host, with the card on it.
+class ModalEntry : public QWidget
+{
+    Q_OBJECT
+public:
+    ModalEntry(Overlay *overlay, std::shared_ptr<ModalHandle::State> state, QWidget *content,
+               const ModalOptions &options, bool sheet)
+        : QWidget(overlay->host()), m_overlay(overlay), m_state(std::move(state)), m_content(content),
+          m_sheet(sheet), m_maxWidth(options.maxWidth > 0 ? options.maxWidth : (sheet ? kSheetMaxWidth : kDialogMaxWidth))
+    {
+        setObjectName(options.objectName.isEmpty() ? QStringLiteral("modalScrim") : options.objectName);
+        setProperty("scrim", true);
+        m_card = new ModalCard(this, sheet);
+        auto *layout = new QVBoxLayout(m_card);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(content);
+    }
+
+    ~ModalEntry() override
+    {
+        // Closed with its host (or deleted by someone else): whoever awaits it gets no result.
+        m_state->result->complete(QVariant());
+        if (m_overlay)
+            m_overlay->forget(this);
+    }
+
+    ModalHandle handle() const { return ModalHandle(m_state); }
+    QWidget *content() const { return m_content; }
+    QWidget *card() const { return m_card; }
+    Overlay *overlay() const { return m_overlay; }
+    QPointer<QWidget> previousFocus;
+
+    // The widget that takes the keyboard focus in this entry.
+    QWidget *focusTarget() const
+    {
+        if (!m_content)
+            return m_card;
+        if (QWidget *current = m_content->focusWidget(); current && isTabStop(current, m_card))
+            return current;
+        if (m_content->focusProxy() || (m_content->focusPolicy() & Qt::TabFocus))
+            return m_content;
+        for (QWidget *w = m_content->nextInFocusChain(); w && m_content->isAncestorOf(w); w = w->nextInFocusChain()) {
+            if (isTabStop(w, m_card))
+                return w;
+        }
+        return m_content;
+    }
+
+    void layoutCard()
+    {
+        const int hostWidth = width();
+        const int hostHeight = height();
+        if (m_sheet) {
+            const int w = std::min(hostWidth, m_maxWidth);
+            const int h = cardHeight(m_card, w, hostHeight - kSheetTopGap);
+            m_card->setGeometry((hostWidth - w) / 2, hostHeight - h, w, h);
+        } else {
+            const int available = std::max(0, hostWidth - 2 * kDialogInset);
+            const int widest = std::min(m_maxWidth, available);
+            const int w = std::clamp(m_card->sizeHint().width(), std::min(kDialogMinWidth, widest), widest);
+            const int h = cardHeight(m_card, w, hostHeight - 2 * kDialogInset);
+            m_card->setGeometry((hostWidth - w) / 2, (hostHeight - h) / 2, w, h);
+        }
+    }
+
+    void dismiss()
+    {
+        if (m_state->dismissible)
+            closeWith(QVariant());
+    }
+
+    void closeWith(const QVariant &result)
+    {
+        if (m_overlay)
+            m_overlay->finishEntry(this, result);
+        else {
+            m_state->result->complete(result);
+            hide();
+            deleteLater();
+        }
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            layoutCard();
+        return QWidget::event(event);
+    }
+
+    void resizeEvent(QResizeEvent *) override { layoutCard(); }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QColor scrim = palette().color(QPalette::Shadow);
+        scrim.setAlpha(kScrimAlpha);
+        QPainter(this).fillRect(rect(), scrim);
+    }
+
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        // The scrim takes every click, so nothing beneath it reacts.
+        event->accept();
+        const bool outside = !m_card->geometry().contains(event->position().toPoint());
+        if (event->button() == Qt::BackButton || (event->button() == Qt::LeftButton && outside))
+            dismiss();
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
+            // Taken even when not dismissible: it must not reach the page beneath.
+            event->accept();
+            dismiss();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+private:
+    QPointer<Overlay> m_overlay;
+    std::shared_ptr<ModalHandle::State> m_state;
+    QPointer<QWidget> m_content;
+    ModalCard *m_card = nullptr;
+    bool m_sheet;
+    int m_maxWidth;
+};
+
+// ---- ModalHandle ----
+
+bool ModalHandle::isOpen() const
+{
+    return m_state && !m_state->result->isDone();
+}
+
+QCoro::Task<QVariant> ModalHandle::result() const
+{
+    if (m_state)
+        return PendingResult::wait(m_state->result);
+    auto nothing = std::make_shared<PendingResult>();
+    nothing->complete(QVariant());
+    return PendingResult::wait(nothing);
+}
+
+bool ModalHandle::close(const QVariant &result) const
+{
+    if (!isOpen())
+        return false;
+    if (ModalEntry *entry = m_state->entry.data()) {
+        entry->closeWith(result);
+    } else {
+        m_state->result->complete(result);
+    }
+    return true;
+}
+
+void ModalHandle::setDismissible(bool dismissible) const
+{
+    if (m_state)
+        m_state->dismissible = dismissible;
+}
+
+bool ModalHandle::isDismissible() const
+{
+    return m_state && m_state->dismissible;
+}
+
+QWidget *ModalHandle::content() const
+{
+    if (!isOpen() || !m_state->entry)
+        return nullptr;
+    return m_state->entry->content();
+}
+
+// ---- Overlay ----
+
+Overlay::Overlay(QWidget *host) : QObject(nullptr), m_host(host)
+{
+    Q_ASSERT(host);
+    host->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { keepFocusInside(now); });
+}
+
+Overlay::~Overlay()
+{
+    // The entries go with the host; whoever awaits one gets no result.
+    for (const auto &entry : std::as_const(m_modals)) {
+        if (entry)
+            entry->handle().m_state->result->complete(QVariant());
+    }
+}
+
+void Overlay::showOverlayWidget(QWidget *widget, Qt::Alignment alignment, int margin)
+{
+    if (!widget || !m_host)
+        return;
+    m_floating.removeIf([widget](const Floating &f) { return f.widget == widget; });
+    widget->setParent(m_host);
+    m_floating.append(Floating{widget, alignment, margin});
+    connect(widget, &QObject::destroyed, this, [this] {
+        QMetaObject::invokeMethod(this, &Overlay::layoutFloating, Qt::QueuedConnection);
+    });
+    layoutFloating();
+    widget->show();
+    widget->raise();
+}
+
+void Overlay::removeOverlayWidget(QWidget *widget)
+{
+    for (qsizetype i = 0; i < m_floating.size(); ++i) {
+        if (m_floating[i].widget == widget) {
+            m_floating.removeAt(i);
+            widget->hide();
+            widget->deleteLater();
+            layoutFloating();
+            return;
+        }
+    }
+}
+
+QList<QWidget *> Overlay::overlayWidgets() const
+{
+    QList<QWidget *> widgets;
+    for (const auto &f : m_floating) {
+        if (f.widget)
+            widgets.append(f.widget);
+    }
+    return widgets;
+}
+
+ModalHandle Overlay::openDialog(QWidget *content, const ModalOptions &options)
+{
+    return open(content, options, false);
+}
+
+ModalHandle Overlay::openSheet(QWidget *content, const ModalOptions &options)
+{
+    return open(content, options, true);
+}
+
+ModalHandle Overlay::open(QWidget *content, const ModalOptions &options, bool sheet)
+{
+    Q_ASSERT(content && m_host);
+    auto state = std::make_shared<ModalHandle::State>();
+    state->dismissible = options.dismissible;
+    auto *entry = new ModalEntry(this, state, content, options, sheet);
+    state->entry = entry;
+    entry->previousFocus = QApplication::focusWidget();
+    if (!entry->previousFocus || !m_host->isAncestorOf(entry->previousFocus))
+        entry->previousFocus = m_host->focusWidget();
+    m_modals.append(entry);
+    entry->setGeometry(m_host->rect());
+    entry->show();
+    entry->layoutCard();
+    raiseLayers();
+    entry->focusTarget()->setFocus(Qt::PopupFocusReason);
+    emit modalsChanged();
+    return ModalHandle(state);
+}
+
+bool Overlay::close(const ModalHandle &handle, const QVariant &result)
+{
+    if (!handle.isOpen() || !handle.m_state->entry || handle.m_state->entry->overlay() != this)
+        return false;
+    return handle.close(result);
+}
+
+void Overlay::finishEntry(ModalEntry *entry, const QVariant &result)
+{
+    const bool wasTop = !m_modals.isEmpty() && m_modals.constLast() == entry;
+    m_modals.removeIf([entry](const QPointer<ModalEntry> &e) { return e.isNull() || e == entry; });
+    entry->handle().m_state->result->complete(result);
+    const QPointer<QWidget> previous = entry->previousFocus;
+    const bool hadFocus = entry->isAncestorOf(QApplication::focusWidget()) || entry->isAncestorOf(entry->focusWidget());
+    entry->hide();
+    entry->deleteLater();
+    if (wasTop || hadFocus) {
+        if (!m_modals.isEmpty())
+            m_modals.constLast()->focusTarget()->setFocus(Qt::PopupFocusReason);
+        else if (previous && previous->isVisible())
+            previous->setFocus(Qt::PopupFocusReason);
+        else if (m_host)
+            m_host->setFocus(Qt::PopupFocusReason);
+    }
+    emit modalsChanged();
+}
+
+void Overlay::forget(ModalEntry *entry)
+{
+    const auto removed = m_modals.removeIf([entry](const QPointer<ModalEntry> &e) { return e.isNull() || e == entry; });
+    if (removed > 0)
+        emit modalsChanged();
+}
+
+QList<ModalHandle> Overlay::modals() const
+{
+    QList<ModalHandle> handles;
+    for (const auto &entry : m_modals) {
+        if (entry)
+            handles.append(entry->handle());
+    }
+    return handles;
+}
+
+ModalHandle Overlay::handleOf(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (const auto *entry = qobject_cast<const ModalEntry *>(w))
+            return entry->handle();
+    }
+    return {};
+}
+
+bool Overlay::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_host) {
+        if (event->type() == QEvent::Resize) {
+            for (const auto &entry : std::as_const(m_modals)) {
+                if (entry)
+                    entry->setGeometry(m_host->rect());
+            }
+            layoutFloating();
+        } else if (event->type() == QEvent::LayoutRequest) {
+            layoutFloating();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void Overlay::layoutFloating()
+{
+    m_floating.removeIf([](const Floating &f) { return f.widget.isNull(); });
+    if (!m_host)
+        return;
+    const QRect area = m_host->rect();
+    QHash<int, int> used; // distance already taken from the edge, per alignment
+    for (const auto &f : std::as_const(m_floating)) {
+        QWidget *w = f.widget;
+        const QSize hint = w->sizeHint().expandedTo(w->minimumSizeHint());
+        const int width = std::max(0, std::min(hint.width(), area.width() - 2 * f.margin));
+        const int height = w->hasHeightForWidth() ? w->heightForWidth(width) : hint.height();
+        int x = (area.width() - width) / 2;
+        if (f.alignment & Qt::AlignLeft)
+            x = f.margin;
+        else if (f.alignment & Qt::AlignRight)
+            x = area.width() - width - f.margin;
+        int &offset = used[int(f.alignment)];
+        int y = (area.height() - height) / 2;
+        if (f.alignment & Qt::AlignTop)
+            y = f.margin + offset;
+        else if (f.alignment & Qt::AlignBottom)
+            y = area.height() - height - f.margin - offset;
+        offset += height + kFloatingSpacing;
+        w->setGeometry(x, y, width, height);
+    }
+}
+
+void Overlay::raiseLayers()
+{
+    // Pages, then modal entries (newest in front), then floating widgets.
+    for (const auto &entry : std::as_const(m_modals)) {
+        if (entry)
+            entry->raise();
+    }
+    for (const auto &f : std::as_const(m_floating)) {
+        if (f.widget)
+            f.widget->raise();
+    }
+}
+
+void Overlay::keepFocusInside(QWidget *now)
+{
+    // While a modal entry is open, the keyboard stays in the entry in front (or on a floating
+    // widget): Tab must not wander into the page beneath.
+    if (!now || !m_host || m_modals.isEmpty() || !m_host->isAncestorOf(now))
+        return;
+    ModalEntry *top = m_modals.constLast();
+    if (!top || top->isAncestorOf(now))
+        return;
+    for (const auto &f : std::as_const(m_floating)) {
+        if (f.widget && (f.widget == now || f.widget->isAncestorOf(now)))
+            return;
+    }
+    top->focusTarget()->setFocus(Qt::TabFocusReason);
+}
+
+} // namespace qb
+
+#include "overlay.moc"

@@ -1,0 +1,19 @@
+#pragma once
+// Widget tests that need the main navigator: show one as the process-wide navigator, and
+// take it down again with everything it deleted later.
+
+#include "core/navigator.h"
+
+#include <QPointer>
+#include <QSize>
+
+namespace qb::test {
+
+// Makes navigator the process-wide one, sizes and shows it and, when firstRoute is given,
+// pushes it. False when the window never appears.
+bool showNavigator(Navigator *navigator, const QString &firstRoute = {}, QSize size = QSize(1000, 700));
+
+// Deletes the navigator (when it still exists) and runs the deletions it left for later.
+void destroyNavigator(const QPointer<Navigator> &navigator);
+
+} // namespace qb::test

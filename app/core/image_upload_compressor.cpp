@@ -96,20 +96,25 @@ QCoro::Task<QString> ImageUploadCompressor::compressForUpload(QString path)
         || info.size() <= kLargestUntouchedBytes)
         co_return path;
 
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        co_return path;
+    QByteArray bytes = file.readAll();
+    file.close();
+    const QString target = targetPath(path);
+    if (target.isEmpty())
+        co_return path;
+
+    // Only the decode, resize and encode run on the worker. The future is a local of its
+    // own: GCC 12 mishandles temporaries with captures inside a co_await expression.
+    QFuture<QByteArray> work = QtConcurrent::run(&ImageUploadCompressor::shrinkToJpeg, std::move(bytes));
     QByteArray encoded;
-    QString target;
     try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            co_return path;
-        QByteArray bytes = file.readAll();
-        file.close();
-        target = targetPath(path);
-        encoded = co_await QtConcurrent::run([data = std::move(bytes)] { return shrinkToJpeg(data); });
+        encoded = co_await work;
     } catch (...) {
         co_return path;
     }
-    if (encoded.isEmpty() || target.isEmpty())
+    if (encoded.isEmpty())
         co_return path;
 
     QFile out(target);

@@ -2,13 +2,16 @@
 // success test, the error text, list and map unwrapping, the time limit, transport failures,
 // multipart forms, uploads with progress and file exports.
 
+#include "core/private_temp.h"
 #include "services/api_config.h"
 #include "services/school_api_service.h"
 #include "support/api_outcome.h"
 #include "support/environment.h"
 #include "support/loopback_backend.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -44,6 +47,31 @@ QString deadApiBase()
     const quint16 port = probe.serverPort();
     probe.close();
     return QStringLiteral("http://127.0.0.1:%1/api").arg(port);
+}
+
+// The bytes of the file part of a recorded multipart request, and its file name.
+std::pair<QByteArray, QByteArray> filePartOf(const RecordedRequest &request)
+{
+    const QByteArray type = request.header("content-type");
+    QByteArray boundary = type.mid(type.indexOf("boundary=") + 9);
+    boundary.replace('"', "");
+    const qsizetype at = request.body.indexOf("filename=\"");
+    if (at < 0)
+        return {};
+    const qsizetype nameStart = at + 10;
+    const QByteArray name = request.body.mid(nameStart, request.body.indexOf('"', nameStart) - nameStart);
+    const qsizetype start = request.body.indexOf("\r\n\r\n", at) + 4;
+    const qsizetype end = request.body.indexOf("\r\n--" + boundary, start);
+    return {request.body.mid(start, end - start), name};
+}
+
+QString writeFile(const QTemporaryDir &dir, const QString &name, qint64 size)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.resize(size);
+    return path;
 }
 
 } // namespace
@@ -264,6 +292,212 @@ private slots:
             QCOMPARE(dump(*value), expected);
         else if (!expected.isEmpty())
             QCOMPARE(outcome.text, expected);
+    }
+    // ---- Uploads with progress ----------------------------------------------------------
+
+    void uploadSizeBoundary()
+    {
+        QTemporaryDir dir;
+        backend->on("POST", QStringLiteral("/api/uploads"), CannedReply::json(J(R"({"success":true,"data":{"url":"/f"}})")));
+        SchoolApiService api;
+
+        const QString exact = writeFile(dir, QStringLiteral("exact.pdf"), SchoolApiService::kMaxUploadBytes);
+        std::optional<Json> stored;
+        QVERIFY(outcomeOf(api.uploadFile(QStringLiteral("tok"), exact, QStringLiteral("homework")), &stored, 60000).ok());
+        QCOMPARE(backend->count(), 1);
+        QCOMPARE(filePartOf(backend->last()).first.size(), SchoolApiService::kMaxUploadBytes);
+        QCOMPARE(dump(*stored), QStringLiteral(R"({"url":"/f"})"));
+
+        backend->clearRequests();
+        const QString over = writeFile(dir, QStringLiteral("over.pdf"), SchoolApiService::kMaxUploadBytes + 1);
+        const ApiOutcome refused = outcomeOf(api.uploadFile(QStringLiteral("tok"), over, QStringLiteral("homework")));
+        QCOMPARE(refused.kind, QStringLiteral("school"));
+        QCOMPARE(refused.text, QStringLiteral("File size must be 10 MB or less"));
+        QTest::qWait(100);
+        QCOMPARE(backend->count(), 0);
+    }
+
+    void uploadReplies_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected"); // failure text, or "=" and the result
+
+        const QByteArray js = "application/json";
+        const QString connection = QStringLiteral("Upload failed. Please check your connection.");
+        QTest::newRow("data object") << 200 << js << QByteArray(R"({"success":true,"data":{"url":"/s/a.pdf","mime":"application/pdf"}})")
+                                     << R"(={"url":"/s/a.pdf","mime":"application/pdf"})";
+        QTest::newRow("record without envelope") << 201 << js << QByteArray(R"({"path":"/s/a.pdf"})") << R"(={"path":"/s/a.pdf"})";
+        QTest::newRow("data null gives the whole result") << 200 << js << QByteArray(R"({"success":true,"data":null,"path":"p"})")
+                                                          << R"(={"success":true,"data":null,"path":"p"})";
+        QTest::newRow("list gives an empty map") << 200 << js << QByteArray("[1,2]") << "={}";
+        QTest::newRow("empty body gives an empty map") << 200 << js << QByteArray() << "={}";
+        QTest::newRow("success false without message") << 200 << js << QByteArray(R"({"success":false})") << "Upload failed";
+        QTest::newRow("success false with message") << 200 << js << QByteArray(R"({"success":false,"message":"Quota exceeded"})")
+                                                    << "Quota exceeded";
+        QTest::newRow("success false with blank message") << 200 << js << QByteArray(R"({"success":false,"message":" "})")
+                                                          << "Upload failed";
+        QTest::newRow("422 with message") << 422 << js << QByteArray(R"({"message":"Only PDF files"})") << "Only PDF files";
+        QTest::newRow("413 with message") << 413 << js << QByteArray(R"({"message":"Too large"})") << "Too large";
+        QTest::newRow("500 without message") << 500 << js << QByteArray("{}") << connection;
+        QTest::newRow("500 with empty message") << 500 << js << QByteArray(R"({"message":""})") << connection;
+        QTest::newRow("502 HTML") << 502 << QByteArray("text/html") << QByteArray("<html>Bad gateway</html>")
+                                  << "Upload failed: the server answered with status 502";
+        QTest::newRow("text that is not JSON") << 200 << QByteArray("text/plain") << QByteArray("stored")
+                                               << "Upload failed: the server's reply is not JSON";
+    }
+    void uploadReplies()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, QStringLiteral("notes.pdf"), 2000);
+        backend->on("POST", QStringLiteral("/api/uploads"), CannedReply::text(body, status, contentType));
+        SchoolApiService api;
+        std::optional<Json> result;
+        const ApiOutcome outcome = outcomeOf(api.uploadFile(QStringLiteral("tok"), path, QStringLiteral("homework")), &result);
+        if (expected.startsWith(QLatin1Char('='))) {
+            QVERIFY2(outcome.ok(), qPrintable(outcome.text));
+            QCOMPARE(dump(*result), expected.mid(1));
+        } else {
+            QCOMPARE(outcome.kind, QStringLiteral("school"));
+            QCOMPARE(outcome.text, expected);
+        }
+    }
+
+    void uploadTransportFailures()
+    {
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, QStringLiteral("notes.pdf"), 2000);
+        SchoolApiService api;
+
+        SchoolApiService::Timeouts t;
+        t.uploadReceiveMs = 300;
+        SchoolApiService::setTimeouts(t);
+        CannedReply silent;
+        silent.never = true;
+        backend->on("POST", QStringLiteral("/api/uploads"), silent);
+        const ApiOutcome late = outcomeOf(api.uploadFile(QStringLiteral("tok"), path, QStringLiteral("homework")));
+        QCOMPARE(late.kind, QStringLiteral("school"));
+        QCOMPARE(late.text, QStringLiteral("Upload failed: the server did not answer in time"));
+
+        ApiConfig::setOverride(deadApiBase(), QStringLiteral("k"));
+        const ApiOutcome unreachable = outcomeOf(api.uploadFile(QStringLiteral("tok"), path, QStringLiteral("homework")));
+        QCOMPARE(unreachable.kind, QStringLiteral("school"));
+        QVERIFY2(unreachable.text.startsWith(QLatin1String("Upload failed: ")), qPrintable(unreachable.text));
+    }
+
+    void uploadReportsProgress()
+    {
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, QStringLiteral("scan.pdf"), 3'000'000);
+        backend->on("POST", QStringLiteral("/api/uploads"), CannedReply::json(J(R"({"success":true,"data":{}})")));
+        SchoolApiService api;
+        std::vector<std::pair<qint64, qint64>> calls;
+        const UploadProgress progress = [&calls](qint64 sent, qint64 total) { calls.emplace_back(sent, total); };
+        QVERIFY(outcomeOf(api.uploadFile(QStringLiteral("tok"), path, QStringLiteral("homework"), progress)).ok());
+        QVERIFY(!calls.empty());
+        const qint64 total = calls.back().second;
+        QVERIFY(total > 3'000'000);
+        QCOMPARE(calls.back().first, total);
+        for (size_t i = 1; i < calls.size(); ++i)
+            QVERIFY(calls[i].first >= calls[i - 1].first);
+    }
+
+    // A large photo goes out shrunk, under its own name, and the copy is removed afterwards.
+    void uploadShrinksLargePhotos()
+    {
+        QTemporaryDir dir;
+        QImage photo(3000, 2000, QImage::Format_RGB32);
+        for (int y = 0; y < photo.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(photo.scanLine(y));
+            for (int x = 0; x < photo.width(); ++x)
+                line[x] = qRgb((x * 7 + y * 3) % 256, (x ^ y) % 256, (x * y) % 256);
+        }
+        const QString path = dir.filePath(QStringLiteral("Sports day.jpg"));
+        QVERIFY(photo.save(path, "JPEG", 95));
+        backend->on("POST", QStringLiteral("/api/gallery/upload"), CannedReply::json(J(R"({"success":true,"data":{"id":1}})")));
+        SchoolApiService api;
+        std::optional<Json> item;
+        QVERIFY(outcomeOf(api.uploadGalleryItem(QStringLiteral("tok"), QStringLiteral("4"), path), &item, 60000).ok());
+        const auto [bytes, name] = filePartOf(backend->last());
+        QVERIFY2(name.startsWith("Sports_day_compressed_") && name.endsWith(".jpg"), name.constData());
+        const QImage sent = QImage::fromData(bytes);
+        QCOMPARE(sent.size(), QSize(1600, 1067));
+        QVERIFY(bytes.size() < QFileInfo(path).size());
+        QTRY_VERIFY(QDir(QDir::fromNativeSeparators(qb::privateTempFolder())).entryList(QDir::Files).isEmpty());
+    }
+
+    // ---- Multipart forms, imports and exports ---------------------------------------------
+
+    void photoFormWithMissingFile()
+    {
+        SchoolApiService api;
+        const ApiOutcome outcome = outcomeOf(api.createAdminUser(QStringLiteral("tok"), J(R"({"name":"A"})"),
+                                                                 QStringLiteral("/nonexistent/photo.jpg")));
+        QCOMPARE(outcome.kind, QStringLiteral("file"));
+        QCOMPARE(backend->count(), 0);
+    }
+
+    void importFailures()
+    {
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, QStringLiteral("payroll.csv"), 100);
+        backend->on("POST", QStringLiteral("/api/payroll/structures/import"),
+                    CannedReply::json(J(R"({"success":false,"errors":{"row 2":["Unknown staff"]}})"), 422));
+        SchoolApiService api;
+        const ApiOutcome refused = outcomeOf(api.importPayrollStructures(QStringLiteral("tok"), path));
+        QCOMPARE(refused.kind, QStringLiteral("school"));
+        QCOMPARE(refused.text, QStringLiteral("Unknown staff"));
+
+        ApiConfig::setOverride(deadApiBase(), QStringLiteral("k"));
+        const ApiOutcome unreachable = outcomeOf(api.importPayrollStructures(QStringLiteral("tok"), path));
+        QCOMPARE(unreachable.kind, QStringLiteral("school"));
+        QCOMPARE(unreachable.text, QStringLiteral("Upload failed. Please check your connection."));
+        const ApiOutcome categories = outcomeOf(api.importAssetCategories(QStringLiteral("tok"), path));
+        QCOMPARE(categories.text, QStringLiteral("Upload failed. Please check your connection."));
+    }
+
+    void exportStatus_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("200 writes the file") << 200 << "";
+        QTest::newRow("204 fails") << 204 << "Export failed: 204";
+        QTest::newRow("201 fails") << 201 << "Export failed: 201";
+        QTest::newRow("404 fails") << 404 << "Export failed: 404";
+    }
+    void exportStatus()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, failure);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("structures.xlsx"));
+        {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("older export");
+        }
+        static const char raw[] = "PK\x03\x04 sheet bytes";
+        const QByteArray sheet(raw, sizeof(raw) - 1);
+        backend->on("GET", QStringLiteral("/api/payroll/structures/export"),
+                    CannedReply::text(status == 204 ? QByteArray() : sheet, status,
+                                      "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"));
+        SchoolApiService api;
+        const ApiOutcome outcome = outcomeOf(api.exportPayrollStructures(QStringLiteral("tok"), target));
+        QFile written(target);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        if (failure.isEmpty()) {
+            QVERIFY2(outcome.ok(), qPrintable(outcome.text));
+            QCOMPARE(written.readAll(), sheet);
+        } else {
+            QCOMPARE(outcome.kind, QStringLiteral("export"));
+            QCOMPARE(outcome.text, failure);
+            QCOMPARE(written.readAll(), QByteArray("older export"));
+        }
     }
 };
 

@@ -8,6 +8,7 @@
 #include "support/api_outcome.h"
 #include "support/environment.h"
 #include "support/loopback_backend.h"
+#include "support/multipart_reader.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -47,22 +48,6 @@ QString deadApiBase()
     const quint16 port = probe.serverPort();
     probe.close();
     return QStringLiteral("http://127.0.0.1:%1/api").arg(port);
-}
-
-// The bytes of the file part of a recorded multipart request, and its file name.
-std::pair<QByteArray, QByteArray> filePartOf(const RecordedRequest &request)
-{
-    const QByteArray type = request.header("content-type");
-    QByteArray boundary = type.mid(type.indexOf("boundary=") + 9);
-    boundary.replace('"', "");
-    const qsizetype at = request.body.indexOf("filename=\"");
-    if (at < 0)
-        return {};
-    const qsizetype nameStart = at + 10;
-    const QByteArray name = request.body.mid(nameStart, request.body.indexOf('"', nameStart) - nameStart);
-    const qsizetype start = request.body.indexOf("\r\n\r\n", at) + 4;
-    const qsizetype end = request.body.indexOf("\r\n--" + boundary, start);
-    return {request.body.mid(start, end - start), name};
 }
 
 QString writeFile(const QTemporaryDir &dir, const QString &name, qint64 size)

@@ -8,6 +8,7 @@
 #include "support/environment.h"
 #include "support/fake_platform.h"
 #include "support/loopback_backend.h"
+#include "support/multipart_reader.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -447,40 +448,6 @@ std::vector<WireCase> catalogue()
             all.push_back(std::move(c));
     }
     return all;
-}
-
-// A multipart body as "field=value|field@filename", in order.
-QByteArray formOf(const RecordedRequest &request)
-{
-    const QByteArray type = request.header("content-type");
-    const qsizetype at = type.indexOf("boundary=");
-    if (at < 0)
-        return "<not multipart: " + type + ">";
-    QByteArray boundary = type.mid(at + 9);
-    boundary.replace('"', "");
-    QByteArrayList out;
-    qsizetype pos = request.body.indexOf("--" + boundary);
-    while (pos >= 0) {
-        const qsizetype start = pos + boundary.size() + 2;
-        if (request.body.mid(start, 2) == "--")
-            break;
-        const qsizetype next = request.body.indexOf("--" + boundary, start);
-        const QByteArray part = request.body.mid(start + 2, next - start - 4); // skip CRLF after the boundary and before the next
-        const qsizetype split = part.indexOf("\r\n\r\n");
-        const QByteArray headers = part.left(split);
-        const QByteArray content = part.mid(split + 4);
-        const auto param = [&headers](const QByteArray &key) -> QByteArray {
-            const qsizetype i = headers.indexOf(key + "=\"");
-            if (i < 0)
-                return {};
-            const qsizetype from = i + key.size() + 2;
-            return headers.mid(from, headers.indexOf('"', from) - from);
-        };
-        const QByteArray filename = param("filename");
-        out << (filename.isEmpty() && !headers.contains("filename=") ? param("name") + '=' + content : param("name") + '@' + filename);
-        pos = next;
-    }
-    return out.join('|');
 }
 
 } // namespace

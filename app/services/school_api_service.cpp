@@ -189,6 +189,12 @@ QCoro::Task<RawReply> exchange(std::shared_ptr<QNetworkAccessManager> client, QN
     }
 
     co_await raw;
+    // The files of a form are closed now rather than when the reply is deleted, so a
+    // temporary copy can be removed at once (Windows refuses to remove an open file).
+    if (out.multipart) {
+        for (QFile *file : out.multipart->findChildren<QFile *>())
+            file->close();
+    }
 
     RawReply result;
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -35,13 +35,7 @@ QCoro::Task<JsonList> SchoolApiService::getAttendance(QString token, std::option
 
 QCoro::Task<JsonList> SchoolApiService::getAttendanceStudents(QString token, std::optional<qint64> classId)
 {
-    const QString path = Query().addIf(classId.has_value(), QStringLiteral("class_id"), QString::number(classId.value_or(0)))
-                             .on(QStringLiteral("/attendance/class"));
-    Json body = co_await direct("GET", path, std::move(token), std::nullopt, QStringLiteral("Unable to load students"));
-    JsonList rows = extractList(std::move(body));
-    for (Json &row : rows)
-        row = normalizeStudent(row);
-    co_return rows;
+    co_return co_await studentRows(QStringLiteral("/attendance/class"), std::move(token), classId);
 }
 
 QCoro::Task<> SchoolApiService::saveAttendance(QString token, QString date, std::optional<qint64> classId, JsonList records)
@@ -73,22 +67,19 @@ QCoro::Task<> SchoolApiService::saveAttendance(QString token, QString date, std:
 
 QCoro::Task<JsonList> SchoolApiService::getHomework(QString token)
 {
-    Json body = co_await timedGet(QStringLiteral("/homework"), std::move(token));
-    co_return extractList(std::move(body));
+    co_return co_await timedList(QStringLiteral("/homework"), std::move(token));
 }
 
 QCoro::Task<Json> SchoolApiService::createHomework(QString token, Json body)
 {
-    const Json reply = co_await direct("POST", QStringLiteral("/homework"), std::move(token), std::move(body),
-                                       QStringLiteral("Unable to create homework"));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await directMap("POST", QStringLiteral("/homework"), std::move(token), std::move(body),
+                                 QStringLiteral("Unable to create homework"));
 }
 
 QCoro::Task<Json> SchoolApiService::updateHomework(QString token, QString id, Json body)
 {
-    const Json reply = co_await direct("PUT", QStringLiteral("/homework/") + seg(id), std::move(token), std::move(body),
-                                       QStringLiteral("Unable to update homework"));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await directMap("PUT", QStringLiteral("/homework/") + seg(id), std::move(token), std::move(body),
+                                 QStringLiteral("Unable to update homework"));
 }
 
 QCoro::Task<> SchoolApiService::deleteHomework(QString token, QString id)
@@ -104,20 +95,17 @@ QCoro::Task<JsonList> SchoolApiService::getResults(QString token, std::optional<
     const bool staff = role == QLatin1String("teacher") || role == QLatin1String("admin") || role == QLatin1String("receptionist");
     const QString path = Query().addIf(classId.has_value(), QStringLiteral("class_id"), QString::number(classId.value_or(0)))
                              .on(staff ? QStringLiteral("/exam-results/teacher") : QStringLiteral("/exam-results/parent"));
-    Json body = co_await direct("GET", path, std::move(token), std::nullopt, QStringLiteral("Unable to load results"));
-    co_return extractList(std::move(body));
+    co_return co_await directList(path, std::move(token), QStringLiteral("Unable to load results"));
 }
 
 QCoro::Task<Json> SchoolApiService::importExamResults(QString token, Json body)
 {
-    const Json reply = co_await timedPost(QStringLiteral("/exam-results/import"), std::move(token), std::move(body));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await postForMap(QStringLiteral("/exam-results/import"), std::move(token), std::move(body));
 }
 
 QCoro::Task<Json> SchoolApiService::importClassTestResults(QString token, Json body)
 {
-    const Json reply = co_await timedPost(QStringLiteral("/class-test-results/import"), std::move(token), std::move(body));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await postForMap(QStringLiteral("/class-test-results/import"), std::move(token), std::move(body));
 }
 
 QCoro::Task<Json> SchoolApiService::submitOnlineTest(QString token, Json answers, QString studentId, QString testId)
@@ -126,30 +114,26 @@ QCoro::Task<Json> SchoolApiService::submitOnlineTest(QString token, Json answers
     if (!studentId.isEmpty())
         body["student_id"] = ss(studentId);
     body["answers"] = std::move(answers);
-    const Json reply = co_await timedPost(QStringLiteral("/online-tests/") + seg(testId) + QStringLiteral("/submit"),
-                                          std::move(token), std::move(body));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await postForMap(QStringLiteral("/online-tests/") + seg(testId) + QStringLiteral("/submit"),
+                                  std::move(token), std::move(body));
 }
 
 // ---- Parent-teacher meetings ----------------------------------------------------------------
 
 QCoro::Task<JsonList> SchoolApiService::getPtmSessions(QString token)
 {
-    Json body = co_await timedGet(QStringLiteral("/ptm"), std::move(token));
-    co_return extractList(std::move(body));
+    co_return co_await timedList(QStringLiteral("/ptm"), std::move(token));
 }
 
 QCoro::Task<Json> SchoolApiService::createPtmSession(QString token, Json body)
 {
-    const Json reply = co_await timedPost(QStringLiteral("/ptm"), std::move(token), std::move(body));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await postForMap(QStringLiteral("/ptm"), std::move(token), std::move(body));
 }
 
 QCoro::Task<Json> SchoolApiService::updatePtmSession(QString token, Json body, QString id)
 {
-    const Json reply = co_await direct("PUT", QStringLiteral("/ptm/") + seg(id), std::move(token), std::move(body),
-                                       QStringLiteral("Unable to update PTM session"));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await directMap("PUT", QStringLiteral("/ptm/") + seg(id), std::move(token), std::move(body),
+                                 QStringLiteral("Unable to update PTM session"));
 }
 
 QCoro::Task<> SchoolApiService::deletePtmSession(QString token, QString id)
@@ -165,8 +149,7 @@ QCoro::Task<Json> SchoolApiService::getStudentProfile(QString token, QString stu
     const QString id = studentId.trimmed();
     if (id.isEmpty())
         throw SchoolApiException(QStringLiteral("Student id missing. Please refresh and try again."));
-    const Json body = co_await timedGet(QStringLiteral("/students/") + seg(id) + QStringLiteral("/profile"), std::move(token));
-    co_return extractMap(dataOrBody(body));
+    co_return co_await timedMap(QStringLiteral("/students/") + seg(id) + QStringLiteral("/profile"), std::move(token));
 }
 
 QCoro::Task<Json> SchoolApiService::uploadStudentDocument(QString token, QString filePath, QString studentId, QString title)
@@ -185,9 +168,8 @@ QCoro::Task<Json> SchoolApiService::publishRenderedStudentDocument(QString token
     body["title"] = ss(title);
     body["document_type"] = ss(documentType);
     body["render_payload"] = std::move(renderPayload);
-    const Json reply = co_await timedPost(QStringLiteral("/students/") + seg(studentId) + QStringLiteral("/documents"),
-                                          std::move(token), std::move(body));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await postForMap(QStringLiteral("/students/") + seg(studentId) + QStringLiteral("/documents"),
+                                  std::move(token), std::move(body));
 }
 
 QCoro::Task<> SchoolApiService::deleteStudentDocument(QString token, QString documentId, QString studentId)

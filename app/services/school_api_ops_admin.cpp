@@ -105,8 +105,7 @@ QCoro::Task<Json> SchoolApiService::importAdminUsers(QString token, JsonList row
 {
     Json body = Json::object();
     body["rows"] = Json(std::move(rows));
-    const Json reply = co_await timedPost(QStringLiteral("/admin/users/import"), std::move(token), std::move(body));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await postForMap(QStringLiteral("/admin/users/import"), std::move(token), std::move(body));
 }
 
 // ---- Students -------------------------------------------------------------------------------
@@ -168,14 +167,12 @@ QCoro::Task<Json> SchoolApiService::importAdminStudents(QString token, JsonList 
 {
     Json body = Json::object();
     body["rows"] = Json(std::move(rows));
-    const Json reply = co_await timedPost(QStringLiteral("/admin/students/import"), std::move(token), std::move(body));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await postForMap(QStringLiteral("/admin/students/import"), std::move(token), std::move(body));
 }
 
 QCoro::Task<JsonList> SchoolApiService::getSchoolCustomFields(QString token)
 {
-    Json body = co_await timedGet(QStringLiteral("/school/custom-fields"), std::move(token));
-    co_return extractList(std::move(body));
+    co_return co_await timedList(QStringLiteral("/school/custom-fields"), std::move(token));
 }
 
 QCoro::Task<QStringList> SchoolApiService::getSocialCategories(QString token)
@@ -197,15 +194,13 @@ QCoro::Task<QStringList> SchoolApiService::getSocialCategories(QString token)
 QCoro::Task<Json> SchoolApiService::getAdminClassDetail(QString token, QString classId)
 {
     const QString path = QStringLiteral("/admin/classes/") + seg(requireId(classId, kClassIdMissing)) + QStringLiteral("/detail");
-    const Json body = co_await timedGet(path, std::move(token));
-    co_return extractMap(dataOrBody(body));
+    co_return co_await timedMap(path, std::move(token));
 }
 
 QCoro::Task<Json> SchoolApiService::updateAdminClass(QString token, QString classId, Json body)
 {
     const QString path = QStringLiteral("/admin/classes/") + seg(requireId(classId, kClassIdMissing));
-    const Json reply = co_await direct("PUT", path, std::move(token), std::move(body), QStringLiteral("Unable to update class"));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await directMap("PUT", path, std::move(token), std::move(body), QStringLiteral("Unable to update class"));
 }
 
 QCoro::Task<> SchoolApiService::deleteAdminClass(QString token, QString classId)
@@ -218,9 +213,8 @@ QCoro::Task<Json> SchoolApiService::duplicateAdminClass(QString token, QString c
 {
     Json body = Json::object();
     body["section"] = ss(section);
-    const Json reply = co_await timedPost(QStringLiteral("/admin/classes/") + seg(classId) + QStringLiteral("/duplicate"),
-                                          std::move(token), std::move(body));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await postForMap(QStringLiteral("/admin/classes/") + seg(classId) + QStringLiteral("/duplicate"),
+                                  std::move(token), std::move(body));
 }
 
 QCoro::Task<int> SchoolApiService::deleteAdminClasses(QString token, QList<qint64> classIds)
@@ -252,22 +246,19 @@ QCoro::Task<Json> SchoolApiService::createDefaultAdminClasses(QString token, QSt
 {
     Json body = Json::object();
     body["groups"] = textList(groups);
-    const Json reply = co_await timedPost(QStringLiteral("/admin/classes/defaults"), std::move(token), std::move(body));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await postForMap(QStringLiteral("/admin/classes/defaults"), std::move(token), std::move(body));
 }
 
 QCoro::Task<JsonList> SchoolApiService::getClassLevels(QString token)
 {
-    Json body = co_await timedGet(QStringLiteral("/admin/class-levels"), std::move(token));
-    co_return extractList(std::move(body));
+    co_return co_await timedList(QStringLiteral("/admin/class-levels"), std::move(token));
 }
 
 QCoro::Task<Json> SchoolApiService::createClassLevel(QString token, QString name)
 {
     Json body = Json::object();
     body["name"] = ss(name);
-    const Json reply = co_await timedPost(QStringLiteral("/admin/class-levels"), std::move(token), std::move(body));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await postForMap(QStringLiteral("/admin/class-levels"), std::move(token), std::move(body));
 }
 
 QCoro::Task<> SchoolApiService::deleteClassLevel(QString token, QString classLevelId)
@@ -281,8 +272,7 @@ QCoro::Task<Json> SchoolApiService::createSections(QString token, Json classLeve
     Json body = Json::object();
     body["section_name"] = ss(sectionName);
     body["class_level_ids"] = std::move(classLevelIds);
-    const Json reply = co_await timedPost(QStringLiteral("/admin/sections"), std::move(token), std::move(body));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await postForMap(QStringLiteral("/admin/sections"), std::move(token), std::move(body));
 }
 
 // ---- Academic sessions and promotion --------------------------------------------------------
@@ -291,25 +281,22 @@ QCoro::Task<JsonList> SchoolApiService::getAcademicSessions(QString token, QStri
 {
     const QString path = Query().addIf(!schoolId.isEmpty(), QStringLiteral("school_id"), schoolId)
                              .on(QStringLiteral("/admin/academic-sessions"));
-    Json body = co_await direct("GET", path, std::move(token), std::nullopt, QStringLiteral("Unable to load academic sessions"));
-    co_return extractList(std::move(body));
+    co_return co_await directList(path, std::move(token), QStringLiteral("Unable to load academic sessions"));
 }
 
 QCoro::Task<Json> SchoolApiService::createAcademicSession(QString token, QString name, std::optional<QString> startDate,
                                                           std::optional<QString> endDate)
 {
     Json body = sessionBody(name, startDate, endDate);
-    const Json reply = co_await timedPost(QStringLiteral("/admin/academic-sessions"), std::move(token), std::move(body));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await postForMap(QStringLiteral("/admin/academic-sessions"), std::move(token), std::move(body));
 }
 
 QCoro::Task<Json> SchoolApiService::updateAcademicSession(QString token, QString id, QString name,
                                                           std::optional<QString> startDate, std::optional<QString> endDate)
 {
     Json body = sessionBody(name, startDate, endDate);
-    const Json reply = co_await direct("PUT", QStringLiteral("/admin/academic-sessions/") + seg(id), std::move(token),
-                                       std::move(body), QStringLiteral("Unable to update academic session"));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await directMap("PUT", QStringLiteral("/admin/academic-sessions/") + seg(id), std::move(token),
+                                 std::move(body), QStringLiteral("Unable to update academic session"));
 }
 
 QCoro::Task<> SchoolApiService::deleteAcademicSession(QString token, QString id)
@@ -323,8 +310,7 @@ QCoro::Task<Json> SchoolApiService::activateAcademicSession(QString token, QStri
     const QString path = QStringLiteral("/admin/academic-sessions/") + seg(requireId(id, kSessionIdMissing))
         + QStringLiteral("/activate");
     Json body = Json::object();
-    const Json reply = co_await timedPost(path, std::move(token), std::move(body));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await postForMap(path, std::move(token), std::move(body));
 }
 
 QCoro::Task<Json> SchoolApiService::previewPromotion(QString token, QString targetSessionName, QString startDate,
@@ -332,8 +318,7 @@ QCoro::Task<Json> SchoolApiService::previewPromotion(QString token, QString targ
 {
     Json body = promotionBody(targetSessionName, startDate, endDate);
     body["mappings"] = std::move(mappings);
-    const Json reply = co_await timedPost(QStringLiteral("/admin/promotions/preview"), std::move(token), std::move(body));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await postForMap(QStringLiteral("/admin/promotions/preview"), std::move(token), std::move(body));
 }
 
 QCoro::Task<Json> SchoolApiService::runPromotion(QString token, QString targetSessionName, QString startDate, QString endDate,
@@ -341,8 +326,7 @@ QCoro::Task<Json> SchoolApiService::runPromotion(QString token, QString targetSe
 {
     Json body = promotionBody(targetSessionName, startDate, endDate);
     body["mappings"] = std::move(mappings);
-    const Json reply = co_await timedPost(QStringLiteral("/admin/promotions/run"), std::move(token), std::move(body));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await postForMap(QStringLiteral("/admin/promotions/run"), std::move(token), std::move(body));
 }
 
 QCoro::Task<Json> SchoolApiService::promoteClassStudents(QString token, QString classId, Json targetClassId,
@@ -361,8 +345,7 @@ QCoro::Task<Json> SchoolApiService::promoteClassStudents(QString token, QString 
     if (!endDate.isEmpty())
         body["ends_on"] = ss(endDate);
     body["student_ids"] = std::move(studentIds);
-    const Json reply = co_await timedPost(path, std::move(token), std::move(body));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await postForMap(path, std::move(token), std::move(body));
 }
 
 } // namespace qb

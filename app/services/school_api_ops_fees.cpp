@@ -13,16 +13,14 @@ using api::seg;
 QCoro::Task<Json> SchoolApiService::getFees(QString token, std::optional<qint64> studentId)
 {
     const QString path = studentId ? QStringLiteral("/fees/students/") + seg(*studentId) : QStringLiteral("/fees");
-    const Json body = co_await timedGet(path, std::move(token));
-    co_return extractMap(dataOrBody(body));
+    co_return co_await timedMap(path, std::move(token));
 }
 
 QCoro::Task<JsonList> SchoolApiService::getFeeStudents(QString token, QString search)
 {
     const QString trimmed = search.trimmed();
     const QString path = Query().addIf(!trimmed.isEmpty(), QStringLiteral("search"), trimmed).on(QStringLiteral("/fees/students"));
-    Json body = co_await direct("GET", path, std::move(token), std::nullopt, QStringLiteral("Unable to load students"));
-    co_return extractList(std::move(body));
+    co_return co_await directList(path, std::move(token), QStringLiteral("Unable to load students"));
 }
 
 QCoro::Task<Json> SchoolApiService::createClassEventFee(QString token, double amount, qint64 classId, QString dueDate,
@@ -35,15 +33,13 @@ QCoro::Task<Json> SchoolApiService::createClassEventFee(QString token, double am
     if (!due.isEmpty())
         body["due_date"] = ss(due);
     body["student_ids"] = std::move(studentIds);
-    const Json reply = co_await timedPost(QStringLiteral("/fees/classes/") + seg(classId) + QStringLiteral("/event-due"),
-                                          std::move(token), std::move(body));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await postForMap(QStringLiteral("/fees/classes/") + seg(classId) + QStringLiteral("/event-due"),
+                                  std::move(token), std::move(body));
 }
 
 QCoro::Task<JsonList> SchoolApiService::getFeePaymentOptions(QString token)
 {
-    Json body = co_await timedGet(QStringLiteral("/fees/payment-options"), std::move(token));
-    co_return extractList(std::move(body));
+    co_return co_await timedList(QStringLiteral("/fees/payment-options"), std::move(token));
 }
 
 QCoro::Task<Json> SchoolApiService::createFeePaymentOption(QString token, QString qrImagePath, QString title, QString upiId)
@@ -97,8 +93,7 @@ QCoro::Task<Json> SchoolApiService::submitFeePaymentRequest(QString token, doubl
     }
     if (!notes.trimmed().isEmpty())
         body["notes"] = ss(notes.trimmed());
-    const Json reply = co_await timedPost(QStringLiteral("/fees/payment-requests"), std::move(token), std::move(body));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await postForMap(QStringLiteral("/fees/payment-requests"), std::move(token), std::move(body));
 }
 
 QCoro::Task<JsonList> SchoolApiService::getFeePaymentRequests(QString token, QString search, QString status)
@@ -108,16 +103,14 @@ QCoro::Task<JsonList> SchoolApiService::getFeePaymentRequests(QString token, QSt
                              .addIf(!status.isEmpty(), QStringLiteral("status"), status)
                              .addIf(!trimmed.isEmpty(), QStringLiteral("search"), trimmed)
                              .on(QStringLiteral("/fees/payment-requests"));
-    Json body = co_await direct("GET", path, std::move(token), std::nullopt, QStringLiteral("Unable to load payment requests"));
-    co_return extractList(std::move(body));
+    co_return co_await directList(path, std::move(token), QStringLiteral("Unable to load payment requests"));
 }
 
 QCoro::Task<Json> SchoolApiService::approveFeePaymentRequest(QString token, qint64 requestId)
 {
     Json body = Json::object();
-    const Json reply = co_await timedPost(QStringLiteral("/fees/payment-requests/") + seg(requestId) + QStringLiteral("/approve"),
-                                          std::move(token), std::move(body));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await postForMap(QStringLiteral("/fees/payment-requests/") + seg(requestId) + QStringLiteral("/approve"),
+                                  std::move(token), std::move(body));
 }
 
 QCoro::Task<Json> SchoolApiService::rejectFeePaymentRequest(QString token, QString reason, qint64 requestId)
@@ -125,43 +118,37 @@ QCoro::Task<Json> SchoolApiService::rejectFeePaymentRequest(QString token, QStri
     Json body = Json::object();
     if (!reason.trimmed().isEmpty())
         body["reason"] = ss(reason.trimmed());
-    const Json reply = co_await timedPost(QStringLiteral("/fees/payment-requests/") + seg(requestId) + QStringLiteral("/reject"),
-                                          std::move(token), std::move(body));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await postForMap(QStringLiteral("/fees/payment-requests/") + seg(requestId) + QStringLiteral("/reject"),
+                                  std::move(token), std::move(body));
 }
 
 // ---- Accountant -----------------------------------------------------------------------------
 
 QCoro::Task<Json> SchoolApiService::getAccountantDashboard(QString token)
 {
-    const Json body = co_await timedGet(QStringLiteral("/accountant/dashboard"), std::move(token));
-    co_return extractMap(dataOrBody(body));
+    co_return co_await timedMap(QStringLiteral("/accountant/dashboard"), std::move(token));
 }
 
 QCoro::Task<JsonList> SchoolApiService::getAccountantRecords(QString token, QString kind)
 {
-    Json body = co_await timedGet(QStringLiteral("/accountant/") + seg(kind), std::move(token));
-    co_return extractList(std::move(body));
+    co_return co_await timedList(QStringLiteral("/accountant/") + seg(kind), std::move(token));
 }
 
 QCoro::Task<Json> SchoolApiService::createAccountantRecord(QString token, QString kind, Json body)
 {
-    const Json reply = co_await timedPost(QStringLiteral("/accountant/") + seg(kind), std::move(token), std::move(body));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await postForMap(QStringLiteral("/accountant/") + seg(kind), std::move(token), std::move(body));
 }
 
 QCoro::Task<Json> SchoolApiService::updateAccountantRecord(QString token, QString id, QString kind, Json body)
 {
-    const Json reply = co_await direct("PUT", QStringLiteral("/accountant/") + seg(kind) + QLatin1Char('/') + seg(id),
-                                       std::move(token), std::move(body), QStringLiteral("Unable to update accountant record"));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await directMap("PUT", QStringLiteral("/accountant/") + seg(kind) + QLatin1Char('/') + seg(id),
+                                 std::move(token), std::move(body), QStringLiteral("Unable to update accountant record"));
 }
 
 QCoro::Task<Json> SchoolApiService::getAccountantReports(QString token)
 {
-    const Json body = co_await direct("GET", QStringLiteral("/accountant/reports"), std::move(token), std::nullopt,
-                                      QStringLiteral("Unable to load accountant reports"));
-    co_return extractMap(dataOrBody(body));
+    co_return co_await directMap("GET", QStringLiteral("/accountant/reports"), std::move(token), std::nullopt,
+                                 QStringLiteral("Unable to load accountant reports"));
 }
 
 // ---- Payroll --------------------------------------------------------------------------------
@@ -207,28 +194,24 @@ QCoro::Task<Json> SchoolApiService::getPayrollBatchesPaginated(QString token, in
 
 QCoro::Task<Json> SchoolApiService::getPayrollBatch(QString token, QString batchId)
 {
-    const Json body = co_await timedGet(QStringLiteral("/payroll/batches/") + seg(batchId), std::move(token));
-    co_return extractMap(dataOrBody(body));
+    co_return co_await timedMap(QStringLiteral("/payroll/batches/") + seg(batchId), std::move(token));
 }
 
 QCoro::Task<Json> SchoolApiService::createPayrollBatch(QString token, Json body)
 {
-    const Json reply = co_await timedPost(QStringLiteral("/payroll/batches"), std::move(token), std::move(body));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await postForMap(QStringLiteral("/payroll/batches"), std::move(token), std::move(body));
 }
 
 QCoro::Task<Json> SchoolApiService::processPayrollBatch(QString token, QString batchId)
 {
-    const Json reply = co_await direct("PUT", QStringLiteral("/payroll/batches/") + seg(batchId) + QStringLiteral("/process"),
-                                       std::move(token), std::nullopt, QStringLiteral("Unable to process payroll document"));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await directMap("PUT", QStringLiteral("/payroll/batches/") + seg(batchId) + QStringLiteral("/process"),
+                                 std::move(token), std::nullopt, QStringLiteral("Unable to process payroll document"));
 }
 
 QCoro::Task<Json> SchoolApiService::updatePayrollSlip(QString token, QString batchId, Json body, QString slipId)
 {
-    const Json reply = co_await direct("PUT", QStringLiteral("/payroll/batches/") + seg(batchId) + QStringLiteral("/slips/") + seg(slipId),
-                                       std::move(token), std::move(body), QStringLiteral("Unable to update payroll slip"));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await directMap("PUT", QStringLiteral("/payroll/batches/") + seg(batchId) + QStringLiteral("/slips/") + seg(slipId),
+                                 std::move(token), std::move(body), QStringLiteral("Unable to update payroll slip"));
 }
 
 QCoro::Task<> SchoolApiService::importPayrollBatch(QString token, qint64 batchId, QString filePath)
@@ -246,14 +229,12 @@ QCoro::Task<> SchoolApiService::exportPayrollBatch(QString token, qint64 batchId
 
 QCoro::Task<JsonList> SchoolApiService::getPayrollStructures(QString token)
 {
-    Json body = co_await timedGet(QStringLiteral("/payroll/structures"), std::move(token));
-    co_return extractList(std::move(body));
+    co_return co_await timedList(QStringLiteral("/payroll/structures"), std::move(token));
 }
 
 QCoro::Task<Json> SchoolApiService::updatePayrollStructure(QString token, Json body)
 {
-    const Json reply = co_await timedPost(QStringLiteral("/payroll/structures"), std::move(token), std::move(body));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await postForMap(QStringLiteral("/payroll/structures"), std::move(token), std::move(body));
 }
 
 QCoro::Task<> SchoolApiService::importPayrollStructures(QString token, QString filePath)

@@ -32,8 +32,7 @@ qint64 unreadCount(const Json &value)
 
 QCoro::Task<JsonList> SchoolApiService::getVanAlerts(QString token)
 {
-    Json body = co_await timedGet(QStringLiteral("/van/alerts"), std::move(token));
-    co_return extractList(std::move(body));
+    co_return co_await timedList(QStringLiteral("/van/alerts"), std::move(token));
 }
 
 QCoro::Task<Json> SchoolApiService::getUnreadNotificationSummary(QString token)
@@ -55,26 +54,22 @@ QCoro::Task<> SchoolApiService::markNotificationViewed(QString token, QString mo
 
 QCoro::Task<Json> SchoolApiService::getParentDashboardStats(QString token)
 {
-    const Json body = co_await timedGet(QStringLiteral("/parent/dashboard-stats"), std::move(token));
-    co_return extractMap(dataOrBody(body));
+    co_return co_await timedMap(QStringLiteral("/parent/dashboard-stats"), std::move(token));
 }
 
 QCoro::Task<Json> SchoolApiService::getTeacherDashboardStats(QString token)
 {
-    const Json body = co_await timedGet(QStringLiteral("/teacher/dashboard-stats"), std::move(token));
-    co_return extractMap(dataOrBody(body));
+    co_return co_await timedMap(QStringLiteral("/teacher/dashboard-stats"), std::move(token));
 }
 
 QCoro::Task<Json> SchoolApiService::getAdminDashboardStats(QString token)
 {
-    const Json body = co_await timedGet(QStringLiteral("/admin/dashboard-stats"), std::move(token));
-    co_return extractMap(dataOrBody(body));
+    co_return co_await timedMap(QStringLiteral("/admin/dashboard-stats"), std::move(token));
 }
 
 QCoro::Task<Json> SchoolApiService::getStorageAnalysis(QString token)
 {
-    const Json body = co_await timedGet(QStringLiteral("/admin/storage-analysis"), std::move(token));
-    co_return extractMap(dataOrBody(body));
+    co_return co_await timedMap(QStringLiteral("/admin/storage-analysis"), std::move(token));
 }
 
 QCoro::Task<std::optional<Json>> SchoolApiService::getTodayBirthdayCard(QString token, QString studentId)
@@ -92,21 +87,18 @@ QCoro::Task<std::optional<Json>> SchoolApiService::getTodayBirthdayCard(QString 
 
 QCoro::Task<JsonList> SchoolApiService::getAnnouncements(QString token)
 {
-    Json body = co_await timedGet(QStringLiteral("/announcements"), std::move(token));
-    co_return extractList(std::move(body));
+    co_return co_await timedList(QStringLiteral("/announcements"), std::move(token));
 }
 
 QCoro::Task<Json> SchoolApiService::createAnnouncement(QString token, Json body)
 {
-    const Json reply = co_await timedPost(QStringLiteral("/announcements"), std::move(token), std::move(body));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await postForMap(QStringLiteral("/announcements"), std::move(token), std::move(body));
 }
 
 QCoro::Task<Json> SchoolApiService::updateAnnouncement(QString token, QString id, Json body)
 {
-    const Json reply = co_await direct("PUT", QStringLiteral("/announcements/") + seg(id), std::move(token), std::move(body),
-                                       QStringLiteral("Unable to update announcement"));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await directMap("PUT", QStringLiteral("/announcements/") + seg(id), std::move(token), std::move(body),
+                                 QStringLiteral("Unable to update announcement"));
 }
 
 QCoro::Task<> SchoolApiService::deleteAnnouncement(QString token, QString id)
@@ -119,15 +111,13 @@ QCoro::Task<> SchoolApiService::deleteAnnouncement(QString token, QString id)
 
 QCoro::Task<JsonList> SchoolApiService::getGalleryCategories(QString token)
 {
-    Json body = co_await timedGet(QStringLiteral("/gallery/categories"), std::move(token));
-    co_return extractList(std::move(body));
+    co_return co_await timedList(QStringLiteral("/gallery/categories"), std::move(token));
 }
 
 QCoro::Task<JsonList> SchoolApiService::getGalleryItems(QString token, QString albumId)
 {
     const QString path = Query().add(QStringLiteral("category_id"), albumId).on(QStringLiteral("/gallery"));
-    Json body = co_await direct("GET", path, std::move(token), std::nullopt, QStringLiteral("Unable to load gallery"));
-    co_return extractList(std::move(body));
+    co_return co_await directList(path, std::move(token), QStringLiteral("Unable to load gallery"));
 }
 
 QCoro::Task<Json> SchoolApiService::createGalleryCategory(QString token, QString name, QString description)
@@ -135,8 +125,7 @@ QCoro::Task<Json> SchoolApiService::createGalleryCategory(QString token, QString
     Json body = Json::object();
     body["name"] = ss(name);
     body["description"] = ss(description);
-    const Json reply = co_await timedPost(QStringLiteral("/gallery/categories"), std::move(token), std::move(body));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await postForMap(QStringLiteral("/gallery/categories"), std::move(token), std::move(body));
 }
 
 QCoro::Task<Json> SchoolApiService::updateGalleryCategory(QString token, QString id, QString name, QString description)
@@ -144,9 +133,8 @@ QCoro::Task<Json> SchoolApiService::updateGalleryCategory(QString token, QString
     Json body = Json::object();
     body["name"] = ss(name);
     body["description"] = ss(description);
-    const Json reply = co_await direct("PUT", QStringLiteral("/gallery/categories/") + seg(id), std::move(token),
-                                       std::move(body), QStringLiteral("Unable to update category"));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await directMap("PUT", QStringLiteral("/gallery/categories/") + seg(id), std::move(token),
+                                 std::move(body), QStringLiteral("Unable to update category"));
 }
 
 QCoro::Task<> SchoolApiService::deleteGalleryCategory(QString token, QString id)

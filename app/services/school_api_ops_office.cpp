@@ -13,8 +13,7 @@ using api::seg;
 
 QCoro::Task<Json> SchoolApiService::getOfficeDashboard(QString token)
 {
-    const Json body = co_await timedGet(QStringLiteral("/office/dashboard"), std::move(token));
-    co_return extractMap(dataOrBody(body));
+    co_return co_await timedMap(QStringLiteral("/office/dashboard"), std::move(token));
 }
 
 QCoro::Task<Json> SchoolApiService::checkoutVisitor(QString token, QString visitorId)
@@ -23,17 +22,15 @@ QCoro::Task<Json> SchoolApiService::checkoutVisitor(QString token, QString visit
     const QDateTime now = platform::clock().now().toLocalTime();
     Json body = Json::object();
     body["check_out"] = ss(now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
-    const Json reply = co_await direct("PUT", QStringLiteral("/office/visitors/") + seg(visitorId) + QStringLiteral("/checkout"),
-                                       std::move(token), std::move(body), QStringLiteral("Unable to check out visitor"));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await directMap("PUT", QStringLiteral("/office/visitors/") + seg(visitorId) + QStringLiteral("/checkout"),
+                                 std::move(token), std::move(body), QStringLiteral("Unable to check out visitor"));
 }
 
 // ---- Inventory ------------------------------------------------------------------------------
 
 QCoro::Task<Json> SchoolApiService::getInventorySummary(QString token)
 {
-    const Json body = co_await timedGet(QStringLiteral("/inventory/summary"), std::move(token));
-    co_return extractMap(dataOrBody(body));
+    co_return co_await timedMap(QStringLiteral("/inventory/summary"), std::move(token));
 }
 
 QCoro::Task<JsonList> SchoolApiService::getAssets(QString token)
@@ -43,15 +40,13 @@ QCoro::Task<JsonList> SchoolApiService::getAssets(QString token)
 
 QCoro::Task<Json> SchoolApiService::createAsset(QString token, Json body)
 {
-    const Json reply = co_await timedPost(QStringLiteral("/inventory/assets"), std::move(token), std::move(body));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await postForMap(QStringLiteral("/inventory/assets"), std::move(token), std::move(body));
 }
 
 QCoro::Task<Json> SchoolApiService::updateAsset(QString token, QString id, Json body)
 {
-    const Json reply = co_await direct("PUT", QStringLiteral("/inventory/assets/") + seg(id), std::move(token), std::move(body),
-                                       QStringLiteral("Unable to update asset"));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await directMap("PUT", QStringLiteral("/inventory/assets/") + seg(id), std::move(token), std::move(body),
+                                 QStringLiteral("Unable to update asset"));
 }
 
 QCoro::Task<> SchoolApiService::deleteAsset(QString token, QString id)
@@ -62,8 +57,7 @@ QCoro::Task<> SchoolApiService::deleteAsset(QString token, QString id)
 
 QCoro::Task<JsonList> SchoolApiService::getAssetCategories(QString token)
 {
-    Json body = co_await timedGet(QStringLiteral("/inventory/categories"), std::move(token));
-    co_return extractList(std::move(body));
+    co_return co_await timedList(QStringLiteral("/inventory/categories"), std::move(token));
 }
 
 QCoro::Task<Json> SchoolApiService::createAssetCategory(QString token, QString name)
@@ -71,8 +65,7 @@ QCoro::Task<Json> SchoolApiService::createAssetCategory(QString token, QString n
     Json body = Json::object();
     body["name"] = ss(name);
     body["icon"] = "package";
-    const Json reply = co_await timedPost(QStringLiteral("/inventory/categories"), std::move(token), std::move(body));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await postForMap(QStringLiteral("/inventory/categories"), std::move(token), std::move(body));
 }
 
 QCoro::Task<> SchoolApiService::updateAssetCategory(QString token, QString id, QString name)
@@ -103,8 +96,7 @@ QCoro::Task<> SchoolApiService::exportAssetCategories(QString token, QString sav
 
 QCoro::Task<JsonList> SchoolApiService::getAlumniYears(QString token)
 {
-    Json body = co_await timedGet(QStringLiteral("/alumni/years"), std::move(token));
-    co_return extractList(std::move(body));
+    co_return co_await timedList(QStringLiteral("/alumni/years"), std::move(token));
 }
 
 QCoro::Task<JsonList> SchoolApiService::getAlumni(QString token, QString search, std::optional<QString> graduationYear)
@@ -118,15 +110,13 @@ QCoro::Task<JsonList> SchoolApiService::getAlumni(QString token, QString search,
 
 QCoro::Task<Json> SchoolApiService::createAlumni(QString token, Json body)
 {
-    const Json reply = co_await timedPost(QStringLiteral("/alumni"), std::move(token), std::move(body));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await postForMap(QStringLiteral("/alumni"), std::move(token), std::move(body));
 }
 
 QCoro::Task<Json> SchoolApiService::updateAlumni(QString token, QString id, Json body)
 {
-    const Json reply = co_await direct("PUT", QStringLiteral("/alumni/") + seg(id), std::move(token), std::move(body),
-                                       QStringLiteral("Unable to update alumni"));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await directMap("PUT", QStringLiteral("/alumni/") + seg(id), std::move(token), std::move(body),
+                                 QStringLiteral("Unable to update alumni"));
 }
 
 QCoro::Task<> SchoolApiService::deleteAlumni(QString token, QString id)

@@ -126,15 +126,18 @@ QCoro::Task<JsonList> SchoolApiService::getContentClasses(QString token)
 
 // ---- Students, subjects, users --------------------------------------------------------------
 
-QCoro::Task<JsonList> SchoolApiService::getTeacherStudents(QString token, std::optional<qint64> classId)
+QCoro::Task<JsonList> SchoolApiService::studentRows(QString path, QString token, std::optional<qint64> classId)
 {
-    const QString path = Query().addIf(classId.has_value(), QStringLiteral("class_id"), QString::number(classId.value_or(0)))
-                             .on(QStringLiteral("/meta/students"));
-    Json body = co_await direct("GET", path, std::move(token), std::nullopt, QStringLiteral("Unable to load students"));
-    JsonList rows = extractList(std::move(body));
+    const QString target = Query().addIf(classId.has_value(), QStringLiteral("class_id"), QString::number(classId.value_or(0))).on(path);
+    JsonList rows = co_await directList(target, std::move(token), QStringLiteral("Unable to load students"));
     for (Json &row : rows)
         row = normalizeStudent(row);
     co_return rows;
+}
+
+QCoro::Task<JsonList> SchoolApiService::getTeacherStudents(QString token, std::optional<qint64> classId)
+{
+    co_return co_await studentRows(QStringLiteral("/meta/students"), std::move(token), classId);
 }
 
 namespace {
@@ -219,42 +222,36 @@ QCoro::Task<JsonList> SchoolApiService::getSubjects(QString token, std::optional
 {
     const QString path = Query().addIf(classId.has_value(), QStringLiteral("class_id"), QString::number(classId.value_or(0)))
                              .on(QStringLiteral("/subjects"));
-    Json body = co_await direct("GET", path, std::move(token), std::nullopt, QStringLiteral("Unable to load subjects"));
-    co_return extractList(std::move(body));
+    co_return co_await directList(path, std::move(token), QStringLiteral("Unable to load subjects"));
 }
 
 QCoro::Task<JsonList> SchoolApiService::getAdminUsers(QString token, QString role)
 {
     const QString path = Query().addIf(!role.isEmpty(), QStringLiteral("role"), role).on(QStringLiteral("/admin/users"));
-    Json body = co_await direct("GET", path, std::move(token), std::nullopt, QStringLiteral("Unable to load users"));
-    co_return extractList(std::move(body));
+    co_return co_await directList(path, std::move(token), QStringLiteral("Unable to load users"));
 }
 
 // ---- Generic records on a caller's path -----------------------------------------------------
 
 QCoro::Task<JsonList> SchoolApiService::getFeatureList(QString token, QString path)
 {
-    Json body = co_await timedGet(std::move(path), std::move(token));
-    co_return extractList(std::move(body));
+    co_return co_await timedList(std::move(path), std::move(token));
 }
 
 QCoro::Task<Json> SchoolApiService::getFeatureDetail(QString token, QString path)
 {
-    const Json body = co_await timedGet(std::move(path), std::move(token));
-    co_return extractMap(dataOrBody(body));
+    co_return co_await timedMap(std::move(path), std::move(token));
 }
 
 QCoro::Task<Json> SchoolApiService::createFeatureItem(QString token, QString path, Json body)
 {
-    const Json reply = co_await timedPost(std::move(path), std::move(token), std::move(body));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await postForMap(std::move(path), std::move(token), std::move(body));
 }
 
 QCoro::Task<Json> SchoolApiService::updateFeatureItem(QString token, QString path, Json body)
 {
-    const Json reply = co_await direct("PUT", std::move(path), std::move(token), std::move(body),
-                                       QStringLiteral("Unable to update data"));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await directMap("PUT", std::move(path), std::move(token), std::move(body),
+                                 QStringLiteral("Unable to update data"));
 }
 
 QCoro::Task<> SchoolApiService::deleteFeatureItem(QString token, QString path)

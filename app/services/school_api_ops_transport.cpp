@@ -24,16 +24,14 @@ QString reportPath(const QString &path, const QString &classId, const QString &m
 
 QCoro::Task<Json> SchoolApiService::getLiveVan(QString token, QString studentId)
 {
-    const Json body = co_await timedGet(QStringLiteral("/van/live/") + seg(studentId), std::move(token));
-    co_return extractMap(dataOrBody(body));
+    co_return co_await timedMap(QStringLiteral("/van/live/") + seg(studentId), std::move(token));
 }
 
 QCoro::Task<Json> SchoolApiService::resendArrivalRequest(QString token, Json confirmationId)
 {
     Json body = Json::object();
     body["confirmation_id"] = std::move(confirmationId);
-    const Json reply = co_await timedPost(QStringLiteral("/van/arrival/resend"), std::move(token), std::move(body));
-    co_return extractMap(dataOrBody(reply));
+    co_return co_await postForMap(QStringLiteral("/van/arrival/resend"), std::move(token), std::move(body));
 }
 
 QCoro::Task<> SchoolApiService::respondVanArrival(QString token, Json confirmationId, QString status)
@@ -81,8 +79,7 @@ QCoro::Task<> SchoolApiService::endVanTrip(QString token)
 
 QCoro::Task<JsonList> SchoolApiService::getHostelRooms(QString token)
 {
-    Json body = co_await timedGet(QStringLiteral("/hostel/rooms"), std::move(token));
-    co_return extractList(std::move(body));
+    co_return co_await timedList(QStringLiteral("/hostel/rooms"), std::move(token));
 }
 
 QCoro::Task<JsonList> SchoolApiService::getHostelAttendance(QString token, QString date, qint64 roomId)
@@ -91,8 +88,7 @@ QCoro::Task<JsonList> SchoolApiService::getHostelAttendance(QString token, QStri
                              .add(QStringLiteral("room_id"), QString::number(roomId))
                              .add(QStringLiteral("date"), date)
                              .on(QStringLiteral("/hostel/attendance"));
-    Json body = co_await timedGet(path, std::move(token));
-    co_return extractList(std::move(body));
+    co_return co_await timedList(path, std::move(token));
 }
 
 QCoro::Task<> SchoolApiService::saveHostelAttendance(QString token, QString date, JsonList records, qint64 roomId)

@@ -544,6 +544,37 @@ QCoro::Task<Json> SchoolApiService::direct(QByteArray verb, QString path, QStrin
                 std::move(extra));
 }
 
+QCoro::Task<JsonList> SchoolApiService::timedList(QString path, QString token)
+{
+    Json body = co_await timedGet(std::move(path), std::move(token));
+    co_return extractList(std::move(body));
+}
+
+QCoro::Task<Json> SchoolApiService::timedMap(QString path, QString token)
+{
+    const Json body = co_await timedGet(std::move(path), std::move(token));
+    co_return extractMap(dataOrBody(body));
+}
+
+QCoro::Task<Json> SchoolApiService::postForMap(QString path, QString token, Json body)
+{
+    const Json reply = co_await timedPost(std::move(path), std::move(token), std::move(body));
+    co_return extractMap(dataOrBody(reply));
+}
+
+QCoro::Task<JsonList> SchoolApiService::directList(QString path, QString token, QString fallback)
+{
+    Json body = co_await direct("GET", std::move(path), std::move(token), std::nullopt, std::move(fallback));
+    co_return extractList(std::move(body));
+}
+
+QCoro::Task<Json> SchoolApiService::directMap(QByteArray verb, QString path, QString token, std::optional<Json> body,
+                                              QString fallback)
+{
+    const Json reply = co_await direct(std::move(verb), std::move(path), std::move(token), std::move(body), std::move(fallback));
+    co_return extractMap(dataOrBody(reply));
+}
+
 QCoro::Task<Json> SchoolApiService::multipart(QString path, QString token, Fields fields, std::optional<FilePart> file,
                                               QString fallback)
 {

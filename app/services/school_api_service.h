@@ -285,6 +285,15 @@ private:
     // GET a file and write it to savePath.
     QCoro::Task<> exportFile(QString path, QString token, QString savePath);
 
+    // The usual readings of a reply: the rows of a list, or the map of the data-or-body value.
+    QCoro::Task<JsonList> timedList(QString path, QString token);
+    QCoro::Task<Json> timedMap(QString path, QString token);
+    QCoro::Task<Json> postForMap(QString path, QString token, Json body);
+    QCoro::Task<JsonList> directList(QString path, QString token, QString fallback);
+    QCoro::Task<Json> directMap(QByteArray verb, QString path, QString token, std::optional<Json> body, QString fallback);
+    // Student rows of path, for one class or all, each through normalizeStudent.
+    QCoro::Task<JsonList> studentRows(QString path, QString token, std::optional<qint64> classId);
+
     QCoro::Task<Json> send(QByteArray verb, QString path, QString token, std::optional<Json> body,
                            QString fallback, bool limited, ExtraHeaders extra);
     QCoro::Task<JsonList> pagedList(QString path, QString token, QString fallback);

@@ -1,5 +1,7 @@
 #include "core/async.h"
 
+#include <qcoro/qcorotimer.h>
+
 #include <QDebug>
 
 #include <stdexcept>
@@ -74,7 +76,9 @@ QCoro::Task<> sleepFor(int milliseconds)
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(milliseconds);
-    co_await qCoro(&timer, &QTimer::timeout);
+    // Awaited as a timer, not through qCoro(&timer, &QTimer::timeout): the signal awaiter hands
+    // QTimer's private signal tag on as a null reference, which UBSan stops on.
+    co_await timer;
 }
 
 } // namespace qb

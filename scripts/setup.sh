@@ -11,7 +11,7 @@ packages=(
   qt6-qpa-plugins libgl-dev
   qcoro-qt6-dev nlohmann-json3-dev libquazip1-qt6-dev qtkeychain-qt6-dev libqrencode-dev
   fonts-inter fonts-noto-core fonts-noto-color-emoji
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good sox libsox-fmt-mp3
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
 )
 

@@ -53,10 +53,12 @@ void FakePreferences::remove(const QString &key)
     values.remove(key);
 }
 
-QCoro::Task<QStringList> FakeFileDialogs::pickFiles(const QString &title, const QList<FileFilter> &, bool)
+QCoro::Task<QStringList> FakeFileDialogs::pickFiles(const QString &title, const QList<FileFilter> &offered, bool multiple)
 {
     ++opened;
     titles << title;
+    multiples << multiple;
+    filters << offered;
     open = true;
     if (answerDelayMs > 0)
         co_await sleepFor(answerDelayMs);

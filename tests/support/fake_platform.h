@@ -45,6 +45,9 @@ public:
     QQueue<QString> imageAnswers;
     int opened = 0;
     QStringList titles;
+    // Per pickFiles call: whether several files were allowed, and the filters offered.
+    QList<bool> multiples;
+    QList<QList<FileFilter>> filters;
     // While a dialog is "open" (between the call and its answer), true.
     bool open = false;
     int answerDelayMs = 0;

@@ -10,8 +10,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QList>
+#include <QPair>
 #include <QStringList>
+#include <QUrl>
 
+#include <optional>
 #include <stdexcept>
 
 class QWidget;
@@ -75,6 +79,51 @@ public:
     static QString downloadFileName(const QString &url, const QString &fileName = {});
     // That name inside getAppDownloadsDirectory(). Throws like getAppDownloadsDirectory().
     static QString targetFile(const QString &url, const QString &fileName = {});
+
+    // ---- Transfers, dialogs and hand-offs -----------------------------------------------
+    // screen is the calling screen: a step that needs it shown is skipped once it is gone.
+    // Failures are AttachmentError.
+
+    // Downloads the stored file into the downloads folder (replacing a file of that name only
+    // once the whole file has arrived) and returns its path. The client key and the access
+    // token go only to the backend's own origin; only http and https are fetched.
+    static QCoro::Task<QString> download(QString url, QString fileName = {});
+    // download(), then the saved-file popup titled "File Downloaded" while the screen is shown.
+    static QCoro::Task<QString> downloadAndPrompt(QWidget *screen, QString url, QString fileName = {});
+    // download(), then openDownloadedFile().
+    static QCoro::Task<QString> open(QString url, QString fileName = {});
+    // Opens a local file with its application; executables and launchers are shown in their
+    // folder instead. Throws AttachmentError ("Exception: ..." as callers show it) when that fails.
+    static void openDownloadedFile(const QString &path);
+    // A picture is previewed without downloading; anything else is downloaded and opened.
+    static QCoro::Task<> previewOrOpen(QWidget *screen, QString url, QString fileName = {});
+    // The full-window preview of a picture; completes when it is closed.
+    static QCoro::Task<> showImagePreview(QWidget *screen, QString url, QString title = {});
+    // Reports a saved file and offers to open it ("Do it later" / "Open"). An opening failure
+    // is shown as a toast while the screen is shown; never fails.
+    static QCoro::Task<> showFileSavedPopup(QWidget *screen, QString path, QString fileName = {},
+                                            QString title = QStringLiteral("File Saved Successfully"));
+    // Sharing on this platform: the file is saved and reported as by downloadAndPrompt.
+    static QCoro::Task<QString> shareDownloadedFile(QWidget *screen, QString url, QString fileName = {});
+    // Sharing a local file: it is opened with its application while the screen is shown.
+    static void shareLocalFile(QWidget *screen, const QString &path);
+    // Writes a picture into the downloads folder (the gallery here) and returns its path.
+    static QString saveImageBytesToGallery(const QByteArray &bytes, const QString &fileName = {});
+    // Hand-offs to the platform's share channel; they never fail and report nothing.
+    static QCoro::Task<> callPhone(QString phone);
+    static QCoro::Task<> openWhatsApp();
+
+    // The school-registration support line in international form (digits only): the setting
+    // QUILLBURY_SUPPORT_PHONE, else [support] phone= in settings.ini of the per-user data
+    // folder; blank when neither is set.
+    static QString supportContactNumber();
+
+    // The credential headers of a request for url: "X-Quillby-Client-Key" and, with a
+    // non-empty token, "Authorization: Bearer <token>", only when url has exactly the
+    // backend's scheme, host and port; none for any other address.
+    static QList<QPair<QByteArray, QByteArray>> credentialHeaders(const QUrl &url, const std::optional<QString> &token);
+    static inline const QString kSupportMessage = QStringLiteral(
+        "Hello, I have submitted a school registration request on Quillbury. Please approve my request and assist.");
 };
 
 } // namespace qb

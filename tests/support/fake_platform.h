@@ -135,6 +135,7 @@ class FakeChannels : public PlatformChannels
 {
 public:
     QStringList calls; // "channel/method"
+    QList<QVariantMap> arguments; // per call
     QCoro::Task<QVariant> invoke(const QString &channel, const QString &method, const QVariantMap &arguments) override;
 };
 

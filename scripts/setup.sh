@@ -4,6 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# gstreamer1.0-plugins-good carries the MP3 decoder (mpg123audiodec) and parser that Qt
+# Multimedia plays the app's sounds with; sox with MP3 support makes those sounds
+# (scripts/make_sounds.sh).
 packages=(
   build-essential cmake ninja-build pkg-config git libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-l10n-tools
@@ -11,7 +14,8 @@ packages=(
   qt6-qpa-plugins libgl-dev
   qcoro-qt6-dev nlohmann-json3-dev libquazip1-qt6-dev qtkeychain-qt6-dev libqrencode-dev
   fonts-inter fonts-noto-core fonts-noto-color-emoji
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good sox libsox-fmt-mp3
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  sox libsox-fmt-mp3
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
 )
 

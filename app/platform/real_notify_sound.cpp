@@ -7,10 +7,13 @@
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusPendingReply>
 #include <QHash>
+#include <QList>
+#include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QPointer>
 #include <QUrl>
 
 namespace qb::real {
@@ -19,57 +22,91 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
-const QString kOpenAction = QStringLiteral("default");
+// The action a click on the notification itself invokes; servers show it as no button.
+const QString kClickAction = QStringLiteral("default");
+// Notifications the server never reports closed are forgotten beyond this many.
+constexpr int kRememberedNotifications = 64;
+
+QDBusMessage notificationsCall(const QString &method)
+{
+    return QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+}
 
 class DbusNotifier final : public DesktopNotifier
 {
+    Q_OBJECT
 public:
     DbusNotifier()
     {
-        QDBusConnection::sessionBus().connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                                              SLOT(onActionInvoked(uint, QString)));
-        QDBusConnection::sessionBus().connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
-                                              SLOT(onClosed(uint, uint)));
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                    SLOT(onActionInvoked(uint, QString)));
+        bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this, SLOT(onClosed(uint, uint)));
     }
 
+    // Asks the server for its capabilities: true when a notification server answers.
     QCoro::Task<bool> initialise(const QString &appName) override
     {
         m_appName = appName;
-        co_return QDBusConnection::sessionBus().isConnected();
+        QPointer<DbusNotifier> self(this);
+        QDBusPendingReply<QStringList> pending =
+            QDBusConnection::sessionBus().asyncCall(notificationsCall(QStringLiteral("GetCapabilities")));
+        const QDBusPendingReply<QStringList> reply = co_await pending;
+        if (!self)
+            co_return false;
+        co_return !reply.isError();
     }
 
+    // Title, body, not silent (no "suppress-sound" hint), and the click action. True when the
+    // server took the notification.
     QCoro::Task<bool> show(const QString &title, const QString &body, const QString &payload) override
     {
-        QDBusInterface iface(kService, kPath, kInterface, QDBusConnection::sessionBus());
-        if (!iface.isValid())
-            co_return false;
+        QDBusMessage call = notificationsCall(QStringLiteral("Notify"));
         QVariantMap hints;
         hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(1));
-        QDBusPendingReply<uint> reply = iface.asyncCall(QStringLiteral("Notify"), m_appName, 0u, QString(), title, body,
-                                                        QStringList{kOpenAction, QStringLiteral("Open")}, hints, -1);
-        co_await reply;
-        if (reply.isError())
+        const QStringList actions{kClickAction, QStringLiteral("Open")};
+        call << (m_appName.isEmpty() ? QStringLiteral("Quillbury") : m_appName) << 0u << QString() << title << body
+             << actions << hints << -1;
+        QPointer<DbusNotifier> self(this);
+        QDBusPendingReply<uint> pending = QDBusConnection::sessionBus().asyncCall(call);
+        const QDBusPendingReply<uint> reply = co_await pending;
+        if (!self || reply.isError())
             co_return false;
-        m_payloads.insert(reply.value(), payload);
+        remember(reply.value(), payload);
         co_return true;
     }
 
-private:
-    Q_OBJECT
 private slots:
     void onActionInvoked(uint id, const QString &action)
     {
-        if (!m_payloads.contains(id))
+        const auto it = m_payloads.constFind(id);
+        if (it == m_payloads.constEnd())
             return; // not one of ours
-        const QString payload = m_payloads.take(id);
-        if (action == kOpenAction)
+        const QString payload = *it;
+        if (action == kClickAction)
             emit clicked(payload);
     }
-    void onClosed(uint id, uint) { m_payloads.remove(id); }
+
+    void onClosed(uint id, uint reason)
+    {
+        Q_UNUSED(reason);
+        m_payloads.remove(id);
+        m_order.removeOne(id);
+    }
 
 private:
+    void remember(uint id, const QString &payload)
+    {
+        m_payloads.insert(id, payload);
+        m_order.removeOne(id);
+        m_order.append(id);
+        while (m_order.size() > kRememberedNotifications)
+            m_payloads.remove(m_order.takeFirst());
+    }
+
     QString m_appName;
     QHash<uint, QString> m_payloads;
+    QList<uint> m_order;
 };
 
 class MediaSound final : public SoundOutput
@@ -77,15 +114,27 @@ class MediaSound final : public SoundOutput
 public:
     bool play(const QString &filePath) override
     {
+        if (QMediaDevices::defaultAudioOutput().isNull())
+            return false;
         if (!m_player) {
             m_player = new QMediaPlayer(qApp);
             m_output = new QAudioOutput(m_player);
+            m_output->setVolume(1.0f);
             m_player->setAudioOutput(m_output);
+            // A file that turns out not to play (no decoder, a damaged file) is announced with
+            // the system sound instead, once for each attempt.
+            QObject::connect(m_player, &QMediaPlayer::errorOccurred, m_player, [this] {
+                if (!m_failed) {
+                    m_failed = true;
+                    QApplication::beep();
+                }
+            });
         }
-        if (m_output->device().isNull())
-            return false;
-        m_player->stop();
-        m_player->setSource(QUrl::fromLocalFile(filePath));
+        const QUrl source = QUrl::fromLocalFile(filePath);
+        if (m_player->source() != source) {
+            m_failed = false;
+            m_player->setSource(source);
+        }
         m_player->setPosition(0);
         m_player->play();
         return m_player->error() == QMediaPlayer::NoError;
@@ -102,6 +151,7 @@ public:
 private:
     QMediaPlayer *m_player = nullptr;
     QAudioOutput *m_output = nullptr;
+    bool m_failed = false;
 };
 
 } // namespace

@@ -81,8 +81,9 @@ public:
         // Built before the co_await: GCC 12 mishandles braced lists inside co_await expressions.
         QList<FileFilter> filters;
         filters.append(FileFilter{QStringLiteral("Images"),
-                                  QStringList{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
-                                              QStringLiteral("webp"), QStringLiteral("gif"), QStringLiteral("bmp")}});
+                                  QStringList{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                                              QStringLiteral("bmp"), QStringLiteral("webp"), QStringLiteral("gif"),
+                                              QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("apng")}});
         const auto files = co_await pickFiles(title, filters, false);
         co_return files.isEmpty() ? QString{} : files.constFirst();
     }

@@ -61,7 +61,11 @@ void AuthProvider::setGuardDelays(int afterDialogMs, int afterResumeMs)
 
 QCoro::Task<std::pair<QString, QString>> AuthProvider::requireUnlockableSession()
 {
-    if (hasText(m_accessToken) && co_await ensureDeviceId() && hasText(m_accessToken))
+    // No co_await inside && or ?: (GCC 12 then leaks the awaited frame).
+    bool unlockable = hasText(m_accessToken);
+    if (unlockable)
+        unlockable = co_await ensureDeviceId();
+    if (unlockable && hasText(m_accessToken))
         co_return std::make_pair(*m_accessToken, *m_deviceId);
     // Nothing can unlock this session any more: the user signs in again.
     co_await clearSession(true);
@@ -144,8 +148,10 @@ QCoro::Task<> AuthProvider::loginWithToken(QString token)
     try {
         m_accessToken = trimmed;
         m_refreshToken = co_await m_tokenStorage.readRefreshToken();
-        if (isJwtExpiredOrNearExpiry(trimmed) && co_await tryRefreshSession() != RefreshOutcome::refreshed)
-            throw AuthApiException(QStringLiteral("Biometric session expired. Please sign in again."));
+        if (isJwtExpiredOrNearExpiry(trimmed)) {
+            if (co_await tryRefreshSession() != RefreshOutcome::refreshed)
+                throw AuthApiException(QStringLiteral("Biometric session expired. Please sign in again."));
+        }
 
         std::optional<Json> profile;
         std::optional<AuthApiException> first;

@@ -49,6 +49,15 @@ QString extractError(const std::optional<Json> &body, const QString &fallback)
     return fallback;
 }
 
+// The decoded body of a successful reply; a failed one throws with its error text.
+std::optional<Json> successBody(int status, const QByteArray &body, const QString &fallback)
+{
+    auto decoded = parseBody(body, status);
+    if (status < 200 || status > 299)
+        throw AuthApiException(extractError(decoded, fallback), status);
+    return decoded;
+}
+
 // The body's "data" object when "success" is true, else the body itself.
 Json payloadOf(const std::optional<Json> &body)
 {
@@ -166,10 +175,7 @@ QCoro::Task<AuthApiService::Reply> AuthApiService::send(QByteArray method, QUrl 
 QCoro::Task<AuthSessionDto> AuthApiService::postSession(QString path, Json body, QString fallback)
 {
     const Reply reply = co_await send("POST", ApiConfig::buildUri(path), std::nullopt, std::move(body));
-    const auto decoded = parseBody(reply.body, reply.status);
-    if (!reply.ok())
-        throw AuthApiException(extractError(decoded, fallback), reply.status);
-    const Json payload = payloadOf(decoded);
+    const Json payload = payloadOf(successBody(reply.status, reply.body, fallback));
     const auto token = extractToken(payload);
     if (!token || token->isEmpty())
         throw AuthApiException(fallback + QStringLiteral(": invalid response"), reply.status);
@@ -199,10 +205,7 @@ QCoro::Task<AuthSessionDto> AuthApiService::refresh(QString refreshToken)
 QCoro::Task<Json> AuthApiService::getProfile(QString accessToken)
 {
     const Reply reply = co_await send("GET", ApiConfig::buildUri(QStringLiteral("/profile")), accessToken, std::nullopt);
-    const auto decoded = parseBody(reply.body, reply.status);
-    if (!reply.ok())
-        throw AuthApiException(extractError(decoded, QStringLiteral("Unable to load profile")), reply.status);
-    auto user = extractUserMap(payloadOf(decoded));
+    auto user = extractUserMap(payloadOf(successBody(reply.status, reply.body, QStringLiteral("Unable to load profile"))));
     if (!user)
         throw AuthApiException(QStringLiteral("Profile response did not include user data"), reply.status);
     co_return std::move(*user);
@@ -222,10 +225,7 @@ QCoro::Task<Json> AuthApiService::changePassword(QString accessToken, QString ne
     Json body = objectWith({{"password", ss(newPassword)}, {"password_confirmation", ss(newPassword)}});
     const Reply reply =
         co_await send("POST", ApiConfig::buildUri(QStringLiteral("/auth/change-password")), accessToken, std::move(body));
-    const auto decoded = parseBody(reply.body, reply.status);
-    if (!reply.ok())
-        throw AuthApiException(extractError(decoded, QStringLiteral("Unable to change password")), reply.status);
-    auto user = extractUserMap(payloadOf(decoded));
+    auto user = extractUserMap(payloadOf(successBody(reply.status, reply.body, QStringLiteral("Unable to change password"))));
     if (!user)
         throw AuthApiException(QStringLiteral("Password changed, but user payload was missing"), reply.status);
     co_return std::move(*user);
@@ -239,9 +239,7 @@ QCoro::Task<AppLockStatusDto> AuthApiService::getAppLockStatus(QString accessTok
     query.addQueryItem(QStringLiteral("device_id"), QString::fromLatin1(QUrl::toPercentEncoding(deviceId)));
     url.setQuery(query);
     const Reply reply = co_await send("GET", url, accessToken, std::nullopt);
-    const auto decoded = parseBody(reply.body, reply.status);
-    if (!reply.ok())
-        throw AuthApiException(extractError(decoded, QStringLiteral("Unable to read app lock status")), reply.status);
+    const auto decoded = successBody(reply.status, reply.body, QStringLiteral("Unable to read app lock status"));
     const Json *data = nullptr;
     if (decoded)
         data = json::isTrue(json::find(*decoded, "success")) ? json::find(*decoded, "data") : &*decoded;
@@ -254,9 +252,7 @@ QCoro::Task<AppLockStatusDto> AuthApiService::getAppLockStatus(QString accessTok
 QCoro::Task<> AuthApiService::postAppLock(QString accessToken, Json body, QString fallback, QString path)
 {
     const Reply reply = co_await send("POST", ApiConfig::buildUri(path), accessToken, std::move(body));
-    const auto decoded = parseBody(reply.body, reply.status);
-    if (!reply.ok())
-        throw AuthApiException(extractError(decoded, fallback), reply.status);
+    successBody(reply.status, reply.body, fallback);
 }
 
 QCoro::Task<> AuthApiService::setupAppLock(QString accessToken, bool biometricEnabled, QString deviceId,

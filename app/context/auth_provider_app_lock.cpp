@@ -3,6 +3,7 @@
 
 #include "context/auth_provider.h"
 
+#include "core/dialogs.h"
 #include "platform/platform.h"
 #include "services/biometric_service.h"
 
@@ -227,7 +228,7 @@ QCoro::Task<std::optional<QList<PickedFile>>> AuthProvider::pickFilesSafe(PickFi
     const quint64 generation = ++g_pickGeneration;
     QStringList paths;
     try {
-        paths = co_await platform::fileDialogs().pickFiles(options.dialogTitle, filters, options.allowMultiple);
+        paths = co_await Dialogs::openFiles(options.dialogTitle, filters, options.allowMultiple);
     } catch (...) {
         // The flag stays set until the next resume clears it.
         --g_openDialogs;

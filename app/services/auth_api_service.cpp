@@ -1,12 +1,13 @@
 #include "services/auth_api_service.h"
 
+#include "core/async.h"
 #include "services/api_config.h"
 
-#include <qcoro/qcoronetworkreply.h>
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QUrlQuery>
 
 namespace qb {
@@ -163,13 +164,19 @@ QCoro::Task<AuthApiService::Reply> AuthApiService::send(QByteArray method, QUrl 
 
     QNetworkReply *reply = method == "GET" ? m_network->get(request)
                                            : m_network->post(request, body ? dumpJsonBytes(*body) : QByteArray());
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
-    co_await reply;
+    const QPointer<QNetworkReply> watched(reply);
+    const bool finished = co_await replyFinished(reply);
+    // The reply went away with its manager (the service is gone): nothing here may be touched.
+    if (!finished || !watched)
+        throw AuthTransportError(QStringLiteral("The request was cancelled"));
 
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QVariant status = watched->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QString failure = watched->errorString();
+    const QByteArray replyBody = watched->readAll();
+    watched->deleteLater();
     if (!status.isValid())
-        throw AuthTransportError(reply->errorString());
-    co_return Reply{status.toInt(), reply->readAll()};
+        throw AuthTransportError(failure);
+    co_return Reply{status.toInt(), replyBody};
 }
 
 QCoro::Task<AuthSessionDto> AuthApiService::postSession(QString path, Json body, QString fallback)

@@ -1,5 +1,6 @@
 #include "session_fixture.h"
 
+#include "core/dialogs.h"
 #include "platform/app_lifecycle.h"
 #include "services/api_config.h"
 #include "support/environment.h"
@@ -464,6 +465,17 @@ private slots:
         QCOMPARE(picked->front().name, QStringLiteral("marks.csv"));
         QCOMPARE(picked->front().path, path);
         QCOMPARE(picked->front().bytes.value_or(QByteArray()), QByteArray("name,marks\nKabir,91\n"));
+
+        // Screens' tests answer it through the dialogs facade.
+        Dialogs::reset();
+        Dialogs::preload(Dialogs::Answer::file(path));
+        options.withData = false;
+        const auto preloaded = awaitTask(AuthProvider::pickFilesSafe(options));
+        QVERIFY(preloaded);
+        QCOMPARE(preloaded->front().name, QStringLiteral("marks.csv"));
+        QVERIFY(!preloaded->front().bytes);
+        QCOMPARE(Dialogs::asked().constLast().title, options.dialogTitle);
+        QCOMPARE(f.fake.fileDialogs->opened, 2);
     }
 };
 

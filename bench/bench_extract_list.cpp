@@ -76,5 +76,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(BenchExtractList)
+QTEST_MAIN(BenchExtractList)
 #include "bench_extract_list.moc"

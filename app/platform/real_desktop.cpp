@@ -2,6 +2,8 @@
 // geolocation, clock and random source, and the absent ones (biometrics, Firebase, channels).
 #include "platform/platform.h"
 
+#include "core/async.h"
+
 #include <qcoro/qcorosignal.h>
 
 #include <QApplication>
@@ -235,12 +237,8 @@ public:
         bool failed = false;
         auto c1 = connect(source, &QGeoPositionInfoSource::positionUpdated, this, [&](const QGeoPositionInfo &i) { info = i; });
         auto c2 = connect(source, &QGeoPositionInfoSource::errorOccurred, this, [&](QGeoPositionInfoSource::Error) { failed = true; });
-        while (!info.isValid() && !failed && source) {
-            QTimer t;
-            t.setSingleShot(true);
-            t.start(100);
-            co_await qCoro(&t, &QTimer::timeout);
-        }
+        while (!info.isValid() && !failed && source)
+            co_await sleepFor(100);
         disconnect(c1);
         disconnect(c2);
         if (!info.isValid())

@@ -1,7 +1,6 @@
 #pragma once
 // Test start-up: QStandardPaths test mode, a clean platform registry, and QTEST_MAIN that
-// builds a QApplication (offscreen in CTest). Each test program has an application name of its
-// own, so programs that CTest runs side by side never share a per-user folder.
+// builds a QApplication (offscreen in CTest).
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -16,7 +15,7 @@ void prepareTestEnvironment();
     int main(int argc, char *argv[])                                       \
     {                                                                      \
         QApplication::setOrganizationName(QStringLiteral("Brackwyn"));     \
-        QApplication::setApplicationName(QStringLiteral("QuillburyTest-" #TestObject)); \
+        QApplication::setApplicationName(QStringLiteral("QuillburyTest")); \
         QApplication app(argc, argv);                                      \
         qb::test::prepareTestEnvironment();                                \
         TestObject tc;                                                     \

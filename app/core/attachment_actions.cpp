@@ -2,6 +2,7 @@
 // saved-file popup, opening files, the image preview and the share-channel hand-offs.
 #include "core/attachment_actions.h"
 
+#include "core/app_feedback.h"
 #include "core/async.h"
 #include "core/navigator.h"
 #include "core/security/token_storage_service.h"
@@ -13,7 +14,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -21,7 +21,6 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -32,7 +31,6 @@ namespace {
 
 const QString kShareChannel = QStringLiteral("tavenmoor/share");
 constexpr int kMaxRedirects = 5;
-constexpr int kToastMs = 4000;
 
 // The one HTTP client of every download, created on first use and kept until the end.
 QNetworkAccessManager *downloadClient()
@@ -112,28 +110,6 @@ QCoro::Task<> fetch(QUrl url, std::optional<QString> token, std::function<void(c
             (*body)(raw->readAll());
         co_return;
     }
-}
-
-// A short failure notice at the top of the window.
-void showFailureToast(const QString &text)
-{
-    Navigator *navigator = Navigator::instance();
-    if (!navigator)
-        return;
-    auto *toast = new QLabel(text);
-    toast->setObjectName(QStringLiteral("attachmentToast"));
-    toast->setWordWrap(true);
-    toast->setMaximumWidth(std::max(200, navigator->width() - 28));
-    toast->setStyleSheet(QStringLiteral("QLabel#attachmentToast { background: #B91C1C; color: white; border-radius: 12px;"
-                                        " padding: 12px 14px; font-size: 13px; font-weight: 700; }"));
-    toast->adjustSize();
-    Overlay *overlay = navigator->overlay();
-    overlay->showOverlayWidget(toast, Qt::AlignTop | Qt::AlignHCenter, 12);
-    QPointer<Overlay> layer(overlay);
-    QTimer::singleShot(kToastMs, toast, [layer, toast] {
-        if (layer)
-            layer->removeOverlayWidget(toast);
-    });
 }
 
 // Fills the preview's picture from url (the client key only on the backend's origin, never
@@ -263,7 +239,7 @@ QCoro::Task<> AttachmentActions::showFileSavedPopup(QWidget *screen, QString pat
         openDownloadedFile(path);
     } catch (const AttachmentError &e) {
         if (shown)
-            showFailureToast(QStringLiteral("Unable to open file: ") + e.text());
+            AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Unable to open file: ") + e.text()));
     }
 }
 

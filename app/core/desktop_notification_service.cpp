@@ -2,6 +2,7 @@
 
 #include "core/alert_sound_player.h"
 #include "core/navigator.h"
+#include "core/notification_navigation.h"
 #include "platform/platform.h"
 
 #include <QDebug>
@@ -76,7 +77,9 @@ void DesktopNotificationService::setLockCheck(std::function<bool()> isLocked)
 
 bool DesktopNotificationService::isLocked() const
 {
-    return m_isLocked && m_isLocked();
+    // Unless told otherwise, the route table's session guard decides: nothing is raised while
+    // the lock, the PIN setup, a forced password change or the sign-in is in front.
+    return m_isLocked ? m_isLocked() : !NotificationNavigation::canOpenNotification();
 }
 
 QString DesktopNotificationService::titleForModule(const QString &module)
@@ -195,10 +198,18 @@ void DesktopNotificationService::showInAppNotification(qint64 newItems, const QS
 
 void DesktopNotificationService::onClicked(const QString &route)
 {
-    // A notification of a session that has ended, or a click while the app is locked, opens nothing.
-    Navigator *navigator = Navigator::instance();
-    if (!navigator || !isRunning() || isLocked() || route.isEmpty())
+    // A notification of a session that has ended opens nothing.
+    if (!isRunning() || route.isEmpty())
         return;
+    Navigator *navigator = Navigator::instance();
+    if (!navigator || isLocked()) {
+        // Held by the route table until the session is usable again, dropped at sign-out.
+        QVariantMap data;
+        data.insert(QStringLiteral("route"), route);
+        NotificationNavigation::handleTap(data);
+        return;
+    }
+    // The module's screen over the first screen.
     launch(navigator->pushAndRemoveUntil(route, [](const RouteEntry &entry) { return entry.isFirst(); }),
            QStringLiteral("notification click"));
 }

@@ -48,8 +48,9 @@ public:
     // "You have a new homework update", "You have 3 new tests updates".
     static QString bodyFor(qint64 newItems, const QString &module);
 
-    // Whether the app is locked now; while it answers true nothing is raised and clicks are
-    // ignored. Set by whoever owns the session.
+    // Whether the app is locked now; while it answers true nothing is raised, and a click is
+    // held until the session is usable again. Without one, the route table's session guard
+    // answers (NotificationNavigation::canOpenNotification).
     void setLockCheck(std::function<bool()> isLocked);
 
     bool isRunning() const { return m_pollTimer != nullptr; }

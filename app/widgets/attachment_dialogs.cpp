@@ -74,7 +74,8 @@ FileSavedPopup::FileSavedPopup(const QString &title, const QString &fileName, QW
     auto *fileIcon = new QLabel(box);
     fileIcon->setPixmap(icons::pixmapByName(QStringLiteral("file-text"), Palette::brand.pick(dark), 20));
     boxLayout->addWidget(fileIcon, 0, Qt::AlignTop);
-    auto *name = new ElidedLabel(fileName, 2, box);
+    auto *name = new ElidedLabel(fileName, box);
+    name->setMaxLines(2);
     name->setObjectName(QStringLiteral("fileSavedName"));
     name->setFont(TextStyle{14, 500, Palette::primaryText.pick(dark)}.font());
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -268,7 +269,7 @@ ImagePreviewContent::ImagePreviewContent(const QString &title, QWidget *window, 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(16, 8, 8, 8);
     const QString shownTitle = title.trimmed().isEmpty() ? QStringLiteral("Image") : title.trimmed();
-    auto *heading = new ElidedLabel(shownTitle, 1, this);
+    auto *heading = new ElidedLabel(shownTitle, this);
     heading->setObjectName(QStringLiteral("imagePreviewTitle"));
     heading->setFont(TextStyle{16, 700, Palette::primaryText.pick(dark)}.font());
     heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

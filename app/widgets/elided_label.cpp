@@ -1,16 +1,19 @@
 #include "widgets/elided_label.h"
 
 #include <QEvent>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
 
-#include <algorithm>
+#include <cmath>
 
 namespace qb {
 
-ElidedLabel::ElidedLabel(const QString &text, int maxLines, QWidget *parent)
-    : QFrame(parent), m_text(text), m_maxLines(std::max(1, maxLines))
+namespace {
+const QChar kEllipsis(0x2026);
+} // namespace
+
+ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : QWidget(parent), m_text(text)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
@@ -31,107 +34,123 @@ void ElidedLabel::setMaxLines(int lines)
     update();
 }
 
+void ElidedLabel::setLineHeight(qreal factor)
+{
+    m_lineHeight = factor;
+    updateGeometry();
+    update();
+}
+
 void ElidedLabel::setAlignment(Qt::Alignment alignment)
 {
     m_alignment = alignment;
     update();
 }
 
-QStringList ElidedLabel::linesFor(int width, bool *elided) const
+void ElidedLabel::setColor(const QColor &color)
 {
-    if (elided)
-        *elided = false;
+    m_color = color;
+    update();
+}
+
+int ElidedLabel::lineSpacing() const
+{
+    const QFontMetricsF metrics(font());
+    if (m_lineHeight <= 0)
+        return int(std::ceil(metrics.lineSpacing()));
+    const qreal pixelSize = font().pixelSize() > 0 ? font().pixelSize() : metrics.height();
+    return int(std::ceil(std::max(pixelSize * m_lineHeight, metrics.height())));
+}
+
+QStringList ElidedLabel::linesAt(int width) const
+{
     QStringList lines;
     if (m_text.isEmpty() || width <= 0)
         return lines;
-    const QFontMetrics metrics(font());
-    QTextLayout layout(m_text, font());
+    QString text = m_text;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
-    while (true) {
+    const QFontMetricsF metrics(font());
+    for (;;) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
         line.setLineWidth(width);
-        if (lines.size() == m_maxLines - 1) {
-            // The last line allowed takes all that is left, cut to fit.
-            const QString rest = m_text.mid(line.textStart());
-            const QString cut = metrics.elidedText(rest, Qt::ElideRight, width);
-            if (elided)
-                *elided = cut != rest;
-            lines << cut;
+        const int start = line.textStart();
+        const bool more = start + line.textLength() < text.size();
+        if (int(lines.size()) == m_maxLines - 1 && more) {
+            // The last line allowed: the rest of the text, cut to the width.
+            QString rest = text.mid(start);
+            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+            QString shown = metrics.elidedText(rest, Qt::ElideRight, width);
+            if (!shown.endsWith(kEllipsis))
+                shown = metrics.elidedText(rest.trimmed() + kEllipsis, Qt::ElideRight, width);
+            lines << shown;
             break;
         }
-        lines << m_text.mid(line.textStart(), line.textLength()).trimmed();
+        QString piece = text.mid(start, line.textLength());
+        piece.remove(QChar::LineSeparator);
+        lines << piece.trimmed();
     }
     layout.endLayout();
     return lines;
 }
 
-QStringList ElidedLabel::visibleLines() const
+bool ElidedLabel::isElidedAt(int width) const
 {
-    return linesFor(contentsRect().width());
+    const QStringList lines = linesAt(width);
+    return !lines.isEmpty() && lines.constLast().endsWith(kEllipsis) && !m_text.endsWith(kEllipsis);
 }
 
-bool ElidedLabel::isElided() const
+int ElidedLabel::heightForWidth(int width) const
 {
-    bool elided = false;
-    linesFor(contentsRect().width(), &elided);
-    return elided;
+    const int count = std::max<int>(1, int(linesAt(width).size()));
+    return count * lineSpacing();
 }
 
 QSize ElidedLabel::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    const QMargins m = contentsMargins();
-    const int width = std::min(metrics.horizontalAdvance(m_text), 480) + m.left() + m.right() + 1;
-    return {width, heightForWidth(width)};
+    const int natural = metrics.horizontalAdvance(m_text.section(QLatin1Char('\n'), 0, 0)) + 2;
+    return {natural, heightForWidth(natural)};
 }
 
 QSize ElidedLabel::minimumSizeHint() const
 {
-    const QFontMetrics metrics(font());
-    const QMargins m = contentsMargins();
-    return {metrics.horizontalAdvance(QStringLiteral("…")) + m.left() + m.right(),
-            metrics.height() + m.top() + m.bottom()};
+    return {0, lineSpacing()};
 }
 
-int ElidedLabel::heightForWidth(int width) const
+void ElidedLabel::paintEvent(QPaintEvent *)
 {
-    const QFontMetrics metrics(font());
-    const QMargins m = contentsMargins();
-    const int lines = std::max<qsizetype>(1, linesFor(width - m.left() - m.right()).size());
-    return lines * metrics.lineSpacing() + m.top() + m.bottom();
-}
-
-void ElidedLabel::paintEvent(QPaintEvent *event)
-{
-    QFrame::paintEvent(event);
     QPainter painter(this);
-    painter.setPen(palette().color(foregroundRole()));
-    const QFontMetrics metrics(font());
-    const QRect area = contentsRect();
-    const QStringList lines = linesFor(area.width());
-    const int total = static_cast<int>(lines.size()) * metrics.lineSpacing();
-    int y = area.top();
+    painter.setPen(m_color.isValid() ? m_color : palette().color(QPalette::WindowText));
+    painter.setFont(font());
+    const QStringList lines = visibleLines();
+    const int spacing = lineSpacing();
+    const int total = int(lines.size()) * spacing;
+    int y = 0;
     if (m_alignment & Qt::AlignVCenter)
-        y += std::max(0, (area.height() - total) / 2);
+        y = (height() - total) / 2;
     else if (m_alignment & Qt::AlignBottom)
-        y += std::max(0, area.height() - total);
+        y = height() - total;
     const Qt::Alignment horizontal = m_alignment & Qt::AlignHorizontal_Mask;
     for (const QString &line : lines) {
-        painter.drawText(QRect(area.left(), y, area.width(), metrics.lineSpacing()), horizontal | Qt::AlignVCenter, line);
-        y += metrics.lineSpacing();
+        painter.drawText(QRect(0, y, width(), spacing), int(horizontal | Qt::AlignVCenter), line);
+        y += spacing;
     }
 }
 
 void ElidedLabel::changeEvent(QEvent *event)
 {
-    QFrame::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    if (event->type() == QEvent::FontChange) {
         updateGeometry();
+        update();
+    }
+    QWidget::changeEvent(event);
 }
 
 } // namespace qb

@@ -151,7 +151,7 @@ UploadProgressDialog::UploadProgressDialog(const QString &fileName, const QStrin
     fileIcon->setPixmap(icons::pixmapByName(QStringLiteral("file"), Palette::secondaryText.pick(dark), 16));
     chipLayout->addWidget(fileIcon);
     const QString cleaned = AttachmentActions::cleanFileName(fileName);
-    auto *name = new ElidedLabel(cleaned.isEmpty() ? fileName : cleaned, 1, chip);
+    auto *name = new ElidedLabel(cleaned.isEmpty() ? fileName : cleaned, chip);
     name->setObjectName(QStringLiteral("uploadProgressFileName"));
     name->setFont(TextStyle{13, 500, Palette::primaryText.pick(dark)}.font());
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -1,3 +1,4 @@
+#include "core/app_feedback.h"
 #include "core/attachment_actions.h"
 #include "core/navigator.h"
 #include "services/api_config.h"
@@ -64,14 +65,11 @@ class TestAttachmentActions : public QObject
         }
         return {};
     }
-    QString toastText() const
+    static QString toastText()
     {
-        const auto floating = m_nav->overlay()->overlayWidgets();
-        for (QWidget *w : floating) {
-            if (auto *label = qobject_cast<QLabel *>(w); label && label->objectName() == QLatin1String("attachmentToast"))
-                return label->text();
-        }
-        return {};
+        QWidget *toast = AppFeedback::currentToast();
+        auto *message = toast ? toast->findChild<ElidedLabel *>(QStringLiteral("feedbackToastMessage")) : nullptr;
+        return message ? message->text() : QString();
     }
 
 private slots:

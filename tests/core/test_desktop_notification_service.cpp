@@ -1,6 +1,7 @@
 #include "core/alert_sound_player.h"
 #include "core/desktop_notification_service.h"
 #include "core/navigator.h"
+#include "core/notification_navigation.h"
 #include "support/await.h"
 #include "support/environment.h"
 #include "support/fake_platform.h"
@@ -87,6 +88,7 @@ private slots:
 
     void cleanup()
     {
+        NotificationNavigation::reset();
         test::destroyNavigator(m_nav);
         m_backend.reset();
     }
@@ -246,10 +248,16 @@ private slots:
 
     void nothingIsRaisedWhileLocked()
     {
+        // The session as the route table sees it: signed in, usable unless locked.
         bool locked = true;
+        NotificationNavigation::setSessionView([&locked] {
+            SessionView view;
+            view.signedIn = true;
+            view.usable = !locked;
+            return view;
+        });
         queue({"{\"homework\":1}", "{\"homework\":2}", "{\"homework\":4}"});
         DesktopNotificationService service;
-        service.setLockCheck([&locked] { return locked; });
         test::awaitTask(service.initialize(QStringLiteral("t")));
         test::awaitTask(service.fetchAndUpdateCounts(true));
         QTest::qWait(20);
@@ -260,13 +268,24 @@ private slots:
         test::awaitTask(service.fetchAndUpdateCounts(true));
         QTRY_COMPARE(m_fake.notifier->shown.size(), 1);
         QCOMPARE(m_fake.notifier->shown.constFirst().body, QStringLiteral("You have 2 new homework updates"));
-        // A click while locked, or after sign-out, opens nothing.
+
+        // A click while locked is held until the session is usable again.
         locked = true;
         m_fake.notifier->click(QStringLiteral("/homework"));
+        QTest::qWait(20);
+        QCOMPARE(m_nav->names(), QStringList{QStringLiteral("/home")});
+        QVERIFY(NotificationNavigation::pendingNotification().has_value());
         locked = false;
+        NotificationNavigation::sessionChanged();
+        QTRY_COMPARE(m_nav->names(), (QStringList{"/home", "/homework"}));
+
+        // After sign-out a click opens nothing and is not kept either.
+        m_nav->pop();
         service.dispose();
         m_fake.notifier->click(QStringLiteral("/homework"));
+        QTest::qWait(20);
         QCOMPARE(m_nav->names(), QStringList{QStringLiteral("/home")});
+        QVERIFY(!NotificationNavigation::pendingNotification().has_value());
     }
 
     void withoutNavigatorTheRiseIsAbsorbedQuietly()

@@ -126,7 +126,7 @@ private slots:
         auto controller = UploadProgressDialog::show(m_nav->currentPage(), name, QStringLiteral("Uploading Result File"));
         QCoreApplication::processEvents();
         auto *label = content()->findChild<ElidedLabel *>(QStringLiteral("uploadProgressFileName"));
-        QVERIFY(label->isElided());
+        QVERIFY(label->isElidedAt(label->width()));
         QCOMPARE(label->visibleLines().size(), 1);
         QVERIFY(label->visibleLines().constFirst().endsWith(QChar(0x2026)));
         controller->close();

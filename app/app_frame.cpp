@@ -4,6 +4,7 @@
 #include "context/locale_provider.h"
 #include "core/app_theme.h"
 #include "core/async.h"
+#include "core/desktop_notification_service.h"
 #include "core/fonts.h"
 #include "core/navigator.h"
 #include "core/notification_navigation.h"
@@ -46,6 +47,19 @@ MyApp::MyApp(QMainWindow *window, ThemeMode initialMode, QObject *parent) : QObj
     m_remoteConfig = new RemoteConfigService({}, this);
     launch(m_remoteConfig->initialize(), QStringLiteral("remote configuration"));
     m_auth = new AuthProvider(m_lifecycle, this);
+    // The unread-count poll behind desktop notifications, started and stopped by the session
+    // holder (its restore runs on the next turn of the event loop, after this).
+    m_notifications = new DesktopNotificationService(this);
+    NotificationPoll poll;
+    poll.start = [service = QPointer<DesktopNotificationService>(m_notifications)](const QString &token) {
+        if (service)
+            launch(service->initialize(token), QStringLiteral("desktop notifications"));
+    };
+    poll.stop = [service = QPointer<DesktopNotificationService>(m_notifications)] {
+        if (service)
+            service->dispose();
+    };
+    m_auth->setNotificationPoll(std::move(poll));
     m_theme = new ThemeProvider(initialMode, this);
     m_frame = new QuillbyApp(*this, window);
 }

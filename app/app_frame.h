@@ -23,6 +23,7 @@ namespace qb {
 
 class AppLifecycle;
 class AuthProvider;
+class DesktopNotificationService;
 class LocaleProvider;
 class QuillbyApp;
 class RemoteConfigService;
@@ -42,6 +43,7 @@ public:
     LocaleProvider &locale() const { return *m_locale; }
     RemoteConfigService &remoteConfig() const { return *m_remoteConfig; }
     AuthProvider &auth() const { return *m_auth; }
+    DesktopNotificationService &notifications() const { return *m_notifications; }
     ThemeProvider &theme() const { return *m_theme; }
     QuillbyApp &frame() const { return *m_frame; }
 
@@ -50,6 +52,7 @@ private:
     LocaleProvider *m_locale;
     RemoteConfigService *m_remoteConfig;
     AuthProvider *m_auth;
+    DesktopNotificationService *m_notifications;
     ThemeProvider *m_theme;
     QuillbyApp *m_frame;
 };

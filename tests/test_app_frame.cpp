@@ -4,6 +4,7 @@
 // held while the app is locked.
 #include "app_frame.h"
 #include "context/auth_provider.h"
+#include "core/desktop_notification_service.h"
 #include "core/json.h"
 #include "core/notification_navigation.h"
 #include "main.h"
@@ -356,6 +357,24 @@ private slots:
         // With the gate gone, sign-in comes back as the only page.
         emit m_app->auth().signInRequired();
         QTRY_COMPARE(navigator()->names(), QStringList{QStringLiteral("/login")});
+    }
+
+    // A usable restored session starts the unread-count poll with its token; signing out stops it.
+    void usableSessionStartsTheUnreadPoll()
+    {
+        prepareSession(m_platform, *m_backend, Lock::unlocked, QStringLiteral("parent"));
+        m_backend->on("GET", QStringLiteral("/api/notifications/unread-summary"),
+                      test::CannedReply::json(Json{{"success", true}, {"data", {{"homework", 1}}}}));
+        startApp();
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->notifications().isRunning(), 5000);
+        QCOMPARE(m_platform.notifier->initialised, QStringList{QStringLiteral("Quillbury")});
+        const auto polled = std::find_if(m_backend->requests().cbegin(), m_backend->requests().cend(), [](const auto &r) {
+            return r.path == QLatin1String("/api/notifications/unread-summary");
+        });
+        QVERIFY(polled != m_backend->requests().cend());
+        QCOMPARE(polled->header("authorization"), QByteArray("Bearer ") + farFutureToken().toUtf8());
+        test::awaitTask(m_app->auth().logout());
+        QVERIFY(!m_app->notifications().isRunning());
     }
 
     void notificationWaitsForTheUnlock()

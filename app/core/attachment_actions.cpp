@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "services/api_config.h"
 #include "widgets/attachment_dialogs.h"
+#include "widgets/network_image.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -44,13 +45,6 @@ QNetworkAccessManager *downloadClient()
     return client;
 }
 
-bool isFetchable(const QUrl &url)
-{
-    // Qt would also read file: and data: addresses; only the web is fetched.
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
-}
-
 int statusOf(const QNetworkReply *reply)
 {
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -74,7 +68,7 @@ QCoro::Task<> fetch(QUrl url, std::optional<QString> token, std::function<void(c
 {
     auto body = std::make_shared<std::function<void(const QByteArray &)>>(std::move(onBody));
     for (int hop = 0;; ++hop) {
-        if (!isFetchable(url))
+        if (!NetworkImageCache::isFetchable(url))
             throw AttachmentError(QStringLiteral("Unsupported file address"));
         QNetworkRequest request(url);
         for (const auto &[name, value] : AttachmentActions::credentialHeaders(url, token))
@@ -153,7 +147,7 @@ QCoro::Task<QString> AttachmentActions::download(QString url, QString fileName)
 {
     const QString resolved = resolveUrl(url);
     const QUrl address(resolved);
-    if (!isFetchable(address))
+    if (!NetworkImageCache::isFetchable(address))
         throw AttachmentError(QStringLiteral("Unsupported file address"));
     const QString path = targetFile(resolved, fileName);
     const std::optional<QString> token = co_await TokenStorageService().readAccessToken();

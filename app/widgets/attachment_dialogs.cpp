@@ -4,6 +4,7 @@
 #include "core/app_theme.h"
 #include "core/icons.h"
 #include "core/overlay.h"
+#include "widgets/dialog_heading.h"
 #include "widgets/elided_label.h"
 
 #include <QFrame>
@@ -39,30 +40,15 @@ QString css(const QColor &color)
 FileSavedPopup::FileSavedPopup(const QString &title, const QString &fileName, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("fileSavedContent"));
+    setMinimumWidth(340);
     const bool dark = ThemeProvider::isDark();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 20);
     layout->setSpacing(0);
 
-    auto *mark = new QLabel(this);
-    mark->setObjectName(QStringLiteral("fileSavedMark"));
-    mark->setFixedSize(64, 64);
-    mark->setAlignment(Qt::AlignCenter);
-    QColor pale = kSuccess;
-    pale.setAlphaF(dark ? 0.24 : 0.14);
-    mark->setStyleSheet(QStringLiteral("QLabel#fileSavedMark { background: %1; border-radius: 32px; }").arg(css(pale)));
-    mark->setPixmap(icons::pixmapByName(QStringLiteral("check-circle"), kSuccess, 34));
-    layout->addWidget(mark, 0, Qt::AlignHCenter);
-    layout->addSpacing(14);
-
-    auto *heading = new QLabel(title, this);
-    heading->setObjectName(QStringLiteral("fileSavedTitle"));
-    heading->setAlignment(Qt::AlignCenter);
-    heading->setWordWrap(true);
-    heading->setFont(TextStyle{18, 700, Palette::primaryText.pick(dark)}.font());
-    layout->addWidget(heading);
-    layout->addSpacing(14);
+    addDialogHeading(layout, this, QStringLiteral("check-circle"), kSuccess, title, QStringLiteral("fileSavedMark"),
+                     QStringLiteral("fileSavedTitle"));
 
     auto *box = new QFrame(this);
     box->setObjectName(QStringLiteral("fileSavedBox"));
@@ -290,7 +276,10 @@ ImagePreviewContent::ImagePreviewContent(const QString &title, QWidget *window, 
     layout->addWidget(divider);
 
     m_viewer = new ZoomableImage(this);
-    layout->addWidget(m_viewer, 1);
+    auto *area = new QVBoxLayout;
+    area->setContentsMargins(12, 12, 12, 12);
+    area->addWidget(m_viewer);
+    layout->addLayout(area, 1);
     setFocusProxy(close);
 }
 

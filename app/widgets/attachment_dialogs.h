@@ -76,6 +76,8 @@ public:
     ImagePreviewContent(const QString &title, QWidget *window, QWidget *parent = nullptr);
     ZoomableImage *viewer() const { return m_viewer; }
     QSize sizeHint() const override;
+    // Its height follows the window, not its width.
+    bool hasHeightForWidth() const override { return false; }
 
 private:
     QWidget *m_window;

@@ -5,6 +5,7 @@
 #include "core/attachment_actions.h"
 #include "core/icons.h"
 #include "core/navigator.h"
+#include "widgets/dialog_heading.h"
 #include "widgets/elided_label.h"
 
 #include <QHBoxLayout>
@@ -112,6 +113,7 @@ UploadProgressDialog::UploadProgressDialog(const QString &fileName, const QStrin
     : QWidget(parent), m_controller(std::move(controller))
 {
     setObjectName(QStringLiteral("uploadProgressContent"));
+    setMinimumWidth(360);
     const bool dark = ThemeProvider::isDark();
     const QColor brand = Palette::brand.pick(dark);
 
@@ -119,25 +121,9 @@ UploadProgressDialog::UploadProgressDialog(const QString &fileName, const QStrin
     layout->setContentsMargins(24, 24, 24, 22);
     layout->setSpacing(0);
 
-    // An upload icon in a pale blue circle.
-    auto *badge = new QLabel(this);
-    badge->setObjectName(QStringLiteral("uploadProgressIcon"));
-    badge->setFixedSize(64, 64);
-    badge->setAlignment(Qt::AlignCenter);
-    QColor pale = brand;
-    pale.setAlphaF(dark ? 0.22 : 0.12);
-    badge->setStyleSheet(QStringLiteral("QLabel#uploadProgressIcon { background: %1; border-radius: 32px; }").arg(css(pale)));
-    badge->setPixmap(icons::pixmapByName(QStringLiteral("upload-cloud"), brand, 30));
-    layout->addWidget(badge, 0, Qt::AlignHCenter);
-    layout->addSpacing(16);
-
-    auto *heading = new QLabel(title, this);
-    heading->setObjectName(QStringLiteral("uploadProgressTitle"));
-    heading->setAlignment(Qt::AlignCenter);
-    heading->setWordWrap(true);
-    heading->setFont(TextStyle{18, 700, Palette::primaryText.pick(dark)}.font());
-    layout->addWidget(heading);
-    layout->addSpacing(12);
+    // An upload icon in a pale blue circle, and the title.
+    addDialogHeading(layout, this, QStringLiteral("upload-cloud"), brand, title, QStringLiteral("uploadProgressIcon"),
+                     QStringLiteral("uploadProgressTitle"));
 
     // The file, on one line, cut with an ellipsis.
     auto *chip = new QFrame(this);

@@ -7,6 +7,7 @@
 #include "core/navigator.h"
 #include "core/security/token_storage_service.h"
 #include "platform/platform.h"
+#include "services/ad_service.h"
 #include "services/api_config.h"
 #include "widgets/attachment_dialogs.h"
 #include "widgets/network_image.h"
@@ -127,6 +128,13 @@ QCoro::Task<> loadPreviewImage(QString url, QPointer<ZoomableImage> viewer)
         viewer->setImage(image);
 }
 
+// The advertising hook before a file is reached; the ad service is switched off, so it
+// answers at once.
+QCoro::Task<> showRewardedAdBeforeFileAccess()
+{
+    co_await AdService::instance().waitForRewardedInterstitialAdAndShow();
+}
+
 } // namespace
 
 QList<QPair<QByteArray, QByteArray>> AttachmentActions::credentialHeaders(const QUrl &url,
@@ -145,6 +153,7 @@ QList<QPair<QByteArray, QByteArray>> AttachmentActions::credentialHeaders(const 
 
 QCoro::Task<QString> AttachmentActions::download(QString url, QString fileName)
 {
+    co_await showRewardedAdBeforeFileAccess();
     const QString resolved = resolveUrl(url);
     const QUrl address(resolved);
     if (!NetworkImageCache::isFetchable(address))
@@ -193,7 +202,9 @@ QCoro::Task<> AttachmentActions::previewOrOpen(QWidget *screen, QString url, QSt
 {
     const QString resolved = resolveUrl(url);
     if (isImageAttachment(resolved, fileName)) {
-        if (guard(screen))
+        auto shown = guard(screen);
+        co_await showRewardedAdBeforeFileAccess();
+        if (shown)
             co_await showImagePreview(screen, resolved, fileName);
         co_return;
     }

@@ -127,6 +127,8 @@ public:
     virtual ~Biometric() = default;
     virtual QCoro::Task<bool> isDeviceSupported() = 0;
     virtual QCoro::Task<bool> canCheckBiometrics() = 0;
+    // The enrolled biometric kinds ("fingerprint", "face", ...); none where there is no service.
+    virtual QCoro::Task<QStringList> enrolledBiometrics() { co_return QStringList{}; }
     // Throws PlatformError when the platform refuses the request.
     virtual QCoro::Task<bool> authenticate(const QString &reason) = 0;
 };

@@ -5,8 +5,20 @@
 #include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
 
+#include <memory>
+
 namespace qb::real {
 namespace {
+
+// The job is deleted only after the coroutine has read its result. An auto-deleting job can be
+// destroyed before the queued "finished" reaches the awaiting coroutine (whoever flushes
+// deferred deletes first wins), which leaves the coroutine waiting for ever.
+struct LaterDelete
+{
+    void operator()(QKeychain::Job *job) const { job->deleteLater(); }
+};
+template <typename J>
+using JobPtr = std::unique_ptr<J, LaterDelete>;
 
 class KeychainStore final : public SecureStore
 {
@@ -15,10 +27,10 @@ public:
 
     QCoro::Task<std::optional<QString>> read(const QString &key) override
     {
-        auto *job = new QKeychain::ReadPasswordJob(m_service);
-        prepare(job, key);
+        JobPtr<QKeychain::ReadPasswordJob> job(new QKeychain::ReadPasswordJob(m_service));
+        prepare(job.get(), key);
         job->start();
-        co_await qCoro(job, &QKeychain::Job::finished);
+        co_await qCoro(job.get(), &QKeychain::Job::finished);
         if (job->error() == QKeychain::EntryNotFound)
             co_return std::nullopt;
         if (job->error() != QKeychain::NoError)
@@ -28,21 +40,21 @@ public:
 
     QCoro::Task<> write(const QString &key, const QString &value) override
     {
-        auto *job = new QKeychain::WritePasswordJob(m_service);
-        prepare(job, key);
+        JobPtr<QKeychain::WritePasswordJob> job(new QKeychain::WritePasswordJob(m_service));
+        prepare(job.get(), key);
         job->setTextData(value);
         job->start();
-        co_await qCoro(job, &QKeychain::Job::finished);
+        co_await qCoro(job.get(), &QKeychain::Job::finished);
         if (job->error() != QKeychain::NoError)
             throw PlatformError(QStringLiteral("secure-storage"), job->errorString());
     }
 
     QCoro::Task<> remove(const QString &key) override
     {
-        auto *job = new QKeychain::DeletePasswordJob(m_service);
-        prepare(job, key);
+        JobPtr<QKeychain::DeletePasswordJob> job(new QKeychain::DeletePasswordJob(m_service));
+        prepare(job.get(), key);
         job->start();
-        co_await qCoro(job, &QKeychain::Job::finished);
+        co_await qCoro(job.get(), &QKeychain::Job::finished);
         if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
             throw PlatformError(QStringLiteral("secure-storage"), job->errorString());
     }
@@ -50,7 +62,7 @@ public:
 private:
     static void prepare(QKeychain::Job *job, const QString &key)
     {
-        job->setAutoDelete(true);
+        job->setAutoDelete(false);
         job->setInsecureFallback(false);
         job->setKey(key);
     }

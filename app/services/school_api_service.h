@@ -1,0 +1,305 @@
+#pragma once
+// The REST client through which screens and services reach the school backend.
+//
+// Every operation is a coroutine. Every one but get() takes the access token first. A
+// refusal by the backend raises SchoolApiException with the text to show; time-outs,
+// transport failures, malformed replies and failed exports raise the other types of
+// services/api_errors.h.
+//
+// The instance owns its HTTP client. A call in flight keeps that client alive until it
+// ends, so an owner may be destroyed while its calls are still running (the owner checks
+// its own guard after the await, as usual).
+
+#include "core/json.h"
+#include "services/api_errors.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QNetworkAccessManager;
+
+namespace qb {
+
+// A list of records, each a fresh copy owned by the caller.
+using JsonList = std::vector<Json>;
+
+// Called while an upload's body is sent: bytes sent so far, total bytes.
+using UploadProgress = std::function<void(qint64 sent, qint64 total)>;
+
+class SchoolApiService
+{
+public:
+    SchoolApiService();
+    ~SchoolApiService();
+    SchoolApiService(const SchoolApiService &) = delete;
+    SchoolApiService &operator=(const SchoolApiService &) = delete;
+
+    // Time limits. Tests may shorten them; they apply to requests started afterwards.
+    struct Timeouts
+    {
+        int requestMs = 30'000;        // total deadline of the four common routines
+        int uploadConnectMs = 45'000;  // upload: until the connection carries the body
+        int uploadSendMs = 300'000;    // upload: until the whole body is sent
+        int uploadReceiveMs = 300'000; // upload: until the whole reply has arrived
+    };
+    static Timeouts timeouts();
+    static void setTimeouts(const Timeouts &value);
+
+    static constexpr qint64 kMaxUploadBytes = 10'485'760;
+
+    // ---- Shared lookups and generic records -------------------------------------------
+    QCoro::Task<Json> get(QString path); // no token
+    QCoro::Task<JsonList> getClasses(QString token);
+    QCoro::Task<JsonList> getAdminClasses(QString token, QString schoolId = {});
+    QCoro::Task<JsonList> getContentClasses(QString token);
+    QCoro::Task<JsonList> getTeacherStudents(QString token, std::optional<qint64> classId = std::nullopt);
+    QCoro::Task<JsonList> getAllTeacherStudents(QString token);
+    QCoro::Task<JsonList> getSubjects(QString token, std::optional<qint64> classId = std::nullopt);
+    QCoro::Task<JsonList> getAdminUsers(QString token, QString role = {});
+    QCoro::Task<JsonList> getFeatureList(QString token, QString path);
+    QCoro::Task<Json> getFeatureDetail(QString token, QString path);
+    QCoro::Task<Json> createFeatureItem(QString token, QString path, Json body);
+    QCoro::Task<Json> updateFeatureItem(QString token, QString path, Json body);
+    QCoro::Task<> deleteFeatureItem(QString token, QString path);
+
+    // ---- Home, notifications, notices and gallery -------------------------------------
+    QCoro::Task<JsonList> getVanAlerts(QString token);
+    // Module word -> unread count, in the reply's key order.
+    QCoro::Task<Json> getUnreadNotificationSummary(QString token);
+    QCoro::Task<> markNotificationViewed(QString token, QString module);
+    QCoro::Task<Json> getParentDashboardStats(QString token);
+    QCoro::Task<Json> getTeacherDashboardStats(QString token);
+    QCoro::Task<Json> getAdminDashboardStats(QString token);
+    QCoro::Task<Json> getStorageAnalysis(QString token);
+    // std::nullopt when there is no card today.
+    QCoro::Task<std::optional<Json>> getTodayBirthdayCard(QString token, QString studentId = {});
+    QCoro::Task<JsonList> getAnnouncements(QString token);
+    QCoro::Task<Json> createAnnouncement(QString token, Json body);
+    QCoro::Task<Json> updateAnnouncement(QString token, QString id, Json body);
+    QCoro::Task<> deleteAnnouncement(QString token, QString id);
+    QCoro::Task<JsonList> getGalleryCategories(QString token);
+    QCoro::Task<JsonList> getGalleryItems(QString token, QString albumId);
+    QCoro::Task<Json> createGalleryCategory(QString token, QString name, QString description);
+    QCoro::Task<Json> updateGalleryCategory(QString token, QString id, QString name, QString description);
+    QCoro::Task<> deleteGalleryCategory(QString token, QString id);
+    QCoro::Task<> deleteGalleryItem(QString token, QString id);
+    QCoro::Task<Json> uploadGalleryItem(QString token, QString albumId, QString filePath,
+                                        UploadProgress progress = {},
+                                        std::optional<QString> title = std::nullopt);
+    QCoro::Task<Json> uploadFile(QString token, QString filePath, QString module, UploadProgress progress = {});
+
+    // ---- Academics and student documents ----------------------------------------------
+    QCoro::Task<JsonList> getAttendance(QString token, std::optional<qint64> studentId = std::nullopt,
+                                        std::optional<qint64> year = std::nullopt,
+                                        std::optional<qint64> month = std::nullopt);
+    QCoro::Task<JsonList> getAttendanceStudents(QString token, std::optional<qint64> classId);
+    QCoro::Task<> saveAttendance(QString token, QString date, std::optional<qint64> classId, JsonList records);
+    QCoro::Task<JsonList> getHomework(QString token);
+    QCoro::Task<Json> createHomework(QString token, Json body);
+    QCoro::Task<Json> updateHomework(QString token, QString id, Json body);
+    QCoro::Task<> deleteHomework(QString token, QString id);
+    QCoro::Task<JsonList> getResults(QString token, std::optional<qint64> classId, QString role);
+    QCoro::Task<Json> importExamResults(QString token, Json body);
+    QCoro::Task<Json> importClassTestResults(QString token, Json body);
+    QCoro::Task<Json> submitOnlineTest(QString token, Json answers, QString studentId, QString testId);
+    QCoro::Task<JsonList> getPtmSessions(QString token);
+    QCoro::Task<Json> createPtmSession(QString token, Json body);
+    QCoro::Task<Json> updatePtmSession(QString token, Json body, QString id);
+    QCoro::Task<> deletePtmSession(QString token, QString id);
+    QCoro::Task<Json> getStudentProfile(QString token, QString studentId);
+    QCoro::Task<Json> uploadStudentDocument(QString token, QString filePath, QString studentId, QString title);
+    QCoro::Task<Json> publishRenderedStudentDocument(QString token, QString documentType, Json renderPayload,
+                                                     QString studentId, QString title);
+    QCoro::Task<> deleteStudentDocument(QString token, QString documentId, QString studentId);
+    QCoro::Task<JsonList> getPublishedDocuments(QString token, QString keyword);
+
+    // ---- School set-up and user administration ----------------------------------------
+    // A photo is sent when photoPath is not blank.
+    QCoro::Task<Json> createAdminUser(QString token, Json body, QString photoPath = {});
+    QCoro::Task<Json> updateAdminUser(QString token, Json body, QString photoPath, QString userId);
+    QCoro::Task<> deleteAdminUser(QString token, QString userId);
+    QCoro::Task<Json> importAdminUsers(QString token, JsonList rows);
+    QCoro::Task<Json> addAdminStudent(QString token, Json body, QString photoPath = {});
+    QCoro::Task<> updateAdminStudent(QString token, Json body, QString photoPath, QString studentId);
+    QCoro::Task<> deleteAdminStudent(QString token, QString studentId);
+    QCoro::Task<Json> importAdminStudents(QString token, JsonList rows);
+    QCoro::Task<JsonList> getSchoolCustomFields(QString token);
+    QCoro::Task<QStringList> getSocialCategories(QString token);
+    QCoro::Task<Json> getAdminClassDetail(QString token, QString classId);
+    QCoro::Task<Json> updateAdminClass(QString token, QString classId, Json body);
+    QCoro::Task<> deleteAdminClass(QString token, QString classId);
+    QCoro::Task<Json> duplicateAdminClass(QString token, QString classId, QString section);
+    // The number of classes deleted.
+    QCoro::Task<int> deleteAdminClasses(QString token, QList<qint64> classIds);
+    QCoro::Task<Json> createDefaultAdminClasses(QString token, QStringList groups);
+    QCoro::Task<JsonList> getClassLevels(QString token);
+    QCoro::Task<Json> createClassLevel(QString token, QString name);
+    QCoro::Task<> deleteClassLevel(QString token, QString classLevelId);
+    QCoro::Task<Json> createSections(QString token, Json classLevelIds, QString sectionName);
+    QCoro::Task<JsonList> getAcademicSessions(QString token, QString schoolId = {});
+    QCoro::Task<Json> createAcademicSession(QString token, QString name, std::optional<QString> startDate,
+                                            std::optional<QString> endDate);
+    QCoro::Task<Json> updateAcademicSession(QString token, QString id, QString name,
+                                            std::optional<QString> startDate, std::optional<QString> endDate);
+    QCoro::Task<> deleteAcademicSession(QString token, QString id);
+    QCoro::Task<Json> activateAcademicSession(QString token, QString id);
+    QCoro::Task<Json> previewPromotion(QString token, QString targetSessionName, QString startDate,
+                                       QString endDate, Json mappings);
+    QCoro::Task<Json> runPromotion(QString token, QString targetSessionName, QString startDate, QString endDate,
+                                   Json mappings);
+    QCoro::Task<Json> promoteClassStudents(QString token, QString classId, Json targetClassId,
+                                           QString targetSessionName, QString startDate, QString endDate,
+                                           Json studentIds);
+
+    // ---- Fees, accounts and payroll ---------------------------------------------------
+    QCoro::Task<Json> getFees(QString token, std::optional<qint64> studentId = std::nullopt);
+    QCoro::Task<JsonList> getFeeStudents(QString token, QString search);
+    QCoro::Task<Json> createClassEventFee(QString token, double amount, qint64 classId, QString dueDate,
+                                          QString eventName, Json studentIds);
+    QCoro::Task<JsonList> getFeePaymentOptions(QString token);
+    QCoro::Task<Json> createFeePaymentOption(QString token, QString qrImagePath, QString title, QString upiId);
+    QCoro::Task<Json> updateFeePaymentOption(QString token, bool active, qint64 optionId, QString qrImagePath,
+                                             QString title, QString upiId);
+    QCoro::Task<> deleteFeePaymentOption(QString token, qint64 optionId);
+    QCoro::Task<Json> submitFeePaymentRequest(QString token, double amount, QList<qint64> feeItemIds,
+                                              QString notes, qint64 studentId, QString transactionId);
+    QCoro::Task<JsonList> getFeePaymentRequests(QString token, QString search, QString status = {});
+    QCoro::Task<Json> approveFeePaymentRequest(QString token, qint64 requestId);
+    QCoro::Task<Json> rejectFeePaymentRequest(QString token, QString reason, qint64 requestId);
+    QCoro::Task<Json> getAccountantDashboard(QString token);
+    QCoro::Task<JsonList> getAccountantRecords(QString token, QString kind);
+    QCoro::Task<Json> createAccountantRecord(QString token, QString kind, Json body);
+    QCoro::Task<Json> updateAccountantRecord(QString token, QString id, QString kind, Json body);
+    QCoro::Task<Json> getAccountantReports(QString token);
+    // {"data": [rows], "meta": {"current_page", "last_page", "total"}}.
+    QCoro::Task<Json> getPayrollBatchesPaginated(QString token, int page, QString search, QString status);
+    QCoro::Task<Json> getPayrollBatch(QString token, QString batchId);
+    QCoro::Task<Json> createPayrollBatch(QString token, Json body);
+    QCoro::Task<Json> processPayrollBatch(QString token, QString batchId);
+    QCoro::Task<Json> updatePayrollSlip(QString token, QString batchId, Json body, QString slipId);
+    QCoro::Task<> importPayrollBatch(QString token, qint64 batchId, QString filePath);
+    QCoro::Task<> exportPayrollBatch(QString token, qint64 batchId, QString savePath);
+    QCoro::Task<JsonList> getPayrollStructures(QString token);
+    QCoro::Task<Json> updatePayrollStructure(QString token, Json body);
+    QCoro::Task<> importPayrollStructures(QString token, QString filePath);
+    QCoro::Task<> exportPayrollStructures(QString token, QString savePath);
+
+    // ---- Front office, inventory and alumni -------------------------------------------
+    QCoro::Task<Json> getOfficeDashboard(QString token);
+    QCoro::Task<Json> checkoutVisitor(QString token, QString visitorId);
+    QCoro::Task<Json> getInventorySummary(QString token);
+    QCoro::Task<JsonList> getAssets(QString token);
+    QCoro::Task<Json> createAsset(QString token, Json body);
+    QCoro::Task<Json> updateAsset(QString token, QString id, Json body);
+    QCoro::Task<> deleteAsset(QString token, QString id);
+    QCoro::Task<JsonList> getAssetCategories(QString token);
+    QCoro::Task<Json> createAssetCategory(QString token, QString name);
+    QCoro::Task<> updateAssetCategory(QString token, QString id, QString name);
+    QCoro::Task<> deleteAssetCategory(QString token, QString id);
+    QCoro::Task<> importAssetCategories(QString token, QString filePath);
+    QCoro::Task<> exportAssetCategories(QString token, QString savePath);
+    QCoro::Task<JsonList> getAlumniYears(QString token);
+    QCoro::Task<JsonList> getAlumni(QString token, QString search, std::optional<QString> graduationYear = std::nullopt);
+    QCoro::Task<Json> createAlumni(QString token, Json body);
+    QCoro::Task<Json> updateAlumni(QString token, QString id, Json body);
+    QCoro::Task<> deleteAlumni(QString token, QString id);
+
+    // ---- Transport, hostel, reports and analytics -------------------------------------
+    QCoro::Task<Json> getLiveVan(QString token, QString studentId);
+    QCoro::Task<Json> resendArrivalRequest(QString token, Json confirmationId);
+    QCoro::Task<> respondVanArrival(QString token, Json confirmationId, QString status);
+    QCoro::Task<> saveParentLocation(QString token, Json studentId, double latitude, double longitude,
+                                     QString label = QStringLiteral("Home"));
+    QCoro::Task<> assignVanStudents(QString token, QString stopName, Json studentIds, Json vanId);
+    QCoro::Task<> startVanTrip(QString token);
+    QCoro::Task<> endVanTrip(QString token);
+    QCoro::Task<JsonList> getHostelRooms(QString token);
+    QCoro::Task<JsonList> getHostelAttendance(QString token, QString date, qint64 roomId);
+    QCoro::Task<> saveHostelAttendance(QString token, QString date, JsonList records, qint64 roomId);
+    QCoro::Task<Json> getStudentStrengthReport(QString token, QString classId = {}, QString month = {});
+    QCoro::Task<Json> getAttendanceReport(QString token, QString classId, QString month);
+    QCoro::Task<JsonList> getFeeDefaultersReport(QString token, QString classId = {}, QString month = {});
+    QCoro::Task<Json> getAnalyticsOverview(QString token);
+    QCoro::Task<Json> getFeeAnalytics(QString token);
+    QCoro::Task<Json> getAttendanceAnalytics(QString token);
+    QCoro::Task<Json> getAcademicAnalytics(QString token);
+    QCoro::Task<Json> getPayrollAnalytics(QString token);
+
+    // ---- Reply rules shared by every operation (public for tests and benchmarks) ------
+    // Decodes a reply body by its content type's character set. Null for an empty body.
+    // Throws SchoolApiException for status 413 and for text that is not JSON.
+    static Json parseReply(int status, const QByteArray &contentType, const QByteArray &body);
+    // Throws SchoolApiException (text from extractError) unless status is 2xx and the body
+    // is not an object whose "success" is false.
+    static void ensureSuccess(int status, const Json &body, const QString &fallback);
+    static QString extractError(const Json &body, const QString &fallback);
+    static JsonList extractList(const Json &body);
+    static JsonList extractList(Json &&body);
+    static Json extractMap(const Json &value);
+    // The body's "data" when the body is an object whose "data" is not null, else the body.
+    static const Json &dataOrBody(const Json &body);
+    // Text fields of a multipart form: nulls dropped, booleans "1"/"0", the rest as text.
+    static std::vector<std::pair<QString, QString>> multipartFields(const Json &map);
+
+    // Row rules of the class and student lists (public for tests).
+    static Json normalizeAdminClass(const Json &row);
+    static JsonList uniqueClassRows(JsonList rows);
+    static Json normalizeStudent(const Json &row);
+
+private:
+    using Fields = std::vector<std::pair<QString, QString>>;
+    struct FilePart
+    {
+        QString field;
+        QString path;
+    };
+    using ExtraHeaders = std::vector<std::pair<QByteArray, QByteArray>>;
+
+    explicit SchoolApiService(std::shared_ptr<QNetworkAccessManager> client);
+
+    // The four common routines: JSON headers, 30-second deadline, fixed fallback texts.
+    QCoro::Task<Json> timedGet(QString path, QString token);
+    QCoro::Task<Json> timedPost(QString path, QString token, Json body);
+    QCoro::Task<Json> timedPut(QString path, QString token, Json body);
+    QCoro::Task<Json> timedDelete(QString path, QString token);
+    // A JSON request without a time limit and with the operation's own fallback text.
+    QCoro::Task<Json> direct(QByteArray verb, QString path, QString token, std::optional<Json> body,
+                             QString fallback, ExtraHeaders extra = {});
+    // Multipart POST through the service's client (photo and QR-image forms).
+    QCoro::Task<Json> multipart(QString path, QString token, Fields fields, std::optional<FilePart> file,
+                                QString fallback);
+    // Multipart POST of a spreadsheet on a client of its own; a failure to reach the
+    // backend becomes "Upload failed. Please check your connection.".
+    QCoro::Task<> sendImport(QString path, QString token, FilePart file, QString fallback);
+    // Upload with progress: compress, size check, own client with phase time-outs.
+    QCoro::Task<Json> upload(QString path, QString token, Fields fields, FilePart file, UploadProgress progress);
+    // GET a file and write it to savePath.
+    QCoro::Task<> exportFile(QString path, QString token, QString savePath);
+
+    // The usual readings of a reply: the rows of a list, or the map of the data-or-body value.
+    QCoro::Task<JsonList> timedList(QString path, QString token);
+    QCoro::Task<Json> timedMap(QString path, QString token);
+    QCoro::Task<Json> postForMap(QString path, QString token, Json body);
+    QCoro::Task<JsonList> directList(QString path, QString token, QString fallback);
+    QCoro::Task<Json> directMap(QByteArray verb, QString path, QString token, std::optional<Json> body, QString fallback);
+    // Student rows of path, for one class or all, each through normalizeStudent.
+    QCoro::Task<JsonList> studentRows(QString path, QString token, std::optional<qint64> classId);
+
+    QCoro::Task<Json> send(QByteArray verb, QString path, QString token, std::optional<Json> body,
+                           QString fallback, bool limited, ExtraHeaders extra);
+    QCoro::Task<JsonList> pagedList(QString path, QString token, QString fallback);
+    QCoro::Task<Json> strictReport(QString path, QString token);
+
+    std::shared_ptr<QNetworkAccessManager> m_client;
+};
+
+} // namespace qb

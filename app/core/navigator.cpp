@@ -68,6 +68,16 @@ void Navigator::setUnknownRouteFactory(RouteFactory factory)
     m_unknownRoute = std::move(factory);
 }
 
+void Navigator::setRouteRedirect(RouteRedirect redirect)
+{
+    m_redirect = std::move(redirect);
+}
+
+QString Navigator::redirected(const QString &name) const
+{
+    return m_redirect ? m_redirect(name) : name;
+}
+
 QWidget *Navigator::build(const RouteSettings &settings)
 {
     QWidget *page = nullptr;
@@ -82,10 +92,10 @@ QWidget *Navigator::build(const RouteSettings &settings)
 
 QCoro::Task<QVariant> Navigator::push(const QString &name, const QVariant &arguments)
 {
-    const RouteSettings settings{name, arguments};
+    const RouteSettings settings{redirected(name), arguments};
     QWidget *page = build(settings);
     QWidget *previousTop = currentPage();
-    auto result = add(page, name, arguments);
+    auto result = add(page, settings.name, arguments);
     showTop(previousTop);
     return result;
 }
@@ -101,12 +111,12 @@ QCoro::Task<QVariant> Navigator::pushWidget(QWidget *page, const QString &name, 
 
 QCoro::Task<QVariant> Navigator::replace(const QString &name, const QVariant &arguments)
 {
-    const RouteSettings settings{name, arguments};
+    const RouteSettings settings{redirected(name), arguments};
     QWidget *page = build(settings); // a failure leaves the stack as it was
     QWidget *previousTop = currentPage();
     if (!m_pages.isEmpty())
         removeAt(m_pages.size() - 1, QVariant());
-    auto result = add(page, name, arguments);
+    auto result = add(page, settings.name, arguments);
     showTop(previousTop);
     return result;
 }
@@ -114,12 +124,12 @@ QCoro::Task<QVariant> Navigator::replace(const QString &name, const QVariant &ar
 QCoro::Task<QVariant> Navigator::pushAndRemoveUntil(const QString &name, const RoutePredicate &keep,
                                                     const QVariant &arguments)
 {
-    const RouteSettings settings{name, arguments};
+    const RouteSettings settings{redirected(name), arguments};
     QWidget *page = build(settings);
     QWidget *previousTop = currentPage();
     while (!m_pages.isEmpty() && !(keep && keep(entryAt(m_pages.size() - 1))))
         removeAt(m_pages.size() - 1, QVariant());
-    auto result = add(page, name, arguments);
+    auto result = add(page, settings.name, arguments);
     showTop(previousTop);
     return result;
 }

@@ -41,6 +41,9 @@ struct RouteSettings
 
 using RouteFactory = std::function<QWidget *(const RouteSettings &)>;
 using RouteTable = QHash<QString, RouteFactory>;
+// Maps a requested route name to the name its page opens under (an alias to its route, a
+// guarded route elsewhere).
+using RouteRedirect = std::function<QString(const QString &name)>;
 
 // One page on the stack, as the predicates of pushAndRemoveUntil and popUntil see it.
 struct RouteEntry
@@ -79,6 +82,9 @@ public:
     void addRoute(const QString &name, RouteFactory factory);
     bool hasRoute(const QString &name) const;
     void setUnknownRouteFactory(RouteFactory factory);
+    // Asked first for every name that is pushed or replaced: the page opens, and the stack
+    // records it, under the name it answers. Without a redirect names stay as they are.
+    void setRouteRedirect(RouteRedirect redirect);
 
     // Builds the page of name and puts it on top. Throws NavigationError when nothing
     // builds it. The task completes when the page leaves the stack (see above).
@@ -132,6 +138,7 @@ private:
     };
 
     QWidget *build(const RouteSettings &settings);
+    QString redirected(const QString &name) const;
     QCoro::Task<QVariant> add(QWidget *widget, const QString &name, const QVariant &arguments);
     void removeAt(int index, const QVariant &result);
     // Shows the top page and announces it when it is not previousTop.
@@ -144,6 +151,7 @@ private:
     std::unique_ptr<Overlay> m_overlay;
     RouteTable m_routes;
     RouteFactory m_unknownRoute;
+    RouteRedirect m_redirect;
     QList<Page> m_pages;
 };
 

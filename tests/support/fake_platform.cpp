@@ -154,7 +154,8 @@ QCoro::Task<QVariant> FakeChannels::invoke(const QString &channel, const QString
 QCoro::Task<> FakeFirebase::initializeApp()
 {
     ++calls;
-    throw PlatformError(QStringLiteral("no-app"), QStringLiteral("Firebase is not available on this platform"));
+    if (!available)
+        throw PlatformError(QStringLiteral("no-app"), QStringLiteral("Firebase is not available on this platform"));
     co_return;
 }
 

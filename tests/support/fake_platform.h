@@ -139,6 +139,8 @@ class FakeFirebase : public FirebaseCore
 {
 public:
     int calls = 0;
+    // Starts like a platform with a native Firebase app (this platform has none).
+    bool available = false;
     QCoro::Task<> initializeApp() override;
 };
 

@@ -1,0 +1,36 @@
+#include "core/firebase_app_service.h"
+
+#include "core/async.h"
+#include "platform/platform.h"
+
+#include <QDebug>
+
+namespace qb {
+
+namespace {
+bool g_initialized = false;
+} // namespace
+
+bool FirebaseAppService::isInitialized()
+{
+    return g_initialized;
+}
+
+QCoro::Task<> FirebaseAppService::initialize()
+{
+    if (g_initialized)
+        co_return;
+    try {
+        co_await platform::firebaseCore().initializeApp();
+        g_initialized = true;
+    } catch (...) {
+        qDebug().noquote() << "Firebase initialization skipped: " + describeException(std::current_exception());
+    }
+}
+
+void FirebaseAppService::reset()
+{
+    g_initialized = false;
+}
+
+} // namespace qb

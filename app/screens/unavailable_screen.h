@@ -1,0 +1,36 @@
+#pragma once
+// The page of a feature that this version does not have yet: the feature's name in the top
+// bar and a panel saying it is not available in this version. Every route whose screen is not
+// built yet opens it, so the route table is complete and each screen replaces its line there
+// when it lands.
+
+#include <QString>
+#include <QWidget>
+
+class QToolButton;
+
+namespace qb {
+
+class UnavailableScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit UnavailableScreen(const QString &feature, QWidget *parent = nullptr);
+
+    QString feature() const { return m_feature; }
+    // "<feature> is not available in this version of Quillbury."
+    static QString messageFor(const QString &feature);
+
+    // The sign-in page of this version: the product's name and a note that sign-in arrives in
+    // a later version.
+    static QWidget *signIn(QWidget *parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QString m_feature;
+    QToolButton *m_back;
+};
+
+} // namespace qb

@@ -1,0 +1,156 @@
+#include "widgets/elided_label.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace qb {
+
+namespace {
+const QChar kEllipsis(0x2026);
+} // namespace
+
+ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : QWidget(parent), m_text(text)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+void ElidedLabel::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    updateGeometry();
+    update();
+}
+
+void ElidedLabel::setMaxLines(int lines)
+{
+    m_maxLines = std::max(1, lines);
+    updateGeometry();
+    update();
+}
+
+void ElidedLabel::setLineHeight(qreal factor)
+{
+    m_lineHeight = factor;
+    updateGeometry();
+    update();
+}
+
+void ElidedLabel::setAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment;
+    update();
+}
+
+void ElidedLabel::setColor(const QColor &color)
+{
+    m_color = color;
+    update();
+}
+
+int ElidedLabel::lineSpacing() const
+{
+    const QFontMetricsF metrics(font());
+    if (m_lineHeight <= 0)
+        return int(std::ceil(metrics.lineSpacing()));
+    const qreal pixelSize = font().pixelSize() > 0 ? font().pixelSize() : metrics.height();
+    return int(std::ceil(std::max(pixelSize * m_lineHeight, metrics.height())));
+}
+
+QStringList ElidedLabel::linesAt(int width) const
+{
+    QStringList lines;
+    if (m_text.isEmpty() || width <= 0)
+        return lines;
+    QString text = m_text;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QFontMetricsF metrics(font());
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        const int start = line.textStart();
+        const bool more = start + line.textLength() < text.size();
+        if (int(lines.size()) == m_maxLines - 1 && more) {
+            // The last line allowed: the rest of the text, cut to the width.
+            QString rest = text.mid(start);
+            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+            QString shown = metrics.elidedText(rest, Qt::ElideRight, width);
+            if (!shown.endsWith(kEllipsis))
+                shown = metrics.elidedText(rest.trimmed() + kEllipsis, Qt::ElideRight, width);
+            lines << shown;
+            break;
+        }
+        QString piece = text.mid(start, line.textLength());
+        piece.remove(QChar::LineSeparator);
+        lines << piece.trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+bool ElidedLabel::isElidedAt(int width) const
+{
+    const QStringList lines = linesAt(width);
+    return !lines.isEmpty() && lines.constLast().endsWith(kEllipsis) && !m_text.endsWith(kEllipsis);
+}
+
+int ElidedLabel::heightForWidth(int width) const
+{
+    const int count = std::max<int>(1, int(linesAt(width).size()));
+    return count * lineSpacing();
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const int natural = metrics.horizontalAdvance(m_text.section(QLatin1Char('\n'), 0, 0)) + 2;
+    return {natural, heightForWidth(natural)};
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    return {0, lineSpacing()};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(m_color.isValid() ? m_color : palette().color(QPalette::WindowText));
+    painter.setFont(font());
+    const QStringList lines = visibleLines();
+    const int spacing = lineSpacing();
+    const int total = int(lines.size()) * spacing;
+    int y = 0;
+    if (m_alignment & Qt::AlignVCenter)
+        y = (height() - total) / 2;
+    else if (m_alignment & Qt::AlignBottom)
+        y = height() - total;
+    const Qt::Alignment horizontal = m_alignment & Qt::AlignHorizontal_Mask;
+    for (const QString &line : lines) {
+        painter.drawText(QRect(0, y, width(), spacing), int(horizontal | Qt::AlignVCenter), line);
+        y += spacing;
+    }
+}
+
+void ElidedLabel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange) {
+        updateGeometry();
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
+} // namespace qb

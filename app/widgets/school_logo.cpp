@@ -1,0 +1,98 @@
+#include "widgets/school_logo.h"
+
+#include "core/icons.h"
+#include "widgets/network_image.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace qb {
+
+namespace {
+std::function<QString(const QString &)> &resolver()
+{
+    static std::function<QString(const QString &)> function;
+    return function;
+}
+} // namespace
+
+void SchoolLogo::setUrlResolver(std::function<QString(const QString &)> function)
+{
+    resolver() = std::move(function);
+}
+
+SchoolLogo::SchoolLogo(const QString &logoUrl, int size, const QColor &backgroundColor, const QColor &iconColor,
+                       int radius, QWidget *parent)
+    : QWidget(parent), m_size(size), m_background(backgroundColor), m_iconColor(iconColor), m_radius(radius)
+{
+    setObjectName(QStringLiteral("schoolLogo"));
+    setFixedSize(size, size);
+    const QString trimmed = logoUrl.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    const QString resolved = resolver() ? resolver()(trimmed) : trimmed;
+    m_url = QUrl(resolved, QUrl::StrictMode);
+    auto &cache = NetworkImageCache::instance();
+    if (!NetworkImageCache::isFetchable(m_url)) {
+        m_url.clear();
+        return;
+    }
+    if (const auto image = cache.cached(m_url)) {
+        showImage(*image);
+        return;
+    }
+    m_content = Content::background;
+    connect(&cache, &NetworkImageCache::loaded, this, [this](const QUrl &url) {
+        if (url != m_url)
+            return;
+        if (const auto image = NetworkImageCache::instance().cached(url))
+            showImage(*image);
+    });
+    connect(&cache, &NetworkImageCache::failed, this, [this](const QUrl &url) {
+        if (url != m_url || m_content != Content::background)
+            return;
+        m_content = Content::placeholder;
+        update();
+    });
+    cache.load(m_url);
+}
+
+void SchoolLogo::showImage(const QImage &image)
+{
+    m_image = image;
+    m_content = Content::image;
+    update();
+}
+
+void SchoolLogo::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+    painter.fillPath(shape, m_background);
+    painter.setClipPath(shape);
+    switch (m_content) {
+    case Content::image: {
+        // Cover: scaled to fill the box, the overflow cropped evenly.
+        const QSizeF scaled = QSizeF(m_image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
+        const QRectF target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(),
+                            scaled.height());
+        painter.drawImage(target, m_image);
+        break;
+    }
+    case Content::placeholder: {
+        const int iconSize = int(std::lround(m_size * 0.46));
+        const QPixmap glyph = icons::pixmap(0xE922, m_iconColor, iconSize);
+        painter.drawPixmap(QPoint((width() - iconSize) / 2, (height() - iconSize) / 2), glyph);
+        break;
+    }
+    case Content::background:
+        break;
+    }
+}
+
+} // namespace qb

@@ -1,0 +1,50 @@
+#pragma once
+// The school's logo from its stored URL, cover-fitted in a rounded box, or an open-book
+// placeholder when there is no URL or the image cannot be loaded.
+
+#include <QColor>
+#include <QImage>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+
+namespace qb {
+
+class SchoolLogo : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Content { background, image, placeholder };
+
+    SchoolLogo(const QString &logoUrl, int size, const QColor &backgroundColor, const QColor &iconColor, int radius,
+               QWidget *parent = nullptr);
+
+    // What the box shows now: only its background (while the image loads), the image, or
+    // the placeholder.
+    Content content() const { return m_content; }
+    // The absolute URL being shown (empty for the placeholder).
+    QUrl url() const { return m_url; }
+
+    // Makes a stored file reference absolute. The attachment helpers install theirs; until
+    // then references are used as they are (relative ones then show the placeholder).
+    static void setUrlResolver(std::function<QString(const QString &)> resolver);
+
+    QSize sizeHint() const override { return {m_size, m_size}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void showImage(const QImage &image);
+
+    int m_size;
+    QColor m_background;
+    QColor m_iconColor;
+    int m_radius;
+    QUrl m_url;
+    QImage m_image;
+    Content m_content = Content::placeholder;
+};
+
+} // namespace qb

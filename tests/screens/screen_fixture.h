@@ -93,8 +93,12 @@ inline void typeInto(QLineEdit *field, const QString &text)
     field->setFocus();
     field->selectAll();
     QTest::keyClick(field, Qt::Key_Delete);
-    if (!text.isEmpty())
-        QTest::keyClicks(field, text);
+    for (const QChar ch : text) {
+        if (ch.unicode() < 0x80)
+            QTest::keyClick(field, ch.toLatin1());
+        else // typed through an input method: a key event carrying only its text
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
 }
 
 inline void click(QWidget *widget)

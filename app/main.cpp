@@ -1,13 +1,46 @@
 #include "main.h"
 
+#include "app_frame.h"
+#include "context/theme_provider.h"
+#include "core/async.h"
+#include "core/firebase_app_service.h"
+#include "platform/platform.h"
 #include "services/api_config.h"
 
-#include <QFile>
-#include <QFontDatabase>
-#include <QTimer>
 #include <QDebug>
+#include <QPointer>
+#include <QTimer>
 
 namespace qb {
+
+namespace {
+
+QCoro::Task<> runApp(QPointer<QMainWindow> window, ThemeMode mode, std::function<void()> onFirstFrame)
+{
+    co_await FirebaseAppService::initialize();
+    if (!window)
+        co_return;
+    new MyApp(window, mode, window);
+    // The splash gate is the first page; the window shows once it has laid out.
+    QTimer::singleShot(0, window, [callback = std::move(onFirstFrame)] {
+        if (callback)
+            callback();
+    });
+}
+
+} // namespace
+
+ThemeMode readInitialThemeMode()
+{
+    try {
+        const ThemeMode mode = ThemeProvider::modeFromStored(platform::preferences().string(ThemeProvider::kPreferenceKey));
+        ThemeProvider::setDarkFlag(mode == ThemeMode::dark);
+        return mode;
+    } catch (const std::exception &e) {
+        qDebug().noquote() << "Theme mode not read:" << e.what();
+        return ThemeMode::light;
+    }
+}
 
 bool startApp(QMainWindow *window, const QStringList &arguments, std::function<void()> onFirstFrame)
 {
@@ -19,10 +52,8 @@ bool startApp(QMainWindow *window, const QStringList &arguments, std::function<v
         qCritical().noquote() << problem;
         return false;
     }
-    QTimer::singleShot(0, window, [cb = std::move(onFirstFrame)] {
-        if (cb)
-            cb();
-    });
+    const ThemeMode mode = readInitialThemeMode();
+    launch(runApp(window, mode, std::move(onFirstFrame)), QStringLiteral("start-up"));
     return true;
 }
 

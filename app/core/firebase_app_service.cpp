@@ -28,6 +28,12 @@ QCoro::Task<> FirebaseAppService::initialize()
     }
 }
 
+QCoro::Task<> firebaseMessagingBackgroundHandler(QVariantMap message)
+{
+    Q_UNUSED(message);
+    co_await FirebaseAppService::initialize();
+}
+
 void FirebaseAppService::reset()
 {
     g_initialized = false;

@@ -4,6 +4,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QVariantMap>
+
 namespace qb {
 
 class FirebaseAppService
@@ -18,5 +20,9 @@ public:
     // Forgets a start (tests).
     static void reset();
 };
+
+// The entry for the platform's background push messages: it only makes sure Firebase has
+// started. Nothing delivers push messages on this platform.
+QCoro::Task<> firebaseMessagingBackgroundHandler(QVariantMap message);
 
 } // namespace qb

@@ -1,0 +1,383 @@
+// The application frame: the entry's theme mode, the splash gate's decision and timers with a
+// real session holder restoring from a fake secure store against the loopback backend, the
+// title, the route table in the navigator, the lock and sign-in requests, and a notification
+// held while the app is locked.
+#include "app_frame.h"
+#include "context/auth_provider.h"
+#include "core/json.h"
+#include "core/notification_navigation.h"
+#include "main.h"
+#include "screens/unavailable_screen.h"
+#include "splash_gate.h"
+#include "support/await.h"
+#include "support/environment.h"
+#include "support/fake_platform.h"
+#include "support/loopback_backend.h"
+#include "widgets/elided_label.h"
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QSignalSpy>
+
+using namespace qb;
+
+Q_DECLARE_METATYPE(qb::SplashScreen)
+
+namespace {
+
+using S = SplashScreen;
+
+// An access token that expires in 2100.
+QString farFutureToken()
+{
+    const QByteArray claims = QByteArrayLiteral(R"({"sub":"u1","exp":4102444800})").toBase64(
+        QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    return QStringLiteral("eyJhbGciOiJIUzI1NiJ9.") + QString::fromLatin1(claims) + QStringLiteral(".c2ln");
+}
+
+Json userJson(const QString &role, const QString &schoolName, bool mustChange)
+{
+    return Json{{"id", "u1"},
+                {"role", role.toStdString()},
+                {"name", "Priya Verma"},
+                {"email", "priya@greenfield.example"},
+                {"school_id", "s1"},
+                {"school_name", schoolName.toStdString()},
+                {"must_change_password", mustChange}};
+}
+
+enum class Lock { noStoredUser, unlocked, pinEnabled, setupRequired, statusFails };
+
+// A stored session in the secure store, and the backend's answers about it.
+void prepareSession(test::FakePlatform &platform, test::LoopbackBackend &backend, Lock lock, const QString &role,
+                    const QString &schoolName = QStringLiteral("Greenfield Public School"), bool mustChange = false)
+{
+    if (lock == Lock::noStoredUser)
+        return;
+    const Json user = userJson(role, schoolName, mustChange);
+    platform.secureStore->values.insert(QStringLiteral("school_app_user"),
+                                        QString::fromStdString(dumpJson(AppUser::fromApi(user).toJson())));
+    platform.secureStore->values.insert(QStringLiteral("school_app_access_token"), farFutureToken());
+    platform.secureStore->values.insert(QStringLiteral("school_app_refresh_token"), QStringLiteral("refresh-1"));
+    const bool configured = lock == Lock::pinEnabled;
+    const bool setup = lock == Lock::setupRequired;
+    backend.on("GET", QStringLiteral("/api/auth/app-lock/status"),
+               lock == Lock::statusFails
+                   ? test::CannedReply::json(Json{{"success", false}, {"message", "Server error"}}, 500)
+                   : test::CannedReply::json(Json{{"success", true},
+                                                  {"data", {{"configured", configured}, {"setup_required", setup}}}}));
+    backend.on("GET", QStringLiteral("/api/profile"),
+               test::CannedReply::json(Json{{"success", true}, {"data", {{"user", user}}}}));
+    backend.on("POST", QStringLiteral("/api/auth/app-lock/unlock-pin"), test::CannedReply::json(Json{{"success", true}}));
+    backend.on("POST", QStringLiteral("/api/auth/logout"), test::CannedReply::json(Json{{"success", true}}));
+}
+
+QString featureShown(QWidget *view)
+{
+    if (auto *screen = qobject_cast<UnavailableScreen *>(view))
+        return screen->feature();
+    return view ? view->objectName() : QString();
+}
+
+} // namespace
+
+class AppFrameTest : public QObject
+{
+    Q_OBJECT
+private:
+    test::FakePlatform m_platform{};
+    std::unique_ptr<test::LoopbackBackend> m_backend;
+    std::unique_ptr<QMainWindow> m_window;
+    QPointer<MyApp> m_app;
+
+    void startApp()
+    {
+        m_window = std::make_unique<QMainWindow>();
+        m_window->setWindowTitle(QStringLiteral("Quillbury"));
+        m_window->resize(1000, 700);
+        m_app = new MyApp(m_window.get(), ThemeMode::light, m_window.get());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    SplashGate *gate() const { return m_app->frame().gate(); }
+    Navigator *navigator() const { return m_app->frame().navigator(); }
+
+private slots:
+    void init()
+    {
+        m_platform = test::installFakePlatform();
+        m_backend = std::make_unique<test::LoopbackBackend>();
+        m_backend->useAsApi();
+        NotificationNavigation::reset();
+        SplashGate::setDelays(0, 0);
+        ThemeProvider::setDarkFlag(false);
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_backend.reset();
+        NotificationNavigation::reset();
+        SplashGate::setDelays(0, 0);
+    }
+
+    void initialThemeMode_data()
+    {
+        QTest::addColumn<QVariant>("stored"); // invalid: nothing stored
+        QTest::addColumn<bool>("failing");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("flagAfter"); // the flag was true before
+        QTest::newRow("dark") << QVariant(QStringLiteral("dark")) << false << true << true;
+        QTest::newRow("Dark in capitals") << QVariant(QStringLiteral("Dark")) << false << false << false;
+        QTest::newRow("light") << QVariant(QStringLiteral("light")) << false << false << false;
+        QTest::newRow("system") << QVariant(QStringLiteral("system")) << false << false << false;
+        QTest::newRow("nothing stored") << QVariant() << false << false << false;
+        QTest::newRow("store fails") << QVariant(QStringLiteral("dark")) << true << false << true;
+    }
+
+    void initialThemeMode()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, failing);
+        QFETCH(bool, dark);
+        QFETCH(bool, flagAfter);
+        if (stored.isValid())
+            m_platform.preferences->values.insert(QStringLiteral("theme_mode"), stored);
+        m_platform.preferences->failReads = failing;
+        ThemeProvider::setDarkFlag(true);
+        QCOMPARE(readInitialThemeMode() == ThemeMode::dark, dark);
+        QCOMPARE(ThemeProvider::isDark(), flagAfter);
+    }
+
+    void textScale_data()
+    {
+        QTest::addColumn<double>("platform"); // below 0: none reported
+        QTest::addColumn<double>("seen");
+        QTest::newRow("none") << -1.0 << 1.0;
+        QTest::newRow("2.0") << 2.0 << 1.18;
+        QTest::newRow("0.5") << 0.5 << 0.9;
+        QTest::newRow("1.1") << 1.1 << 1.1;
+    }
+
+    void textScale()
+    {
+        QFETCH(double, platform);
+        QFETCH(double, seen);
+        QCOMPARE(QuillbyApp::clampTextScale(platform < 0 ? std::nullopt : std::optional<double>(platform)), seen);
+    }
+
+    void title_data()
+    {
+        QTest::addColumn<QString>("schoolName");
+        QTest::addColumn<bool>("branding");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("no user") << "Greenfield" << false << "Quillbury";
+        QTest::newRow("school") << "Greenfield" << true << "Greenfield";
+        QTest::newRow("empty school name") << "" << true << "Quillbury";
+        QTest::newRow("blank school name") << "   " << true << "Quillbury";
+    }
+
+    void title()
+    {
+        QFETCH(QString, schoolName);
+        QFETCH(bool, branding);
+        QFETCH(QString, title);
+        AppUser user;
+        user.schoolName = schoolName;
+        user.primaryColor = 0xFF0F766E;
+        QCOMPARE(QuillbyApp::titleFor(branding ? &user : nullptr), title);
+        QCOMPARE(QuillbyApp::seedFor(branding ? &user : nullptr), QColor::fromRgba(branding ? 0xFF0F766E : 0xFF2563EB));
+    }
+
+    void decision_data()
+    {
+        QTest::addColumn<SplashInputs>("in");
+        QTest::addColumn<SplashFlags>("flags");
+        QTest::addColumn<SplashScreen>("screen");
+        const SplashFlags start{};
+        const SplashFlags afterMinimum{true, false, false, false};
+        const SplashFlags brandRunning{false, true, false, false};
+        const SplashFlags brandDone{false, true, true, false};
+        const SplashFlags allDone{true, true, true, true};
+        const SplashInputs restoring{};
+        const SplashInputs noUser{false, false, false, false, false, false, false};
+        const SplashInputs teacher{true, true, false, false, false, false, false};
+        const SplashInputs superAdmin{true, true, false, false, false, false, true};
+        const SplashInputs locked{true, false, false, false, false, true, false};
+        const SplashInputs setup{true, false, false, false, true, false, false};
+        const SplashInputs mustChange{true, true, false, true, false, false, false};
+        const SplashInputs mustChangeLocked{true, false, false, true, false, true, false};
+        const SplashInputs mustChangeSetup{true, false, false, true, true, false, false};
+
+        QTest::newRow("restoring") << restoring << start << S::productSplash;
+        QTest::newRow("restoring past the minimum") << restoring << afterMinimum << S::productSplash;
+        QTest::newRow("no user, before 1200 ms") << noUser << start << S::productSplash;
+        QTest::newRow("no user, after 1200 ms") << noUser << afterMinimum << S::login;
+        QTest::newRow("user, restore ended early") << teacher << start << S::schoolSplash;
+        QTest::newRow("user, school splash running") << teacher << brandRunning << S::schoolSplash;
+        QTest::newRow("user, school splash done") << teacher << brandDone << S::home;
+        QTest::newRow("super admin") << superAdmin << brandDone << S::superAdmin;
+        QTest::newRow("PIN enabled, before 1200 ms") << locked << start << S::productSplash;
+        QTest::newRow("PIN enabled, after 1200 ms") << locked << afterMinimum << S::appLock;
+        QTest::newRow("PIN setup required") << setup << afterMinimum << S::appLockSetup;
+        QTest::newRow("password must change") << mustChange << brandDone << S::changePassword;
+        QTest::newRow("password must change, school splash first") << mustChange << start << S::schoolSplash;
+        QTest::newRow("password must change over the lock") << mustChangeLocked << afterMinimum << S::changePassword;
+        QTest::newRow("password must change over the setup") << mustChangeSetup << afterMinimum << S::changePassword;
+        QTest::newRow("signed out later") << noUser << allDone << S::login;
+        QTest::newRow("unlocked later") << teacher << allDone << S::home;
+    }
+
+    void decision()
+    {
+        QFETCH(SplashInputs, in);
+        QFETCH(SplashFlags, flags);
+        QFETCH(SplashScreen, screen);
+        QCOMPARE(decideSplashScreen(in, flags), screen);
+    }
+
+    void gateFollowsTheRestoredSession_data()
+    {
+        QTest::addColumn<int>("lock");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("mustChange");
+        QTest::addColumn<QList<SplashScreen>>("screens");
+        QTest::addColumn<QString>("finalFeature");
+        QTest::newRow("no user") << int(Lock::noStoredUser) << "teacher" << false
+                                 << QList<S>{S::productSplash, S::login} << "signInUnavailable";
+        QTest::newRow("user without lock") << int(Lock::unlocked) << "teacher" << false
+                                           << QList<S>{S::productSplash, S::schoolSplash, S::home} << "Home";
+        QTest::newRow("PIN enabled") << int(Lock::pinEnabled) << "teacher" << false
+                                     << QList<S>{S::productSplash, S::appLock} << "App Lock";
+        QTest::newRow("lock status fails") << int(Lock::statusFails) << "teacher" << false
+                                           << QList<S>{S::productSplash, S::appLock} << "App Lock";
+        QTest::newRow("PIN setup required") << int(Lock::setupRequired) << "teacher" << false
+                                            << QList<S>{S::productSplash, S::appLockSetup} << "App PIN Setup";
+        QTest::newRow("password must change") << int(Lock::pinEnabled) << "teacher" << true
+                                              << QList<S>{S::productSplash, S::changePassword} << "Change Password";
+        QTest::newRow("super admin") << int(Lock::unlocked) << "super_admin" << false
+                                     << QList<S>{S::productSplash, S::schoolSplash, S::superAdmin}
+                                     << "Super Admin Console";
+    }
+
+    void gateFollowsTheRestoredSession()
+    {
+        QFETCH(int, lock);
+        QFETCH(QString, role);
+        QFETCH(bool, mustChange);
+        QFETCH(QList<SplashScreen>, screens);
+        QFETCH(QString, finalFeature);
+        SplashGate::setDelays(300, 200);
+        prepareSession(m_platform, *m_backend, Lock(lock), role, QStringLiteral("Greenfield Public School"), mustChange);
+        startApp();
+        QCOMPARE(gate()->screen(), S::productSplash);
+        QSignalSpy changes(gate(), &SplashGate::screenChanged);
+        QTRY_COMPARE_WITH_TIMEOUT(gate()->screen(), screens.last(), 5000);
+        QList<S> seen{S::productSplash};
+        for (const auto &args : changes)
+            seen << args.at(0).value<S>();
+        QCOMPARE(seen, screens);
+        QCOMPARE(featureShown(gate()->currentView()), finalFeature);
+        // The title names the school only while the user's own screen is shown.
+        const bool branded = screens.contains(S::schoolSplash);
+        QCOMPARE(m_window->windowTitle(), branded ? QStringLiteral("Greenfield Public School") : QStringLiteral("Quillbury"));
+    }
+
+    void productSplashLastsTwelveHundredMilliseconds()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        startApp();
+        QWidget *splash = gate()->currentView();
+        QCOMPARE(splash->objectName(), QStringLiteral("productSplash"));
+        QCOMPARE(splash->findChild<ElidedLabel *>(QStringLiteral("splashName"))->text(), QStringLiteral("Quillbury"));
+        QTRY_VERIFY(!m_app->auth().isLoading());
+        QCOMPARE(gate()->screen(), S::productSplash);
+        QTRY_COMPARE_WITH_TIMEOUT(gate()->screen(), S::login, 3000);
+        QVERIFY2(clock.elapsed() >= SplashGate::kMinimumMs, qPrintable(QString::number(clock.elapsed())));
+        // The splash paints the product blue.
+        QCOMPARE(SplashGate::kMinimumMs, 1200);
+    }
+
+    void schoolSplashLastsNineHundredMilliseconds()
+    {
+        prepareSession(m_platform, *m_backend, Lock::unlocked, QStringLiteral("teacher"), QStringLiteral("   "));
+        startApp();
+        QTRY_COMPARE_WITH_TIMEOUT(gate()->screen(), S::schoolSplash, 5000);
+        QElapsedTimer clock;
+        clock.start();
+        // A blank school name shows the product name.
+        QCOMPARE(gate()->currentView()->findChild<ElidedLabel *>(QStringLiteral("splashName"))->text(),
+                 QStringLiteral("Quillbury"));
+        QTRY_COMPARE_WITH_TIMEOUT(gate()->screen(), S::home, 3000);
+        QVERIFY2(clock.elapsed() >= SplashGate::kBrandMs - 50, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Quillbury"));
+    }
+
+    void unknownRoutesOpenHome()
+    {
+        SplashGate::setDelays(50, 50);
+        startApp();
+        navigator()->push(QStringLiteral("cafeteria"));
+        QCOMPARE(navigator()->currentName(), QStringLiteral("/home"));
+        QCOMPARE(featureShown(navigator()->currentPage()), QStringLiteral("Home"));
+        navigator()->push(QString());
+        QCOMPARE(featureShown(navigator()->currentPage()), QStringLiteral("Home"));
+    }
+
+    void lockOpensOverEverythingAndSignInReturnsToTheGate()
+    {
+        SplashGate::setDelays(50, 50);
+        startApp();
+        QTRY_COMPARE(gate()->screen(), S::login);
+        navigator()->push(QStringLiteral("/register-school"));
+        emit m_app->auth().signInRequired();
+        QTRY_COMPARE(navigator()->names(), QStringList{QStringLiteral("/")});
+
+        emit m_app->auth().lockRequested();
+        QTRY_COMPARE(navigator()->names(), QStringList{QStringLiteral("/app-lock")});
+        emit m_app->auth().lockRequested(); // already shown: not twice
+        QTest::qWait(20);
+        QCOMPARE(navigator()->depth(), 1);
+        // With the gate gone, sign-in comes back as the only page.
+        emit m_app->auth().signInRequired();
+        QTRY_COMPARE(navigator()->names(), QStringList{QStringLiteral("/login")});
+    }
+
+    void notificationWaitsForTheUnlock()
+    {
+        SplashGate::setDelays(100, 100);
+        prepareSession(m_platform, *m_backend, Lock::pinEnabled, QStringLiteral("parent"));
+        startApp();
+        QTRY_COMPARE_WITH_TIMEOUT(gate()->screen(), S::appLock, 5000);
+        NotificationNavigation::handleTap({{QStringLiteral("route"), QStringLiteral("fees")}});
+        QTRY_VERIFY(NotificationNavigation::pendingNotification().has_value());
+        QCOMPARE(navigator()->depth(), 1);
+
+        test::awaitTask(m_app->auth().unlockAppWithPin(QStringLiteral("2580")));
+        // The gate turns into the user's screen (after the school's splash); then it opens.
+        QTRY_COMPARE_WITH_TIMEOUT(navigator()->currentName(), QStringLiteral("/fees"), 5000);
+        QCOMPARE(gate()->screen(), S::home);
+        QCOMPARE(navigator()->names(), (QStringList{QStringLiteral("/"), QStringLiteral("/fees")}));
+        QVERIFY(!NotificationNavigation::pendingNotification());
+    }
+
+    void signingOutDropsTheHeldNotification()
+    {
+        SplashGate::setDelays(100, 100);
+        prepareSession(m_platform, *m_backend, Lock::pinEnabled, QStringLiteral("parent"));
+        startApp();
+        QTRY_COMPARE_WITH_TIMEOUT(gate()->screen(), S::appLock, 5000);
+        NotificationNavigation::handleTap({{QStringLiteral("route"), QStringLiteral("fees")}});
+        QTRY_VERIFY(NotificationNavigation::pendingNotification().has_value());
+        test::awaitTask(m_app->auth().logout());
+        QVERIFY(!NotificationNavigation::pendingNotification());
+        QTRY_COMPARE(gate()->screen(), S::login);
+        QCOMPARE(navigator()->depth(), 1);
+    }
+};
+
+QB_TEST_MAIN(AppFrameTest)
+#include "test_app_frame.moc"

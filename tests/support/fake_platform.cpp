@@ -144,9 +144,10 @@ bool FakeSound::play(const QString &filePath)
     return canPlay;
 }
 
-QCoro::Task<QVariant> FakeChannels::invoke(const QString &channel, const QString &method, const QVariantMap &)
+QCoro::Task<QVariant> FakeChannels::invoke(const QString &channel, const QString &method, const QVariantMap &args)
 {
     calls << channel + QLatin1Char('/') + method;
+    arguments << args;
     throw PlatformError(QStringLiteral("MissingPluginException"), QStringLiteral("No implementation found"));
     co_return QVariant{};
 }

@@ -262,7 +262,7 @@ AppLockScreen::AppLockScreen(AuthProvider &auth, QWidget *parent)
     m_biometric = new QPushButton(QStringLiteral("Unlock with Fingerprint / Face ID"), card);
     m_biometric->setObjectName(QStringLiteral("biometricUnlockButton"));
     m_biometric->setProperty("variant", QStringLiteral("outlined"));
-    m_biometric->setIcon(icons::pixmapByName(QStringLiteral("shield"), QColor::fromRgba(kBrandBlue), 18));
+    setButtonIcon(m_biometric, QStringLiteral("shield"), QColor::fromRgba(kBrandBlue));
     m_biometric->setFixedHeight(48);
     m_biometric->setCursor(Qt::PointingHandCursor);
     m_biometric->hide();
@@ -432,6 +432,7 @@ QCoro::Task<> AppLockScreen::resetPin()
 ResetPinDialog::ResetPinDialog(AuthProvider &auth, QWidget *parent) : QWidget(parent), m_auth(&auth)
 {
     setObjectName(QStringLiteral("resetPinContent"));
+    setMinimumWidth(420);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 24, 28, 20);
     layout->setSpacing(0);

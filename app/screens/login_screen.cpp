@@ -59,15 +59,15 @@ LoginScreen::LoginScreen(AuthProvider &auth, QWidget *parent) : QWidget(parent),
     layout->setSpacing(0);
 
     layout->addWidget(badge(column), 0, Qt::AlignHCenter);
-    layout->addSpacing(18);
+    layout->addSpacing(14);
     auto *product = whiteLabel(column, QString::fromLatin1(kProductName), 32, 800);
     product->setObjectName(QStringLiteral("productName"));
     layout->addWidget(product);
     layout->addSpacing(6);
     layout->addWidget(whiteLabel(column, QStringLiteral("Sign in with your account"), 15, 500, 0.8));
-    layout->addSpacing(28);
+    layout->addSpacing(22);
 
-    QFrame *card = makeCard(column, QStringLiteral("loginCard"), 20, 28);
+    QFrame *card = makeCard(column, QStringLiteral("loginCard"), 20, 26);
     auto *form = static_cast<QVBoxLayout *>(card->layout());
     auto *heading = new QLabel(QStringLiteral("Welcome Back"), card);
     heading->setObjectName(QStringLiteral("loginHeading"));
@@ -78,7 +78,7 @@ LoginScreen::LoginScreen(AuthProvider &auth, QWidget *parent) : QWidget(parent),
     subtitle->setProperty("secondary", true);
     subtitle->setWordWrap(true);
     form->addWidget(subtitle);
-    form->addSpacing(22);
+    form->addSpacing(18);
 
     m_identifier = makeInputField(card, QStringLiteral("identifierField"), QStringLiteral("Enter registered email or phone"),
                                   QStringLiteral("user"), true);
@@ -96,21 +96,21 @@ LoginScreen::LoginScreen(AuthProvider &auth, QWidget *parent) : QWidget(parent),
     form->addWidget(m_password);
 
     m_error = new ErrorBox(card);
-    form->addSpacing(16);
+    form->addSpacing(14);
     form->addWidget(m_error);
-    form->addSpacing(20);
+    form->addSpacing(18);
 
     m_signIn = new BusyButton(QStringLiteral("Sign In"), card);
     m_signIn->setObjectName(QStringLiteral("signInButton"));
     form->addWidget(m_signIn);
     layout->addWidget(card);
-    layout->addSpacing(18);
+    layout->addSpacing(14);
 
     // Outlined in white: the theme's outline colour is the brand blue of this page.
     m_addSchool = new QPushButton(QStringLiteral("Add Your School"), column);
     m_addSchool->setObjectName(QStringLiteral("addSchoolButton"));
     m_addSchool->setProperty("variant", QStringLiteral("outlined"));
-    m_addSchool->setIcon(icons::pixmapByName(QStringLiteral("plus-circle"), Qt::white, 18));
+    setButtonIcon(m_addSchool, QStringLiteral("plus-circle"), Qt::white);
     m_addSchool->setFixedHeight(48);
     m_addSchool->setCursor(Qt::PointingHandCursor);
     m_addSchool->setStyleSheet(QStringLiteral("QPushButton { color: #ffffff; border: 1px solid rgba(255, 255, 255, 180); }"
@@ -120,7 +120,7 @@ LoginScreen::LoginScreen(AuthProvider &auth, QWidget *parent) : QWidget(parent),
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(makeCentredColumn(this, column, kColumnWidth, 32));
+    page->addWidget(makeCentredColumn(this, column, kColumnWidth, 20));
 
     setTabOrder(m_identifier, m_password);
     setTabOrder(m_password, m_signIn);

@@ -24,7 +24,8 @@ namespace qb {
 
 namespace {
 
-constexpr int kColumnWidth = 640;
+constexpr int kColumnWidth = 980;
+constexpr int kSideWidth = 340;
 constexpr QRgb kLogoutRed = 0xFFEF4444;
 
 void clearLayout(QLayout *layout)
@@ -190,20 +191,26 @@ ProfileScreen::ProfileScreen(AuthProvider &auth, ThemeProvider &theme, QWidget *
     });
     page->addWidget(m_bar);
 
+    // Two columns on the desktop: who and the settings on the left, the details on the right.
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("profileColumn"));
-    auto *column = new QVBoxLayout(m_content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    auto *columns = new QHBoxLayout(m_content);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(20);
+    auto *left = new QVBoxLayout;
+    left->setSpacing(14);
+    auto *right = new QVBoxLayout;
+    right->setSpacing(14);
+    columns->addLayout(left, 0);
+    columns->addLayout(right, 1);
 
     m_header = settingsCard(m_content, QStringLiteral("profileHeaderCard"));
+    m_header->setFixedWidth(kSideWidth);
     m_header->layout()->setContentsMargins(24, 24, 24, 22);
-    column->addWidget(m_header);
-    m_details = settingsCard(m_content, QStringLiteral("profileDetailsCard"));
-    m_details->layout()->setContentsMargins(20, 8, 20, 8);
-    column->addWidget(m_details);
+    left->addWidget(m_header);
 
     QFrame *dark = settingsCard(m_content, QStringLiteral("darkModeCard"));
+    dark->setFixedWidth(kSideWidth);
     m_darkIcon = iconSquare(dark, QStringLiteral("moon"), Palette::brand.pick());
     m_darkSwitch = new QCheckBox(dark);
     m_darkSwitch->setObjectName(QStringLiteral("darkModeSwitch"));
@@ -212,15 +219,17 @@ ProfileScreen::ProfileScreen(AuthProvider &auth, ThemeProvider &theme, QWidget *
         if (m_theme)
             m_theme->toggle();
     });
-    column->addWidget(dark);
+    left->addWidget(dark);
 
     m_biometric = new BiometricToggle(auth, m_content);
-    column->addWidget(m_biometric);
+    m_biometric->setFixedWidth(kSideWidth);
+    left->addWidget(m_biometric);
 
     m_logout = new QPushButton(QStringLiteral("Logout"), m_content);
     m_logout->setObjectName(QStringLiteral("logoutButton"));
-    m_logout->setIcon(icons::pixmapByName(QStringLiteral("log-out"), Qt::white, 18));
+    setButtonIcon(m_logout, QStringLiteral("log-out"), Qt::white);
     m_logout->setFixedHeight(50);
+    m_logout->setFixedWidth(kSideWidth);
     m_logout->setCursor(Qt::PointingHandCursor);
     const QColor red = QColor::fromRgba(kLogoutRed);
     m_logout->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #ffffff; border-radius: 12px; }"
@@ -228,8 +237,14 @@ ProfileScreen::ProfileScreen(AuthProvider &auth, ThemeProvider &theme, QWidget *
                                            "QPushButton:pressed { background: %3; }")
                                 .arg(red.name(), red.darker(110).name(), red.darker(125).name()));
     connect(m_logout, &QPushButton::clicked, this, &ProfileScreen::logout);
-    column->addSpacing(4);
-    column->addWidget(m_logout);
+    left->addSpacing(4);
+    left->addWidget(m_logout);
+    left->addStretch(1);
+
+    m_details = settingsCard(m_content, QStringLiteral("profileDetailsCard"));
+    m_details->layout()->setContentsMargins(20, 8, 20, 8);
+    right->addWidget(m_details);
+    right->addStretch(1);
 
     QScrollArea *scroll = makeCentredColumn(this, m_content, kColumnWidth, 24);
     // The column starts at the top of the page rather than in its middle.
@@ -291,7 +306,9 @@ void ProfileScreen::showEvent(QShowEvent *event)
     Navigator *navigator = Navigator::instance();
     QWidget *top = navigator ? navigator->currentPage() : nullptr;
     const bool onTop = top && (top == this || top->isAncestorOf(this));
-    m_back->setVisible(onTop && navigator->canPop());
+    const bool back = onTop && navigator->canPop();
+    m_back->setVisible(back);
+    m_bar->layout()->setContentsMargins(back ? 8 : 20, 0, 16, 0);
     QWidget::showEvent(event);
 }
 

@@ -38,7 +38,7 @@ namespace {
 
 constexpr QRgb kBrandBlue = 0xFF2563EB;
 constexpr QRgb kSuccessGreen = 0xFF16A34A;
-constexpr int kFormWidth = 580;
+constexpr int kFormWidth = 1000;
 constexpr int kSuccessWidth = 480;
 
 const QString kRequestFailed = QStringLiteral("Request failed. Please try again.");
@@ -60,7 +60,7 @@ QLabel *heading(QWidget *parent, const QString &title, const QString &subtitle, 
     note->setProperty("secondary", true);
     note->setWordWrap(true);
     layout->addWidget(note);
-    layout->addSpacing(18);
+    layout->addSpacing(14);
     return label;
 }
 
@@ -121,10 +121,9 @@ QString RegisterSchoolScreen::chatMessage()
 
 // ---- the form ----------------------------------------------------------------------------------
 
-QLineEdit *RegisterSchoolScreen::addInput(QWidget *card, const QString &key, const QString &caption, const QString &hint,
+QLineEdit *RegisterSchoolScreen::addInput(QWidget *card, QVBoxLayout *layout, const QString &key, const QString &caption, const QString &hint,
                                           const QString &icon)
 {
-    auto *layout = static_cast<QVBoxLayout *>(card->layout());
     QString objectName = key;
     // school_name → schoolNameField
     const QStringList words = key.split(QLatin1Char('_'));
@@ -144,7 +143,7 @@ QLineEdit *RegisterSchoolScreen::addInput(QWidget *card, const QString &key, con
     problem->hide();
     layout->addSpacing(4);
     layout->addWidget(problem);
-    layout->addSpacing(10);
+    layout->addSpacing(8);
     m_inputs.insert(key, field);
     m_problems.insert(key, problem);
     return field;
@@ -152,13 +151,26 @@ QLineEdit *RegisterSchoolScreen::addInput(QWidget *card, const QString &key, con
 
 QWidget *RegisterSchoolScreen::buildForm()
 {
-    QFrame *card = makeCard(nullptr, QStringLiteral("registrationCard"), 24, 28);
+    QFrame *card = makeCard(nullptr, QStringLiteral("registrationCard"), 24, 24);
     auto *layout = static_cast<QVBoxLayout *>(card->layout());
+    // The school on the left, its administrator on the right; the request's button below both.
+    auto *columns = new QHBoxLayout;
+    columns->setSpacing(28);
+    auto *left = new QVBoxLayout;
+    left->setSpacing(0);
+    auto *right = new QVBoxLayout;
+    right->setSpacing(0);
+    columns->addLayout(left, 1);
+    auto *divider = new QFrame(card);
+    divider->setFrameShape(QFrame::VLine);
+    columns->addWidget(divider);
+    columns->addLayout(right, 1);
+    layout->addLayout(columns);
 
-    heading(card, QStringLiteral("School Information"), QStringLiteral("Fill in your school details to request registration."), layout);
-    addInput(card, QStringLiteral("school_name"), QStringLiteral("SCHOOL NAME"), QStringLiteral("e.g. Sunrise Public School"),
+    heading(card, QStringLiteral("School Information"), QStringLiteral("Fill in your school details to request registration."), left);
+    addInput(card, left, QStringLiteral("school_name"), QStringLiteral("SCHOOL NAME"), QStringLiteral("e.g. Sunrise Public School"),
              QStringLiteral("home"));
-    addInput(card, QStringLiteral("city"), QStringLiteral("CITY"), QStringLiteral("e.g. Amritsar"), QStringLiteral("map-pin"));
+    addInput(card, left, QStringLiteral("city"), QStringLiteral("CITY"), QStringLiteral("e.g. Amritsar"), QStringLiteral("map-pin"));
 
     // The logo picker: the chosen file's name, or the hint; a clear button once chosen.
     m_logoRow = new QPushButton(card);
@@ -187,10 +199,10 @@ QWidget *RegisterSchoolScreen::buildForm()
     m_logoClear->setAutoRaise(true);
     m_logoClear->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; padding: 4px; }"));
     row->addWidget(m_logoClear);
-    layout->addWidget(makeCaption(card, QStringLiteral("SCHOOL LOGO (OPTIONAL)"), m_logoRow));
-    layout->addSpacing(6);
-    layout->addWidget(m_logoRow);
-    layout->addSpacing(20);
+    left->addWidget(makeCaption(card, QStringLiteral("SCHOOL LOGO (OPTIONAL)"), m_logoRow));
+    left->addSpacing(6);
+    left->addWidget(m_logoRow);
+    left->addStretch(1);
     connect(m_logoRow, &QPushButton::clicked, this, [this] {
         if (!m_submitting)
             launch(pickLogo(), QStringLiteral("school logo"));
@@ -201,27 +213,22 @@ QWidget *RegisterSchoolScreen::buildForm()
         updateLogoRow();
     });
 
-    auto *divider = new QFrame(card);
-    divider->setFrameShape(QFrame::HLine);
-    layout->addWidget(divider);
-    layout->addSpacing(20);
-
-    heading(card, QStringLiteral("Admin Account"), QStringLiteral("This will be your login credentials after approval."), layout);
-    addInput(card, QStringLiteral("admin_name"), QStringLiteral("YOUR NAME"), QStringLiteral("Full name"), QStringLiteral("user"));
-    QLineEdit *email = addInput(card, QStringLiteral("email"), QStringLiteral("EMAIL ADDRESS"),
+    heading(card, QStringLiteral("Admin Account"), QStringLiteral("This will be your login credentials after approval."), right);
+    addInput(card, right, QStringLiteral("admin_name"), QStringLiteral("YOUR NAME"), QStringLiteral("Full name"), QStringLiteral("user"));
+    QLineEdit *email = addInput(card, right, QStringLiteral("email"), QStringLiteral("EMAIL ADDRESS"),
                                 QStringLiteral("admin@sunriseschool.in"), QStringLiteral("mail"));
     email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
-    QLineEdit *phone = addInput(card, QStringLiteral("phone"), QStringLiteral("CONTACT NUMBER"), QStringLiteral("10-digit mobile number"),
+    QLineEdit *phone = addInput(card, right, QStringLiteral("phone"), QStringLiteral("CONTACT NUMBER"), QStringLiteral("10-digit mobile number"),
                                 QStringLiteral("phone"));
     // Digits only, at most ten: anything else is refused as it is typed.
     phone->setMaxLength(10);
     phone->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,10}")), phone));
     phone->setInputMethodHints(Qt::ImhDigitsOnly);
-    QLineEdit *password = addInput(card, QStringLiteral("password"), QStringLiteral("PASSWORD"), QStringLiteral("Min. 8 characters"),
+    QLineEdit *password = addInput(card, right, QStringLiteral("password"), QStringLiteral("PASSWORD"), QStringLiteral("Min. 8 characters"),
                                    QStringLiteral("lock"));
     m_passwordToggle = new SecretToggle(password);
     connect(m_passwordToggle, &SecretToggle::pressed, this, [this] { m_passwordToggle->setShown(!m_passwordToggle->isShown()); });
-    QLineEdit *confirmation = addInput(card, QStringLiteral("password_confirmation"), QStringLiteral("CONFIRM PASSWORD"),
+    QLineEdit *confirmation = addInput(card, right, QStringLiteral("password_confirmation"), QStringLiteral("CONFIRM PASSWORD"),
                                        QStringLiteral("Re-enter password"), QStringLiteral("lock"));
     m_confirmationToggle = new SecretToggle(confirmation);
     connect(m_confirmationToggle, &SecretToggle::pressed, this,
@@ -229,20 +236,23 @@ QWidget *RegisterSchoolScreen::buildForm()
 
     m_error = new ErrorBox(card);
     layout->addWidget(m_error);
-    layout->addSpacing(16);
+    layout->addSpacing(12);
 
-    m_submit = new BusyButton(QStringLiteral("Submit Request"), card);
-    m_submit->setObjectName(QStringLiteral("submitRequestButton"));
-    m_submit->setColor(QColor::fromRgba(kBrandBlue));
-    m_submit->setStyleSheet(m_submit->styleSheet() + QStringLiteral("QPushButton { border-radius: 14px; font-size: 16px; }"));
-    layout->addWidget(m_submit);
-    layout->addSpacing(14);
+    // The footer: what happens next, and the button that sends the request.
+    auto *footer = new QHBoxLayout;
+    footer->setSpacing(20);
     auto *note = new QLabel(QStringLiteral("Your request will be reviewed by our team. You will be notified once approved."), card);
     note->setObjectName(QStringLiteral("reviewNote"));
     note->setProperty("secondary", true);
     note->setWordWrap(true);
-    note->setAlignment(Qt::AlignHCenter);
-    layout->addWidget(note);
+    footer->addWidget(note, 1, Qt::AlignVCenter);
+    m_submit = new BusyButton(QStringLiteral("Submit Request"), card);
+    m_submit->setObjectName(QStringLiteral("submitRequestButton"));
+    m_submit->setColor(QColor::fromRgba(kBrandBlue));
+    m_submit->setStyleSheet(m_submit->styleSheet() + QStringLiteral("QPushButton { border-radius: 14px; font-size: 16px; }"));
+    m_submit->setFixedWidth(260);
+    footer->addWidget(m_submit);
+    layout->addLayout(footer);
 
     QWidget *previous = m_inputs.value(QStringLiteral("city"));
     setTabOrder(m_inputs.value(QStringLiteral("school_name")), previous);
@@ -263,7 +273,7 @@ QWidget *RegisterSchoolScreen::buildForm()
     page->setObjectName(QStringLiteral("registrationForm"));
     auto *pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
-    pageLayout->addWidget(makeCentredColumn(page, card, kFormWidth, 28));
+    pageLayout->addWidget(makeCentredColumn(page, card, kFormWidth, 20));
     return page;
 }
 
@@ -578,9 +588,9 @@ QWidget *RegisterSchoolScreen::buildSuccess()
     auto *actions = new QHBoxLayout;
     actions->setSpacing(10);
     QPushButton *call = coloredButton(support, QStringLiteral("callNowButton"), QStringLiteral("Call Now"), brand, Qt::white, 14, 800);
-    call->setIcon(icons::pixmapByName(QStringLiteral("phone"), Qt::white, 16));
+    setButtonIcon(call, QStringLiteral("phone"), Qt::white, 16);
     QPushButton *chat = coloredButton(support, QStringLiteral("whatsAppButton"), QStringLiteral("WhatsApp"), green, Qt::white, 14, 800);
-    chat->setIcon(icons::pixmapByName(QStringLiteral("message-circle"), Qt::white, 16));
+    setButtonIcon(chat, QStringLiteral("message-circle"), Qt::white, 16);
     actions->addWidget(call, 1);
     actions->addWidget(chat, 1);
     supportLayout->addLayout(actions);

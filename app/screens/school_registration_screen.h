@@ -22,6 +22,7 @@ class QNetworkAccessManager;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class QVBoxLayout;
 
 namespace qb {
 
@@ -65,7 +66,7 @@ protected:
 private:
     QWidget *buildForm();
     QWidget *buildSuccess();
-    QLineEdit *addInput(QWidget *card, const QString &key, const QString &caption, const QString &hint,
+    QLineEdit *addInput(QWidget *card, QVBoxLayout *layout, const QString &key, const QString &caption, const QString &hint,
                         const QString &icon);
     Form formValues() const;
     void showProblems(const QHash<QString, QString> &problems);

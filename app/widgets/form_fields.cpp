@@ -9,6 +9,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -216,6 +217,8 @@ QScrollArea *makeCentredColumn(QWidget *page, QWidget *content, int maxWidth, in
     rows->addLayout(columns);
     rows->addStretch(1);
     scroll->setWidget(host);
+    // The page's own background shows through (setWidget turns filling on).
+    host->setAutoFillBackground(false);
     return scroll;
 }
 
@@ -245,6 +248,22 @@ QFrame *makeTopBar(QWidget *parent, const QString &title, bool withBack, const Q
     label->setFont(TextStyle{18, 800, {}}.font());
     row->addWidget(label, 1);
     return bar;
+}
+
+void setButtonIcon(QAbstractButton *button, const QString &featherName, const QColor &color, int size)
+{
+    // The icon is drawn into a wider transparent pixmap: Qt keeps only 4 pixels before the text.
+    constexpr int kGap = 6;
+    const QPixmap glyph = icons::pixmapByName(featherName, color, size);
+    const qreal ratio = glyph.devicePixelRatio();
+    QPixmap padded(QSize(size + kGap, size) * ratio);
+    padded.setDevicePixelRatio(ratio);
+    padded.fill(Qt::transparent);
+    QPainter painter(&padded);
+    painter.drawPixmap(0, 0, glyph);
+    painter.end();
+    button->setIcon(QIcon(padded));
+    button->setIconSize(QSize(size + kGap, size));
 }
 
 void setTextStyle(QWidget *widget, int pixelSize, int weight)

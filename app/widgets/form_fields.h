@@ -14,6 +14,7 @@
 
 #include <optional>
 
+class QAbstractButton;
 class QLabel;
 class QScrollArea;
 class QToolButton;
@@ -122,6 +123,9 @@ QScrollArea *makeCentredColumn(QWidget *page, QWidget *content, int maxWidth, in
 // The flat top bar of a page: an optional back button (objectName "backButton") and the title,
 // white on color (the theme's seed when invalid).
 QFrame *makeTopBar(QWidget *parent, const QString &title, bool withBack, const QColor &color = {});
+
+// A Feather icon before a button's label, with some room between the two.
+void setButtonIcon(QAbstractButton *button, const QString &featherName, const QColor &color, int size = 18);
 
 // Text in the theme's typeface at a pixel size and weight (the colour stays the label's).
 void setTextStyle(QWidget *widget, int pixelSize, int weight);

@@ -336,9 +336,13 @@ void AppLockScreen::setBusy(bool busy)
     m_reset->setEnabled(!busy);
 }
 
-void AppLockScreen::openHome()
+void AppLockScreen::finishAttempt(const std::optional<QString> &failure)
 {
-    openHomeAlone();
+    if (failure)
+        m_error->setText(failure);
+    else
+        openHomeAlone();
+    setBusy(false);
 }
 
 void AppLockScreen::submitPin()
@@ -369,13 +373,8 @@ QCoro::Task<> AppLockScreen::unlockWithPin()
     } catch (...) {
         failure = QStringLiteral("Unable to unlock the app.");
     }
-    if (!alive)
-        co_return;
-    if (failure)
-        m_error->setText(failure);
-    else
-        openHome();
-    setBusy(false);
+    if (alive)
+        finishAttempt(failure);
 }
 
 QCoro::Task<> AppLockScreen::unlockWithBiometric()
@@ -400,13 +399,8 @@ QCoro::Task<> AppLockScreen::unlockWithBiometric()
     } catch (...) {
         failure = QStringLiteral("Unable to unlock with biometrics.");
     }
-    if (!alive)
-        co_return;
-    if (failure)
-        m_error->setText(failure);
-    else
-        openHome();
-    setBusy(false);
+    if (alive)
+        finishAttempt(failure);
 }
 
 QCoro::Task<> AppLockScreen::resetPin()
@@ -424,7 +418,7 @@ QCoro::Task<> AppLockScreen::resetPin()
     if (!alive)
         co_return;
     if (answer.toBool())
-        openHome();
+        openHomeAlone();
 }
 
 // ---- reset dialog ------------------------------------------------------------------------------
@@ -437,16 +431,9 @@ ResetPinDialog::ResetPinDialog(AuthProvider &auth, QWidget *parent) : QWidget(pa
     layout->setContentsMargins(28, 24, 28, 20);
     layout->setSpacing(0);
 
-    auto *title = new QLabel(QStringLiteral("Reset App PIN"), this);
-    title->setObjectName(QStringLiteral("dialogTitle"));
-    setTextStyle(title, 20, 800);
-    layout->addWidget(title);
-    layout->addSpacing(6);
-    auto *note = new QLabel(QStringLiteral("Reset requires your account password. OTP is not required."), this);
-    note->setProperty("secondary", true);
-    note->setWordWrap(true);
-    layout->addWidget(note);
-    layout->addSpacing(18);
+    addHeading(layout, this, QStringLiteral("Reset App PIN"),
+               QStringLiteral("Reset requires your account password. OTP is not required."), 20, 18)
+        ->setObjectName(QStringLiteral("dialogTitle"));
 
     const auto addField = [this, layout](const QString &objectName, const QString &label, const QString &icon, bool pin,
                                          QLabel **error) {

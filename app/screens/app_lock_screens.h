@@ -94,7 +94,8 @@ private:
     QCoro::Task<> unlockWithBiometric();
     QCoro::Task<> resetPin();
     void setBusy(bool busy);
-    void openHome();
+    // Shows the failure, or opens home alone; the screen is idle again either way.
+    void finishAttempt(const std::optional<QString> &failure);
 
     QPointer<AuthProvider> m_auth;
     QLineEdit *m_pin;

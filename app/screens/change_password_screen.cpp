@@ -6,6 +6,7 @@
 #include "core/navigator.h"
 #include "screens/login_screen.h"
 #include "widgets/form_fields.h"
+#include "widgets/top_bar.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -36,16 +37,9 @@ ChangePasswordScreen::ChangePasswordScreen(AuthProvider &auth, QWidget *parent) 
     QFrame *card = makeCard(nullptr, QStringLiteral("changePasswordCard"), 20, 28);
     auto *form = static_cast<QVBoxLayout *>(card->layout());
 
-    auto *heading = new QLabel(QStringLiteral("Set a new password"), card);
-    heading->setObjectName(QStringLiteral("changePasswordHeading"));
-    setTextStyle(heading, 22, 800);
-    form->addWidget(heading);
-    form->addSpacing(6);
-    auto *note = new QLabel(QStringLiteral("Your temporary password must be changed before using the app."), card);
-    note->setProperty("secondary", true);
-    note->setWordWrap(true);
-    form->addWidget(note);
-    form->addSpacing(22);
+    addHeading(form, card, QStringLiteral("Set a new password"),
+               QStringLiteral("Your temporary password must be changed before using the app."), 22, 22)
+        ->setObjectName(QStringLiteral("changePasswordHeading"));
 
     m_password = makeInputField(card, QStringLiteral("newPasswordField"), QStringLiteral("New password"), QStringLiteral("lock"));
     m_passwordToggle = new SecretToggle(m_password);

@@ -69,16 +69,8 @@ LoginScreen::LoginScreen(AuthProvider &auth, QWidget *parent) : QWidget(parent),
 
     QFrame *card = makeCard(column, QStringLiteral("loginCard"), 20, 26);
     auto *form = static_cast<QVBoxLayout *>(card->layout());
-    auto *heading = new QLabel(QStringLiteral("Welcome Back"), card);
-    heading->setObjectName(QStringLiteral("loginHeading"));
-    setTextStyle(heading, 22, 800);
-    form->addWidget(heading);
-    form->addSpacing(4);
-    auto *subtitle = new QLabel(QStringLiteral("Use your school credentials to continue"), card);
-    subtitle->setProperty("secondary", true);
-    subtitle->setWordWrap(true);
-    form->addWidget(subtitle);
-    form->addSpacing(18);
+    addHeading(form, card, QStringLiteral("Welcome Back"), QStringLiteral("Use your school credentials to continue"), 22, 18)
+        ->setObjectName(QStringLiteral("loginHeading"));
 
     m_identifier = makeInputField(card, QStringLiteral("identifierField"), QStringLiteral("Enter registered email or phone"),
                                   QStringLiteral("user"), true);

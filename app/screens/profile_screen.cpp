@@ -10,6 +10,7 @@
 #include "services/biometric_service.h"
 #include "widgets/elided_label.h"
 #include "widgets/form_fields.h"
+#include "widgets/top_bar.h"
 #include "widgets/school_logo.h"
 
 #include <QCheckBox>

@@ -10,6 +10,7 @@
 #include "services/api_config.h"
 #include "widgets/elided_label.h"
 #include "widgets/form_fields.h"
+#include "widgets/top_bar.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -49,20 +50,6 @@ const char *const kShareChannel = "tavenmoor/share";
 const QStringList kRowOrder = {QStringLiteral("school_name"), QStringLiteral("city"),     QStringLiteral("admin_name"),
                                QStringLiteral("email"),       QStringLiteral("phone"),    QStringLiteral("password"),
                                QStringLiteral("password_confirmation")};
-
-QLabel *heading(QWidget *parent, const QString &title, const QString &subtitle, QVBoxLayout *layout)
-{
-    auto *label = new QLabel(title, parent);
-    setTextStyle(label, 18, 800);
-    layout->addWidget(label);
-    layout->addSpacing(4);
-    auto *note = new QLabel(subtitle, parent);
-    note->setProperty("secondary", true);
-    note->setWordWrap(true);
-    layout->addWidget(note);
-    layout->addSpacing(14);
-    return label;
-}
 
 QPushButton *coloredButton(QWidget *parent, const QString &objectName, const QString &text, const QColor &background,
                            const QColor &foreground, int pixelSize, int weight)
@@ -167,7 +154,8 @@ QWidget *RegisterSchoolScreen::buildForm()
     columns->addLayout(right, 1);
     layout->addLayout(columns);
 
-    heading(card, QStringLiteral("School Information"), QStringLiteral("Fill in your school details to request registration."), left);
+    addHeading(left, card, QStringLiteral("School Information"), QStringLiteral("Fill in your school details to request registration."),
+               18, 14);
     addInput(card, left, QStringLiteral("school_name"), QStringLiteral("SCHOOL NAME"), QStringLiteral("e.g. Sunrise Public School"),
              QStringLiteral("home"));
     addInput(card, left, QStringLiteral("city"), QStringLiteral("CITY"), QStringLiteral("e.g. Amritsar"), QStringLiteral("map-pin"));
@@ -213,7 +201,8 @@ QWidget *RegisterSchoolScreen::buildForm()
         updateLogoRow();
     });
 
-    heading(card, QStringLiteral("Admin Account"), QStringLiteral("This will be your login credentials after approval."), right);
+    addHeading(right, card, QStringLiteral("Admin Account"), QStringLiteral("This will be your login credentials after approval."),
+               18, 14);
     addInput(card, right, QStringLiteral("admin_name"), QStringLiteral("YOUR NAME"), QStringLiteral("Full name"), QStringLiteral("user"));
     QLineEdit *email = addInput(card, right, QStringLiteral("email"), QStringLiteral("EMAIL ADDRESS"),
                                 QStringLiteral("admin@sunriseschool.in"), QStringLiteral("mail"));

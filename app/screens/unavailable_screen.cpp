@@ -7,6 +7,7 @@
 #include "widgets/app_logo_tile.h"
 #include "widgets/icon_tile.h"
 #include "widgets/server_state.h"
+#include "widgets/top_bar.h"
 
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
@@ -21,31 +22,6 @@ namespace qb {
 namespace {
 
 constexpr char32_t kClockIcon = 0xE939;
-
-// The top bar of a page: a back button (while there is a page to go back to) and the title.
-QFrame *topBar(const QString &title, QToolButton **back, QWidget *parent)
-{
-    auto *bar = new QFrame(parent);
-    bar->setObjectName(QStringLiteral("appBar"));
-    bar->setProperty("appBar", true);
-    bar->setFixedHeight(56);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 16, 0);
-    row->setSpacing(4);
-    *back = new QToolButton(bar);
-    (*back)->setObjectName(QStringLiteral("backButton"));
-    (*back)->setToolTip(QStringLiteral("Back"));
-    (*back)->setIcon(icons::pixmapByName(QStringLiteral("arrow-left"), Qt::white, 22));
-    (*back)->setIconSize(QSize(22, 22));
-    (*back)->setCursor(Qt::PointingHandCursor);
-    row->addWidget(*back);
-    auto *label = new QLabel(title, bar);
-    label->setObjectName(QStringLiteral("appBarTitle"));
-    label->setProperty("appBarTitle", true);
-    label->setFont(TextStyle{18, 800, {}}.font());
-    row->addWidget(label, 1);
-    return bar;
-}
 
 // A white card with rounded corners and a soft shadow.
 class Card : public QWidget
@@ -85,7 +61,9 @@ UnavailableScreen::UnavailableScreen(const QString &feature, QWidget *parent) : 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(topBar(feature, &m_back, this));
+    QFrame *bar = makeTopBar(this, feature, true);
+    m_back = bar->findChild<QToolButton *>(QStringLiteral("backButton"));
+    column->addWidget(bar);
     connect(m_back, &QToolButton::clicked, this, [] {
         if (Navigator *navigator = Navigator::instance())
             navigator->pop();

@@ -106,6 +106,22 @@ QLineEdit *makeInputField(QWidget *parent, const QString &objectName, const QStr
     return field;
 }
 
+QLabel *addHeading(QVBoxLayout *layout, QWidget *parent, const QString &title, const QString &subtitle, int titleSize,
+                   int spaceAfter)
+{
+    auto *heading = new QLabel(title, parent);
+    heading->setWordWrap(true);
+    setTextStyle(heading, titleSize, 800);
+    layout->addWidget(heading);
+    layout->addSpacing(4);
+    auto *line = new QLabel(subtitle, parent);
+    line->setProperty("secondary", true);
+    line->setWordWrap(true);
+    layout->addWidget(line);
+    layout->addSpacing(spaceAfter);
+    return heading;
+}
+
 QLabel *makeCaption(QWidget *parent, const QString &text, QWidget *buddy)
 {
     auto *label = new QLabel(text, parent);
@@ -220,34 +236,6 @@ QScrollArea *makeCentredColumn(QWidget *page, QWidget *content, int maxWidth, in
     // The page's own background shows through (setWidget turns filling on).
     host->setAutoFillBackground(false);
     return scroll;
-}
-
-QFrame *makeTopBar(QWidget *parent, const QString &title, bool withBack, const QColor &color)
-{
-    auto *bar = new QFrame(parent);
-    bar->setObjectName(QStringLiteral("appBar"));
-    bar->setProperty("appBar", true);
-    bar->setFixedHeight(56);
-    if (color.isValid())
-        bar->setStyleSheet(QStringLiteral("QFrame#appBar { background: %1; }").arg(color.name()));
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(withBack ? 8 : 20, 0, 16, 0);
-    row->setSpacing(4);
-    if (withBack) {
-        auto *back = new QToolButton(bar);
-        back->setObjectName(QStringLiteral("backButton"));
-        back->setToolTip(QStringLiteral("Back"));
-        back->setIcon(icons::pixmapByName(QStringLiteral("arrow-left"), Qt::white, 22));
-        back->setIconSize(QSize(22, 22));
-        back->setCursor(Qt::PointingHandCursor);
-        row->addWidget(back);
-    }
-    auto *label = new QLabel(title, bar);
-    label->setObjectName(QStringLiteral("appBarTitle"));
-    label->setProperty("appBarTitle", true);
-    label->setFont(TextStyle{18, 800, {}}.font());
-    row->addWidget(label, 1);
-    return bar;
 }
 
 void setButtonIcon(QAbstractButton *button, const QString &featherName, const QColor &color, int size)

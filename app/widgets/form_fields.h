@@ -18,6 +18,7 @@ class QAbstractButton;
 class QLabel;
 class QScrollArea;
 class QToolButton;
+class QVBoxLayout;
 
 namespace qb {
 
@@ -75,6 +76,11 @@ private:
 QLineEdit *makeInputField(QWidget *parent, const QString &objectName, const QString &hint,
                           const QString &leadingIcon, bool fieldFill = false);
 
+// A heading and the secondary line under it, at the top of a card or a column, followed by
+// spaceAfter pixels. Returns the heading.
+QLabel *addHeading(QVBoxLayout *layout, QWidget *parent, const QString &title, const QString &subtitle, int titleSize,
+                   int spaceAfter);
+
 // A small capital caption above a field ("EMAIL / PHONE").
 QLabel *makeCaption(QWidget *parent, const QString &text, QWidget *buddy = nullptr);
 
@@ -119,10 +125,6 @@ private:
 // A scroll area that fills its page and keeps content centred in a column at most maxWidth
 // wide, with margins around it. The scroll area shows the page's own background.
 QScrollArea *makeCentredColumn(QWidget *page, QWidget *content, int maxWidth, int margin = 24);
-
-// The flat top bar of a page: an optional back button (objectName "backButton") and the title,
-// white on color (the theme's seed when invalid).
-QFrame *makeTopBar(QWidget *parent, const QString &title, bool withBack, const QColor &color = {});
 
 // A Feather icon before a button's label, with some room between the two.
 void setButtonIcon(QAbstractButton *button, const QString &featherName, const QColor &color, int size = 18);

@@ -33,9 +33,7 @@ QLineEdit *pinField(QWidget *parent, QVBoxLayout *layout, const QString &objectN
     field->setEchoMode(QLineEdit::Password);
     field->setMaxLength(kPinLength);
     field->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
-    layout->addWidget(makeCaption(parent, label, field));
-    layout->addSpacing(6);
-    layout->addWidget(field);
+    addLabelledField(layout, parent, label, field);
     return field;
 }
 
@@ -45,17 +43,6 @@ void openHomeAlone()
     if (Navigator *navigator = Navigator::instance())
         launch(navigator->pushAndRemoveUntil(QStringLiteral("/home"), [](const RouteEntry &) { return false; }),
                QStringLiteral("home after unlock"));
-}
-
-QLabel *fieldError(QWidget *parent, const QString &objectName)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(objectName);
-    label->setWordWrap(true);
-    setTextStyle(label, 12, 500);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::error.pick(false).name()));
-    label->hide();
-    return label;
 }
 
 } // namespace
@@ -444,10 +431,8 @@ ResetPinDialog::ResetPinDialog(AuthProvider &auth, QWidget *parent) : QWidget(pa
         } else {
             field->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
         }
-        layout->addWidget(makeCaption(this, label, field));
-        layout->addSpacing(6);
-        layout->addWidget(field);
-        *error = fieldError(this, objectName + QStringLiteral("Error"));
+        addLabelledField(layout, this, label, field);
+        *error = makeFieldMessage(this, objectName + QStringLiteral("Error"));
         layout->addSpacing(4);
         layout->addWidget(*error);
         layout->addSpacing(10);
@@ -504,14 +489,9 @@ ResetPinDialog::Problems ResetPinDialog::validate(const QString &password, const
 
 void ResetPinDialog::showProblems(const Problems &problems)
 {
-    const auto show = [](QLineEdit *field, QLabel *label, const QString &text) {
-        label->setText(text);
-        label->setVisible(!text.isEmpty());
-        setStyleProperty(field, "error", !text.isEmpty());
-    };
-    show(m_password, m_passwordError, problems.password);
-    show(m_pin, m_pinError, problems.pin);
-    show(m_confirmation, m_confirmationError, problems.confirmation);
+    setFieldMessage(m_password, m_passwordError, problems.password);
+    setFieldMessage(m_pin, m_pinError, problems.pin);
+    setFieldMessage(m_confirmation, m_confirmationError, problems.confirmation);
 }
 
 void ResetPinDialog::setBusy(bool busy)

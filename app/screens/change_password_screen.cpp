@@ -43,17 +43,13 @@ ChangePasswordScreen::ChangePasswordScreen(AuthProvider &auth, QWidget *parent) 
 
     m_password = makeInputField(card, QStringLiteral("newPasswordField"), QStringLiteral("New password"), QStringLiteral("lock"));
     m_passwordToggle = new SecretToggle(m_password);
-    form->addWidget(makeCaption(card, QStringLiteral("New password"), m_password));
-    form->addSpacing(6);
-    form->addWidget(m_password);
+    addLabelledField(form, card, QStringLiteral("New password"), m_password);
     form->addSpacing(16);
 
     m_confirmation = makeInputField(card, QStringLiteral("confirmPasswordField"), QStringLiteral("Confirm new password"),
                                     QStringLiteral("lock"));
     m_confirmationToggle = new SecretToggle(m_confirmation);
-    form->addWidget(makeCaption(card, QStringLiteral("Confirm new password"), m_confirmation));
-    form->addSpacing(6);
-    form->addWidget(m_confirmation);
+    addLabelledField(form, card, QStringLiteral("Confirm new password"), m_confirmation);
 
     // One flag for both fields: either eye shows or masks both.
     connect(m_passwordToggle, &SecretToggle::pressed, this, [this] { setShown(!m_passwordToggle->isShown()); });

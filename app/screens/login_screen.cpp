@@ -75,17 +75,13 @@ LoginScreen::LoginScreen(AuthProvider &auth, QWidget *parent) : QWidget(parent),
     m_identifier = makeInputField(card, QStringLiteral("identifierField"), QStringLiteral("Enter registered email or phone"),
                                   QStringLiteral("user"), true);
     m_identifier->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
-    form->addWidget(makeCaption(card, QStringLiteral("EMAIL / PHONE"), m_identifier));
-    form->addSpacing(6);
-    form->addWidget(m_identifier);
+    addLabelledField(form, card, QStringLiteral("EMAIL / PHONE"), m_identifier);
     form->addSpacing(16);
 
     m_password = makeInputField(card, QStringLiteral("passwordField"), QStringLiteral("Enter password"), QStringLiteral("lock"), true);
     m_passwordToggle = new SecretToggle(m_password);
     connect(m_passwordToggle, &SecretToggle::pressed, this, [this] { m_passwordToggle->setShown(!m_passwordToggle->isShown()); });
-    form->addWidget(makeCaption(card, QStringLiteral("PASSWORD"), m_password));
-    form->addSpacing(6);
-    form->addWidget(m_password);
+    addLabelledField(form, card, QStringLiteral("PASSWORD"), m_password);
 
     m_error = new ErrorBox(card);
     form->addSpacing(14);

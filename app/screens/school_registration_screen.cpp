@@ -119,15 +119,8 @@ QLineEdit *RegisterSchoolScreen::addInput(QWidget *card, QVBoxLayout *layout, co
         objectName += words.at(i).left(1).toUpper() + words.at(i).mid(1);
     objectName += QStringLiteral("Field");
     QLineEdit *field = makeInputField(card, objectName, hint, icon, true);
-    layout->addWidget(makeCaption(card, caption, field));
-    layout->addSpacing(6);
-    layout->addWidget(field);
-    auto *problem = new QLabel(card);
-    problem->setObjectName(objectName + QStringLiteral("Error"));
-    problem->setWordWrap(true);
-    setTextStyle(problem, 12, 500);
-    problem->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::error.pick(false).name()));
-    problem->hide();
+    addLabelledField(layout, card, caption, field);
+    QLabel *problem = makeFieldMessage(card, objectName + QStringLiteral("Error"));
     layout->addSpacing(4);
     layout->addWidget(problem);
     layout->addSpacing(8);
@@ -187,9 +180,7 @@ QWidget *RegisterSchoolScreen::buildForm()
     m_logoClear->setAutoRaise(true);
     m_logoClear->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; padding: 4px; }"));
     row->addWidget(m_logoClear);
-    left->addWidget(makeCaption(card, QStringLiteral("SCHOOL LOGO (OPTIONAL)"), m_logoRow));
-    left->addSpacing(6);
-    left->addWidget(m_logoRow);
+    addLabelledField(left, card, QStringLiteral("SCHOOL LOGO (OPTIONAL)"), m_logoRow);
     left->addStretch(1);
     connect(m_logoRow, &QPushButton::clicked, this, [this] {
         if (!m_submitting)
@@ -320,11 +311,7 @@ QHash<QString, QString> RegisterSchoolScreen::validate(const Form &form)
 void RegisterSchoolScreen::showProblems(const QHash<QString, QString> &problems)
 {
     for (const QString &key : kRowOrder) {
-        const QString text = problems.value(key);
-        QLabel *label = m_problems.value(key);
-        label->setText(text);
-        label->setVisible(!text.isEmpty());
-        setStyleProperty(m_inputs.value(key), "error", !text.isEmpty());
+        setFieldMessage(m_inputs.value(key), m_problems.value(key), problems.value(key));
     }
 }
 

@@ -122,15 +122,34 @@ QLabel *addHeading(QVBoxLayout *layout, QWidget *parent, const QString &title, c
     return heading;
 }
 
-QLabel *makeCaption(QWidget *parent, const QString &text, QWidget *buddy)
+QLabel *addLabelledField(QVBoxLayout *layout, QWidget *parent, const QString &caption, QWidget *field)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(caption, parent);
     label->setProperty("caption", true);
-    if (buddy) {
-        label->setBuddy(buddy);
-        label->setObjectName(buddy->objectName() + QStringLiteral("Caption"));
-    }
+    label->setBuddy(field);
+    label->setObjectName(field->objectName() + QStringLiteral("Caption"));
+    layout->addWidget(label);
+    layout->addSpacing(6);
+    layout->addWidget(field);
     return label;
+}
+
+QLabel *makeFieldMessage(QWidget *parent, const QString &objectName)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    setTextStyle(label, 12, 500);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::error.pick(false).name()));
+    label->hide();
+    return label;
+}
+
+void setFieldMessage(QWidget *field, QLabel *message, const QString &text)
+{
+    message->setText(text);
+    message->setVisible(!text.isEmpty());
+    setStyleProperty(field, "error", !text.isEmpty());
 }
 
 // ---- ErrorBox ----------------------------------------------------------------------------------

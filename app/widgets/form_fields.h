@@ -81,8 +81,14 @@ QLineEdit *makeInputField(QWidget *parent, const QString &objectName, const QStr
 QLabel *addHeading(QVBoxLayout *layout, QWidget *parent, const QString &title, const QString &subtitle, int titleSize,
                    int spaceAfter);
 
-// A small capital caption above a field ("EMAIL / PHONE").
-QLabel *makeCaption(QWidget *parent, const QString &text, QWidget *buddy = nullptr);
+// A small caption ("EMAIL / PHONE") and the field under it, added to layout. The caption is
+// named "<field's objectName>Caption".
+QLabel *addLabelledField(QVBoxLayout *layout, QWidget *parent, const QString &caption, QWidget *field);
+
+// The small red message under a field, hidden while it has no text.
+QLabel *makeFieldMessage(QWidget *parent, const QString &objectName);
+// Shows text under field (marking the field as in error), or hides the message when text is empty.
+void setFieldMessage(QWidget *field, QLabel *message, const QString &text);
 
 // The full-width box that shows an error text in red on a pale red ground. Hidden while no
 // text is set.

@@ -100,6 +100,18 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
 
+    // A restored parent session behind the lock, with a notification tap held back.
+    void lockedWithHeldTap()
+    {
+        SplashGate::setDelays(100, 100);
+        prepareSession(m_platform, *m_backend, Lock::pinEnabled, QStringLiteral("parent"));
+        startApp();
+        QTRY_COMPARE_WITH_TIMEOUT(gate()->screen(), SplashScreen::appLock, 5000);
+        NotificationNavigation::handleTap({{QStringLiteral("route"), QStringLiteral("fees")}});
+        QTRY_VERIFY(NotificationNavigation::pendingNotification().has_value());
+        QCOMPARE(navigator()->depth(), 1);
+    }
+
     SplashGate *gate() const { return m_app->frame().gate(); }
     Navigator *navigator() const { return m_app->frame().navigator(); }
 
@@ -348,13 +360,9 @@ private slots:
 
     void notificationWaitsForTheUnlock()
     {
-        SplashGate::setDelays(100, 100);
-        prepareSession(m_platform, *m_backend, Lock::pinEnabled, QStringLiteral("parent"));
-        startApp();
-        QTRY_COMPARE_WITH_TIMEOUT(gate()->screen(), S::appLock, 5000);
-        NotificationNavigation::handleTap({{QStringLiteral("route"), QStringLiteral("fees")}});
-        QTRY_VERIFY(NotificationNavigation::pendingNotification().has_value());
-        QCOMPARE(navigator()->depth(), 1);
+        lockedWithHeldTap();
+        if (QTest::currentTestFailed())
+            return;
 
         test::awaitTask(m_app->auth().unlockAppWithPin(QStringLiteral("2580")));
         // The gate turns into the user's screen (after the school's splash); then it opens.
@@ -366,12 +374,9 @@ private slots:
 
     void signingOutDropsTheHeldNotification()
     {
-        SplashGate::setDelays(100, 100);
-        prepareSession(m_platform, *m_backend, Lock::pinEnabled, QStringLiteral("parent"));
-        startApp();
-        QTRY_COMPARE_WITH_TIMEOUT(gate()->screen(), S::appLock, 5000);
-        NotificationNavigation::handleTap({{QStringLiteral("route"), QStringLiteral("fees")}});
-        QTRY_VERIFY(NotificationNavigation::pendingNotification().has_value());
+        lockedWithHeldTap();
+        if (QTest::currentTestFailed())
+            return;
         test::awaitTask(m_app->auth().logout());
         QVERIFY(!NotificationNavigation::pendingNotification());
         QTRY_COMPARE(gate()->screen(), S::login);

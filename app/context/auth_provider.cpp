@@ -385,37 +385,55 @@ QCoro::Task<> AuthProvider::clearSession(bool notifyListeners, bool signedOut)
         emit signInRequired();
 }
 
-QCoro::Task<> AuthProvider::login(QString identifier, QString password)
+QCoro::Task<> AuthProvider::recordFailure(QCoro::Task<> operation, QString otherFailureText)
 {
-    m_errorMessage.reset();
     try {
-        const AuthSessionDto session = co_await m_authApi.login(identifier.trimmed(), password);
-        AppUser user = AppUser::fromApi(session.user);
-        if (user.role == UserRole::driver) {
-            m_user.reset();
-            throw AuthApiException(QStringLiteral("Driver login is not available in this app"));
-        }
-        if (isSchoolDisabled(session.user)) {
-            m_user.reset();
-            throw AuthApiException(QStringLiteral("Your school account has been disabled. Please contact the School Admin."));
-        }
-        m_user = std::move(user);
-        m_accessToken = session.accessToken;
-        m_refreshToken = session.refreshToken;
-        co_await persistSession();
-        co_await loadAppLockStatus();
-        if (noLockPending())
-            startNotificationPoll();
-        notify();
+        co_await std::move(operation);
     } catch (const AuthApiException &e) {
         m_errorMessage = e.message();
         notify();
         throw;
     } catch (...) {
-        m_errorMessage = QStringLiteral("Unable to connect. Please try again.");
+        m_errorMessage = otherFailureText;
         notify();
         throw;
     }
+}
+
+QCoro::Task<> AuthProvider::settleSession(bool unlockWhenConfigured)
+{
+    co_await persistSession();
+    co_await loadAppLockStatus();
+    if (unlockWhenConfigured && m_appLockStatusVerified && m_appLockEnabled && !m_appLockSetupRequired)
+        m_isAppLocked = false;
+    if (noLockPending())
+        startNotificationPoll();
+    notify();
+}
+
+QCoro::Task<> AuthProvider::login(QString identifier, QString password)
+{
+    m_errorMessage.reset();
+    auto steps = signIn(identifier.trimmed(), password);
+    co_await recordFailure(std::move(steps), QStringLiteral("Unable to connect. Please try again."));
+}
+
+QCoro::Task<> AuthProvider::signIn(QString identifier, QString password)
+{
+    const AuthSessionDto session = co_await m_authApi.login(identifier, password);
+    AppUser user = AppUser::fromApi(session.user);
+    if (user.role == UserRole::driver) {
+        m_user.reset();
+        throw AuthApiException(QStringLiteral("Driver login is not available in this app"));
+    }
+    if (isSchoolDisabled(session.user)) {
+        m_user.reset();
+        throw AuthApiException(QStringLiteral("Your school account has been disabled. Please contact the School Admin."));
+    }
+    m_user = std::move(user);
+    m_accessToken = session.accessToken;
+    m_refreshToken = session.refreshToken;
+    co_await settleSession();
 }
 
 QCoro::Task<> AuthProvider::changePassword(QString newPassword)
@@ -423,26 +441,18 @@ QCoro::Task<> AuthProvider::changePassword(QString newPassword)
     if (!hasText(m_accessToken))
         throw AuthApiException(QStringLiteral("Session expired. Please login again."));
     m_errorMessage.reset();
-    try {
-        const Json userObject = co_await m_authApi.changePassword(*m_accessToken, newPassword);
-        const QString kept = keptStudentId();
-        AppUser user = AppUser::fromApi(userObject);
-        applyKeptStudent(user, kept);
-        m_user = std::move(user);
-        co_await persistSession();
-        co_await loadAppLockStatus();
-        if (noLockPending())
-            startNotificationPoll();
-        notify();
-    } catch (const AuthApiException &e) {
-        m_errorMessage = e.message();
-        notify();
-        throw;
-    } catch (...) {
-        m_errorMessage = QStringLiteral("Unable to change password. Please try again.");
-        notify();
-        throw;
-    }
+    auto steps = replacePassword(newPassword);
+    co_await recordFailure(std::move(steps), QStringLiteral("Unable to change password. Please try again."));
+}
+
+QCoro::Task<> AuthProvider::replacePassword(QString newPassword)
+{
+    const Json userObject = co_await m_authApi.changePassword(*m_accessToken, newPassword);
+    const QString kept = keptStudentId();
+    AppUser user = AppUser::fromApi(userObject);
+    applyKeptStudent(user, kept);
+    m_user = std::move(user);
+    co_await settleSession();
 }
 
 QCoro::Task<> AuthProvider::logout()

@@ -81,8 +81,9 @@ public:
     // A user is present and neither a PIN setup nor the lock is pending.
     bool isAuthenticated() const;
 
-    // Session operations. Failures are AuthApiException (the text to show) or, for a backend
-    // that cannot be reached, the client's own failure.
+    // Session operations. A refusal fails with AuthApiException (the text to show); anything
+    // else (no connection, a role that cannot be read) passes on unchanged, with errorMessage
+    // set to the operation's own text.
     QCoro::Task<> login(QString identifier, QString password);
     QCoro::Task<> changePassword(QString newPassword);
     // Never fails: the local session is always cleared, then the backend is told.
@@ -102,9 +103,8 @@ public:
     static QCoro::Task<std::optional<QList<PickedFile>>> pickFilesSafe(PickFilesOptions options);
     static bool isPickingFiles();
 
-    // How long the lock stays held off after a file dialog returns, and after a resume (tests).
-    static int pickGuardMs();
-    static int resumeGuardMs();
+    // How long the lock stays held off after a file dialog returns (1000 ms) and after a resume
+    // (500 ms); tests may shorten them.
     static void setGuardDelays(int afterDialogMs, int afterResumeMs);
 
 signals:
@@ -121,6 +121,17 @@ private:
     enum class RefreshOutcome { refreshed, refused, failed };
 
     QCoro::Task<> loadUser();
+    // The steps of login, changePassword and loginWithToken.
+    QCoro::Task<> signIn(QString identifier, QString password);
+    QCoro::Task<> replacePassword(QString newPassword);
+    QCoro::Task<> restoreFromToken(QString token);
+    // Awaits operation; a failure becomes errorMessage (the backend's text, else
+    // otherFailureText), listeners are told, and the failure is passed on.
+    QCoro::Task<> recordFailure(QCoro::Task<> operation, QString otherFailureText);
+    // Saves a new session, loads its app-lock status, starts the poll when nothing is pending
+    // and notifies. unlockWhenConfigured: a verified, configured PIN leaves the app unlocked
+    // (a session rebuilt from the biometric unlock token).
+    QCoro::Task<> settleSession(bool unlockWhenConfigured = false);
     QCoro::Task<RefreshOutcome> tryRefreshSession();
     QCoro::Task<std::optional<AppLockStatusDto>> loadAppLockStatus();
     QCoro::Task<> hydrateProfileSilently();

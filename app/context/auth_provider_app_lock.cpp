@@ -3,6 +3,7 @@
 
 #include "context/auth_provider.h"
 
+#include "core/dialogs.h"
 #include "platform/platform.h"
 #include "services/biometric_service.h"
 
@@ -41,16 +42,6 @@ bool looksLikeExpiredSession(const AuthApiException &e)
 bool AuthProvider::isPickingFiles()
 {
     return g_pickingFiles;
-}
-
-int AuthProvider::pickGuardMs()
-{
-    return g_pickGuardMs;
-}
-
-int AuthProvider::resumeGuardMs()
-{
-    return g_resumeGuardMs;
 }
 
 void AuthProvider::setGuardDelays(int afterDialogMs, int afterResumeMs)
@@ -145,53 +136,43 @@ QCoro::Task<> AuthProvider::loginWithToken(QString token)
         m_errorMessage = QStringLiteral("Biometric session is missing. Please sign in again.");
         throw AuthApiException(QStringLiteral("Biometric session is missing"));
     }
-    try {
-        m_accessToken = trimmed;
-        m_refreshToken = co_await m_tokenStorage.readRefreshToken();
-        if (isJwtExpiredOrNearExpiry(trimmed)) {
-            if (co_await tryRefreshSession() != RefreshOutcome::refreshed)
-                throw AuthApiException(QStringLiteral("Biometric session expired. Please sign in again."));
-        }
+    auto steps = restoreFromToken(trimmed);
+    co_await recordFailure(std::move(steps), QStringLiteral("Biometric session could not be verified."));
+}
 
-        std::optional<Json> profile;
-        std::optional<AuthApiException> first;
-        try {
-            profile = co_await m_authApi.getProfile(m_accessToken.value_or(QString()));
-        } catch (const AuthApiException &e) {
-            if (!looksLikeExpiredSession(e))
-                throw;
-            first = e;
-        }
-        if (first) {
-            if (co_await tryRefreshSession() != RefreshOutcome::refreshed)
-                throw AuthApiException(*first);
-            profile = co_await m_authApi.getProfile(m_accessToken.value_or(QString()));
-        }
-
-        if (isSchoolDisabled(*profile))
-            throw AuthApiException(QStringLiteral("Your school account has been disabled. Please contact the School Admin."));
-        AppUser user = AppUser::fromApi(*profile);
-        if (user.role == UserRole::driver) {
-            m_user.reset();
-            throw AuthApiException(QStringLiteral("Driver login is not available in this app"));
-        }
-        m_user = std::move(user);
-        co_await persistSession();
-        co_await loadAppLockStatus();
-        if (m_appLockStatusVerified && m_appLockEnabled && !m_appLockSetupRequired)
-            m_isAppLocked = false;
-        if (noLockPending())
-            startNotificationPoll();
-        notify();
-    } catch (const AuthApiException &e) {
-        m_errorMessage = e.message();
-        notify();
-        throw;
-    } catch (...) {
-        m_errorMessage = QStringLiteral("Biometric session could not be verified.");
-        notify();
-        throw;
+QCoro::Task<> AuthProvider::restoreFromToken(QString token)
+{
+    m_accessToken = token;
+    m_refreshToken = co_await m_tokenStorage.readRefreshToken();
+    if (isJwtExpiredOrNearExpiry(token)) {
+        if (co_await tryRefreshSession() != RefreshOutcome::refreshed)
+            throw AuthApiException(QStringLiteral("Biometric session expired. Please sign in again."));
     }
+
+    std::optional<Json> profile;
+    std::optional<AuthApiException> first;
+    try {
+        profile = co_await m_authApi.getProfile(m_accessToken.value_or(QString()));
+    } catch (const AuthApiException &e) {
+        if (!looksLikeExpiredSession(e))
+            throw;
+        first = e;
+    }
+    if (first) {
+        if (co_await tryRefreshSession() != RefreshOutcome::refreshed)
+            throw AuthApiException(*first);
+        profile = co_await m_authApi.getProfile(m_accessToken.value_or(QString()));
+    }
+
+    if (isSchoolDisabled(*profile))
+        throw AuthApiException(QStringLiteral("Your school account has been disabled. Please contact the School Admin."));
+    AppUser user = AppUser::fromApi(*profile);
+    if (user.role == UserRole::driver) {
+        m_user.reset();
+        throw AuthApiException(QStringLiteral("Driver login is not available in this app"));
+    }
+    m_user = std::move(user);
+    co_await settleSession(true);
 }
 
 QCoro::Task<> AuthProvider::unlockAppWithBiometricToken(QString token)
@@ -247,7 +228,7 @@ QCoro::Task<std::optional<QList<PickedFile>>> AuthProvider::pickFilesSafe(PickFi
     const quint64 generation = ++g_pickGeneration;
     QStringList paths;
     try {
-        paths = co_await platform::fileDialogs().pickFiles(options.dialogTitle, filters, options.allowMultiple);
+        paths = co_await Dialogs::openFiles(options.dialogTitle, filters, options.allowMultiple);
     } catch (...) {
         // The flag stays set until the next resume clears it.
         --g_openDialogs;

@@ -156,29 +156,27 @@ private:
     bool m_dragging = false;
 };
 
-// Removes toast when it is still the one on screen; a toast replaced by a newer one is gone
-// already, and the newer one stays.
-void dismissToast(const QPointer<QWidget> &toast)
+// Takes widget off the overlay when it is still the one slot holds: a toast or bar replaced
+// by a newer one is gone already, and the newer one stays. widget is a copy: it may be slot.
+void dismissFrom(QPointer<QWidget> &slot, QPointer<QWidget> widget)
 {
-    if (!toast || g_toast != toast)
+    if (!widget || slot != widget)
         return;
-    g_toast = nullptr;
+    slot = nullptr;
     if (Navigator *navigator = Navigator::instance(); navigator && navigator->overlay())
-        navigator->overlay()->removeOverlayWidget(toast);
+        navigator->overlay()->removeOverlayWidget(widget);
     else
-        toast->deleteLater();
+        widget->deleteLater();
 }
 
-// Removes bar when it is still the one on screen.
+void dismissToast(const QPointer<QWidget> &toast)
+{
+    dismissFrom(g_toast, toast);
+}
+
 void dismissSnackBar(const QPointer<QWidget> &bar)
 {
-    if (!bar || g_snackBar != bar)
-        return;
-    g_snackBar = nullptr;
-    if (Navigator *navigator = Navigator::instance(); navigator && navigator->overlay())
-        navigator->overlay()->removeOverlayWidget(bar);
-    else
-        bar->deleteLater();
+    dismissFrom(g_snackBar, bar);
 }
 
 class SnackBarFrame : public QFrame

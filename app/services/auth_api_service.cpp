@@ -1,12 +1,13 @@
 #include "services/auth_api_service.h"
 
+#include "core/async.h"
 #include "services/api_config.h"
 
-#include <qcoro/qcoronetworkreply.h>
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QUrlQuery>
 
 namespace qb {
@@ -47,6 +48,15 @@ QString extractError(const std::optional<Json> &body, const QString &fallback)
         }
     }
     return fallback;
+}
+
+// The decoded body of a successful reply; a failed one throws with its error text.
+std::optional<Json> successBody(int status, const QByteArray &body, const QString &fallback)
+{
+    auto decoded = parseBody(body, status);
+    if (status < 200 || status > 299)
+        throw AuthApiException(extractError(decoded, fallback), status);
+    return decoded;
 }
 
 // The body's "data" object when "success" is true, else the body itself.
@@ -154,22 +164,25 @@ QCoro::Task<AuthApiService::Reply> AuthApiService::send(QByteArray method, QUrl 
 
     QNetworkReply *reply = method == "GET" ? m_network->get(request)
                                            : m_network->post(request, body ? dumpJsonBytes(*body) : QByteArray());
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
-    co_await reply;
+    const QPointer<QNetworkReply> watched(reply);
+    const bool finished = co_await replyFinished(reply);
+    // The reply went away with its manager (the service is gone): nothing here may be touched.
+    if (!finished || !watched)
+        throw AuthTransportError(QStringLiteral("The request was cancelled"));
 
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QVariant status = watched->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QString failure = watched->errorString();
+    const QByteArray replyBody = watched->readAll();
+    watched->deleteLater();
     if (!status.isValid())
-        throw AuthTransportError(reply->errorString());
-    co_return Reply{status.toInt(), reply->readAll()};
+        throw AuthTransportError(failure);
+    co_return Reply{status.toInt(), replyBody};
 }
 
 QCoro::Task<AuthSessionDto> AuthApiService::postSession(QString path, Json body, QString fallback)
 {
     const Reply reply = co_await send("POST", ApiConfig::buildUri(path), std::nullopt, std::move(body));
-    const auto decoded = parseBody(reply.body, reply.status);
-    if (!reply.ok())
-        throw AuthApiException(extractError(decoded, fallback), reply.status);
-    const Json payload = payloadOf(decoded);
+    const Json payload = payloadOf(successBody(reply.status, reply.body, fallback));
     const auto token = extractToken(payload);
     if (!token || token->isEmpty())
         throw AuthApiException(fallback + QStringLiteral(": invalid response"), reply.status);
@@ -199,10 +212,7 @@ QCoro::Task<AuthSessionDto> AuthApiService::refresh(QString refreshToken)
 QCoro::Task<Json> AuthApiService::getProfile(QString accessToken)
 {
     const Reply reply = co_await send("GET", ApiConfig::buildUri(QStringLiteral("/profile")), accessToken, std::nullopt);
-    const auto decoded = parseBody(reply.body, reply.status);
-    if (!reply.ok())
-        throw AuthApiException(extractError(decoded, QStringLiteral("Unable to load profile")), reply.status);
-    auto user = extractUserMap(payloadOf(decoded));
+    auto user = extractUserMap(payloadOf(successBody(reply.status, reply.body, QStringLiteral("Unable to load profile"))));
     if (!user)
         throw AuthApiException(QStringLiteral("Profile response did not include user data"), reply.status);
     co_return std::move(*user);
@@ -222,10 +232,7 @@ QCoro::Task<Json> AuthApiService::changePassword(QString accessToken, QString ne
     Json body = objectWith({{"password", ss(newPassword)}, {"password_confirmation", ss(newPassword)}});
     const Reply reply =
         co_await send("POST", ApiConfig::buildUri(QStringLiteral("/auth/change-password")), accessToken, std::move(body));
-    const auto decoded = parseBody(reply.body, reply.status);
-    if (!reply.ok())
-        throw AuthApiException(extractError(decoded, QStringLiteral("Unable to change password")), reply.status);
-    auto user = extractUserMap(payloadOf(decoded));
+    auto user = extractUserMap(payloadOf(successBody(reply.status, reply.body, QStringLiteral("Unable to change password"))));
     if (!user)
         throw AuthApiException(QStringLiteral("Password changed, but user payload was missing"), reply.status);
     co_return std::move(*user);
@@ -239,9 +246,7 @@ QCoro::Task<AppLockStatusDto> AuthApiService::getAppLockStatus(QString accessTok
     query.addQueryItem(QStringLiteral("device_id"), QString::fromLatin1(QUrl::toPercentEncoding(deviceId)));
     url.setQuery(query);
     const Reply reply = co_await send("GET", url, accessToken, std::nullopt);
-    const auto decoded = parseBody(reply.body, reply.status);
-    if (!reply.ok())
-        throw AuthApiException(extractError(decoded, QStringLiteral("Unable to read app lock status")), reply.status);
+    const auto decoded = successBody(reply.status, reply.body, QStringLiteral("Unable to read app lock status"));
     const Json *data = nullptr;
     if (decoded)
         data = json::isTrue(json::find(*decoded, "success")) ? json::find(*decoded, "data") : &*decoded;
@@ -254,9 +259,7 @@ QCoro::Task<AppLockStatusDto> AuthApiService::getAppLockStatus(QString accessTok
 QCoro::Task<> AuthApiService::postAppLock(QString accessToken, Json body, QString fallback, QString path)
 {
     const Reply reply = co_await send("POST", ApiConfig::buildUri(path), accessToken, std::move(body));
-    const auto decoded = parseBody(reply.body, reply.status);
-    if (!reply.ok())
-        throw AuthApiException(extractError(decoded, fallback), reply.status);
+    successBody(reply.status, reply.body, fallback);
 }
 
 QCoro::Task<> AuthApiService::setupAppLock(QString accessToken, bool biometricEnabled, QString deviceId,

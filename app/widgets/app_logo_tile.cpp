@@ -1,7 +1,6 @@
 #include "widgets/app_logo_tile.h"
 
-#include <QPainter>
-#include <QPainterPath>
+#include "widgets/cover_image.h"
 
 namespace qb {
 
@@ -15,18 +14,7 @@ AppLogoTile::AppLogoTile(int size, int radius, QWidget *parent)
 void AppLogoTile::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), m_radius, m_radius);
-    painter.fillPath(shape, Qt::white);
-    if (m_logo.isNull())
-        return;
-    painter.setClipPath(shape);
-    const QSizeF scaled = QSizeF(m_logo.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
-    painter.drawImage(QRectF((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(),
-                             scaled.height()),
-                      m_logo);
+    paintRoundedCover(painter, QRectF(rect()), m_radius, Qt::white, m_logo);
 }
 
 } // namespace qb

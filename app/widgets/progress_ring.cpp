@@ -34,10 +34,12 @@ void ProgressRing::paintEvent(QPaintEvent *)
     // The head runs ahead in the first half, the tail catches up in the second; the whole arc
     // turns a little more than once per cycle.
     const auto ease = [](qreal x) { return 0.5 - 0.5 * std::cos(M_PI * std::clamp(x, 0.0, 1.0)); };
-    const qreal head = ease(phase * 2) * 270;
-    const qreal tail = ease(phase * 2 - 1) * 270;
+    // The arc never shrinks below a quarter-turn's tenth, so it always reads as a ring.
+    constexpr qreal kMinimumSweep = 28;
+    const qreal head = ease(phase * 2) * 250;
+    const qreal tail = ease(phase * 2 - 1) * 250;
     const qreal rotation = phase * 360 * 1.5;
-    const qreal sweep = std::max(head - tail, 8.0);
+    const qreal sweep = kMinimumSweep + head - tail;
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -3,8 +3,7 @@
 #include "core/icons.h"
 #include "widgets/network_image.h"
 
-#include <QPainter>
-#include <QPainterPath>
+#include "widgets/cover_image.h"
 
 #include <cmath>
 
@@ -69,30 +68,13 @@ void SchoolLogo::showImage(const QImage &image)
 void SchoolLogo::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), m_radius, m_radius);
-    painter.fillPath(shape, m_background);
-    painter.setClipPath(shape);
-    switch (m_content) {
-    case Content::image: {
-        // Cover: scaled to fill the box, the overflow cropped evenly.
-        const QSizeF scaled = QSizeF(m_image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
-        const QRectF target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(),
-                            scaled.height());
-        painter.drawImage(target, m_image);
-        break;
-    }
-    case Content::placeholder: {
-        const int iconSize = int(std::lround(m_size * 0.46));
-        const QPixmap glyph = icons::pixmap(0xE922, m_iconColor, iconSize);
-        painter.drawPixmap(QPoint((width() - iconSize) / 2, (height() - iconSize) / 2), glyph);
-        break;
-    }
-    case Content::background:
-        break;
-    }
+    paintRoundedCover(painter, QRectF(rect()), m_radius, m_background,
+                      m_content == Content::image ? m_image : QImage());
+    if (m_content != Content::placeholder)
+        return;
+    const int iconSize = int(std::lround(m_size * 0.46));
+    const QPixmap glyph = icons::pixmap(0xE922, m_iconColor, iconSize);
+    painter.drawPixmap(QPoint((width() - iconSize) / 2, (height() - iconSize) / 2), glyph);
 }
 
 } // namespace qb

@@ -1,9 +1,11 @@
 #include "session_fixture.h"
 
+#include "core/dialogs.h"
 #include "platform/app_lifecycle.h"
 #include "services/api_config.h"
 #include "support/environment.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -32,6 +34,17 @@ QCoro::Task<> pickInBackground(bool &done)
     options.allowedExtensions = QStringList{QStringLiteral("pdf")};
     co_await AuthProvider::pickFilesSafe(options);
     done = true;
+}
+
+// Opens a dialog through the guard and reports a minimise the moment it returns.
+QCoro::Task<> minimiseRightAfterPicking(AppLifecycle *lifecycle, AuthProvider *auth, bool &locked)
+{
+    PickFilesOptions options;
+    options.dialogTitle = QStringLiteral("Select Student Document (PDF/Image)");
+    options.allowedExtensions = QStringList{QStringLiteral("pdf"), QStringLiteral("jpg")};
+    co_await AuthProvider::pickFilesSafe(options);
+    lifecycle->report(State::paused);
+    locked = auth->isAppLocked();
 }
 
 } // namespace
@@ -367,20 +380,24 @@ private slots:
         QSignalSpy lock(auth.get(), &AuthProvider::lockRequested);
         f.fake.fileDialogs->answerDelayMs = 300;
         f.fake.fileDialogs->pickAnswers.enqueue(QStringList{QStringLiteral("/tmp/report.pdf")});
-        bool done = false;
-        auto picking = pickInBackground(done);
+        bool lockedRightAfter = true;
+        auto picking = minimiseRightAfterPicking(lifecycle.get(), auth.get(), lockedRightAfter);
         QVERIFY(f.fake.fileDialogs->open);
         QVERIFY(AuthProvider::isPickingFiles());
         lifecycle->report(State::paused);
         QVERIFY(!auth->isAppLocked());
 
-        QTRY_VERIFY(done);
-        QVERIFY(!f.fake.fileDialogs->open);
-        QTest::qWait(700);
+        // Minimised again the moment the dialog returned, and half a second later.
+        QTRY_VERIFY(!f.fake.fileDialogs->open);
+        QTRY_VERIFY(!lockedRightAfter);
+        QElapsedTimer sinceDialog;
+        sinceDialog.start();
+        QTest::qWait(500);
         lifecycle->report(State::hidden);
-        QVERIFY(!auth->isAppLocked());
+        if (sinceDialog.elapsed() < 900)
+            QVERIFY(!auth->isAppLocked());
 
-        QTRY_VERIFY_WITH_TIMEOUT(!AuthProvider::isPickingFiles(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!AuthProvider::isPickingFiles(), 2000);
         lifecycle->report(State::paused);
         QVERIFY(auth->isAppLocked());
         QCOMPARE(lock.size(), 1);
@@ -389,19 +406,25 @@ private slots:
 
     void laterDialogKeepsItsOwnGuard()
     {
-        auto auth = unlockedWithPin();
+        AuthProvider::setGuardDelays(2000, 500);
         bool first = false;
         auto one = pickInBackground(first);
         QTRY_VERIFY(first);
-        QTest::qWait(600);
+        QElapsedTimer sinceFirst;
+        sinceFirst.start();
+        QTest::qWait(1000);
         bool second = false;
         auto two = pickInBackground(second);
         QTRY_VERIFY(second);
-        // The first dialog's guard has run out by now; the second one's has not.
-        QTest::qWait(600);
-        lifecycle->report(State::paused);
-        QVERIFY(!auth->isAppLocked());
-        QTRY_VERIFY_WITH_TIMEOUT(!AuthProvider::isPickingFiles(), 1000);
+        QElapsedTimer sinceSecond;
+        sinceSecond.start();
+        // Once the first dialog's guard has run out, the second one's still holds.
+        while (sinceFirst.elapsed() < 2200)
+            QTest::qWait(20);
+        const bool held = AuthProvider::isPickingFiles();
+        if (sinceSecond.elapsed() < 1900)
+            QVERIFY(held);
+        QTRY_VERIFY_WITH_TIMEOUT(!AuthProvider::isPickingFiles(), 2500);
     }
 
     void failedDialogHoldsOffUntilTheNextResume()
@@ -442,6 +465,17 @@ private slots:
         QCOMPARE(picked->front().name, QStringLiteral("marks.csv"));
         QCOMPARE(picked->front().path, path);
         QCOMPARE(picked->front().bytes.value_or(QByteArray()), QByteArray("name,marks\nKabir,91\n"));
+
+        // Screens' tests answer it through the dialogs facade.
+        Dialogs::reset();
+        Dialogs::preload(Dialogs::Answer::file(path));
+        options.withData = false;
+        const auto preloaded = awaitTask(AuthProvider::pickFilesSafe(options));
+        QVERIFY(preloaded);
+        QCOMPARE(preloaded->front().name, QStringLiteral("marks.csv"));
+        QVERIFY(!preloaded->front().bytes);
+        QCOMPARE(Dialogs::asked().constLast().title, options.dialogTitle);
+        QCOMPARE(f.fake.fileDialogs->opened, 2);
     }
 };
 

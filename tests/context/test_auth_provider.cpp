@@ -462,7 +462,7 @@ private slots:
         Json data = Json::object();
         data["user"] = backendUser();
         CannedReply slow = CannedReply::json(envelope(data));
-        slow.delayMs = 300;
+        slow.delayMs = 1000;
         f.backend->on("GET", QStringLiteral("/api/profile"), slow);
         f.backend->on("POST", QStringLiteral("/api/auth/logout"), CannedReply::json(Json::object()));
         bool reloaded = false;

@@ -89,18 +89,13 @@ private slots:
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("expected");
-        QTest::newRow("true") << "true" << true;
-        QTest::newRow("false") << "false" << false;
-        QTest::newRow("2") << "2" << true;
-        QTest::newRow("0") << "0" << false;
-        QTest::newRow("0.5") << "0.5" << true;
+        // The readers themselves are tested with the JSON module; these rows show each flag
+        // field reads through them.
         QTest::newRow("YES with blanks") << R"("  YES ")" << true;
-        QTest::newRow("text true") << R"("True")" << true;
-        QTest::newRow("text 1") << R"("1")" << true;
+        QTest::newRow("2") << "2" << true;
         QTest::newRow("text no") << R"("no")" << false;
-        QTest::newRow("text 0") << R"("0")" << false;
+        QTest::newRow("0") << "0" << false;
         QTest::newRow("null") << "null" << false;
-        QTest::newRow("list") << "[1]" << false;
     }
     void flagReading()
     {
@@ -120,13 +115,9 @@ private slots:
         QTest::addColumn<qint64>("expected");
         QTest::newRow("whole") << "12" << true << qint64(12);
         QTest::newRow("text") << R"("12")" << true << qint64(12);
-        QTest::newRow("text with blanks") << R"(" 12 ")" << true << qint64(12);
-        QTest::newRow("negative") << "-3" << true << qint64(-3);
         QTest::newRow("text fraction") << R"("12.5")" << false << qint64(0);
         QTest::newRow("real 12.0") << "12.0" << false << qint64(0);
-        QTest::newRow("word") << R"("twelve")" << false << qint64(0);
         QTest::newRow("null") << "null" << false << qint64(0);
-        QTest::newRow("flag") << "true" << false << qint64(0);
     }
     void wholeNumberReading()
     {

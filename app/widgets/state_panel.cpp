@@ -1,0 +1,62 @@
+#include "widgets/state_panel.h"
+
+#include "widgets/icon_tile.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace qb {
+
+namespace {
+// A filled button in the brand colour whatever the theme's seed.
+const char *const kBrandButton =
+    "QPushButton { background: #2563EB; color: #ffffff; border: none; border-radius: 10px;"
+    " padding: 13px 20px; font-size: 14px; font-weight: 700; }"
+    "QPushButton:hover { background: #1D4ED8; } QPushButton:pressed { background: #1E40AF; }";
+
+QLabel *centredLabel(const QString &text, const TextStyle &style, const QString &objectName, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    label->setAlignment(Qt::AlignHCenter);
+    label->setWordWrap(true);
+    label->setFont(style.font());
+    return label;
+}
+} // namespace
+
+QPushButton *layoutStatePanel(QWidget *panel, const StatePanelLayout &layout, IconTile *icon, const QString &title,
+                              const QString &message, std::function<void()> onAction, const QString &actionLabel)
+{
+    auto *outer = new QVBoxLayout(panel);
+    outer->setContentsMargins(layout.padding);
+    outer->addStretch(1);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(0);
+    outer->addLayout(column);
+    outer->addStretch(1);
+
+    icon->setParent(panel);
+    icon->setObjectName(layout.prefix + QStringLiteral("Icon"));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    column->addSpacing(layout.gap);
+    column->addWidget(centredLabel(title, layout.title, layout.prefix + QStringLiteral("Title"), panel));
+    column->addSpacing(8);
+    QLabel *messageLabel = centredLabel(message, TextStyle{13, 400, {}}, layout.prefix + QStringLiteral("Message"), panel);
+    messageLabel->setProperty("secondary", true);
+    column->addWidget(messageLabel);
+    if (!onAction)
+        return nullptr;
+
+    column->addSpacing(layout.gap);
+    auto *button = new QPushButton(actionLabel, panel);
+    button->setObjectName(layout.prefix + QStringLiteral("Action"));
+    button->setStyleSheet(QString::fromLatin1(kBrandButton));
+    button->setCursor(Qt::PointingHandCursor);
+    QObject::connect(button, &QPushButton::clicked, panel, [action = std::move(onAction)] { action(); });
+    column->addWidget(button, 0, Qt::AlignHCenter);
+    return button;
+}
+
+} // namespace qb

@@ -259,17 +259,17 @@ private slots:
         QTest::addColumn<QList<SplashScreen>>("screens");
         QTest::addColumn<QString>("finalFeature");
         QTest::newRow("no user") << int(Lock::noStoredUser) << "teacher" << false
-                                 << QList<S>{S::productSplash, S::login} << "signInUnavailable";
+                                 << QList<S>{S::productSplash, S::login} << "loginScreen";
         QTest::newRow("user without lock") << int(Lock::unlocked) << "teacher" << false
                                            << QList<S>{S::productSplash, S::schoolSplash, S::home} << "Home";
         QTest::newRow("PIN enabled") << int(Lock::pinEnabled) << "teacher" << false
-                                     << QList<S>{S::productSplash, S::appLock} << "App Lock";
+                                     << QList<S>{S::productSplash, S::appLock} << "appLockScreen";
         QTest::newRow("lock status fails") << int(Lock::statusFails) << "teacher" << false
-                                           << QList<S>{S::productSplash, S::appLock} << "App Lock";
+                                           << QList<S>{S::productSplash, S::appLock} << "appLockScreen";
         QTest::newRow("PIN setup required") << int(Lock::setupRequired) << "teacher" << false
-                                            << QList<S>{S::productSplash, S::appLockSetup} << "App PIN Setup";
+                                            << QList<S>{S::productSplash, S::appLockSetup} << "appLockSetupScreen";
         QTest::newRow("password must change") << int(Lock::pinEnabled) << "teacher" << true
-                                              << QList<S>{S::productSplash, S::changePassword} << "Change Password";
+                                              << QList<S>{S::productSplash, S::changePassword} << "changePasswordScreen";
         QTest::newRow("super admin") << int(Lock::unlocked) << "super_admin" << false
                                      << QList<S>{S::productSplash, S::schoolSplash, S::superAdmin}
                                      << "Super Admin Console";

@@ -418,9 +418,16 @@ QPushButton[variant="text"]:disabled { background: transparent; color: {disabled
 QPushButton[chip="true"] { background: {chipBg}; color: {text}; border: 1px solid {outline}; border-radius: 8px; padding: 6px 12px; font-size: 12px; font-weight: 600; }
 QPushButton[chip="true"]:hover { background: {chipBg}; }
 QPushButton[chip="true"]:checked { background: {chipSelected}; }
+QPushButton[busy="true"]:disabled { background: {seed}; color: #ffffff; }
+QPushButton[fieldRow="true"] { background: {fieldFill}; color: {text}; border: 1px solid {outline}; border-radius: 12px; padding: 0px 12px; text-align: left; font-size: 14px; font-weight: 400; }
+QPushButton[fieldRow="true"]:hover { background: {fieldFill}; border-color: {secondaryText}; }
+QPushButton[fieldRow="true"]:focus { border: 2px solid {seed}; }
+QPushButton[fieldRow="true"]:disabled { background: {fieldFill}; color: {disabledFg}; }
+QLabel[caption="true"] { color: {secondaryText}; font-size: 12px; font-weight: 600; }
 
 QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QAbstractSpinBox { background: {fill}; color: {text}; border-radius: 12px; font-size: 14px; selection-background-color: {seed}; selection-color: #ffffff; }
 {inputStates}
+QLineEdit[fieldFill="true"] { background: {fieldFill}; }
 QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled, QComboBox:disabled, QAbstractSpinBox:disabled { color: {disabledFg}; }
 QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 24px; border: none; }
 QComboBox::down-arrow { image: {chevronDown}; width: 16px; height: 16px; }

@@ -7,11 +7,15 @@
 // The theme (AppThemeData) carries the resolved colours and sizes of every standard control
 // and turns them into the application's QPalette and one style sheet. Widgets opt into the
 // variants through dynamic properties:
-//     QPushButton  variant="outlined" | "text", chip="true" (checkable chips)
+//     QPushButton  variant="outlined" | "text", chip="true" (checkable chips),
+//                  busy="true" (keeps the seed colour while disabled for a request),
+//                  fieldRow="true" (a picker row in the field ground)
 //     inputs       error="true" (QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, spin boxes)
+//     QLineEdit    fieldFill="true" (the grey field ground instead of the card colour)
 //     QCheckBox    switch="true"
 //     QFrame       card="true", sheet="true", dialog="true", snackBar="true", appBar="true"
-//     QLabel       secondary="true" (hints, captions); appBarTitle="true"
+//     QLabel       secondary="true" (hints, captions); appBarTitle="true";
+//                  caption="true" (small capital captions above fields)
 // Set them with setStyleProperty so the style is re-applied.
 
 #include <QColor>

@@ -1,5 +1,11 @@
 #include "core/notification_navigation.h"
 
+#include "app_frame.h"
+#include "screens/app_lock_screens.h"
+#include "screens/change_password_screen.h"
+#include "screens/login_screen.h"
+#include "screens/profile_screen.h"
+#include "screens/school_registration_screen.h"
 #include "screens/unavailable_screen.h"
 
 #include <QCoreApplication>
@@ -27,6 +33,18 @@ RouteFactory unavailable(const char *feature)
     return [feature](const RouteSettings &) -> QWidget * { return new UnavailableScreen(QString::fromUtf8(feature)); };
 }
 
+// A screen that reads the session holder and the theme of the running application. A table used
+// without one (on its own, in tests) opens the "not available" page in its place.
+template <typename Build>
+RouteFactory withApp(const char *feature, Build build)
+{
+    return [feature, build](const RouteSettings &) -> QWidget * {
+        if (MyApp *app = MyApp::instance())
+            return build(*app);
+        return new UnavailableScreen(QString::fromUtf8(feature));
+    };
+}
+
 // ==== The screens of the routes ================================================================
 // One line per route, in table order; every screen is built without session data (it reads the
 // session holder itself). A screen that is not built yet opens the shared "not available" page.
@@ -36,14 +54,14 @@ RouteFactory unavailable(const char *feature)
 const std::vector<RouteDefinition> &definitions()
 {
     static const std::vector<RouteDefinition> list = {
-        {"/login", [](const RouteSettings &) { return UnavailableScreen::signIn(); }},
-        {"/change-password", unavailable("Change Password")},
-        {"/app-lock-setup", unavailable("App PIN Setup")},
-        {"/app-lock", unavailable("App Lock")},
+        {"/login", withApp("Sign In", [](MyApp &app) { return new LoginScreen(app.auth()); })},
+        {"/change-password", withApp("Change Password", [](MyApp &app) { return new ChangePasswordScreen(app.auth()); })},
+        {"/app-lock-setup", withApp("App PIN Setup", [](MyApp &app) { return new AppLockSetupScreen(app.auth()); })},
+        {"/app-lock", withApp("App Lock", [](MyApp &app) { return new AppLockScreen(app.auth()); })},
         {"/home", unavailable("Home")},
         {"/attendance", unavailable("Attendance")},
         {"/hostel-attendance", unavailable("Hostel Attendance")},
-        {"/profile", unavailable("Profile")},
+        {"/profile", withApp("Profile", [](MyApp &app) { return new ProfileScreen(app.auth(), app.theme()); })},
         {"/homework", unavailable("Homework")},
         {"/fees", unavailable("Fees")},
         {"/announcements", unavailable("Announcements")},
@@ -81,7 +99,7 @@ const std::vector<RouteDefinition> &definitions()
         {"/certificates", unavailable("Certificates")},
         {"/id-cards", unavailable("ID Cards")},
         {"/debug/remote-config", unavailable("Remote Config")},
-        {"/register-school", unavailable("School Registration")},
+        {"/register-school", [](const RouteSettings &) -> QWidget * { return new RegisterSchoolScreen; }},
         {"/office-enquiries", unavailable("Enquiries")},
         {"/office-visitors", unavailable("Visitors")},
         {"/office-appointments", unavailable("Appointments")},

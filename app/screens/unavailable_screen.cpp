@@ -1,18 +1,11 @@
 #include "screens/unavailable_screen.h"
 
-#include "core/app_theme.h"
-#include "core/icons.h"
 #include "core/navigator.h"
 #include "main.h"
-#include "widgets/app_logo_tile.h"
-#include "widgets/icon_tile.h"
 #include "widgets/server_state.h"
+#include "widgets/top_bar.h"
 
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -21,55 +14,6 @@ namespace qb {
 namespace {
 
 constexpr char32_t kClockIcon = 0xE939;
-
-// The top bar of a page: a back button (while there is a page to go back to) and the title.
-QFrame *topBar(const QString &title, QToolButton **back, QWidget *parent)
-{
-    auto *bar = new QFrame(parent);
-    bar->setObjectName(QStringLiteral("appBar"));
-    bar->setProperty("appBar", true);
-    bar->setFixedHeight(56);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 16, 0);
-    row->setSpacing(4);
-    *back = new QToolButton(bar);
-    (*back)->setObjectName(QStringLiteral("backButton"));
-    (*back)->setToolTip(QStringLiteral("Back"));
-    (*back)->setIcon(icons::pixmapByName(QStringLiteral("arrow-left"), Qt::white, 22));
-    (*back)->setIconSize(QSize(22, 22));
-    (*back)->setCursor(Qt::PointingHandCursor);
-    row->addWidget(*back);
-    auto *label = new QLabel(title, bar);
-    label->setObjectName(QStringLiteral("appBarTitle"));
-    label->setProperty("appBarTitle", true);
-    label->setFont(TextStyle{18, 800, {}}.font());
-    row->addWidget(label, 1);
-    return bar;
-}
-
-// A white card with rounded corners and a soft shadow.
-class Card : public QWidget
-{
-public:
-    explicit Card(QWidget *parent) : QWidget(parent)
-    {
-        auto *shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setBlurRadius(32);
-        shadow->setOffset(0, 8);
-        shadow->setColor(QColor(15, 23, 42, 28));
-        setGraphicsEffect(shadow);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Palette::card.pick());
-        painter.drawRoundedRect(QRectF(rect()), 20, 20);
-    }
-};
 
 } // namespace
 
@@ -85,7 +29,9 @@ UnavailableScreen::UnavailableScreen(const QString &feature, QWidget *parent) : 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(topBar(feature, &m_back, this));
+    QFrame *bar = makeTopBar(this, feature, true);
+    m_back = bar->findChild<QToolButton *>(QStringLiteral("backButton"));
+    column->addWidget(bar);
     connect(m_back, &QToolButton::clicked, this, [] {
         if (Navigator *navigator = Navigator::instance())
             navigator->pop();
@@ -101,61 +47,6 @@ void UnavailableScreen::showEvent(QShowEvent *event)
     const bool onTop = top && (top == this || top->isAncestorOf(this));
     m_back->setVisible(onTop && navigator->canPop());
     QWidget::showEvent(event);
-}
-
-QWidget *UnavailableScreen::signIn(QWidget *parent)
-{
-    auto *page = new QWidget(parent);
-    page->setObjectName(QStringLiteral("signInUnavailable"));
-    page->setAutoFillBackground(true);
-    auto *outer = new QVBoxLayout(page);
-    outer->setContentsMargins(24, 24, 24, 24);
-    outer->addStretch(1);
-
-    auto *card = new Card(page);
-    card->setObjectName(QStringLiteral("signInCard"));
-    card->setFixedWidth(420);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(40, 40, 40, 36);
-    column->setSpacing(0);
-    column->addWidget(new AppLogoTile(88, 20, card), 0, Qt::AlignHCenter);
-    column->addSpacing(20);
-
-    auto *name = new QLabel(QString::fromLatin1(kProductName), card);
-    name->setObjectName(QStringLiteral("productName"));
-    name->setAlignment(Qt::AlignHCenter);
-    name->setFont(TextStyle{28, 800, {}}.font());
-    column->addWidget(name);
-    column->addSpacing(6);
-
-    auto *tagline = new QLabel(QStringLiteral("School management for parents, teachers and staff"), card);
-    tagline->setObjectName(QStringLiteral("productTagline"));
-    tagline->setProperty("secondary", true);
-    tagline->setAlignment(Qt::AlignHCenter);
-    tagline->setWordWrap(true);
-    tagline->setFont(TextStyle{13, 400, {}}.font());
-    column->addWidget(tagline);
-    column->addSpacing(28);
-
-    auto *note = new QFrame(card);
-    note->setObjectName(QStringLiteral("signInNote"));
-    note->setStyleSheet(QStringLiteral("QFrame#signInNote { background: %1; border-radius: 12px; }")
-                            .arg(Palette::iconSquare.pick().name()));
-    auto *noteRow = new QHBoxLayout(note);
-    noteRow->setContentsMargins(16, 14, 16, 14);
-    noteRow->setSpacing(12);
-    noteRow->addWidget(new IconTile(kClockIcon, 36, 10, 18, Palette::card, Palette::brand, note), 0, Qt::AlignTop);
-    auto *noteText = new QLabel(QStringLiteral("Sign-in arrives in a later version of %1.").arg(QLatin1String(kProductName)), note);
-    noteText->setObjectName(QStringLiteral("signInMessage"));
-    noteText->setWordWrap(true);
-    noteText->setFont(TextStyle{14, 600, {}}.font());
-    noteText->setStyleSheet(QStringLiteral("background: transparent;"));
-    noteRow->addWidget(noteText, 1, Qt::AlignVCenter);
-    column->addWidget(note);
-
-    outer->addWidget(card, 0, Qt::AlignHCenter);
-    outer->addStretch(1);
-    return page;
 }
 
 } // namespace qb

@@ -21,10 +21,6 @@ public:
     // "<feature> is not available in this version of Quillbury."
     static QString messageFor(const QString &feature);
 
-    // The sign-in page of this version: the product's name and a note that sign-in arrives in
-    // a later version.
-    static QWidget *signIn(QWidget *parent = nullptr);
-
 protected:
     void showEvent(QShowEvent *event) override;
 

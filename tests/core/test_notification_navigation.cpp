@@ -128,8 +128,11 @@ private slots:
             QVERIFY2(page, qPrintable(name));
         }
         QVERIFY(!NotificationNavigation::buildPage(QStringLiteral("/nowhere")));
+        // The session pages need the running application; without one they say so.
         std::unique_ptr<QWidget> signIn(NotificationNavigation::buildPage(QStringLiteral("/login")));
-        QCOMPARE(signIn->objectName(), QStringLiteral("signInUnavailable"));
+        QCOMPARE(featureOf(signIn.get()), QStringLiteral("Sign In"));
+        std::unique_ptr<QWidget> registration(NotificationNavigation::buildPage(QStringLiteral("/register-school")));
+        QCOMPARE(registration->objectName(), QStringLiteral("registerSchoolScreen"));
     }
 
     void everyAliasNormalises_data()

@@ -135,7 +135,7 @@ class FakeChannels : public PlatformChannels
 {
 public:
     QStringList calls; // "channel/method"
-    QList<QVariantMap> arguments; // per call
+    QList<QVariantMap> arguments; // of each call, in order
     QCoro::Task<QVariant> invoke(const QString &channel, const QString &method, const QVariantMap &arguments) override;
 };
 

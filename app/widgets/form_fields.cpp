@@ -1,0 +1,299 @@
+#include "widgets/form_fields.h"
+
+#include "core/app_theme.h"
+#include "core/icons.h"
+#include "widgets/progress_ring.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qb {
+
+namespace {
+
+constexpr int kFieldHeight = 48;
+constexpr int kButtonHeight = 50;
+constexpr int kIconSize = 18;
+constexpr QRgb kErrorGround = 0xFFFEE2E2;
+constexpr QRgb kErrorBorder = 0xFFFECACA;
+constexpr QRgb kWhite = 0xFFFFFFFF;
+
+} // namespace
+
+// ---- FieldIcon ---------------------------------------------------------------------------------
+
+FieldIcon::FieldIcon(QLineEdit *field, const QString &featherName, QLineEdit::ActionPosition position)
+    : QObject(field), m_field(field), m_name(featherName)
+{
+    m_action = field->addAction(QIcon(), position);
+    paint();
+    field->installEventFilter(this);
+}
+
+QToolButton *FieldIcon::button() const
+{
+    for (QObject *object : m_action->associatedObjects()) {
+        if (auto *button = qobject_cast<QToolButton *>(object))
+            return button;
+    }
+    return nullptr;
+}
+
+void FieldIcon::setFeatherName(const QString &featherName)
+{
+    m_name = featherName;
+    paint();
+}
+
+void FieldIcon::paint()
+{
+    // The hint colour of the theme in force (the field's placeholder colour follows it).
+    const QColor color = Palette::secondaryText.pick();
+    m_action->setIcon(QIcon(icons::pixmapByName(m_name, color, kIconSize)));
+}
+
+bool FieldIcon::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_field && (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange))
+        paint();
+    return QObject::eventFilter(watched, event);
+}
+
+// ---- SecretToggle ------------------------------------------------------------------------------
+
+SecretToggle::SecretToggle(QLineEdit *field)
+    : QObject(field), m_field(field), m_icon(new FieldIcon(field, QStringLiteral("eye"), QLineEdit::TrailingPosition))
+{
+    if (QToolButton *b = m_icon->button()) {
+        b->setObjectName(field->objectName() + QStringLiteral("Toggle"));
+        b->setCursor(Qt::PointingHandCursor);
+    }
+    connect(m_icon->action(), &QAction::triggered, this, &SecretToggle::pressed);
+    setShown(false);
+}
+
+void SecretToggle::setShown(bool shown)
+{
+    m_shown = shown;
+    m_field->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    m_icon->setFeatherName(shown ? QStringLiteral("eye-off") : QStringLiteral("eye"));
+    const QString tip = shown ? QStringLiteral("Hide") : QStringLiteral("Show");
+    m_icon->action()->setToolTip(tip);
+    m_icon->action()->setText(tip);
+}
+
+// ---- fields and captions -----------------------------------------------------------------------
+
+QLineEdit *makeInputField(QWidget *parent, const QString &objectName, const QString &hint, const QString &leadingIcon,
+                          bool fieldFill)
+{
+    auto *field = new QLineEdit(parent);
+    field->setObjectName(objectName);
+    field->setPlaceholderText(hint);
+    field->setAccessibleName(hint);
+    field->setFixedHeight(kFieldHeight);
+    if (fieldFill)
+        field->setProperty("fieldFill", true);
+    if (!leadingIcon.isEmpty())
+        new FieldIcon(field, leadingIcon, QLineEdit::LeadingPosition);
+    return field;
+}
+
+QLabel *addHeading(QVBoxLayout *layout, QWidget *parent, const QString &title, const QString &subtitle, int titleSize,
+                   int spaceAfter)
+{
+    auto *heading = new QLabel(title, parent);
+    heading->setWordWrap(true);
+    setTextStyle(heading, titleSize, 800);
+    layout->addWidget(heading);
+    layout->addSpacing(4);
+    auto *line = new QLabel(subtitle, parent);
+    line->setProperty("secondary", true);
+    line->setWordWrap(true);
+    layout->addWidget(line);
+    layout->addSpacing(spaceAfter);
+    return heading;
+}
+
+QLabel *addLabelledField(QVBoxLayout *layout, QWidget *parent, const QString &caption, QWidget *field)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setProperty("caption", true);
+    label->setBuddy(field);
+    label->setObjectName(field->objectName() + QStringLiteral("Caption"));
+    layout->addWidget(label);
+    layout->addSpacing(6);
+    layout->addWidget(field);
+    return label;
+}
+
+QLabel *makeFieldMessage(QWidget *parent, const QString &objectName)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    setTextStyle(label, 12, 500);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::error.pick(false).name()));
+    label->hide();
+    return label;
+}
+
+void setFieldMessage(QWidget *field, QLabel *message, const QString &text)
+{
+    message->setText(text);
+    message->setVisible(!text.isEmpty());
+    setStyleProperty(field, "error", !text.isEmpty());
+}
+
+// ---- ErrorBox ----------------------------------------------------------------------------------
+
+ErrorBox::ErrorBox(QWidget *parent) : QFrame(parent), m_label(new QLabel(this))
+{
+    setObjectName(QStringLiteral("errorBox"));
+    m_label->setObjectName(QStringLiteral("errorText"));
+    m_label->setWordWrap(true);
+    m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The same pale red in both themes, so the text reads the same everywhere.
+    setStyleSheet(QStringLiteral("QFrame#errorBox { background: %1; border: 1px solid %2; border-radius: 12px; }"
+                                 "QLabel#errorText { color: %3; background: transparent; font-size: 13px; font-weight: 600; }")
+                      .arg(QColor::fromRgba(kErrorGround).name(), QColor::fromRgba(kErrorBorder).name(),
+                           Palette::error.pick(false).name()));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(14, 10, 14, 10);
+    layout->addWidget(m_label);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    hide();
+}
+
+void ErrorBox::setText(const std::optional<QString> &text)
+{
+    m_label->setText(text.value_or(QString()));
+    setVisible(text.has_value());
+}
+
+QString ErrorBox::text() const
+{
+    return isVisibleTo(parentWidget()) ? m_label->text() : QString();
+}
+
+// ---- BusyButton --------------------------------------------------------------------------------
+
+BusyButton::BusyButton(const QString &label, QWidget *parent)
+    : QPushButton(label, parent), m_label(label), m_ring(new ProgressRing(20, 2, QColor::fromRgba(kWhite), this))
+{
+    setFixedHeight(kButtonHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    m_ring->hide();
+}
+
+void BusyButton::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    setText(busy ? QString() : m_label);
+    setAccessibleName(m_label);
+    setEnabled(!busy);
+    // A busy button keeps its colour (the style sheet's busy state), only its label turns
+    // into the ring.
+    setStyleProperty(this, "busy", busy);
+    m_ring->setVisible(busy);
+    m_ring->move((width() - m_ring->width()) / 2, (height() - m_ring->height()) / 2);
+}
+
+void BusyButton::setColor(const QColor &color)
+{
+    if (!color.isValid()) {
+        setStyleSheet({});
+        return;
+    }
+    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #ffffff; }"
+                                 "QPushButton:hover { background: %2; }"
+                                 "QPushButton:pressed { background: %3; }"
+                                 "QPushButton[busy=\"true\"]:disabled { background: %1; }")
+                      .arg(color.name(), color.darker(110).name(), color.darker(125).name()));
+}
+
+void BusyButton::resizeEvent(QResizeEvent *event)
+{
+    QPushButton::resizeEvent(event);
+    m_ring->move((width() - m_ring->width()) / 2, (height() - m_ring->height()) / 2);
+}
+
+// ---- layout ------------------------------------------------------------------------------------
+
+QScrollArea *makeCentredColumn(QWidget *page, QWidget *content, int maxWidth, int margin)
+{
+    auto *scroll = new QScrollArea(page);
+    scroll->setObjectName(QStringLiteral("pageScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    auto *host = new QWidget;
+    host->setObjectName(QStringLiteral("pageColumnHost"));
+    auto *rows = new QVBoxLayout(host);
+    rows->setContentsMargins(margin, margin, margin, margin);
+    rows->addStretch(1);
+    auto *columns = new QHBoxLayout;
+    columns->addStretch(1);
+    content->setMaximumWidth(maxWidth);
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    columns->addWidget(content, 100);
+    columns->addStretch(1);
+    rows->addLayout(columns);
+    rows->addStretch(1);
+    scroll->setWidget(host);
+    // The page's own background shows through (setWidget turns filling on).
+    host->setAutoFillBackground(false);
+    return scroll;
+}
+
+void setButtonIcon(QAbstractButton *button, const QString &featherName, const QColor &color, int size)
+{
+    // The icon is drawn into a wider transparent pixmap: Qt keeps only 4 pixels before the text.
+    constexpr int kGap = 6;
+    const QPixmap glyph = icons::pixmapByName(featherName, color, size);
+    const qreal ratio = glyph.devicePixelRatio();
+    QPixmap padded(QSize(size + kGap, size) * ratio);
+    padded.setDevicePixelRatio(ratio);
+    padded.fill(Qt::transparent);
+    QPainter painter(&padded);
+    painter.drawPixmap(0, 0, glyph);
+    painter.end();
+    button->setIcon(QIcon(padded));
+    button->setIconSize(QSize(size + kGap, size));
+}
+
+void setTextStyle(QWidget *widget, int pixelSize, int weight)
+{
+    widget->setFont(TextStyle{pixelSize, weight, {}}.font());
+}
+
+QFrame *makeCard(QWidget *parent, const QString &objectName, int radius, int padding)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(objectName);
+    card->setProperty("card", true);
+    if (radius != 14)
+        card->setStyleSheet(QStringLiteral("QFrame#%1 { border-radius: %2px; }").arg(objectName).arg(radius));
+    auto *shadow = new QGraphicsDropShadowEffect(card);
+    shadow->setBlurRadius(24);
+    shadow->setOffset(0, 6);
+    shadow->setColor(QColor(0, 0, 0, 40));
+    card->setGraphicsEffect(shadow);
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->setSpacing(0);
+    return card;
+}
+
+} // namespace qb

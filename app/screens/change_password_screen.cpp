@@ -76,8 +76,7 @@ ChangePasswordScreen::ChangePasswordScreen(AuthProvider &auth, QWidget *parent) 
     setTabOrder(m_password, m_confirmation);
     setTabOrder(m_confirmation, m_save);
     connect(m_save, &QPushButton::clicked, this, &ChangePasswordScreen::submit);
-    connect(m_password, &QLineEdit::returnPressed, this, &ChangePasswordScreen::submit);
-    connect(m_confirmation, &QLineEdit::returnPressed, this, &ChangePasswordScreen::submit);
+    // Only the button submits: Enter in a field does not.
 }
 
 std::optional<QString> ChangePasswordScreen::validate(const QString &newPassword, const QString &confirmation)

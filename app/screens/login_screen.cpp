@@ -115,9 +115,7 @@ LoginScreen::LoginScreen(AuthProvider &auth, QWidget *parent) : QWidget(parent),
     setTabOrder(m_signIn, m_addSchool);
 
     connect(m_signIn, &QPushButton::clicked, this, &LoginScreen::submit);
-    // On a desktop, Enter in either field signs in as the button does.
-    connect(m_identifier, &QLineEdit::returnPressed, this, &LoginScreen::submit);
-    connect(m_password, &QLineEdit::returnPressed, this, &LoginScreen::submit);
+    // Only the button signs in: Enter in a field does not.
     connect(m_addSchool, &QPushButton::clicked, this, [] {
         if (Navigator *navigator = Navigator::instance())
             launch(navigator->push(QStringLiteral("/register-school")), QStringLiteral("school registration"));

@@ -162,9 +162,21 @@ private slots:
         auto *button = f.find<BusyButton>(QStringLiteral("savePasswordButton"));
         QVERIFY(button->isBusy());
         QVERIFY(!button->isEnabled());
-        pressEnter(f.field(QStringLiteral("confirmPasswordField")));
+        QTest::mouseClick(button, Qt::LeftButton);
         QTRY_COMPARE(f.pages(), QStringList{QStringLiteral("/home")});
         QCOMPARE(f.requestsTo(kChangePath), 1);
+    }
+
+    void enterInAFieldDoesNotSubmit()
+    {
+        openChange();
+        f.backend->on("POST", kChangePath, CannedReply::json(changedUser()));
+        typeInto(f.field(QStringLiteral("newPasswordField")), QStringLiteral("abcdefgh"));
+        typeInto(f.field(QStringLiteral("confirmPasswordField")), QStringLiteral("abcdefgh"));
+        pressEnter(f.field(QStringLiteral("confirmPasswordField")));
+        pressEnter(f.field(QStringLiteral("newPasswordField")));
+        QTest::qWait(100);
+        QCOMPARE(f.requestsTo(kChangePath), 0);
     }
 
     void noWayBackAndOneEyeForBoth()

@@ -166,7 +166,7 @@ private slots:
         QVERIFY(button->isBusy());
         QVERIFY(button->ring()->isVisible());
         QVERIFY(button->text().isEmpty());
-        // A second press and Enter while the attempt runs send nothing more.
+        // A second press while the attempt runs sends nothing more.
         QTest::mouseClick(button, Qt::LeftButton);
         pressEnter(f.field(QStringLiteral("passwordField")));
         QTRY_COMPARE(f.pages(), QStringList{QStringLiteral("/home")});
@@ -182,8 +182,12 @@ private slots:
         QTRY_COMPARE(errorShown(), QStringLiteral("Invalid credentials"));
         answerSignIn(backendUser(), "/api/auth/login", 300);
         typeInto(f.field(QStringLiteral("passwordField")), QStringLiteral("good"));
-        // Enter signs in as the button does; the old error goes at once.
+        // Enter in a field does not sign in; only the button does, and the old error goes at once.
         pressEnter(f.field(QStringLiteral("passwordField")));
+        QTest::qWait(50);
+        QCOMPARE(f.requestsTo(QStringLiteral("/api/auth/login")), 1);
+        QCOMPARE(errorShown(), QStringLiteral("Invalid credentials"));
+        QTest::mouseClick(f.find<BusyButton>(QStringLiteral("signInButton")), Qt::LeftButton);
         QCOMPARE(errorShown(), QString());
         QTRY_COMPARE(f.pages(), QStringList{QStringLiteral("/home")});
     }

@@ -11,21 +11,6 @@
 
 #include <cstdio>
 
-namespace {
-
-void registerAllPlugins()
-{
-    using namespace qb;
-    platform::registerFileSelection(real::makeFileDialogs());
-    platform::registerFirebaseAuth();
-    platform::registerFirebaseCore(real::makeFirebaseCore());
-    platform::registerSecureStorage(real::makeSecureStore());
-    platform::registerGeolocation(real::makeGeolocation());
-    platform::registerLocalAuth(real::makeBiometric());
-    platform::registerPrinting(real::makePrinter());
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -44,7 +29,7 @@ int main(int argc, char *argv[])
     // Logical pixels: Qt scales them by the screen's device pixel ratio.
     window.setGeometry(10, 10, 1280, 720);
 
-    registerAllPlugins();
+    qb::real::registerPlatformPlugins();
 
     // Arguments after the program name, as UTF-8 text.
     QStringList arguments = QApplication::arguments();

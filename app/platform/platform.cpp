@@ -119,4 +119,16 @@ Clock &clock() { return orDefault(registry().clock, [] { return real::makeClock(
 RandomSource &random() { return orDefault(registry().random, [] { return real::makeRandom(); }); }
 
 } // namespace platform
+
+void real::registerPlatformPlugins()
+{
+    platform::registerFileSelection(makeFileDialogs());
+    platform::registerFirebaseAuth();
+    platform::registerFirebaseCore(makeFirebaseCore());
+    platform::registerSecureStorage(makeSecureStore());
+    platform::registerGeolocation(makeGeolocation());
+    platform::registerLocalAuth(makeBiometric());
+    platform::registerPrinting(makePrinter());
+}
+
 } // namespace qb

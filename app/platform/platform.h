@@ -236,6 +236,9 @@ RandomSource &random();
 
 // The real implementations of this platform.
 namespace real {
+// Registers the program's plugins, in their fixed order, with the real implementations.
+void registerPlatformPlugins();
+
 std::unique_ptr<FileDialogs> makeFileDialogs();
 std::unique_ptr<FirebaseCore> makeFirebaseCore();
 std::unique_ptr<SecureStore> makeSecureStore(const QString &service = QStringLiteral("Quillbury"));

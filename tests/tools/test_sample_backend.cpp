@@ -3,6 +3,7 @@
 // counts, location lists, school registration, and the failure envelope for bad input.
 #include "core/json.h"
 #include "support/environment.h"
+#include "support/sample_backend_process.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -29,55 +30,10 @@ namespace json = qb::json;
 
 namespace {
 
+using Backend = qb::test::SampleBackendProcess;
+
 const QString kClientKey = QStringLiteral("sample-client-key-0123456789ab");
 
-// One running sample backend program.
-class Backend
-{
-public:
-    ~Backend() { stop(); }
-
-    // Starts the program on a free port with args; false (and the reason) when it did not come up.
-    bool start(const QStringList &args = {}, QString *error = nullptr)
-    {
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("QUILLBURY_CLIENT_KEY"));
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start(qEnvironmentVariable("QB_SAMPLE_BACKEND"), QStringList{QStringLiteral("--port"), QStringLiteral("0")} + args);
-        static const QRegularExpression ready(QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+/api)"));
-        QByteArray out;
-        QDeadlineTimer deadline(30000);
-        while (!deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
-            m_process.waitForReadyRead(100);
-            out += m_process.readAllStandardOutput();
-            const auto match = ready.match(QString::fromUtf8(out));
-            if (match.hasMatch()) {
-                m_base = match.captured(1);
-                return true;
-            }
-        }
-        if (error)
-            *error = QString::fromUtf8(out + m_process.readAllStandardError());
-        return false;
-    }
-
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-
-    QString base() const { return m_base; }
-
-private:
-    QProcess m_process;
-    QString m_base;
-};
 
 struct Reply
 {

@@ -1,11 +1,13 @@
 #include "screens/unavailable_screen.h"
 
+#include "core/async.h"
 #include "core/navigator.h"
 #include "main.h"
 #include "widgets/server_state.h"
 #include "widgets/top_bar.h"
 
 #include <QFrame>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -22,7 +24,13 @@ QString UnavailableScreen::messageFor(const QString &feature)
     return QStringLiteral("%1 is not available in this version of %2.").arg(feature, QLatin1String(kProductName));
 }
 
-UnavailableScreen::UnavailableScreen(const QString &feature, QWidget *parent) : QWidget(parent), m_feature(feature)
+UnavailableScreen::UnavailableScreen(const QString &feature, QWidget *parent)
+    : UnavailableScreen(feature, QString(), QString(), parent)
+{
+}
+
+UnavailableScreen::UnavailableScreen(const QString &feature, const QString &actionLabel, const QString &route, QWidget *parent)
+    : QWidget(parent), m_feature(feature)
 {
     setObjectName(QStringLiteral("unavailableScreen"));
     setAutoFillBackground(true);
@@ -36,7 +44,18 @@ UnavailableScreen::UnavailableScreen(const QString &feature, QWidget *parent) : 
         if (Navigator *navigator = Navigator::instance())
             navigator->pop();
     });
-    column->addWidget(new ServerState(feature, messageFor(feature), kClockIcon, {}, std::nullopt, this), 1);
+    std::function<void()> action;
+    if (!route.isEmpty()) {
+        action = [route] {
+            if (Navigator *navigator = Navigator::instance())
+                launch(navigator->push(route), QStringLiteral("open ") + route);
+        };
+    }
+    auto *state = new ServerState(feature, messageFor(feature), kClockIcon, action,
+                                  actionLabel.isEmpty() ? std::nullopt : std::optional<QString>(actionLabel), this);
+    if (state->actionButton())
+        state->actionButton()->setObjectName(QStringLiteral("unavailableAction"));
+    column->addWidget(state, 1);
 }
 
 void UnavailableScreen::showEvent(QShowEvent *event)

@@ -16,6 +16,9 @@ class UnavailableScreen : public QWidget
     Q_OBJECT
 public:
     explicit UnavailableScreen(const QString &feature, QWidget *parent = nullptr);
+    // With a way on: a button named actionLabel that opens route (home offers the profile, so a
+    // signed-in user can still reach the settings and sign out).
+    UnavailableScreen(const QString &feature, const QString &actionLabel, const QString &route, QWidget *parent = nullptr);
 
     QString feature() const { return m_feature; }
     // "<feature> is not available in this version of Quillbury."

@@ -89,7 +89,12 @@ class EndToEndTest : public QObject
 
     void signOutFromProfile()
     {
-        navigator()->push(QStringLiteral("/profile"));
+        // Home leads to the profile, where the user signs out.
+        auto *profile = find<QPushButton>(QStringLiteral("unavailableAction"));
+        QVERIFY(profile);
+        QCOMPARE(profile->text(), QStringLiteral("Profile & Settings"));
+        QTest::mouseClick(profile, Qt::LeftButton);
+        QTRY_COMPARE(navigator()->currentName(), QStringLiteral("/profile"));
         QTRY_VERIFY(find<QPushButton>(QStringLiteral("logoutButton")));
         QTest::mouseClick(find<QPushButton>(QStringLiteral("logoutButton")), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<LoginScreen *>(visiblePage()), 15000);

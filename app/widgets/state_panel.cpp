@@ -50,7 +50,8 @@ QPushButton *layoutStatePanel(QWidget *panel, const StatePanelLayout &layout, Ic
         return nullptr;
 
     column->addSpacing(layout.gap);
-    auto *button = new QPushButton(actionLabel, panel);
+    // The label is shown as written: an "&" in it is not a keyboard mnemonic.
+    auto *button = new QPushButton(QString(actionLabel).replace(QLatin1Char('&'), QStringLiteral("&&")), panel);
     button->setObjectName(layout.prefix + QStringLiteral("Action"));
     button->setStyleSheet(QString::fromLatin1(kBrandButton));
     button->setCursor(Qt::PointingHandCursor);

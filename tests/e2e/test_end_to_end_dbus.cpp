@@ -92,7 +92,7 @@ class EndToEndTest : public QObject
         // Home leads to the profile, where the user signs out.
         auto *profile = find<QPushButton>(QStringLiteral("unavailableAction"));
         QVERIFY(profile);
-        QCOMPARE(profile->text(), QStringLiteral("Profile & Settings"));
+        QCOMPARE(profile->text(), QStringLiteral("Profile && Settings")); // "&&" shows as one "&"
         QTest::mouseClick(profile, Qt::LeftButton);
         QTRY_COMPARE(navigator()->currentName(), QStringLiteral("/profile"));
         QTRY_VERIFY(find<QPushButton>(QStringLiteral("logoutButton")));

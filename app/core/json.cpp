@@ -118,5 +118,21 @@ bool isTrue(const Json *value)
     return value && value->is_boolean() && value->get<bool>();
 }
 
+std::optional<QString> firstErrorEntry(const Json &body)
+{
+    const Json *errors = find(body, "errors");
+    if (!errors || !errors->is_object())
+        return std::nullopt;
+    for (const auto &item : errors->items()) {
+        const Json &value = item.value();
+        if (value.is_null())
+            continue;
+        if (value.is_array() && !value.empty())
+            return text(value.front());
+        return text(value);
+    }
+    return std::nullopt;
+}
+
 } // namespace json
 } // namespace qb

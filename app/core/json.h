@@ -59,5 +59,9 @@ bool flag(const Json *value);
 // True only for the JSON value true.
 bool isTrue(const Json *value);
 
+// The first non-null entry of a reply's "errors" object, as text (its first item when the entry
+// is a non-empty list); none when body has no such entry.
+std::optional<QString> firstErrorEntry(const Json &body);
+
 } // namespace json
 } // namespace qb

@@ -324,16 +324,8 @@ std::optional<QString> RegisterSchoolScreen::extractError(const Json &body)
         message = json::find(body, "error");
     if (message && message->is_string() && !qs(message->get<std::string>()).trimmed().isEmpty())
         return qs(message->get<std::string>());
-    const Json *errors = json::find(body, "errors");
-    if (errors && errors->is_object()) {
-        for (const auto &[key, value] : errors->items()) {
-            Q_UNUSED(key);
-            if (value.is_array() && !value.empty())
-                return json::text(value.front());
-            if (!value.is_null())
-                return json::text(value);
-        }
-    }
+    if (auto entry = json::firstErrorEntry(body))
+        return *entry;
     return std::nullopt;
 }
 

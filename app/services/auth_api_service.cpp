@@ -36,17 +36,8 @@ QString extractError(const std::optional<Json> &body, const QString &fallback)
         taken = json::find(*body, "error");
     if (taken && taken->is_string() && !json::text(taken).trimmed().isEmpty())
         return json::text(taken);
-    const Json *errors = json::find(*body, "errors");
-    if (errors && errors->is_object()) {
-        for (const auto &item : errors->items()) {
-            const Json &value = item.value();
-            if (value.is_null())
-                continue;
-            if (value.is_array() && !value.empty())
-                return json::text(value.front());
-            return json::text(value);
-        }
-    }
+    if (auto entry = json::firstErrorEntry(*body))
+        return *entry;
     return fallback;
 }
 

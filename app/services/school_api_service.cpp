@@ -374,16 +374,8 @@ QString SchoolApiService::extractError(const Json &body, const QString &fallback
     if (nonBlankText(chosen))
         return json::text(chosen);
 
-    const Json *errors = json::find(body, "errors");
-    if (errors && errors->is_object()) {
-        for (const auto &[key, value] : errors->items()) {
-            Q_UNUSED(key);
-            if (value.is_array() && !value.empty())
-                return json::text(value.front());
-            if (!value.is_null())
-                return json::text(value);
-        }
-    }
+    if (auto entry = json::firstErrorEntry(body))
+        return *entry;
     return fallback;
 }
 

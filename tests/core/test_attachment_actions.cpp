@@ -4,6 +4,7 @@
 #include "services/api_config.h"
 #include "support/await.h"
 #include "support/environment.h"
+#include "support/images.h"
 #include "support/fake_platform.h"
 #include "support/loopback_backend.h"
 #include "support/navigation.h"
@@ -25,16 +26,6 @@ namespace {
 
 const QString kKey = QStringLiteral("test-client-key-0123456789abcd");
 
-QByteArray pngBytes()
-{
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 QByteArray readAll(const QString &path)
 {
@@ -253,7 +244,7 @@ private slots:
         QFETCH(bool, opens);
         QFETCH(QString, toast);
         m_fake.fileOpener->result = opens;
-        const QString path = AttachmentActions::saveImageBytesToGallery(pngBytes(), QStringLiteral("card.png"));
+        const QString path = AttachmentActions::saveImageBytesToGallery(test::pngBytes(QSize(40, 30), Qt::red), QStringLiteral("card.png"));
         auto task = AttachmentActions::showFileSavedPopup(m_nav->currentPage(), path);
         const ModalHandle popup = modal(QStringLiteral("fileSavedContent"));
         QVERIFY(popup.isValid());
@@ -305,8 +296,8 @@ private slots:
         QFETCH(QString, fileName);
         QFETCH(bool, previewed);
         m_fake.secureStore->values.insert(QStringLiteral("school_app_access_token"), QStringLiteral("tok"));
-        m_backend->on("GET", QStringLiteral("/storage/photo.png"), test::CannedReply::text(pngBytes(), 200, "image/png"));
-        m_backend->on("GET", QStringLiteral("/storage/scan.pdf"), test::CannedReply::text(pngBytes(), 200, "application/pdf"));
+        m_backend->on("GET", QStringLiteral("/storage/photo.png"), test::CannedReply::text(test::pngBytes(QSize(40, 30), Qt::red), 200, "image/png"));
+        m_backend->on("GET", QStringLiteral("/storage/scan.pdf"), test::CannedReply::text(test::pngBytes(QSize(40, 30), Qt::red), 200, "application/pdf"));
         auto task = AttachmentActions::previewOrOpen(m_nav->currentPage(), url, fileName);
         if (previewed) {
             const ModalHandle preview = modal(QStringLiteral("imagePreviewContent"));

@@ -3,6 +3,7 @@
 // counts, location lists, school registration, and the failure envelope for bad input.
 #include "core/json.h"
 #include "support/environment.h"
+#include "support/images.h"
 #include "support/sample_backend_process.h"
 
 #include <QBuffer>
@@ -80,16 +81,6 @@ QByteArray formBody(const QList<QPair<QByteArray, QByteArray>> &fields, const QB
     return body + "--" + boundary + "--\r\n";
 }
 
-QByteArray pngBytes()
-{
-    QImage image(16, 16, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 QList<QPair<QByteArray, QByteArray>> validRegistration(const QByteArray &email)
 {
@@ -657,7 +648,7 @@ private slots:
                 QHttpPart logo;
                 logo.setHeader(QNetworkRequest::ContentDispositionHeader, "form-data; name=\"logo\"; filename=\"sunrise.png\"");
                 logo.setHeader(QNetworkRequest::ContentTypeHeader, "image/png");
-                logo.setBody(pngBytes());
+                logo.setBody(qb::test::pngBytes(QSize(16, 16), Qt::darkGreen));
                 form->append(logo);
             }
             QNetworkRequest request(QUrl(m_shared.base() + QStringLiteral("/school-requests")));

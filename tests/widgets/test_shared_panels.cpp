@@ -2,6 +2,7 @@
 // compact steps, the shimmer bars, the multi-line cut and the school logo's loading rules.
 #include "context/theme_provider.h"
 #include "support/environment.h"
+#include "support/images.h"
 #include "support/loopback_backend.h"
 #include "widgets/elided_label.h"
 #include "widgets/empty_state.h"
@@ -20,16 +21,6 @@ using namespace qb;
 
 namespace {
 
-QByteArray pngBytes(const QColor &color)
-{
-    QImage image(8, 4, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 } // namespace
 
@@ -305,7 +296,7 @@ private slots:
         NetworkImageCache::instance().clear();
         test::LoopbackBackend backend;
         backend.useAsApi();
-        backend.on("GET", QStringLiteral("/logo.png"), test::CannedReply{200, pngBytes(Qt::red), "image/png"});
+        backend.on("GET", QStringLiteral("/logo.png"), test::CannedReply{200, test::pngBytes(QSize(8, 4), Qt::red), "image/png"});
         backend.on("GET", QStringLiteral("/page.html"), test::CannedReply::text("<html></html>"));
         url.replace(QStringLiteral("{origin}"), backend.origin());
 
@@ -332,7 +323,7 @@ private slots:
     {
         NetworkImageCache::instance().clear();
         test::LoopbackBackend backend;
-        backend.on("GET", QStringLiteral("/logo.png"), test::CannedReply{200, pngBytes(Qt::green), "image/png", {}, 100});
+        backend.on("GET", QStringLiteral("/logo.png"), test::CannedReply{200, test::pngBytes(QSize(8, 4), Qt::green), "image/png", {}, 100});
         const QString url = backend.origin() + QStringLiteral("/logo.png");
         SchoolLogo first(url, 40, Qt::white, Qt::blue, 8);
         SchoolLogo second(url, 100, Qt::white, Qt::blue, 22);

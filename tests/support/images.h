@@ -1,0 +1,24 @@
+#pragma once
+// Small encoded pictures for tests that send or receive image files.
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QSize>
+
+namespace qb::test {
+
+// A PNG of one colour.
+inline QByteArray pngBytes(QSize size, const QColor &color)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace qb::test

@@ -1,6 +1,7 @@
 // The active half of AttachmentActions: downloads through the one download client, the
 // saved-file popup, opening files, the image preview and the share-channel hand-offs.
 #include "core/attachment_actions.h"
+#include "core/web_url.h"
 
 #include "core/app_feedback.h"
 #include "core/async.h"
@@ -69,7 +70,7 @@ QCoro::Task<> fetch(QUrl url, std::optional<QString> token, std::function<void(c
 {
     auto body = std::make_shared<std::function<void(const QByteArray &)>>(std::move(onBody));
     for (int hop = 0;; ++hop) {
-        if (!NetworkImageCache::isFetchable(url))
+        if (!isWebUrl(url))
             throw AttachmentError(QStringLiteral("Unsupported file address"));
         QNetworkRequest request(url);
         for (const auto &[name, value] : AttachmentActions::credentialHeaders(url, token))
@@ -156,7 +157,7 @@ QCoro::Task<QString> AttachmentActions::download(QString url, QString fileName)
     co_await showRewardedAdBeforeFileAccess();
     const QString resolved = resolveUrl(url);
     const QUrl address(resolved);
-    if (!NetworkImageCache::isFetchable(address))
+    if (!isWebUrl(address))
         throw AttachmentError(QStringLiteral("Unsupported file address"));
     const QString path = targetFile(resolved, fileName);
     const std::optional<QString> token = co_await TokenStorageService().readAccessToken();

@@ -1,4 +1,5 @@
 #include "services/api_config.h"
+#include "core/web_url.h"
 
 #include <QDir>
 #include <QSettings>
@@ -85,7 +86,7 @@ bool ApiConfig::isSameOrigin(const QUrl &url)
 QString ApiConfig::validate()
 {
     const QUrl url(normalizedBaseUrl());
-    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) || url.host().isEmpty())
+    if (!isWebUrl(url))
         return QStringLiteral("The backend address \"%1\" is not an http or https URL").arg(baseUrl());
     if (!url.path().endsWith(QLatin1String("/api")))
         return QStringLiteral("The backend address \"%1\" must end with /api").arg(baseUrl());

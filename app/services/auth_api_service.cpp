@@ -1,4 +1,5 @@
 #include "services/auth_api_service.h"
+#include "core/web_url.h"
 
 #include "core/async.h"
 #include "services/api_config.h"
@@ -141,7 +142,7 @@ QCoro::Task<AuthApiService::Reply> AuthApiService::send(QByteArray method, QUrl 
                                                         std::optional<Json> body)
 {
     // Only the backend's own http(s) address is ever asked; Qt would also read file: and data:.
-    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+    if (!isWebUrl(url))
         throw AuthTransportError(QStringLiteral("The backend address is not an http or https URL"));
 
     QNetworkRequest request(url);

@@ -1,4 +1,5 @@
 #include "services/school_api_service.h"
+#include "core/web_url.h"
 
 #include "core/image_upload_compressor.h"
 #include "services/api_config.h"
@@ -138,11 +139,6 @@ void watchPhases(QNetworkReply *reply, const Limits &limits)
     });
     QObject::connect(reply, &QNetworkReply::requestSent, reply, sent);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, sent);
-}
-
-bool isWebUrl(const QUrl &url)
-{
-    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
 }
 
 struct Outgoing

@@ -1,4 +1,5 @@
 #include "widgets/network_image.h"
+#include "core/web_url.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -32,13 +33,6 @@ NetworkImageCache &NetworkImageCache::instance()
     return *slot();
 }
 
-bool NetworkImageCache::isFetchable(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-           && !url.host().isEmpty();
-}
-
 std::optional<QImage> NetworkImageCache::cached(const QUrl &url) const
 {
     if (const QImage *image = m_images.object(url))
@@ -48,7 +42,7 @@ std::optional<QImage> NetworkImageCache::cached(const QUrl &url) const
 
 void NetworkImageCache::load(const QUrl &url)
 {
-    if (!isFetchable(url) || m_images.contains(url) || m_loading.contains(url))
+    if (!isWebUrl(url) || m_images.contains(url) || m_loading.contains(url))
         return;
     QNetworkRequest request(url);
     // Redirects stay on http and https and never go from https to http.

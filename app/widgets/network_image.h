@@ -25,11 +25,8 @@ public:
     // The process-wide cache (created on first use, owned by the application object).
     static NetworkImageCache &instance();
 
-    // Whether url may be fetched at all: an http or https URL with a host.
-    static bool isFetchable(const QUrl &url);
-
     std::optional<QImage> cached(const QUrl &url) const;
-    // Starts loading url unless it is cached, loading or not fetchable; loaded() or failed()
+    // Starts loading url unless it is cached, loading or not a web address (isWebUrl); loaded() or failed()
     // follows for a load that starts.
     void load(const QUrl &url);
     bool isLoading(const QUrl &url) const { return m_loading.contains(url); }

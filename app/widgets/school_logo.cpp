@@ -1,4 +1,5 @@
 #include "widgets/school_logo.h"
+#include "core/web_url.h"
 
 #include "core/icons.h"
 #include "widgets/network_image.h"
@@ -34,7 +35,7 @@ SchoolLogo::SchoolLogo(const QString &logoUrl, int size, const QColor &backgroun
     const QString resolved = resolver() ? resolver()(trimmed) : trimmed;
     m_url = QUrl(resolved, QUrl::StrictMode);
     auto &cache = NetworkImageCache::instance();
-    if (!NetworkImageCache::isFetchable(m_url)) {
+    if (!isWebUrl(m_url)) {
         m_url.clear();
         return;
     }

@@ -380,11 +380,15 @@ private slots:
     void expiredAccessTokenIsRefreshed()
     {
         Backend backend;
-        startOwn(backend, {QStringLiteral("--token-ttl"), QStringLiteral("1")});
+        // Expiry is counted in whole seconds, so a token lives between ttl - 1 and ttl seconds:
+        // waiting just over ttl always outlives the first token, and the renewed one still has
+        // at least ttl - 1 seconds left when it is used, even on a loaded machine.
+        constexpr int ttl = 4;
+        startOwn(backend, {QStringLiteral("--token-ttl"), QString::number(ttl)});
         const Reply session = signIn(backend.base(), QStringLiteral("admin@greenfield.example"), QStringLiteral("Admin@123"));
         QCOMPARE(session.status, 200);
-        QCOMPARE_JSON(session.data()["expires_in"], Json(1));
-        QTest::qWait(2100);
+        QCOMPARE_JSON(session.data()["expires_in"], Json(ttl));
+        QTest::qWait(ttl * 1000 + 100);
 
         checkFailure(call(backend.base(), "GET", QStringLiteral("/profile"), nullptr, session.text({"access_token"})), 401,
                      QStringLiteral("Token has expired."));

@@ -283,6 +283,10 @@ private slots:
         show(3, std::nullopt, std::nullopt);
         QTRY_COMPARE(field("countryField")->count(), 2);
         QCOMPARE(field("countryField")->currentText(), QStringLiteral("India"));
+        // India's states are asked for as soon as the countries are in; the choice below must
+        // add no request after that one.
+        QTRY_COMPARE(paths().size(), 2);
+        QCOMPARE(paths().last(), QStringLiteral("/api/locations/states/3"));
         const int before = backend->count();
         choose("countryField", QStringLiteral("Atlantis"));
         QCOMPARE(field("countryField")->currentIndex(), -1);

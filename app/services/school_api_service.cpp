@@ -2,6 +2,7 @@
 #include "core/web_url.h"
 
 #include "core/image_upload_compressor.h"
+#include "core/json_async.h"
 #include "services/api_config.h"
 
 #include <qcoro/qcoronetworkreply.h>
@@ -294,12 +295,10 @@ void SchoolApiService::setTimeouts(const Timeouts &value)
 
 namespace {
 
-// The body as JSON, read in the character set its content type names (without one, UTF-8
-// for JSON and Latin-1 for anything else). Null for an empty body, nullopt when not JSON.
-std::optional<Json> decodeBody(const QByteArray &contentType, const QByteArray &body)
+// The character set a body is read in: the one its content type names, else UTF-8 for JSON
+// and Latin-1 for anything else.
+QStringConverter::Encoding bodyEncoding(const QByteArray &contentType)
 {
-    if (body.isEmpty())
-        return Json();
     const QList<QByteArray> parts = contentType.split(';');
     const QByteArray mime = parts.value(0).trimmed().toLower();
     const bool isJson = mime == "application/json" || mime.endsWith("+json");
@@ -314,15 +313,48 @@ std::optional<Json> decodeBody(const QByteArray &contentType, const QByteArray &
         if (auto named = QStringConverter::encodingForName(charset.constData()))
             encoding = *named;
     }
+    return encoding;
+}
+
+// The body as UTF-8 text, read in its character set.
+QByteArray utf8Text(QStringConverter::Encoding encoding, const QByteArray &body)
+{
+    QStringDecoder decoder(encoding);
+    const QString text = decoder(body);
+    return text.toUtf8();
+}
+
+// The body as JSON, read in the character set its content type names (without one, UTF-8
+// for JSON and Latin-1 for anything else). Null for an empty body, nullopt when not JSON.
+std::optional<Json> decodeBody(const QByteArray &contentType, const QByteArray &body)
+{
+    if (body.isEmpty())
+        return Json();
+    const QStringConverter::Encoding encoding = bodyEncoding(contentType);
     if (encoding == QStringConverter::Utf8) {
         if (auto parsed = parseJson(body))
             return parsed;
     }
-    QStringDecoder decoder(encoding);
-    const QString text = decoder(body);
+    const QByteArray text = utf8Text(encoding, body);
     if (text.isEmpty())
         return Json();
-    return parseJson(text.toUtf8());
+    return parseJson(text);
+}
+
+// decodeBody, with a large body decoded off the calling thread.
+QCoro::Task<std::optional<Json>> decodeBodyAsync(QByteArray contentType, QByteArray body)
+{
+    if (body.isEmpty())
+        co_return Json();
+    const QStringConverter::Encoding encoding = bodyEncoding(contentType);
+    if (encoding == QStringConverter::Utf8) {
+        if (auto parsed = co_await parseJsonAsync(body))
+            co_return parsed;
+    }
+    QByteArray text = utf8Text(encoding, body);
+    if (text.isEmpty())
+        co_return Json();
+    co_return co_await parseJsonAsync(std::move(text));
 }
 
 } // namespace
@@ -335,6 +367,16 @@ Json SchoolApiService::parseReply(int status, const QByteArray &contentType, con
     if (!parsed)
         throw SchoolApiException(kNotJson);
     return std::move(*parsed);
+}
+
+QCoro::Task<Json> SchoolApiService::parseReplyAsync(int status, QByteArray contentType, QByteArray body)
+{
+    if (status == 413)
+        throw SchoolApiException(kFileTooLarge);
+    std::optional<Json> parsed = co_await decodeBodyAsync(std::move(contentType), std::move(body));
+    if (!parsed)
+        throw SchoolApiException(kNotJson);
+    co_return std::move(*parsed);
 }
 
 void SchoolApiService::ensureSuccess(int status, const Json &body, const QString &fallback)
@@ -483,7 +525,7 @@ QCoro::Task<Json> SchoolApiService::send(QByteArray verb, QString path, QString 
 
     const RawReply raw = co_await exchange(std::move(client), std::move(request), std::move(out), limits);
     throwIfNoReply(raw);
-    Json decoded = parseReply(raw.status, raw.contentType, raw.body);
+    Json decoded = co_await parseReplyAsync(raw.status, raw.contentType, raw.body);
     ensureSuccess(raw.status, decoded, fallback);
     co_return decoded;
 }
@@ -499,7 +541,7 @@ QCoro::Task<Json> SchoolApiService::get(QString path)
     throwIfNoReply(raw);
     if (raw.status < 200 || raw.status > 299)
         throw SchoolApiException(QStringLiteral("Failed to get data"));
-    std::optional<Json> decoded = decodeBody(raw.contentType, raw.body);
+    std::optional<Json> decoded = co_await decodeBodyAsync(raw.contentType, raw.body);
     if (!decoded || !decoded->is_object())
         throw ApiFormatError(QStringLiteral("Unexpected reply from the server: not a JSON object"));
     co_return std::move(*decoded);
@@ -573,7 +615,7 @@ QCoro::Task<Json> SchoolApiService::multipart(QString path, QString token, Field
     out.multipart = buildForm(fields, file ? &file->field : nullptr, file ? &file->path : nullptr);
     const RawReply raw = co_await exchange(std::move(client), std::move(request), out, Limits{});
     throwIfNoReply(raw);
-    Json decoded = parseReply(raw.status, raw.contentType, raw.body);
+    Json decoded = co_await parseReplyAsync(raw.status, raw.contentType, raw.body);
     ensureSuccess(raw.status, decoded, fallback);
     co_return decoded;
 }
@@ -589,7 +631,7 @@ QCoro::Task<> SchoolApiService::sendImport(QString path, QString token, FilePart
     const RawReply raw = co_await exchange(std::move(client), std::move(request), out, Limits{});
     if (raw.status == 0)
         throw SchoolApiException(kUploadConnection);
-    const Json decoded = parseReply(raw.status, raw.contentType, raw.body);
+    const Json decoded = co_await parseReplyAsync(raw.status, raw.contentType, raw.body);
     ensureSuccess(raw.status, decoded, fallback);
 }
 
@@ -632,7 +674,7 @@ QCoro::Task<Json> SchoolApiService::upload(QString path, QString token, Fields f
     // The reply body as JSON: nullopt when it is not JSON, null when it is empty.
     std::optional<Json> decoded;
     if (raw.status != 0) {
-        decoded = decodeBody(raw.contentType, raw.body);
+        decoded = co_await decodeBodyAsync(raw.contentType, raw.body);
     }
 
     if (raw.status < 200 || raw.status > 299) {

@@ -26,6 +26,12 @@ QString outcome(QCoro::Task<T> task)
     }
 }
 
+// Lists nested depth deep around inner.
+QByteArray nestedLists(int depth, const QByteArray &inner = "1")
+{
+    return QByteArray(depth, '[') + inner + QByteArray(depth, ']');
+}
+
 CannedReply reply(int status, const QByteArray &body)
 {
     if (body.startsWith('<'))
@@ -124,6 +130,16 @@ private slots:
             << QByteArray(R"({"token":"t","user":{"name":"n"},"profile":{"id":4}})") << "t|<none>|4";
         QTest::newRow("payload itself") << QByteArray(R"({"token":"t","id":3})") << "t|<none>|3";
         QTest::newRow("user inside data") << QByteArray(R"({"token":"t","data":{"profile":{"id":8}}})") << "t|<none>|8";
+        QTest::newRow("reply over 64 KB") << QByteArray(R"({"access_token":"big","user":{"id":6,"bio":")" + QByteArray(70 * 1024, 'b') + R"("}})")
+                                          << "big|<none>|6";
+        // The reply object, the user and the lists: 512 levels, then 513.
+        const QString unreadable = QStringLiteral("Unable to read the response. Please try again.");
+        QTest::newRow("nested 512 deep") << QByteArray(R"({"token":"t","user":{"id":7,"x":)" + nestedLists(510) + "}}")
+                                         << "t|<none>|7";
+        QTest::newRow("nested 513 deep") << QByteArray(R"({"token":"t","user":{"id":7,"x":)" + nestedLists(511) + "}}")
+                                         << unreadable;
+        QTest::newRow("nested 60,000 deep") << QByteArray(R"({"token":"t","user":{"id":7,"x":)" + nestedLists(60000) + "}}")
+                                            << unreadable;
     }
     void sessionReply()
     {

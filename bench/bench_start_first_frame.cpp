@@ -4,7 +4,8 @@
 //
 //   bench_start_first_frame [--runs N] [--idle-seconds S] [--program PATH] [--bare PATH]
 //
-// Each start gets an empty home folder, so the program has no stored session. Without a
+// Each program keeps one home folder of its own for the whole run, as a user's would (its caches
+// fill on the first, uncounted start); nobody signs in, so no session is ever stored. Without a
 // display the windows are drawn offscreen.
 
 #include <QCoreApplication>
@@ -41,16 +42,32 @@ QProcessEnvironment environmentIn(const QTemporaryDir &home)
 
 struct Started
 {
-    std::unique_ptr<QTemporaryDir> home = std::make_unique<QTemporaryDir>();
     std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
     double firstFrameMs = -1; // -1: no first frame came
+    double cpuMs = -1;        // processor time of all its threads until then
 };
 
+// The processor time used so far by all threads of process pid (Linux; -1 elsewhere). Less
+// disturbed than the wall clock when other work shares the machine.
+double cpuTimeMs(qint64 pid)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    if (!tasks.exists())
+        return -1;
+    double total = 0;
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (stat.open(QIODevice::ReadOnly))
+            total += stat.readAll().split(' ').value(0).toDouble() / 1e6;
+    }
+    return total;
+}
+
 // Starts program and waits for its "first frame" line.
-Started start(const QString &program)
+Started start(const QString &program, const QTemporaryDir &home)
 {
     Started s;
-    s.process->setProcessEnvironment(environmentIn(*s.home));
+    s.process->setProcessEnvironment(environmentIn(home));
     s.process->setProcessChannelMode(QProcess::SeparateChannels);
     s.process->setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer clock;
@@ -62,6 +79,7 @@ Started start(const QString &program)
             out += s.process->readAllStandardOutput();
         if (out.contains("first frame")) {
             s.firstFrameMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+            s.cpuMs = cpuTimeMs(s.process->processId());
             break;
         }
     }
@@ -115,9 +133,9 @@ Memory memoryOf(qint64 pid)
     return m;
 }
 
-Memory idleMemory(const QString &program, int idleSeconds)
+Memory idleMemory(const QString &program, const QTemporaryDir &home, int idleSeconds)
 {
-    Started s = start(program);
+    Started s = start(program, home);
     if (s.firstFrameMs < 0) {
         stop(s);
         return {};
@@ -150,9 +168,12 @@ int main(int argc, char *argv[])
     }
     std::printf("program: %s\nbare window: %s\n", qPrintable(program), qPrintable(bare));
 
-    // One start of each first, not counted: it fills the file cache.
+    const QTemporaryDir programHome, bareHome;
+    const auto homeOf = [&](const QString &p) -> const QTemporaryDir & { return p == program ? programHome : bareHome; };
+
+    // One start of each first, not counted: it fills the file cache and the program's caches.
     for (const QString &p : {program, bare}) {
-        Started warm = start(p);
+        Started warm = start(p, homeOf(p));
         stop(warm);
         if (warm.firstFrameMs < 0) {
             std::fprintf(stderr, "%s showed no first frame\n", qPrintable(p));
@@ -160,16 +181,18 @@ int main(int argc, char *argv[])
         }
     }
 
-    std::vector<double> programMs, bareMs;
+    std::vector<double> programMs, bareMs, programCpuMs, bareCpuMs;
     for (int i = 0; i < runs; ++i) {
         // Alternately, so a busy moment of the machine falls on both.
         for (int which = 0; which < 2; ++which) {
             const bool programFirst = i % 2 == 0;
             const bool isProgram = (which == 0) == programFirst;
-            Started s = start(isProgram ? program : bare);
+            Started s = start(isProgram ? program : bare, isProgram ? programHome : bareHome);
             stop(s);
             if (s.firstFrameMs >= 0)
                 (isProgram ? programMs : bareMs).push_back(s.firstFrameMs);
+            if (s.cpuMs >= 0)
+                (isProgram ? programCpuMs : bareCpuMs).push_back(s.cpuMs);
         }
     }
     const double programMedian = median(programMs);
@@ -178,10 +201,15 @@ int main(int argc, char *argv[])
                 bareMedian);
     if (bareMedian > 0)
         std::printf("ratio Quillbury / bare window: %.2f (goal 1.3)\n", programMedian / bareMedian);
+    const double programCpu = median(programCpuMs);
+    const double bareCpu = median(bareCpuMs);
+    if (bareCpu > 0)
+        std::printf("processor time to first frame, median: Quillbury %.1f ms, bare window %.1f ms, ratio %.2f\n",
+                    programCpu, bareCpu, programCpu / bareCpu);
 
     if (idleSeconds > 0) {
-        const Memory programMemory = idleMemory(program, idleSeconds);
-        const Memory bareMemory = idleMemory(bare, idleSeconds);
+        const Memory programMemory = idleMemory(program, programHome, idleSeconds);
+        const Memory bareMemory = idleMemory(bare, bareHome, idleSeconds);
         std::printf("resident memory after %d s idle: Quillbury %.1f MB (%d shared objects), bare window %.1f MB "
                     "(%d shared objects)\n",
                     idleSeconds, programMemory.rssKb / 1024.0, programMemory.sharedObjects, bareMemory.rssKb / 1024.0,

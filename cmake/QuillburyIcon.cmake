@@ -13,12 +13,12 @@ function(qb_render_icon_images out_var)
   set(dir "${CMAKE_CURRENT_BINARY_DIR}/icon")
   # The logo is a bitmap; a one-element SVG beside a copy of it lets rsvg-convert scale it.
   set(svg "${dir}/app_icon.svg")
-  file(WRITE "${svg}.in"
-    "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"\n"
-    "     width=\"512\" height=\"512\" viewBox=\"0 0 512 512\">\n"
-    "  <image width=\"512\" height=\"512\" preserveAspectRatio=\"xMidYMid slice\" xlink:href=\"app_logo.png\"/>\n"
-    "</svg>\n")
-  configure_file("${svg}.in" "${svg}" COPYONLY)
+  file(CONFIGURE OUTPUT "${svg}" @ONLY CONTENT
+[[<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"
+     width="512" height="512" viewBox="0 0 512 512">
+  <image width="512" height="512" preserveAspectRatio="xMidYMid slice" xlink:href="app_logo.png"/>
+</svg>
+]])
   set(images)
   foreach(size ${QB_ICON_SIZES})
     set(png "${dir}/icon_${size}.png")

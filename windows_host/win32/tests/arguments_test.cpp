@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -17,6 +19,11 @@ struct WideCase
     const wchar_t *text;
     std::string utf8;
 };
+
+void PrintTo(const WideCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class WideToUtf8Test : public ::testing::TestWithParam<WideCase>
 {
@@ -44,6 +51,11 @@ struct CommandLineCase
     const wchar_t *commandLine;
     std::vector<std::string> arguments;
 };
+
+void PrintTo(const CommandLineCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class CommandLineTest : public ::testing::TestWithParam<CommandLineCase>
 {

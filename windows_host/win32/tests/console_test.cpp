@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -25,6 +27,11 @@ struct ConsoleCase
     ConsoleSource source;
     std::vector<std::string> calls;
 };
+
+void PrintTo(const ConsoleCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class ConsoleTest : public ::testing::TestWithParam<ConsoleCase>
 {

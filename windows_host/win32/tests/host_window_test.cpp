@@ -33,6 +33,11 @@ struct RectCase
     PhysicalRect rect;
 };
 
+void PrintTo(const RectCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
 class CreationRectTest : public ::testing::TestWithParam<RectCase>
 {
 };

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -101,6 +103,11 @@ struct ThemeCase
     std::optional<BOOL> dark; // the attribute's value, or no call
 };
 
+void PrintTo(const ThemeCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
 class ThemeRegistryTest : public ThemeTest, public ::testing::WithParamInterface<ThemeCase>
 {
 };
@@ -152,6 +159,11 @@ struct MessageCase
     const wchar_t *setting;
     bool changesTheme;
 };
+
+void PrintTo(const MessageCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class ThemeMessageTest : public ::testing::TestWithParam<MessageCase>
 {

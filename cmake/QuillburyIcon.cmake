@@ -16,7 +16,7 @@ function(qb_render_icon_images out_var)
   file(CONFIGURE OUTPUT "${svg}" @ONLY CONTENT
 [[<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"
      width="512" height="512" viewBox="0 0 512 512">
-  <image width="512" height="512" preserveAspectRatio="xMidYMid slice" xlink:href="app_logo.png"/>
+  <image width="512" height="512" xlink:href="app_logo.png"/>
 </svg>
 ]])
   set(images)

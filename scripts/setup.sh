@@ -17,6 +17,8 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   sox libsox-fmt-mp3
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
+  librsvg2-bin icoutils
+  g++-mingw-w64-x86-64 googletest wine wine64
 )
 
 missing=()

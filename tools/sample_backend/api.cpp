@@ -256,13 +256,13 @@ ApiReply SampleApi::route(const ApiRequest &request)
 
 ApiReply SampleApi::serveFile(const ApiRequest &request) const
 {
-    if (request.method != "GET" && request.method != "HEAD")
+    if (request.method != "GET")
         throw ApiError{405, QStringLiteral("The %1 method is not supported for this route.").arg(QString::fromLatin1(request.method))};
     const StoredFile *file = m_uploads.find(request.path);
     if (!file)
         throw ApiError{404, QStringLiteral("The requested resource was not found.")};
     ApiReply reply;
-    reply.raw = request.method == "HEAD" ? QByteArray() : file->data;
+    reply.raw = file->data;
     reply.contentType = file->mime;
     reply.headers = {{"X-Content-Type-Options", "nosniff"},
                      {"Content-Security-Policy", "default-src 'none'; img-src 'self' data:; style-src 'unsafe-inline'; sandbox"}};

@@ -222,6 +222,14 @@ struct ResourceHandlers
         return *found;
     }
 
+    // Copies the keys of sent that a client may set into draft.
+    void takeFields(Json &draft, const Json &sent) const
+    {
+        for (const auto &[key, value] : sent.items())
+            if (!ownedKey(key) && key != "_method" && (r.fields.isEmpty() || r.fields.contains(qs(key))))
+                draft[key] = value;
+    }
+
     QString uploadModule() const { return r.uploadModule.isEmpty() ? r.collection->name() : r.uploadModule; }
 
     ApiReply list(Call &call) const
@@ -252,9 +260,7 @@ struct ResourceHandlers
         requireManager(call);
         const Json sent = call.formOrJsonBody(uploadModule());
         Json draft = Json::object();
-        for (const auto &[key, value] : sent.items())
-            if (!ownedKey(key) && key != "_method")
-                draft[key] = value;
+        takeFields(draft, sent);
         if (r.validate) {
             Validator v;
             r.validate(call, draft, sent, v, true);
@@ -286,9 +292,7 @@ struct ResourceHandlers
         requireManager(call);
         Json &stored = record(call);
         Json draft = stored;
-        for (const auto &[key, value] : sent.items())
-            if (!ownedKey(key) && key != "_method")
-                draft[key] = value;
+        takeFields(draft, sent);
         if (r.validate) {
             Validator v;
             r.validate(call, draft, sent, v, false);

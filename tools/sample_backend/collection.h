@@ -105,6 +105,7 @@ struct Resource
     int maxPerPage = 100;
     bool newestFirst = true;   // list order by id
     QStringList filterKeys;    // query keys that, when given, must equal the record's value as text
+    QStringList fields;        // the body keys a create or update takes; empty: every key sent
     QStringList managers;      // roles that may create, update and delete; empty: every signed-in role
     Validate validate;         // checks and completes a record before it is stored
     Visible visible;           // which records the caller may see (list, show, update, delete, actions)
@@ -118,6 +119,7 @@ struct Resource
     Resource &readOnly() { create = update = remove = false; return *this; }
     Resource &paged(Paging mode, int defaultPerPage = 15) { paging = mode; perPage = defaultPerPage; return *this; }
     Resource &filteredBy(const QStringList &keys) { filterKeys = keys; return *this; }
+    Resource &accepting(const QStringList &keys) { fields = keys; return *this; }
     Resource &validatedBy(Validate fn) { validate = std::move(fn); return *this; }
     Resource &visibleWhen(Visible fn) { visible = std::move(fn); return *this; }
     Resource &presentedAs(Present fn) { present = std::move(fn); return *this; }

@@ -59,8 +59,14 @@ QString Uploads::cleanName(const QString &name)
 
 QByteArray Uploads::contentType(const QString &name, const QByteArray &data)
 {
+    // What the bytes are decides; the name only refines plain text (CSV) and unknown bytes.
     static const QMimeDatabase db;
-    const QByteArray kind = db.mimeTypeForFileNameAndData(name, data).name().toLatin1();
+    QByteArray kind = db.mimeTypeForData(data).name().toLatin1();
+    if (kind == "application/octet-stream" || kind == "text/plain") {
+        const QByteArray byName = db.mimeTypeForFile(name, QMimeDatabase::MatchExtension).name().toLatin1();
+        if (kind == "application/octet-stream" || byName.startsWith("text/"))
+            kind = byName;
+    }
     return safeKinds().contains(kind) ? kind : QByteArray("application/octet-stream");
 }
 

@@ -32,6 +32,7 @@ void validate(Call &, Json &record, const Json &, Validator &v, bool)
     record["body"] = qb::ss(textField(record, "body", QStringLiteral("body"), v, Text::Trimmed, 5000));
     optionalText(record, "category", QStringLiteral("category"), v, 64);
     optionalText(record, "image_url", QStringLiteral("image url"), v, 2048);
+    optionalText(record, "published_at", QStringLiteral("published at"), v, 64);
 }
 
 } // namespace
@@ -40,6 +41,8 @@ QB_SAMPLE_MODULE(announcements)
 {
     m.mount(Resource(QStringLiteral("/announcements"), m.collection(QStringLiteral("announcements")))
                 .named(QStringLiteral("Announcement"))
+                .accepting({QStringLiteral("title"), QStringLiteral("body"), QStringLiteral("category"),
+                            QStringLiteral("image_url"), QStringLiteral("published_at")})
                 .managedBy({"admin", "receptionist", "office_executive", "super_admin", "teacher"})
                 .validatedBy(&validate));
 }

@@ -69,13 +69,12 @@ struct FetchRules
 {
     bool credentials = true; // the client key (and a given token) to the backend's own origin
     int deadlineMs = 0;      // for the whole transfer, redirects included; 0: none
-    qint64 maxBytes = 0;     // 0: no limit
 };
 
 // GETs url on the download client, following up to five redirects. With credentials, the
 // client key always, and the bearer token when one is given, go only to the backend's own
 // origin. onBody gets the body of the final reply as it arrives. Throws AttachmentError when
-// the transfer fails, ends with a status outside 200 to 299, or breaks one of the rules.
+// the transfer fails, ends with a status outside 200 to 299, or outlasts the deadline.
 QCoro::Task<> fetch(QUrl url, std::optional<QString> token, std::function<void(const QByteArray &)> onBody,
                     FetchRules rules = {})
 {
@@ -93,7 +92,7 @@ QCoro::Task<> fetch(QUrl url, std::optional<QString> token, std::function<void(c
         }
         ReplyPtr reply(downloadClient()->get(request));
         QNetworkReply *raw = reply.get();
-        auto broken = std::make_shared<QString>(); // why the fetch aborted the reply
+        auto broken = std::make_shared<QString>(); // set when the deadline aborted the reply
         if (!deadline.isForever()) {
             auto *timer = new QTimer(raw);
             timer->setSingleShot(true);
@@ -102,15 +101,6 @@ QCoro::Task<> fetch(QUrl url, std::optional<QString> token, std::function<void(c
                 raw->abort();
             });
             timer->start(std::max<qint64>(0, deadline.remainingTime()));
-        }
-        const qint64 maxBytes = rules.maxBytes;
-        if (maxBytes > 0) {
-            QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw, broken, maxBytes](qint64 received, qint64) {
-                if (received > maxBytes && broken->isEmpty()) {
-                    *broken = QStringLiteral("The file is too large");
-                    raw->abort();
-                }
-            });
         }
         QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, body, broken] {
             const int status = statusOf(raw);
@@ -211,15 +201,15 @@ QCoro::Task<QString> AttachmentActions::download(QString url, QString fileName)
     co_return path;
 }
 
-QCoro::Task<QByteArray> AttachmentActions::fetchPlain(QString url, int deadlineMs, qint64 maxBytes)
+QCoro::Task<QByteArray> AttachmentActions::fetchPlain(QString url, int deadlineMs)
 {
     auto bytes = std::make_shared<QByteArray>();
     std::function<void(const QByteArray &)> sink = [bytes](const QByteArray &chunk) { bytes->append(chunk); };
     FetchRules rules;
     rules.credentials = false;
     rules.deadlineMs = std::max(0, deadlineMs);
-    rules.maxBytes = maxBytes;
-    co_await fetch(QUrl(url), std::nullopt, std::move(sink), rules);
+    QCoro::Task<> fetching = fetch(QUrl(url), std::nullopt, std::move(sink), rules);
+    co_await std::move(fetching);
     co_return *bytes;
 }
 

@@ -91,10 +91,8 @@ public:
     // A plain GET of an absolute url with the download client (only http and https, redirects
     // followed by hand), without the client key or a token, as the shared image cache fetches
     // pictures. Returns the body. Throws AttachmentError when the transfer fails, ends with a
-    // status outside 200 to 299, brings more than maxBytes, or has not ended after deadlineMs
-    // milliseconds (0: no deadline).
-    static QCoro::Task<QByteArray> fetchPlain(QString url, int deadlineMs, qint64 maxBytes = kMaxPlainFetchBytes);
-    static constexpr qint64 kMaxPlainFetchBytes = 20 * 1024 * 1024;
+    // status outside 200 to 299, or has not ended after deadlineMs milliseconds (0: no deadline).
+    static QCoro::Task<QByteArray> fetchPlain(QString url, int deadlineMs);
     // download(), then the saved-file popup titled "File Downloaded" while the screen is shown.
     static QCoro::Task<QString> downloadAndPrompt(QWidget *screen, QString url, QString fileName = {});
     // download(), then openDownloadedFile().

@@ -13,6 +13,7 @@
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QtConcurrent>
 
 using namespace qb;
 
@@ -252,6 +253,17 @@ private slots:
         QVERIFY(test::writeBytes(path, fake.printer->documents.first()));
         QCOMPARE(test::pdfInfo(path).pages, pages.count());
         QVERIFY(test::pdfText(path, pages.count()).contains(QStringLiteral("Page %1 of %1").arg(pages.count())));
+    }
+
+    // Long documents are laid out and written on a worker thread, so the window keeps
+    // answering; the result is the same as on the window's thread.
+    void layoutAndWriteOnAWorker()
+    {
+        const QByteArray bytes = QtConcurrent::run([] { return pdf::writePdf(feeReport(150).layout(), QStringLiteral("Worker")); }).result();
+        const QString path = m_dir.filePath(QStringLiteral("worker.pdf"));
+        QVERIFY(test::writeBytes(path, bytes));
+        QCOMPARE(test::pdfInfo(path).pages, feeReport(150).layout().count());
+        QVERIFY(test::pdfText(path).contains(QStringLiteral("R-0150")));
     }
 
     // Paper other than the document's gets the same page, scaled to fit and centred.

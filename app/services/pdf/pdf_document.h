@@ -16,6 +16,9 @@
 //
 // Text is set in the documents' typefaces (core/fonts.h) and measured once, at a fine fixed
 // resolution, so line breaks do not depend on the device the pages end up on.
+//
+// A long document is best built, laid out and written on a worker (QtConcurrent::run): blocks
+// and pages hold no widgets, only one thread may use a block at a time.
 
 #include <QColor>
 #include <QGlyphRun>

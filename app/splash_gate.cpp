@@ -3,8 +3,9 @@
 #include "context/auth_provider.h"
 #include "core/app_theme.h"
 #include "core/async.h"
-#include "core/notification_navigation.h"
-#include "core/remote_config_service.h"
+#include "route_table.h"
+#include "services/notification_navigation.h"
+#include "services/remote_config_service.h"
 #include "main.h"
 #include "services/ad_service.h"
 #include "widgets/app_logo_tile.h"
@@ -205,7 +206,7 @@ QWidget *SplashGate::buildView(SplashScreen screen)
         break;
     }
     default:
-        view = NotificationNavigation::buildPage(routeOfSplashScreen(screen));
+        view = AppRoutes::buildPage(routeOfSplashScreen(screen));
         break;
     }
     if (!view)

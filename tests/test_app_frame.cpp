@@ -4,9 +4,9 @@
 // held while the app is locked.
 #include "app_frame.h"
 #include "context/auth_provider.h"
-#include "core/desktop_notification_service.h"
+#include "services/desktop_notification_service.h"
 #include "core/json.h"
-#include "core/notification_navigation.h"
+#include "services/notification_navigation.h"
 #include "main.h"
 #include "screens/unavailable_screen.h"
 #include "splash_gate.h"

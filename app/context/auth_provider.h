@@ -8,8 +8,8 @@
 //
 // The object must outlive the operations it runs (it lives as long as the application frame).
 
-#include "core/security/token_storage_service.h"
-#include "core/session_records.h"
+#include "services/token_storage_service.h"
+#include "services/session_records.h"
 #include "platform/app_lifecycle.h"
 #include "services/app_lock_device_service.h"
 #include "services/auth_api_service.h"

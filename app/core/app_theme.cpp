@@ -1,6 +1,5 @@
 #include "core/app_theme.h"
 
-#include "context/theme_provider.h"
 #include "core/icons.h"
 
 #include <QApplication>
@@ -18,9 +17,23 @@
 
 namespace qb {
 
+namespace {
+bool g_dark = false;
+} // namespace
+
+bool processDarkFlag()
+{
+    return g_dark;
+}
+
+void setProcessDarkFlag(bool dark)
+{
+    g_dark = dark;
+}
+
 QColor PaletteColor::pick() const
 {
-    return pick(ThemeProvider::isDark());
+    return pick(processDarkFlag());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -207,7 +220,7 @@ AppThemeData AppTheme::build(const ColorScheme &scheme, const QColor &seed, bool
 {
     // The card surface and the input fill follow the theme's own brightness; every other
     // light/dark choice also turns dark while the process-wide dark flag is set.
-    const bool dark = isDark || ThemeProvider::isDark();
+    const bool dark = isDark || processDarkFlag();
     const QColor white = QColor::fromRgba(kWhite);
 
     AppThemeData t;

@@ -2,7 +2,6 @@
 // geolocation, clock and random source, and the absent ones (biometrics, Firebase, channels).
 #include "platform/platform.h"
 
-#include "core/async.h"
 
 #include <qcoro/qcorosignal.h>
 
@@ -22,6 +21,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
+#include <qcoro/qcorotimer.h>
 #include <QUrl>
 
 namespace qb::real {
@@ -241,8 +241,12 @@ public:
         bool failed = false;
         auto c1 = connect(source, &QGeoPositionInfoSource::positionUpdated, this, [&](const QGeoPositionInfo &i) { info = i; });
         auto c2 = connect(source, &QGeoPositionInfoSource::errorOccurred, this, [&](QGeoPositionInfoSource::Error) { failed = true; });
-        while (!info.isValid() && !failed && source)
-            co_await sleepFor(100);
+        while (!info.isValid() && !failed && source) {
+            QTimer pause;
+            pause.setSingleShot(true);
+            pause.start(100);
+            co_await pause;
+        }
         disconnect(c1);
         disconnect(c2);
         if (!info.isValid())

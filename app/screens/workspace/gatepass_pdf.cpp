@@ -1,11 +1,11 @@
-#include "services/pdf/gatepass_pdf.h"
+#include "screens/workspace/gatepass_pdf.h"
 
-#include "core/app_feedback.h"
 #include "core/async.h"
-#include "core/attachment_actions.h"
 #include "platform/platform.h"
 #include "services/pdf/pdf_renderer.h"
 #include "services/school_api_service.h"
+#include "widgets/app_feedback.h"
+#include "widgets/attachment_actions.h"
 
 #include <QDebug>
 #include <QDir>
@@ -90,7 +90,7 @@ QString passNumber(const Json &record)
 void showFailure(const Guard<QWidget> &shown, const QString &prefix, std::exception_ptr error)
 {
     const QString what = describeException(error);
-    qWarning().noquote() << prefix << what;
+    qWarning().noquote() << prefix + what;
     if (shown)
         FloatingSnackBar::show(SnackBarRequest::plain(prefix + what));
 }

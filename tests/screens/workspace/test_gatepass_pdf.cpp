@@ -1,10 +1,10 @@
 // The gate-pass document: its labels and fallbacks, the written file read back with poppler,
 // the saved-file popup, a failed write, printing, the logo (found, missing, late) and the
 // badge and script pixels.
-#include "core/app_feedback.h"
+#include "widgets/app_feedback.h"
 #include "core/navigator.h"
+#include "screens/workspace/gatepass_pdf.h"
 #include "services/api_config.h"
-#include "services/pdf/gatepass_pdf.h"
 #include "services/pdf/pdf_renderer.h"
 #include "services/school_api_service.h"
 #include "support/await.h"

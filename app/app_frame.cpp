@@ -127,11 +127,8 @@ QuillbyApp::QuillbyApp(MyApp &app, QMainWindow *window) : QObject(&app), m_app(a
         SessionView view;
         if (!guard)
             return view;
-        const auto &user = guard->user();
-        view.restoring = guard->isLoading();
-        view.signedIn = user.has_value();
-        view.usable = user && !user->passwordMustChange && !guard->appLockSetupRequired() && !guard->isAppLocked();
-        view.superAdmin = user && user->role == UserRole::superAdmin;
+        view.state = guard->state();
+        view.superAdmin = guard->user() && guard->user()->role == UserRole::superAdmin;
         return view;
     });
 

@@ -215,14 +215,15 @@ private slots:
         const SplashFlags brandDone{false, true, true, false};
         const SplashFlags allDone{true, true, true, true};
         const SplashInputs restoring{};
-        const SplashInputs noUser{false, false, false, false, false, false, false};
-        const SplashInputs teacher{true, true, false, false, false, false, false};
-        const SplashInputs superAdmin{true, true, false, false, false, false, true};
-        const SplashInputs locked{true, false, false, false, false, true, false};
-        const SplashInputs setup{true, false, false, false, true, false, false};
-        const SplashInputs mustChange{true, true, false, true, false, false, false};
-        const SplashInputs mustChangeLocked{true, false, false, true, false, true, false};
-        const SplashInputs mustChangeSetup{true, false, false, true, true, false, false};
+        const SplashInputs noUser{SessionState::signedOut, false, false};
+        const SplashInputs teacher{SessionState::ready, true, false};
+        const SplashInputs superAdmin{SessionState::ready, true, true};
+        const SplashInputs locked{SessionState::locked, false, false};
+        const SplashInputs setup{SessionState::needsAppPin, false, false};
+        const SplashInputs mustChange{SessionState::mustChangePassword, true, false};
+        // The password change comes before a pending lock or PIN setup (AuthProvider::state),
+        // and such a user is not the branding user.
+        const SplashInputs mustChangeLocked{SessionState::mustChangePassword, false, false};
 
         QTest::newRow("restoring") << restoring << start << S::productSplash;
         QTest::newRow("restoring past the minimum") << restoring << afterMinimum << S::productSplash;
@@ -238,7 +239,6 @@ private slots:
         QTest::newRow("password must change") << mustChange << brandDone << S::changePassword;
         QTest::newRow("password must change, school splash first") << mustChange << start << S::schoolSplash;
         QTest::newRow("password must change over the lock") << mustChangeLocked << afterMinimum << S::changePassword;
-        QTest::newRow("password must change over the setup") << mustChangeSetup << afterMinimum << S::changePassword;
         QTest::newRow("signed out later") << noUser << allDone << S::login;
         QTest::newRow("unlocked later") << teacher << allDone << S::home;
     }

@@ -63,6 +63,21 @@ bool AuthProvider::isAuthenticated() const
     return m_user.has_value() && !m_appLockSetupRequired && !m_isAppLocked;
 }
 
+SessionState AuthProvider::state() const
+{
+    if (m_isLoading)
+        return SessionState::restoring;
+    if (!m_user)
+        return SessionState::signedOut;
+    if (m_user->passwordMustChange)
+        return SessionState::mustChangePassword;
+    if (m_appLockSetupRequired)
+        return SessionState::needsAppPin;
+    if (m_isAppLocked)
+        return SessionState::locked;
+    return SessionState::ready;
+}
+
 void AuthProvider::notify()
 {
     emit changed();

@@ -124,12 +124,14 @@ LoginScreen::LoginScreen(AuthProvider &auth, QWidget *parent) : QWidget(parent),
 
 QString LoginScreen::destinationFor(const AuthProvider &auth)
 {
-    if (auth.user() && auth.user()->passwordMustChange)
-        return QStringLiteral("/change-password");
-    if (auth.appLockSetupRequired())
-        return QStringLiteral("/app-lock-setup");
-    if (auth.isAppLocked())
-        return QStringLiteral("/app-lock");
+    switch (auth.state()) {
+    case SessionState::mustChangePassword: return QStringLiteral("/change-password");
+    case SessionState::needsAppPin: return QStringLiteral("/app-lock-setup");
+    case SessionState::locked: return QStringLiteral("/app-lock");
+    case SessionState::signedOut:
+    case SessionState::restoring:
+    case SessionState::ready: break;
+    }
     return QStringLiteral("/home");
 }
 

@@ -29,8 +29,8 @@ class LoginScreen : public QWidget
 public:
     explicit LoginScreen(AuthProvider &auth, QWidget *parent = nullptr);
 
-    // Where a session goes next, first match wins: the password change while the user must
-    // change it, the PIN setup, the lock, else home (for every role).
+    // Where a session goes next, by its state: the password change while the user must change
+    // it, the PIN setup, the lock, else home (for every role).
     static QString destinationFor(const AuthProvider &auth);
 
 private:

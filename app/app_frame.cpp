@@ -61,6 +61,10 @@ MyApp::MyApp(QMainWindow *window, ThemeMode initialMode, QObject *parent) : QObj
             service->dispose();
     };
     m_auth->setNotificationPoll(std::move(poll));
+    // Every poll sends the session's token of that moment.
+    m_notifications->setTokenSource([auth = QPointer<AuthProvider>(m_auth)] {
+        return auth && auth->accessToken() ? *auth->accessToken() : QString();
+    });
     m_theme = new ThemeProvider(initialMode, this);
     m_frame = new QuillbyApp(*this, window);
 }

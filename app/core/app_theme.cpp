@@ -460,6 +460,7 @@ QLabel[caption="true"] { color: {secondaryText}; font-size: 12px; font-weight: 6
 QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QAbstractSpinBox { background: {fill}; color: {text}; border-radius: 12px; font-size: 14px; selection-background-color: {seed}; selection-color: #ffffff; }
 {inputStates}
 QLineEdit[fieldFill="true"] { background: {fieldFill}; }
+QLineEdit { lineedit-password-character: 8226; }
 QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled, QComboBox:disabled, QAbstractSpinBox:disabled { color: {disabledFg}; }
 QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 24px; border: none; }
 QComboBox::down-arrow { image: {chevronDown}; width: 16px; height: 16px; }

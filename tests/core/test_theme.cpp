@@ -262,6 +262,18 @@ private slots:
         QVERIFY(images >= 4);
     }
 
+    // Password fields mask each character with a bullet (U+2022), whatever the style's own mark.
+    void passwordFieldsMaskWithBullets()
+    {
+        qApp->setStyleSheet(AppTheme::buildLight(QColor::fromRgba(kBrand)).styleSheet());
+        QLineEdit field;
+        field.setEchoMode(QLineEdit::Password);
+        field.setText(QStringLiteral("pin4"));
+        field.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&field));
+        QCOMPARE(field.displayText(), QString(4, QChar(0x2022)));
+    }
+
     // The style sheet draws what the theme says: pixel checks on real widgets.
     void styleSheetPaintsControls_data()
     {

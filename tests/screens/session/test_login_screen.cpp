@@ -156,6 +156,39 @@ private slots:
         ApiConfig::setOverride({}, {});
     }
 
+    // Without a usable keyring the sign-in fails closed: the page says why, no lock screen
+    // opens, nothing is kept, and the backend hears of the sign-out.
+    void withoutAKeyringTheSignInSaysWhy_data()
+    {
+        QTest::addColumn<bool>("storeReachable"); // false: no Secret Service at all
+        QTest::newRow("no Secret Service") << false;
+        QTest::newRow("keyring refuses to keep the device id") << true;
+    }
+    void withoutAKeyringTheSignInSaysWhy()
+    {
+        QFETCH(bool, storeReachable);
+        answerSignIn(backendUser());
+        f.backend->on("POST", QStringLiteral("/api/auth/logout"), CannedReply::json(envelope(Json::object())));
+        f.secure->values.remove(kDeviceKey);
+        f.secure->failReads = !storeReachable;
+        f.secure->failWrites = true;
+        f.secure->failDeletes = !storeReachable;
+        openLogin();
+        signInWith(QStringLiteral("meera@greenvale.edu"), QStringLiteral("pw"));
+        QTRY_COMPARE(errorShown(),
+                     QStringLiteral("This app needs the desktop's keyring (Secret Service) to keep your sign-in safe, and the "
+                                    "keyring was unavailable or locked. Unlock the keyring, or start one, and sign in again."));
+        QCOMPARE(f.pages(), QStringList{QStringLiteral("/login")});
+        QVERIFY(f.find(QStringLiteral("signInButton"))->isEnabled());
+        QVERIFY(!f.auth->user());
+        QCOMPARE(int(f.auth->state()), int(SessionState::signedOut));
+        QTRY_COMPARE(f.requestsTo(QStringLiteral("/api/auth/logout")), 1);
+        QCOMPARE(f.lastTo(QStringLiteral("/api/auth/logout"))->header("authorization"),
+                 "Bearer " + f.tokenNamed(QStringLiteral("access")).toLatin1());
+        QCOMPARE(f.requestsTo(QStringLiteral("/api/auth/app-lock/status")), 0);
+        QVERIFY(!f.secure->values.contains(kUserKey));
+    }
+
     void busyButtonSendsOnce()
     {
         answerSignIn(backendUser(), "/api/auth/login", 400);

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qb {
@@ -135,6 +136,38 @@ QString LoginScreen::destinationFor(const AuthProvider &auth)
     return QStringLiteral("/home");
 }
 
+bool LoginScreen::isOnTop() const
+{
+    Navigator *navigator = Navigator::instance();
+    QWidget *top = navigator ? navigator->currentPage() : nullptr;
+    return top && isVisible() && (top == this || top->isAncestorOf(this));
+}
+
+void LoginScreen::openDestination()
+{
+    Navigator *navigator = Navigator::instance();
+    if (!navigator || !m_auth)
+        return;
+    launch(navigator->pushAndRemoveUntil(destinationFor(*m_auth), [](const RouteEntry &) { return false; }),
+           QStringLiteral("sign-in destination"));
+}
+
+void LoginScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_signedInElsewhere)
+        return;
+    // On the next turn of the event loop: never inside the navigator's own page change.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_signedInElsewhere || !m_auth || !isOnTop())
+            return;
+        m_signedInElsewhere = false;
+        const SessionState state = m_auth->state();
+        if (state != SessionState::signedOut && state != SessionState::restoring)
+            openDestination();
+    });
+}
+
 void LoginScreen::submit()
 {
     if (m_busy)
@@ -174,9 +207,10 @@ QCoro::Task<> LoginScreen::login()
     if (!auth)
         co_return;
     if (signedIn) {
-        // The destination takes the place of this page.
-        if (Navigator *navigator = Navigator::instance())
-            launch(navigator->replace(destinationFor(*auth)), QStringLiteral("sign-in destination"));
+        if (isOnTop())
+            openDestination();
+        else
+            m_signedInElsewhere = true;
     } else {
         const std::optional<QString> &message = auth->errorMessage();
         m_error->setText(message && !message->isEmpty() ? *message : QStringLiteral("Login failed"));

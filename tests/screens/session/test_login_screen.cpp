@@ -225,6 +225,45 @@ private slots:
         QTRY_COMPARE(f.pages(), QStringList{QStringLiteral("/home")});
     }
 
+    // The destination becomes the only page, whatever lay beneath the sign-in.
+    void signInLeavesNothingBeneath()
+    {
+        answerSignIn(backendUser());
+        f.auth = f.restored();
+        QVERIFY(f.open(QStringLiteral("/register-school"), [] { return standIn(QStringLiteral("/register-school")); }));
+        f.navigator->addRoute(QStringLiteral("/login"), [this](const RouteSettings &) { return new LoginScreen(*f.auth); });
+        launch(f.navigator->push(QStringLiteral("/login")));
+        QTRY_COMPARE(f.pages(), (QStringList{QStringLiteral("/register-school"), QStringLiteral("/login")}));
+        signInWith(QStringLiteral("meera@greenvale.edu"), QStringLiteral("pw"));
+        QTRY_COMPARE(f.pages(), QStringList{QStringLiteral("/home")});
+    }
+
+    // A sign-in that completes after the user left for another page keeps the session and leaves
+    // the user where they are; back on the sign-in page, the session's destination opens alone.
+    void lateSignInLeavesTheUserWhereTheyAre()
+    {
+        CannedReply slow = CannedReply::json(
+            sessionReply(f.token(QStringLiteral("access")), f.token(QStringLiteral("refresh")), backendUser("teacher")));
+        slow.held = true;
+        f.backend->on("POST", QStringLiteral("/api/auth/login"), slow);
+        f.onStatus(true, false); // a PIN is configured: the destination is the lock
+        openLogin();
+        signInWith(QStringLiteral("meera@greenvale.edu"), QStringLiteral("pw"));
+        QVERIFY(f.backend->waitForRequests(1));
+        click(f.find(QStringLiteral("addSchoolButton")));
+        QTRY_COMPARE(f.pages(), (QStringList{QStringLiteral("/login"), QStringLiteral("/register-school")}));
+
+        QCOMPARE(f.backend->releaseHeld(), 1);
+        auto *button = f.navigator->findChild<BusyButton *>(QStringLiteral("signInButton"));
+        QVERIFY(button);
+        QTRY_VERIFY(!button->isBusy()); // the attempt has ended
+        QCOMPARE(int(f.auth->state()), int(SessionState::locked));
+        QCOMPARE(f.pages(), (QStringList{QStringLiteral("/login"), QStringLiteral("/register-school")}));
+
+        f.navigator->pop();
+        QTRY_COMPARE(f.pages(), QStringList{QStringLiteral("/app-lock")});
+    }
+
     void closedWhileSigningIn()
     {
         answerSignIn(backendUser(), "/api/auth/login", 400);

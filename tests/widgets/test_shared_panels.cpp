@@ -336,6 +336,7 @@ private slots:
     {
         NetworkImageCache::instance().clear();
         test::LoopbackBackend backend;
+        backend.useAsApi();
         backend.on("GET", QStringLiteral("/logo.png"), test::CannedReply{200, test::pngBytes(QSize(8, 4), Qt::green), "image/png", {}, 100});
         const QString url = backend.origin() + QStringLiteral("/logo.png");
         SchoolLogo first(url, 40, Qt::white, Qt::blue, 8);

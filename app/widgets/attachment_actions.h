@@ -44,8 +44,8 @@ public:
     static QString resolveUrl(const QString &url);
 
     // The folder every file saved for the user goes into: the platform's Downloads folder
-    // (else Documents) followed by "Quillbury", else the temporary folder followed by
-    // "Quillbury"; created when missing. Native separators. Throws AttachmentError when no
+    // (else Documents) followed by "Quillbury", else the private per-user temporary folder
+    // (privateTempFolder) followed by "Quillbury"; created when missing. Native separators. Throws AttachmentError when no
     // such folder can be made.
     static QString getAppDownloadsDirectory();
 

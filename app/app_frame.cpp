@@ -4,14 +4,15 @@
 #include "context/locale_provider.h"
 #include "core/app_theme.h"
 #include "core/async.h"
-#include "core/desktop_notification_service.h"
+#include "services/desktop_notification_service.h"
 #include "core/fonts.h"
 #include "core/navigator.h"
-#include "core/notification_navigation.h"
-#include "core/remote_config_service.h"
+#include "services/notification_navigation.h"
+#include "services/remote_config_service.h"
 #include "main.h"
 #include "platform/app_lifecycle.h"
 #include "services/ad_service.h"
+#include "route_table.h"
 #include "splash_gate.h"
 
 #include <QApplication>
@@ -60,6 +61,10 @@ MyApp::MyApp(QMainWindow *window, ThemeMode initialMode, QObject *parent) : QObj
             service->dispose();
     };
     m_auth->setNotificationPoll(std::move(poll));
+    // Every poll sends the session's token of that moment.
+    m_notifications->setTokenSource([auth = QPointer<AuthProvider>(m_auth)] {
+        return auth && auth->accessToken() ? *auth->accessToken() : QString();
+    });
     m_theme = new ThemeProvider(initialMode, this);
     m_frame = new QuillbyApp(*this, window);
 }
@@ -113,10 +118,12 @@ QuillbyApp::QuillbyApp(MyApp &app, QMainWindow *window) : QObject(&app), m_app(a
     auto *navigator = new Navigator;
     m_navigator = navigator;
     Navigator::setInstance(navigator);
-    navigator->setRoutes(NotificationNavigation::routeTable());
+    navigator->setRoutes(AppRoutes::table());
+    NotificationNavigation::setPageBuilder(
+        [](const RouteSettings &route) { return AppRoutes::buildPage(route.name, route.arguments); });
     navigator->setRouteRedirect(&NotificationNavigation::routeNameFor);
     navigator->setUnknownRouteFactory(
-        [](const RouteSettings &) { return NotificationNavigation::buildPage(QStringLiteral("/home")); });
+        [](const RouteSettings &) { return AppRoutes::buildPage(QStringLiteral("/home")); });
     window->setCentralWidget(navigator);
 
     AuthProvider *auth = &app.auth();
@@ -124,11 +131,8 @@ QuillbyApp::QuillbyApp(MyApp &app, QMainWindow *window) : QObject(&app), m_app(a
         SessionView view;
         if (!guard)
             return view;
-        const auto &user = guard->user();
-        view.restoring = guard->isLoading();
-        view.signedIn = user.has_value();
-        view.usable = user && !user->passwordMustChange && !guard->appLockSetupRequired() && !guard->isAppLocked();
-        view.superAdmin = user && user->role == UserRole::superAdmin;
+        view.state = guard->state();
+        view.superAdmin = guard->user() && guard->user()->role == UserRole::superAdmin;
         return view;
     });
 

@@ -3,7 +3,7 @@
 #include "app_frame.h"
 #include "context/theme_provider.h"
 #include "core/async.h"
-#include "core/firebase_app_service.h"
+#include "services/firebase_app_service.h"
 #include "platform/platform.h"
 #include "services/api_config.h"
 

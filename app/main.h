@@ -4,6 +4,8 @@
 // program name. onFirstFrame runs once the first frame of the app (the splash) is ready to be
 // shown.
 
+#include "core/product.h"
+
 #include <QMainWindow>
 #include <QStringList>
 
@@ -22,8 +24,5 @@ bool startApp(QMainWindow *window, const QStringList &arguments, std::function<v
 // other value or when the preferences store fails. Sets the process-wide dark flag, except
 // when the store fails.
 ThemeMode readInitialThemeMode();
-
-// The application's window title and the product name.
-inline constexpr const char *kProductName = "Quillbury";
 
 } // namespace qb

@@ -1,5 +1,6 @@
 #include "context/theme_provider.h"
 
+#include "core/app_theme.h"
 #include "platform/platform.h"
 
 #include <QDebug>
@@ -7,10 +8,6 @@
 #include <exception>
 
 namespace qb {
-
-namespace {
-bool g_dark = false;
-} // namespace
 
 ThemeProvider::ThemeProvider(ThemeMode initialMode, QObject *parent) : QObject(parent), m_mode(initialMode)
 {
@@ -20,12 +17,12 @@ ThemeProvider::ThemeProvider(ThemeMode initialMode, QObject *parent) : QObject(p
 
 bool ThemeProvider::isDark()
 {
-    return g_dark;
+    return processDarkFlag();
 }
 
 void ThemeProvider::setDarkFlag(bool dark)
 {
-    g_dark = dark;
+    setProcessDarkFlag(dark);
 }
 
 void ThemeProvider::toggle()

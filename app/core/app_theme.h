@@ -29,6 +29,11 @@ class QWidget;
 
 namespace qb {
 
+// The process-wide dark flag behind ThemeProvider::isDark(): true exactly while the theme mode
+// in force is dark. Only ThemeProvider writes it.
+bool processDarkFlag();
+void setProcessDarkFlag(bool dark);
+
 // One palette role: its light and its dark value.
 struct PaletteColor
 {

@@ -26,4 +26,8 @@ QStringList appFontFiles(const QString &folder);
 // holds it. Never downloads anything.
 QString loadAppFonts(const QStringList &folders = appFontFolders());
 
+// The families documents (PDFs, printed pages) are set in, in order: Inter, then Noto Sans for
+// what Inter lacks. Qt still falls back per glyph to the other Noto fonts (Indian scripts, ₹).
+QStringList documentFontFamilies();
+
 } // namespace qb

@@ -2,7 +2,6 @@
 // geolocation, clock and random source, and the absent ones (biometrics, Firebase, channels).
 #include "platform/platform.h"
 
-#include "core/async.h"
 
 #include <qcoro/qcorosignal.h>
 
@@ -22,6 +21,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
+#include <qcoro/qcorotimer.h>
 #include <QUrl>
 
 namespace qb::real {
@@ -195,10 +195,14 @@ public:
 class QtPrinter final : public Printer
 {
 public:
-    QCoro::Task<bool> print(const QString &jobName, std::function<bool(QPagedPaintDevice &)> paint) override
+    QCoro::Task<bool> print(const QString &jobName, const QPageLayout &layout,
+                            std::function<bool(QPagedPaintDevice &)> paint) override
     {
         auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
         printer->setDocName(jobName);
+        // The documents carry their own margins.
+        printer->setFullPage(true);
+        printer->setPageLayout(layout);
         QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get(), dialogParent());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->open();
@@ -230,8 +234,12 @@ public:
         bool failed = false;
         auto c1 = connect(watched, &QGeoPositionInfoSource::positionUpdated, this, [&](const QGeoPositionInfo &i) { info = i; });
         auto c2 = connect(watched, &QGeoPositionInfoSource::errorOccurred, this, [&](QGeoPositionInfoSource::Error) { failed = true; });
-        while (!info.isValid() && !failed && watched)
-            co_await sleepFor(100);
+        while (!info.isValid() && !failed && watched) {
+            QTimer pause;
+            pause.setSingleShot(true);
+            pause.start(100);
+            co_await pause;
+        }
         disconnect(c1);
         disconnect(c2);
         if (!info.isValid())

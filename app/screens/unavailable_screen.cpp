@@ -2,7 +2,7 @@
 
 #include "core/async.h"
 #include "core/navigator.h"
-#include "main.h"
+#include "core/product.h"
 #include "widgets/server_state.h"
 #include "widgets/top_bar.h"
 

@@ -1,8 +1,8 @@
 #include "services/school_api_service.h"
 #include "core/web_url.h"
 
-#include "core/image_upload_compressor.h"
 #include "core/json_async.h"
+#include "services/image_upload_compressor.h"
 #include "services/api_config.h"
 
 #include <qcoro/qcoronetworkreply.h>

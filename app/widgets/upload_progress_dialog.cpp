@@ -2,7 +2,7 @@
 
 #include "context/theme_provider.h"
 #include "core/app_theme.h"
-#include "core/attachment_actions.h"
+#include "widgets/attachment_actions.h"
 #include "core/icons.h"
 #include "core/navigator.h"
 #include "widgets/dialog_heading.h"

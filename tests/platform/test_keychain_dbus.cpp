@@ -1,8 +1,8 @@
 // The real secure store against a real Secret Service (a private session bus with an unlocked
 // gnome-keyring, see run_with_dbus.sh).
 
-#include "core/security/token_storage_service.h"
-#include "core/session_records.h"
+#include "services/token_storage_service.h"
+#include "services/session_records.h"
 #include "platform/platform.h"
 #include "services/app_lock_device_service.h"
 #include "support/await.h"

@@ -1,6 +1,6 @@
 // The bundled sounds decode with the media stack the app plays them with (the project's
 // install step brings the MP3 decoder).
-#include "core/alert_sound_player.h"
+#include "services/alert_sound_player.h"
 #include "support/environment.h"
 
 #include <QAudioDecoder>

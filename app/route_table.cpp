@@ -1,0 +1,146 @@
+#include "route_table.h"
+
+#include "app_frame.h"
+#include "screens/session/app_lock_screens.h"
+#include "screens/session/change_password_screen.h"
+#include "screens/session/login_screen.h"
+#include "screens/session/profile_screen.h"
+#include "screens/session/school_registration_screen.h"
+#include "screens/unavailable_screen.h"
+
+#include <vector>
+
+namespace qb {
+
+namespace {
+
+struct RouteDefinition
+{
+    const char *name;
+    RouteFactory factory;
+};
+
+// A route whose screen this version does not have yet.
+RouteFactory unavailable(const char *feature)
+{
+    return [feature](const RouteSettings &) -> QWidget * { return new UnavailableScreen(QString::fromUtf8(feature)); };
+}
+
+// The same, with a button that opens another route.
+RouteFactory unavailable(const char *feature, const char *actionLabel, const char *route)
+{
+    return [feature, actionLabel, route](const RouteSettings &) -> QWidget * {
+        return new UnavailableScreen(QString::fromUtf8(feature), QString::fromUtf8(actionLabel), QString::fromUtf8(route));
+    };
+}
+
+// A screen that reads the session holder and the theme of the running application. A table used
+// without one (on its own, in tests) opens the "not available" page in its place.
+template <typename Build>
+RouteFactory withApp(const char *feature, Build build)
+{
+    return [feature, build](const RouteSettings &) -> QWidget * {
+        if (MyApp *app = MyApp::instance())
+            return build(*app);
+        return new UnavailableScreen(QString::fromUtf8(feature));
+    };
+}
+
+// ==== The screens of the routes ================================================================
+// One line per route, in table order; every screen is built without session data (it reads the
+// session holder itself). A screen that is not built yet opens the shared "not available" page.
+// When it lands, its line becomes, for example:
+//     {"/fees", [](const RouteSettings &) -> QWidget * { return new FeesScreen; }},
+//     {"/results", [](const RouteSettings &) -> QWidget * { return new ResultsScreen(ResultsScreenMode::exam); }},
+const std::vector<RouteDefinition> &definitions()
+{
+    static const std::vector<RouteDefinition> list = {
+        {"/login", withApp("Sign In", [](MyApp &app) { return new LoginScreen(app.auth()); })},
+        {"/change-password", withApp("Change Password", [](MyApp &app) { return new ChangePasswordScreen(app.auth()); })},
+        {"/app-lock-setup", withApp("App PIN Setup", [](MyApp &app) { return new AppLockSetupScreen(app.auth()); })},
+        {"/app-lock", withApp("App Lock", [](MyApp &app) { return new AppLockScreen(app.auth()); })},
+        {"/home", unavailable("Home", "Profile & Settings", "/profile")},
+        {"/attendance", unavailable("Attendance")},
+        {"/hostel-attendance", unavailable("Hostel Attendance")},
+        {"/profile", withApp("Profile", [](MyApp &app) { return new ProfileScreen(app.auth(), app.theme()); })},
+        {"/homework", unavailable("Homework")},
+        {"/fees", unavailable("Fees")},
+        {"/announcements", unavailable("Announcements")},
+        {"/ptm", unavailable("Parent-Teacher Meetings")},
+        {"/results", unavailable("Exam Results")},                           // mode: exam
+        {"/gallery", unavailable("Gallery")},
+        {"/leave", unavailable("Leave")},
+        {"/gatepass", unavailable("Gate Pass")},
+        {"/circulars", unavailable("Circulars")},
+        {"/feedback", unavailable("Feedback")},
+        {"/hostel", unavailable("Hostel")},
+        {"/timetable", unavailable("Timetable")},
+        {"/payroll", unavailable("Payroll")},
+        {"/van", unavailable("Transport")},
+        {"/books", unavailable("Books")},
+        {"/my-library", unavailable("My Library")},
+        {"/library", unavailable("Library Desk")},
+        {"/library-overview", unavailable("Library Overview")},
+        {"/subjects", unavailable("Subjects")},
+        {"/study-material", unavailable("Study Material")},
+        {"/syllabus", unavailable("Syllabus")},
+        {"/date-sheets", unavailable("Date Sheets")},
+        {"/class-test-results", unavailable("Class Test Results")},         // mode: classTest
+        {"/online-tests", unavailable("Online Tests")},
+        {"/resources", unavailable("Resources")},
+        {"/insights", unavailable("Student Insights")},
+        {"/admin-classes", unavailable("Classes")},
+        {"/admin-sections", unavailable("Sections")},
+        {"/admin-users", unavailable("Staff")},                              // "teacher", student mode off
+        {"/admin-students", unavailable("Students")},                        // "student", student mode on
+        {"/admissions", unavailable("Admissions")},
+        {"/super-admin", unavailable("Super Admin Console")},
+        {"/teacher-students", unavailable("My Students")},
+        {"/birthday-card", unavailable("Birthday Card")},                    // no card: loads today's
+        {"/certificates", unavailable("Certificates")},
+        {"/id-cards", unavailable("ID Cards")},
+        {"/debug/remote-config", unavailable("Remote Config")},
+        {"/register-school", [](const RouteSettings &) -> QWidget * { return new RegisterSchoolScreen; }},
+        {"/office-enquiries", unavailable("Enquiries")},
+        {"/office-visitors", unavailable("Visitors")},
+        {"/office-appointments", unavailable("Appointments")},
+        {"/office-complaints", unavailable("Complaints")},
+        {"/office-couriers", unavailable("Couriers")},
+        {"/office-student-requests", unavailable("Student Requests")},
+        {"/office-documents", unavailable("Office Documents")},
+        {"/accountant", unavailable("Accounts")},
+        {"/accountant-expenses", unavailable("Expenses")},                   // kind "expenses"
+        {"/accountant-refunds", unavailable("Refunds")},                     // kind "refunds"
+        {"/accountant-cash-closing", unavailable("Cash Closing")},           // kind "cash-closings"
+        {"/accountant-payment-matches", unavailable("Payment Matches")},     // kind "payment-matches"
+        {"/accountant-reports", unavailable("Finance Reports")},             // kind "reports"
+        {"/inventory", unavailable("Inventory")},
+        {"/alumni", unavailable("Alumni")},
+        {"/analytics", unavailable("Analytics")},
+        {"/reports", unavailable("Reports")},
+    };
+    return list;
+}
+
+
+} // namespace
+
+RouteTable AppRoutes::table()
+{
+    static const RouteTable routes = [] {
+        RouteTable built;
+        for (const RouteDefinition &definition : definitions())
+            built.insert(QString::fromLatin1(definition.name), definition.factory);
+        return built;
+    }();
+    return routes;
+}
+
+QWidget *AppRoutes::buildPage(const QString &name, const QVariant &arguments)
+{
+    const RouteTable routes = table();
+    const auto it = routes.constFind(name);
+    return it == routes.cend() ? nullptr : (*it)(RouteSettings{name, arguments});
+}
+
+} // namespace qb

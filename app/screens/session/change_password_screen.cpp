@@ -1,0 +1,172 @@
+#include "screens/session/change_password_screen.h"
+
+#include "context/auth_provider.h"
+#include "core/app_theme.h"
+#include "core/async.h"
+#include "core/navigator.h"
+#include "screens/session/login_screen.h"
+#include "widgets/form_fields.h"
+#include "widgets/top_bar.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace qb {
+
+namespace {
+
+constexpr int kColumnWidth = 480;
+
+} // namespace
+
+ChangePasswordScreen::ChangePasswordScreen(AuthProvider &auth, QWidget *parent) : QWidget(parent), m_auth(&auth)
+{
+    setObjectName(QStringLiteral("changePasswordScreen"));
+    setAutoFillBackground(true);
+
+    const QColor primary = QColor::fromRgba(auth.user() ? auth.user()->primaryColor : AppUser::kDefaultPrimaryColor);
+
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    // No back arrow: the only way on is a successful change.
+    page->addWidget(makeTopBar(this, QStringLiteral("Change Password"), false, primary));
+
+    QFrame *card = makeCard(nullptr, QStringLiteral("changePasswordCard"), 20, 28);
+    auto *form = static_cast<QVBoxLayout *>(card->layout());
+
+    addHeading(form, card, QStringLiteral("Set a new password"),
+               QStringLiteral("Your temporary password must be changed before using the app."), 22, 22)
+        ->setObjectName(QStringLiteral("changePasswordHeading"));
+
+    m_password = makeInputField(card, QStringLiteral("newPasswordField"), QStringLiteral("New password"), QStringLiteral("lock"));
+    m_passwordToggle = new SecretToggle(m_password);
+    addLabelledField(form, card, QStringLiteral("New password"), m_password);
+    form->addSpacing(16);
+
+    m_confirmation = makeInputField(card, QStringLiteral("confirmPasswordField"), QStringLiteral("Confirm new password"),
+                                    QStringLiteral("lock"));
+    m_confirmationToggle = new SecretToggle(m_confirmation);
+    addLabelledField(form, card, QStringLiteral("Confirm new password"), m_confirmation);
+
+    // One flag for both fields: either eye shows or masks both.
+    connect(m_passwordToggle, &SecretToggle::pressed, this, [this] { setShown(!m_passwordToggle->isShown()); });
+    connect(m_confirmationToggle, &SecretToggle::pressed, this, [this] { setShown(!m_passwordToggle->isShown()); });
+
+    m_error = new QLabel(card);
+    m_error->setObjectName(QStringLiteral("errorText"));
+    m_error->setWordWrap(true);
+    m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setTextStyle(m_error, 13, 700);
+    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::error.pick(false).name()));
+    m_error->hide();
+    form->addSpacing(14);
+    form->addWidget(m_error);
+    form->addSpacing(18);
+
+    m_save = new BusyButton(QStringLiteral("Save Password"), card);
+    m_save->setObjectName(QStringLiteral("savePasswordButton"));
+    m_save->setColor(primary);
+    form->addWidget(m_save);
+
+    page->addWidget(makeCentredColumn(this, card, kColumnWidth, 32), 1);
+
+    setTabOrder(m_password, m_confirmation);
+    setTabOrder(m_confirmation, m_save);
+    connect(m_save, &QPushButton::clicked, this, &ChangePasswordScreen::submit);
+    // Only the button submits: Enter in a field does not.
+}
+
+std::optional<QString> ChangePasswordScreen::validate(const QString &newPassword, const QString &confirmation)
+{
+    const QString password = newPassword.trimmed();
+    const QString confirm = confirmation.trimmed();
+    if (password.isEmpty() || confirm.isEmpty())
+        return QStringLiteral("Please fill all password fields.");
+    if (password.size() < 8)
+        return QStringLiteral("New password must be at least 8 characters.");
+    if (password != confirm)
+        return QStringLiteral("New password and confirmation do not match.");
+    return std::nullopt;
+}
+
+QString ChangePasswordScreen::stillRequiredText()
+{
+    return QStringLiteral("Your password was changed, but your school still asks for a new one. Please choose another password.");
+}
+
+void ChangePasswordScreen::setError(const std::optional<QString> &text)
+{
+    m_error->setText(text.value_or(QString()));
+    m_error->setVisible(text.has_value());
+}
+
+void ChangePasswordScreen::setShown(bool shown)
+{
+    m_passwordToggle->setShown(shown);
+    m_confirmationToggle->setShown(shown);
+}
+
+void ChangePasswordScreen::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_save->setBusy(busy);
+}
+
+void ChangePasswordScreen::submit()
+{
+    if (m_busy)
+        return;
+    launch(save(), QStringLiteral("password change"));
+}
+
+QCoro::Task<> ChangePasswordScreen::save()
+{
+    auto alive = guard(this);
+    AuthProvider *auth = m_auth;
+    if (!auth)
+        co_return;
+    setError(std::nullopt);
+    if (const auto problem = validate(m_password->text(), m_confirmation->text())) {
+        setError(problem);
+        co_return;
+    }
+    setBusy(true);
+    const QString password = m_password->text().trimmed();
+    bool changed = false;
+    std::optional<QString> failure;
+    try {
+        co_await auth->changePassword(password);
+        changed = true;
+    } catch (const AuthApiException &e) {
+        failure = e.message();
+    } catch (...) {
+    }
+    if (!alive)
+        co_return;
+    auth = m_auth;
+    if (!auth)
+        co_return;
+    if (changed) {
+        // The same order as at start: a password that must still change keeps this page.
+        const QString next = LoginScreen::destinationFor(*auth);
+        if (next == QLatin1String("/change-password")) {
+            setError(stillRequiredText());
+        } else if (Navigator *navigator = Navigator::instance()) {
+            launch(navigator->pushAndRemoveUntil(next, [](const RouteEntry &) { return false; }),
+                   QStringLiteral("password change destination"));
+        }
+    } else {
+        // The session holder's text; a refusal it did not record (no session) shows its own.
+        const std::optional<QString> &message = auth->errorMessage();
+        if (message && !message->isEmpty())
+            setError(*message);
+        else
+            setError(failure.value_or(QStringLiteral("Unable to change password.")));
+    }
+    setBusy(false);
+}
+
+} // namespace qb

@@ -1,0 +1,221 @@
+#include "screens/session/login_screen.h"
+
+#include "context/auth_provider.h"
+#include "core/app_theme.h"
+#include "core/async.h"
+#include "core/icons.h"
+#include "core/navigator.h"
+#include "core/product.h"
+#include "widgets/form_fields.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qb {
+
+namespace {
+
+constexpr QRgb kBrandBlue = 0xFF2563EB;
+constexpr int kColumnWidth = 440;
+
+QLabel *whiteLabel(QWidget *parent, const QString &text, int pixelSize, int weight, qreal opacity = 1.0)
+{
+    auto *label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignHCenter);
+    label->setWordWrap(true);
+    setTextStyle(label, pixelSize, weight);
+    label->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, %1); background: transparent;").arg(int(opacity * 255)));
+    return label;
+}
+
+// The rounded badge above the product name.
+QLabel *badge(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("loginBadge"));
+    label->setFixedSize(80, 80);
+    label->setAlignment(Qt::AlignCenter);
+    label->setPixmap(icons::pixmapByName(QStringLiteral("book-open"), Qt::white, 38));
+    label->setStyleSheet(QStringLiteral("QLabel#loginBadge { background: rgba(255, 255, 255, 40); "
+                                        "border: 1px solid rgba(255, 255, 255, 70); border-radius: 24px; }"));
+    return label;
+}
+
+} // namespace
+
+LoginScreen::LoginScreen(AuthProvider &auth, QWidget *parent) : QWidget(parent), m_auth(&auth)
+{
+    setObjectName(QStringLiteral("loginScreen"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("QWidget#loginScreen { background: %1; }").arg(QColor::fromRgba(kBrandBlue).name()));
+
+    auto *column = new QWidget;
+    column->setObjectName(QStringLiteral("loginColumn"));
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    layout->addWidget(badge(column), 0, Qt::AlignHCenter);
+    layout->addSpacing(14);
+    auto *product = whiteLabel(column, QString::fromLatin1(kProductName), 32, 800);
+    product->setObjectName(QStringLiteral("productName"));
+    layout->addWidget(product);
+    layout->addSpacing(6);
+    layout->addWidget(whiteLabel(column, QStringLiteral("Sign in with your account"), 15, 500, 0.8));
+    layout->addSpacing(22);
+
+    QFrame *card = makeCard(column, QStringLiteral("loginCard"), 20, 26);
+    auto *form = static_cast<QVBoxLayout *>(card->layout());
+    addHeading(form, card, QStringLiteral("Welcome Back"), QStringLiteral("Use your school credentials to continue"), 22, 18)
+        ->setObjectName(QStringLiteral("loginHeading"));
+
+    m_identifier = makeInputField(card, QStringLiteral("identifierField"), QStringLiteral("Enter registered email or phone"),
+                                  QStringLiteral("user"), true);
+    m_identifier->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
+    addLabelledField(form, card, QStringLiteral("EMAIL / PHONE"), m_identifier);
+    form->addSpacing(16);
+
+    m_password = makeInputField(card, QStringLiteral("passwordField"), QStringLiteral("Enter password"), QStringLiteral("lock"), true);
+    m_passwordToggle = new SecretToggle(m_password);
+    connect(m_passwordToggle, &SecretToggle::pressed, this, [this] { m_passwordToggle->setShown(!m_passwordToggle->isShown()); });
+    addLabelledField(form, card, QStringLiteral("PASSWORD"), m_password);
+
+    m_error = new ErrorBox(card);
+    form->addSpacing(14);
+    form->addWidget(m_error);
+    form->addSpacing(18);
+
+    m_signIn = new BusyButton(QStringLiteral("Sign In"), card);
+    m_signIn->setObjectName(QStringLiteral("signInButton"));
+    form->addWidget(m_signIn);
+    layout->addWidget(card);
+    layout->addSpacing(14);
+
+    // Outlined in white: the theme's outline colour is the brand blue of this page.
+    m_addSchool = new QPushButton(QStringLiteral("Add Your School"), column);
+    m_addSchool->setObjectName(QStringLiteral("addSchoolButton"));
+    m_addSchool->setProperty("variant", QStringLiteral("outlined"));
+    setButtonIcon(m_addSchool, QStringLiteral("plus-circle"), Qt::white);
+    m_addSchool->setFixedHeight(48);
+    m_addSchool->setCursor(Qt::PointingHandCursor);
+    m_addSchool->setStyleSheet(QStringLiteral("QPushButton { color: #ffffff; border: 1px solid rgba(255, 255, 255, 180); }"
+                                              "QPushButton:hover { background: rgba(255, 255, 255, 31); }"
+                                              "QPushButton:pressed { background: rgba(255, 255, 255, 51); }"));
+    layout->addWidget(m_addSchool);
+
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(makeCentredColumn(this, column, kColumnWidth, 20));
+
+    setTabOrder(m_identifier, m_password);
+    setTabOrder(m_password, m_signIn);
+    setTabOrder(m_signIn, m_addSchool);
+
+    connect(m_signIn, &QPushButton::clicked, this, &LoginScreen::submit);
+    // Only the button signs in: Enter in a field does not.
+    connect(m_addSchool, &QPushButton::clicked, this, [] {
+        if (Navigator *navigator = Navigator::instance())
+            launch(navigator->push(QStringLiteral("/register-school")), QStringLiteral("school registration"));
+    });
+}
+
+QString LoginScreen::destinationFor(const AuthProvider &auth)
+{
+    switch (auth.state()) {
+    case SessionState::mustChangePassword: return QStringLiteral("/change-password");
+    case SessionState::needsAppPin: return QStringLiteral("/app-lock-setup");
+    case SessionState::locked: return QStringLiteral("/app-lock");
+    case SessionState::signedOut:
+    case SessionState::restoring:
+    case SessionState::ready: break;
+    }
+    return QStringLiteral("/home");
+}
+
+bool LoginScreen::isOnTop() const
+{
+    Navigator *navigator = Navigator::instance();
+    QWidget *top = navigator ? navigator->currentPage() : nullptr;
+    return top && isVisible() && (top == this || top->isAncestorOf(this));
+}
+
+void LoginScreen::openDestination()
+{
+    Navigator *navigator = Navigator::instance();
+    if (!navigator || !m_auth)
+        return;
+    launch(navigator->pushAndRemoveUntil(destinationFor(*m_auth), [](const RouteEntry &) { return false; }),
+           QStringLiteral("sign-in destination"));
+}
+
+void LoginScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_signedInElsewhere)
+        return;
+    // On the next turn of the event loop: never inside the navigator's own page change.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_signedInElsewhere || !m_auth || !isOnTop())
+            return;
+        m_signedInElsewhere = false;
+        const SessionState state = m_auth->state();
+        if (state != SessionState::signedOut && state != SessionState::restoring)
+            openDestination();
+    });
+}
+
+void LoginScreen::submit()
+{
+    if (m_busy)
+        return;
+    launch(login(), QStringLiteral("sign-in"));
+}
+
+void LoginScreen::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_signIn->setBusy(busy);
+}
+
+QCoro::Task<> LoginScreen::login()
+{
+    auto alive = guard(this);
+    AuthProvider *auth = m_auth;
+    if (!auth)
+        co_return;
+    if (QWidget *focused = focusWidget())
+        focused->clearFocus();
+    setBusy(true);
+    m_error->setText(std::nullopt);
+    // Both exactly as typed: the session holder trims the identifier.
+    const QString identifier = m_identifier->text();
+    const QString password = m_password->text();
+    bool signedIn = false;
+    try {
+        co_await auth->login(identifier, password);
+        signedIn = true;
+    } catch (...) {
+        // The session holder keeps the text to show.
+    }
+    if (!alive)
+        co_return;
+    auth = m_auth;
+    if (!auth)
+        co_return;
+    if (signedIn) {
+        if (isOnTop())
+            openDestination();
+        else
+            m_signedInElsewhere = true;
+    } else {
+        const std::optional<QString> &message = auth->errorMessage();
+        m_error->setText(message && !message->isEmpty() ? *message : QStringLiteral("Login failed"));
+    }
+    setBusy(false);
+}
+
+} // namespace qb

@@ -1,0 +1,218 @@
+// Firebase start and remote configuration: on this platform Firebase never starts and every
+// value keeps its fallback; where it starts, the defaults, fetch status and getters.
+#include "services/firebase_app_service.h"
+#include "services/remote_config_service.h"
+#include "support/await.h"
+#include "support/environment.h"
+#include "support/fake_platform.h"
+
+#include <QHash>
+#include <QSignalSpy>
+
+using namespace qb;
+
+namespace {
+
+const QString kSkipped =
+    QStringLiteral("Firebase initialization skipped: no-app: Firebase is not available on this platform");
+
+// A remote-configuration client holding its values in memory. Fetches succeed with the
+// prepared remote values, or fail like a client without network.
+class FakeRemoteConfig : public RemoteConfigClient
+{
+public:
+    struct State
+    {
+        std::vector<std::pair<QString, QVariant>> defaults;
+        QList<std::pair<int, int>> settings;
+        QHash<QString, QVariant> remote;
+        bool online = true;
+        int fetches = 0;
+    };
+
+    explicit FakeRemoteConfig(State *state) : m_state(state) {}
+
+    QCoro::Task<> setDefaults(std::vector<std::pair<QString, QVariant>> defaults) override
+    {
+        m_state->defaults = std::move(defaults);
+        co_return;
+    }
+    QCoro::Task<> setSettings(int timeout, int interval) override
+    {
+        m_state->settings.append({timeout, interval});
+        co_return;
+    }
+    QCoro::Task<> fetchAndActivate() override
+    {
+        ++m_state->fetches;
+        if (!m_state->online) {
+            m_status = FetchStatus::failure;
+            throw PlatformError(QStringLiteral("fetch"), QStringLiteral("no network"));
+        }
+        m_status = FetchStatus::success;
+        m_fetched = QDateTime(QDate(2026, 12, 17), QTime(10, 0));
+        m_active = m_state->remote;
+        co_return;
+    }
+    bool boolValue(const QString &key) const override { return value(key).toBool(); }
+    QString stringValue(const QString &key) const override { return value(key).toString(); }
+    QString source(const QString &key) const override
+    {
+        if (m_active.contains(key))
+            return QStringLiteral("valueRemote");
+        return defaultOf(key).isValid() ? QStringLiteral("valueDefault") : QStringLiteral("valueStatic");
+    }
+    std::optional<QDateTime> lastFetchTime() const override { return m_fetched; }
+    FetchStatus lastFetchStatus() const override { return m_status; }
+
+private:
+    QVariant defaultOf(const QString &key) const
+    {
+        for (const auto &[k, v] : m_state->defaults) {
+            if (k == key)
+                return v;
+        }
+        return {};
+    }
+    QVariant value(const QString &key) const { return m_active.contains(key) ? m_active.value(key) : defaultOf(key); }
+
+    State *m_state;
+    QHash<QString, QVariant> m_active;
+    FetchStatus m_status = FetchStatus::noFetchYet;
+    std::optional<QDateTime> m_fetched;
+};
+
+} // namespace
+
+class RemoteConfigTest : public QObject
+{
+    Q_OBJECT
+private:
+    test::FakePlatform m_platform{};
+    FakeRemoteConfig::State m_state;
+
+    RemoteConfigService::ClientFactory fakeClient()
+    {
+        return [this] { return std::make_unique<FakeRemoteConfig>(&m_state); };
+    }
+
+private slots:
+    void init()
+    {
+        m_platform = test::installFakePlatform();
+        FirebaseAppService::reset();
+        m_state = {};
+    }
+
+    void firebaseFailureIsLoggedAndRetriedNextTime()
+    {
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(kSkipped));
+        test::awaitTask(FirebaseAppService::initialize());
+        QVERIFY(!FirebaseAppService::isInitialized());
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(kSkipped));
+        test::awaitTask(FirebaseAppService::initialize());
+        QCOMPARE(m_platform.firebase->calls, 2);
+
+        m_platform.firebase->available = true;
+        test::awaitTask(FirebaseAppService::initialize());
+        QVERIFY(FirebaseAppService::isInitialized());
+        test::awaitTask(FirebaseAppService::initialize());
+        QCOMPARE(m_platform.firebase->calls, 3); // started once, never asked again
+    }
+
+    void withoutFirebaseEveryValueIsItsFallback()
+    {
+        RemoteConfigService service(fakeClient());
+        QSignalSpy changed(&service, &RemoteConfigService::changed);
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(kSkipped));
+        test::awaitTask(service.initialize());
+
+        QCOMPARE(service.lastError(), std::optional<QString>(QStringLiteral("Firebase app did not initialize")));
+        QVERIFY(!service.isInitialized());
+        QVERIFY(!service.hasClient()); // nothing was ever sent or registered
+        QVERIFY(m_state.defaults.empty());
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(service.status(), RemoteConfigService::Status::notInitialized);
+        QCOMPARE(service.boolFor(QStringLiteral("force_update"), false), false);
+        QCOMPARE(service.boolFor(QStringLiteral("force_update"), true), true);
+        QCOMPARE(service.intFor(QStringLiteral("latest_version_code"), 12), qint64(12));
+        QCOMPARE(service.stringFor(QStringLiteral("update_message"), QStringLiteral("fallback")), QStringLiteral("fallback"));
+        QCOMPARE(service.sourceFor(QStringLiteral("force_update")), QStringLiteral("unavailable"));
+
+        // A refresh tries Firebase once more and fails the same way, without a fetching phase.
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(kSkipped));
+        test::awaitTask(service.refresh());
+        QVERIFY(!service.isFetching());
+        QCOMPARE(m_platform.firebase->calls, 2);
+    }
+
+    void withFirebaseAndNoNetworkTheDefaultsHold()
+    {
+        m_platform.firebase->available = true;
+        m_state.online = false;
+        RemoteConfigService service(fakeClient());
+        QTest::ignoreMessage(QtDebugMsg, "Remote Config fetch failed: fetch: no network");
+        test::awaitTask(service.initialize());
+
+        QVERIFY(service.isInitialized());
+        QVERIFY(!service.lastFetchSucceeded());
+        QVERIFY(!service.isFetching());
+        QCOMPARE(service.status(), RemoteConfigService::Status::usingDefaults);
+        QCOMPARE(service.lastError(), std::optional<QString>(QStringLiteral("fetch: no network")));
+        QCOMPARE(service.boolFor(QStringLiteral("maintenance_mode"), true), false);
+        QCOMPARE(service.sourceFor(QStringLiteral("maintenance_mode")), QStringLiteral("valueDefault"));
+        // Defaults in their order, then the start settings and the refresh settings.
+        QCOMPARE(m_state.defaults.size(), size_t(7));
+        QCOMPARE(m_state.defaults.front().first, QStringLiteral("feature_online_tests"));
+        QCOMPARE(m_state.defaults.back().first, QStringLiteral("force_update"));
+        QCOMPARE(m_state.settings, (QList<std::pair<int, int>>{{10, 1800}, {15, 0}}));
+    }
+
+    void aSuccessfulFetchConnects()
+    {
+        m_platform.firebase->available = true;
+        m_state.remote.insert(QStringLiteral("update_message"), QString());
+        m_state.remote.insert(QStringLiteral("feature_gallery_uploads"), false);
+        RemoteConfigService service(fakeClient());
+        test::awaitTask(service.initialize());
+        QCOMPARE(service.status(), RemoteConfigService::Status::connected);
+        QVERIFY(service.lastFetchTime().has_value());
+        QVERIFY(!service.lastError());
+        QCOMPARE(service.boolFor(QStringLiteral("feature_gallery_uploads"), true), false);
+        QCOMPARE(service.sourceFor(QStringLiteral("feature_gallery_uploads")), QStringLiteral("valueRemote"));
+        // An empty remote text gives the caller's fallback.
+        QCOMPARE(service.stringFor(QStringLiteral("update_message"), QStringLiteral("Update!")), QStringLiteral("Update!"));
+
+        // A refresh that fails clears "connected" but keeps the service initialised.
+        m_state.online = false;
+        QTest::ignoreMessage(QtDebugMsg, "Remote Config fetch failed: fetch: no network");
+        test::awaitTask(service.refresh());
+        QCOMPARE(service.status(), RemoteConfigService::Status::usingDefaults);
+        QCOMPARE(service.boolFor(QStringLiteral("feature_gallery_uploads"), true), false);
+    }
+
+    void versionCodeIsReadAsAWholeNumber_data()
+    {
+        QTest::addColumn<QVariant>("remote");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("same as default") << QVariant(QStringLiteral("12")) << qint64(12);
+        QTest::newRow("newer") << QVariant(QStringLiteral("15")) << qint64(15);
+        QTest::newRow("not a number") << QVariant(QStringLiteral("v15")) << qint64(12);
+        QTest::newRow("fraction") << QVariant(QStringLiteral("15.5")) << qint64(12);
+        QTest::newRow("empty") << QVariant(QString()) << qint64(12);
+    }
+
+    void versionCodeIsReadAsAWholeNumber()
+    {
+        QFETCH(QVariant, remote);
+        QFETCH(qint64, expected);
+        m_platform.firebase->available = true;
+        m_state.remote.insert(QStringLiteral("latest_version_code"), remote);
+        RemoteConfigService service(fakeClient());
+        test::awaitTask(service.initialize());
+        QCOMPARE(service.intFor(QStringLiteral("latest_version_code"), 12), expected);
+    }
+};
+
+QB_TEST_MAIN(RemoteConfigTest)
+#include "test_remote_config.moc"

@@ -9,17 +9,13 @@
 #include "services/token_storage_service.h"
 #include "platform/platform.h"
 #include "services/ad_service.h"
-#include "services/api_config.h"
+#include "services/request_funnel.h"
 #include "widgets/attachment_dialogs.h"
 #include "widgets/network_image.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QSaveFile>
 #include <QSettings>
@@ -33,96 +29,45 @@ namespace qb {
 namespace {
 
 const QString kShareChannel = QStringLiteral("tavenmoor/share");
-constexpr int kMaxRedirects = 5;
 
-// The one HTTP client of every download, created on first use and kept until the end.
-QNetworkAccessManager *downloadClient()
+// GETs url through the funnel on the shared download client, following up to five redirects
+// anywhere; the client key always, and the bearer token when one is given, go only to the
+// backend's own origin. With a sink, the body of the final reply goes there as it arrives;
+// without one, it is returned (up to the funnel's size limit). Throws AttachmentError when
+// the transfer fails or ends with a status outside 200 to 299.
+QCoro::Task<QByteArray> fetch(QUrl url, std::optional<QString> token, BodySink sink = {})
 {
-    static QPointer<QNetworkAccessManager> client;
-    if (!client) {
-        client = new QNetworkAccessManager(QCoreApplication::instance());
-        // Redirects are followed by hand, so credentials never travel to another origin.
-        client->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    }
-    return client;
-}
-
-int statusOf(const QNetworkReply *reply)
-{
-    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-}
-
-struct LaterDeleter
-{
-    void operator()(QNetworkReply *reply) const
-    {
-        if (reply)
-            reply->deleteLater();
-    }
-};
-using ReplyPtr = std::unique_ptr<QNetworkReply, LaterDeleter>;
-
-// GETs url on the download client, following up to five redirects. The client key always,
-// and the bearer token when one is given, go only to the backend's own origin. onBody gets
-// the body of the final reply as it arrives. Throws AttachmentError when the transfer fails
-// or ends with a status outside 200 to 299.
-QCoro::Task<> fetch(QUrl url, std::optional<QString> token, std::function<void(const QByteArray &)> onBody)
-{
-    auto body = std::make_shared<std::function<void(const QByteArray &)>>(std::move(onBody));
-    for (int hop = 0;; ++hop) {
-        if (!isWebUrl(url))
-            throw AttachmentError(QStringLiteral("Unsupported file address"));
-        QNetworkRequest request(url);
-        for (const auto &[name, value] : AttachmentActions::credentialHeaders(url, token))
-            request.setRawHeader(name, value);
-        ReplyPtr reply(downloadClient()->get(request));
-        QNetworkReply *raw = reply.get();
-        QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, body] {
-            const int status = statusOf(raw);
-            if (status >= 200 && status <= 299 && *body)
-                (*body)(raw->readAll());
-        });
-        const bool finished = co_await replyFinished(raw);
-        if (!finished) {
-            (void)reply.release(); // gone with its client
-            throw AttachmentError(QStringLiteral("The download was interrupted"));
-        }
-        const int status = statusOf(raw);
-        if (status >= 300 && status <= 399 && hop < kMaxRedirects) {
-            const QUrl target = raw->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-            if (target.isValid()) {
-                url = url.resolved(target);
-                continue;
-            }
-        }
-        if (status == 0 || raw->error() != QNetworkReply::NoError) {
-            if (status != 0 && (status < 200 || status > 299))
-                throw AttachmentError(QStringLiteral("The server answered with status %1").arg(status));
-            throw AttachmentError(raw->errorString());
-        }
-        if (status < 200 || status > 299)
-            throw AttachmentError(QStringLiteral("The server answered with status %1").arg(status));
-        if (*body)
-            (*body)(raw->readAll());
-        co_return;
-    }
+    if (!isWebUrl(url))
+        throw AttachmentError(QStringLiteral("Unsupported file address"));
+    OutgoingRequest out;
+    out.url = std::move(url);
+    out.token = std::move(token);
+    out.redirects = Redirects::hopByHop;
+    out.sink = std::move(sink);
+    const RawReply reply = co_await RequestFunnel::send(RequestFunnel::sharedClient(), std::move(out));
+    if (reply.tooLarge)
+        throw AttachmentError(QStringLiteral("The file is too large"));
+    if (!reply.arrived())
+        throw AttachmentError(reply.errorText);
+    if (!reply.isSuccess())
+        throw AttachmentError(QStringLiteral("The server answered with status %1").arg(reply.status));
+    co_return reply.body;
 }
 
 // Fills the preview's picture from url (the client key only on the backend's origin, never
 // the token).
 QCoro::Task<> loadPreviewImage(QString url, QPointer<ZoomableImage> viewer)
 {
-    auto bytes = std::make_shared<QByteArray>();
+    QByteArray bytes;
     try {
-        std::function<void(const QByteArray &)> sink = [bytes](const QByteArray &chunk) { bytes->append(chunk); };
-        co_await fetch(QUrl(url), std::nullopt, std::move(sink));
+        bytes = co_await fetch(QUrl(url), std::nullopt);
     } catch (const AttachmentError &e) {
         qDebug().noquote() << "Image preview failed:" << e.text();
-        bytes->clear();
+        bytes.clear();
     }
     if (!viewer)
         co_return;
-    const QImage image = QImage::fromData(*bytes);
+    const QImage image = QImage::fromData(bytes);
     if (image.isNull())
         viewer->setFailed();
     else
@@ -141,15 +86,7 @@ QCoro::Task<> showRewardedAdBeforeFileAccess()
 QList<QPair<QByteArray, QByteArray>> AttachmentActions::credentialHeaders(const QUrl &url,
                                                                           const std::optional<QString> &token)
 {
-    QList<QPair<QByteArray, QByteArray>> headers;
-    if (!ApiConfig::isSameOrigin(url))
-        return headers;
-    const QString key = ApiConfig::clientKey();
-    if (!key.isEmpty())
-        headers.append({QByteArrayLiteral("X-Quillby-Client-Key"), key.toUtf8()});
-    if (token && !token->isEmpty())
-        headers.append({QByteArrayLiteral("Authorization"), "Bearer " + token->toUtf8()});
-    return headers;
+    return RequestFunnel::credentialHeaders(url, token);
 }
 
 QCoro::Task<QString> AttachmentActions::download(QString url, QString fileName)
@@ -167,7 +104,7 @@ QCoro::Task<QString> AttachmentActions::download(QString url, QString fileName)
     auto file = std::make_shared<QSaveFile>(path);
     if (!file->open(QIODevice::WriteOnly))
         throw AttachmentError(QStringLiteral("Unable to write %1: %2").arg(QFileInfo(path).fileName(), file->errorString()));
-    std::function<void(const QByteArray &)> sink = [file](const QByteArray &chunk) { file->write(chunk); };
+    BodySink sink = [file](const QByteArray &chunk) { file->write(chunk); };
     co_await fetch(address, token, std::move(sink));
     if (!file->commit())
         throw AttachmentError(QStringLiteral("Unable to write %1: %2").arg(QFileInfo(path).fileName(), file->errorString()));

@@ -254,6 +254,8 @@ private slots:
         QTest::newRow("errors: an empty list") << 422 << QByteArray(R"({"errors":{"email":[]}})") << "[]";
         QTest::newRow("errors: a blank text") << 422 << QByteArray(R"({"errors":{"email":"  "}})")
                                               << "Request failed. Please try again.";
+        QTest::newRow("errors: a list holding null") << 422 << QByteArray(R"({"errors":{"a":[null]}})")
+                                                     << "Request failed. Please try again.";
         QTest::newRow("empty body") << 500 << QByteArray() << "Request failed. Please try again.";
         QTest::newRow("a JSON list") << 400 << QByteArray(R"(["nope"])") << "Request failed. Please try again.";
         QTest::newRow("object without texts") << 400 << QByteArray(R"({"code":12})") << "Request failed. Please try again.";
@@ -279,6 +281,32 @@ private slots:
         QVERIFY(f.find(QStringLiteral("submitRequestButton"))->isEnabled());
         QVERIFY(!confirmationShown());
         ApiConfig::setOverride({}, {});
+    }
+
+    // A redirect to another origin is not followed: the form, the new password and the client
+    // key go nowhere else, and the screen does not report a success.
+    void redirectToAnotherOriginIsNotFollowed_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("307") << 307;
+        QTest::newRow("308") << 308;
+        QTest::newRow("302") << 302;
+    }
+    void redirectToAnotherOriginIsNotFollowed()
+    {
+        QFETCH(int, status);
+        LoopbackBackend elsewhere;
+        elsewhere.otherwise([](const RecordedRequest &) { return CannedReply::json(jsonOf(R"({"success":true})"), 201); });
+        openRegistration();
+        CannedReply moved = CannedReply::empty(status);
+        moved.headers.append({"Location", (elsewhere.origin() + QStringLiteral("/api/school-requests")).toUtf8()});
+        f.backend->on("POST", kRequestsPath, moved);
+        fill(validForm());
+        submit();
+        QTRY_COMPARE(errorShown(), QStringLiteral("Request failed. Please try again."));
+        QVERIFY(!confirmationShown());
+        QCOMPARE(f.requestsTo(kRequestsPath), 1);
+        QCOMPARE(elsewhere.count(), 0);
     }
 
     void submittingDisablesTheForm()

@@ -1,6 +1,5 @@
 #include "services/auth_api_service.h"
 
-#include "services/api_config.h"
 #include "services/request_funnel.h"
 
 #include <QNetworkAccessManager>
@@ -166,7 +165,7 @@ QCoro::Task<AuthApiService::Reply> AuthApiService::send(QByteArray method, QUrl 
 
 QCoro::Task<AuthSessionDto> AuthApiService::postSession(QString path, Json body, QString fallback)
 {
-    const Reply reply = co_await send("POST", ApiConfig::buildUri(path), std::nullopt, std::move(body));
+    const Reply reply = co_await send("POST", RequestFunnel::backendUrl(path), std::nullopt, std::move(body));
     const Json payload = payloadOf(successBody(reply.status, reply.body, fallback));
     const auto token = extractToken(payload);
     if (!token || token->isEmpty())
@@ -196,7 +195,7 @@ QCoro::Task<AuthSessionDto> AuthApiService::refresh(QString refreshToken)
 
 QCoro::Task<Json> AuthApiService::getProfile(QString accessToken)
 {
-    const Reply reply = co_await send("GET", ApiConfig::buildUri(QStringLiteral("/profile")), accessToken, std::nullopt);
+    const Reply reply = co_await send("GET", RequestFunnel::backendUrl(QStringLiteral("/profile")), accessToken, std::nullopt);
     auto user = extractUserMap(payloadOf(successBody(reply.status, reply.body, QStringLiteral("Unable to load profile"))));
     if (!user)
         throw AuthApiException(QStringLiteral("Profile response did not include user data"), reply.status);
@@ -206,7 +205,7 @@ QCoro::Task<Json> AuthApiService::getProfile(QString accessToken)
 QCoro::Task<> AuthApiService::logout(QString accessToken, std::optional<QString> refreshToken)
 {
     Json body = objectWith({{"refresh_token", refreshToken ? Json(ss(*refreshToken)) : Json(nullptr)}});
-    const Reply reply = co_await send("POST", ApiConfig::buildUri(QStringLiteral("/auth/logout")), accessToken, std::move(body));
+    const Reply reply = co_await send("POST", RequestFunnel::backendUrl(QStringLiteral("/auth/logout")), accessToken, std::move(body));
     // Only a failed sign-out reads the body.
     if (!reply.ok())
         throw failureOf(reply.status, parseBody(reply.body, reply.status), QStringLiteral("Logout failed"));
@@ -216,7 +215,7 @@ QCoro::Task<Json> AuthApiService::changePassword(QString accessToken, QString ne
 {
     Json body = objectWith({{"password", ss(newPassword)}, {"password_confirmation", ss(newPassword)}});
     const Reply reply =
-        co_await send("POST", ApiConfig::buildUri(QStringLiteral("/auth/change-password")), accessToken, std::move(body));
+        co_await send("POST", RequestFunnel::backendUrl(QStringLiteral("/auth/change-password")), accessToken, std::move(body));
     auto user = extractUserMap(payloadOf(successBody(reply.status, reply.body, QStringLiteral("Unable to change password"))));
     if (!user)
         throw AuthApiException(QStringLiteral("Password changed, but user payload was missing"), reply.status);
@@ -225,7 +224,7 @@ QCoro::Task<Json> AuthApiService::changePassword(QString accessToken, QString ne
 
 QCoro::Task<AppLockStatusDto> AuthApiService::getAppLockStatus(QString accessToken, QString deviceId)
 {
-    QUrl url = ApiConfig::buildUri(QStringLiteral("/auth/app-lock/status"));
+    QUrl url = RequestFunnel::backendUrl(QStringLiteral("/auth/app-lock/status"));
     QUrlQuery query;
     // Encoded first so that "+" and "&" reach the backend as themselves.
     query.addQueryItem(QStringLiteral("device_id"), QString::fromLatin1(QUrl::toPercentEncoding(deviceId)));
@@ -243,7 +242,7 @@ QCoro::Task<AppLockStatusDto> AuthApiService::getAppLockStatus(QString accessTok
 
 QCoro::Task<> AuthApiService::postAppLock(QString accessToken, Json body, QString fallback, QString path)
 {
-    const Reply reply = co_await send("POST", ApiConfig::buildUri(path), accessToken, std::move(body));
+    const Reply reply = co_await send("POST", RequestFunnel::backendUrl(path), accessToken, std::move(body));
     successBody(reply.status, reply.body, fallback);
 }
 

@@ -2,6 +2,7 @@
 
 #include "widgets/app_feedback.h"
 #include "core/async.h"
+#include "core/private_temp.h"
 #include "screens/session/school_registration_screen.h"
 #include "services/api_config.h"
 #include "support/environment.h"
@@ -9,6 +10,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/form_fields.h"
 
+#include <QDir>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QPushButton>
@@ -213,6 +215,9 @@ private slots:
         if (shrunk) {
             QVERIFY2(fileName.endsWith(".jpg"), fileName.constData());
             QVERIFY(content.size() < QFileInfo(path).size());
+            // The shrunk copy is removed once the request has been sent.
+            const QString copy = QDir(QDir::fromNativeSeparators(qb::privateTempFolder())).filePath(QString::fromUtf8(fileName));
+            QTRY_VERIFY2(!QFile::exists(copy), qPrintable(copy));
         } else {
             QCOMPARE(fileName, QByteArray("crest.png"));
             QFile original(path);

@@ -256,9 +256,13 @@ QCoro::Task<RawReply> RequestFunnel::send(std::shared_ptr<QNetworkAccessManager>
     out.form = nullptr;
     const bool byHand = out.redirects == Redirects::hopByHop;
     const RequestTimeouts limits = timeouts();
+    // A client the call does not own may be gone by the next hop.
+    const QPointer<QNetworkAccessManager> clientAlive(client.get());
     QUrl url = out.url;
 
     for (int hop = 0;; ++hop) {
+        if (!clientAlive)
+            co_return noReply(QStringLiteral("The request was cancelled"));
         // Qt would also read file: and data: addresses.
         if (!isWebUrl(url))
             co_return noReply(QStringLiteral("The address is not an http or https URL"));

@@ -11,14 +11,14 @@ namespace {
 const QString kUnreadable = QStringLiteral("Unable to read the response. Please try again.");
 
 // The reply body as JSON: none for an empty body; a body that is not JSON throws.
-std::optional<Json> parseBody(const QByteArray &body, int status)
+QCoro::Task<std::optional<Json>> parseBody(QByteArray body, int status)
 {
     if (body.isEmpty())
-        return std::nullopt;
-    auto parsed = parseJson(body);
+        co_return std::nullopt;
+    auto parsed = co_await RequestFunnel::parseBodyAsync(std::move(body));
     if (!parsed)
         throw AuthApiException(kUnreadable, status);
-    return parsed;
+    co_return parsed;
 }
 
 // The text to show for a failed reply.
@@ -42,12 +42,12 @@ AuthApiException failureOf(int status, const std::optional<Json> &body, const QS
 }
 
 // The decoded body of a successful reply; a failed one throws with its error text.
-std::optional<Json> successBody(int status, const QByteArray &body, const QString &fallback)
+QCoro::Task<std::optional<Json>> successBody(int status, QByteArray body, QString fallback)
 {
-    auto decoded = parseBody(body, status);
+    auto decoded = co_await parseBody(std::move(body), status);
     if (status < 200 || status > 299)
         throw failureOf(status, decoded, fallback);
-    return decoded;
+    co_return decoded;
 }
 
 // The body's "data" object when "success" is true, else the body itself.
@@ -166,7 +166,7 @@ QCoro::Task<AuthApiService::Reply> AuthApiService::send(QByteArray method, QUrl 
 QCoro::Task<AuthSessionDto> AuthApiService::postSession(QString path, Json body, QString fallback)
 {
     const Reply reply = co_await send("POST", RequestFunnel::backendUrl(path), std::nullopt, std::move(body));
-    const Json payload = payloadOf(successBody(reply.status, reply.body, fallback));
+    const Json payload = payloadOf(co_await successBody(reply.status, reply.body, fallback));
     const auto token = extractToken(payload);
     if (!token || token->isEmpty())
         throw AuthApiException(fallback + QStringLiteral(": invalid response"), reply.status);
@@ -196,7 +196,7 @@ QCoro::Task<AuthSessionDto> AuthApiService::refresh(QString refreshToken)
 QCoro::Task<Json> AuthApiService::getProfile(QString accessToken)
 {
     const Reply reply = co_await send("GET", RequestFunnel::backendUrl(QStringLiteral("/profile")), accessToken, std::nullopt);
-    auto user = extractUserMap(payloadOf(successBody(reply.status, reply.body, QStringLiteral("Unable to load profile"))));
+    auto user = extractUserMap(payloadOf(co_await successBody(reply.status, reply.body, QStringLiteral("Unable to load profile"))));
     if (!user)
         throw AuthApiException(QStringLiteral("Profile response did not include user data"), reply.status);
     co_return std::move(*user);
@@ -207,8 +207,10 @@ QCoro::Task<> AuthApiService::logout(QString accessToken, std::optional<QString>
     Json body = objectWith({{"refresh_token", refreshToken ? Json(ss(*refreshToken)) : Json(nullptr)}});
     const Reply reply = co_await send("POST", RequestFunnel::backendUrl(QStringLiteral("/auth/logout")), accessToken, std::move(body));
     // Only a failed sign-out reads the body.
-    if (!reply.ok())
-        throw failureOf(reply.status, parseBody(reply.body, reply.status), QStringLiteral("Logout failed"));
+    if (!reply.ok()) {
+        const auto decoded = co_await parseBody(reply.body, reply.status);
+        throw failureOf(reply.status, decoded, QStringLiteral("Logout failed"));
+    }
 }
 
 QCoro::Task<Json> AuthApiService::changePassword(QString accessToken, QString newPassword)
@@ -216,7 +218,7 @@ QCoro::Task<Json> AuthApiService::changePassword(QString accessToken, QString ne
     Json body = objectWith({{"password", ss(newPassword)}, {"password_confirmation", ss(newPassword)}});
     const Reply reply =
         co_await send("POST", RequestFunnel::backendUrl(QStringLiteral("/auth/change-password")), accessToken, std::move(body));
-    auto user = extractUserMap(payloadOf(successBody(reply.status, reply.body, QStringLiteral("Unable to change password"))));
+    auto user = extractUserMap(payloadOf(co_await successBody(reply.status, reply.body, QStringLiteral("Unable to change password"))));
     if (!user)
         throw AuthApiException(QStringLiteral("Password changed, but user payload was missing"), reply.status);
     co_return std::move(*user);
@@ -230,7 +232,7 @@ QCoro::Task<AppLockStatusDto> AuthApiService::getAppLockStatus(QString accessTok
     query.addQueryItem(QStringLiteral("device_id"), QString::fromLatin1(QUrl::toPercentEncoding(deviceId)));
     url.setQuery(query);
     const Reply reply = co_await send("GET", url, accessToken, std::nullopt);
-    const auto decoded = successBody(reply.status, reply.body, QStringLiteral("Unable to read app lock status"));
+    const auto decoded = co_await successBody(reply.status, reply.body, QStringLiteral("Unable to read app lock status"));
     const Json *data = nullptr;
     if (decoded)
         data = json::isTrue(json::find(*decoded, "success")) ? json::find(*decoded, "data") : &*decoded;
@@ -243,7 +245,7 @@ QCoro::Task<AppLockStatusDto> AuthApiService::getAppLockStatus(QString accessTok
 QCoro::Task<> AuthApiService::postAppLock(QString accessToken, Json body, QString fallback, QString path)
 {
     const Reply reply = co_await send("POST", RequestFunnel::backendUrl(path), accessToken, std::move(body));
-    successBody(reply.status, reply.body, fallback);
+    co_await successBody(reply.status, reply.body, fallback);
 }
 
 QCoro::Task<> AuthApiService::setupAppLock(QString accessToken, bool biometricEnabled, QString deviceId,

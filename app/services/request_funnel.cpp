@@ -374,6 +374,16 @@ std::optional<Json> RequestFunnel::decodeBody(const QByteArray &contentType, con
     return parseJson(text.toUtf8());
 }
 
+QCoro::Task<std::optional<Json>> RequestFunnel::decodeBodyAsync(QByteArray contentType, QByteArray body)
+{
+    co_return decodeBody(contentType, body);
+}
+
+QCoro::Task<std::optional<Json>> RequestFunnel::parseBodyAsync(QByteArray body)
+{
+    co_return parseJson(body);
+}
+
 namespace {
 
 bool isText(const Json *value)

@@ -45,14 +45,18 @@ void throwIfNoReply(const RawReply &raw)
 }
 
 // The decoded body of a reply by the envelope rules; a failure throws with its text.
-Json readReply(const RawReply &raw, const QString &fallback)
+QCoro::Task<Json> readReply(RawReply raw, QString fallback)
 {
     throwIfNoReply(raw);
-    if (raw.tooLarge && raw.status != 413)
+    if (raw.status == 413)
+        throw SchoolApiException(kFileTooLarge);
+    std::optional<Json> decoded;
+    if (!raw.tooLarge)
+        decoded = co_await RequestFunnel::decodeBodyAsync(std::move(raw.contentType), std::move(raw.body));
+    if (!decoded)
         throw SchoolApiException(kNotJson);
-    Json decoded = SchoolApiService::parseReply(raw.status, raw.contentType, raw.body);
-    SchoolApiService::ensureSuccess(raw.status, decoded, fallback);
-    return decoded;
+    SchoolApiService::ensureSuccess(raw.status, *decoded, fallback);
+    co_return std::move(*decoded);
 }
 
 QByteArray quotedFileName(const QString &name)
@@ -258,8 +262,8 @@ QCoro::Task<Json> SchoolApiService::send(QByteArray verb, QString path, QString 
         out.body = dumpJsonBytes(*body);
     out.deadline = limited ? Deadline::total : Deadline::none;
     // The call keeps the client alive, not the service.
-    const RawReply raw = co_await RequestFunnel::send(m_client, std::move(out));
-    co_return readReply(raw, fallback);
+    RawReply raw = co_await RequestFunnel::send(m_client, std::move(out));
+    co_return co_await readReply(std::move(raw), std::move(fallback));
 }
 
 QCoro::Task<Json> SchoolApiService::get(QString path)
@@ -275,7 +279,9 @@ QCoro::Task<Json> SchoolApiService::get(QString path)
         throw ApiTransportError(QStringLiteral("Network error: %1").arg(raw.errorText));
     if (raw.status < 200 || raw.status > 299)
         throw SchoolApiException(QStringLiteral("Failed to get data"));
-    std::optional<Json> decoded = raw.tooLarge ? std::nullopt : RequestFunnel::decodeBody(raw.contentType, raw.body);
+    std::optional<Json> decoded;
+    if (!raw.tooLarge)
+        decoded = co_await RequestFunnel::decodeBodyAsync(raw.contentType, raw.body);
     if (!decoded || !decoded->is_object())
         throw ApiFormatError(QStringLiteral("Unexpected reply from the server: not a JSON object"));
     co_return std::move(*decoded);
@@ -344,8 +350,8 @@ QCoro::Task<Json> SchoolApiService::multipart(QString path, QString token, Field
 {
     OutgoingRequest out = backendRequest("POST", path, HeaderSet::multipart, token);
     out.form = buildForm(fields, file ? &file->field : nullptr, file ? &file->path : nullptr);
-    const RawReply raw = co_await RequestFunnel::send(m_client, std::move(out));
-    co_return readReply(raw, fallback);
+    RawReply raw = co_await RequestFunnel::send(m_client, std::move(out));
+    co_return co_await readReply(std::move(raw), std::move(fallback));
 }
 
 QCoro::Task<> SchoolApiService::sendImport(QString path, QString token, FilePart file, QString fallback)
@@ -353,10 +359,10 @@ QCoro::Task<> SchoolApiService::sendImport(QString path, QString token, FilePart
     OutgoingRequest out = backendRequest("POST", path, HeaderSet::multipart, token);
     out.form = buildForm({}, &file.field, &file.path);
     // A client for this one request, released once its reply has been read.
-    const RawReply raw = co_await RequestFunnel::send(RequestFunnel::makeClient(), std::move(out));
+    RawReply raw = co_await RequestFunnel::send(RequestFunnel::makeClient(), std::move(out));
     if (!raw.arrived())
         throw SchoolApiException(kUploadConnection);
-    readReply(raw, fallback);
+    co_await readReply(std::move(raw), std::move(fallback));
 }
 
 QCoro::Task<Json> SchoolApiService::upload(QString path, QString token, Fields fields, FilePart file,
@@ -384,7 +390,7 @@ QCoro::Task<Json> SchoolApiService::upload(QString path, QString token, Fields f
     // it is empty.
     std::optional<Json> decoded;
     if (raw.arrived() && !raw.tooLarge)
-        decoded = RequestFunnel::decodeBody(raw.contentType, raw.body);
+        decoded = co_await RequestFunnel::decodeBodyAsync(raw.contentType, raw.body);
 
     if (!raw.isSuccess()) {
         // A failure of the send: the reply's message when it carries one, else the
@@ -456,7 +462,9 @@ QCoro::Task<> SchoolApiService::submitSchoolRequest(Json form, QString logoPath)
     // A success is not read further.
     if (raw.isSuccess())
         co_return;
-    const std::optional<Json> decoded = raw.body.trimmed().isEmpty() ? std::optional<Json>(Json::object()) : parseJson(raw.body);
+    std::optional<Json> decoded = Json::object();
+    if (!raw.body.trimmed().isEmpty())
+        decoded = co_await RequestFunnel::parseBodyAsync(raw.body);
     if (!decoded)
         throw ApiFormatError(QStringLiteral("Unexpected reply from the server: the failure is not JSON"));
     throw SchoolApiException(RequestFunnel::sessionErrorText(*decoded, kRequestFailed));

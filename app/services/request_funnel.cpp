@@ -5,6 +5,7 @@
 #include "services/api_config.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
@@ -258,11 +259,21 @@ QCoro::Task<RawReply> RequestFunnel::send(std::shared_ptr<QNetworkAccessManager>
     const RequestTimeouts limits = timeouts();
     // A client the call does not own may be gone by the next hop.
     const QPointer<QNetworkAccessManager> clientAlive(client.get());
+    const QString lateText = QStringLiteral("Request timed out: the server did not answer in time");
+    // The total deadline holds for the whole exchange, every hop included.
+    const QDeadlineTimer deadline = out.deadline == Deadline::total
+        ? QDeadlineTimer(out.totalMs > 0 ? out.totalMs : limits.requestMs)
+        : QDeadlineTimer(QDeadlineTimer::Forever);
     QUrl url = out.url;
 
     for (int hop = 0;; ++hop) {
         if (!clientAlive)
             co_return noReply(QStringLiteral("The request was cancelled"));
+        if (deadline.hasExpired()) {
+            RawReply late = noReply(lateText);
+            late.timeoutText = lateText;
+            co_return late;
+        }
         // Qt would also read file: and data: addresses.
         if (!isWebUrl(url))
             co_return noReply(QStringLiteral("The address is not an http or https URL"));
@@ -284,7 +295,7 @@ QCoro::Task<RawReply> RequestFunnel::send(std::shared_ptr<QNetworkAccessManager>
         receiver->sink = out.sink;
         watchBody(raw, receiver);
         if (out.deadline == Deadline::total)
-            startTimer(raw, limits.requestMs, QStringLiteral("Request timed out: the server did not answer in time"));
+            startTimer(raw, int(std::max<qint64>(0, deadline.remainingTime())), lateText);
         else if (out.deadline == Deadline::uploadPhases)
             watchPhases(raw, limits);
         if (out.progress) {

@@ -51,7 +51,7 @@ struct RequestTimeouts
 enum class Deadline
 {
     none,
-    total,        // RequestTimeouts::requestMs for the whole exchange
+    total,        // totalMs (else RequestTimeouts::requestMs) for the whole exchange, redirects included
     uploadPhases, // connect, send and receive, each with its own limit
 };
 
@@ -73,6 +73,7 @@ struct OutgoingRequest
     std::optional<QByteArray> body; // none: no body (POST and PUT then send an empty one)
     QHttpMultiPart *form = nullptr; // a multipart body, taken over by the funnel
     Deadline deadline = Deadline::none;
+    int totalMs = 0;                // Deadline::total: this limit instead of requestMs when above 0
     Redirects redirects = Redirects::sameOrigin;
     // When set, the body of a 2xx reply goes here as it arrives rather than into the reply
     // (no size limit then: the receiver writes it away).

@@ -30,21 +30,36 @@ namespace {
 
 const QString kShareChannel = QStringLiteral("tavenmoor/share");
 
+// What a fetch sends and how long it may take.
+struct FetchRules
+{
+    bool credentials = true; // the client key (and a given token) to the backend's own origin
+    int deadlineMs = 0;      // for the whole transfer, redirects included; 0: none
+};
+
 // GETs url through the funnel on the shared download client, following up to five redirects
-// anywhere; the client key always, and the bearer token when one is given, go only to the
-// backend's own origin. With a sink, the body of the final reply goes there as it arrives;
-// without one, it is returned (up to the funnel's size limit). Throws AttachmentError when
-// the transfer fails or ends with a status outside 200 to 299.
-QCoro::Task<QByteArray> fetch(QUrl url, std::optional<QString> token, BodySink sink = {})
+// anywhere; with credentials, the client key always, and the bearer token when one is given,
+// go only to the backend's own origin. With a sink, the body of the final reply goes there as
+// it arrives; without one, it is returned (up to the funnel's size limit). Throws
+// AttachmentError when the transfer fails, ends with a status outside 200 to 299, or outlasts
+// the deadline.
+QCoro::Task<QByteArray> fetch(QUrl url, std::optional<QString> token, BodySink sink = {}, FetchRules rules = {})
 {
     if (!isWebUrl(url))
         throw AttachmentError(QStringLiteral("Unsupported file address"));
     OutgoingRequest out;
     out.url = std::move(url);
-    out.token = std::move(token);
+    out.token = rules.credentials ? std::move(token) : std::nullopt;
+    out.clientKey = rules.credentials;
     out.redirects = Redirects::hopByHop;
     out.sink = std::move(sink);
+    if (rules.deadlineMs > 0) {
+        out.deadline = Deadline::total;
+        out.totalMs = rules.deadlineMs;
+    }
     const RawReply reply = co_await RequestFunnel::send(RequestFunnel::sharedClient(), std::move(out));
+    if (!reply.timeoutText.isEmpty())
+        throw AttachmentError(QStringLiteral("The server did not answer in time"));
     if (reply.tooLarge)
         throw AttachmentError(QStringLiteral("The file is too large"));
     if (!reply.arrived())
@@ -109,6 +124,14 @@ QCoro::Task<QString> AttachmentActions::download(QString url, QString fileName)
     if (!file->commit())
         throw AttachmentError(QStringLiteral("Unable to write %1: %2").arg(QFileInfo(path).fileName(), file->errorString()));
     co_return path;
+}
+
+QCoro::Task<QByteArray> AttachmentActions::fetchPlain(QString url, int deadlineMs)
+{
+    FetchRules rules;
+    rules.credentials = false;
+    rules.deadlineMs = std::max(0, deadlineMs);
+    co_return co_await fetch(QUrl(url), std::nullopt, {}, rules);
 }
 
 QCoro::Task<QString> AttachmentActions::downloadAndPrompt(QWidget *screen, QString url, QString fileName)

@@ -142,6 +142,8 @@ private slots:
         QTest::newRow("errors: nulls skipped, text taken") << 422 << js << QByteArray(R"({"errors":{"a":null,"b":"Bad date"}})")
                                                            << "Bad date" << "Bad date";
         QTest::newRow("errors: only nulls") << 422 << js << QByteArray(R"({"errors":{"a":null}})") << load << load;
+        QTest::newRow("errors: a list holding null") << 422 << js << QByteArray(R"({"errors":{"a":[null]}})") << load << load;
+        QTest::newRow("errors: a list holding an empty text") << 422 << js << QByteArray(R"({"errors":{"x":[""]}})") << load << load;
         QTest::newRow("body is a list on 500") << 500 << js << QByteArray(R"(["x"])") << load << load;
         QTest::newRow("page object in data") << 200 << js
                                              << QByteArray(R"({"success":true,"data":{"data":[{"id":1},{"id":2}],"current_page":1,"last_page":3,"total":41}})")

@@ -163,9 +163,12 @@ QFont TextStyle::font() const
 
 const TextStyle Type::display{32, 800, {}, 0};
 const TextStyle Type::headline{24, 800, {}, 0};
+const TextStyle Type::brandTitle{24, 700, {}, 0};
 const TextStyle Type::titleLarge{22, 800, {}, 0};
 const TextStyle Type::sheetTitle{20, 800, {}, 0};
 const TextStyle Type::title{18, 800, {}, 0};
+const TextStyle Type::dialogTitle{18, 700, {}, 0};
+const TextStyle Type::panelTitle{17, 700, {}, 0};
 const TextStyle Type::figure{16, 900, {}, 0.5};
 const TextStyle Type::titleMedium{16, 700, {}, 0};
 const TextStyle Type::rowTitle{15, 700, {}, 0};
@@ -178,6 +181,7 @@ const TextStyle Type::bodyEmphasis{14, 600, {}, 0};
 const TextStyle Type::bodyStrong{14, 700, {}, 0};
 const TextStyle Type::buttonStrong{14, 800, {}, 0};
 const TextStyle Type::small{13, 400, {}, 0};
+const TextStyle Type::smallMedium{13, 500, {}, 0};
 const TextStyle Type::smallStrong{13, 600, {}, 0};
 const TextStyle Type::smallBold{13, 700, {}, 0};
 const TextStyle Type::footnote{12, 400, {}, 0};
@@ -185,6 +189,7 @@ const TextStyle Type::caption{12, 600, {}, 0};
 const TextStyle Type::chip{12, 700, {}, 0};
 const TextStyle Type::fieldMessage{12, 500, {}, 0};
 const TextStyle Type::badge{11, 700, {}, 0};
+const TextStyle Type::badgeSmall{10, 700, {}, 0};
 
 QString cssPadding(const QMargins &p)
 {
@@ -483,6 +488,7 @@ QPushButton[fieldRow="true"] { background: {fieldFill}; color: {text}; border: 1
 QPushButton[fieldRow="true"]:hover { background: {fieldFill}; border-color: {secondaryText}; }
 QPushButton[fieldRow="true"]:focus { border: 2px solid {seed}; }
 QPushButton[fieldRow="true"]:disabled { background: {fieldFill}; color: {disabledFg}; }
+QToolButton[plain="true"] { border: none; background: transparent; padding: 0px; }
 QLabel[caption="true"] { color: {secondaryText}; font-size: 12px; font-weight: 600; }
 
 QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QAbstractSpinBox { background: {fill}; color: {text}; border-radius: 12px; font-size: 14px; selection-background-color: {seed}; selection-color: #ffffff; }

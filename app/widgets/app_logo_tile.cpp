@@ -1,5 +1,6 @@
 #include "widgets/app_logo_tile.h"
 
+#include "core/app_theme.h"
 #include "widgets/cover_image.h"
 
 namespace qb {
@@ -14,7 +15,7 @@ AppLogoTile::AppLogoTile(int size, int radius, QWidget *parent)
 void AppLogoTile::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    paintRoundedCover(painter, QRectF(rect()), m_radius, Qt::white, m_logo);
+    paintRoundedCover(painter, QRectF(rect()), m_radius, Palette::onFill.pick(), m_logo);
 }
 
 } // namespace qb

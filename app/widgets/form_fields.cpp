@@ -360,7 +360,7 @@ QFrame *makeCard(QWidget *parent, const QString &objectName, int radius, int pad
     auto *shadow = new QGraphicsDropShadowEffect(card);
     shadow->setBlurRadius(24);
     shadow->setOffset(0, 6);
-    shadow->setColor(QColor(0, 0, 0, 40));
+    shadow->setColor(withOpacity(Palette::shadow.pick(), 0.16));
     card->setGraphicsEffect(shadow);
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(padding, padding, padding, padding);

@@ -83,9 +83,12 @@ class BenchRecordList : public QObject
 
     void keystrokes(ListScreen &screen)
     {
-        // Warm: every record read once.
-        screen.search.setSearchText(QStringLiteral("x"));
-        screen.search.setSearchText({});
+        // Warm: the view shown and painted once, every record read once, one round typed.
+        QApplication::processEvents();
+        for (const QString &text : kKeystrokes) {
+            screen.search.setSearchText(text);
+            QApplication::processEvents();
+        }
         int i = 0;
         QBENCHMARK {
             screen.search.setSearchText(kKeystrokes.at(i++ % kKeystrokes.size()));
@@ -121,10 +124,19 @@ private slots:
         keystrokes(screen);
     }
 
+    void firstKeystroke_data()
+    {
+        QTest::addColumn<bool>("idleFirst");
+        QTest::newRow("at once: every record read then") << false;
+        QTest::newRow("after the list has shown a moment") << true;
+    }
     void firstKeystroke()
     {
-        // The first search reads the text of every record.
+        QFETCH(bool, idleFirst);
         ListScreen screen(true);
+        // Idle, the model reads the records' texts ahead, a few milliseconds at a time.
+        if (idleFirst)
+            QTest::qWait(1000);
         QBENCHMARK_ONCE {
             screen.search.setSearchText(QStringLiteral("s"));
             QApplication::processEvents();

@@ -1,11 +1,16 @@
 #include "widgets/record_list_model.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <algorithm>
 
 namespace qb {
 
 namespace {
 const Json kNoRecord;
+// How long one slice of reading ahead may take.
+constexpr int kSliceMs = 4;
 
 // Collects the text of every value inside value (into objects and lists), one per line.
 void collectTexts(const Json &value, QString &out)
@@ -232,6 +237,28 @@ void RecordFilterModel::setSourceModel(QAbstractItemModel *source)
     computeRows();
     endResetModel();
     emit matchCountChanged(int(m_rows.size()));
+    readAhead(0);
+}
+
+void RecordFilterModel::readAhead(int fromRow)
+{
+    m_readAheadRow = std::min(m_readAheadRow, fromRow);
+    if (m_sliceQueued)
+        return;
+    m_sliceQueued = true;
+    QTimer::singleShot(0, this, &RecordFilterModel::readSlice);
+}
+
+void RecordFilterModel::readSlice()
+{
+    m_sliceQueued = false;
+    const int count = sourceModel() ? sourceModel()->rowCount() : 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (m_readAheadRow < count && clock.elapsed() < kSliceMs)
+        haystack(m_readAheadRow++);
+    if (m_readAheadRow < count)
+        readAhead(m_readAheadRow);
 }
 
 void RecordFilterModel::setSearchText(const QString &text)
@@ -250,6 +277,7 @@ void RecordFilterModel::setSearchKeys(const QStringList &keys)
     m_keys = keys;
     std::fill(m_haystackReady.begin(), m_haystackReady.end(), 0);
     rebuild(false);
+    readAhead(0);
 }
 
 void RecordFilterModel::sort(int column, Qt::SortOrder order)
@@ -295,6 +323,7 @@ void RecordFilterModel::sourceChanged()
         endResetModel();
     }
     emit matchCountChanged(int(m_rows.size()));
+    readAhead(0);
 }
 
 void RecordFilterModel::sourceRowsInserted(const QModelIndex &parent, int first, int last)
@@ -314,6 +343,7 @@ void RecordFilterModel::sourceRowsInserted(const QModelIndex &parent, int first,
         endResetModel();
     }
     emit matchCountChanged(int(m_rows.size()));
+    readAhead(first);
 }
 
 void RecordFilterModel::sourceRowsRemoved(const QModelIndex &parent, int first, int last)
@@ -340,6 +370,7 @@ void RecordFilterModel::sourceDataChanged(const QModelIndex &topLeft, const QMod
     for (int row = topLeft.row(); row <= bottomRight.row() && size_t(row) < m_haystackReady.size(); ++row)
         m_haystackReady[size_t(row)] = 0;
     rebuild(true);
+    readAhead(topLeft.row());
 }
 
 void RecordFilterModel::computeOrder()

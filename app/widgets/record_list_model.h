@@ -118,7 +118,9 @@ private:
 //
 // Sorting (sort(column, order)) orders by the column's sort key; records with equal keys keep
 // their order. The texts searched and the sort keys are read once per record and kept until
-// the record changes, so a search on every keystroke only compares texts.
+// the record changes, so a search on every keystroke only compares texts. The texts of new
+// records are read ahead in slices of a few milliseconds while the event loop is idle, so the
+// first keystroke finds them ready.
 //
 // Every change (search, keys, sort, records) resets this model. Over a source that is not a
 // RecordListModel, the search looks at the display texts of every column.
@@ -171,6 +173,8 @@ private:
     void computeOrder();
     const QString &haystack(int sourceRow) const;
     bool lessThan(int left, int right) const;
+    void readAhead(int fromRow);
+    void readSlice();
 
     RecordListModel *m_records = nullptr;
     QList<QMetaObject::Connection> m_connections;
@@ -181,6 +185,8 @@ private:
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     Qt::CaseSensitivity m_sortCase = Qt::CaseInsensitive;
     bool m_resetting = false;
+    bool m_sliceQueued = false;
+    int m_readAheadRow = 0;
 
     // Per source row, read on demand and kept until the row changes.
     mutable std::vector<QString> m_haystacks;

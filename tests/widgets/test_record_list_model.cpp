@@ -5,9 +5,17 @@
 #include "core/app_theme.h"
 #include "support/environment.h"
 #include "widgets/record_list_model.h"
+#include "widgets/form_fields.h"
+#include "widgets/loading_page.h"
 #include "widgets/record_list_view.h"
+#include "widgets/top_bar.h"
+#include "core/fonts.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QDir>
+#include <QScopeGuard>
+#include <QVBoxLayout>
 #include <QDate>
 #include <QImage>
 #include <QPainter>
@@ -313,6 +321,85 @@ private slots:
             const QImage shot = view.viewport()->grab().toImage();
             const QPoint inside = RecordCardDelegate::cardRect(first).topLeft() + QPoint(first.width() / 2, 3);
             QCOMPARE(QColor(shot.pixel(inside)).name(), Palette::card.pick(dark).name());
+        }
+    }
+
+    // A list page as screens build it, at the main window's size in both themes: ten cards and
+    // "Load more" below them. With QB_SHOTS_DIR set, each is saved there for a look by eye.
+    void listPageAtWindowSize_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void listPageAtWindowSize()
+    {
+        QFETCH(bool, dark);
+        loadAppFonts();
+        ThemeProvider::setDarkFlag(dark);
+        const AppThemeData theme = dark ? AppTheme::buildDark(Palette::brand.pick()) : AppTheme::buildLight(Palette::brand.pick());
+        qApp->setPalette(theme.toPalette());
+        qApp->setStyleSheet(theme.styleSheet());
+        const auto restore = qScopeGuard([] {
+            qApp->setStyleSheet({});
+            qApp->setPalette(QPalette());
+            ThemeProvider::setDarkFlag(false);
+        });
+        JsonList many = students();
+        for (int i = 0; i < 4; ++i) {
+            JsonList more = students();
+            many.insert(many.end(), more.begin(), more.end());
+        }
+        records->setCard({RecordListModel::text("name"), RecordListModel::textOf({"class", "id"}),
+                          [](const Json &r) {
+                              QStringList chips;
+                              if (const Json *tags = json::find(r, "tags"); tags && tags->is_array())
+                                  for (const Json &tag : *tags)
+                                      chips << json::text(tag);
+                              return chips;
+                          },
+                          RecordListModel::text("joined"),
+                          [](const Json &r) { return json::flag(json::find(r, "hostel")) ? QVariant(QStringLiteral("Hostel")) : QVariant(); }});
+        records->setRecords(many);
+
+        QWidget window;
+        window.setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        auto *bar = new TopBar(QStringLiteral("Students"), true, {}, &window);
+        layout->addWidget(bar);
+        auto *page = new LoadingPage(&window);
+        bar->addAction(page->refreshAction(), QStringLiteral("refresh-cw"));
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(24, 16, 24, 16);
+        column->addWidget(makeInputField(content, QStringLiteral("searchField"), QStringLiteral("Search students"),
+                                         QStringLiteral("search"), true));
+        auto *list = new RecordListView(content);
+        list->setModel(pages.get());
+        column->addWidget(list, 1);
+        auto *more = new LoadMoreButton(pages.get(), content);
+        column->addWidget(more);
+        page->setContent(content);
+        layout->addWidget(page, 1);
+        page->setLoad<int>([]() -> QCoro::Task<int> { co_return 1; }, [](int &) { return true; });
+        page->load();
+        window.resize(1280, 720);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(page->state(), LoadingPage::State::content);
+        QTest::qWait(100);
+        QVERIFY(more->isVisible());
+        QCOMPARE(more->text(), QStringLiteral("Load more (20)"));
+        const QRect first = list->visualRect(pages->index(0, 0));
+        const QImage shot = list->viewport()->grab().toImage();
+        QCOMPARE(QColor(shot.pixel(RecordCardDelegate::cardRect(first).topLeft() + QPoint(first.width() / 2, 3))).name(),
+                 Palette::card.pick(dark).name());
+        const QString folder = qEnvironmentVariable("QB_SHOTS_DIR");
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+            QVERIFY(window.grab().save(QDir(folder).filePath(dark ? QStringLiteral("kit_list_dark.png") : QStringLiteral("kit_list_light.png"))));
         }
     }
 };

@@ -409,7 +409,7 @@ QWidget *RegisterSchoolScreen::buildSuccess()
     line->setAlignment(Qt::AlignHCenter);
     line->setWordWrap(true);
     line->setProperty("secondary", true);
-    line->setStyleSheet(cssFont(Type::caption));
+    line->setStyleSheet(cssFont(Type::smallStrong));
     supportLayout->addWidget(line);
     supportLayout->addSpacing(12);
     auto *number = new QLabel(contact.display, support);

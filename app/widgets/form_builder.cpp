@@ -15,6 +15,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -79,6 +80,7 @@ struct FormBuilder::Field
     QLabel *message = nullptr;
     int choice = -1;                  // searchable picker
     std::optional<FormFile> picked;   // file and image
+    bool enabledBeforeBusy = true;    // a field the screen disabled stays so after a request
 };
 
 FormBuilder::FormBuilder(const QString &buttonLabel, const QString &buttonObjectName, QWidget *parent)
@@ -505,11 +507,18 @@ bool FormBuilder::event(QEvent *event)
 
 bool FormBuilder::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonRelease && !m_busy) {
+    // A date or time field opens its picker by a click, and from the keyboard by Space, Enter
+    // or F4.
+    bool open = event->type() == QEvent::MouseButtonRelease;
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        open = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F4;
+    }
+    if (open && !m_busy) {
         for (Field *field : std::as_const(m_fields)) {
             if (field->line == watched && (field->spec.kind == FieldKind::date || field->spec.kind == FieldKind::time)) {
                 launch(field->spec.kind == FieldKind::date ? pickDate(field) : pickTime(field), QStringLiteral("form picker"));
-                break;
+                return event->type() == QEvent::KeyPress;
             }
         }
     }
@@ -710,10 +719,18 @@ void FormBuilder::setSubmitAction(SubmitAction action)
 
 void FormBuilder::setBusy(bool busy)
 {
+    if (busy == m_busy)
+        return;
     m_busy = busy;
     m_footer->setBusy(busy);
-    for (Field *field : std::as_const(m_fields))
-        field->input->setEnabled(!busy);
+    for (Field *field : std::as_const(m_fields)) {
+        if (busy) {
+            field->enabledBeforeBusy = field->input->isEnabled();
+            field->input->setEnabled(false);
+        } else {
+            field->input->setEnabled(field->enabledBeforeBusy);
+        }
+    }
     // A form in a dialog or a sheet stays open while its request runs.
     if (const ModalHandle handle = Overlay::handleOf(this); handle.isValid())
         handle.setDismissible(!busy);

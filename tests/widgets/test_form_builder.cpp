@@ -139,8 +139,9 @@ private slots:
         Dialogs::preload(Dialogs::Answer::text(QStringLiteral("2025-03-05")));
         QTest::mouseClick(find(QStringLiteral("dueDateField")), Qt::LeftButton);
         QTRY_COMPARE(find<QLineEdit>(QStringLiteral("dueDateField"))->text(), QStringLiteral("2025-03-05"));
+        // From the keyboard too.
         Dialogs::preload(Dialogs::Answer::text(QStringLiteral("09:30")));
-        QTest::mouseClick(find(QStringLiteral("startsAtField")), Qt::LeftButton);
+        QTest::keyClick(find(QStringLiteral("startsAtField")), Qt::Key_Space);
         QTRY_COMPARE(find<QLineEdit>(QStringLiteral("startsAtField"))->text(), QStringLiteral("09:30"));
         fake.fileDialogs->pickAnswers.enqueue(QStringList{folder.filePath(QStringLiteral("marks.pdf"))});
         QTest::mouseClick(find(QStringLiteral("fileUrlPicker")), Qt::LeftButton);
@@ -276,6 +277,8 @@ private slots:
         const ModalHandle sheet = navigator->overlay()->openSheet(form);
         QTRY_VERIFY(form->isVisible());
         typeInto(find(QStringLiteral("titleField")), QStringLiteral("Trip"));
+        // A field the screen switched off stays off after the request.
+        find(QStringLiteral("urgentField"))->setEnabled(false);
         QTest::mouseClick(find(QStringLiteral("saveButton")), Qt::LeftButton);
         QCOMPARE(calls, 1);
         QVERIFY(form->isBusy());
@@ -294,6 +297,7 @@ private slots:
         reply->complete(answer);
         QTRY_VERIFY(!form->isBusy());
         QVERIFY(find(QStringLiteral("titleField"))->isEnabled());
+        QVERIFY(!find(QStringLiteral("urgentField"))->isEnabled());
         QVERIFY(sheet.isDismissible());
         if (answer.isValid()) {
             QCOMPARE(form->footer()->error(), answer.toString());

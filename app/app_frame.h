@@ -6,6 +6,7 @@
 // text scale, with the splash gate as the first page.
 
 #include "context/theme_provider.h"
+#include "core/app_theme.h"
 #include "core/navigator.h"
 #include "splash_gate.h"
 
@@ -61,7 +62,7 @@ class QuillbyApp : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr QRgb kDefaultSeed = 0xFF2563EB;
+    static constexpr QRgb kDefaultSeed = Palette::brand.light;
     // How long a change of theme fades over.
     static constexpr int kThemeFadeMs = 200;
 

@@ -25,7 +25,6 @@ namespace {
 int g_minimumMs = SplashGate::kMinimumMs;
 int g_brandMs = SplashGate::kBrandMs;
 
-constexpr QRgb kProductBlue = 0xFF2563EB;
 constexpr int kImageSize = 100;
 constexpr int kNameWidth = 420;
 
@@ -47,12 +46,12 @@ public:
         label->setObjectName(QStringLiteral("splashName"));
         label->setMaxLines(2);
         label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        label->setColor(Qt::white);
-        label->setFont(TextStyle{24, 700, {}}.font());
+        label->setColor(Palette::onFill.pick());
+        label->setFont(Type::brandTitle.font());
         label->setMaximumWidth(kNameWidth);
         outer->addWidget(label, 0, Qt::AlignHCenter);
         outer->addSpacing(28);
-        auto *ring = new ProgressRing(36, 4, Qt::white, this);
+        auto *ring = new ProgressRing(36, 4, Palette::onFill.pick(), this);
         outer->addWidget(ring, 0, Qt::AlignHCenter);
         outer->addStretch(1);
     }
@@ -186,13 +185,13 @@ QWidget *SplashGate::buildView(SplashScreen screen)
     QWidget *view = nullptr;
     switch (screen) {
     case SplashScreen::productSplash:
-        view = new SplashView(QColor::fromRgba(kProductBlue), new AppLogoTile(kImageSize, 22), product);
+        view = new SplashView(Palette::brand.pick(), new AppLogoTile(kImageSize, 22), product);
         view->setObjectName(QStringLiteral("productSplash"));
         break;
     case SplashScreen::schoolSplash: {
         const AppUser &user = *m_auth->user();
         const QColor primary = QColor::fromRgba(user.primaryColor);
-        auto *logo = new SchoolLogo(user.schoolLogoUrl, kImageSize, Qt::white, primary, 22);
+        auto *logo = new SchoolLogo(user.schoolLogoUrl, kImageSize, Palette::onFill.pick(), primary, 22);
         const QString name = user.schoolName.trimmed().isEmpty() ? product : user.schoolName;
         view = new SplashView(primary, logo, name);
         view->setObjectName(QStringLiteral("schoolSplash"));

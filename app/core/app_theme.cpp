@@ -162,6 +162,47 @@ QFont TextStyle::font() const
     return font(QApplication::font());
 }
 
+const TextStyle Type::display{32, 800, {}, 0};
+const TextStyle Type::headline{24, 800, {}, 0};
+const TextStyle Type::brandTitle{24, 700, {}, 0};
+const TextStyle Type::titleLarge{22, 800, {}, 0};
+const TextStyle Type::sheetTitle{20, 800, {}, 0};
+const TextStyle Type::title{18, 800, {}, 0};
+const TextStyle Type::dialogTitle{18, 700, {}, 0};
+const TextStyle Type::panelTitle{17, 700, {}, 0};
+const TextStyle Type::figure{16, 900, {}, 0.5};
+const TextStyle Type::titleMedium{16, 700, {}, 0};
+const TextStyle Type::rowTitle{15, 700, {}, 0};
+const TextStyle Type::cardTitle{15, 800, {}, 0};
+const TextStyle Type::lead{15, 500, {}, 0};
+const TextStyle Type::label{15, 600, {}, 0};
+const TextStyle Type::body{14, 400, {}, 0};
+const TextStyle Type::bodyMedium{14, 500, {}, 0};
+const TextStyle Type::bodyEmphasis{14, 600, {}, 0};
+const TextStyle Type::bodyStrong{14, 700, {}, 0};
+const TextStyle Type::buttonStrong{14, 800, {}, 0};
+const TextStyle Type::small{13, 400, {}, 0};
+const TextStyle Type::smallMedium{13, 500, {}, 0};
+const TextStyle Type::smallStrong{13, 600, {}, 0};
+const TextStyle Type::smallBold{13, 700, {}, 0};
+const TextStyle Type::footnote{12, 400, {}, 0};
+const TextStyle Type::caption{12, 600, {}, 0};
+const TextStyle Type::chip{12, 700, {}, 0};
+const TextStyle Type::fieldMessage{12, 500, {}, 0};
+const TextStyle Type::badge{11, 700, {}, 0};
+const TextStyle Type::badgeSmall{10, 700, {}, 0};
+
+QString cssPadding(const QMargins &p)
+{
+    return QStringLiteral("padding: %1px %2px %3px %4px;").arg(p.top()).arg(p.right()).arg(p.bottom()).arg(p.left());
+}
+
+QString cssFont(const TextStyle &style)
+{
+    // Style sheets know no letter spacing; a style that needs it is set as a font.
+    return QStringLiteral("font-size: %1px; font-weight: %2;").arg(style.pixelSize).arg(style.weight);
+}
+
 namespace {
 
 TextStyle style(int pixelSize, int weight, const QColor &color, qreal letterSpacing = 0)
@@ -331,13 +372,24 @@ QPalette AppThemeData::toPalette() const
     return p;
 }
 
-namespace {
+QColor withOpacity(QColor color, qreal opacity)
+{
+    color.setAlphaF(float(opacity));
+    return color;
+}
 
-QString css(const QColor &c)
+QString cssColor(const QColor &c)
 {
     if (c.alpha() == 255)
         return c.name(QColor::HexRgb);
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+namespace {
+
+QString css(const QColor &c)
+{
+    return cssColor(c);
 }
 
 // The folder of the control images: "theme" in the per-user cache folder, else in the private
@@ -455,6 +507,7 @@ QPushButton[fieldRow="true"] { background: {fieldFill}; color: {text}; border: 1
 QPushButton[fieldRow="true"]:hover { background: {fieldFill}; border-color: {secondaryText}; }
 QPushButton[fieldRow="true"]:focus { border: 2px solid {seed}; }
 QPushButton[fieldRow="true"]:disabled { background: {fieldFill}; color: {disabledFg}; }
+QToolButton[plain="true"] { border: none; background: transparent; padding: 0px; }
 QLabel[caption="true"] { color: {secondaryText}; font-size: 12px; font-weight: 600; }
 
 QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QAbstractSpinBox { background: {fill}; color: {text}; border-radius: 12px; font-size: 14px; selection-background-color: {seed}; selection-color: #ffffff; }
@@ -491,6 +544,8 @@ QMenu::item:disabled { color: {disabledFg}; }
 QMenu::separator { height: 1px; background: {outline}; margin: 4px 0px; }
 
 QListView, QTreeView, QTableView { background: {card}; color: {text}; border: none; outline: 0px; alternate-background-color: {fieldFill}; selection-background-color: {seedSelection}; selection-color: {text}; gridline-color: {outline}; }
+QListView[cards="true"] { background: transparent; selection-background-color: transparent; }
+QListView[cards="true"] > QWidget#qt_scrollarea_viewport { background: transparent; }
 QHeaderView::section { background: {fieldFill}; color: {secondaryText}; border: none; border-bottom: 1px solid {outline}; padding: 8px; font-weight: 600; }
 QProgressBar { background: {fieldFill}; color: {text}; border: none; border-radius: 4px; text-align: center; }
 QProgressBar::chunk { background: {seed}; border-radius: 4px; }

@@ -16,6 +16,11 @@
 //     QFrame       card="true", sheet="true", dialog="true", snackBar="true", appBar="true"
 //     QLabel       secondary="true" (hints, captions); appBarTitle="true";
 //                  caption="true" (small capital captions above fields)
+//     QToolButton  plain="true" (an icon button without ground or border)
+//     QListView    cards="true" (rows painted as cards on the page's background)
+// Screens take sizes and weights from the type scale (Type), corner radii from Corner and
+// paddings from Inset; a widget that needs a style sheet of its own builds it with cssColor,
+// cssFont and cssPadding, so no colour or pixel size is written out in a screen.
 // Set them with setStyleProperty so the style is re-applied.
 
 #include <QColor>
@@ -64,6 +69,22 @@ struct Palette
     static constexpr PaletteColor fieldFill{0xFFF1F5F9, 0xFF2D3748};
     // Tinted square behind an icon.
     static constexpr PaletteColor iconSquare{0xFFEEF2FF, 0xFF2D3748};
+    // Text and icons on filled grounds: the brand colour, the top bar, green and red buttons.
+    static constexpr PaletteColor onFill{0xFFFFFFFF, 0xFFFFFFFF};
+    // Confirmations and the chat hand-off.
+    static constexpr PaletteColor success{0xFF16A34A, 0xFF16A34A};
+    // The error box: a pale red ground with a light red border, the same in both themes.
+    static constexpr PaletteColor errorGround{0xFFFEE2E2, 0xFFFEE2E2};
+    static constexpr PaletteColor errorBorder{0xFFFECACA, 0xFFFECACA};
+    // Toast grounds: a failure and any other outcome; the snack bar's action.
+    static constexpr PaletteColor toastFailure{0xFFB91C1C, 0xFFB91C1C};
+    static constexpr PaletteColor toastSuccess{0xFF14532D, 0xFF14532D};
+    static constexpr PaletteColor snackAction{0xFF93C5FD, 0xFF93C5FD};
+    // Loading placeholders: the grey shapes and the edges of the bright band that sweeps them.
+    static constexpr PaletteColor placeholder{0xFFE2E8F0, 0xFFE2E8F0};
+    static constexpr PaletteColor placeholderBand{0xFFE8EDF5, 0xFFE8EDF5};
+    // Drop shadows (taken at a low opacity).
+    static constexpr PaletteColor shadow{0xFF000000, 0xFF000000};
 };
 
 // A Material 3 colour scheme.
@@ -108,6 +129,70 @@ struct TypeScale
     TextStyle bodyLarge, bodyMedium, bodySmall;
     TextStyle labelLarge, labelMedium, labelSmall;
 };
+
+// The app's own type scale: the size and weight of every text a screen or a kit widget sets.
+// Colours stay with the widget (palette, style sheet) unless a painter uses the style.
+struct Type
+{
+    static const TextStyle display;      // 32, 800: the product name
+    static const TextStyle headline;     // 24, 800: page headlines
+    static const TextStyle brandTitle;   // 24, 700: the product's or school's name on the splash
+    static const TextStyle titleLarge;   // 22, 800: card headings, a person's name
+    static const TextStyle sheetTitle;   // 20, 800: the heading of a dialog or sheet form
+    static const TextStyle title;        // 18, 800: top bar, form sections, state panels
+    static const TextStyle dialogTitle;  // 18, 700: the heading of a small dialog
+    static const TextStyle panelTitle;   // 17, 700: the empty-list panel
+    static const TextStyle figure;       // 16, 900: a number to read out (a phone number)
+    static const TextStyle titleMedium;  // 16, 700: big button labels, dialog headings
+    static const TextStyle rowTitle;     // 15, 700: the title of a list row
+    static const TextStyle cardTitle;    // 15, 800: the heading inside a small card
+    static const TextStyle lead;         // 15, 500: the line under a page's headline
+    static const TextStyle label;        // 15, 600: setting titles, detail values
+    static const TextStyle body;         // 14, 400
+    static const TextStyle bodyMedium;   // 14, 500
+    static const TextStyle bodyEmphasis; // 14, 600: the title of an option row
+    static const TextStyle bodyStrong;   // 14, 700
+    static const TextStyle buttonStrong; // 14, 800: labels of coloured buttons
+    static const TextStyle small;        // 13, 400: messages, subtitles
+    static const TextStyle smallMedium;  // 13, 500: snack bars, file names in dialogs
+    static const TextStyle smallStrong;  // 13, 600: the error box, trailing texts
+    static const TextStyle smallBold;    // 13, 700: an error line
+    static const TextStyle footnote;     // 12, 400: small labels above values
+    static const TextStyle caption;      // 12, 600: captions above fields, chips of lists
+    static const TextStyle chip;         // 12, 700: a role or status chip
+    static const TextStyle fieldMessage; // 12, 500: the message under a field
+    static const TextStyle badge;        // 11, 700: count badges
+    static const TextStyle badgeSmall;   // 10, 700: the badge of a module tile
+};
+
+// Corner radii of the shapes screens draw, in logical pixels.
+struct Corner
+{
+    static constexpr int chip = 8;
+    static constexpr int button = 10;
+    static constexpr int field = 12; // inputs, list rows, tinted icon squares
+    static constexpr int card = 14;
+    static constexpr int panel = 18;
+    static constexpr int sheet = 20;
+    static constexpr int large = 24;
+};
+
+// Paddings of the small shapes screens draw (vertical, horizontal), in logical pixels.
+struct Inset
+{
+    static constexpr QMargins chip{12, 4, 12, 4};  // a role or status chip
+    static constexpr QMargins pill{18, 8, 18, 8};  // a value shown in a pill (a phone number)
+};
+
+// color at the given opacity (0 … 1).
+QColor withOpacity(QColor color, qreal opacity);
+
+// Style sheet values of theme colours and text styles, for the few widgets that need a style
+// sheet of their own: "#2563eb" or "rgba(r, g, b, a)"; "font-size: 14px; font-weight: 700;".
+QString cssColor(const QColor &color);
+QString cssFont(const TextStyle &style);
+// "padding: 4px 12px 4px 12px;"
+QString cssPadding(const QMargins &padding);
 
 struct AppThemeData
 {

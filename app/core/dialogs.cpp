@@ -3,12 +3,14 @@
 #include "core/navigator.h"
 
 #include <QDebug>
+#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QQueue>
 #include <QScrollArea>
+#include <QTimeEdit>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -40,6 +42,8 @@ const char *questionName(Dialogs::Question question)
     case Dialogs::Question::confirm: return "confirm";
     case Dialogs::Question::choose: return "choose";
     case Dialogs::Question::textInput: return "textInput";
+    case Dialogs::Question::pickDate: return "pickDate";
+    case Dialogs::Question::pickTime: return "pickTime";
     case Dialogs::Question::openFiles: return "openFiles";
     case Dialogs::Question::saveFile: return "saveFile";
     case Dialogs::Question::pickImage: return "pickImage";
@@ -288,6 +292,72 @@ QCoro::Task<std::optional<QString>> Dialogs::textInput(const QString &title, con
     if (!result.isValid())
         co_return std::nullopt;
     co_return result.toString();
+}
+
+QCoro::Task<std::optional<QDate>> Dialogs::pickDate(const QString &title, QDate initial, QDate first, QDate last)
+{
+    if (const auto answer = ask({Question::pickDate, title, initial.toString(Qt::ISODate), {}})) {
+        switch (answer->kind()) {
+        case Answer::Kind::text: {
+            const QDate date = QDate::fromString(answer->textValue(), Qt::ISODate);
+            if (!date.isValid())
+                throw std::logic_error("the preloaded date is not yyyy-MM-dd");
+            co_return date;
+        }
+        case Answer::Kind::no:
+        case Answer::Kind::cancel: co_return std::nullopt;
+        default: unfit(*answer, Question::pickDate);
+        }
+    }
+    auto *content = new DialogContent(title, {});
+    auto *calendar = new QCalendarWidget(content);
+    calendar->setObjectName(QStringLiteral("dialogCalendar"));
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setGridVisible(false);
+    if (first.isValid() && last.isValid())
+        calendar->setDateRange(first, last);
+    calendar->setSelectedDate(initial.isValid() ? initial : QDate::currentDate());
+    content->body()->addWidget(calendar);
+    content->addButton(QStringLiteral("dialogCancel"), QStringLiteral("Cancel"), QVariant());
+    QPushButton *ok = content->addButton(QStringLiteral("dialogOk"), QStringLiteral("OK"),
+                                         [calendar] { return QVariant(calendar->selectedDate()); });
+    QObject::connect(calendar, &QCalendarWidget::activated, ok, &QPushButton::click);
+    content->setFocusProxy(calendar);
+    const QVariant result = co_await showDialog(content, QStringLiteral("pickDateDialog"));
+    if (!result.isValid())
+        co_return std::nullopt;
+    co_return result.toDate();
+}
+
+QCoro::Task<std::optional<QTime>> Dialogs::pickTime(const QString &title, QTime initial)
+{
+    if (const auto answer = ask({Question::pickTime, title, initial.toString(QStringLiteral("HH:mm")), {}})) {
+        switch (answer->kind()) {
+        case Answer::Kind::text: {
+            const QTime time = QTime::fromString(answer->textValue(), QStringLiteral("HH:mm"));
+            if (!time.isValid())
+                throw std::logic_error("the preloaded time is not HH:mm");
+            co_return time;
+        }
+        case Answer::Kind::no:
+        case Answer::Kind::cancel: co_return std::nullopt;
+        default: unfit(*answer, Question::pickTime);
+        }
+    }
+    auto *content = new DialogContent(title, {});
+    auto *editor = new QTimeEdit(content);
+    editor->setObjectName(QStringLiteral("dialogTime"));
+    editor->setDisplayFormat(QStringLiteral("HH:mm"));
+    const QTime now = QTime::currentTime();
+    editor->setTime(initial.isValid() ? initial : QTime(now.hour(), 0).addSecs(3600));
+    content->body()->addWidget(editor);
+    content->addButton(QStringLiteral("dialogCancel"), QStringLiteral("Cancel"), QVariant());
+    content->addButton(QStringLiteral("dialogOk"), QStringLiteral("OK"), [editor] { return QVariant(editor->time()); });
+    content->setFocusProxy(editor);
+    const QVariant result = co_await showDialog(content, QStringLiteral("pickTimeDialog"));
+    if (!result.isValid())
+        co_return std::nullopt;
+    co_return result.toTime();
 }
 
 QCoro::Task<QStringList> Dialogs::openFiles(const QString &title, const QList<FileFilter> &filters, bool multiple)

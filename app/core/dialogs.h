@@ -13,9 +13,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 
 #include <optional>
 
@@ -24,10 +26,11 @@ namespace qb {
 class Dialogs
 {
 public:
-    enum class Question { message, confirm, choose, textInput, openFiles, saveFile, pickImage };
+    enum class Question { message, confirm, choose, textInput, pickDate, pickTime, openFiles, saveFile, pickImage };
 
     // A preloaded answer. yes, no and cancel fit every question (yes does not fit the file
-    // dialogs); text fits textInput; index fits choose; file and files fit the file dialogs.
+    // dialogs); text fits textInput, pickDate ("yyyy-MM-dd") and pickTime ("HH:mm"); index fits
+    // choose; file and files fit the file dialogs.
     class Answer
     {
     public:
@@ -76,6 +79,13 @@ public:
                                                          const QString &initialText = {},
                                                          const QString &okLabel = QStringLiteral("OK"),
                                                          const QString &cancelLabel = QStringLiteral("Cancel"));
+
+    // A day from a calendar that offers first … last, opened on initial (today when invalid);
+    // std::nullopt when cancelled. The calendar is named "dialogCalendar".
+    static QCoro::Task<std::optional<QDate>> pickDate(const QString &title, QDate initial, QDate first, QDate last);
+    // A time of day, opened on initial (the next whole hour when invalid); std::nullopt when
+    // cancelled. The editor is named "dialogTime".
+    static QCoro::Task<std::optional<QTime>> pickTime(const QString &title, QTime initial);
 
     // The file dialogs; an empty answer means cancelled.
     static QCoro::Task<QStringList> openFiles(const QString &title, const QList<FileFilter> &filters = {},

@@ -37,10 +37,9 @@ UnavailableScreen::UnavailableScreen(const QString &feature, const QString &acti
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QFrame *bar = makeTopBar(this, feature, true);
-    m_back = bar->findChild<QToolButton *>(QStringLiteral("backButton"));
-    column->addWidget(bar);
-    connect(m_back, &QToolButton::clicked, this, [] {
+    m_bar = new TopBar(feature, true, {}, this);
+    column->addWidget(m_bar);
+    connect(m_bar, &TopBar::backRequested, this, [] {
         if (Navigator *navigator = Navigator::instance())
             navigator->pop();
     });
@@ -64,7 +63,7 @@ void UnavailableScreen::showEvent(QShowEvent *event)
     Navigator *navigator = Navigator::instance();
     QWidget *top = navigator ? navigator->currentPage() : nullptr;
     const bool onTop = top && (top == this || top->isAncestorOf(this));
-    m_back->setVisible(onTop && navigator->canPop());
+    m_bar->setBackVisible(onTop && navigator->canPop());
     QWidget::showEvent(event);
 }
 

@@ -7,9 +7,9 @@
 #include <QString>
 #include <QWidget>
 
-class QToolButton;
-
 namespace qb {
+
+class TopBar;
 
 class UnavailableScreen : public QWidget
 {
@@ -29,7 +29,7 @@ protected:
 
 private:
     QString m_feature;
-    QToolButton *m_back;
+    TopBar *m_bar;
 };
 
 } // namespace qb

@@ -4,6 +4,7 @@
 // holder builds them from the backend's user object, stores AppUser::toJson in the secure store
 // and reads it back with AppUser::fromJson.
 
+#include "core/app_theme.h"
 #include "core/json.h"
 
 #include <QList>
@@ -77,8 +78,9 @@ struct Student
 
 struct AppUser
 {
-    static constexpr quint32 kDefaultPrimaryColor = 0xFF2563EB;
-    static constexpr quint32 kDefaultAccentColor = 0xFFF97316;
+    // The school's colours when the backend gives none: the brand colour and the accent.
+    static constexpr quint32 kDefaultPrimaryColor = Palette::brand.light;
+    static constexpr quint32 kDefaultAccentColor = Palette::accent.light;
 
     QString id;
     UserRole role = UserRole::parent;

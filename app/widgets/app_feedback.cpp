@@ -19,8 +19,6 @@ namespace qb {
 
 namespace {
 
-constexpr QRgb kErrorFill = 0xFFB91C1C;
-constexpr QRgb kSuccessFill = 0xFF14532D;
 // The overlay keeps this distance from the top; the toast's box adds 2 px at each side, so it
 // stands 14 px from the window's left and right edges.
 constexpr int kToastTopMargin = 12;
@@ -36,7 +34,7 @@ QPointer<QWidget> g_snackBar;
 class ToastBox : public QWidget
 {
 public:
-    ToastBox(QRgb fill, QWidget *parent) : QWidget(parent), m_fill(fill) {}
+    ToastBox(PaletteColor fill, QWidget *parent) : QWidget(parent), m_fill(fill) {}
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -44,12 +42,12 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgba(m_fill));
-        painter.drawRoundedRect(QRectF(rect()), 12, 12);
+        painter.setBrush(m_fill.pick());
+        painter.drawRoundedRect(QRectF(rect()), Corner::field, Corner::field);
     }
 
 private:
-    QRgb m_fill;
+    PaletteColor m_fill;
 };
 
 class FeedbackToast : public QWidget
@@ -63,7 +61,7 @@ public:
         setProperty("message", message);
         auto *outer = new QVBoxLayout(this);
         outer->setContentsMargins(kToastSideInset, 0, kToastSideInset, kToastShadowSpace);
-        m_box = new ToastBox(isError ? kErrorFill : kSuccessFill, this);
+        m_box = new ToastBox(isError ? Palette::toastFailure : Palette::toastSuccess, this);
         m_box->setObjectName(QStringLiteral("feedbackToastBox"));
         outer->addWidget(m_box);
 
@@ -73,7 +71,7 @@ public:
         auto *icon = new QLabel(m_box);
         icon->setObjectName(QStringLiteral("feedbackToastIcon"));
         icon->setPixmap(icons::pixmapByName(isError ? QStringLiteral("alert-circle") : QStringLiteral("check-circle"),
-                                            Qt::white, 20));
+                                            Palette::onFill.pick(), 20));
         icon->setFixedSize(20, 20);
         row->addWidget(icon, 0, Qt::AlignTop);
         row->addSpacing(10);
@@ -82,8 +80,8 @@ public:
         text->setObjectName(QStringLiteral("feedbackToastMessage"));
         text->setMaxLines(4);
         text->setLineHeight(1.35);
-        text->setColor(Qt::white);
-        text->setFont(TextStyle{13, 700, {}}.font());
+        text->setColor(Palette::onFill.pick());
+        text->setFont(Type::smallBold.font());
         text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         row->addWidget(text, 1, Qt::AlignTop);
         row->addSpacing(8);
@@ -91,11 +89,11 @@ public:
         auto *close = new QToolButton(m_box);
         close->setObjectName(QStringLiteral("feedbackToastClose"));
         close->setToolTip(QStringLiteral("Close"));
-        close->setIcon(icons::pixmapByName(QStringLiteral("x"), Qt::white, 18));
+        close->setIcon(icons::pixmapByName(QStringLiteral("x"), Palette::onFill.pick(), 18));
         close->setIconSize(QSize(18, 18));
         close->setAutoRaise(true);
         close->setCursor(Qt::PointingHandCursor);
-        close->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0px; }"));
+        close->setProperty("plain", true);
         close->setFixedSize(18, 18);
         connect(close, &QToolButton::clicked, this, [this] { dismiss(); });
         row->addWidget(close, 0, Qt::AlignTop);
@@ -103,7 +101,7 @@ public:
         auto *shadow = new QGraphicsDropShadowEffect(m_box);
         shadow->setBlurRadius(18);
         shadow->setOffset(0, 4);
-        shadow->setColor(QColor(0, 0, 0, 60));
+        shadow->setColor(withOpacity(Palette::shadow.pick(), 0.24));
         m_box->setGraphicsEffect(shadow);
     }
 
@@ -191,17 +189,17 @@ public:
         auto *label = new QLabel(text, this);
         label->setObjectName(QStringLiteral("floatingSnackBarText"));
         label->setWordWrap(true);
-        label->setFont(TextStyle{13, 500, {}}.font());
+        label->setFont(Type::smallMedium.font());
         label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }")
-                                 .arg(palette().color(QPalette::ToolTipText).name()));
+                                 .arg(cssColor(palette().color(QPalette::ToolTipText))));
         row->addWidget(label, 1);
         if (request.onAction && !request.actionLabel.isEmpty()) {
             auto *action = new QPushButton(request.actionLabel, this);
             action->setObjectName(QStringLiteral("floatingSnackBarAction"));
             action->setCursor(Qt::PointingHandCursor);
-            action->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none;"
-                                                 " padding: 8px 12px; font-weight: 700; }")
-                                      .arg(QColor::fromRgba(0xFF93C5FD).name()));
+            action->setProperty("variant", QStringLiteral("text"));
+            action->setStyleSheet(QStringLiteral("QPushButton { color: %1; %2 }")
+                                      .arg(cssColor(Palette::snackAction.pick()), cssFont(Type::bodyStrong)));
             connect(action, &QPushButton::clicked, this, [this, onAction = request.onAction] {
                 const QPointer<QWidget> self(this);
                 onAction();

@@ -1,5 +1,6 @@
 #include "widgets/app_logo_tile.h"
 
+#include "core/app_theme.h"
 #include "widgets/cover_image.h"
 
 #include <QImageReader>
@@ -35,7 +36,7 @@ void AppLogoTile::paintEvent(QPaintEvent *)
     if (!qFuzzyCompare(devicePixelRatioF(), m_logoRatio))
         decodeLogo(devicePixelRatioF());
     QPainter painter(this);
-    paintRoundedCover(painter, QRectF(rect()), m_radius, Qt::white, m_logo);
+    paintRoundedCover(painter, QRectF(rect()), m_radius, Palette::onFill.pick(), m_logo);
 }
 
 } // namespace qb

@@ -24,17 +24,6 @@
 
 namespace qb {
 
-namespace {
-
-const QColor kSuccess(0x16, 0xA3, 0x4A);
-
-QString css(const QColor &color)
-{
-    return color.name(QColor::HexArgb);
-}
-
-} // namespace
-
 // ---- the saved-file popup ----
 
 FileSavedPopup::FileSavedPopup(const QString &title, const QString &fileName, QWidget *parent) : QWidget(parent)
@@ -47,13 +36,14 @@ FileSavedPopup::FileSavedPopup(const QString &title, const QString &fileName, QW
     layout->setContentsMargins(24, 24, 24, 20);
     layout->setSpacing(0);
 
-    addDialogHeading(layout, this, QStringLiteral("check-circle"), kSuccess, title, QStringLiteral("fileSavedMark"),
+    addDialogHeading(layout, this, QStringLiteral("check-circle"), Palette::success.pick(), title, QStringLiteral("fileSavedMark"),
                      QStringLiteral("fileSavedTitle"));
 
     auto *box = new QFrame(this);
     box->setObjectName(QStringLiteral("fileSavedBox"));
-    box->setStyleSheet(QStringLiteral("QFrame#fileSavedBox { border: 1px solid %1; border-radius: 10px; }")
-                           .arg(css(Palette::outline.pick(dark))));
+    box->setStyleSheet(QStringLiteral("QFrame#fileSavedBox { border: 1px solid %1; border-radius: %2px; }")
+                           .arg(cssColor(Palette::outline.pick(dark)))
+                           .arg(Corner::button));
     auto *boxLayout = new QHBoxLayout(box);
     boxLayout->setContentsMargins(12, 10, 12, 10);
     boxLayout->setSpacing(10);
@@ -63,7 +53,7 @@ FileSavedPopup::FileSavedPopup(const QString &title, const QString &fileName, QW
     auto *name = new ElidedLabel(fileName, box);
     name->setMaxLines(2);
     name->setObjectName(QStringLiteral("fileSavedName"));
-    name->setFont(TextStyle{14, 500, Palette::primaryText.pick(dark)}.font());
+    name->setFont(Type::bodyMedium.font());
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     boxLayout->addWidget(name, 1);
     layout->addWidget(box);
@@ -76,10 +66,11 @@ FileSavedPopup::FileSavedPopup(const QString &title, const QString &fileName, QW
     setStyleProperty(later, "variant", QStringLiteral("outlined"));
     auto *open = new QPushButton(QStringLiteral("Open"), this);
     open->setObjectName(QStringLiteral("fileSavedOpen"));
-    open->setIcon(icons::pixmapByName(QStringLiteral("external-link"), Qt::white, 16));
-    open->setStyleSheet(QStringLiteral("QPushButton#fileSavedOpen { background: %1; color: white; border: none; }"
+    const QColor success = Palette::success.pick();
+    open->setIcon(icons::pixmapByName(QStringLiteral("external-link"), Palette::onFill.pick(), 16));
+    open->setStyleSheet(QStringLiteral("QPushButton#fileSavedOpen { background: %1; color: %3; border: none; }"
                                        "QPushButton#fileSavedOpen:hover { background: %2; }")
-                            .arg(css(kSuccess), css(kSuccess.darker(112))));
+                            .arg(cssColor(success), cssColor(success.darker(112)), cssColor(Palette::onFill.pick())));
     // Equal widths, side by side.
     buttons->addWidget(later, 1);
     buttons->addWidget(open, 1);
@@ -175,14 +166,14 @@ void ZoomableImage::paintEvent(QPaintEvent *)
         break;
     case State::loading: {
         const QRectF ring(width() / 2.0 - 16, height() / 2.0 - 16, 32, 32);
-        QPen pen(Qt::white, 3);
+        QPen pen(Palette::onFill.pick(), 3);
         pen.setCapStyle(Qt::RoundCap);
         painter.setPen(pen);
         painter.drawArc(ring, -m_spinAngle * 16, 270 * 16);
         break;
     }
     case State::failed: {
-        const QPixmap mark = icons::pixmapByName(QStringLiteral("image"), Qt::white, 42);
+        const QPixmap mark = icons::pixmapByName(QStringLiteral("image"), Palette::onFill.pick(), 42);
         painter.setOpacity(0.7);
         const QSizeF size = mark.deviceIndependentSize();
         painter.drawPixmap(QPointF((width() - size.width()) / 2.0, (height() - size.height()) / 2.0), mark);
@@ -257,7 +248,7 @@ ImagePreviewContent::ImagePreviewContent(const QString &title, QWidget *window, 
     const QString shownTitle = title.trimmed().isEmpty() ? QStringLiteral("Image") : title.trimmed();
     auto *heading = new ElidedLabel(shownTitle, this);
     heading->setObjectName(QStringLiteral("imagePreviewTitle"));
-    heading->setFont(TextStyle{16, 700, Palette::primaryText.pick(dark)}.font());
+    heading->setFont(Type::titleMedium.font());
     heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     header->addWidget(heading, 1);
     auto *close = new QToolButton(this);

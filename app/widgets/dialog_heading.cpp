@@ -15,12 +15,13 @@ void addDialogHeading(QVBoxLayout *layout, QWidget *parent, const QString &feath
     const bool dark = ThemeProvider::isDark();
     auto *badge = new QLabel(parent);
     badge->setObjectName(iconName);
-    badge->setFixedSize(64, 64);
+    constexpr int kBadge = 64;
+    badge->setFixedSize(kBadge, kBadge);
     badge->setAlignment(Qt::AlignCenter);
-    QColor pale = color;
-    pale.setAlphaF(dark ? 0.22 : 0.12);
-    badge->setStyleSheet(QStringLiteral("QLabel#%1 { background: %2; border-radius: 32px; }")
-                             .arg(iconName, pale.name(QColor::HexArgb)));
+    // A circle of the colour, pale.
+    badge->setStyleSheet(QStringLiteral("QLabel#%1 { background: %2; border-radius: %3px; }")
+                             .arg(iconName, cssColor(withOpacity(color, dark ? 0.22 : 0.12)))
+                             .arg(kBadge / 2));
     badge->setPixmap(icons::pixmapByName(featherIcon, color, 32));
     layout->addWidget(badge, 0, Qt::AlignHCenter);
     layout->addSpacing(16);
@@ -29,7 +30,7 @@ void addDialogHeading(QVBoxLayout *layout, QWidget *parent, const QString &feath
     heading->setObjectName(titleName);
     heading->setAlignment(Qt::AlignCenter);
     heading->setWordWrap(true);
-    heading->setFont(TextStyle{18, 700, Palette::primaryText.pick(dark)}.font());
+    heading->setFont(Type::dialogTitle.font());
     layout->addWidget(heading);
     layout->addSpacing(14);
 }

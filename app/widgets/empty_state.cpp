@@ -11,7 +11,11 @@ namespace qb {
 
 namespace {
 // The brand colour at opacity 0.1 over the page.
-constexpr PaletteColor kTint{0x1A2563EB, 0x1A2563EB};
+constexpr QRgb tenthOf(QRgb color)
+{
+    return (color & 0x00FFFFFFu) | (0x1Au << 24);
+}
+constexpr PaletteColor kTint{tenthOf(Palette::brand.light), tenthOf(Palette::brand.dark)};
 } // namespace
 
 QString EmptyState::actionIconFor(const QString &actionLabel)
@@ -25,12 +29,12 @@ EmptyState::EmptyState(char32_t icon, const QString &title, const QString &messa
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("emptyState"));
-    const StatePanelLayout layout{QStringLiteral("emptyState"), QMargins(32, 24, 32, 24), 20, TextStyle{17, 700, {}}};
+    const StatePanelLayout layout{QStringLiteral("emptyState"), QMargins(32, 24, 32, 24), 20, Type::panelTitle};
     m_button = layoutStatePanel(this, layout, new IconTile(icon, 80, -1, 36, kTint, Palette::brand), title, message,
                                 std::move(onAction), actionLabel);
     if (m_button) {
         m_button->setProperty("actionIcon", actionIconFor(actionLabel));
-        m_button->setIcon(icons::pixmapByName(actionIconFor(actionLabel), Qt::white, 16));
+        m_button->setIcon(icons::pixmapByName(actionIconFor(actionLabel), Palette::onFill.pick(), 16));
         m_button->setIconSize(QSize(16, 16));
     }
 }

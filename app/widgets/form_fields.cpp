@@ -21,9 +21,6 @@ namespace {
 constexpr int kFieldHeight = 48;
 constexpr int kButtonHeight = 50;
 constexpr int kIconSize = 18;
-constexpr QRgb kErrorGround = 0xFFFEE2E2;
-constexpr QRgb kErrorBorder = 0xFFFECACA;
-constexpr QRgb kWhite = 0xFFFFFFFF;
 
 } // namespace
 
@@ -106,12 +103,12 @@ QLineEdit *makeInputField(QWidget *parent, const QString &objectName, const QStr
     return field;
 }
 
-QLabel *addHeading(QVBoxLayout *layout, QWidget *parent, const QString &title, const QString &subtitle, int titleSize,
-                   int spaceAfter)
+QLabel *addHeading(QVBoxLayout *layout, QWidget *parent, const QString &title, const QString &subtitle,
+                   const TextStyle &style, int spaceAfter)
 {
     auto *heading = new QLabel(title, parent);
     heading->setWordWrap(true);
-    setTextStyle(heading, titleSize, 800);
+    setTextStyle(heading, style);
     layout->addWidget(heading);
     layout->addSpacing(4);
     auto *line = new QLabel(subtitle, parent);
@@ -139,8 +136,8 @@ QLabel *makeFieldMessage(QWidget *parent, const QString &objectName)
     auto *label = new QLabel(parent);
     label->setObjectName(objectName);
     label->setWordWrap(true);
-    setTextStyle(label, 12, 500);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::error.pick(false).name()));
+    setTextStyle(label, Type::fieldMessage);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(Palette::error.pick(false))));
     label->hide();
     return label;
 }
@@ -161,10 +158,12 @@ ErrorBox::ErrorBox(QWidget *parent) : QFrame(parent), m_label(new QLabel(this))
     m_label->setWordWrap(true);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // The same pale red in both themes, so the text reads the same everywhere.
-    setStyleSheet(QStringLiteral("QFrame#errorBox { background: %1; border: 1px solid %2; border-radius: 12px; }"
-                                 "QLabel#errorText { color: %3; background: transparent; font-size: 13px; font-weight: 600; }")
-                      .arg(QColor::fromRgba(kErrorGround).name(), QColor::fromRgba(kErrorBorder).name(),
-                           Palette::error.pick(false).name()));
+    setStyleSheet(QStringLiteral("QFrame#errorBox { background: %1; border: 1px solid %2; border-radius: %4px; }"
+                                 "QLabel#errorText { color: %3; background: transparent; %5 }")
+                      .arg(cssColor(Palette::errorGround.pick(false)), cssColor(Palette::errorBorder.pick(false)),
+                           cssColor(Palette::error.pick(false)))
+                      .arg(Corner::field)
+                      .arg(cssFont(Type::smallStrong)));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(14, 10, 14, 10);
     layout->addWidget(m_label);
@@ -186,7 +185,7 @@ QString ErrorBox::text() const
 // ---- BusyButton --------------------------------------------------------------------------------
 
 BusyButton::BusyButton(const QString &label, QWidget *parent)
-    : QPushButton(label, parent), m_label(label), m_ring(new ProgressRing(20, 2, QColor::fromRgba(kWhite), this))
+    : QPushButton(label, parent), m_label(label), m_ring(new ProgressRing(20, 2, Palette::onFill.pick(false), this))
 {
     setFixedHeight(kButtonHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -215,11 +214,12 @@ void BusyButton::setColor(const QColor &color)
         setStyleSheet({});
         return;
     }
-    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #ffffff; }"
+    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %4; }"
                                  "QPushButton:hover { background: %2; }"
                                  "QPushButton:pressed { background: %3; }"
                                  "QPushButton[busy=\"true\"]:disabled { background: %1; }")
-                      .arg(color.name(), color.darker(110).name(), color.darker(125).name()));
+                      .arg(cssColor(color), cssColor(color.darker(110)), cssColor(color.darker(125)),
+                           cssColor(Palette::onFill.pick(false))));
 }
 
 void BusyButton::resizeEvent(QResizeEvent *event)
@@ -228,9 +228,81 @@ void BusyButton::resizeEvent(QResizeEvent *event)
     m_ring->move((width() - m_ring->width()) / 2, (height() - m_ring->height()) / 2);
 }
 
+// ---- FormFooter --------------------------------------------------------------------------------
+
+FormFooter::FormFooter(const QString &buttonLabel, ErrorStyle style, int gap, QWidget *parent)
+    : QWidget(parent), m_button(new BusyButton(buttonLabel, this))
+{
+    setObjectName(QStringLiteral("formFooter"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (style == ErrorStyle::box) {
+        m_box = new ErrorBox(this);
+        layout->addWidget(m_box);
+    } else {
+        m_line = new QLabel(this);
+        m_line->setObjectName(QStringLiteral("errorText"));
+        m_line->setWordWrap(true);
+        m_line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_line->setFont(Type::smallBold.font());
+        m_line->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(Palette::error.pick(false))));
+        m_line->hide();
+        layout->addWidget(m_line);
+    }
+    layout->addSpacing(gap);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(20);
+    row->addWidget(m_button);
+    layout->addLayout(row);
+}
+
+void FormFooter::setError(const std::optional<QString> &text)
+{
+    if (m_box) {
+        m_box->setText(text);
+        return;
+    }
+    m_line->setText(text.value_or(QString()));
+    m_line->setVisible(text.has_value());
+}
+
+QString FormFooter::error() const
+{
+    if (m_box)
+        return m_box->text();
+    return m_line->isVisibleTo(this) ? m_line->text() : QString();
+}
+
+void FormFooter::setBusy(bool busy)
+{
+    m_button->setBusy(busy);
+}
+
+bool FormFooter::isBusy() const
+{
+    return m_button->isBusy();
+}
+
+QLabel *FormFooter::setNote(const QString &text, int buttonWidth)
+{
+    if (!m_note) {
+        m_note = new QLabel(this);
+        m_note->setObjectName(QStringLiteral("reviewNote"));
+        m_note->setProperty("secondary", true);
+        m_note->setWordWrap(true);
+        auto *row = static_cast<QHBoxLayout *>(static_cast<QVBoxLayout *>(layout())->itemAt(layout()->count() - 1)->layout());
+        row->insertWidget(0, m_note, 1, Qt::AlignVCenter);
+    }
+    m_note->setText(text);
+    m_button->setFixedWidth(buttonWidth);
+    return m_note;
+}
+
 // ---- layout ------------------------------------------------------------------------------------
 
-QScrollArea *makeCentredColumn(QWidget *page, QWidget *content, int maxWidth, int margin)
+QScrollArea *makeCentredColumn(QWidget *page, QWidget *content, int maxWidth, int margin, Qt::Alignment vertical)
 {
     auto *scroll = new QScrollArea(page);
     scroll->setObjectName(QStringLiteral("pageScroll"));
@@ -242,7 +314,7 @@ QScrollArea *makeCentredColumn(QWidget *page, QWidget *content, int maxWidth, in
     host->setObjectName(QStringLiteral("pageColumnHost"));
     auto *rows = new QVBoxLayout(host);
     rows->setContentsMargins(margin, margin, margin, margin);
-    rows->addStretch(1);
+    rows->addStretch(vertical & Qt::AlignTop ? 0 : 1);
     auto *columns = new QHBoxLayout;
     columns->addStretch(1);
     content->setMaximumWidth(maxWidth);
@@ -273,9 +345,9 @@ void setButtonIcon(QAbstractButton *button, const QString &featherName, const QC
     button->setIconSize(QSize(size + kGap, size));
 }
 
-void setTextStyle(QWidget *widget, int pixelSize, int weight)
+void setTextStyle(QWidget *widget, const TextStyle &style)
 {
-    widget->setFont(TextStyle{pixelSize, weight, {}}.font());
+    widget->setFont(style.font());
 }
 
 QFrame *makeCard(QWidget *parent, const QString &objectName, int radius, int padding)
@@ -283,12 +355,12 @@ QFrame *makeCard(QWidget *parent, const QString &objectName, int radius, int pad
     auto *card = new QFrame(parent);
     card->setObjectName(objectName);
     card->setProperty("card", true);
-    if (radius != 14)
+    if (radius != Corner::card)
         card->setStyleSheet(QStringLiteral("QFrame#%1 { border-radius: %2px; }").arg(objectName).arg(radius));
     auto *shadow = new QGraphicsDropShadowEffect(card);
     shadow->setBlurRadius(24);
     shadow->setOffset(0, 6);
-    shadow->setColor(QColor(0, 0, 0, 40));
+    shadow->setColor(withOpacity(Palette::shadow.pick(), 0.16));
     card->setGraphicsEffect(shadow);
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(padding, padding, padding, padding);

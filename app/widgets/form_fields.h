@@ -7,6 +7,8 @@
 // Colours come from the theme's style sheet (through the style properties of app_theme.h),
 // so the pieces follow a change between light and dark without being rebuilt.
 
+#include "core/app_theme.h"
+
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
@@ -76,10 +78,10 @@ private:
 QLineEdit *makeInputField(QWidget *parent, const QString &objectName, const QString &hint,
                           const QString &leadingIcon, bool fieldFill = false);
 
-// A heading and the secondary line under it, at the top of a card or a column, followed by
-// spaceAfter pixels. Returns the heading.
-QLabel *addHeading(QVBoxLayout *layout, QWidget *parent, const QString &title, const QString &subtitle, int titleSize,
-                   int spaceAfter);
+// A heading in a style of the type scale and the secondary line under it, at the top of a
+// card or a column, followed by spaceAfter pixels. Returns the heading.
+QLabel *addHeading(QVBoxLayout *layout, QWidget *parent, const QString &title, const QString &subtitle,
+                   const TextStyle &style, int spaceAfter);
 
 // A small caption ("EMAIL / PHONE") and the field under it, added to layout. The caption is
 // named "<field's objectName>Caption".
@@ -128,17 +130,50 @@ private:
     bool m_busy = false;
 };
 
+// The foot of a form: the error above the main button, and an optional note at the start of
+// the button's row. The error is either the red box (ErrorBox, "errorBox") or a bold red line
+// (a label named "errorText"); either is hidden while there is no error. The gap between the
+// error and the button stays whether or not an error shows.
+class FormFooter : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class ErrorStyle { box, line };
+
+    FormFooter(const QString &buttonLabel, ErrorStyle style = ErrorStyle::box, int gap = 18, QWidget *parent = nullptr);
+
+    BusyButton *button() const { return m_button; }
+    ErrorBox *errorBox() const { return m_box; }   // nullptr for a line
+    QLabel *errorLine() const { return m_line; }   // nullptr for a box
+    void setError(const std::optional<QString> &text);
+    // The error shown, or an empty text.
+    QString error() const;
+    void setBusy(bool busy);
+    bool isBusy() const;
+    // A note before the button ("reviewNote"); the button then keeps buttonWidth.
+    QLabel *setNote(const QString &text, int buttonWidth);
+
+private:
+    ErrorBox *m_box = nullptr;
+    QLabel *m_line = nullptr;
+    BusyButton *m_button;
+    QLabel *m_note = nullptr;
+};
+
 // A scroll area that fills its page and keeps content centred in a column at most maxWidth
-// wide, with margins around it. The scroll area shows the page's own background.
-QScrollArea *makeCentredColumn(QWidget *page, QWidget *content, int maxWidth, int margin = 24);
+// wide, with margins around it. The scroll area shows the page's own background. The column
+// stands in the middle of the page's height, or at its top with Qt::AlignTop (a form whose
+// error lines would otherwise move it).
+QScrollArea *makeCentredColumn(QWidget *page, QWidget *content, int maxWidth, int margin = 24,
+                               Qt::Alignment vertical = Qt::AlignVCenter);
 
 // A Feather icon before a button's label, with some room between the two.
 void setButtonIcon(QAbstractButton *button, const QString &featherName, const QColor &color, int size = 18);
 
-// Text in the theme's typeface at a pixel size and weight (the colour stays the label's).
-void setTextStyle(QWidget *widget, int pixelSize, int weight);
+// Text in the theme's typeface in a style of the type scale (the colour stays the widget's).
+void setTextStyle(QWidget *widget, const TextStyle &style);
 
 // A card frame of the theme (card surface, outline, rounded corners) with a soft shadow.
-QFrame *makeCard(QWidget *parent, const QString &objectName, int radius = 14, int padding = 24);
+QFrame *makeCard(QWidget *parent, const QString &objectName, int radius = Corner::card, int padding = 24);
 
 } // namespace qb

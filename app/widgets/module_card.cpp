@@ -71,15 +71,18 @@ ModuleCard::ModuleCard(char32_t icon, const QString &title, qint64 badgeCount, c
         m_badge = new QLabel(count, this);
         m_badge->setObjectName(QStringLiteral("moduleCardBadge"));
         m_badge->setAlignment(Qt::AlignCenter);
-        m_badge->setStyleSheet(QStringLiteral("QLabel { background: #F97316; color: #ffffff; border-radius: 9px;"
-                                              " padding: 0px 4px; font-size: 10px; font-weight: 700; }"));
+        // A pill: the corners are half its height.
+        m_badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: %3px; %4 %5 }")
+                                   .arg(cssColor(Palette::accent.pick()), cssColor(Palette::onFill.pick()))
+                                   .arg(kBadgeHeight / 2)
+                                   .arg(cssPadding(QMargins(4, 0, 4, 0)), cssFont(Type::badgeSmall)));
         m_badge->setFixedHeight(kBadgeHeight);
     }
 
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(8);
     shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 15));
+    shadow->setColor(withOpacity(Palette::shadow.pick(), 0.06));
     setGraphicsEffect(shadow);
     relayout();
 }

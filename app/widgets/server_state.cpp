@@ -10,7 +10,7 @@ ServerState::ServerState(const QString &title, const QString &message, char32_t 
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("serverState"));
-    const StatePanelLayout layout{QStringLiteral("serverState"), QMargins(24, 24, 24, 24), 16, TextStyle{18, 800, {}}};
+    const StatePanelLayout layout{QStringLiteral("serverState"), QMargins(24, 24, 24, 24), 16, Type::title};
     m_button = layoutStatePanel(this, layout, new IconTile(icon, 64, 20, 28, Palette::iconSquare, Palette::brand), title,
                                 message, std::move(onAction), actionLabel.value_or(QStringLiteral("Retry")));
 }

@@ -14,8 +14,6 @@
 namespace qb {
 
 namespace {
-const QColor kBandEdge = QColor::fromRgba(0xFFE8EDF5);
-const QColor kPlaceholder = QColor::fromRgba(0xFFE2E8F0);
 
 // The card the placeholder bars sit on: card surface, 1 px border, 14 px corners.
 class PlaceholderCard : public QWidget
@@ -28,9 +26,9 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(kPlaceholder, 1));
+        painter.setPen(QPen(Palette::placeholder.pick(), 1));
         painter.setBrush(Palette::card.pick());
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Corner::card, Corner::card);
     }
 };
 } // namespace
@@ -58,9 +56,9 @@ protected:
             const qreal middle = image.height() / image.devicePixelRatio() / 2;
             const auto toX = [width](qreal alignment) { return (alignment + 1) / 2 * width; };
             QLinearGradient gradient(QPointF(toX(position - 1), middle), QPointF(toX(position + 1), middle));
-            gradient.setColorAt(0, kBandEdge);
-            gradient.setColorAt(0.5, Qt::white);
-            gradient.setColorAt(1, kBandEdge);
+            gradient.setColorAt(0, Palette::placeholderBand.pick(false));
+            gradient.setColorAt(0.5, Palette::onFill.pick(false));
+            gradient.setColorAt(1, Palette::placeholderBand.pick(false));
             gradient.setSpread(QGradient::PadSpread);
             band.fillRect(image.rect(), gradient);
         }
@@ -141,7 +139,7 @@ void ShimmerBox::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
-    painter.fillPath(path, kPlaceholder);
+    painter.fillPath(path, Palette::placeholder.pick(false));
 }
 
 namespace {

@@ -9,11 +9,15 @@
 namespace qb {
 
 namespace {
-// A filled button in the brand colour whatever the theme's seed.
-const char *const kBrandButton =
-    "QPushButton { background: #2563EB; color: #ffffff; border: none; border-radius: 10px;"
-    " padding: 13px 20px; font-size: 14px; font-weight: 700; }"
-    "QPushButton:hover { background: #1D4ED8; } QPushButton:pressed { background: #1E40AF; }";
+// A filled button in the brand colour whatever the theme's seed (the shape is the theme's).
+QString brandButton()
+{
+    const QColor brand = Palette::brand.pick();
+    return QStringLiteral("QPushButton { background: %1; color: %2; %5 }"
+                          "QPushButton:hover { background: %3; } QPushButton:pressed { background: %4; }")
+        .arg(cssColor(brand), cssColor(Palette::onFill.pick()), cssColor(brand.darker(110)), cssColor(brand.darker(125)),
+             cssFont(Type::bodyStrong));
+}
 
 QLabel *centredLabel(const QString &text, const TextStyle &style, const QString &objectName, QWidget *parent)
 {
@@ -43,7 +47,7 @@ QPushButton *layoutStatePanel(QWidget *panel, const StatePanelLayout &layout, Ic
     column->addSpacing(layout.gap);
     column->addWidget(centredLabel(title, layout.title, layout.prefix + QStringLiteral("Title"), panel));
     column->addSpacing(8);
-    QLabel *messageLabel = centredLabel(message, TextStyle{13, 400, {}}, layout.prefix + QStringLiteral("Message"), panel);
+    QLabel *messageLabel = centredLabel(message, Type::small, layout.prefix + QStringLiteral("Message"), panel);
     messageLabel->setProperty("secondary", true);
     column->addWidget(messageLabel);
     if (!onAction)
@@ -53,7 +57,7 @@ QPushButton *layoutStatePanel(QWidget *panel, const StatePanelLayout &layout, Ic
     // The label is shown as written: an "&" in it is not a keyboard mnemonic.
     auto *button = new QPushButton(QString(actionLabel).replace(QLatin1Char('&'), QStringLiteral("&&")), panel);
     button->setObjectName(layout.prefix + QStringLiteral("Action"));
-    button->setStyleSheet(QString::fromLatin1(kBrandButton));
+    button->setStyleSheet(brandButton());
     button->setCursor(Qt::PointingHandCursor);
     QObject::connect(button, &QPushButton::clicked, panel, [action = std::move(onAction)] { action(); });
     column->addWidget(button, 0, Qt::AlignHCenter);

@@ -3,38 +3,97 @@
 #include "core/app_theme.h"
 #include "core/icons.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
 
 namespace qb {
 
-QFrame *makeTopBar(QWidget *parent, const QString &title, bool withBack, const QColor &color)
+namespace {
+constexpr int kHeight = 56;
+constexpr int kIconSize = 22;
+} // namespace
+
+TopBar::TopBar(const QString &title, bool withBack, const QColor &color, QWidget *parent)
+    : QFrame(parent), m_row(new QHBoxLayout(this)), m_title(new QLabel(title, this))
 {
-    auto *bar = new QFrame(parent);
-    bar->setObjectName(QStringLiteral("appBar"));
-    bar->setProperty("appBar", true);
-    bar->setFixedHeight(56);
-    if (color.isValid())
-        bar->setStyleSheet(QStringLiteral("QFrame#appBar { background: %1; }").arg(color.name()));
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(withBack ? 8 : 20, 0, 16, 0);
-    row->setSpacing(4);
+    setObjectName(QStringLiteral("appBar"));
+    setProperty("appBar", true);
+    setFixedHeight(kHeight);
+    m_row->setSpacing(4);
     if (withBack) {
-        auto *back = new QToolButton(bar);
-        back->setObjectName(QStringLiteral("backButton"));
-        back->setToolTip(QStringLiteral("Back"));
-        back->setIcon(icons::pixmapByName(QStringLiteral("arrow-left"), Qt::white, 22));
-        back->setIconSize(QSize(22, 22));
-        back->setCursor(Qt::PointingHandCursor);
-        row->addWidget(back);
+        m_back = new QToolButton(this);
+        m_back->setObjectName(QStringLiteral("backButton"));
+        m_back->setToolTip(QStringLiteral("Back"));
+        m_back->setIcon(icons::pixmapByName(QStringLiteral("arrow-left"), Palette::onFill.pick(), kIconSize));
+        m_back->setIconSize(QSize(kIconSize, kIconSize));
+        m_back->setCursor(Qt::PointingHandCursor);
+        connect(m_back, &QToolButton::clicked, this, &TopBar::backRequested);
+        m_row->addWidget(m_back);
     }
-    auto *label = new QLabel(title, bar);
-    label->setObjectName(QStringLiteral("appBarTitle"));
-    label->setProperty("appBarTitle", true);
-    label->setFont(TextStyle{18, 800, {}}.font());
-    row->addWidget(label, 1);
-    return bar;
+    m_title->setObjectName(QStringLiteral("appBarTitle"));
+    m_title->setProperty("appBarTitle", true);
+    m_title->setFont(Type::title.font());
+    m_row->addWidget(m_title, 1);
+    setColor(color);
+    updateMargins();
+}
+
+QString TopBar::title() const
+{
+    return m_title->text();
+}
+
+void TopBar::setTitle(const QString &title)
+{
+    m_title->setText(title);
+}
+
+void TopBar::setColor(const QColor &color)
+{
+    m_color = color;
+    setStyleSheet(color.isValid() ? QStringLiteral("QFrame#appBar { background: %1; }").arg(cssColor(color)) : QString());
+}
+
+void TopBar::setBackVisible(bool visible)
+{
+    if (!m_back)
+        return;
+    m_back->setVisible(visible);
+    updateMargins();
+}
+
+bool TopBar::isBackVisible() const
+{
+    return m_back && !m_back->isHidden();
+}
+
+QToolButton *TopBar::addAction(QAction *action, const QString &featherName)
+{
+    auto *button = new QToolButton(this);
+    button->setObjectName(action->objectName() + QStringLiteral("Button"));
+    button->setDefaultAction(action);
+    button->setIcon(icons::pixmapByName(featherName, Palette::onFill.pick(), kIconSize));
+    button->setIconSize(QSize(kIconSize, kIconSize));
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setCursor(Qt::PointingHandCursor);
+    // setDefaultAction copies the action's icon on every change; keep the bar's white glyph.
+    connect(action, &QAction::changed, button, [button, featherName] {
+        button->setIcon(icons::pixmapByName(featherName, Palette::onFill.pick(), kIconSize));
+    });
+    m_row->addWidget(button);
+    return button;
+}
+
+void TopBar::updateMargins()
+{
+    m_row->setContentsMargins(isBackVisible() ? 8 : 20, 0, 16, 0);
+}
+
+TopBar *makeTopBar(QWidget *parent, const QString &title, bool withBack, const QColor &color)
+{
+    return new TopBar(title, withBack, color, parent);
 }
 
 } // namespace qb

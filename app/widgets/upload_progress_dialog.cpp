@@ -23,10 +23,6 @@ namespace {
 
 constexpr int kBarSteps = 1000;
 
-QString css(const QColor &color)
-{
-    return color.name(QColor::HexArgb);
-}
 
 } // namespace
 
@@ -128,8 +124,9 @@ UploadProgressDialog::UploadProgressDialog(const QString &fileName, const QStrin
     // The file, on one line, cut with an ellipsis.
     auto *chip = new QFrame(this);
     chip->setObjectName(QStringLiteral("uploadProgressChip"));
-    chip->setStyleSheet(QStringLiteral("QFrame#uploadProgressChip { background: %1; border-radius: 10px; }")
-                            .arg(css(Palette::fieldFill.pick(dark))));
+    chip->setStyleSheet(QStringLiteral("QFrame#uploadProgressChip { background: %1; border-radius: %2px; }")
+                            .arg(cssColor(Palette::fieldFill.pick(dark)))
+                            .arg(Corner::button));
     auto *chipLayout = new QHBoxLayout(chip);
     chipLayout->setContentsMargins(12, 8, 12, 8);
     chipLayout->setSpacing(8);
@@ -139,7 +136,7 @@ UploadProgressDialog::UploadProgressDialog(const QString &fileName, const QStrin
     const QString cleaned = AttachmentActions::cleanFileName(fileName);
     auto *name = new ElidedLabel(cleaned.isEmpty() ? fileName : cleaned, chip);
     name->setObjectName(QStringLiteral("uploadProgressFileName"));
-    name->setFont(TextStyle{13, 500, Palette::primaryText.pick(dark)}.font());
+    name->setFont(Type::smallMedium.font());
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     chipLayout->addWidget(name, 1);
     layout->addWidget(chip);
@@ -148,14 +145,14 @@ UploadProgressDialog::UploadProgressDialog(const QString &fileName, const QStrin
     auto *row = new QHBoxLayout;
     auto *caption = new QLabel(QStringLiteral("Upload Progress"), this);
     caption->setObjectName(QStringLiteral("uploadProgressCaption"));
-    caption->setFont(TextStyle{13, 500, Palette::secondaryText.pick(dark)}.font());
+    caption->setFont(Type::smallMedium.font());
     setStyleProperty(caption, "secondary", true);
     row->addWidget(caption);
     row->addStretch(1);
     m_percent = new QLabel(this);
     m_percent->setObjectName(QStringLiteral("uploadProgressPercent"));
-    m_percent->setFont(TextStyle{14, 700, brand}.font());
-    m_percent->setStyleSheet(QStringLiteral("color: %1;").arg(css(brand)));
+    m_percent->setFont(Type::bodyStrong.font());
+    m_percent->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(brand)));
     row->addWidget(m_percent);
     layout->addLayout(row);
     layout->addSpacing(8);
@@ -171,7 +168,7 @@ UploadProgressDialog::UploadProgressDialog(const QString &fileName, const QStrin
     m_size = new QLabel(this);
     m_size->setObjectName(QStringLiteral("uploadProgressSize"));
     m_size->setAlignment(Qt::AlignCenter);
-    m_size->setFont(TextStyle{12, 400, Palette::secondaryText.pick(dark)}.font());
+    m_size->setFont(Type::footnote.font());
     setStyleProperty(m_size, "secondary", true);
     layout->addWidget(m_size);
 

@@ -23,8 +23,8 @@ namespace qb {
 
 namespace {
 
-constexpr QRgb kBrandBlue = 0xFF2563EB;
 constexpr int kCardWidth = 460;
+constexpr int kIconEdge = 72;
 constexpr int kPinLength = 6;
 
 QLineEdit *pinField(QWidget *parent, QVBoxLayout *layout, const QString &objectName, const QString &label)
@@ -53,17 +53,21 @@ AppLockShell::AppLockShell(const QString &iconName, const QString &title, const 
     : QWidget(parent)
 {
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("qb--AppLockShell { background: %1; }").arg(QColor::fromRgba(kBrandBlue).name()));
+    const QColor brand = Palette::brand.pick();
+    setStyleSheet(QStringLiteral("qb--AppLockShell { background: %1; }").arg(cssColor(brand)));
 
-    QFrame *card = makeCard(nullptr, QStringLiteral("appLockCard"), 20, 32);
+    QFrame *card = makeCard(nullptr, QStringLiteral("appLockCard"), Corner::sheet, 32);
     auto *layout = static_cast<QVBoxLayout *>(card->layout());
 
     auto *icon = new QLabel(card);
     icon->setObjectName(QStringLiteral("appLockIcon"));
-    icon->setFixedSize(72, 72);
+    icon->setFixedSize(kIconEdge, kIconEdge);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(icons::pixmapByName(iconName, QColor::fromRgba(kBrandBlue), 34));
-    icon->setStyleSheet(QStringLiteral("QLabel#appLockIcon { background: rgba(37, 99, 235, 26); border-radius: 36px; }"));
+    icon->setPixmap(icons::pixmapByName(iconName, brand, 34));
+    // A circle of the brand colour at opacity 0.1.
+    icon->setStyleSheet(QStringLiteral("QLabel#appLockIcon { background: %1; border-radius: %2px; }")
+                            .arg(cssColor(withOpacity(brand, 0.1)))
+                            .arg(kIconEdge / 2));
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     layout->addSpacing(18);
 
@@ -71,7 +75,7 @@ AppLockShell::AppLockShell(const QString &iconName, const QString &title, const 
     titleLabel->setObjectName(QStringLiteral("appLockTitle"));
     titleLabel->setAlignment(Qt::AlignHCenter);
     titleLabel->setWordWrap(true);
-    setTextStyle(titleLabel, 24, 800);
+    setTextStyle(titleLabel, Type::headline);
     layout->addWidget(titleLabel);
     layout->addSpacing(8);
 
@@ -80,7 +84,7 @@ AppLockShell::AppLockShell(const QString &iconName, const QString &title, const 
     subtitleLabel->setAlignment(Qt::AlignHCenter);
     subtitleLabel->setWordWrap(true);
     subtitleLabel->setProperty("secondary", true);
-    subtitleLabel->setStyleSheet(QStringLiteral("font-size: 14px;"));
+    subtitleLabel->setStyleSheet(cssFont(Type::body));
     layout->addWidget(subtitleLabel);
     layout->addSpacing(26);
 
@@ -114,7 +118,7 @@ AppLockSetupScreen::AppLockSetupScreen(AuthProvider &auth, QWidget *parent)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *title = new QLabel(QStringLiteral("Enable Fingerprint / Face ID"), m_biometricRow);
-    setTextStyle(title, 14, 600);
+    setTextStyle(title, Type::bodyEmphasis);
     auto *subtitle = new QLabel(QStringLiteral("Optional; your biometric data stays on the device."), m_biometricRow);
     subtitle->setProperty("secondary", true);
     subtitle->setWordWrap(true);
@@ -251,7 +255,7 @@ AppLockScreen::AppLockScreen(AuthProvider &auth, QWidget *parent)
     m_biometric = new QPushButton(QStringLiteral("Unlock with Fingerprint / Face ID"), card);
     m_biometric->setObjectName(QStringLiteral("biometricUnlockButton"));
     m_biometric->setProperty("variant", QStringLiteral("outlined"));
-    setButtonIcon(m_biometric, QStringLiteral("shield"), QColor::fromRgba(kBrandBlue));
+    setButtonIcon(m_biometric, QStringLiteral("shield"), Palette::brand.pick());
     m_biometric->setFixedHeight(48);
     m_biometric->setCursor(Qt::PointingHandCursor);
     m_biometric->hide();
@@ -423,7 +427,7 @@ ResetPinDialog::ResetPinDialog(AuthProvider &auth, QWidget *parent) : QWidget(pa
     layout->setSpacing(0);
 
     addHeading(layout, this, QStringLiteral("Reset App PIN"),
-               QStringLiteral("Reset requires your account password. OTP is not required."), 20, 18)
+               QStringLiteral("Reset requires your account password. OTP is not required."), Type::sheetTitle, 18)
         ->setObjectName(QStringLiteral("dialogTitle"));
 
     const auto addField = [this, layout](const QString &objectName, const QString &label, const QString &icon, bool pin,

@@ -32,13 +32,13 @@ ChangePasswordScreen::ChangePasswordScreen(AuthProvider &auth, QWidget *parent) 
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     // No back arrow: the only way on is a successful change.
-    page->addWidget(makeTopBar(this, QStringLiteral("Change Password"), false, primary));
+    page->addWidget(new TopBar(QStringLiteral("Change Password"), false, primary, this));
 
     QFrame *card = makeCard(nullptr, QStringLiteral("changePasswordCard"), 20, 28);
     auto *form = static_cast<QVBoxLayout *>(card->layout());
 
     addHeading(form, card, QStringLiteral("Set a new password"),
-               QStringLiteral("Your temporary password must be changed before using the app."), 22, 22)
+               QStringLiteral("Your temporary password must be changed before using the app."), Type::titleLarge, 22)
         ->setObjectName(QStringLiteral("changePasswordHeading"));
 
     m_password = makeInputField(card, QStringLiteral("newPasswordField"), QStringLiteral("New password"), QStringLiteral("lock"));
@@ -55,21 +55,13 @@ ChangePasswordScreen::ChangePasswordScreen(AuthProvider &auth, QWidget *parent) 
     connect(m_passwordToggle, &SecretToggle::pressed, this, [this] { setShown(!m_passwordToggle->isShown()); });
     connect(m_confirmationToggle, &SecretToggle::pressed, this, [this] { setShown(!m_passwordToggle->isShown()); });
 
-    m_error = new QLabel(card);
-    m_error->setObjectName(QStringLiteral("errorText"));
-    m_error->setWordWrap(true);
-    m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    setTextStyle(m_error, 13, 700);
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::error.pick(false).name()));
-    m_error->hide();
-    form->addSpacing(14);
-    form->addWidget(m_error);
-    form->addSpacing(18);
-
-    m_save = new BusyButton(QStringLiteral("Save Password"), card);
+    // The error is a bold red line above the button.
+    m_footer = new FormFooter(QStringLiteral("Save Password"), FormFooter::ErrorStyle::line, 18, card);
+    m_save = m_footer->button();
     m_save->setObjectName(QStringLiteral("savePasswordButton"));
     m_save->setColor(primary);
-    form->addWidget(m_save);
+    form->addSpacing(14);
+    form->addWidget(m_footer);
 
     page->addWidget(makeCentredColumn(this, card, kColumnWidth, 32), 1);
 
@@ -99,8 +91,7 @@ QString ChangePasswordScreen::stillRequiredText()
 
 void ChangePasswordScreen::setError(const std::optional<QString> &text)
 {
-    m_error->setText(text.value_or(QString()));
-    m_error->setVisible(text.has_value());
+    m_footer->setError(text);
 }
 
 void ChangePasswordScreen::setShown(bool shown)

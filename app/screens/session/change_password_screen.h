@@ -18,6 +18,7 @@ namespace qb {
 
 class AuthProvider;
 class BusyButton;
+class FormFooter;
 class SecretToggle;
 
 class ChangePasswordScreen : public QWidget
@@ -44,7 +45,7 @@ private:
     QLineEdit *m_confirmation;
     SecretToggle *m_passwordToggle;
     SecretToggle *m_confirmationToggle;
-    QLabel *m_error;
+    FormFooter *m_footer;
     BusyButton *m_save;
     bool m_busy = false;
 };

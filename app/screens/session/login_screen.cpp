@@ -19,16 +19,20 @@ namespace qb {
 
 namespace {
 
-constexpr QRgb kBrandBlue = 0xFF2563EB;
 constexpr int kColumnWidth = 440;
 
-QLabel *whiteLabel(QWidget *parent, const QString &text, int pixelSize, int weight, qreal opacity = 1.0)
+QColor onBrand(qreal opacity = 1.0)
+{
+    return withOpacity(Palette::onFill.pick(false), opacity);
+}
+
+QLabel *whiteLabel(QWidget *parent, const QString &text, const TextStyle &style, qreal opacity = 1.0)
 {
     auto *label = new QLabel(text, parent);
     label->setAlignment(Qt::AlignHCenter);
     label->setWordWrap(true);
-    setTextStyle(label, pixelSize, weight);
-    label->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, %1); background: transparent;").arg(int(opacity * 255)));
+    setTextStyle(label, style);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(onBrand(opacity))));
     return label;
 }
 
@@ -39,9 +43,10 @@ QLabel *badge(QWidget *parent)
     label->setObjectName(QStringLiteral("loginBadge"));
     label->setFixedSize(80, 80);
     label->setAlignment(Qt::AlignCenter);
-    label->setPixmap(icons::pixmapByName(QStringLiteral("book-open"), Qt::white, 38));
-    label->setStyleSheet(QStringLiteral("QLabel#loginBadge { background: rgba(255, 255, 255, 40); "
-                                        "border: 1px solid rgba(255, 255, 255, 70); border-radius: 24px; }"));
+    label->setPixmap(icons::pixmapByName(QStringLiteral("book-open"), onBrand(), 38));
+    label->setStyleSheet(QStringLiteral("QLabel#loginBadge { background: %1; border: 1px solid %2; border-radius: %3px; }")
+                             .arg(cssColor(onBrand(0.16)), cssColor(onBrand(0.27)))
+                             .arg(Corner::large));
     return label;
 }
 
@@ -51,7 +56,7 @@ LoginScreen::LoginScreen(AuthProvider &auth, QWidget *parent) : QWidget(parent),
 {
     setObjectName(QStringLiteral("loginScreen"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("QWidget#loginScreen { background: %1; }").arg(QColor::fromRgba(kBrandBlue).name()));
+    setStyleSheet(QStringLiteral("QWidget#loginScreen { background: %1; }").arg(cssColor(Palette::brand.pick(false))));
 
     auto *column = new QWidget;
     column->setObjectName(QStringLiteral("loginColumn"));
@@ -61,16 +66,16 @@ LoginScreen::LoginScreen(AuthProvider &auth, QWidget *parent) : QWidget(parent),
 
     layout->addWidget(badge(column), 0, Qt::AlignHCenter);
     layout->addSpacing(14);
-    auto *product = whiteLabel(column, QString::fromLatin1(kProductName), 32, 800);
+    auto *product = whiteLabel(column, QString::fromLatin1(kProductName), Type::display);
     product->setObjectName(QStringLiteral("productName"));
     layout->addWidget(product);
     layout->addSpacing(6);
-    layout->addWidget(whiteLabel(column, QStringLiteral("Sign in with your account"), 15, 500, 0.8));
+    layout->addWidget(whiteLabel(column, QStringLiteral("Sign in with your account"), Type::lead, 0.8));
     layout->addSpacing(22);
 
     QFrame *card = makeCard(column, QStringLiteral("loginCard"), 20, 26);
     auto *form = static_cast<QVBoxLayout *>(card->layout());
-    addHeading(form, card, QStringLiteral("Welcome Back"), QStringLiteral("Use your school credentials to continue"), 22, 18)
+    addHeading(form, card, QStringLiteral("Welcome Back"), QStringLiteral("Use your school credentials to continue"), Type::titleLarge, 18)
         ->setObjectName(QStringLiteral("loginHeading"));
 
     m_identifier = makeInputField(card, QStringLiteral("identifierField"), QStringLiteral("Enter registered email or phone"),
@@ -84,14 +89,12 @@ LoginScreen::LoginScreen(AuthProvider &auth, QWidget *parent) : QWidget(parent),
     connect(m_passwordToggle, &SecretToggle::pressed, this, [this] { m_passwordToggle->setShown(!m_passwordToggle->isShown()); });
     addLabelledField(form, card, QStringLiteral("PASSWORD"), m_password);
 
-    m_error = new ErrorBox(card);
-    form->addSpacing(14);
-    form->addWidget(m_error);
-    form->addSpacing(18);
-
-    m_signIn = new BusyButton(QStringLiteral("Sign In"), card);
+    auto *footer = new FormFooter(QStringLiteral("Sign In"), FormFooter::ErrorStyle::box, 18, card);
+    m_error = footer->errorBox();
+    m_signIn = footer->button();
     m_signIn->setObjectName(QStringLiteral("signInButton"));
-    form->addWidget(m_signIn);
+    form->addSpacing(14);
+    form->addWidget(footer);
     layout->addWidget(card);
     layout->addSpacing(14);
 
@@ -99,12 +102,14 @@ LoginScreen::LoginScreen(AuthProvider &auth, QWidget *parent) : QWidget(parent),
     m_addSchool = new QPushButton(QStringLiteral("Add Your School"), column);
     m_addSchool->setObjectName(QStringLiteral("addSchoolButton"));
     m_addSchool->setProperty("variant", QStringLiteral("outlined"));
-    setButtonIcon(m_addSchool, QStringLiteral("plus-circle"), Qt::white);
+    setButtonIcon(m_addSchool, QStringLiteral("plus-circle"), onBrand());
     m_addSchool->setFixedHeight(48);
     m_addSchool->setCursor(Qt::PointingHandCursor);
-    m_addSchool->setStyleSheet(QStringLiteral("QPushButton { color: #ffffff; border: 1px solid rgba(255, 255, 255, 180); }"
-                                              "QPushButton:hover { background: rgba(255, 255, 255, 31); }"
-                                              "QPushButton:pressed { background: rgba(255, 255, 255, 51); }"));
+    m_addSchool->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %2; }"
+                                              "QPushButton:hover { background: %3; }"
+                                              "QPushButton:pressed { background: %4; }")
+                                   .arg(cssColor(onBrand()), cssColor(onBrand(0.7)), cssColor(onBrand(0.12)),
+                                        cssColor(onBrand(0.2))));
     layout->addWidget(m_addSchool);
 
     auto *page = new QVBoxLayout(this);

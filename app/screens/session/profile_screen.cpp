@@ -10,6 +10,7 @@
 #include "services/biometric_service.h"
 #include "widgets/elided_label.h"
 #include "widgets/form_fields.h"
+#include "widgets/loading_page.h"
 #include "widgets/top_bar.h"
 #include "widgets/school_logo.h"
 
@@ -27,7 +28,19 @@ namespace {
 
 constexpr int kColumnWidth = 980;
 constexpr int kSideWidth = 340;
-constexpr QRgb kLogoutRed = 0xFFEF4444;
+
+// The profile loads nothing from the backend: its data are the session's current user.
+QCoro::Task<std::optional<AppUser>> currentUser(QPointer<AuthProvider> auth)
+{
+    co_return auth ? auth->user() : std::nullopt;
+}
+
+QString iconSquareStyle()
+{
+    return QStringLiteral("QLabel#iconSquare { background: %1; border-radius: %2px; }")
+        .arg(cssColor(Palette::iconSquare.pick()))
+        .arg(Corner::field);
+}
 
 void clearLayout(QLayout *layout)
 {
@@ -48,8 +61,7 @@ QLabel *iconSquare(QWidget *parent, const QString &featherName, const QColor &co
     label->setFixedSize(40, 40);
     label->setAlignment(Qt::AlignCenter);
     label->setPixmap(icons::pixmapByName(featherName, color, 20));
-    label->setStyleSheet(QStringLiteral("QLabel#iconSquare { background: %1; border-radius: 12px; }")
-                             .arg(Palette::iconSquare.pick().name(QColor::HexArgb)));
+    label->setStyleSheet(iconSquareStyle());
     return label;
 }
 
@@ -73,7 +85,7 @@ QHBoxLayout *switchRow(QWidget *card, QLabel *icon, const QString &title, QLabel
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *titleLabel = new QLabel(title, card);
-    setTextStyle(titleLabel, 15, 600);
+    setTextStyle(titleLabel, Type::label);
     texts->addWidget(titleLabel);
     if (subtitle) {
         *subtitle = new QLabel(card);
@@ -110,8 +122,7 @@ BiometricToggle::BiometricToggle(AuthProvider &auth, QWidget *parent) : QFrame(p
 
 void BiometricToggle::refresh()
 {
-    m_icon->setStyleSheet(QStringLiteral("QLabel#iconSquare { background: %1; border-radius: 12px; }")
-                              .arg(Palette::iconSquare.pick().name(QColor::HexArgb)));
+    m_icon->setStyleSheet(iconSquareStyle());
     m_subtitle->setText(m_enabled ? QStringLiteral("Enabled") : QStringLiteral("Tap to enable"));
     {
         const QSignalBlocker blocker(m_switch);
@@ -184,9 +195,8 @@ ProfileScreen::ProfileScreen(AuthProvider &auth, ThemeProvider &theme, QWidget *
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
-    m_bar = makeTopBar(this, QStringLiteral("Profile & Settings"), true);
-    m_back = m_bar->findChild<QToolButton *>(QStringLiteral("backButton"));
-    connect(m_back, &QToolButton::clicked, this, [] {
+    m_bar = new TopBar(QStringLiteral("Profile & Settings"), true, {}, this);
+    connect(m_bar, &TopBar::backRequested, this, [] {
         if (Navigator *navigator = Navigator::instance())
             navigator->pop();
     });
@@ -228,15 +238,17 @@ ProfileScreen::ProfileScreen(AuthProvider &auth, ThemeProvider &theme, QWidget *
 
     m_logout = new QPushButton(QStringLiteral("Logout"), m_content);
     m_logout->setObjectName(QStringLiteral("logoutButton"));
-    setButtonIcon(m_logout, QStringLiteral("log-out"), Qt::white);
+    setButtonIcon(m_logout, QStringLiteral("log-out"), Palette::onFill.pick());
     m_logout->setFixedHeight(50);
     m_logout->setFixedWidth(kSideWidth);
     m_logout->setCursor(Qt::PointingHandCursor);
-    const QColor red = QColor::fromRgba(kLogoutRed);
-    m_logout->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #ffffff; border-radius: 12px; }"
+    const QColor red = Palette::error.pick(false);
+    m_logout->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %4; border-radius: %5px; }"
                                            "QPushButton:hover { background: %2; }"
                                            "QPushButton:pressed { background: %3; }")
-                                .arg(red.name(), red.darker(110).name(), red.darker(125).name()));
+                                .arg(cssColor(red), cssColor(red.darker(110)), cssColor(red.darker(125)),
+                                     cssColor(Palette::onFill.pick()))
+                                .arg(Corner::field));
     connect(m_logout, &QPushButton::clicked, this, &ProfileScreen::logout);
     left->addSpacing(4);
     left->addWidget(m_logout);
@@ -247,17 +259,24 @@ ProfileScreen::ProfileScreen(AuthProvider &auth, ThemeProvider &theme, QWidget *
     right->addWidget(m_details);
     right->addStretch(1);
 
-    QScrollArea *scroll = makeCentredColumn(this, m_content, kColumnWidth, 24);
     // The column starts at the top of the page rather than in its middle.
-    if (auto *rows = qobject_cast<QVBoxLayout *>(scroll->widget()->layout())) {
-        rows->setStretch(0, 0);
-        rows->setStretch(rows->count() - 1, 1);
-    }
-    page->addWidget(scroll, 1);
+    QScrollArea *scroll = makeCentredColumn(this, m_content, kColumnWidth, 24, Qt::AlignTop);
 
-    connect(&auth, &AuthProvider::changed, this, &ProfileScreen::rebuild);
-    connect(&theme, &ThemeProvider::changed, this, &ProfileScreen::rebuild);
-    rebuild();
+    // The page's load reads the session's user; without one the page is empty. A change of the
+    // session or of the theme, and F5, load it again.
+    m_page = new LoadingPage(this);
+    m_page->setContent(scroll);
+    m_page->setEmptyPanel(new QWidget);
+    m_page->setLoad<std::optional<AppUser>>([auth = m_auth] { return currentUser(auth); },
+                                            [this](std::optional<AppUser> &user) {
+                                                rebuild(user);
+                                                return user.has_value();
+                                            });
+    page->addWidget(m_page, 1);
+
+    connect(&auth, &AuthProvider::changed, m_page, &LoadingPage::load);
+    connect(&theme, &ThemeProvider::changed, m_page, &LoadingPage::load);
+    m_page->load();
 }
 
 QString ProfileScreen::roleLabel(UserRole role)
@@ -307,23 +326,18 @@ void ProfileScreen::showEvent(QShowEvent *event)
     Navigator *navigator = Navigator::instance();
     QWidget *top = navigator ? navigator->currentPage() : nullptr;
     const bool onTop = top && (top == this || top->isAncestorOf(this));
-    const bool back = onTop && navigator->canPop();
-    m_back->setVisible(back);
-    m_bar->layout()->setContentsMargins(back ? 8 : 20, 0, 16, 0);
+    m_bar->setBackVisible(onTop && navigator->canPop());
     QWidget::showEvent(event);
 }
 
-void ProfileScreen::rebuild()
+void ProfileScreen::rebuild(const std::optional<AppUser> &current)
 {
-    AuthProvider *auth = m_auth;
-    const bool hasUser = auth && auth->user();
-    m_bar->setVisible(hasUser);
-    m_content->setVisible(hasUser);
-    if (!hasUser)
+    m_bar->setVisible(current.has_value());
+    if (!current)
         return;
-    const AppUser &user = *auth->user();
+    const AppUser &user = *current;
     const QColor primary = QColor::fromRgba(user.primaryColor);
-    m_bar->setStyleSheet(QStringLiteral("QFrame#appBar { background: %1; }").arg(primary.name()));
+    m_bar->setColor(primary);
 
     // Header: the school's logo and name, the person's name and a chip with the role.
     auto *header = static_cast<QVBoxLayout *>(m_header->layout());
@@ -337,24 +351,26 @@ void ProfileScreen::rebuild()
     school->setMaxLines(2);
     school->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     school->setColor(Palette::secondaryText.pick());
-    setTextStyle(school, 14, 700);
+    setTextStyle(school, Type::bodyStrong);
     header->addWidget(school);
     header->addSpacing(4);
     auto *name = new ElidedLabel(user.name, m_header);
     name->setObjectName(QStringLiteral("userName"));
     name->setMaxLines(2);
     name->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    setTextStyle(name, 22, 800);
+    setTextStyle(name, Type::titleLarge);
     header->addWidget(name);
     header->addSpacing(10);
     auto *chip = new QLabel(roleLabel(user.role), m_header);
     chip->setObjectName(QStringLiteral("roleChip"));
-    setTextStyle(chip, 12, 700);
+    setTextStyle(chip, Type::chip);
     QColor chipGround = primary;
     chipGround.setAlphaF(ThemeProvider::isDark() ? 0.30 : 0.12);
     const QColor chipText = ThemeProvider::isDark() ? Palette::primaryText.pick() : primary;
-    chip->setStyleSheet(QStringLiteral("QLabel#roleChip { background: %1; color: %2; border-radius: 8px; padding: 4px 12px; }")
-                            .arg(chipGround.name(QColor::HexArgb), chipText.name()));
+    chip->setStyleSheet(QStringLiteral("QLabel#roleChip { background: %1; color: %2; border-radius: %3px; %4 }")
+                            .arg(cssColor(chipGround), cssColor(chipText))
+                            .arg(Corner::chip)
+                            .arg(cssPadding(Inset::chip)));
     header->addWidget(chip, 0, Qt::AlignHCenter);
 
     // Details, one row each, with a divider between rows.
@@ -374,12 +390,13 @@ void ProfileScreen::rebuild()
         auto *label = new QLabel(detail.label, row);
         label->setObjectName(QStringLiteral("label"));
         label->setProperty("secondary", true);
-        label->setStyleSheet(QStringLiteral("font-size: 12px;"));
+        // The secondary labels' size of the style sheet gives way to the footnote's.
+        label->setStyleSheet(cssFont(Type::footnote));
         texts->addWidget(label);
         auto *value = new ElidedLabel(detail.value, row);
         value->setObjectName(QStringLiteral("value"));
         value->setMaxLines(2);
-        setTextStyle(value, 15, 600);
+        setTextStyle(value, Type::label);
         texts->addWidget(value);
         line->addLayout(texts, 1);
         details->addWidget(row);
@@ -393,8 +410,7 @@ void ProfileScreen::rebuild()
     // Dark mode follows the theme in force.
     const bool dark = m_theme && m_theme->themeMode() == ThemeMode::dark;
     m_darkIcon->setPixmap(icons::pixmapByName(dark ? QStringLiteral("moon") : QStringLiteral("sun"), Palette::brand.pick(), 20));
-    m_darkIcon->setStyleSheet(QStringLiteral("QLabel#iconSquare { background: %1; border-radius: 12px; }")
-                                  .arg(Palette::iconSquare.pick().name(QColor::HexArgb)));
+    m_darkIcon->setStyleSheet(iconSquareStyle());
     {
         const QSignalBlocker blocker(m_darkSwitch);
         m_darkSwitch->setChecked(dark);

@@ -22,7 +22,9 @@ class QVBoxLayout;
 namespace qb {
 
 class AuthProvider;
+class LoadingPage;
 class ThemeProvider;
+class TopBar;
 
 // The biometric login card: hidden while it checks the device and when biometrics are not
 // supported; otherwise a switch for this device's biometric unlock.
@@ -77,13 +79,13 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void rebuild();
+    void rebuild(const std::optional<AppUser> &user);
     void logout();
 
     QPointer<AuthProvider> m_auth;
     QPointer<ThemeProvider> m_theme;
-    QWidget *m_bar = nullptr;
-    QToolButton *m_back = nullptr;
+    TopBar *m_bar = nullptr;
+    LoadingPage *m_page = nullptr;
     QWidget *m_content = nullptr;
     QWidget *m_header = nullptr;
     QWidget *m_details = nullptr;

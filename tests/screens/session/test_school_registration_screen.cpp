@@ -13,6 +13,9 @@
 #include <QDir>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -146,6 +149,18 @@ private slots:
         openRegistration();
         submit();
         QCOMPARE(problemsShown().size(), kFields.size());
+    }
+
+    void errorLinesKeepTheCardInPlace()
+    {
+        openRegistration();
+        QWidget *card = f.find(QStringLiteral("registrationCard"));
+        QTRY_VERIFY(card->isVisible());
+        const int height = card->height();
+        const int top = card->mapTo(f.navigator, QPoint(0, 0)).y();
+        submit();
+        QTRY_VERIFY(card->height() > height);
+        QCOMPARE(card->mapTo(f.navigator, QPoint(0, 0)).y(), top);
     }
 
     void contactNumberTakesTenDigitsOnly()
@@ -333,24 +348,66 @@ private slots:
         QCOMPARE(f.requestsTo(kRequestsPath), 1);
     }
 
-    void supportContactOverTheShareChannel()
+    // The support line is the setting the README names (the environment first, then
+    // [support] phone= in settings.ini); calls and chats go through the attachment actions'
+    // hand-offs; without the setting the number and both buttons stay hidden.
+    void supportLineFromTheSetting_data()
     {
+        QTest::addColumn<QString>("environment");
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("national");
+        QTest::addColumn<QString>("international");
+        QTest::newRow("environment") << "919876500011" << "" << "+91 98765 00011" << "9876500011" << "919876500011";
+        QTest::newRow("settings file") << "" << "447700900123" << "+44 77009 00123" << "7700900123" << "447700900123";
+        QTest::newRow("environment before the file") << "919876500011" << "447700900123" << "+91 98765 00011" << "9876500011"
+                                                     << "919876500011";
+        QTest::newRow("not set") << "" << "" << "" << "" << "";
+    }
+    void supportLineFromTheSetting()
+    {
+        QFETCH(QString, environment);
+        QFETCH(QString, ini);
+        QFETCH(QString, display);
+        QFETCH(QString, national);
+        QFETCH(QString, international);
+        const QString settingsPath =
+            QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("settings.ini"));
+        QFile::remove(settingsPath);
+        if (!ini.isEmpty()) {
+            QSettings settings(settingsPath, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("support/phone"), ini);
+        }
+        if (environment.isEmpty())
+            qunsetenv("QUILLBURY_SUPPORT_PHONE");
+        else
+            qputenv("QUILLBURY_SUPPORT_PHONE", environment.toUtf8());
+        const auto restore = qScopeGuard([settingsPath] {
+            qunsetenv("QUILLBURY_SUPPORT_PHONE");
+            QFile::remove(settingsPath);
+        });
+
         openRegistration();
         f.backend->on("POST", kRequestsPath, CannedReply::json(jsonOf(R"({"success":true})")));
         fill(validForm());
         submit();
         QTRY_VERIFY(confirmationShown());
-        QCOMPARE(f.find<QLabel>(QStringLiteral("supportNumber"))->text(), RegisterSchoolScreen::supportContact().display);
-        click(f.find(QStringLiteral("callNowButton")));
-        click(f.find(QStringLiteral("whatsAppButton")));
-        QTRY_COMPARE(f.fake.channels->calls,
-                     (QStringList{QStringLiteral("tavenmoor/share/callPhone"), QStringLiteral("tavenmoor/share/openWhatsApp")}));
-        const RegisterSchoolScreen::SupportContact support = RegisterSchoolScreen::supportContact();
-        QCOMPARE(f.fake.channels->arguments.value(0), (QVariantMap{{QStringLiteral("phone"), support.national}}));
-        QCOMPARE(f.fake.channels->arguments.value(1),
-                 (QVariantMap{{QStringLiteral("phone"), support.international},
-                              {QStringLiteral("text"), QStringLiteral("Hello, I have submitted a school registration request on "
-                                                                      "Quillbury. Please approve my request and assist.")}}));
+        if (display.isEmpty()) {
+            QVERIFY(!f.find(QStringLiteral("supportNumber"))->isVisible());
+            QVERIFY(!f.find(QStringLiteral("callNowButton"))->isVisible());
+            QVERIFY(!f.find(QStringLiteral("whatsAppButton"))->isVisible());
+        } else {
+            QCOMPARE(f.find<QLabel>(QStringLiteral("supportNumber"))->text(), display);
+            click(f.find(QStringLiteral("callNowButton")));
+            click(f.find(QStringLiteral("whatsAppButton")));
+            QTRY_COMPARE(f.fake.channels->calls, (QStringList{QStringLiteral("tavenmoor/share/callPhone"),
+                                                              QStringLiteral("tavenmoor/share/openWhatsApp")}));
+            QCOMPARE(f.fake.channels->arguments.value(0), (QVariantMap{{QStringLiteral("phone"), national}}));
+            QCOMPARE(f.fake.channels->arguments.value(1),
+                     (QVariantMap{{QStringLiteral("phone"), international},
+                                  {QStringLiteral("text"), QStringLiteral("Hello, I have submitted a school registration request on "
+                                                                          "Quillbury. Please approve my request and assist.")}}));
+        }
         // Nothing answers the channel here, and that shows nothing.
         QTest::qWait(50);
         QVERIFY(!AppFeedback::currentToast());

@@ -1,0 +1,777 @@
+#include "widgets/form_builder.h"
+
+#include "context/auth_provider.h"
+#include "core/app_theme.h"
+#include "core/async.h"
+#include "core/dialogs.h"
+#include "core/icons.h"
+#include "core/navigator.h"
+#include "widgets/elided_label.h"
+#include "widgets/form_fields.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDebug>
+#include <QEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qb {
+
+namespace {
+
+constexpr int kRowHeight = 48;
+constexpr int kRowIcon = 18;
+constexpr int kDateRangeBackDays = 365;
+constexpr int kDateRangeAheadDays = 730;
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+const QString kTimeFormat = QStringLiteral("HH:mm");
+
+// school_name → schoolName
+QString camelCase(const std::string &key)
+{
+    const QStringList words = qs(key).split(QLatin1Char('_'), Qt::SkipEmptyParts);
+    QString name = words.value(0);
+    for (int i = 1; i < words.size(); ++i)
+        name += words.at(i).left(1).toUpper() + words.at(i).mid(1);
+    return name;
+}
+
+QString defaultIcon(FieldKind kind)
+{
+    switch (kind) {
+    case FieldKind::email: return QStringLiteral("mail");
+    case FieldKind::phone: return QStringLiteral("phone");
+    case FieldKind::password: return QStringLiteral("lock");
+    case FieldKind::date: return QStringLiteral("calendar");
+    case FieldKind::time: return QStringLiteral("clock");
+    case FieldKind::image: return QStringLiteral("image");
+    case FieldKind::file: return QStringLiteral("paperclip");
+    default: return {};
+    }
+}
+
+} // namespace
+
+struct FormBuilder::Field
+{
+    FieldSpec spec;
+    QString base;                     // lower camel case of the key
+    QWidget *input = nullptr;         // what takes the focus
+    QLineEdit *line = nullptr;
+    QPlainTextEdit *plain = nullptr;
+    QComboBox *combo = nullptr;
+    QCheckBox *toggle = nullptr;
+    QPushButton *row = nullptr;       // picker and file rows
+    ElidedLabel *rowText = nullptr;
+    QLabel *rowIcon = nullptr;
+    QToolButton *clear = nullptr;
+    QLabel *message = nullptr;
+    int choice = -1;                  // searchable picker
+    std::optional<FormFile> picked;   // file and image
+    bool enabledBeforeBusy = true;    // a field the screen disabled stays so after a request
+};
+
+FormBuilder::FormBuilder(const QString &buttonLabel, const QString &buttonObjectName, QWidget *parent)
+    : QWidget(parent), m_columns(new QHBoxLayout), m_footer(new FormFooter(buttonLabel, FormFooter::ErrorStyle::box, 12, this))
+{
+    setObjectName(QStringLiteral("formBuilder"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_columns->setSpacing(28);
+    layout->addLayout(m_columns);
+    layout->addSpacing(0);
+    layout->addWidget(m_footer);
+    m_footer->button()->setObjectName(buttonObjectName);
+    connect(m_footer->button(), &QPushButton::clicked, this, &FormBuilder::submit);
+}
+
+QVBoxLayout *FormBuilder::column()
+{
+    if (m_columnLayouts.isEmpty()) {
+        auto *first = new QVBoxLayout;
+        first->setSpacing(0);
+        m_columns->addLayout(first, 1);
+        m_columnLayouts << first;
+    }
+    return m_columnLayouts.last();
+}
+
+void FormBuilder::nextColumn()
+{
+    column()->addStretch(1);
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::VLine);
+    m_columns->addWidget(divider);
+    auto *next = new QVBoxLayout;
+    next->setSpacing(0);
+    m_columns->addLayout(next, 1);
+    m_columnLayouts << next;
+}
+
+void FormBuilder::setColumnSpacing(int pixels)
+{
+    static_cast<QVBoxLayout *>(layout())->itemAt(1)->spacerItem()->changeSize(0, pixels);
+    layout()->invalidate();
+}
+
+FormBuilder::~FormBuilder()
+{
+    qDeleteAll(m_fields);
+}
+
+void FormBuilder::addHeading(const QString &title, const QString &subtitle)
+{
+    qb::addHeading(column(), this, title, subtitle, Type::title, 14);
+}
+
+void FormBuilder::addFields(const QList<FieldSpec> &specs)
+{
+    for (const FieldSpec &spec : specs)
+        addField(spec);
+}
+
+QWidget *FormBuilder::addField(const FieldSpec &spec)
+{
+    auto *field = new Field;
+    field->spec = spec;
+    field->base = camelCase(spec.key);
+    m_fields << field;
+    const QString name = !spec.objectName.isEmpty()
+                             ? spec.objectName
+                             : field->base + (spec.kind == FieldKind::file || spec.kind == FieldKind::image ? QStringLiteral("Picker")
+                                                                                                            : QStringLiteral("Field"));
+    const QString icon = spec.icon.isEmpty() ? defaultIcon(spec.kind) : spec.icon;
+    const QString key = qs(spec.key);
+    const auto changed = [this, key] { emit valueChanged(key); };
+
+    switch (spec.kind) {
+    case FieldKind::text:
+    case FieldKind::number:
+    case FieldKind::email:
+    case FieldKind::phone:
+    case FieldKind::password:
+    case FieldKind::date:
+    case FieldKind::time: {
+        QLineEdit *line = makeInputField(this, name, spec.hint, icon, true);
+        field->line = line;
+        field->input = line;
+        if (spec.maxLength > 0)
+            line->setMaxLength(spec.maxLength);
+        if (spec.kind == FieldKind::email) {
+            line->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
+        } else if (spec.kind == FieldKind::phone) {
+            // Digits only, refused as they are typed.
+            const int most = spec.maxLength > 0 ? spec.maxLength : 15;
+            line->setMaxLength(most);
+            line->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(most)), line));
+            line->setInputMethodHints(Qt::ImhDigitsOnly);
+        } else if (spec.kind == FieldKind::number) {
+            line->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*([.][0-9]*)?")), line));
+            line->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        } else if (spec.kind == FieldKind::password) {
+            auto *toggle = new SecretToggle(line);
+            connect(toggle, &SecretToggle::pressed, toggle, [toggle] { toggle->setShown(!toggle->isShown()); });
+        } else if (spec.kind == FieldKind::date || spec.kind == FieldKind::time) {
+            // Read-only: the value comes from the picker, opened by a click or the button at the end.
+            line->setReadOnly(true);
+            line->setCursor(Qt::PointingHandCursor);
+            line->installEventFilter(this);
+            QAction *open = line->addAction(QIcon(icons::pixmapByName(spec.kind == FieldKind::date ? QStringLiteral("calendar")
+                                                                                                   : QStringLiteral("clock"),
+                                                                      Palette::secondaryText.pick(), kRowIcon)),
+                                            QLineEdit::TrailingPosition);
+            open->setToolTip(spec.kind == FieldKind::date ? QStringLiteral("Choose a date") : QStringLiteral("Choose a time"));
+            connect(open, &QAction::triggered, this, [this, field] {
+                if (!m_busy)
+                    launch(field->spec.kind == FieldKind::date ? pickDate(field) : pickTime(field), QStringLiteral("form picker"));
+            });
+        }
+        connect(line, &QLineEdit::textChanged, this, changed);
+        break;
+    }
+    case FieldKind::multiLine: {
+        auto *plain = new QPlainTextEdit(this);
+        plain->setObjectName(name);
+        plain->setPlaceholderText(spec.hint);
+        plain->setAccessibleName(spec.label);
+        plain->setTabChangesFocus(true);
+        plain->setProperty("fieldFill", true);
+        const int lines = std::max(1, spec.lines);
+        plain->setFixedHeight(plain->fontMetrics().lineSpacing() * lines + 28);
+        field->plain = plain;
+        field->input = plain;
+        connect(plain, &QPlainTextEdit::textChanged, this, changed);
+        break;
+    }
+    case FieldKind::dropDown: {
+        auto *combo = new QComboBox(this);
+        combo->setObjectName(name);
+        combo->setAccessibleName(spec.label);
+        combo->setPlaceholderText(spec.hint);
+        combo->setFixedHeight(kRowHeight);
+        for (const FieldOption &option : spec.options)
+            combo->addItem(option.label);
+        combo->setCurrentIndex(-1);
+        field->combo = combo;
+        field->input = combo;
+        connect(combo, &QComboBox::currentIndexChanged, this, changed);
+        break;
+    }
+    case FieldKind::toggle: {
+        auto *toggle = new QCheckBox(spec.hint, this);
+        toggle->setObjectName(name);
+        toggle->setProperty("switch", true);
+        toggle->setAccessibleName(spec.label);
+        toggle->setCursor(Qt::PointingHandCursor);
+        field->toggle = toggle;
+        field->input = toggle;
+        connect(toggle, &QCheckBox::toggled, this, changed);
+        break;
+    }
+    case FieldKind::searchablePicker:
+    case FieldKind::file:
+    case FieldKind::image: {
+        // A row in the field ground: an icon, the choice (or the hint) on one line, and for
+        // files a button that clears the choice.
+        auto *row = new QPushButton(this);
+        row->setObjectName(name);
+        row->setProperty("fieldRow", true);
+        row->setFixedHeight(kRowHeight);
+        row->setCursor(Qt::PointingHandCursor);
+        row->setAccessibleName(spec.label);
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(12, 0, 8, 0);
+        rowLayout->setSpacing(10);
+        field->rowIcon = new QLabel(row);
+        field->rowIcon->setObjectName(field->base + QStringLiteral("Icon"));
+        field->rowIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        rowLayout->addWidget(field->rowIcon);
+        field->rowText = new ElidedLabel(QString(), row);
+        field->rowText->setObjectName(field->base + QStringLiteral("Text"));
+        field->rowText->setAttribute(Qt::WA_TransparentForMouseEvents);
+        field->rowText->setMaxLines(1);
+        field->rowText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        rowLayout->addWidget(field->rowText, 1);
+        field->clear = new QToolButton(row);
+        field->clear->setObjectName(field->base + QStringLiteral("ClearButton"));
+        field->clear->setCursor(Qt::PointingHandCursor);
+        field->clear->setAutoRaise(true);
+        field->clear->setProperty("plain", true);
+        if (spec.kind == FieldKind::searchablePicker) {
+            // The search glyph at the end says what a click does; it is not a button of its own.
+            field->clear->setAttribute(Qt::WA_TransparentForMouseEvents);
+            field->clear->setFocusPolicy(Qt::NoFocus);
+        } else {
+            field->clear->setToolTip(spec.kind == FieldKind::image ? QStringLiteral("Remove image") : QStringLiteral("Remove file"));
+            connect(field->clear, &QToolButton::clicked, this, [this, field, changed] {
+                field->picked.reset();
+                updateFileRow(*field);
+                changed();
+            });
+        }
+        rowLayout->addWidget(field->clear);
+        field->row = row;
+        field->input = row;
+        connect(row, &QPushButton::clicked, this, [this, field] {
+            if (m_busy || m_picking)
+                return;
+            launch(field->spec.kind == FieldKind::searchablePicker ? pickChoice(field) : pickFile(field),
+                   QStringLiteral("form picker"));
+        });
+        break;
+    }
+    }
+    if (!field->input->accessibleName().isEmpty() && field->input->accessibleName() != spec.hint)
+        field->input->setAccessibleName(spec.label);
+
+    QVBoxLayout *layout = column();
+    if (spec.kind == FieldKind::toggle && spec.label.isEmpty())
+        layout->addWidget(field->input);
+    else
+        addLabelledField(layout, this, spec.label, field->input);
+    field->message = makeFieldMessage(this, field->input->objectName() + QStringLiteral("Error"));
+    layout->addSpacing(4);
+    layout->addWidget(field->message);
+    layout->addSpacing(8);
+
+    setFieldValue(*field, spec.defaultValue);
+    chainTabOrder(field->input);
+    return field->input;
+}
+
+void FormBuilder::chainTabOrder(QWidget *widget)
+{
+    if (m_lastInTabOrder)
+        setTabOrder(m_lastInTabOrder, widget);
+    m_lastInTabOrder = widget;
+    setTabOrder(widget, m_footer->button());
+}
+
+FormBuilder::Field *FormBuilder::find(const std::string &key) const
+{
+    for (Field *field : m_fields) {
+        if (field->spec.key == key)
+            return field;
+    }
+    return nullptr;
+}
+
+QList<FieldSpec> FormBuilder::fields() const
+{
+    QList<FieldSpec> specs;
+    for (const Field *field : m_fields)
+        specs << field->spec;
+    return specs;
+}
+
+QWidget *FormBuilder::fieldWidget(const std::string &key) const
+{
+    const Field *field = find(key);
+    return field ? field->input : nullptr;
+}
+
+QLabel *FormBuilder::messageLabel(const std::string &key) const
+{
+    const Field *field = find(key);
+    return field ? field->message : nullptr;
+}
+
+// ---- values ------------------------------------------------------------------------------------
+
+Json FormBuilder::valueOf(const Field &field, bool forBody) const
+{
+    const FieldSpec &spec = field.spec;
+    switch (spec.kind) {
+    case FieldKind::multiLine: {
+        const QString text = field.plain->toPlainText();
+        return ss(forBody && spec.trim ? text.trimmed() : text);
+    }
+    case FieldKind::dropDown: {
+        const int index = field.combo->currentIndex();
+        return index >= 0 && index < spec.options.size() ? spec.options.at(index).value : Json();
+    }
+    case FieldKind::searchablePicker:
+        return field.choice >= 0 && field.choice < spec.options.size() ? spec.options.at(field.choice).value : Json();
+    case FieldKind::toggle:
+        return field.toggle->isChecked();
+    case FieldKind::file:
+    case FieldKind::image:
+        return field.picked ? Json(ss(field.picked->path)) : Json();
+    default: {
+        const QString text = field.line->text();
+        // Passwords are sent exactly as typed.
+        const bool trim = forBody && spec.trim && spec.kind != FieldKind::password;
+        return ss(trim ? text.trimmed() : text);
+    }
+    }
+}
+
+Json FormBuilder::values() const
+{
+    Json out = Json::object();
+    for (const Field *field : m_fields)
+        out[field->spec.key] = valueOf(*field, false);
+    return out;
+}
+
+Json FormBuilder::body() const
+{
+    Json out = Json::object();
+    for (const Field *field : m_fields)
+        out[field->spec.key] = valueOf(*field, true);
+    return out;
+}
+
+QString FormBuilder::text(const std::string &key) const
+{
+    const Field *field = find(key);
+    if (!field)
+        return {};
+    if (field->line)
+        return field->line->text();
+    if (field->plain)
+        return field->plain->toPlainText();
+    return json::text(valueOf(*field, false));
+}
+
+std::optional<FormFile> FormBuilder::file(const std::string &key) const
+{
+    const Field *field = find(key);
+    return field ? field->picked : std::nullopt;
+}
+
+void FormBuilder::setValue(const std::string &key, const Json &value)
+{
+    if (Field *field = find(key))
+        setFieldValue(*field, value);
+}
+
+void FormBuilder::setValues(const Json &record)
+{
+    for (Field *field : std::as_const(m_fields)) {
+        const Json *value = json::find(record, field->spec.key);
+        setFieldValue(*field, json::isNone(value) ? field->spec.defaultValue : *value);
+    }
+}
+
+void FormBuilder::setFieldValue(Field &field, const Json &value)
+{
+    const FieldSpec &spec = field.spec;
+    const bool none = value.is_null();
+    switch (spec.kind) {
+    case FieldKind::multiLine:
+        field.plain->setPlainText(none ? QString() : json::text(value));
+        break;
+    case FieldKind::dropDown:
+    case FieldKind::searchablePicker: {
+        int index = -1;
+        for (int i = 0; !none && i < spec.options.size(); ++i) {
+            if (spec.options.at(i).value == value || json::text(spec.options.at(i).value) == json::text(value)) {
+                index = i;
+                break;
+            }
+        }
+        if (field.combo) {
+            field.combo->setCurrentIndex(index);
+        } else {
+            field.choice = index;
+            updateFileRow(field);
+        }
+        break;
+    }
+    case FieldKind::toggle:
+        field.toggle->setChecked(json::flag(&value));
+        break;
+    case FieldKind::file:
+    case FieldKind::image:
+        if (none || json::text(value).isEmpty())
+            field.picked.reset();
+        else
+            field.picked = FormFile{QFileInfo(json::text(value)).fileName(), json::text(value)};
+        updateFileRow(field);
+        break;
+    default:
+        field.line->setText(none ? QString() : json::text(value));
+        break;
+    }
+}
+
+void FormBuilder::updateFileRow(Field &field)
+{
+    if (!field.row)
+        return;
+    const FieldSpec &spec = field.spec;
+    QString shown;
+    if (spec.kind == FieldKind::searchablePicker) {
+        if (field.choice >= 0 && field.choice < spec.options.size())
+            shown = spec.options.at(field.choice).label;
+    } else if (field.picked) {
+        shown = field.picked->name;
+    }
+    field.rowText->setText(shown.isEmpty() ? spec.hint : shown);
+    field.rowText->setColor(shown.isEmpty() ? Palette::secondaryText.pick() : Palette::primaryText.pick());
+    const QString icon = spec.icon.isEmpty() ? defaultIcon(spec.kind) : spec.icon;
+    field.rowIcon->setPixmap(icon.isEmpty() ? QPixmap() : icons::pixmapByName(icon, Palette::secondaryText.pick(), kRowIcon));
+    field.rowIcon->setVisible(!icon.isEmpty());
+    if (spec.kind == FieldKind::searchablePicker) {
+        field.clear->setIcon(icons::pixmapByName(QStringLiteral("search"), Palette::secondaryText.pick(), 16));
+    } else {
+        field.clear->setIcon(icons::pixmapByName(QStringLiteral("x"), Palette::secondaryText.pick(), 16));
+        field.clear->setVisible(field.picked.has_value());
+    }
+}
+
+bool FormBuilder::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // The theme's text colours reach the rows' own drawing.
+    if (event->type() == QEvent::PaletteChange) {
+        for (Field *field : std::as_const(m_fields))
+            updateFileRow(*field);
+    }
+    return handled;
+}
+
+bool FormBuilder::eventFilter(QObject *watched, QEvent *event)
+{
+    // A date or time field opens its picker by a click, and from the keyboard by Space, Enter
+    // or F4.
+    bool open = event->type() == QEvent::MouseButtonRelease;
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        open = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F4;
+    }
+    if (open && !m_busy) {
+        for (Field *field : std::as_const(m_fields)) {
+            if (field->line == watched && (field->spec.kind == FieldKind::date || field->spec.kind == FieldKind::time)) {
+                launch(field->spec.kind == FieldKind::date ? pickDate(field) : pickTime(field), QStringLiteral("form picker"));
+                return event->type() == QEvent::KeyPress;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- pickers -----------------------------------------------------------------------------------
+
+QCoro::Task<> FormBuilder::pickFile(Field *field)
+{
+    auto alive = guard(this);
+    m_picking = true;
+    PickFilesOptions options;
+    options.type = PickFileType::custom;
+    options.dialogTitle = field->spec.dialogTitle.isEmpty() ? field->spec.label : field->spec.dialogTitle;
+    options.allowedExtensions = field->spec.extensions;
+    if (field->spec.kind == FieldKind::image && options.allowedExtensions.isEmpty())
+        options.allowedExtensions = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp")};
+    options.allowMultiple = false;
+    std::optional<QList<PickedFile>> picked;
+    try {
+        picked = co_await AuthProvider::pickFilesSafe(options);
+    } catch (...) {
+        qDebug().noquote() << "No file was chosen:" << describeException(std::current_exception());
+    }
+    if (!alive)
+        co_return;
+    m_picking = false;
+    // A cancelled dialog changes nothing.
+    if (!picked || picked->isEmpty() || m_busy)
+        co_return;
+    const PickedFile &file = picked->first();
+    field->picked = FormFile{file.name.isEmpty() ? QFileInfo(file.path).fileName() : file.name, file.path};
+    updateFileRow(*field);
+    emit valueChanged(qs(field->spec.key));
+}
+
+QCoro::Task<> FormBuilder::pickChoice(Field *field)
+{
+    auto alive = guard(this);
+    Navigator *navigator = Navigator::instance();
+    if (!navigator)
+        co_return;
+    m_picking = true;
+    const FieldSpec &spec = field->spec;
+
+    // The sheet: the label, a search field and the options whose text contains what is typed.
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("pickerSheet"));
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(20, 16, 20, 16);
+    layout->setSpacing(12);
+    auto *title = new QLabel(spec.label, content);
+    title->setObjectName(QStringLiteral("pickerTitle"));
+    title->setFont(Type::titleMedium.font());
+    layout->addWidget(title);
+    QLineEdit *search = makeInputField(content, QStringLiteral("pickerSearch"), QStringLiteral("Search"), QStringLiteral("search"), true);
+    layout->addWidget(search);
+    auto *model = new QStandardItemModel(content);
+    for (int i = 0; i < spec.options.size(); ++i) {
+        auto *item = new QStandardItem(spec.options.at(i).label);
+        item->setData(i, Qt::UserRole);
+        item->setIcon(icons::pixmapByName(i == field->choice ? QStringLiteral("check-circle") : QStringLiteral("circle"),
+                                          i == field->choice ? Palette::brand.pick() : Palette::secondaryText.pick(), kRowIcon));
+        item->setEditable(false);
+        model->appendRow(item);
+    }
+    auto *filter = new QSortFilterProxyModel(content);
+    filter->setSourceModel(model);
+    filter->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    auto *list = new QListView(content);
+    list->setObjectName(QStringLiteral("pickerList"));
+    list->setModel(filter);
+    list->setUniformItemSizes(true);
+    list->setMinimumHeight(240);
+    layout->addWidget(list, 1);
+    connect(search, &QLineEdit::textChanged, filter, [filter](const QString &text) { filter->setFilterFixedString(text); });
+    connect(list, &QListView::clicked, list, [list](const QModelIndex &index) {
+        Overlay::handleOf(list).close(index.data(Qt::UserRole));
+    });
+    content->setFocusProxy(search);
+
+    ModalOptions options;
+    options.objectName = QStringLiteral("pickerScrim");
+    const ModalHandle handle = navigator->overlay()->openSheet(content, options);
+    search->setFocus();
+    const QVariant chosen = co_await handle.result();
+    if (!alive)
+        co_return;
+    m_picking = false;
+    if (!chosen.isValid() || m_busy)
+        co_return;
+    field->choice = chosen.toInt();
+    updateFileRow(*field);
+    emit valueChanged(qs(field->spec.key));
+}
+
+QCoro::Task<> FormBuilder::pickDate(Field *field)
+{
+    if (m_picking)
+        co_return;
+    auto alive = guard(this);
+    m_picking = true;
+    const QDate today = QDate::currentDate();
+    const QDate current = QDate::fromString(field->line->text().trimmed(), kDateFormat);
+    std::optional<QDate> picked;
+    try {
+        picked = co_await Dialogs::pickDate(field->spec.label, current.isValid() ? current : today,
+                                            today.addDays(-kDateRangeBackDays), today.addDays(kDateRangeAheadDays));
+    } catch (...) {
+        qDebug().noquote() << "No date was chosen:" << describeException(std::current_exception());
+    }
+    if (!alive)
+        co_return;
+    m_picking = false;
+    if (picked && !m_busy)
+        field->line->setText(picked->toString(kDateFormat));
+}
+
+QCoro::Task<> FormBuilder::pickTime(Field *field)
+{
+    if (m_picking)
+        co_return;
+    auto alive = guard(this);
+    m_picking = true;
+    const QTime current = QTime::fromString(field->line->text().trimmed(), kTimeFormat);
+    std::optional<QTime> picked;
+    try {
+        picked = co_await Dialogs::pickTime(field->spec.label, current);
+    } catch (...) {
+        qDebug().noquote() << "No time was chosen:" << describeException(std::current_exception());
+    }
+    if (!alive)
+        co_return;
+    m_picking = false;
+    if (picked && !m_busy)
+        field->line->setText(picked->toString(kTimeFormat));
+}
+
+// ---- checks ------------------------------------------------------------------------------------
+
+void FormBuilder::setValidator(Validator validator)
+{
+    m_validator = std::move(validator);
+}
+
+bool FormBuilder::validate()
+{
+    const Json raw = values();
+    const QHash<QString, QString> problems = m_validator ? m_validator(raw) : QHash<QString, QString>();
+    bool passed = true;
+    for (Field *field : std::as_const(m_fields)) {
+        const FieldSpec &spec = field->spec;
+        QString message;
+        if (spec.required) {
+            const Json value = valueOf(*field, true);
+            const bool empty = value.is_null() || (value.is_string() && json::text(value).trimmed().isEmpty());
+            if (empty && spec.kind != FieldKind::toggle)
+                message = spec.requiredText.isEmpty() ? spec.label + QStringLiteral(" is required") : spec.requiredText;
+        }
+        if (message.isEmpty())
+            message = problems.value(qs(spec.key));
+        setFieldMessage(field->input, field->message, message);
+        passed = passed && message.isEmpty();
+    }
+    return passed;
+}
+
+void FormBuilder::setFieldError(const std::string &key, const QString &text)
+{
+    if (Field *field = find(key))
+        setFieldMessage(field->input, field->message, text);
+}
+
+QString FormBuilder::fieldError(const std::string &key) const
+{
+    const Field *field = find(key);
+    return field && !field->message->isHidden() ? field->message->text() : QString();
+}
+
+void FormBuilder::clearFieldErrors()
+{
+    for (Field *field : std::as_const(m_fields))
+        setFieldMessage(field->input, field->message, {});
+}
+
+void FormBuilder::setError(const std::optional<QString> &text)
+{
+    m_footer->setError(text);
+}
+
+// ---- submitting --------------------------------------------------------------------------------
+
+void FormBuilder::setSubmitAction(SubmitAction action)
+{
+    m_action = std::move(action);
+}
+
+void FormBuilder::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    m_footer->setBusy(busy);
+    for (Field *field : std::as_const(m_fields)) {
+        if (busy) {
+            field->enabledBeforeBusy = field->input->isEnabled();
+            field->input->setEnabled(false);
+        } else {
+            field->input->setEnabled(field->enabledBeforeBusy);
+        }
+    }
+    // A form in a dialog or a sheet stays open while its request runs.
+    if (const ModalHandle handle = Overlay::handleOf(this); handle.isValid())
+        handle.setDismissible(!busy);
+}
+
+void FormBuilder::submit()
+{
+    if (m_busy)
+        return;
+    if (!validate())
+        return;
+    const Json sent = body();
+    emit submitRequested(sent);
+    if (m_action)
+        launch(runSubmit(sent), QStringLiteral("form submit"));
+}
+
+QCoro::Task<> FormBuilder::runSubmit(Json body)
+{
+    auto alive = guard(this);
+    if (QWidget *focused = focusWidget())
+        focused->clearFocus();
+    setBusy(true);
+    setError(std::nullopt);
+    // The action is copied: the screen may set another one while this request runs.
+    const SubmitAction action = m_action;
+    std::optional<QString> failure;
+    try {
+        failure = co_await action(body);
+    } catch (...) {
+        // No failure is silent: an action that throws shows its text.
+        failure = describeException(std::current_exception());
+    }
+    if (!alive)
+        co_return;
+    setBusy(false);
+    if (failure) {
+        setError(failure);
+        co_return;
+    }
+    emit submitted(body);
+}
+
+} // namespace qb

@@ -1,0 +1,652 @@
+#include "widgets/record_list_model.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace qb {
+
+namespace {
+const Json kNoRecord;
+// How long one slice of reading ahead may take.
+constexpr int kSliceMs = 4;
+
+// Collects the text of every value inside value (into objects and lists), one per line.
+void collectTexts(const Json &value, QString &out)
+{
+    if (value.is_object()) {
+        for (const auto &item : value.items())
+            collectTexts(item.value(), out);
+    } else if (value.is_array()) {
+        for (const Json &item : value)
+            collectTexts(item, out);
+    } else {
+        if (!out.isEmpty())
+            out += QLatin1Char('\n');
+        out += json::text(value);
+    }
+}
+} // namespace
+
+// ---- RecordListModel ---------------------------------------------------------------------------
+
+RecordListModel::RecordListModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+RecordReader RecordListModel::text(std::string key)
+{
+    return [key = std::move(key)](const Json &record) -> QVariant { return json::text(json::find(record, key)); };
+}
+
+RecordReader RecordListModel::textOf(std::initializer_list<std::string_view> keys)
+{
+    std::vector<std::string> copied(keys.begin(), keys.end());
+    return [copied = std::move(copied)](const Json &record) -> QVariant {
+        for (const std::string &key : copied) {
+            const Json *value = json::find(record, key);
+            if (!json::isNone(value))
+                return json::text(value);
+        }
+        return QString();
+    };
+}
+
+void RecordListModel::setColumns(QList<RecordColumn> columns)
+{
+    beginResetModel();
+    m_columns = std::move(columns);
+    endResetModel();
+}
+
+void RecordListModel::setCard(RecordCard card)
+{
+    beginResetModel();
+    m_card = std::move(card);
+    endResetModel();
+}
+
+void RecordListModel::setRole(int role, const QByteArray &name, RecordReader reader)
+{
+    beginResetModel();
+    m_roles.insert(role, {name, std::move(reader)});
+    endResetModel();
+}
+
+void RecordListModel::setRecords(JsonList records)
+{
+    beginResetModel();
+    m_records = std::move(records);
+    endResetModel();
+}
+
+void RecordListModel::appendRecords(JsonList records)
+{
+    if (records.empty())
+        return;
+    const int first = int(m_records.size());
+    beginInsertRows({}, first, first + int(records.size()) - 1);
+    m_records.insert(m_records.end(), std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
+    endInsertRows();
+}
+
+void RecordListModel::clear()
+{
+    setRecords({});
+}
+
+const Json &RecordListModel::record(int row) const
+{
+    return row >= 0 && row < int(m_records.size()) ? m_records[size_t(row)] : kNoRecord;
+}
+
+const Json &RecordListModel::recordAt(const QModelIndex &index)
+{
+    QModelIndex at = index;
+    const QAbstractItemModel *model = index.model();
+    while (auto *proxy = qobject_cast<const QAbstractProxyModel *>(model)) {
+        at = proxy->mapToSource(at);
+        model = at.model();
+    }
+    auto *records = qobject_cast<const RecordListModel *>(model);
+    return records && at.isValid() ? records->record(at.row()) : kNoRecord;
+}
+
+int RecordListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_records.size());
+}
+
+int RecordListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : std::max<int>(1, int(m_columns.size()));
+}
+
+QVariant RecordListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Json &row = m_records[size_t(index.row())];
+    const RecordColumn *column = index.column() < m_columns.size() ? &m_columns.at(index.column()) : nullptr;
+    const auto read = [&row](const RecordReader &reader) { return reader ? reader(row) : QVariant(); };
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        if (column)
+            return read(column->display);
+        return read(m_card.title);
+    case SortRole:
+        if (column)
+            return column->sortKey ? read(column->sortKey) : read(column->display);
+        return read(m_card.title);
+    case TitleRole:
+        return read(m_card.title);
+    case SubtitleRole:
+        return read(m_card.subtitle);
+    case ChipsRole:
+        return m_card.chips ? m_card.chips(row) : QStringList();
+    case TrailingRole:
+        return read(m_card.trailing);
+    case BadgeRole:
+        return read(m_card.badge);
+    case CardPartsRole:
+        return int((m_card.subtitle ? HasSubtitle : 0) | (m_card.chips ? HasChips : 0) |
+                   (m_card.trailing ? HasTrailing : 0) | (m_card.badge ? HasBadge : 0));
+    default:
+        break;
+    }
+    const auto found = m_roles.constFind(role);
+    return found != m_roles.constEnd() ? read(found->second) : QVariant();
+}
+
+QVariant RecordListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal)
+        return section >= 0 && section < m_columns.size() ? QVariant(m_columns.at(section).title) : QVariant();
+    return section + 1;
+}
+
+QHash<int, QByteArray> RecordListModel::roleNames() const
+{
+    QHash<int, QByteArray> names = QAbstractTableModel::roleNames();
+    names.insert(SortRole, "sortKey");
+    names.insert(TitleRole, "title");
+    names.insert(SubtitleRole, "subtitle");
+    names.insert(ChipsRole, "chips");
+    names.insert(TrailingRole, "trailing");
+    names.insert(BadgeRole, "badge");
+    names.insert(CardPartsRole, "cardParts");
+    for (auto it = m_roles.constBegin(); it != m_roles.constEnd(); ++it)
+        names.insert(it.key(), it->first);
+    return names;
+}
+
+// ---- RecordFilterModel -------------------------------------------------------------------------
+
+RecordFilterModel::RecordFilterModel(QObject *parent) : QAbstractProxyModel(parent) {}
+
+QString RecordFilterModel::searchableText(const Json &record, const QStringList &keys)
+{
+    QString out;
+    if (keys.isEmpty()) {
+        collectTexts(record, out);
+    } else {
+        for (const QString &key : keys) {
+            const Json *value = json::find(record, key.toStdString());
+            if (!json::isNone(value))
+                collectTexts(*value, out);
+        }
+    }
+    return out.toLower();
+}
+
+void RecordFilterModel::setSourceModel(QAbstractItemModel *source)
+{
+    beginResetModel();
+    for (const QMetaObject::Connection &c : std::as_const(m_connections))
+        disconnect(c);
+    m_connections.clear();
+    QAbstractProxyModel::setSourceModel(source);
+    m_records = qobject_cast<RecordListModel *>(source);
+    if (source) {
+        const auto aboutTo = [this] { sourceAboutToChange(); };
+        const auto changed = [this] { sourceChanged(); };
+        m_connections << connect(source, &QAbstractItemModel::modelAboutToBeReset, this, aboutTo)
+                      << connect(source, &QAbstractItemModel::modelReset, this, changed)
+                      << connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, aboutTo)
+                      << connect(source, &QAbstractItemModel::layoutChanged, this, changed)
+                      << connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this, aboutTo)
+                      << connect(source, &QAbstractItemModel::rowsInserted, this, &RecordFilterModel::sourceRowsInserted)
+                      << connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, aboutTo)
+                      << connect(source, &QAbstractItemModel::rowsRemoved, this, &RecordFilterModel::sourceRowsRemoved)
+                      << connect(source, &QAbstractItemModel::rowsAboutToBeMoved, this, aboutTo)
+                      << connect(source, &QAbstractItemModel::rowsMoved, this, changed)
+                      << connect(source, &QAbstractItemModel::columnsAboutToBeInserted, this, aboutTo)
+                      << connect(source, &QAbstractItemModel::columnsInserted, this, changed)
+                      << connect(source, &QAbstractItemModel::columnsAboutToBeRemoved, this, aboutTo)
+                      << connect(source, &QAbstractItemModel::columnsRemoved, this, changed)
+                      << connect(source, &QAbstractItemModel::columnsAboutToBeMoved, this, aboutTo)
+                      << connect(source, &QAbstractItemModel::columnsMoved, this, changed)
+                      << connect(source, &QAbstractItemModel::dataChanged, this, &RecordFilterModel::sourceDataChanged)
+                      << connect(source, &QAbstractItemModel::headerDataChanged, this, &RecordFilterModel::headerDataChanged);
+    }
+    m_haystacks.clear();
+    m_haystackReady.clear();
+    computeOrder();
+    computeRows();
+    endResetModel();
+    emit matchCountChanged(int(m_rows.size()));
+    readAhead(0);
+}
+
+void RecordFilterModel::readAhead(int fromRow)
+{
+    m_readAheadRow = std::min(m_readAheadRow, fromRow);
+    if (m_sliceQueued)
+        return;
+    m_sliceQueued = true;
+    QTimer::singleShot(0, this, &RecordFilterModel::readSlice);
+}
+
+void RecordFilterModel::readSlice()
+{
+    m_sliceQueued = false;
+    const int count = sourceModel() ? sourceModel()->rowCount() : 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (m_readAheadRow < count && clock.elapsed() < kSliceMs)
+        haystack(m_readAheadRow++);
+    if (m_readAheadRow < count)
+        readAhead(m_readAheadRow);
+}
+
+void RecordFilterModel::setSearchText(const QString &text)
+{
+    if (text == m_search)
+        return;
+    m_search = text;
+    m_needle = text.toLower();
+    rebuild(false);
+}
+
+void RecordFilterModel::setSearchKeys(const QStringList &keys)
+{
+    if (keys == m_keys)
+        return;
+    m_keys = keys;
+    std::fill(m_haystackReady.begin(), m_haystackReady.end(), 0);
+    rebuild(false);
+    readAhead(0);
+}
+
+void RecordFilterModel::sort(int column, Qt::SortOrder order)
+{
+    m_sortColumn = column;
+    m_sortOrder = order;
+    rebuild(true);
+}
+
+void RecordFilterModel::setSortCaseSensitivity(Qt::CaseSensitivity sensitivity)
+{
+    m_sortCase = sensitivity;
+    rebuild(true);
+}
+
+void RecordFilterModel::rebuild(bool sortAgain)
+{
+    beginResetModel();
+    if (sortAgain)
+        computeOrder();
+    computeRows();
+    endResetModel();
+    emit matchCountChanged(int(m_rows.size()));
+}
+
+void RecordFilterModel::sourceAboutToChange()
+{
+    if (m_resetting)
+        return;
+    m_resetting = true;
+    beginResetModel();
+}
+
+void RecordFilterModel::sourceChanged()
+{
+    // Rows may have moved or changed: every kept text is read again.
+    m_haystacks.clear();
+    m_haystackReady.clear();
+    computeOrder();
+    computeRows();
+    if (m_resetting) {
+        m_resetting = false;
+        endResetModel();
+    }
+    emit matchCountChanged(int(m_rows.size()));
+    readAhead(0);
+}
+
+void RecordFilterModel::sourceRowsInserted(const QModelIndex &parent, int first, int last)
+{
+    if (!parent.isValid() && size_t(first) <= m_haystacks.size()) {
+        const int count = last - first + 1;
+        m_haystacks.insert(m_haystacks.begin() + first, size_t(count), QString());
+        m_haystackReady.insert(m_haystackReady.begin() + first, size_t(count), 0);
+    } else {
+        m_haystacks.clear();
+        m_haystackReady.clear();
+    }
+    computeOrder();
+    computeRows();
+    if (m_resetting) {
+        m_resetting = false;
+        endResetModel();
+    }
+    emit matchCountChanged(int(m_rows.size()));
+    readAhead(first);
+}
+
+void RecordFilterModel::sourceRowsRemoved(const QModelIndex &parent, int first, int last)
+{
+    if (!parent.isValid() && size_t(last) < m_haystacks.size()) {
+        m_haystacks.erase(m_haystacks.begin() + first, m_haystacks.begin() + last + 1);
+        m_haystackReady.erase(m_haystackReady.begin() + first, m_haystackReady.begin() + last + 1);
+    } else {
+        m_haystacks.clear();
+        m_haystackReady.clear();
+    }
+    computeOrder();
+    computeRows();
+    if (m_resetting) {
+        m_resetting = false;
+        endResetModel();
+    }
+    emit matchCountChanged(int(m_rows.size()));
+}
+
+void RecordFilterModel::sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
+{
+    // A changed record may match differently or move: it is read again and the rows rebuilt.
+    for (int row = topLeft.row(); row <= bottomRight.row() && size_t(row) < m_haystackReady.size(); ++row)
+        m_haystackReady[size_t(row)] = 0;
+    rebuild(true);
+    readAhead(topLeft.row());
+}
+
+void RecordFilterModel::computeOrder()
+{
+    QAbstractItemModel *source = sourceModel();
+    const int count = source ? source->rowCount() : 0;
+    m_order.resize(size_t(count));
+    for (int i = 0; i < count; ++i)
+        m_order[size_t(i)] = i;
+    m_sortKeys.clear();
+    if (!source || m_sortColumn < 0 || m_sortColumn >= source->columnCount())
+        return;
+    const int role = m_records ? int(RecordListModel::SortRole) : int(Qt::DisplayRole);
+    m_sortKeys.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        m_sortKeys.push_back(source->index(i, m_sortColumn).data(role));
+    if (m_sortOrder == Qt::AscendingOrder)
+        std::stable_sort(m_order.begin(), m_order.end(), [this](int a, int b) { return lessThan(a, b); });
+    else
+        std::stable_sort(m_order.begin(), m_order.end(), [this](int a, int b) { return lessThan(b, a); });
+}
+
+bool RecordFilterModel::lessThan(int left, int right) const
+{
+    const QVariant &a = m_sortKeys[size_t(left)];
+    const QVariant &b = m_sortKeys[size_t(right)];
+    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
+        return QString::compare(a.toString(), b.toString(), m_sortCase) < 0;
+    // A record without a key comes first (last when descending).
+    if (!a.isValid() || !b.isValid())
+        return !a.isValid() && b.isValid();
+    return QVariant::compare(a, b) == QPartialOrdering::Less;
+}
+
+const QString &RecordFilterModel::haystack(int sourceRow) const
+{
+    const size_t row = size_t(sourceRow);
+    if (m_haystacks.size() <= row) {
+        const size_t count = size_t(sourceModel()->rowCount());
+        m_haystacks.resize(count);
+        m_haystackReady.resize(count, 0);
+    }
+    if (!m_haystackReady[row]) {
+        if (m_records) {
+            m_haystacks[row] = searchableText(m_records->record(sourceRow), m_keys);
+        } else {
+            QStringList texts;
+            for (int column = 0; column < sourceModel()->columnCount(); ++column)
+                texts << sourceModel()->index(sourceRow, column).data().toString();
+            m_haystacks[row] = texts.join(QLatin1Char('\n')).toLower();
+        }
+        m_haystackReady[row] = 1;
+    }
+    return m_haystacks[row];
+}
+
+void RecordFilterModel::computeRows()
+{
+    QAbstractItemModel *source = sourceModel();
+    const int count = source ? source->rowCount() : 0;
+    m_rows.clear();
+    m_proxyOfSource.assign(size_t(count), -1);
+    if (!source)
+        return;
+    m_rows.reserve(size_t(count));
+    for (int row : m_order) {
+        if (m_needle.isEmpty() || haystack(row).contains(m_needle)) {
+            m_proxyOfSource[size_t(row)] = int(m_rows.size());
+            m_rows.push_back(row);
+        }
+    }
+}
+
+QModelIndex RecordFilterModel::mapToSource(const QModelIndex &proxyIndex) const
+{
+    if (!sourceModel() || !proxyIndex.isValid() || proxyIndex.model() != this || size_t(proxyIndex.row()) >= m_rows.size())
+        return {};
+    return sourceModel()->index(m_rows[size_t(proxyIndex.row())], proxyIndex.column());
+}
+
+QModelIndex RecordFilterModel::mapFromSource(const QModelIndex &sourceIndex) const
+{
+    if (!sourceIndex.isValid() || sourceIndex.model() != sourceModel() || sourceIndex.parent().isValid() ||
+        size_t(sourceIndex.row()) >= m_proxyOfSource.size())
+        return {};
+    const int row = m_proxyOfSource[size_t(sourceIndex.row())];
+    return row < 0 ? QModelIndex() : createIndex(row, sourceIndex.column());
+}
+
+QModelIndex RecordFilterModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
+        return {};
+    return createIndex(row, column);
+}
+
+QModelIndex RecordFilterModel::parent(const QModelIndex &) const
+{
+    return {};
+}
+
+QModelIndex RecordFilterModel::sibling(int row, int column, const QModelIndex &) const
+{
+    return index(row, column);
+}
+
+int RecordFilterModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int RecordFilterModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !sourceModel() ? 0 : sourceModel()->columnCount();
+}
+
+bool RecordFilterModel::hasChildren(const QModelIndex &parent) const
+{
+    return !parent.isValid() && rowCount() > 0 && columnCount() > 0;
+}
+
+QVariant RecordFilterModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (!sourceModel())
+        return {};
+    if (orientation == Qt::Horizontal)
+        return sourceModel()->headerData(section, orientation, role);
+    return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
+}
+
+// ---- RecordPager -------------------------------------------------------------------------------
+
+RecordPager::RecordPager(int pageSize, QObject *parent) : QAbstractProxyModel(parent), m_pageSize(std::max(1, pageSize)) {}
+
+void RecordPager::setSourceModel(QAbstractItemModel *source)
+{
+    beginResetModel();
+    for (const QMetaObject::Connection &c : std::as_const(m_connections))
+        disconnect(c);
+    m_connections.clear();
+    QAbstractProxyModel::setSourceModel(source);
+    m_pages = 1;
+    if (source) {
+        // A new content of the source starts again at the first page; rows added to or taken
+        // from it keep the pages.
+        const auto begin = [this] { beginResetModel(); };
+        const auto end = [this] {
+            endResetModel();
+            emit remainingChanged(remaining());
+        };
+        const auto endFresh = [this] {
+            m_pages = 1;
+            endResetModel();
+            emit remainingChanged(remaining());
+        };
+        m_connections << connect(source, &QAbstractItemModel::modelAboutToBeReset, this, begin)
+                      << connect(source, &QAbstractItemModel::modelReset, this, endFresh)
+                      << connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, begin)
+                      << connect(source, &QAbstractItemModel::layoutChanged, this, end)
+                      << connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this, begin)
+                      << connect(source, &QAbstractItemModel::rowsInserted, this, end)
+                      << connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, begin)
+                      << connect(source, &QAbstractItemModel::rowsRemoved, this, end)
+                      << connect(source, &QAbstractItemModel::rowsAboutToBeMoved, this, begin)
+                      << connect(source, &QAbstractItemModel::rowsMoved, this, end)
+                      << connect(source, &QAbstractItemModel::columnsAboutToBeInserted, this, begin)
+                      << connect(source, &QAbstractItemModel::columnsInserted, this, end)
+                      << connect(source, &QAbstractItemModel::columnsAboutToBeRemoved, this, begin)
+                      << connect(source, &QAbstractItemModel::columnsRemoved, this, end)
+                      << connect(source, &QAbstractItemModel::columnsAboutToBeMoved, this, begin)
+                      << connect(source, &QAbstractItemModel::columnsMoved, this, end)
+                      << connect(source, &QAbstractItemModel::headerDataChanged, this, &RecordPager::headerDataChanged)
+                      << connect(source, &QAbstractItemModel::dataChanged, this,
+                                 [this](const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) {
+                                     const int last = std::min(bottomRight.row(), shown() - 1);
+                                     if (topLeft.row() <= last)
+                                         emit dataChanged(index(topLeft.row(), topLeft.column()),
+                                                          index(last, bottomRight.column()), roles);
+                                 });
+    }
+    endResetModel();
+    emit remainingChanged(remaining());
+}
+
+int RecordPager::shown() const
+{
+    return sourceModel() ? std::min(limit(), sourceModel()->rowCount()) : 0;
+}
+
+int RecordPager::remaining() const
+{
+    return sourceModel() ? sourceModel()->rowCount() - shown() : 0;
+}
+
+void RecordPager::loadMore()
+{
+    if (!hasMore())
+        return;
+    const int before = shown();
+    const int after = std::min(limit() + m_pageSize, sourceModel()->rowCount());
+    beginInsertRows({}, before, after - 1);
+    ++m_pages;
+    endInsertRows();
+    emit remainingChanged(remaining());
+}
+
+void RecordPager::resetPages()
+{
+    if (m_pages == 1)
+        return;
+    const int before = shown();
+    const int after = sourceModel() ? std::min(m_pageSize, sourceModel()->rowCount()) : 0;
+    if (after < before) {
+        beginRemoveRows({}, after, before - 1);
+        m_pages = 1;
+        endRemoveRows();
+    } else {
+        m_pages = 1;
+    }
+    emit remainingChanged(remaining());
+}
+
+QModelIndex RecordPager::mapToSource(const QModelIndex &proxyIndex) const
+{
+    if (!sourceModel() || !proxyIndex.isValid() || proxyIndex.model() != this)
+        return {};
+    return sourceModel()->index(proxyIndex.row(), proxyIndex.column());
+}
+
+QModelIndex RecordPager::mapFromSource(const QModelIndex &sourceIndex) const
+{
+    if (!sourceIndex.isValid() || sourceIndex.model() != sourceModel() || sourceIndex.parent().isValid() ||
+        sourceIndex.row() >= shown())
+        return {};
+    return createIndex(sourceIndex.row(), sourceIndex.column());
+}
+
+QModelIndex RecordPager::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
+        return {};
+    return createIndex(row, column);
+}
+
+QModelIndex RecordPager::parent(const QModelIndex &) const
+{
+    return {};
+}
+
+QModelIndex RecordPager::sibling(int row, int column, const QModelIndex &) const
+{
+    return index(row, column);
+}
+
+int RecordPager::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : shown();
+}
+
+int RecordPager::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !sourceModel() ? 0 : sourceModel()->columnCount();
+}
+
+bool RecordPager::hasChildren(const QModelIndex &parent) const
+{
+    return !parent.isValid() && rowCount() > 0 && columnCount() > 0;
+}
+
+QVariant RecordPager::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (!sourceModel())
+        return {};
+    if (orientation == Qt::Horizontal)
+        return sourceModel()->headerData(section, orientation, role);
+    return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
+}
+
+} // namespace qb

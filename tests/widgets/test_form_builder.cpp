@@ -1,0 +1,359 @@
+// The form builder: the body in the declared order for every kind of field, required fields
+// and the screen's checks under their fields, the pickers (searchable list, date, time, file),
+// submitting only from the button, the busy lock (no second submit, no dismissal of its sheet),
+// the failure text in the footer, and the tab order of the declaration.
+#include "core/dialogs.h"
+#include "core/navigator.h"
+#include "core/pending_result.h"
+#include "support/environment.h"
+#include "support/fake_platform.h"
+#include "support/navigation.h"
+#include "widgets/elided_label.h"
+#include "widgets/form_builder.h"
+#include "widgets/form_fields.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace qb;
+using namespace qb::test;
+
+namespace {
+
+FieldSpec field(FieldKind kind, const char *key, const QString &label, bool required = false)
+{
+    FieldSpec spec;
+    spec.kind = kind;
+    spec.key = key;
+    spec.label = label;
+    spec.hint = QStringLiteral("Enter ") + label;
+    spec.required = required;
+    return spec;
+}
+
+// One field of every kind, in a deliberate order.
+QList<FieldSpec> everyKind()
+{
+    FieldSpec klass = field(FieldKind::dropDown, "class_id", QStringLiteral("Class"));
+    klass.options = {{3, QStringLiteral("Class 3")}, {5, QStringLiteral("Class 5")}};
+    FieldSpec student = field(FieldKind::searchablePicker, "student_id", QStringLiteral("Student"));
+    student.options = {{"s1", QStringLiteral("Kabir Rao")}, {"s2", QStringLiteral("Kavya Singh")}, {"s3", QStringLiteral("Meera Nair")}};
+    FieldSpec notes = field(FieldKind::multiLine, "notes", QStringLiteral("Notes"));
+    notes.lines = 3;
+    FieldSpec notify = field(FieldKind::toggle, "notify", QStringLiteral("Notify parents"));
+    notify.defaultValue = true;
+    return {field(FieldKind::text, "title", QStringLiteral("Title")),
+            field(FieldKind::date, "due_date", QStringLiteral("Due date")),
+            klass,
+            field(FieldKind::number, "marks", QStringLiteral("Marks")),
+            student,
+            field(FieldKind::time, "starts_at", QStringLiteral("Starts at")),
+            field(FieldKind::email, "email", QStringLiteral("Email")),
+            field(FieldKind::phone, "phone", QStringLiteral("Phone")),
+            field(FieldKind::password, "password", QStringLiteral("Password")),
+            notes,
+            notify,
+            field(FieldKind::file, "file_url", QStringLiteral("Attachment")),
+            field(FieldKind::image, "photo", QStringLiteral("Photo"))};
+}
+
+void typeInto(QWidget *widget, const QString &text)
+{
+    widget->setFocus();
+    for (const QChar ch : text)
+        QTest::keyClick(widget, ch.toLatin1());
+}
+
+} // namespace
+
+class FormBuilderTest : public QObject
+{
+    Q_OBJECT
+
+    FakePlatform fake;
+    QPointer<Navigator> navigator;
+    QPointer<FormBuilder> form;
+    QTemporaryDir folder;
+
+    // A page holding the form, as the first page of the main navigator.
+    void open(const QList<FieldSpec> &specs)
+    {
+        navigator = new Navigator;
+        navigator->addRoute(QStringLiteral("/form"), [this, specs](const RouteSettings &) {
+            auto *page = new QWidget;
+            auto *layout = new QVBoxLayout(page);
+            form = new FormBuilder(QStringLiteral("Save"), QStringLiteral("saveButton"), page);
+            form->addFields(specs);
+            layout->addWidget(form);
+            layout->addStretch(1);
+            return page;
+        });
+        QVERIFY(showNavigator(navigator, QStringLiteral("/form"), QSize(900, 1100)));
+        QTRY_VERIFY(form);
+    }
+    template <typename T = QWidget>
+    T *find(const QString &name) const
+    {
+        return navigator->findChild<T *>(name);
+    }
+
+private slots:
+    void init()
+    {
+        fake = installFakePlatform();
+        Dialogs::reset();
+    }
+    void cleanup()
+    {
+        destroyNavigator(navigator);
+        Dialogs::reset();
+    }
+
+    void bodyInTheDeclaredOrder()
+    {
+        open(everyKind());
+        QCOMPARE(qs(form->body().dump()),
+                 QStringLiteral(R"({"title":"","due_date":"","class_id":null,"marks":"","student_id":null,"starts_at":"",)"
+                                R"("email":"","phone":"","password":"","notes":"","notify":true,"file_url":null,"photo":null})"));
+
+        typeInto(find(QStringLiteral("titleField")), QStringLiteral("  Fractions  "));
+        typeInto(find(QStringLiteral("marksField")), QStringLiteral("4a2.5"));
+        typeInto(find(QStringLiteral("phoneField")), QStringLiteral("98-765 43210"));
+        typeInto(find(QStringLiteral("emailField")), QStringLiteral(" ravi@school.in "));
+        typeInto(find(QStringLiteral("passwordField")), QStringLiteral(" secret "));
+        typeInto(find(QStringLiteral("notesField")), QStringLiteral("Bring a ruler. "));
+        find<QComboBox>(QStringLiteral("classIdField"))->setCurrentIndex(1);
+        find<QCheckBox>(QStringLiteral("notifyField"))->click();
+        // The pickers: a date and a time (preloaded answers), a student from the sheet, files.
+        Dialogs::preload(Dialogs::Answer::text(QStringLiteral("2025-03-05")));
+        QTest::mouseClick(find(QStringLiteral("dueDateField")), Qt::LeftButton);
+        QTRY_COMPARE(find<QLineEdit>(QStringLiteral("dueDateField"))->text(), QStringLiteral("2025-03-05"));
+        // From the keyboard too.
+        Dialogs::preload(Dialogs::Answer::text(QStringLiteral("09:30")));
+        QTest::keyClick(find(QStringLiteral("startsAtField")), Qt::Key_Space);
+        QTRY_COMPARE(find<QLineEdit>(QStringLiteral("startsAtField"))->text(), QStringLiteral("09:30"));
+        fake.fileDialogs->pickAnswers.enqueue(QStringList{folder.filePath(QStringLiteral("marks.pdf"))});
+        QTest::mouseClick(find(QStringLiteral("fileUrlPicker")), Qt::LeftButton);
+        QTRY_COMPARE(find<ElidedLabel>(QStringLiteral("fileUrlText"))->text(), QStringLiteral("marks.pdf"));
+
+        const Json body = form->body();
+        QCOMPARE(qs(body.dump()),
+                 QStringLiteral(R"({"title":"Fractions","due_date":"2025-03-05","class_id":5,"marks":"42.5","student_id":null,)"
+                                R"("starts_at":"09:30","email":"ravi@school.in","phone":"9876543210","password":" secret ",)"
+                                R"("notes":"Bring a ruler.","notify":false,"file_url":")")
+                     + folder.filePath(QStringLiteral("marks.pdf")) + QStringLiteral(R"(","photo":null})"));
+        // The raw values keep what was typed.
+        QCOMPARE(json::text(json::find(form->values(), "title")), QStringLiteral("  Fractions  "));
+        // The file's clear button takes it away again.
+        QTest::mouseClick(find(QStringLiteral("fileUrlClearButton")), Qt::LeftButton);
+        QVERIFY(json::isNone(json::find(form->body(), "file_url")));
+        QCOMPARE(find<ElidedLabel>(QStringLiteral("fileUrlText"))->text(), QStringLiteral("Enter Attachment"));
+    }
+
+    void searchablePickerSheet()
+    {
+        open(everyKind());
+        QTest::mouseClick(find(QStringLiteral("studentIdField")), Qt::LeftButton);
+        QTRY_VERIFY(navigator->overlay()->hasModal());
+        auto *search = find<QLineEdit>(QStringLiteral("pickerSearch"));
+        auto *list = find<QListView>(QStringLiteral("pickerList"));
+        QCOMPARE(list->model()->rowCount(), 3);
+        // Letter case does not count; the text is used as typed.
+        typeInto(search, QStringLiteral("KA"));
+        QCOMPARE(list->model()->rowCount(), 2);
+        typeInto(search, QStringLiteral("v"));
+        QCOMPARE(list->model()->rowCount(), 1);
+        const QRect row = list->visualRect(list->model()->index(0, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        QTRY_VERIFY(!navigator->overlay()->hasModal());
+        QTRY_COMPARE(find<ElidedLabel>(QStringLiteral("studentIdText"))->text(), QStringLiteral("Kavya Singh"));
+        QCOMPARE(json::text(json::find(form->body(), "student_id")), QStringLiteral("s2"));
+        // Closing the sheet without a pick changes nothing.
+        QTest::mouseClick(find(QStringLiteral("studentIdField")), Qt::LeftButton);
+        QTRY_VERIFY(navigator->overlay()->hasModal());
+        QTest::keyClick(find(QStringLiteral("pickerSearch")), Qt::Key_Escape);
+        QTRY_VERIFY(!navigator->overlay()->hasModal());
+        QCOMPARE(json::text(json::find(form->body(), "student_id")), QStringLiteral("s2"));
+    }
+
+    void checksShowUnderTheirFields_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("requiredText");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("text") << int(FieldKind::text) << "" << "Reason is required";
+        QTest::newRow("blank text counts as empty") << int(FieldKind::multiLine) << "" << "Reason is required";
+        QTest::newRow("own text") << int(FieldKind::date) << "Pick a day" << "Pick a day";
+        QTest::newRow("no choice") << int(FieldKind::dropDown) << "" << "Reason is required";
+        QTest::newRow("no file") << int(FieldKind::image) << "" << "Reason is required";
+        QTest::newRow("a switch is never empty") << int(FieldKind::toggle) << "" << "";
+    }
+    void checksShowUnderTheirFields()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, requiredText);
+        QFETCH(QString, shown);
+        FieldSpec reason = field(FieldKind(kind), "reason", QStringLiteral("Reason"), true);
+        reason.requiredText = requiredText;
+        reason.options = {{"sick", QStringLiteral("Sick")}};
+        reason.defaultValue = kind == int(FieldKind::multiLine) ? Json("   ") : Json();
+        open({reason, field(FieldKind::text, "days", QStringLiteral("Days"))});
+        int requested = 0;
+        connect(form.data(), &FormBuilder::submitRequested, this, [&requested] { ++requested; });
+        // The screen's own check of another field shows with it.
+        form->setValidator([](const Json &values) {
+            QHash<QString, QString> problems;
+            if (json::text(json::find(values, "days")).isEmpty())
+                problems.insert(QStringLiteral("days"), QStringLiteral("Enter the number of days"));
+            return problems;
+        });
+        QTest::mouseClick(find(QStringLiteral("saveButton")), Qt::LeftButton);
+        QCOMPARE(form->fieldError("reason"), shown);
+        QCOMPARE(form->fieldError("days"), QStringLiteral("Enter the number of days"));
+        QCOMPARE(form->messageLabel("days")->objectName(), QStringLiteral("daysFieldError"));
+        QCOMPARE(form->fieldWidget("days")->property("error").toBool(), true);
+        QCOMPARE(requested, 0);
+        // Put right, the messages go and the form asks to send.
+        typeInto(find(QStringLiteral("daysField")), QStringLiteral("2"));
+        if (!shown.isEmpty())
+            form->setValue("reason", kind == int(FieldKind::image) ? Json("/tmp/note.png") : Json("sick"));
+        QTest::mouseClick(find(QStringLiteral("saveButton")), Qt::LeftButton);
+        QCOMPARE(form->fieldError("reason"), QString());
+        QCOMPARE(form->fieldError("days"), QString());
+        QCOMPARE(requested, 1);
+    }
+
+    void submitsOnlyFromItsButton()
+    {
+        open({field(FieldKind::text, "title", QStringLiteral("Title")), field(FieldKind::password, "pin", QStringLiteral("PIN"))});
+        QList<Json> requested;
+        connect(form.data(), &FormBuilder::submitRequested, this, [&requested](const Json &body) { requested << body; });
+        typeInto(find(QStringLiteral("titleField")), QStringLiteral("Trip"));
+        QTest::keyClick(find(QStringLiteral("titleField")), Qt::Key_Return);
+        QTest::keyClick(find(QStringLiteral("pinField")), Qt::Key_Enter);
+        QCOMPARE(requested.size(), 0);
+        QTest::mouseClick(find(QStringLiteral("saveButton")), Qt::LeftButton);
+        QCOMPARE(requested.size(), 1);
+        QCOMPARE(json::text(json::find(requested.at(0), "title")), QStringLiteral("Trip"));
+    }
+
+    void busyFormInASheet_data()
+    {
+        QTest::addColumn<QVariant>("answer"); // a failure text, or none for success
+        QTest::newRow("failure") << QVariant(QStringLiteral("Title already taken"));
+        QTest::newRow("success") << QVariant();
+    }
+    void busyFormInASheet()
+    {
+        QFETCH(QVariant, answer);
+        navigator = new Navigator;
+        navigator->addRoute(QStringLiteral("/home"), [](const RouteSettings &) { return new QLabel(QStringLiteral("home")); });
+        QVERIFY(showNavigator(navigator, QStringLiteral("/home")));
+        form = new FormBuilder(QStringLiteral("Save"), QStringLiteral("saveButton"));
+        form->addField(field(FieldKind::text, "title", QStringLiteral("Title")));
+        form->addField(field(FieldKind::toggle, "urgent", QStringLiteral("Urgent")));
+        int calls = 0;
+        auto reply = std::make_shared<PendingResult>();
+        form->setSubmitAction([&calls, reply](Json) -> QCoro::Task<std::optional<QString>> {
+            ++calls;
+            return [](std::shared_ptr<PendingResult> r) -> QCoro::Task<std::optional<QString>> {
+                const QVariant value = co_await PendingResult::wait(r);
+                co_return value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt;
+            }(reply);
+        });
+        int submitted = 0;
+        connect(form.data(), &FormBuilder::submitted, this, [&submitted] { ++submitted; });
+        const ModalHandle sheet = navigator->overlay()->openSheet(form);
+        QTRY_VERIFY(form->isVisible());
+        typeInto(find(QStringLiteral("titleField")), QStringLiteral("Trip"));
+        // A field the screen switched off stays off after the request.
+        find(QStringLiteral("urgentField"))->setEnabled(false);
+        QTest::mouseClick(find(QStringLiteral("saveButton")), Qt::LeftButton);
+        QCOMPARE(calls, 1);
+        QVERIFY(form->isBusy());
+        QVERIFY(find<BusyButton>(QStringLiteral("saveButton"))->isBusy());
+        QVERIFY(!find(QStringLiteral("titleField"))->isEnabled());
+        QVERIFY(!find(QStringLiteral("urgentField"))->isEnabled());
+        // No second request, and no way to close the sheet while this one runs.
+        form->submit();
+        QTest::mouseClick(find(QStringLiteral("saveButton")), Qt::LeftButton);
+        QCOMPARE(calls, 1);
+        QVERIFY(!sheet.isDismissible());
+        QTest::keyClick(find(QStringLiteral("saveButton")), Qt::Key_Escape);
+        QTest::qWait(50);
+        QVERIFY(sheet.isOpen());
+
+        reply->complete(answer);
+        QTRY_VERIFY(!form->isBusy());
+        QVERIFY(find(QStringLiteral("titleField"))->isEnabled());
+        QVERIFY(!find(QStringLiteral("urgentField"))->isEnabled());
+        QVERIFY(sheet.isDismissible());
+        if (answer.isValid()) {
+            QCOMPARE(form->footer()->error(), answer.toString());
+            QCOMPARE(submitted, 0);
+        } else {
+            QCOMPARE(form->footer()->error(), QString());
+            QCOMPARE(submitted, 1);
+        }
+        sheet.close();
+    }
+
+    void anActionThatThrowsShowsItsText()
+    {
+        open({field(FieldKind::text, "title", QStringLiteral("Title"))});
+        form->setSubmitAction([](Json) -> QCoro::Task<std::optional<QString>> { throw std::runtime_error("Disk full"); });
+        QTest::mouseClick(find(QStringLiteral("saveButton")), Qt::LeftButton);
+        QTRY_COMPARE(form->footer()->error(), QStringLiteral("Disk full"));
+        QVERIFY(!form->isBusy());
+    }
+
+    void tabOrderFollowsTheDeclaration()
+    {
+        open(everyKind());
+        QStringList order;
+        QWidget *widget = find(QStringLiteral("titleField"));
+        widget->setFocus();
+        QTRY_VERIFY(widget->hasFocus());
+        order << widget->objectName();
+        for (int i = 0; i < everyKind().size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            order << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(order, (QStringList{"titleField", "dueDateField", "classIdField", "marksField", "studentIdField",
+                                     "startsAtField", "emailField", "phoneField", "passwordField", "notesField",
+                                     "notifyField", "fileUrlPicker", "photoPicker", "saveButton"}));
+    }
+
+    void valuesFromARecord()
+    {
+        QList<FieldSpec> specs = everyKind();
+        specs[0].defaultValue = "Untitled";
+        open(specs);
+        // Present values are taken as text; null and absent keys give the default.
+        form->setValues(*parseJson(QByteArray(R"({"title":null,"marks":12.0,"class_id":"3","student_id":"s3",)"
+                                              R"("notify":0,"due_date":"2024-11-02","photo":"/srv/crest.png"})")));
+        const Json body = form->body();
+        QCOMPARE(json::text(json::find(body, "title")), QStringLiteral("Untitled"));
+        QCOMPARE(json::text(json::find(body, "marks")), QStringLiteral("12.0"));
+        QVERIFY(*json::find(body, "class_id") == Json(3));
+        QCOMPARE(json::text(json::find(body, "student_id")), QStringLiteral("s3"));
+        QVERIFY(*json::find(body, "notify") == Json(false));
+        QCOMPARE(json::text(json::find(body, "due_date")), QStringLiteral("2024-11-02"));
+        QCOMPARE(form->file("photo")->name, QStringLiteral("crest.png"));
+        QCOMPARE(find<ElidedLabel>(QStringLiteral("studentIdText"))->text(), QStringLiteral("Meera Nair"));
+    }
+};
+
+QB_TEST_MAIN(FormBuilderTest)
+#include "test_form_builder.moc"

@@ -1,0 +1,271 @@
+// The loading page: placeholder, content, empty and failure panels; Retry and Refresh (button
+// and F5) run the same load; the newest load wins; nothing is applied once the page is gone.
+// And the top bar it puts its Refresh button in.
+#include "core/async.h"
+#include "core/pending_result.h"
+#include "services/api_errors.h"
+#include "support/environment.h"
+#include "widgets/loading_page.h"
+#include "widgets/record_list_model.h"
+#include "widgets/server_state.h"
+#include "widgets/shimmer_loading.h"
+#include "widgets/top_bar.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace qb;
+
+namespace {
+
+// Loads that answer when the test says so: a count of records, or a failure text.
+struct Loads
+{
+    QList<std::shared_ptr<PendingResult>> pending;
+
+    static QCoro::Task<JsonList> answer(std::shared_ptr<PendingResult> result)
+    {
+        const QVariant value = co_await PendingResult::wait(result);
+        if (value.typeId() == QMetaType::QString)
+            throw SchoolApiException(value.toString());
+        JsonList list;
+        for (int i = 0; i < value.toInt(); ++i)
+            list.push_back(Json{{"id", i}});
+        co_return list;
+    }
+    std::function<QCoro::Task<JsonList>()> load()
+    {
+        return [this] {
+            pending << std::make_shared<PendingResult>();
+            return answer(pending.last());
+        };
+    }
+    void answerLast(const QVariant &value) { pending.last()->complete(value); }
+};
+
+} // namespace
+
+class LoadingPageTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QWidget> window;
+    QPointer<LoadingPage> page;
+    RecordListModel *records = nullptr;
+    std::unique_ptr<Loads> loads;
+    int shown = 0;
+
+    // What the page shows: "placeholder", "content", "empty" or "failure".
+    QString showing() const
+    {
+        QWidget *current = nullptr;
+        for (QWidget *w : {page->placeholder(), page->content(), page->emptyPanel(), page->failurePanel()}) {
+            if (w && w->isVisible())
+                current = w;
+        }
+        if (!current)
+            return QStringLiteral("nothing");
+        if (current == page->placeholder())
+            return QStringLiteral("placeholder");
+        if (current == page->content())
+            return QStringLiteral("content");
+        if (current == page->emptyPanel())
+            return QStringLiteral("empty");
+        return QStringLiteral("failure");
+    }
+    void build(bool withEmptyPanel = true)
+    {
+        window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window.get());
+        page = new LoadingPage(window.get());
+        layout->addWidget(page);
+        records = new RecordListModel(page);
+        auto *content = new QLabel(QStringLiteral("the list"));
+        page->setContent(content);
+        if (withEmptyPanel)
+            page->setEmptyPanel(new ServerState(QStringLiteral("No homework yet"), QStringLiteral("Nothing is due."), 0xE922));
+        loads = std::make_unique<Loads>();
+        shown = 0;
+        page->setLoad<JsonList>(loads->load(), [this](JsonList &rows) {
+            ++shown;
+            records->setRecords(std::move(rows));
+            return records->rowCount() > 0;
+        });
+        window->resize(500, 400);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+    }
+
+private slots:
+    void cleanup()
+    {
+        window.reset();
+        loads.reset();
+    }
+
+    void outcomes_data()
+    {
+        QTest::addColumn<QVariant>("answer");
+        QTest::addColumn<bool>("withEmptyPanel");
+        QTest::addColumn<QString>("showing");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("records") << QVariant(3) << true << "content" << "";
+        QTest::newRow("nothing to show") << QVariant(0) << true << "empty" << "";
+        QTest::newRow("nothing, without an empty panel") << QVariant(0) << false << "content" << "";
+        QTest::newRow("failure") << QVariant(QStringLiteral("Server said no")) << true << "failure" << "Server said no";
+    }
+    void outcomes()
+    {
+        QFETCH(QVariant, answer);
+        QFETCH(bool, withEmptyPanel);
+        QFETCH(QString, showing);
+        QFETCH(QString, failure);
+        build(withEmptyPanel);
+        page->load();
+        QCOMPARE(this->showing(), QStringLiteral("placeholder"));
+        QVERIFY(qobject_cast<ShimmerList *>(page->placeholder()));
+        QCOMPARE(page->state(), LoadingPage::State::loading);
+        QVERIFY(!page->refreshAction()->isEnabled());
+        loads->answerLast(answer);
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(this->showing(), showing);
+        QCOMPARE(page->failureText(), failure);
+        QVERIFY(page->refreshAction()->isEnabled());
+        if (!failure.isEmpty()) {
+            // A failed load never shows the (empty) list: the panel says what went wrong.
+            QCOMPARE(shown, 0);
+            QCOMPARE(page->failurePanel()->findChild<QLabel *>(QStringLiteral("serverStateTitle"))->text(),
+                     QStringLiteral("Unable to load"));
+            QCOMPARE(page->failurePanel()->findChild<QLabel *>(QStringLiteral("serverStateMessage"))->text(), failure);
+        }
+    }
+
+    void aShowThatThrowsIsAFailure()
+    {
+        build();
+        page->setLoad<JsonList>(loads->load(), [](JsonList &) -> bool { throw std::runtime_error("bad record"); });
+        page->load();
+        loads->answerLast(2);
+        QTRY_COMPARE(showing(), QStringLiteral("failure"));
+        QCOMPARE(page->failureText(), QStringLiteral("bad record"));
+    }
+
+    void newerLoadWins_data()
+    {
+        QTest::addColumn<bool>("olderFails");
+        QTest::newRow("older answers with records") << false;
+        QTest::newRow("older fails") << true;
+    }
+    void newerLoadWins()
+    {
+        QFETCH(bool, olderFails);
+        build();
+        page->load();
+        page->load();
+        QCOMPARE(loads->pending.size(), 2);
+        loads->pending.at(1)->complete(2);
+        QTRY_COMPARE(showing(), QStringLiteral("content"));
+        QCOMPARE(records->rowCount(), 2);
+        // The older load answers later: it is dropped.
+        loads->pending.at(0)->complete(olderFails ? QVariant(QStringLiteral("late failure")) : QVariant(5));
+        QTest::qWait(50);
+        QCOMPARE(showing(), QStringLiteral("content"));
+        QCOMPARE(records->rowCount(), 2);
+        QCOMPARE(shown, 1);
+    }
+
+    void retryLoadsAgain()
+    {
+        build();
+        page->load();
+        loads->answerLast(QStringLiteral("No connection"));
+        QTRY_COMPARE(showing(), QStringLiteral("failure"));
+        auto *retry = page->failurePanel()->findChild<QPushButton *>(QStringLiteral("serverStateAction"));
+        QCOMPARE(retry->text(), QStringLiteral("Retry"));
+        retry->click();
+        QCOMPARE(loads->pending.size(), 2);
+        QCOMPARE(showing(), QStringLiteral("placeholder"));
+        loads->answerLast(4);
+        QTRY_COMPARE(showing(), QStringLiteral("content"));
+        QCOMPARE(records->rowCount(), 4);
+    }
+
+    void refreshKeepsTheContentUntilTheNewDataArrive()
+    {
+        build();
+        page->load();
+        loads->answerLast(3);
+        QTRY_COMPARE(showing(), QStringLiteral("content"));
+        // F5 runs the same load; the content stays meanwhile, and a second F5 sends nothing more.
+        QTest::keyClick(window.get(), Qt::Key_F5);
+        QCOMPARE(loads->pending.size(), 2);
+        QCOMPARE(showing(), QStringLiteral("content"));
+        QVERIFY(page->isLoading());
+        QTest::keyClick(window.get(), Qt::Key_F5);
+        QCOMPARE(loads->pending.size(), 2);
+        loads->answerLast(6);
+        QTRY_COMPARE(records->rowCount(), 6);
+        QCOMPARE(showing(), QStringLiteral("content"));
+        // A refresh that fails is no silent failure.
+        page->refreshAction()->trigger();
+        loads->answerLast(QStringLiteral("Session expired"));
+        QTRY_COMPARE(showing(), QStringLiteral("failure"));
+        QCOMPARE(page->failureText(), QStringLiteral("Session expired"));
+    }
+
+    void refreshButtonInTheTopBar()
+    {
+        build();
+        auto *bar = new TopBar(QStringLiteral("Homework"), true, {}, window.get());
+        static_cast<QVBoxLayout *>(window->layout())->insertWidget(0, bar);
+        QToolButton *button = bar->addAction(page->refreshAction(), QStringLiteral("refresh-cw"));
+        QCOMPARE(button->objectName(), QStringLiteral("refreshButton"));
+        QCOMPARE(button->toolTip(), QStringLiteral("Refresh (F5)"));
+        page->load();
+        QVERIFY(!button->isEnabled());
+        loads->answerLast(1);
+        QTRY_VERIFY(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(loads->pending.size(), 2);
+        QVERIFY(!button->isEnabled());
+    }
+
+    void nothingIsAppliedOnceThePageIsGone()
+    {
+        build();
+        page->load();
+        QSignalSpy states(page.data(), &LoadingPage::stateChanged);
+        delete page.data();
+        loads->answerLast(3);
+        QTest::qWait(50);
+        QCOMPARE(shown, 0);
+        QCOMPARE(states.size(), 0);
+        QCOMPARE(detachedFailureCount(), 0);
+    }
+
+    void topBarBack()
+    {
+        TopBar withBack(QStringLiteral("Profile"), true);
+        QSignalSpy back(&withBack, &TopBar::backRequested);
+        QVERIFY(withBack.backButton());
+        withBack.backButton()->click();
+        QCOMPARE(back.size(), 1);
+        withBack.setBackVisible(false);
+        QVERIFY(!withBack.isBackVisible());
+        TopBar without(QStringLiteral("Change Password"), false);
+        QVERIFY(!without.backButton());
+        QVERIFY(!without.findChild<QToolButton *>(QStringLiteral("backButton")));
+        QCOMPARE(without.findChild<QLabel *>(QStringLiteral("appBarTitle"))->text(), QStringLiteral("Change Password"));
+    }
+};
+
+QB_TEST_MAIN(LoadingPageTest)
+#include "test_loading_page.moc"

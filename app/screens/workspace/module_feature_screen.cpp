@@ -195,8 +195,12 @@ QCoro::Task<> ModuleFeatureScreen::load()
     } catch (...) {
         failed = true;
     }
-    if (!alive || !m_generation.isCurrent(generation))
+    if (!alive)
         co_return;
+    if (!m_generation.isCurrent(generation)) {
+        emit staleLoadIgnored(); // a newer load has started since
+        co_return;
+    }
     if (failed)
         setState(State::failed);
     else

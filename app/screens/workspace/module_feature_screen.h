@@ -79,6 +79,8 @@ public:
 signals:
     // A load ended (applied or failed); tests wait for it.
     void loadFinished();
+    // An older load answered after a newer one had started, and was dropped.
+    void staleLoadIgnored();
 
 protected:
     void showEvent(QShowEvent *event) override;

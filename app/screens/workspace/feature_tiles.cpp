@@ -99,7 +99,13 @@ QFont fontOf(const TextStyle &style, int weight = 0)
 QFont titleFont() { return fontOf(types().titleSmall, 600); }
 QFont bodyFont() { return fontOf(types().bodyMedium); }
 QFont smallFont() { return fontOf(types().bodySmall); }
-QFont chipFont() { return fontOf(types().labelSmall, 600); }
+QFont chipFont()
+{
+    // Measured and elided by QFontMetrics, which does not count letter spacing as drawing does.
+    QFont f = fontOf(types().labelSmall, 600);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    return f;
+}
 QFont labelFont() { return fontOf(types().labelMedium, 700); }
 QFont buttonFont() { return fontOf(types().labelLarge, 600); }
 
@@ -371,8 +377,11 @@ void paintItem(QPainter *p, const FeatureTile &tile, const TileLayout &l, TilePa
             p->setFont(chip);
             p->setPen(primary);
             const QRect textRect = c.rect.adjusted(8 + 12 + 4, 0, -8, 0);
-            p->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                        QFontMetrics(chip).elidedText(c.text, Qt::ElideRight, textRect.width()));
+            // Cut only a chip that had to be narrowed to the panel.
+            const QFontMetrics metrics(chip);
+            const bool fits = metrics.horizontalAdvance(c.text) <= textRect.width();
+            p->drawText(textRect.adjusted(0, 0, 4, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip,
+                        fits ? c.text : metrics.elidedText(c.text, Qt::ElideRight, textRect.width()));
         }
         drawText(p, l.code, Palette::brand.pick(dark));
         drawText(p, l.codeHint, secondary);

@@ -117,6 +117,7 @@ void ModuleFeatureScreen::setBackAllowed(bool allowed)
     m_backAllowed = allowed;
     if (!allowed)
         m_back->hide();
+    updateBackButton();
 }
 
 std::optional<UserRole> ModuleFeatureScreen::role() const
@@ -305,13 +306,23 @@ void ModuleFeatureScreen::updateBarActions()
     m_add->setVisible(featureRights::canCreate(m_config, r));
 }
 
-void ModuleFeatureScreen::showEvent(QShowEvent *event)
+void ModuleFeatureScreen::updateBackButton()
 {
     // "Back" only while this workspace's page is on top and there is a page beneath it.
     Navigator *navigator = Navigator::instance();
     QWidget *top = navigator ? navigator->currentPage() : nullptr;
     const bool onTop = top && (top == this || top->isAncestorOf(this));
-    m_back->setVisible(m_backAllowed && onTop && navigator->canPop());
+    const bool shown = m_backAllowed && onTop && navigator->canPop();
+    m_back->setVisible(shown);
+    // Without it the title keeps the bar's usual left margin.
+    QMargins margins = m_barRow->contentsMargins();
+    margins.setLeft(shown ? 8 : 20);
+    m_barRow->setContentsMargins(margins);
+}
+
+void ModuleFeatureScreen::showEvent(QShowEvent *event)
+{
+    updateBackButton();
     QWidget::showEvent(event);
 }
 

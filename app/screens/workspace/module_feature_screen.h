@@ -98,6 +98,7 @@ private:
     void onSessionChanged();
 
     void buildBar();
+    void updateBackButton();
     void rebuildBarActions();
     void updateBarActions();
     QWidget *buildContent();

@@ -105,6 +105,7 @@ ModuleFeatureScreen::ModuleFeatureScreen(FeatureScreenConfig config, AuthProvide
     connect(f5, &QShortcut::activated, this, &ModuleFeatureScreen::pullToRefresh);
 
     connect(&auth, &AuthProvider::changed, this, &ModuleFeatureScreen::onSessionChanged);
+    m_shownRole = role();
     rebuildBarActions();
     setState(State::loading);
     launch(load(), QStringLiteral("workspace load"));
@@ -233,9 +234,13 @@ void ModuleFeatureScreen::setState(State state)
 
 void ModuleFeatureScreen::onSessionChanged()
 {
-    rebuildBarActions();
-    if (m_state == State::content)
-        rebuildList();
+    // The rights follow the user's role; the bar is built again when it changes.
+    if (role() != m_shownRole) {
+        m_shownRole = role();
+        rebuildBarActions();
+        if (m_state == State::content)
+            rebuildList();
+    }
     const QString token = accessToken();
     if (!token.isEmpty() && token != m_loadedToken.value_or(QString())) {
         m_page = 1;
@@ -320,6 +325,21 @@ void ModuleFeatureScreen::updateBackButton()
     m_barRow->setContentsMargins(margins);
 }
 
+void ModuleFeatureScreen::paintIcons()
+{
+    const QColor secondary = Palette::secondaryText.pick();
+    m_searchIcon->setIcon(QIcon(icons::pixmapByName(QStringLiteral("search"), secondary, 18)));
+    m_searchClear->setIcon(icons::pixmapByName(QStringLiteral("x"), secondary, 16));
+}
+
+void ModuleFeatureScreen::changeEvent(QEvent *event)
+{
+    // A change of theme repaints the icons drawn in the palette's colours.
+    if (event->type() == QEvent::PaletteChange && m_searchIcon)
+        paintIcons();
+    QWidget::changeEvent(event);
+}
+
 void ModuleFeatureScreen::showEvent(QShowEvent *event)
 {
     updateBackButton();
@@ -345,13 +365,11 @@ QWidget *ModuleFeatureScreen::buildContent()
     m_search = new QLineEdit(search);
     m_search->setObjectName(QStringLiteral("featureSearchField"));
     m_search->setPlaceholderText(m_config.searchHint);
-    m_search->addAction(QIcon(icons::pixmapByName(QStringLiteral("search"), Palette::secondaryText.pick(), 18)),
-                        QLineEdit::LeadingPosition);
+    m_searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
     m_searchClear = new QToolButton(m_search);
     m_searchClear->setObjectName(QStringLiteral("featureSearchClear"));
     m_searchClear->setToolTip(QStringLiteral("Clear"));
     m_searchClear->setCursor(Qt::PointingHandCursor);
-    m_searchClear->setIcon(icons::pixmapByName(QStringLiteral("x"), Palette::secondaryText.pick(), 16));
     m_searchClear->setAutoRaise(true);
     m_searchClear->hide();
     searchLayout->addWidget(m_search, 1);
@@ -362,6 +380,7 @@ QWidget *ModuleFeatureScreen::buildContent()
     searchLayout->addWidget(m_found);
     connect(m_search, &QLineEdit::textChanged, this, &ModuleFeatureScreen::onSearchChanged);
     connect(m_searchClear, &QToolButton::clicked, m_search, &QLineEdit::clear);
+    paintIcons();
     m_searchRow = centred(search, page);
     m_searchRow->setVisible(m_config.searchBar);
     column->addWidget(m_searchRow);

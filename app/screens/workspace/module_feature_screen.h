@@ -29,6 +29,7 @@
 #include <QSet>
 #include <QWidget>
 
+class QAction;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
@@ -84,6 +85,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     std::optional<UserRole> role() const;
@@ -99,6 +101,7 @@ private:
 
     void buildBar();
     void updateBackButton();
+    void paintIcons();
     void rebuildBarActions();
     void updateBarActions();
     QWidget *buildContent();
@@ -141,6 +144,7 @@ private:
     bool m_bulkRunning = false;
     State m_state = State::loading;
     bool m_backAllowed = true;
+    std::optional<UserRole> m_shownRole;
 
     QFrame *m_bar = nullptr;
     QHBoxLayout *m_barRow = nullptr;
@@ -157,6 +161,7 @@ private:
     QWidget *m_contentPage = nullptr;
     QWidget *m_searchRow = nullptr;
     QLineEdit *m_search = nullptr;
+    QAction *m_searchIcon = nullptr;
     QToolButton *m_searchClear = nullptr;
     QLabel *m_found = nullptr;
     QFrame *m_bulkBar = nullptr;

@@ -7,6 +7,7 @@
 #include "screens/session/profile_screen.h"
 #include "screens/session/school_registration_screen.h"
 #include "screens/unavailable_screen.h"
+#include "screens/workspace/register_screens.h"
 
 #include <vector>
 
@@ -69,10 +70,10 @@ const std::vector<RouteDefinition> &definitions()
         {"/ptm", unavailable("Parent-Teacher Meetings")},
         {"/results", unavailable("Exam Results")},                           // mode: exam
         {"/gallery", unavailable("Gallery")},
-        {"/leave", unavailable("Leave")},
-        {"/gatepass", unavailable("Gate Pass")},
-        {"/circulars", unavailable("Circulars")},
-        {"/feedback", unavailable("Feedback")},
+        {"/leave", withApp("Leave", [](MyApp &app) { return new LeaveScreen(app.auth()); })},
+        {"/gatepass", withApp("Gate Pass", [](MyApp &app) { return new GatepassScreen(app.auth()); })},
+        {"/circulars", withApp("Circulars", [](MyApp &app) { return new CircularsScreen(app.auth()); })},
+        {"/feedback", withApp("Feedback", [](MyApp &app) { return new FeedbackScreen(app.auth()); })},
         {"/hostel", unavailable("Hostel")},
         {"/timetable", unavailable("Timetable")},
         {"/payroll", unavailable("Payroll")},

@@ -57,6 +57,7 @@ constexpr Entry kTable[] = {
     {0xE9BC, "plus-circle"},    // add homework
     {0xE9CF, "settings"},       // hostel staff tasks
     {0xE9F5, "truck"},          // vans
+    {0xE9FE, "user-check"},     // teacher leave requests
     {0xEA00, "user-plus"},      // student management
     {0xEA02, "user"},           // profile, active student, photo placeholder
     {0xEA03, "users"},          // staff, students, PTM

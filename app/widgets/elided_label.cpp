@@ -62,19 +62,19 @@ int ElidedLabel::lineSpacing() const
     return int(std::ceil(std::max(pixelSize * m_lineHeight, metrics.height())));
 }
 
-QStringList ElidedLabel::linesAt(int width) const
+QStringList elidedLines(const QString &source, const QFont &font, int width, int maxLines)
 {
     QStringList lines;
-    if (m_text.isEmpty() || width <= 0)
+    if (source.isEmpty() || width <= 0)
         return lines;
-    QString text = m_text;
+    QString text = source;
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(text, font());
+    QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
-    const QFontMetricsF metrics(font());
+    const QFontMetricsF metrics(font);
     for (;;) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
@@ -82,7 +82,7 @@ QStringList ElidedLabel::linesAt(int width) const
         line.setLineWidth(width);
         const int start = line.textStart();
         const bool more = start + line.textLength() < text.size();
-        if (int(lines.size()) == m_maxLines - 1 && more) {
+        if (int(lines.size()) == std::max(1, maxLines) - 1 && more) {
             // The last line allowed: the rest of the text, cut to the width.
             QString rest = text.mid(start);
             rest.replace(QChar::LineSeparator, QLatin1Char(' '));
@@ -98,6 +98,11 @@ QStringList ElidedLabel::linesAt(int width) const
     }
     layout.endLayout();
     return lines;
+}
+
+QStringList ElidedLabel::linesAt(int width) const
+{
+    return elidedLines(m_text, font(), width, m_maxLines);
 }
 
 bool ElidedLabel::isElidedAt(int width) const

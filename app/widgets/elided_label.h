@@ -9,6 +9,10 @@
 
 namespace qb {
 
+// text in font wrapped at word boundaries onto at most maxLines lines of width, the last one cut
+// with an ellipsis when the rest does not fit. Painted lists use it to lay out their rows.
+QStringList elidedLines(const QString &text, const QFont &font, int width, int maxLines);
+
 class ElidedLabel : public QWidget
 {
     Q_OBJECT

@@ -1,0 +1,175 @@
+#pragma once
+// The module workspace: one generic screen that a FeatureScreenConfig turns into a register.
+// It loads the register's items from the configured path in one request, orders them newest
+// first, filters them by the search text, shows them ten at a time as tiles and runs the item
+// actions (review, reply, delete, bulk delete) through the backend client. The session holder
+// decides the rights; a new access token reloads the list.
+//
+// Lifecycle of the list (page, select mode and selection, reload):
+//   created                    page 1, select off, empty selection, load
+//   token changed (not empty)  page 1, selection kept, load
+//   "Refresh" / "Retry"        page 1, selection kept, load
+//   F5 (the pull to refresh)   page 1, select off, selection emptied, load
+//   search text changed        page 1, select off, selection emptied
+//   "Load more"                one page more
+//   "Select" / "Cancel"        select mode toggled; the selection is emptied when it goes off
+//   reload of extra actions    page 1, selection kept, load
+// Only the newest load is applied. After a load, selected ids that are no longer there are
+// dropped, and select mode ends when none is left.
+
+#include "core/async.h"
+#include "screens/workspace/feature_config.h"
+#include "screens/workspace/feature_list_rules.h"
+#include "screens/workspace/feature_tiles.h"
+#include "services/school_api_service.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+class QAction;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
+namespace qb {
+
+class AuthProvider;
+class FeatureTileView;
+class ReplyDialog;
+
+class ModuleFeatureScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class State { loading, failed, empty, content };
+
+    ModuleFeatureScreen(FeatureScreenConfig config, AuthProvider &auth, QWidget *parent = nullptr);
+    ~ModuleFeatureScreen() override;
+
+    const FeatureScreenConfig &config() const { return m_config; }
+
+    // Whether the app bar may offer "Back" (when the workspace is its page's own content and
+    // the page can be left). Tabs and home-tab bodies turn it off.
+    void setBackAllowed(bool allowed);
+
+    // What the screen shows now.
+    State state() const { return m_state; }
+    int page() const { return m_page; }
+    bool selectMode() const { return m_selectMode; }
+    QStringList selectedIds() const { return m_selected; }
+    int matchCount() const { return int(m_matches.size()); }
+    int shownCount() const;
+    FeatureTileView *listView() const { return m_list; }
+    // The item shown in a row of the list.
+    const Json *itemAt(int row) const;
+
+    // The controls' actions (see the lifecycle above).
+    void refresh();
+    void pullToRefresh();
+    void retry();
+    void loadMore();
+    void toggleSelectMode();
+
+signals:
+    // A load ended (applied or failed); tests wait for it.
+    void loadFinished();
+    // An older load answered after a newer one had started, and was dropped.
+    void staleLoadIgnored();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    std::optional<UserRole> role() const;
+    QString accessToken() const;
+    bool bulkActive() const;
+
+    // Starts a load from page 1 (keepSelection false: select mode off and selection emptied).
+    void reload(bool keepSelection = true);
+    QCoro::Task<> load();
+    void applyLoaded(std::vector<Json> items);
+    void setState(State state);
+    void onSessionChanged();
+
+    void buildBar();
+    void updateBackButton();
+    void paintIcons();
+    void rebuildBarActions();
+    void updateBarActions();
+    QWidget *buildContent();
+    void rebuildList();
+    FeatureTile tileFor(const Json &item, bool bulk) const;
+    void updateBulkBar();
+
+    // Tile actions.
+    void onPartClicked(int row, TilePart part);
+    void onLongPressed(int row);
+    void tap(int row);
+    void setChecked(const QString &id, bool checked);
+    void openMenu(int row);
+    void openForm(const Json *item);
+    void openDetail(const Json &item);
+    void selectAll();
+    void clearSelection();
+    void onSearchChanged();
+
+    // Item actions.
+    QCoro::Task<> review(QString id, QString status);
+    void openReply(Json item);
+    QCoro::Task<> sendReply(QString id, QString text, QPointer<ReplyDialog> dialog);
+    QCoro::Task<> deleteItem(QString id);
+    QCoro::Task<> deleteSelected();
+    void showMessage(const QString &text);
+
+    FeatureScreenConfig m_config;
+    QPointer<AuthProvider> m_auth;
+    SchoolApiService m_api;
+    Generation m_generation;
+    std::optional<QString> m_loadedToken;
+
+    featureList::Register m_register;
+    std::vector<int> m_matches; // positions in m_register
+    int m_page = 1;
+    bool m_selectMode = false;
+    QStringList m_selected;
+    QSet<QString> m_busy; // ids with an action in flight
+    bool m_bulkRunning = false;
+    State m_state = State::loading;
+    bool m_backAllowed = true;
+    std::optional<UserRole> m_shownRole;
+
+    QFrame *m_bar = nullptr;
+    QHBoxLayout *m_barRow = nullptr;
+    QToolButton *m_back = nullptr;
+    QToolButton *m_refresh = nullptr;
+    QList<QPointer<QWidget>> m_extras;
+    QToolButton *m_selectToggle = nullptr;
+    QToolButton *m_add = nullptr;
+
+    QStackedWidget *m_body = nullptr;
+    QWidget *m_loadingPage = nullptr;
+    QWidget *m_failurePage = nullptr;
+    QWidget *m_emptyPage = nullptr;
+    QWidget *m_contentPage = nullptr;
+    QWidget *m_searchRow = nullptr;
+    QLineEdit *m_search = nullptr;
+    QAction *m_searchIcon = nullptr;
+    QToolButton *m_searchClear = nullptr;
+    QLabel *m_found = nullptr;
+    QFrame *m_bulkBar = nullptr;
+    QLabel *m_bulkCount = nullptr;
+    QPushButton *m_selectAll = nullptr;
+    QPushButton *m_clear = nullptr;
+    QPushButton *m_bulkDelete = nullptr;
+    FeatureTileView *m_list = nullptr;
+};
+
+} // namespace qb

@@ -1,0 +1,46 @@
+// Feedback: messages to the school administration ("/feedback") and the office's replies. A
+// parent or a teacher sees what they sent; the admin and the reception see every message and
+// reply with PUT "/feedback/{id}" ("admin_reply").
+//
+//   feedback.json  [{"submitted_by", "submitted_by_name", "subject", "message", "admin_reply"}, ...]
+
+#include "collection.h"
+#include "module.h"
+#include "store.h"
+
+namespace {
+
+using namespace qb::sample;
+using qb::Json;
+namespace json = qb::json;
+
+} // namespace
+
+QB_SAMPLE_MODULE(feedback)
+{
+    Collection &messages = m.collection(QStringLiteral("feedback"));
+    m.mount(Resource(QStringLiteral("/feedback"), messages)
+                .named(QStringLiteral("Feedback"))
+                .readOnly()
+                .visibleWhen([](Call &call, const Json &record) {
+                    if (call.hasRole({"admin", "receptionist", "super_admin"}))
+                        return true;
+                    return json::wholeNumber(json::find(record, "submitted_by")) == call.userId();
+                }));
+    m.route("PUT", QStringLiteral("/feedback/{}"), [&messages](Call &call) {
+        const qint64 school = call.schoolId();
+        if (!call.hasRole({"admin", "receptionist", "super_admin"}))
+            throw ApiError{403, QStringLiteral("This action is unauthorized.")};
+        Json *record = messages.find(call.idParam(0, QStringLiteral("Feedback")), school);
+        if (!record)
+            throw ApiError{404, QStringLiteral("Feedback not found.")};
+        Validator v;
+        const QString reply = textField(call.jsonBody(), "admin_reply", QStringLiteral("reply"), v, Text::Trimmed, 2000);
+        v.check();
+        (*record)["admin_reply"] = qb::ss(reply);
+        (*record)["replied_by"] = call.userId();
+        (*record)["replied_at"] = qb::ss(messages.stamp());
+        messages.touch(*record);
+        return ok(*record, QStringLiteral("Reply sent"));
+    });
+}

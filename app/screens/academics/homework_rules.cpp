@@ -288,6 +288,16 @@ Json requestBody(const HomeworkDraft &d)
     return body;
 }
 
+DayRange dueDateRange(const QDate &today, const QDate &current)
+{
+    DayRange range{today, today.addDays(365)};
+    if (current.isValid()) {
+        range.first = std::min(range.first, current);
+        range.last = std::max(range.last, current);
+    }
+    return range;
+}
+
 QString keptUrlName(const QString &url, int position)
 {
     const QString name = AttachmentActions::cleanFileName(url.section(QLatin1Char('/'), -1));

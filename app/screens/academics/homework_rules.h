@@ -113,6 +113,14 @@ struct HomeworkDraft
 // The JSON body of a new or an edited homework, in the backend's key order.
 Json requestBody(const HomeworkDraft &draft);
 
+// The days the due-date picker offers: today to 365 days on, widened to include the stored day
+// so that confirming without a change never moves it.
+struct DayRange
+{
+    QDate first, last;
+};
+DayRange dueDateRange(const QDate &today, const QDate &current);
+
 // A kept URL's name in the attachment rows ("Attachment <n>" when nothing is left of it).
 QString keptUrlName(const QString &url, int position);
 // The attach button's text for the current count, or empty when no more can be added.

@@ -372,6 +372,27 @@ private slots:
         QCOMPARE(hw::keptUrlName(QStringLiteral("http://h/storage/"), 3), QStringLiteral("Attachment 3"));
     }
 
+    void dueDateRange_data()
+    {
+        QTest::addColumn<QDate>("current");
+        QTest::addColumn<QDate>("first");
+        QTest::addColumn<QDate>("last");
+        const QDate today(2026, 12, 18);
+        QTest::newRow("new homework") << today << today << today.addDays(365);
+        QTest::newRow("stored in the past widens the start") << QDate(2026, 11, 2) << QDate(2026, 11, 2) << today.addDays(365);
+        QTest::newRow("stored beyond a year widens the end") << QDate(2028, 1, 1) << today << QDate(2028, 1, 1);
+        QTest::newRow("inside the range") << QDate(2027, 3, 1) << today << today.addDays(365);
+    }
+    void dueDateRange()
+    {
+        QFETCH(QDate, current);
+        QFETCH(QDate, first);
+        QFETCH(QDate, last);
+        const auto range = hw::dueDateRange(QDate(2026, 12, 18), current);
+        QCOMPARE(range.first, first);
+        QCOMPARE(range.last, last);
+    }
+
     void detailUrls()
     {
         // A repeat in the value, and one that becomes a repeat only once made absolute.

@@ -219,8 +219,10 @@ void HomeworkScreen::savedFromSheet()
 void HomeworkScreen::rebuildChips()
 {
     while (QLayoutItem *item = m_chipLayout->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     for (const QString &chip : homework::subjectChips(m_items)) {

@@ -497,8 +497,10 @@ void HomeworkSheet::refreshAttachments()
     m_attachButton->setEnabled(!m_saving);
 
     while (QLayoutItem *item = m_attachmentLayout->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     auto addRow = [&](const QString &name, const QString &second, bool image, std::function<void()> remove) {
@@ -581,7 +583,9 @@ void HomeworkSheet::refreshSaving()
 
 bool HomeworkSheet::checkForm()
 {
-    const bool classOk = m_classesLoading || m_class->currentIndex() >= 0;
+    // The dropdown may show no class while the edited homework's class id stands (a class not
+    // among the loaded rows); only a missing class id fails the check.
+    const bool classOk = m_classesLoading || m_classId.has_value();
     showError(m_classError, m_class, classOk ? QString() : QStringLiteral("Class is required"));
     const bool titleOk = !m_title->text().trimmed().isEmpty();
     showError(m_titleError, m_title, titleOk ? QString() : QStringLiteral("Title is required"));

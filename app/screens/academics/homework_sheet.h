@@ -48,6 +48,7 @@ public:
     bool allSubjects() const { return m_all; }
     std::optional<qint64> classId() const { return m_classId; }
     QDate dueDate() const { return m_due; }
+    int subjectCount() const { return int(m_subjects.size()); }
     int attachmentCount() const { return int(m_keptUrls.size() + m_newFiles.size()); }
 
 private:

@@ -235,8 +235,10 @@ void SubjectPickerSheet::rebuild()
         return;
     const bool dark = ThemeProvider::isDark();
     while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     m_search->setVisible(!m_all);

@@ -546,15 +546,15 @@ private:
 class TableBlock final : public Block
 {
 public:
-    explicit TableBlock(Table spec) : m_spec(std::move(spec))
+    explicit TableBlock(Table definition) : m_table(std::move(definition))
     {
-        m_spec.headerRows = std::clamp(m_spec.headerRows, 0, static_cast<int>(m_spec.rows.size()));
+        m_table.headerRows = std::clamp(m_table.headerRows, 0, static_cast<int>(m_table.rows.size()));
     }
 
     qreal naturalWidth(qreal maxWidth) const override
     {
         qreal sum = 0;
-        for (const ColumnWidth &c : m_spec.columns) {
+        for (const ColumnWidth &c : m_table.columns) {
             if (!c.fixed)
                 return maxWidth;
             sum += c.value;
@@ -566,7 +566,7 @@ public:
     {
         const std::vector<qreal> widths = columnWidths(width);
         Fragment out{width, 0, {}};
-        for (int r = 0; r < m_spec.rows.size(); ++r) {
+        for (int r = 0; r < m_table.rows.size(); ++r) {
             const Fragment line = rowFragment(r, widths, width);
             out.place(line, QPointF(0, out.height));
             out.height += line.height;
@@ -578,16 +578,16 @@ public:
     {
         const std::vector<qreal> widths = columnWidths(width);
         std::shared_ptr<Fragment> header;
-        if (m_spec.headerRows > 0) {
+        if (m_table.headerRows > 0) {
             header = std::make_shared<Fragment>(Fragment{width, 0, {}});
-            for (int r = 0; r < m_spec.headerRows; ++r) {
+            for (int r = 0; r < m_table.headerRows; ++r) {
                 const Fragment line = rowFragment(r, widths, width);
                 header->place(line, QPointF(0, header->height));
                 header->height += line.height;
             }
-            out.push_back({FlowItem::Kind::content, *header, {}, m_spec.rows.size() > m_spec.headerRows});
+            out.push_back({FlowItem::Kind::content, *header, {}, m_table.rows.size() > m_table.headerRows});
         }
-        for (int r = m_spec.headerRows; r < m_spec.rows.size(); ++r)
+        for (int r = m_table.headerRows; r < m_table.rows.size(); ++r)
             out.push_back({FlowItem::Kind::content, rowFragment(r, widths, width), header, false});
     }
 
@@ -596,11 +596,11 @@ private:
     {
         qreal fixed = 0;
         qreal shares = 0;
-        for (const ColumnWidth &c : m_spec.columns)
+        for (const ColumnWidth &c : m_table.columns)
             (c.fixed ? fixed : shares) += std::max<qreal>(0, c.value);
         const qreal left = std::max<qreal>(0, width - fixed);
         std::vector<qreal> widths;
-        for (const ColumnWidth &c : m_spec.columns) {
+        for (const ColumnWidth &c : m_table.columns) {
             const qreal value = std::max<qreal>(0, c.value);
             widths.push_back(c.fixed ? value : (shares > 0 ? left * value / shares : 0));
         }
@@ -609,9 +609,9 @@ private:
 
     Fragment rowFragment(int r, const std::vector<qreal> &widths, qreal width) const
     {
-        const TableStyle &style = m_spec.style;
+        const TableStyle &style = m_table.style;
         const QMarginsF &pad = style.cellPadding;
-        const QList<BlockPtr> &cells = m_spec.rows.at(r);
+        const QList<BlockPtr> &cells = m_table.rows.at(r);
         const int n = static_cast<int>(widths.size());
         std::vector<Fragment> contents(n);
         qreal height = 0;
@@ -624,8 +624,8 @@ private:
         height += pad.top() + pad.bottom();
 
         Fragment out{width, height, {}};
-        const bool isHeader = r < m_spec.headerRows;
-        const bool striped = !isHeader && (r - m_spec.headerRows) % 2 == 1;
+        const bool isHeader = r < m_table.headerRows;
+        const bool striped = !isHeader && (r - m_table.headerRows) % 2 == 1;
         const QColor fill = isHeader ? style.headerFill : (striped ? style.stripeFill : QColor());
         if (fill.isValid()) {
             DrawOp op;
@@ -656,7 +656,7 @@ private:
         return out;
     }
 
-    Table m_spec;
+    Table m_table;
 };
 
 // ---- Pages --------------------------------------------------------------------------------
@@ -762,7 +762,7 @@ BlockPtr column(QList<BlockPtr> children, CrossAxis cross) { return std::make_sh
 BlockPtr expanded(BlockPtr child, qreal flex) { return std::make_shared<ExpandedBlock>(std::move(child), flex); }
 BlockPtr box(const BoxStyle &style, BlockPtr child) { return std::make_shared<BoxBlock>(style, std::move(child)); }
 BlockPtr image(const QImage &picture, qreal width, qreal height) { return std::make_shared<ImageBlock>(picture, width, height); }
-BlockPtr table(Table spec) { return std::make_shared<TableBlock>(std::move(spec)); }
+BlockPtr table(Table definition) { return std::make_shared<TableBlock>(std::move(definition)); }
 BlockPtr pageBreak() { return std::make_shared<MarkerBlock>(FlowItem::Kind::pageBreak); }
 BlockPtr pushToFoot() { return std::make_shared<MarkerBlock>(FlowItem::Kind::pushToFoot); }
 

@@ -114,7 +114,7 @@ BlockPtr box(const BoxStyle &style, BlockPtr child = {});
 // A picture scaled to fit a box of the given size and centred in it; a null image leaves the
 // box empty.
 BlockPtr image(const QImage &picture, qreal width, qreal height);
-BlockPtr table(Table spec);
+BlockPtr table(Table definition);
 BlockPtr pageBreak();
 BlockPtr pushToFoot();
 

@@ -268,14 +268,14 @@ private slots:
         const QByteArray pdf = "%PDF-1.4\n%%EOF\n";
 
         const ApiReply created = request("POST", QStringLiteral("/api/test-widgets"),
-            form({{"colour", "teal", {}}, {"tags[]", "a", {}}, {"tags[]", "b", {}}, {"sheet", pdf, "spec sheet.pdf"}}),
+            form({{"colour", "teal", {}}, {"tags[]", "a", {}}, {"tags[]", "b", {}}, {"sheet", pdf, "data sheet.pdf"}}),
             QStringLiteral("admin"), type);
         QCOMPARE(created.status, 201);
         const Json record = data(created);
         QCOMPARE(json::wholeNumber(json::find(record, "id")), std::optional<qint64>(9));
         QCOMPARE(dumped(record["tags"]), QStringLiteral(R"(["a","b"])"));
         const QString url = json::text(json::find(record, "sheet"));
-        QVERIFY2(url.startsWith(QStringLiteral("/storage/uploads/test-widgets/")) && url.endsWith(QStringLiteral("/spec_sheet.pdf")),
+        QVERIFY2(url.startsWith(QStringLiteral("/storage/uploads/test-widgets/")) && url.endsWith(QStringLiteral("/data_sheet.pdf")),
                  qPrintable(url));
         const ApiReply file = request("GET", url);
         QCOMPARE(file.status, 200);

@@ -322,7 +322,7 @@ QCoro::Task<> HomeworkScreen::showAddDialog(std::optional<Json> homework)
         co_return;
     QPointer<HomeworkScreen> self(this);
     m_sheetOpen = true;
-    co_await HomeworkSheet::open(this, m_api, currentToken(*m_auth), std::move(homework));
+    co_await HomeworkSheet::open(this, currentToken(*m_auth), std::move(homework));
     if (self)
         m_sheetOpen = false;
 }

@@ -81,11 +81,45 @@ Navigator *navigator()
     return nav && nav->overlay() ? nav : nullptr;
 }
 
+// "Add" of the subject dialog: sends the name (and the class) and closes the dialog with the
+// created row; a refusal keeps the dialog open with a toast.
+QCoro::Task<> sendSubject(ModalHandle handle, QPointer<QLineEdit> name, QPointer<QPushButton> add,
+                          std::optional<qint64> classId, QString token, std::shared_ptr<SchoolApiService> api)
+{
+    if (!name || !add || !add->isEnabled())
+        co_return;
+    const QString text = name->text().trimmed();
+    if (text.isEmpty())
+        co_return;
+    add->setEnabled(false);
+    Json body = {{"name", ss(text)}};
+    if (classId)
+        body["class_id"] = *classId;
+    std::optional<QString> failure;
+    try {
+        Json reply = co_await api->createFeatureItem(token, QStringLiteral("/subjects"), body);
+        const Json *data = json::find(reply, "data");
+        const Json row = data && data->is_object() ? *data : reply;
+        handle.close(QVariant::fromValue(QString::fromStdString(row.dump())));
+        co_return;
+    } catch (const SchoolApiException &e) {
+        failure = e.message;
+    } catch (const std::exception &e) {
+        failure = QStringLiteral("Failed: ") + QString::fromUtf8(e.what());
+    }
+    if (!handle.isOpen())
+        co_return;
+    AppFeedback::showSnackBar(SnackBarRequest::plain(*failure));
+    if (add)
+        add->setEnabled(true);
+}
+
 } // namespace
 
-HomeworkSheet::HomeworkSheet(HomeworkScreen *screen, SchoolApiService &api, QString token, std::optional<Json> homework)
+HomeworkSheet::HomeworkSheet(HomeworkScreen *screen, QString token, std::optional<Json> homework)
     : m_screen(screen)
-    , m_api(api)
+    , m_service(std::make_shared<SchoolApiService>())
+    , m_api(*m_service)
     , m_token(std::move(token))
     , m_homework(std::move(homework))
 {
@@ -159,7 +193,7 @@ HomeworkSheet::HomeworkSheet(HomeworkScreen *screen, SchoolApiService &api, QStr
         QStringLiteral("Subject"), QStringLiteral("book"), {}, &homework::subjectLabel, &homework::subjectId,
         [this](bool on) { setAll(on); }, [this](qint64 id) { toggleSubject(id); }, body);
     if (!m_token.isEmpty())
-        m_subjectField->setAddAction([this]() -> QCoro::Task<> { co_await createSubject(); });
+        m_subjectField->setAddAction([this] { return createSubject(); });
     column->addWidget(m_subjectField);
     column->addSpacing(6);
 
@@ -224,12 +258,14 @@ HomeworkSheet::HomeworkSheet(HomeworkScreen *screen, SchoolApiService &api, QStr
     refreshSaving();
 }
 
-QCoro::Task<> HomeworkSheet::open(HomeworkScreen *screen, SchoolApiService &api, QString token, std::optional<Json> homework)
+HomeworkSheet::~HomeworkSheet() = default;
+
+QCoro::Task<> HomeworkSheet::open(HomeworkScreen *screen, QString token, std::optional<Json> homework)
 {
     Navigator *nav = navigator();
     if (!nav)
         co_return;
-    auto *sheet = new HomeworkSheet(screen, api, std::move(token), std::move(homework));
+    auto *sheet = new HomeworkSheet(screen, std::move(token), std::move(homework));
     const ModalHandle handle = nav->overlay()->openSheet(sheet, ModalOptions{.dismissible = true, .objectName = QStringLiteral("homeworkSheetScrim"), .maxWidth = 720});
     sheet->m_handle = handle;
     launch(sheet->loadClasses(), QStringLiteral("homework classes"));
@@ -258,10 +294,9 @@ QCoro::Task<> HomeworkSheet::loadClasses()
     m_classesLoading = false;
     if (ok) {
         m_classes = std::move(rows);
-        if (!m_homework || !m_classId)
+        // The edited homework's class, else the first row's.
+        if (!m_classId)
             m_classId = m_classes.empty() ? std::nullopt : homework::classId(m_classes.front());
-        if (m_homework && !m_classId && !m_classes.empty())
-            m_classId = homework::classId(m_classes.front());
     }
     refreshClasses();
     if (ok && m_classId)
@@ -361,7 +396,6 @@ QCoro::Task<> HomeworkSheet::createSubject()
     QPointer<HomeworkSheet> self(this);
     const std::optional<qint64> classId = m_classId;
     const QString token = m_token;
-    SchoolApiService &api = m_api;
 
     auto *dialog = new QWidget;
     dialog->setObjectName(QStringLiteral("addSubjectDialog"));
@@ -387,33 +421,11 @@ QCoro::Task<> HomeworkSheet::createSubject()
     const ModalHandle handle = nav->overlay()->openDialog(dialog, ModalOptions{.objectName = QStringLiteral("addSubjectScrim")});
     name->setFocus();
     QObject::connect(cancel, &QPushButton::clicked, dialog, [handle] { handle.close(); });
-    auto send = [handle, name, add, classId, token, &api]() -> QCoro::Task<> {
-        const QString text = name->text().trimmed();
-        if (text.isEmpty() || !add->isEnabled())
-            co_return;
-        QPointer<QPushButton> guard(add);
-        add->setEnabled(false);
-        Json body = {{"name", ss(text)}};
-        if (classId)
-            body["class_id"] = *classId;
-        try {
-            Json reply = co_await api.createFeatureItem(token, QStringLiteral("/subjects"), body);
-            const Json *data = json::find(reply, "data");
-            const Json row = data && data->is_object() ? *data : reply;
-            handle.close(QVariant::fromValue(QString::fromStdString(row.dump())));
-            co_return;
-        } catch (const SchoolApiException &e) {
-            if (handle.isOpen())
-                AppFeedback::showSnackBar(SnackBarRequest::plain(e.message));
-        } catch (const std::exception &e) {
-            if (handle.isOpen())
-                AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Failed: ") + QString::fromUtf8(e.what())));
-        }
-        if (guard)
-            guard->setEnabled(true);
+    const auto send = [handle, name, add, classId, token, api = m_service] {
+        launch(sendSubject(handle, name, add, classId, token, api), QStringLiteral("create subject"));
     };
-    QObject::connect(add, &QPushButton::clicked, dialog, [send] { launch(send(), QStringLiteral("create subject")); });
-    QObject::connect(name, &QLineEdit::returnPressed, dialog, [send] { launch(send(), QStringLiteral("create subject")); });
+    QObject::connect(add, &QPushButton::clicked, dialog, send);
+    QObject::connect(name, &QLineEdit::returnPressed, dialog, send);
 
     const QVariant result = co_await handle.result();
     if (!self || !m_handle.isOpen() || !result.isValid())

@@ -328,6 +328,9 @@ private slots:
         QTest::newRow("all subjects keeps edited ids, no subject_id")
             << true << QList<qint64>{1} << "Maths" << QStringList{}
             << "{\"subject\":\"All Subjects\",\"all_subjects\":true,\"subject_ids\":[1]," + tail + "\"has_attachment\":false,\"file_urls\":[]}";
+        QTest::newRow("edit with every attachment removed")
+            << false << QList<qint64>{1} << "Maths" << QStringList{}
+            << "{\"subject\":\"Maths\",\"all_subjects\":false,\"subject_ids\":[1],\"subject_id\":1," + tail + "\"has_attachment\":false,\"file_urls\":[]}";
         QTest::newRow("edit keeps its subject text")
             << false << QList<qint64>{77} << " Art & Craft " << QStringList{"/storage/x.png"}
             << "{\"subject\":\"Art & Craft\",\"all_subjects\":false,\"subject_ids\":[77],\"subject_id\":77," + tail

@@ -31,6 +31,13 @@ Json homeworkList()
     return Json{{"success", true}, {"data", rows}};
 }
 
+QString homeworkDayWords(int offset)
+{
+    const QDate d = QDate::currentDate().addDays(offset);
+    static const char *months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    return QStringLiteral("%1 %2 %3").arg(d.day()).arg(QLatin1String(months[d.month() - 1])).arg(d.year());
+}
+
 QString toastText()
 {
     QWidget *toast = AppFeedback::currentToast();
@@ -106,6 +113,33 @@ private slots:
         QTRY_COMPARE(cardTitles(), QStringList{QStringLiteral("Plants")});
         QCOMPARE(screen->subjectFilter(), QStringLiteral("Science"));
         QVERIFY(!f.find<QWidget>(QStringLiteral("homeworkAddButton"))->isVisible());
+    }
+
+    // Previous and Next page past the first and the last homework without limit; a timestamp
+    // with a zone is listed on its first ten characters.
+    void parentPagesPastTheEnds()
+    {
+        HomeworkScreen *screen = openAs("parent");
+        QVERIFY(screen);
+        QTRY_COMPARE(cardTitles().size(), 2);
+        QVERIFY(cardTitles().contains(QStringLiteral("Plants")));
+        auto *pager = f.find<OnlineDatePager>(QStringLiteral("homeworkPager"));
+        for (int i = 0; i < 4; ++i)
+            QTest::mouseClick(pager->previousButton(), Qt::LeftButton);
+        QCOMPARE(screen->selectedDate(), QDate::currentDate().addDays(-4));
+        QTRY_VERIFY(f.find<QWidget>(QStringLiteral("homeworkDayEmpty")));
+        QVERIFY(pager->previousButton()->isEnabled());
+        QCOMPARE(pager->title(), homeworkDayWords(-4));
+        for (int i = 0; i < 10; ++i)
+            QTest::mouseClick(pager->nextButton(), Qt::LeftButton);
+        QCOMPARE(screen->selectedDate(), QDate::currentDate().addDays(6));
+        QVERIFY(pager->nextButton()->isEnabled());
+        QCOMPARE(pager->countLine(), QStringLiteral("0 homework items"));
+        // A chip brings the list back to today.
+        f.find<QPushButton>(QStringLiteral("homeworkChip_Mathematics"))->click();
+        QTRY_COMPARE(cardTitles(), QStringList{QStringLiteral("Fractions")});
+        QCOMPARE(screen->selectedDate(), QDate::currentDate());
+        QCOMPARE(f.requestsTo(QStringLiteral("/api/homework")), 1);
     }
 
     void teacherDeletes()

@@ -279,6 +279,37 @@ private slots:
         QVERIFY(!homeworkSent("POST"));
     }
 
+    // Creating a subject while "All subjects" is on turns it off and leaves the new subject as
+    // the only one chosen; the request names the chosen class.
+    void subjectCreatedWhileAllSubjectsIsOn()
+    {
+        QVERIFY(openScreen());
+        f.backend->on("POST", QStringLiteral("/api/subjects"),
+                      CannedReply::json(ok(Json{{"id", 99}, {"name", "Computer"}, {"class_id", 5}}), 201));
+        HomeworkSheet *sheet = openSheet();
+        QVERIFY(sheet);
+        auto *field = sheet->findChild<HomeworkMultiSelectDropdownField *>(QStringLiteral("subjectField"));
+        QTRY_COMPARE(sheet->subjectCount(), 2);
+        QVERIFY(field->openPicker().isValid());
+        QWidget *picker = field->picker().content();
+        picker->findChild<QCheckBox *>(QStringLiteral("subjectPickerAll"))->click();
+        QVERIFY(sheet->allSubjects());
+        picker->findChild<QPushButton *>(QStringLiteral("subjectPickerAdd"))->click();
+        QLineEdit *name = nullptr;
+        QTRY_VERIFY((name = f.navigator->findChild<QLineEdit *>(QStringLiteral("subjectNameField"))));
+        f.navigator->findChild<QPushButton *>(QStringLiteral("addSubjectAdd"))->click(); // empty: nothing
+        QTest::keyClicks(name, QStringLiteral("  Computer "));
+        f.navigator->findChild<QPushButton *>(QStringLiteral("addSubjectAdd"))->click();
+        QTRY_COMPARE(sheet->chosenSubjectIds(), QList<qint64>{99});
+        QVERIFY(!sheet->allSubjects());
+        QCOMPARE(field->shownText(), QStringLiteral("Computer"));
+        int posts = 0;
+        for (const RecordedRequest &r : f.backend->requests())
+            posts += r.method == "POST" && r.path == QLatin1String("/api/subjects");
+        QCOMPARE(posts, 1);
+        QCOMPARE(f.lastTo(QStringLiteral("/api/subjects"))->json(), (Json{{"name", "Computer"}, {"class_id", 5}}));
+    }
+
     // Another class clears the chosen subjects and loads its own.
     void anotherClassClearsSubjects()
     {

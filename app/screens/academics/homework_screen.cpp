@@ -69,11 +69,23 @@ HomeworkScreen::HomeworkScreen(AuthProvider &auth, Placement placement, QWidget 
                 nav->pop();
         });
     if (auto *barRow = qobject_cast<QHBoxLayout *>(bar->layout())) {
-        m_subtitle = new QLabel(bar);
-        m_subtitle->setObjectName(QStringLiteral("homeworkSubtitle"));
-        m_subtitle->setFont(TextStyle{13, 500, {}}.font());
-        m_subtitle->setForegroundRole(QPalette::WindowText);
-        barRow->addWidget(m_subtitle);
+        // The read-only view names the active student on a second, smaller line under the title.
+        if (auto *title = bar->findChild<QLabel *>(QStringLiteral("appBarTitle"))) {
+            const int at = barRow->indexOf(title);
+            auto *titles = new QVBoxLayout;
+            titles->setSpacing(0);
+            titles->setContentsMargins(0, 0, 0, 0);
+            titles->setAlignment(Qt::AlignVCenter);
+            barRow->removeWidget(title);
+            titles->addWidget(title);
+            m_subtitle = new QLabel(bar);
+            m_subtitle->setObjectName(QStringLiteral("homeworkSubtitle"));
+            m_subtitle->setFont(TextStyle{12, 500, {}}.font());
+            m_subtitle->setForegroundRole(title->foregroundRole());
+            m_subtitle->setPalette(title->palette());
+            titles->addWidget(m_subtitle);
+            barRow->insertLayout(at, titles, 1);
+        }
         auto *refresh = new QPushButton(QIcon(icons::pixmapByName(QStringLiteral("refresh-cw"), QColor(Qt::white), 18)), {}, bar);
         refresh->setObjectName(QStringLiteral("homeworkRefreshButton"));
         refresh->setToolTip(QStringLiteral("Refresh (F5)"));
@@ -232,6 +244,9 @@ void HomeworkScreen::rebuildChips()
         button->setChecked(chip == m_filter);
         button->setCursor(Qt::PointingHandCursor);
         setStyleProperty(button, "chip", true);
+        // The chosen chip stands out in the theme's highlight (the school's colour, white text).
+        button->setStyleSheet(QStringLiteral("QPushButton:checked { background: palette(highlight); "
+                                             "color: palette(highlighted-text); border-color: palette(highlight); }"));
         connect(button, &QPushButton::clicked, this, [this, chip] {
             m_filter = chip;
             m_selectedDate = QDate::currentDate();

@@ -222,6 +222,7 @@ HomeworkSheet::HomeworkSheet(HomeworkScreen *screen, QString token, std::optiona
     m_dueButton = new QPushButton(QIcon(icons::pixmapByName(QStringLiteral("calendar"), Palette::brand.pick(dark), 18)), {}, body);
     m_dueButton->setObjectName(QStringLiteral("homeworkDueDateField"));
     setStyleProperty(m_dueButton, "fieldRow", true);
+    m_dueButton->setMinimumHeight(m_title->sizeHint().height());
     connect(m_dueButton, &QPushButton::clicked, this, [this] { launch(pickDueDate(), QStringLiteral("due date")); });
     column->addWidget(m_dueButton);
     column->addSpacing(6);

@@ -7,6 +7,7 @@
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QtTest>
 
@@ -140,6 +141,25 @@ private slots:
         QTRY_COMPARE(cardTitles(), QStringList{QStringLiteral("Fractions")});
         QCOMPARE(screen->selectedDate(), QDate::currentDate());
         QCOMPARE(f.requestsTo(QStringLiteral("/api/homework")), 1);
+    }
+
+    // Switching the active student changes the subtitle and sends nothing; in place under the
+    // home header the screen has no back button.
+    void activeStudentAndPlacement()
+    {
+        HomeworkScreen *screen = openAs("parent");
+        QVERIFY(screen);
+        QTRY_COMPARE(cardTitles().size(), 2);
+        auto *subtitle = f.find<QLabel>(QStringLiteral("homeworkSubtitle"));
+        QCOMPARE(subtitle->text(), QStringLiteral("Kabir"));
+        QVERIFY(f.find<QWidget>(QStringLiteral("backButton")));
+        f.auth->switchStudent(QStringLiteral("s2"));
+        QTRY_COMPARE(subtitle->text(), QStringLiteral("Ira"));
+        QCOMPARE(f.requestsTo(QStringLiteral("/api/homework")), 1);
+
+        HomeworkScreen inPlace(*f.auth, HomeworkScreen::Placement::InPlace);
+        QVERIFY(!inPlace.findChild<QWidget *>(QStringLiteral("backButton")));
+        QCOMPARE(inPlace.findChild<QLabel *>(QStringLiteral("homeworkSubtitle"))->text(), QStringLiteral("Ira"));
     }
 
     void teacherDeletes()

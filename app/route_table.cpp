@@ -1,6 +1,7 @@
 #include "route_table.h"
 
 #include "app_frame.h"
+#include "screens/academics/homework_screen.h"
 #include "screens/session/app_lock_screens.h"
 #include "screens/session/change_password_screen.h"
 #include "screens/session/login_screen.h"
@@ -64,7 +65,7 @@ const std::vector<RouteDefinition> &definitions()
         {"/attendance", unavailable("Attendance")},
         {"/hostel-attendance", unavailable("Hostel Attendance")},
         {"/profile", withApp("Profile", [](MyApp &app) { return new ProfileScreen(app.auth(), app.theme()); })},
-        {"/homework", unavailable("Homework")},
+        {"/homework", withApp("Homework", [](MyApp &app) { return new HomeworkScreen(app.auth()); })},
         {"/fees", unavailable("Fees")},
         {"/announcements", unavailable("Announcements")},
         {"/ptm", unavailable("Parent-Teacher Meetings")},

@@ -1,0 +1,294 @@
+#include "screens/academics/homework_detail_screen.h"
+
+#include "context/theme_provider.h"
+#include "core/app_theme.h"
+#include "core/async.h"
+#include "core/icons.h"
+#include "core/navigator.h"
+#include "screens/academics/homework_cards.h"
+#include "screens/academics/homework_rules.h"
+#include "services/api_errors.h"
+#include "widgets/app_feedback.h"
+#include "widgets/attachment_actions.h"
+#include "widgets/cover_image.h"
+#include "widgets/elided_label.h"
+#include "widgets/icon_tile.h"
+#include "widgets/network_image.h"
+#include "widgets/top_bar.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace qb {
+
+namespace {
+
+constexpr int kImageHeight = 200;
+constexpr int kPlaceholderHeight = 100;
+
+QString errorText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SchoolApiException &e) {
+        return e.message;
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+QFrame *block(QWidget *parent)
+{
+    auto *frame = new HomeworkCardFrame({}, parent);
+    frame->setCursor(Qt::ArrowCursor);
+    return frame;
+}
+
+} // namespace
+
+// ---- Picture ----------------------------------------------------------------------------------
+
+HomeworkAttachmentImage::HomeworkAttachmentImage(const QString &url, QWidget *parent)
+    : QWidget(parent)
+    , m_url(url)
+{
+    setObjectName(QStringLiteral("homeworkAttachmentImage"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto &cache = NetworkImageCache::instance();
+    connect(&cache, &NetworkImageCache::loaded, this, [this](const QUrl &u) {
+        if (u == m_url)
+            take();
+    });
+    connect(&cache, &NetworkImageCache::failed, this, [this](const QUrl &u) {
+        if (u == m_url) {
+            m_failed = true;
+            setFixedHeight(kPlaceholderHeight);
+            update();
+        }
+    });
+    setFixedHeight(kImageHeight);
+    if (cache.cached(m_url)) {
+        take();
+    } else {
+        cache.load(m_url);
+        // A reference that is not a web address is never fetched: the placeholder stands.
+        if (!cache.isLoading(m_url) && !cache.cached(m_url)) {
+            m_failed = true;
+            setFixedHeight(kPlaceholderHeight);
+        }
+    }
+}
+
+void HomeworkAttachmentImage::take()
+{
+    const auto image = NetworkImageCache::instance().cached(m_url);
+    if (image && !image->isNull()) {
+        m_image = *image;
+        m_failed = false;
+        setFixedHeight(kImageHeight);
+    } else {
+        m_failed = true;
+        setFixedHeight(kPlaceholderHeight);
+    }
+    update();
+}
+
+QSize HomeworkAttachmentImage::sizeHint() const
+{
+    return {320, m_failed ? kPlaceholderHeight : kImageHeight};
+}
+
+void HomeworkAttachmentImage::paintEvent(QPaintEvent *)
+{
+    const bool dark = ThemeProvider::isDark();
+    QPainter p(this);
+    paintRoundedCover(p, QRectF(rect()), 12, Palette::fieldFill.pick(dark), m_image);
+    if (m_image.isNull()) {
+        const int s = 32;
+        p.drawPixmap(QPoint((width() - s) / 2, (height() - s) / 2),
+                     icons::pixmapByName(QStringLiteral("image"), Palette::secondaryText.pick(dark), s));
+    }
+}
+
+// ---- Open and Download ------------------------------------------------------------------------
+
+HomeworkAttachmentActions::HomeworkAttachmentActions(const QString &url, const QString &fileName, QWidget *parent)
+    : QWidget(parent)
+    , m_url(url)
+    , m_fileName(fileName)
+{
+    setObjectName(QStringLiteral("homeworkAttachmentActions"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    const bool dark = ThemeProvider::isDark();
+    m_open = new QPushButton(QIcon(icons::pixmapByName(QStringLiteral("external-link"), Palette::brand.pick(dark), 16)),
+                             QStringLiteral("Open"), this);
+    m_open->setObjectName(QStringLiteral("homeworkOpenButton"));
+    setStyleProperty(m_open, "variant", QStringLiteral("outlined"));
+    m_download = new QPushButton(QIcon(icons::pixmapByName(QStringLiteral("download"), QColor(Qt::white), 16)),
+                                 QStringLiteral("Download"), this);
+    m_download->setObjectName(QStringLiteral("homeworkDownloadButton"));
+    row->addWidget(m_open, 1);
+    row->addWidget(m_download, 1);
+    connect(m_open, &QPushButton::clicked, this, [this] { launch(open(), QStringLiteral("open homework attachment")); });
+    connect(m_download, &QPushButton::clicked, this, [this] { launch(download(), QStringLiteral("download homework attachment")); });
+}
+
+QCoro::Task<> HomeworkAttachmentActions::open()
+{
+    QPointer<HomeworkAttachmentActions> self(this);
+    std::exception_ptr error;
+    m_open->setEnabled(false);
+    try {
+        co_await AttachmentActions::previewOrOpen(window(), m_url, m_fileName);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_open->setEnabled(true);
+    if (error)
+        AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Unable to open: ") + errorText(error)));
+}
+
+QCoro::Task<> HomeworkAttachmentActions::download()
+{
+    QPointer<HomeworkAttachmentActions> self(this);
+    std::exception_ptr error;
+    m_download->setEnabled(false);
+    try {
+        co_await AttachmentActions::downloadAndPrompt(window(), m_url, m_fileName);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_download->setEnabled(true);
+    if (error)
+        AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Download failed: ") + errorText(error)));
+}
+
+// ---- The page ---------------------------------------------------------------------------------
+
+HomeworkDetailScreen::HomeworkDetailScreen(Json homework, QWidget *parent)
+    : QWidget(parent)
+    , m_homework(std::move(homework))
+{
+    setObjectName(QStringLiteral("homeworkDetailScreen"));
+    const bool dark = ThemeProvider::isDark();
+    const auto textOf = [this](const char *key) { return json::text(json::find(m_homework, key)); };
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    QFrame *bar = makeTopBar(this, QStringLiteral("Homework Details"), true);
+    if (auto *back = bar->findChild<QAbstractButton *>(QStringLiteral("backButton")))
+        connect(back, &QAbstractButton::clicked, this, [this] {
+            if (Navigator *nav = Navigator::instance(); nav && nav->currentPage() == this)
+                nav->pop();
+        });
+    layout->addWidget(bar);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("homeworkDetailScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 16, 16, 24);
+    column->setSpacing(14);
+
+    // Header.
+    auto *header = block(body);
+    auto *headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(16, 16, 16, 16);
+    headerColumn->setSpacing(10);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(12);
+    titleRow->addWidget(new IconTile(QStringLiteral("book"), 48, 12, 24, Palette::iconSquare, Palette::brand, header), 0, Qt::AlignTop);
+    const Json *titleValue = json::find(m_homework, "title");
+    const QString title = json::isNone(titleValue) ? QStringLiteral("Homework") : json::text(titleValue);
+    auto *titleLabel = new ElidedLabel(title, header);
+    titleLabel->setObjectName(QStringLiteral("homeworkDetailTitle"));
+    titleLabel->setMaxLines(2);
+    titleLabel->setFont(TextStyle{20, 800, {}}.font());
+    titleLabel->setColor(Palette::primaryText.pick(dark));
+    titleRow->addWidget(titleLabel, 1);
+    headerColumn->addLayout(titleRow);
+    auto *chips = new QHBoxLayout;
+    chips->setSpacing(6);
+    const QString subject = textOf("subject").isEmpty() ? QStringLiteral("General") : textOf("subject");
+    chips->addWidget(new HomeworkInfoChip(QStringLiteral("book-open"), subject, header));
+    if (!textOf("class_name").isEmpty())
+        chips->addWidget(new HomeworkInfoChip(QStringLiteral("users"), textOf("class_name"), header));
+    if (const QString due = homework::dateOnly(json::find(m_homework, "due_date")); !due.isEmpty())
+        chips->addWidget(new HomeworkInfoChip(QStringLiteral("calendar"), due, header));
+    chips->addStretch(1);
+    headerColumn->addLayout(chips);
+    if (!textOf("teacher").isEmpty()) {
+        auto *teacher = new QHBoxLayout;
+        auto *chip = new HomeworkInfoChip(QStringLiteral("user"), textOf("teacher"), header);
+        chip->setObjectName(QStringLiteral("homeworkTeacherChip"));
+        teacher->addWidget(chip);
+        teacher->addStretch(1);
+        headerColumn->addLayout(teacher);
+    }
+    column->addWidget(header);
+
+    if (const QString description = textOf("description"); !description.isEmpty()) {
+        auto *box = block(body);
+        auto *boxColumn = new QVBoxLayout(box);
+        boxColumn->setContentsMargins(16, 14, 16, 16);
+        auto *heading = new QLabel(QStringLiteral("Instructions"), box);
+        heading->setFont(TextStyle{16, 700, {}}.font());
+        boxColumn->addWidget(heading);
+        auto *text = new QLabel(description, box);
+        text->setObjectName(QStringLiteral("homeworkInstructions"));
+        text->setWordWrap(true);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        text->setTextFormat(Qt::PlainText);
+        text->setFont(TextStyle{15, 400, {}}.font());
+        boxColumn->addWidget(text);
+        column->addWidget(box);
+    }
+
+    m_urls = homework::detailAttachmentUrls(m_homework);
+    for (int i = 0; i < m_urls.size(); ++i) {
+        const QString &url = m_urls[i];
+        const bool image = AttachmentActions::looksLikeImage(url);
+        auto *box = block(body);
+        box->setObjectName(QStringLiteral("homeworkAttachment%1").arg(i));
+        auto *boxColumn = new QVBoxLayout(box);
+        boxColumn->setContentsMargins(12, 12, 12, 12);
+        boxColumn->setSpacing(10);
+        if (image)
+            boxColumn->addWidget(new HomeworkAttachmentImage(url, box));
+        const QString name = AttachmentActions::displayFileName(url, title, i, int(m_urls.size()));
+        auto *nameRow = new QHBoxLayout;
+        auto *icon = new QLabel(box);
+        icon->setPixmap(icons::pixmapByName(image ? QStringLiteral("image") : QStringLiteral("file-text"), Palette::brand.pick(dark), 20));
+        nameRow->addWidget(icon);
+        auto *nameLabel = new ElidedLabel(name, box);
+        nameLabel->setObjectName(QStringLiteral("homeworkAttachmentName"));
+        nameLabel->setFont(TextStyle{14, 600, {}}.font());
+        nameLabel->setColor(Palette::primaryText.pick(dark));
+        nameRow->addWidget(nameLabel, 1);
+        boxColumn->addLayout(nameRow);
+        boxColumn->addWidget(new HomeworkAttachmentActions(url, name, box));
+        column->addWidget(box);
+    }
+    column->addStretch(1);
+    scroll->setWidget(body);
+    layout->addWidget(scroll, 1);
+}
+
+} // namespace qb

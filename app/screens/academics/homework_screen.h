@@ -1,0 +1,87 @@
+#pragma once
+// The homework register. A teacher sees every homework the backend lists, with "Add" and an
+// edit and a delete button on each card; every other user sees it read-only with a row of
+// subject chips. Both views show one due day at a time and page from day to day. A card opens
+// the detail page; the teacher's "Add" and edit open the posting sheet.
+
+#include "core/json.h"
+#include "services/school_api_service.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QDate>
+#include <QWidget>
+
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+class QHBoxLayout;
+class QVBoxLayout;
+class QPushButton;
+
+namespace qb {
+
+class AuthProvider;
+class OnlineDatePager;
+
+class HomeworkScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    // Pushed, the screen has a back button in its bar; in place under the home header it has none.
+    enum class Placement { Pushed, InPlace };
+    explicit HomeworkScreen(AuthProvider &auth, Placement placement = Placement::Pushed, QWidget *parent = nullptr);
+    ~HomeworkScreen() override;
+
+    QDate selectedDate() const { return m_selectedDate; }
+    QString subjectFilter() const { return m_filter; }
+    bool isTeacherView() const;
+    // Starts a new load; only the newest one is applied.
+    void reload();
+    // Moves the shown day; sends nothing.
+    void shiftSelectedDate(int days);
+
+    // Opens the posting sheet for a new homework (no map) or an edit; completes when it closes.
+    QCoro::Task<> showAddDialog(std::optional<Json> homework = std::nullopt);
+
+    // After a successful save in the sheet: back to today and reload.
+    void savedFromSheet();
+
+private:
+    enum class State { Loading, Failed, Loaded };
+    QCoro::Task<> load();
+    QCoro::Task<> deleteHomework(Json homework, QPointer<QWidget> button);
+    void openHomework(const Json &homework);
+    void rebuild();
+    void rebuildChips();
+    void refreshBar();
+    void authChanged();
+
+    AuthProvider *m_auth;
+    SchoolApiService m_api;
+    Placement m_placement;
+    QString m_filter = QStringLiteral("All");
+    QDate m_selectedDate;
+    QString m_lastToken;
+    std::vector<Json> m_items;
+    State m_state = State::Loading;
+    quint64 m_generation = 0;
+    bool m_sheetOpen = false;
+
+    QLabel *m_subtitle = nullptr;
+    QPushButton *m_addButton = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    QWidget *m_loadingPage = nullptr;
+    QWidget *m_failedPage = nullptr;
+    QWidget *m_emptyPage = nullptr;
+    QWidget *m_content = nullptr;
+    QWidget *m_chipRow = nullptr;
+    QHBoxLayout *m_chipLayout = nullptr;
+    OnlineDatePager *m_pager = nullptr;
+    QStackedWidget *m_dayStack = nullptr;
+    QWidget *m_noneAtAll = nullptr;
+    QWidget *m_dayEmpty = nullptr;
+    QScrollArea *m_dayScroll = nullptr;
+};
+
+} // namespace qb

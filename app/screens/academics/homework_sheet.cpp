@@ -1,0 +1,695 @@
+#include "screens/academics/homework_sheet.h"
+
+#include "context/theme_provider.h"
+#include "core/app_theme.h"
+#include "core/async.h"
+#include "core/icons.h"
+#include "core/navigator.h"
+#include "screens/academics/homework_screen.h"
+#include "screens/academics/subject_picker_field.h"
+#include "services/api_errors.h"
+#include "services/school_api_service.h"
+#include "widgets/app_feedback.h"
+#include "widgets/attachment_actions.h"
+#include "widgets/elided_label.h"
+#include "widgets/form_fields.h"
+#include "widgets/upload_progress_dialog.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qb {
+
+namespace {
+
+QString errorText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SchoolApiException &e) {
+        return e.message;
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+bool isSchoolApiError(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SchoolApiException &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+QLabel *caption(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(TextStyle{13, 600, {}}.font());
+    return label;
+}
+
+QLabel *errorLabel(const char *name, QWidget *parent)
+{
+    return makeFieldMessage(parent, QString::fromLatin1(name));
+}
+
+void showError(QLabel *label, QWidget *field, const QString &text)
+{
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+    if (field)
+        setStyleProperty(field, "error", !text.isEmpty());
+}
+
+Navigator *navigator()
+{
+    Navigator *nav = Navigator::instance();
+    return nav && nav->overlay() ? nav : nullptr;
+}
+
+// "Add" of the subject dialog: sends the name (and the class) and closes the dialog with the
+// created row; a refusal keeps the dialog open with a toast.
+QCoro::Task<> sendSubject(ModalHandle handle, QPointer<QLineEdit> name, QPointer<QPushButton> add,
+                          std::optional<qint64> classId, QString token, std::shared_ptr<SchoolApiService> api)
+{
+    if (!name || !add || !add->isEnabled())
+        co_return;
+    const QString text = name->text().trimmed();
+    if (text.isEmpty())
+        co_return;
+    add->setEnabled(false);
+    Json body = {{"name", ss(text)}};
+    if (classId)
+        body["class_id"] = *classId;
+    std::optional<QString> failure;
+    try {
+        Json reply = co_await api->createFeatureItem(token, QStringLiteral("/subjects"), body);
+        const Json *data = json::find(reply, "data");
+        const Json row = data && data->is_object() ? *data : reply;
+        handle.close(QVariant::fromValue(QString::fromStdString(row.dump())));
+        co_return;
+    } catch (const SchoolApiException &e) {
+        failure = e.message;
+    } catch (const std::exception &e) {
+        failure = QStringLiteral("Failed: ") + QString::fromUtf8(e.what());
+    }
+    if (!handle.isOpen())
+        co_return;
+    AppFeedback::showSnackBar(SnackBarRequest::plain(*failure));
+    if (add)
+        add->setEnabled(true);
+}
+
+} // namespace
+
+HomeworkSheet::HomeworkSheet(HomeworkScreen *screen, QString token, std::optional<Json> homework)
+    : m_screen(screen)
+    , m_service(std::make_shared<SchoolApiService>())
+    , m_api(*m_service)
+    , m_token(std::move(token))
+    , m_homework(std::move(homework))
+{
+    setObjectName(QStringLiteral("homeworkSheet"));
+    const bool dark = ThemeProvider::isDark();
+    const bool editing = m_homework.has_value();
+
+    // Values of this opening.
+    m_due = QDate::currentDate();
+    if (editing) {
+        const Json &h = *m_homework;
+        m_subjectText = json::text(json::find(h, "subject"));
+        m_due = homework::storedDueDate(h, QDate::currentDate());
+        m_all = json::isTrue(json::find(h, "all_subjects"));
+        m_chosen = homework::storedSubjectIds(h);
+        m_classId = json::wholeNumber(json::find(h, "class_id"));
+        m_keptUrls = homework::storedAttachmentUrls(h);
+        while (m_keptUrls.size() > homework::kMaxAttachments)
+            m_keptUrls.removeLast();
+    }
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("homeworkSheetScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(20, 16, 20, 20);
+    column->setSpacing(8);
+
+    // 1. Header.
+    auto *header = new QHBoxLayout;
+    auto *icon = new QLabel(body);
+    icon->setPixmap(icons::pixmapByName(QStringLiteral("book"), Palette::brand.pick(dark), 22));
+    header->addWidget(icon);
+    auto *heading = new QLabel(editing ? QStringLiteral("Edit Homework") : QStringLiteral("Add Homework"), body);
+    heading->setObjectName(QStringLiteral("homeworkSheetTitle"));
+    heading->setFont(TextStyle{20, 800, {}}.font());
+    header->addWidget(heading, 1);
+    auto *close = new QToolButton(body);
+    m_close = close;
+    close->setObjectName(QStringLiteral("homeworkSheetClose"));
+    close->setIcon(QIcon(icons::pixmapByName(QStringLiteral("x"), Palette::primaryText.pick(dark), 20)));
+    close->setAutoRaise(true);
+    close->setToolTip(QStringLiteral("Close"));
+    connect(close, &QToolButton::clicked, this, [this] { m_handle.close(); });
+    header->addWidget(close);
+    column->addLayout(header);
+    column->addSpacing(8);
+
+    // 2. Class.
+    column->addWidget(caption(QStringLiteral("Class"), body));
+    m_classProgress = new QProgressBar(body);
+    m_classProgress->setObjectName(QStringLiteral("homeworkClassProgress"));
+    m_classProgress->setRange(0, 0);
+    m_classProgress->setTextVisible(false);
+    m_classProgress->setFixedHeight(4);
+    column->addWidget(m_classProgress);
+    m_class = new QComboBox(body);
+    m_class->setObjectName(QStringLiteral("homeworkClassField"));
+    m_class->setPlaceholderText(QStringLiteral("Class"));
+    connect(m_class, &QComboBox::activated, this, &HomeworkSheet::classChosen);
+    column->addWidget(m_class);
+    m_classError = errorLabel("homeworkClassFieldError", body);
+    column->addWidget(m_classError);
+
+    // 3. Subject.
+    m_subjectField = new HomeworkMultiSelectDropdownField(
+        QStringLiteral("Subject"), QStringLiteral("book"), {}, &homework::subjectLabel, &homework::subjectId,
+        [this](bool on) { setAll(on); }, [this](qint64 id) { toggleSubject(id); }, body);
+    if (!m_token.isEmpty())
+        m_subjectField->setAddAction([this] { return createSubject(); });
+    column->addWidget(m_subjectField);
+    column->addSpacing(6);
+
+    // 4. Title, 5. Instructions.
+    column->addWidget(caption(QStringLiteral("Title"), body));
+    m_title = makeInputField(body, QStringLiteral("homeworkTitleField"), QStringLiteral("Title"), QStringLiteral("edit-3"), true);
+    column->addWidget(m_title);
+    m_titleError = errorLabel("homeworkTitleFieldError", body);
+    column->addWidget(m_titleError);
+    column->addWidget(caption(QStringLiteral("Instructions"), body));
+    m_instructions = new QPlainTextEdit(body);
+    m_instructions->setObjectName(QStringLiteral("homeworkInstructionsField"));
+    m_instructions->setPlaceholderText(QStringLiteral("Instructions"));
+    m_instructions->setTabChangesFocus(true);
+    m_instructions->setFixedHeight(QFontMetrics(m_instructions->font()).lineSpacing() * 4 + 24);
+    column->addWidget(m_instructions);
+    m_instructionsError = errorLabel("homeworkInstructionsFieldError", body);
+    column->addWidget(m_instructionsError);
+    if (editing) {
+        m_title->setText(json::text(json::find(*m_homework, "title")));
+        m_instructions->setPlainText(json::text(json::find(*m_homework, "description")));
+    }
+
+    // 6. Due date.
+    column->addWidget(caption(QStringLiteral("Due date"), body));
+    m_dueButton = new QPushButton(QIcon(icons::pixmapByName(QStringLiteral("calendar"), Palette::brand.pick(dark), 18)), {}, body);
+    m_dueButton->setObjectName(QStringLiteral("homeworkDueDateField"));
+    setStyleProperty(m_dueButton, "fieldRow", true);
+    m_dueButton->setMinimumHeight(m_title->sizeHint().height());
+    connect(m_dueButton, &QPushButton::clicked, this, [this] { launch(pickDueDate(), QStringLiteral("due date")); });
+    column->addWidget(m_dueButton);
+    column->addSpacing(6);
+
+    // 7. Attachments.
+    column->addWidget(caption(QStringLiteral("Attachments (Max 5 files)"), body));
+    m_attachButton = new QPushButton(QIcon(icons::pixmapByName(QStringLiteral("paperclip"), Palette::brand.pick(dark), 18)), {}, body);
+    m_attachButton->setObjectName(QStringLiteral("homeworkAttachButton"));
+    setStyleProperty(m_attachButton, "variant", QStringLiteral("outlined"));
+    connect(m_attachButton, &QPushButton::clicked, this, [this] { launch(pickFiles(), QStringLiteral("pick attachments")); });
+    column->addWidget(m_attachButton);
+    m_attachmentRows = new QWidget(body);
+    m_attachmentRows->setObjectName(QStringLiteral("homeworkAttachmentRows"));
+    m_attachmentLayout = new QVBoxLayout(m_attachmentRows);
+    m_attachmentLayout->setContentsMargins(0, 0, 0, 0);
+    m_attachmentLayout->setSpacing(6);
+    column->addWidget(m_attachmentRows);
+    column->addSpacing(10);
+
+    // 8. Save.
+    m_save = new QPushButton(body);
+    m_save->setObjectName(QStringLiteral("homeworkSaveButton"));
+    connect(m_save, &QPushButton::clicked, this, [this] { launch(submit(), QStringLiteral("publish homework")); });
+    column->addWidget(m_save);
+    column->addStretch(1);
+
+    scroll->setWidget(body);
+    outer->addWidget(scroll);
+    setMinimumHeight(560);
+
+    refreshClasses();
+    refreshSubjects();
+    refreshAttachments();
+    refreshSaving();
+}
+
+HomeworkSheet::~HomeworkSheet() = default;
+
+QCoro::Task<> HomeworkSheet::open(HomeworkScreen *screen, QString token, std::optional<Json> homework)
+{
+    Navigator *nav = navigator();
+    if (!nav)
+        co_return;
+    auto *sheet = new HomeworkSheet(screen, std::move(token), std::move(homework));
+    const ModalHandle handle = nav->overlay()->openSheet(sheet, ModalOptions{.dismissible = true, .objectName = QStringLiteral("homeworkSheetScrim"), .maxWidth = 720});
+    sheet->m_handle = handle;
+    launch(sheet->loadClasses(), QStringLiteral("homework classes"));
+    co_await handle.result();
+}
+
+// ---- Classes and subjects ----------------------------------------------------------------------
+
+QCoro::Task<> HomeworkSheet::loadClasses()
+{
+    QPointer<HomeworkSheet> self(this);
+    if (m_token.isEmpty()) {
+        m_classesLoading = false;
+        refreshClasses();
+        co_return;
+    }
+    std::vector<Json> rows;
+    bool ok = true;
+    try {
+        rows = co_await m_api.getContentClasses(m_token);
+    } catch (...) {
+        ok = false;
+    }
+    if (!self || !m_handle.isOpen())
+        co_return;
+    m_classesLoading = false;
+    if (ok) {
+        m_classes = std::move(rows);
+        // The edited homework's class, else the first row's.
+        if (!m_classId)
+            m_classId = m_classes.empty() ? std::nullopt : homework::classId(m_classes.front());
+    }
+    refreshClasses();
+    if (ok && m_classId)
+        launch(loadSubjects(*m_classId), QStringLiteral("homework subjects"));
+}
+
+QCoro::Task<> HomeworkSheet::loadSubjects(qint64 classId)
+{
+    QPointer<HomeworkSheet> self(this);
+    const quint64 request = ++m_subjectRequest;
+    m_subjectsLoading = true;
+    refreshSubjects();
+    std::vector<Json> rows;
+    bool ok = true;
+    try {
+        rows = co_await m_api.getSubjects(m_token, classId);
+    } catch (...) {
+        ok = false;
+    }
+    // Only the reply for the class now chosen is applied.
+    if (!self || !m_handle.isOpen() || request != m_subjectRequest)
+        co_return;
+    m_subjectsLoading = false;
+    if (ok)
+        m_subjects = std::move(rows);
+    refreshSubjects();
+}
+
+void HomeworkSheet::refreshClasses()
+{
+    m_classProgress->setVisible(m_classesLoading);
+    m_class->setVisible(!m_classesLoading);
+    m_class->clear();
+    int current = -1;
+    for (const Json &row : m_classes) {
+        const auto id = homework::classId(row);
+        if (!id)
+            continue;
+        m_class->addItem(homework::classLabel(row, id), QVariant::fromValue(*id));
+        if (m_classId == id)
+            current = m_class->count() - 1;
+    }
+    m_class->setCurrentIndex(current);
+}
+
+void HomeworkSheet::classChosen(int index)
+{
+    const QVariant data = m_class->itemData(index);
+    if (!data.isValid())
+        return;
+    const qint64 id = data.toLongLong();
+    if (m_classId == id)
+        return;
+    m_classId = id;
+    m_subjects.clear();
+    m_subjectText.clear();
+    m_chosen.clear(); // subject ids of one class are never sent with another
+    showError(m_classError, m_class, {});
+    if (!m_token.isEmpty()) {
+        launch(loadSubjects(id), QStringLiteral("homework subjects"));
+    } else {
+        ++m_subjectRequest;
+        m_subjectsLoading = false;
+        refreshSubjects();
+    }
+}
+
+void HomeworkSheet::refreshSubjects()
+{
+    m_subjectField->setState(m_subjects, m_subjectsLoading, m_all, m_chosen, !m_saving);
+}
+
+void HomeworkSheet::setAll(bool on)
+{
+    m_all = on;
+    if (on)
+        m_chosen.clear();
+    m_subjectText = on ? QStringLiteral("All Subjects") : QString();
+    refreshSubjects();
+}
+
+void HomeworkSheet::toggleSubject(qint64 id)
+{
+    if (m_chosen.contains(id))
+        m_chosen.removeAll(id);
+    else
+        m_chosen.append(id);
+    m_subjectText = homework::chosenSubjectLabels(m_subjects, m_chosen);
+    refreshSubjects();
+}
+
+QCoro::Task<> HomeworkSheet::createSubject()
+{
+    Navigator *nav = navigator();
+    if (!nav)
+        co_return;
+    QPointer<HomeworkSheet> self(this);
+    const std::optional<qint64> classId = m_classId;
+    const QString token = m_token;
+
+    auto *dialog = new QWidget;
+    dialog->setObjectName(QStringLiteral("addSubjectDialog"));
+    auto *column = new QVBoxLayout(dialog);
+    column->setContentsMargins(20, 18, 20, 16);
+    column->setSpacing(12);
+    auto *title = new QLabel(QStringLiteral("Add New Subject"), dialog);
+    title->setFont(TextStyle{18, 700, {}}.font());
+    column->addWidget(title);
+    auto *name = makeInputField(dialog, QStringLiteral("subjectNameField"), QStringLiteral("Subject Name"), QStringLiteral("book"), true);
+    column->addWidget(name);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    cancel->setObjectName(QStringLiteral("addSubjectCancel"));
+    setStyleProperty(cancel, "variant", QStringLiteral("text"));
+    auto *add = new QPushButton(QStringLiteral("Add"), dialog);
+    add->setObjectName(QStringLiteral("addSubjectAdd"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(add);
+    column->addLayout(buttons);
+
+    const ModalHandle handle = nav->overlay()->openDialog(dialog, ModalOptions{.objectName = QStringLiteral("addSubjectScrim")});
+    name->setFocus();
+    QObject::connect(cancel, &QPushButton::clicked, dialog, [handle] { handle.close(); });
+    const auto send = [handle, name, add, classId, token, api = m_service] {
+        launch(sendSubject(handle, name, add, classId, token, api), QStringLiteral("create subject"));
+    };
+    QObject::connect(add, &QPushButton::clicked, dialog, send);
+    QObject::connect(name, &QLineEdit::returnPressed, dialog, send);
+
+    const QVariant result = co_await handle.result();
+    if (!self || !m_handle.isOpen() || !result.isValid())
+        co_return;
+    const Json row = Json::parse(result.toString().toStdString(), nullptr, false);
+    if (!row.is_object())
+        co_return;
+    m_subjects.push_back(row);
+    if (const auto id = homework::subjectId(row)) {
+        if (!m_chosen.contains(*id))
+            m_chosen.append(*id);
+        m_all = false;
+    }
+    m_subjectText = homework::chosenSubjectLabels(m_subjects, m_chosen);
+    refreshSubjects();
+}
+
+// ---- Due date ------------------------------------------------------------------------------------
+
+QCoro::Task<> HomeworkSheet::pickDueDate()
+{
+    Navigator *nav = navigator();
+    if (!nav || m_saving)
+        co_return;
+    QPointer<HomeworkSheet> self(this);
+    const auto range = homework::dueDateRange(QDate::currentDate(), m_due);
+    auto *dialog = new QWidget;
+    dialog->setObjectName(QStringLiteral("homeworkDuePicker"));
+    auto *column = new QVBoxLayout(dialog);
+    column->setContentsMargins(16, 16, 16, 12);
+    auto *calendar = new QCalendarWidget(dialog);
+    calendar->setObjectName(QStringLiteral("homeworkDueCalendar"));
+    calendar->setDateRange(range.first, range.last);
+    calendar->setSelectedDate(m_due);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    column->addWidget(calendar);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    cancel->setObjectName(QStringLiteral("homeworkDueCancel"));
+    setStyleProperty(cancel, "variant", QStringLiteral("text"));
+    auto *ok = new QPushButton(QStringLiteral("OK"), dialog);
+    ok->setObjectName(QStringLiteral("homeworkDueOk"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    column->addLayout(buttons);
+    const ModalHandle handle = nav->overlay()->openDialog(dialog, ModalOptions{.objectName = QStringLiteral("homeworkDueScrim")});
+    QObject::connect(cancel, &QPushButton::clicked, dialog, [handle] { handle.close(); });
+    QObject::connect(ok, &QPushButton::clicked, dialog, [handle, calendar] { handle.close(calendar->selectedDate()); });
+    QObject::connect(calendar, &QCalendarWidget::activated, dialog, [handle](QDate d) { handle.close(d); });
+    const QVariant picked = co_await handle.result();
+    if (!self || !m_handle.isOpen() || !picked.isValid())
+        co_return;
+    m_due = picked.toDate();
+    m_dueButton->setText(homework::dayKey(m_due));
+}
+
+// ---- Attachments ---------------------------------------------------------------------------------
+
+QCoro::Task<> HomeworkSheet::pickFiles()
+{
+    QPointer<HomeworkSheet> self(this);
+    const int room = homework::kMaxAttachments - attachmentCount();
+    if (room <= 0 || m_saving)
+        co_return;
+    const QList<PreparedUploadFile> files = co_await m_preparer.pickMultiplePdfOrImage(room);
+    if (!self || !m_handle.isOpen())
+        co_return;
+    for (const PreparedUploadFile &file : files)
+        if (attachmentCount() < homework::kMaxAttachments)
+            m_newFiles.append(file);
+    refreshAttachments();
+}
+
+void HomeworkSheet::refreshAttachments()
+{
+    const bool dark = ThemeProvider::isDark();
+    const int count = attachmentCount();
+    m_attachButton->setText(homework::attachButtonText(count));
+    m_attachButton->setVisible(count < homework::kMaxAttachments);
+    m_attachButton->setEnabled(!m_saving);
+
+    while (QLayoutItem *item = m_attachmentLayout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    auto addRow = [&](const QString &name, const QString &second, bool image, std::function<void()> remove) {
+        auto *row = new QFrame(m_attachmentRows);
+        row->setObjectName(QStringLiteral("homeworkAttachmentRow"));
+        setStyleProperty(row, "card", true);
+        auto *h = new QHBoxLayout(row);
+        h->setContentsMargins(12, 8, 6, 8);
+        auto *icon = new QLabel(row);
+        icon->setPixmap(icons::pixmapByName(image ? QStringLiteral("image") : QStringLiteral("file-text"), Palette::brand.pick(dark), 20));
+        h->addWidget(icon);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        auto *first = new ElidedLabel(name, row);
+        first->setObjectName(QStringLiteral("homeworkAttachmentRowName"));
+        first->setFont(TextStyle{14, 600, {}}.font());
+        texts->addWidget(first);
+        auto *line = new QLabel(second, row);
+        line->setFont(TextStyle{12, 400, {}}.font());
+        line->setForegroundRole(QPalette::PlaceholderText);
+        texts->addWidget(line);
+        h->addLayout(texts, 1);
+        if (!m_saving) {
+            auto *drop = new QToolButton(row);
+            drop->setObjectName(QStringLiteral("homeworkAttachmentRemove"));
+            drop->setIcon(QIcon(icons::pixmapByName(QStringLiteral("x-circle"), Palette::error.pick(dark), 20)));
+            drop->setAutoRaise(true);
+            drop->setToolTip(QStringLiteral("Remove"));
+            QObject::connect(drop, &QToolButton::clicked, this, [this, remove = std::move(remove)] {
+                remove();
+                refreshAttachments();
+            });
+            h->addWidget(drop);
+        }
+        m_attachmentLayout->addWidget(row);
+    };
+    for (int i = 0; i < m_keptUrls.size(); ++i) {
+        const QString url = m_keptUrls[i];
+        addRow(homework::keptUrlName(url, i + 1), QStringLiteral("Attached"), AttachmentActions::looksLikeImage(url),
+               [this, url] { m_keptUrls.removeOne(url); });
+    }
+    for (int i = 0; i < m_newFiles.size(); ++i) {
+        const PreparedUploadFile file = m_newFiles[i];
+        const QString ext = file.extension.toLower();
+        const bool image = ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") || ext == QLatin1String("png") || ext == QLatin1String("webp");
+        addRow(file.name, UploadProgressController::formatSize(file.sizeBytes), image,
+               [this, path = file.path] {
+                   for (int j = 0; j < m_newFiles.size(); ++j)
+                       if (m_newFiles[j].path == path) {
+                           m_newFiles.removeAt(j);
+                           break;
+                       }
+               });
+    }
+}
+
+// ---- Saving --------------------------------------------------------------------------------------
+
+void HomeworkSheet::refreshSaving()
+{
+    const bool dark = ThemeProvider::isDark();
+    const bool editing = m_homework.has_value();
+    if (m_saving)
+        m_save->setText(editing ? QStringLiteral("Saving...") : QStringLiteral("Publishing..."));
+    else
+        m_save->setText(editing ? QStringLiteral("Save Changes") : QStringLiteral("Publish"));
+    m_save->setIcon(m_saving ? QIcon() : QIcon(icons::pixmapByName(QStringLiteral("send"), QColor(Qt::white), 18)));
+    m_save->setEnabled(!m_saving);
+    setStyleProperty(m_save, "busy", m_saving);
+    m_dueButton->setText(homework::dayKey(m_due));
+    m_dueButton->setEnabled(!m_saving);
+    // A save in flight cannot be dismissed; the sheet closes when it ends.
+    if (m_handle.isValid())
+        m_handle.setDismissible(!m_saving);
+    m_close->setEnabled(!m_saving);
+    refreshSubjects();
+    refreshAttachments();
+    Q_UNUSED(dark);
+}
+
+bool HomeworkSheet::checkForm()
+{
+    // The dropdown may show no class while the edited homework's class id stands (a class not
+    // among the loaded rows); only a missing class id fails the check.
+    const bool classOk = m_classesLoading || m_classId.has_value();
+    showError(m_classError, m_class, classOk ? QString() : QStringLiteral("Class is required"));
+    const bool titleOk = !m_title->text().trimmed().isEmpty();
+    showError(m_titleError, m_title, titleOk ? QString() : QStringLiteral("Title is required"));
+    const bool instructionsOk = !m_instructions->toPlainText().trimmed().isEmpty();
+    showError(m_instructionsError, m_instructions, instructionsOk ? QString() : QStringLiteral("Instructions are required"));
+    return classOk && titleOk && instructionsOk;
+}
+
+QCoro::Task<> HomeworkSheet::submit()
+{
+    if (m_saving)
+        co_return;
+    if (m_token.isEmpty()) {
+        AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Please login again")));
+        co_return;
+    }
+    if (!checkForm())
+        co_return;
+    const QString storedName = m_homework ? json::text(json::find(*m_homework, "class_name")) : QString();
+    const QString className = homework::postedClassName(m_classes, m_classId, storedName);
+    if (className.isEmpty()) {
+        AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Select a class")));
+        co_return;
+    }
+
+    QPointer<HomeworkSheet> self(this);
+    QPointer<HomeworkScreen> screen = m_screen;
+    const ModalHandle handle = m_handle;
+    const bool editing = m_homework.has_value();
+    m_saving = true;
+    refreshSaving();
+
+    std::exception_ptr failure;
+    try {
+        QStringList urls = m_keptUrls;
+        const QList<PreparedUploadFile> files = m_newFiles;
+        for (int i = 0; i < files.size(); ++i) {
+            auto progress = UploadProgressDialog::show(
+                screen ? static_cast<QWidget *>(screen.data()) : static_cast<QWidget *>(this), files[i].name,
+                QStringLiteral("Uploading Attachment (%1/%2)").arg(i + 1).arg(files.size()));
+            Json reply;
+            try {
+                reply = co_await m_api.uploadFile(m_token, files[i].path, QStringLiteral("homework"), progress->callback());
+            } catch (...) {
+                progress->close();
+                throw;
+            }
+            progress->close();
+            const Json *url = json::firstOf(reply, {"url", "path"});
+            const QString text = json::text(url).trimmed();
+            if (!text.isEmpty())
+                urls.append(text);
+            if (!self)
+                co_return;
+        }
+        homework::HomeworkDraft draft;
+        draft.subjectRows = m_subjects;
+        draft.allSubjects = m_all;
+        draft.chosenIds = m_chosen;
+        draft.subjectText = m_subjectText;
+        draft.title = m_title->text();
+        draft.description = m_instructions->toPlainText();
+        draft.classId = m_classId;
+        draft.className = className;
+        draft.dueDate = m_due;
+        draft.urls = urls;
+        const Json body = homework::requestBody(draft);
+        if (editing)
+            co_await m_api.updateHomework(m_token, json::text(json::find(*m_homework, "id")), body);
+        else
+            co_await m_api.createHomework(m_token, body);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    if (!failure) {
+        if (!self || !handle.isOpen() || !screen)
+            co_return;
+        handle.close();
+        screen->savedFromSheet();
+        AppFeedback::showSnackBar(SnackBarRequest::plain(editing ? QStringLiteral("Homework updated successfully")
+                                                                 : QStringLiteral("Homework created successfully")));
+        co_return;
+    }
+    if (!self || !handle.isOpen())
+        co_return;
+    AppFeedback::showSnackBar(SnackBarRequest::plain(isSchoolApiError(failure)
+                                                         ? errorText(failure)
+                                                         : QStringLiteral("Unable to publish homework: ") + errorText(failure)));
+    m_saving = false;
+    refreshSaving();
+}
+
+} // namespace qb

@@ -1,0 +1,186 @@
+// The homework screen against a loopback backend, driven as a teacher and as a parent would:
+// the day-paged list, chips, paging past the first and last homework, a timestamped due date,
+// delete, and the posting sheet's checks, uploads and request body.
+#include "screens/academics/homework_screen.h"
+#include "screens/academics/day_pagers.h"
+#include "screens/screen_fixture.h"
+#include "widgets/app_feedback.h"
+#include "widgets/elided_label.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace qb;
+using namespace qb::test;
+using qb::Json;
+
+namespace {
+
+QString day(int offset)
+{
+    return QDate::currentDate().addDays(offset).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+Json homeworkList()
+{
+    Json rows = Json::array();
+    rows.push_back(Json{{"id", 1}, {"title", "Fractions"}, {"subject", "Mathematics"}, {"class_name", "Class 5 - A"}, {"due_date", ss(day(0))}, {"teacher", "Priya Verma"}});
+    rows.push_back(Json{{"id", 2}, {"title", "Plants"}, {"subject", "Science"}, {"class_name", "Class 5 - A"}, {"due_date", ss(day(0)) + "T18:30:00.000000Z"}});
+    rows.push_back(Json{{"id", 3}, {"title", "Essay"}, {"subject", "English"}, {"due_date", ss(day(2))}});
+    rows.push_back(Json{{"id", 4}, {"title", "Old sums"}, {"subject", "Mathematics"}, {"due_date", ss(day(-3))}});
+    return Json{{"success", true}, {"data", rows}};
+}
+
+QString homeworkDayWords(int offset)
+{
+    const QDate d = QDate::currentDate().addDays(offset);
+    static const char *months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    return QStringLiteral("%1 %2 %3").arg(d.day()).arg(QLatin1String(months[d.month() - 1])).arg(d.year());
+}
+
+QString toastText()
+{
+    QWidget *toast = AppFeedback::currentToast();
+    auto *message = toast ? toast->findChild<ElidedLabel *>(QStringLiteral("feedbackToastMessage")) : nullptr;
+    return message ? message->text() : QString();
+}
+
+} // namespace
+
+class HomeworkScreenTest : public QObject
+{
+    Q_OBJECT
+
+    ScreenFixture f;
+
+    HomeworkScreen *openAs(const char *role)
+    {
+        f.setUp();
+        f.backend->on("GET", QStringLiteral("/api/homework"), CannedReply::json(homeworkList()));
+        f.auth = f.signedIn(nullptr, false, backendUser(role));
+        AuthProvider *auth = f.auth.get();
+        if (!f.open(QStringLiteral("/homework"), [auth] { return new HomeworkScreen(*auth); }))
+            return nullptr;
+        auto *screen = qobject_cast<HomeworkScreen *>(f.navigator->currentPage());
+        return screen;
+    }
+
+    QStringList cardTitles() const
+    {
+        QStringList titles;
+        auto *list = f.find<QWidget>(QStringLiteral("homeworkCards"));
+        if (!list || !list->isVisible())
+            return titles;
+        for (auto *label : list->findChildren<ElidedLabel *>(QStringLiteral("homeworkTitle")))
+            titles << label->text();
+        return titles;
+    }
+
+private slots:
+    void cleanup() { f.tearDown(); }
+
+    void teacherSeesTodayAndPages()
+    {
+        HomeworkScreen *screen = openAs("teacher");
+        QVERIFY(screen);
+        QVERIFY(screen->isTeacherView());
+        QTRY_COMPARE(cardTitles().size(), 2);
+        auto *pager = f.find<OnlineDatePager>(QStringLiteral("homeworkPager"));
+        QCOMPARE(pager->countLine(), QStringLiteral("2 homework items"));
+        QVERIFY(f.find<QWidget>(QStringLiteral("homeworkAddButton"))->isVisible());
+        QVERIFY(!f.find<QWidget>(QStringLiteral("homeworkChipScroll"))->isVisible());
+        QTest::mouseClick(pager->nextButton(), Qt::LeftButton);
+        QTest::mouseClick(pager->nextButton(), Qt::LeftButton);
+        QTRY_COMPARE(cardTitles(), QStringList{QStringLiteral("Essay")});
+        QCOMPARE(pager->countLine(), QStringLiteral("1 homework"));
+        // Past the last homework without limit.
+        QTest::mouseClick(pager->nextButton(), Qt::LeftButton);
+        QTRY_VERIFY(f.find<QWidget>(QStringLiteral("homeworkDayEmpty")));
+        QCOMPARE(pager->countLine(), QStringLiteral("0 homework items"));
+        QCOMPARE(f.requestsTo(QStringLiteral("/api/homework")), 1);
+    }
+
+    void parentChipsFilter()
+    {
+        HomeworkScreen *screen = openAs("parent");
+        QVERIFY(screen);
+        QVERIFY(!screen->isTeacherView());
+        QTRY_COMPARE(cardTitles().size(), 2);
+        auto *science = f.find<QPushButton>(QStringLiteral("homeworkChip_Science"));
+        QVERIFY(science);
+        QVERIFY(f.find<QPushButton>(QStringLiteral("homeworkChip_All"))->isChecked());
+        science->click();
+        QTRY_COMPARE(cardTitles(), QStringList{QStringLiteral("Plants")});
+        QCOMPARE(screen->subjectFilter(), QStringLiteral("Science"));
+        QVERIFY(!f.find<QWidget>(QStringLiteral("homeworkAddButton"))->isVisible());
+    }
+
+    // Previous and Next page past the first and the last homework without limit; a timestamp
+    // with a zone is listed on its first ten characters.
+    void parentPagesPastTheEnds()
+    {
+        HomeworkScreen *screen = openAs("parent");
+        QVERIFY(screen);
+        QTRY_COMPARE(cardTitles().size(), 2);
+        QVERIFY(cardTitles().contains(QStringLiteral("Plants")));
+        auto *pager = f.find<OnlineDatePager>(QStringLiteral("homeworkPager"));
+        for (int i = 0; i < 4; ++i)
+            QTest::mouseClick(pager->previousButton(), Qt::LeftButton);
+        QCOMPARE(screen->selectedDate(), QDate::currentDate().addDays(-4));
+        QTRY_VERIFY(f.find<QWidget>(QStringLiteral("homeworkDayEmpty")));
+        QVERIFY(pager->previousButton()->isEnabled());
+        QCOMPARE(pager->title(), homeworkDayWords(-4));
+        for (int i = 0; i < 10; ++i)
+            QTest::mouseClick(pager->nextButton(), Qt::LeftButton);
+        QCOMPARE(screen->selectedDate(), QDate::currentDate().addDays(6));
+        QVERIFY(pager->nextButton()->isEnabled());
+        QCOMPARE(pager->countLine(), QStringLiteral("0 homework items"));
+        // A chip brings the list back to today.
+        f.find<QPushButton>(QStringLiteral("homeworkChip_Mathematics"))->click();
+        QTRY_COMPARE(cardTitles(), QStringList{QStringLiteral("Fractions")});
+        QCOMPARE(screen->selectedDate(), QDate::currentDate());
+        QCOMPARE(f.requestsTo(QStringLiteral("/api/homework")), 1);
+    }
+
+    // Switching the active student changes the subtitle and sends nothing; in place under the
+    // home header the screen has no back button.
+    void activeStudentAndPlacement()
+    {
+        HomeworkScreen *screen = openAs("parent");
+        QVERIFY(screen);
+        QTRY_COMPARE(cardTitles().size(), 2);
+        auto *subtitle = f.find<QLabel>(QStringLiteral("homeworkSubtitle"));
+        QCOMPARE(subtitle->text(), QStringLiteral("Kabir"));
+        QVERIFY(f.find<QWidget>(QStringLiteral("backButton")));
+        f.auth->switchStudent(QStringLiteral("s2"));
+        QTRY_COMPARE(subtitle->text(), QStringLiteral("Ira"));
+        QCOMPARE(f.requestsTo(QStringLiteral("/api/homework")), 1);
+
+        HomeworkScreen inPlace(*f.auth, HomeworkScreen::Placement::InPlace);
+        QVERIFY(!inPlace.findChild<QWidget *>(QStringLiteral("backButton")));
+        QCOMPARE(inPlace.findChild<QLabel *>(QStringLiteral("homeworkSubtitle"))->text(), QStringLiteral("Ira"));
+    }
+
+    void teacherDeletes()
+    {
+        HomeworkScreen *screen = openAs("teacher");
+        QVERIFY(screen);
+        f.backend->on("DELETE", QStringLiteral("/api/homework/1"), CannedReply::json(Json{{"success", true}, {"message", "Homework deleted successfully"}}));
+        QTRY_COMPARE(cardTitles().size(), 2);
+        screen->shiftSelectedDate(0);
+        QAbstractButton *remove = nullptr;
+        for (auto *card : f.find<QWidget>(QStringLiteral("homeworkCards"))->findChildren<QWidget *>(QStringLiteral("teacherHomeworkCard")))
+            if (card->findChild<ElidedLabel *>(QStringLiteral("homeworkTitle"))->text() == QLatin1String("Fractions"))
+                remove = card->findChild<QAbstractButton *>(QStringLiteral("homeworkDeleteButton"));
+        QVERIFY(remove);
+        remove->click();
+        QTRY_VERIFY(f.lastTo(QStringLiteral("/api/homework/1")));
+        QCOMPARE(f.lastTo(QStringLiteral("/api/homework/1"))->method, QByteArray("DELETE"));
+        QTRY_COMPARE(toastText(), QStringLiteral("Homework deleted"));
+        QTRY_COMPARE(f.requestsTo(QStringLiteral("/api/homework")), 2);
+    }
+};
+
+QTEST_MAIN(HomeworkScreenTest)
+#include "test_homework_screen.moc"

@@ -60,8 +60,12 @@ QString hex(const QColor &c)
 void clearLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            // Off the tree at once (it may be the button whose click is being handled).
+            w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
+        }
         else if (QLayout *inner = item->layout())
             clearLayout(inner);
         delete item;
@@ -142,6 +146,8 @@ AttendanceScreen::AttendanceScreen(AuthProvider &auth, QWidget *parent)
 
     if (!isTeacher())
         launch(load(), QStringLiteral("attendance month"));
+    else
+        m_loading = !token().isEmpty(); // the load starts once the page is shown
     render();
 }
 
@@ -234,6 +240,7 @@ QCoro::Task<> AttendanceScreen::fetchTeacherData(bool silent)
 {
     const QString accessToken = token();
     if (accessToken.isEmpty()) {
+        m_loading = false;
         render();
         co_return;
     }

@@ -90,7 +90,8 @@ private slots:
     void init()
     {
         f.setUp();
-        ThemeProvider::setDarkFlag(false);
+        // Screenshots in dark are taken with QB_SCREENSHOTS_DARK set.
+        ThemeProvider::setDarkFlag(qEnvironmentVariableIsSet("QB_SCREENSHOTS_DARK"));
         f.fake.clock->current = QDateTime(QDate(2026, 12, 17), QTime(10, 0));
     }
     void cleanup()

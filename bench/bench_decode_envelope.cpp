@@ -1,11 +1,20 @@
-// Decoding a 10,000-record list envelope (about 4 MB) into records.
+// Decoding a 10,000-record list envelope (about 5 MB), in one run: with QJsonDocument, with
+// nlohmann's own ordered parser, with the app's decode, and the app's decode followed by
+// reading the records. Prints the median of each and the ratio of the app's decode to
+// QJsonDocument (below 1.0: faster than QJsonDocument).
 #include "core/json.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QJsonDocument>
 #include <QString>
 
+#include <cstdio>
+#include <map>
+
 namespace {
+
+constexpr int kRows = 10'000;
 
 QByteArray makeEnvelope(int rows)
 {
@@ -32,6 +41,48 @@ QByteArray makeEnvelope(int rows)
     return qb::dumpJsonBytes(envelope);
 }
 
+const QByteArray &envelope()
+{
+    static const QByteArray body = makeEnvelope(kRows);
+    return body;
+}
+
+void setBytes(benchmark::State &state)
+{
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * envelope().size());
+    state.counters["bytes"] = static_cast<double>(envelope().size());
+}
+
+void BM_Decode_QJsonDocument(benchmark::State &state)
+{
+    const QByteArray &body = envelope();
+    for (auto _ : state) {
+        QJsonDocument document = QJsonDocument::fromJson(body);
+        benchmark::DoNotOptimize(document);
+    }
+    setBytes(state);
+}
+
+void BM_Decode_NlohmannOrdered(benchmark::State &state)
+{
+    const QByteArray &body = envelope();
+    for (auto _ : state) {
+        nlohmann::ordered_json value = nlohmann::ordered_json::parse(body.begin(), body.end(), nullptr, false);
+        benchmark::DoNotOptimize(value);
+    }
+    setBytes(state);
+}
+
+void BM_Decode_Project(benchmark::State &state)
+{
+    const QByteArray &body = envelope();
+    for (auto _ : state) {
+        std::optional<qb::Json> value = qb::parseJson(body);
+        benchmark::DoNotOptimize(value);
+    }
+    setBytes(state);
+}
+
 struct Record
 {
     QString id, name, className, section, phone;
@@ -41,7 +92,7 @@ struct Record
 
 void BM_DecodeEnvelopeIntoRecords(benchmark::State &state)
 {
-    const QByteArray body = makeEnvelope(static_cast<int>(state.range(0)));
+    const QByteArray &body = envelope();
     for (auto _ : state) {
         const auto parsed = qb::parseJson(body);
         std::vector<Record> records;
@@ -60,10 +111,55 @@ void BM_DecodeEnvelopeIntoRecords(benchmark::State &state)
         }
         benchmark::DoNotOptimize(records.data());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * body.size());
-    state.counters["bytes"] = static_cast<double>(body.size());
+    setBytes(state);
 }
+
+constexpr int kRepetitions = 10;
+
+BENCHMARK(BM_Decode_QJsonDocument)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Decode_NlohmannOrdered)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Decode_Project)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DecodeEnvelopeIntoRecords)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+
+// Prints as usual and keeps each benchmark's median time for the summary.
+class MedianReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+    }
+    std::map<std::string, double> medians; // in the benchmarks' unit (ms)
+};
 
 } // namespace
 
-BENCHMARK(BM_DecodeEnvelopeIntoRecords)->Arg(10000)->Unit(benchmark::kMillisecond);
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    std::printf("envelope: %d records, %lld bytes\n", kRows, static_cast<long long>(envelope().size()));
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const auto median = [&](const char *name) {
+        const auto it = reporter.medians.find(name);
+        return it == reporter.medians.end() ? 0.0 : it->second;
+    };
+    const double qt = median("BM_Decode_QJsonDocument");
+    const double nlohmann = median("BM_Decode_NlohmannOrdered");
+    const double project = median("BM_Decode_Project");
+    std::printf("\nmedian decode: QJsonDocument %.1f ms, nlohmann::ordered_json::parse %.1f ms, project %.1f ms\n", qt,
+                nlohmann, project);
+    if (qt > 0 && project > 0)
+        std::printf("ratio project / QJsonDocument: %.2f (goal below 1.0)\n", project / qt);
+    if (nlohmann > 0 && project > 0)
+        std::printf("ratio project / nlohmann: %.2f\n", project / nlohmann);
+    return 0;
+}

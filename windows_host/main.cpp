@@ -92,6 +92,35 @@ private:
 };
 #endif
 
+// QUILLBURY_REPORT_FIRST_FRAME=1: prints "first frame" on standard output once the window has
+// painted for the first time (the start-up benchmark waits for it).
+class FirstFrameReporter : public QObject
+{
+public:
+    explicit FirstFrameReporter(QWidget *window) : m_window(window) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The first widget painted in the window, whichever lies on top.
+        if (event->type() == QEvent::Paint && !m_reported && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->window() == m_window) {
+            m_reported = true;
+            // On the next turn of the event loop: after the painted frame has been flushed.
+            QTimer::singleShot(0, this, [this] {
+                qApp->removeEventFilter(this);
+                std::puts("first frame");
+                std::fflush(stdout);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *m_window;
+    bool m_reported = false;
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -117,6 +146,9 @@ int main(int argc, char *argv[])
     window.setWindowTitle(QString::fromLatin1(qb::kProductName));
     // Logical pixels: Qt scales them by the screen's device pixel ratio.
     window.setGeometry(kWindowX, kWindowY, kWindowWidth, kWindowHeight);
+    FirstFrameReporter firstFrame(&window);
+    if (qEnvironmentVariableIntValue("QUILLBURY_REPORT_FIRST_FRAME") == 1)
+        app.installEventFilter(&firstFrame);
 #ifdef Q_OS_WIN
     // The native window, hidden until the first frame: its rectangle scaled to the monitor's
     // DPI, the title bar's theme and the icon.

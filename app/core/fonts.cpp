@@ -11,6 +11,24 @@ namespace qb {
 namespace {
 const QString kFamily = QStringLiteral("Inter");
 constexpr int kBodyPixelSize = 14;
+
+// The static face of each of kAppFontWeights, by the name Inter gives it.
+QString faceName(int weight)
+{
+    switch (weight) {
+    case 400:
+        return QStringLiteral("Regular");
+    case 500:
+        return QStringLiteral("Medium");
+    case 600:
+        return QStringLiteral("SemiBold");
+    case 700:
+        return QStringLiteral("Bold");
+    case 800:
+        return QStringLiteral("ExtraBold");
+    }
+    return {};
+}
 } // namespace
 
 QStringList appFontFolders()
@@ -19,17 +37,33 @@ QStringList appFontFolders()
     return {QStringLiteral(":/assets/fonts"), QStringLiteral("/usr/share/fonts/opentype/inter")};
 }
 
+QStringList appFontFiles(const QString &folder)
+{
+    const QDir dir(folder);
+    // One variable font holds every weight.
+    for (const QString &name : {QStringLiteral("InterVariable.ttf"), QStringLiteral("Inter.ttf"), QStringLiteral("Inter.otf")}) {
+        if (dir.exists(name))
+            return {dir.filePath(name)};
+    }
+    QStringList files;
+    for (const int weight : kAppFontWeights) {
+        for (const QString &suffix : {QStringLiteral(".otf"), QStringLiteral(".ttf")}) {
+            const QString name = QStringLiteral("Inter-") + faceName(weight) + suffix;
+            if (dir.exists(name)) {
+                files << dir.filePath(name);
+                break;
+            }
+        }
+    }
+    return files;
+}
+
 QString loadAppFonts(const QStringList &folders)
 {
     QString family;
     for (const QString &folder : folders) {
-        const QDir dir(folder);
-        const QStringList files = dir.entryList({QStringLiteral("Inter-*.otf"), QStringLiteral("Inter-*.ttf"),
-                                                 QStringLiteral("Inter.otf"), QStringLiteral("Inter.ttf"),
-                                                 QStringLiteral("InterVariable*.ttf")},
-                                                QDir::Files, QDir::Name);
-        for (const QString &file : files) {
-            const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
+        for (const QString &file : appFontFiles(folder)) {
+            const int id = QFontDatabase::addApplicationFont(file);
             if (id < 0)
                 continue;
             if (QFontDatabase::applicationFontFamilies(id).contains(kFamily))

@@ -11,9 +11,19 @@ namespace qb {
 // Where Inter is looked for, in order: the app's bundled assets, then the system's copy.
 QStringList appFontFolders();
 
-// Loads every Inter face (not Inter Display) from the first folder that holds any and makes
-// Inter the application font. Returns the family in use: "Inter", or the platform's default
-// family when no folder holds it. Never downloads anything.
+// The weights the app draws text in, upright only: the theme's type scale and style sheets
+// use these and no others.
+inline constexpr int kAppFontWeights[] = {400, 500, 600, 700, 800};
+
+// The Inter files in folder that hold the app's weights: one variable font when the folder has
+// one, else the static face of each weight there is (Inter-Regular, -Medium, -SemiBold, -Bold,
+// -ExtraBold). Empty when the folder holds none.
+QStringList appFontFiles(const QString &folder);
+
+// Loads the app's Inter faces (appFontFiles) from the first folder that holds any and makes
+// Inter the application font; the other faces (thin, black, italics, Inter Display) are left
+// alone. Returns the family in use: "Inter", or the platform's default family when no folder
+// holds it. Never downloads anything.
 QString loadAppFonts(const QStringList &folders = appFontFolders());
 
 // The families documents (PDFs, printed pages) are set in, in order: Inter, then Noto Sans for

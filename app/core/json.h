@@ -13,7 +13,14 @@ namespace qb {
 
 using Json = nlohmann::ordered_json;
 
-// Parses text; std::nullopt when it is not JSON.
+// Input nested deeper than this many arrays and objects is refused as unreadable: copying,
+// comparing and dumping a record recurse once per level.
+inline constexpr int kMaxJsonDepth = 512;
+
+// Parses text; std::nullopt when it is not JSON or is nested deeper than kMaxJsonDepth.
+// The result is the record nlohmann's parser gives for the same text (key order, a repeated
+// key's last value in its first place, 12 versus 12.0, signed and unsigned 64-bit integers,
+// a leading byte-order mark skipped), decoded much faster.
 std::optional<Json> parseJson(const QByteArray &bytes);
 std::optional<Json> parseJson(std::string_view text);
 

@@ -216,32 +216,25 @@ public:
 class QtGeolocation final : public Geolocation
 {
 public:
-    QtGeolocation() : m_source(QGeoPositionInfoSource::createDefaultSource(this))
-    {
-        if (m_source)
-            connect(m_source, &QGeoPositionInfoSource::positionUpdated, this,
-                    [this](const QGeoPositionInfo &info) { emit positionUpdated(toPosition(info)); });
-    }
-
-    QCoro::Task<bool> isServiceEnabled() override { co_return m_source != nullptr; }
+    QCoro::Task<bool> isServiceEnabled() override { co_return source() != nullptr; }
     QCoro::Task<LocationPermission> checkPermission() override
     {
-        co_return m_source ? LocationPermission::whileInUse : LocationPermission::denied;
+        co_return source() ? LocationPermission::whileInUse : LocationPermission::denied;
     }
     QCoro::Task<LocationPermission> requestPermission() override { co_return co_await checkPermission(); }
 
     QCoro::Task<GeoPosition> currentPosition() override
     {
-        if (!m_source)
+        if (!source())
             throw PlatformError(QStringLiteral("location"), QStringLiteral("Location services are not available"));
-        QPointer<QGeoPositionInfoSource> source = m_source;
-        source->requestUpdate(15000);
+        QPointer<QGeoPositionInfoSource> watched = m_source;
+        watched->requestUpdate(15000);
         // Either a position or an error ends the wait.
         QGeoPositionInfo info;
         bool failed = false;
-        auto c1 = connect(source, &QGeoPositionInfoSource::positionUpdated, this, [&](const QGeoPositionInfo &i) { info = i; });
-        auto c2 = connect(source, &QGeoPositionInfoSource::errorOccurred, this, [&](QGeoPositionInfoSource::Error) { failed = true; });
-        while (!info.isValid() && !failed && source) {
+        auto c1 = connect(watched, &QGeoPositionInfoSource::positionUpdated, this, [&](const QGeoPositionInfo &i) { info = i; });
+        auto c2 = connect(watched, &QGeoPositionInfoSource::errorOccurred, this, [&](QGeoPositionInfoSource::Error) { failed = true; });
+        while (!info.isValid() && !failed && watched) {
             QTimer pause;
             pause.setSingleShot(true);
             pause.start(100);
@@ -256,16 +249,31 @@ public:
 
     void startUpdates() override
     {
-        if (m_source)
+        if (source())
             m_source->startUpdates();
     }
     void stopUpdates() override
     {
+        // Nothing to stop before the first use.
         if (m_source)
             m_source->stopUpdates();
     }
 
 private:
+    // The system's position source, created on first use: creating it loads the positioning
+    // plugins and connects to the location service, which no first screen needs.
+    QGeoPositionInfoSource *source()
+    {
+        if (!m_sourceTried) {
+            m_sourceTried = true;
+            m_source = QGeoPositionInfoSource::createDefaultSource(this);
+            if (m_source)
+                connect(m_source, &QGeoPositionInfoSource::positionUpdated, this,
+                        [this](const QGeoPositionInfo &info) { emit positionUpdated(toPosition(info)); });
+        }
+        return m_source;
+    }
+
     static GeoPosition toPosition(const QGeoPositionInfo &info)
     {
         GeoPosition p;
@@ -278,6 +286,7 @@ private:
     }
 
     QGeoPositionInfoSource *m_source = nullptr;
+    bool m_sourceTried = false;
 };
 
 class AbsentBiometric final : public Biometric

@@ -1,20 +1,27 @@
-// Desktop notifications through the freedesktop notification service, and in-process sound.
+// Desktop notifications through the freedesktop notification service, and in-process sound
+// (played by the app_media_sound module, loaded at the first sound).
 #include "platform/platform.h"
 
 #include <qcoro/qcorodbuspendingreply.h>
 
 #include <QApplication>
-#include <QAudioDevice>
-#include <QAudioOutput>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingReply>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QLibrary>
 #include <QList>
-#include <QMediaDevices>
-#include <QMediaPlayer>
 #include <QPointer>
-#include <QUrl>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
 
 namespace qb::real {
 namespace {
@@ -109,55 +116,72 @@ private:
     QList<uint> m_order;
 };
 
-class MediaSound final : public SoundOutput
+// The folder of the app library itself, where its modules lie beside it.
+QString appLibraryFolder()
+{
+#ifdef Q_OS_WIN
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(&appLibraryFolder), &module))
+        return {};
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return {};
+    return QFileInfo(QString::fromWCharArray(path, int(length))).absolutePath();
+#else
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void *>(&appLibraryFolder), &info) == 0 || !info.dli_fname)
+        return {};
+    return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath();
+#endif
+}
+
+// Sound through Qt Multimedia. The media stack maps some twenty libraries (the sound server's
+// client, decoders) that no first screen needs, so it lives in a module of its own
+// (app_media_sound, beside the app library), loaded at the first sound. Without the module
+// every sound is the system beep.
+class LazyMediaSound final : public SoundOutput
 {
 public:
     bool play(const QString &filePath) override
     {
-        if (QMediaDevices::defaultAudioOutput().isNull())
-            return false;
-        if (!m_player) {
-            m_player = new QMediaPlayer(qApp);
-            m_output = new QAudioOutput(m_player);
-            m_output->setVolume(1.0f);
-            m_player->setAudioOutput(m_output);
-            // A file that turns out not to play (no decoder, a damaged file) is announced with
-            // the system sound instead, once for each attempt.
-            QObject::connect(m_player, &QMediaPlayer::errorOccurred, m_player, [this] {
-                if (!m_failed) {
-                    m_failed = true;
-                    QApplication::beep();
-                }
-            });
-        }
-        const QUrl source = QUrl::fromLocalFile(filePath);
-        if (m_player->source() != source) {
-            m_failed = false;
-            m_player->setSource(source);
-        }
-        m_player->setPosition(0);
-        m_player->play();
-        return m_player->error() == QMediaPlayer::NoError;
+        SoundOutput *media = load();
+        return media && media->play(filePath);
     }
 
     void stop() override
     {
-        if (m_player)
-            m_player->stop();
+        if (m_media)
+            m_media->stop();
     }
 
     void beep() override { QApplication::beep(); }
 
 private:
-    QMediaPlayer *m_player = nullptr;
-    QAudioOutput *m_output = nullptr;
-    bool m_failed = false;
+    SoundOutput *load()
+    {
+        if (m_tried)
+            return m_media.get();
+        m_tried = true;
+        // The library stays loaded once loaded (QLibrary never unloads on destruction).
+        QLibrary module(QDir(appLibraryFolder()).filePath(QStringLiteral("app_media_sound")));
+        using Make = SoundOutput *(*)();
+        if (const auto make = reinterpret_cast<Make>(module.resolve("qb_make_media_sound")))
+            m_media.reset(make());
+        else
+            qWarning().noquote() << "Sounds play as the system beep:" << module.errorString();
+        return m_media.get();
+    }
+
+    std::unique_ptr<SoundOutput> m_media;
+    bool m_tried = false;
 };
 
 } // namespace
 
 std::unique_ptr<DesktopNotifier> makeDesktopNotifier() { return std::make_unique<DbusNotifier>(); }
-std::unique_ptr<SoundOutput> makeSoundOutput() { return std::make_unique<MediaSound>(); }
+std::unique_ptr<SoundOutput> makeSoundOutput() { return std::make_unique<LazyMediaSound>(); }
 
 } // namespace qb::real
 

@@ -1,14 +1,8 @@
 #include "services/auth_api_service.h"
-#include "core/web_url.h"
 
-#include "core/async.h"
-#include "services/api_config.h"
-
+#include "services/request_funnel.h"
 
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 #include <QUrlQuery>
 
 namespace qb {
@@ -17,38 +11,43 @@ namespace {
 const QString kUnreadable = QStringLiteral("Unable to read the response. Please try again.");
 
 // The reply body as JSON: none for an empty body; a body that is not JSON throws.
-std::optional<Json> parseBody(const QByteArray &body, int status)
+QCoro::Task<std::optional<Json>> parseBody(QByteArray body, int status)
 {
     if (body.isEmpty())
-        return std::nullopt;
-    auto parsed = parseJson(body);
+        co_return std::nullopt;
+    auto parsed = co_await RequestFunnel::parseBodyAsync(std::move(body));
     if (!parsed)
         throw AuthApiException(kUnreadable, status);
-    return parsed;
+    co_return parsed;
 }
 
 // The text to show for a failed reply.
 QString extractError(const std::optional<Json> &body, const QString &fallback)
 {
-    if (!body || !body->is_object())
-        return fallback;
-    const Json *taken = json::find(*body, "message");
-    if (json::isNone(taken))
-        taken = json::find(*body, "error");
-    if (taken && taken->is_string() && !json::text(taken).trimmed().isEmpty())
-        return json::text(taken);
-    if (auto entry = json::firstErrorEntry(*body))
-        return *entry;
-    return fallback;
+    return body ? RequestFunnel::sessionErrorText(*body, fallback) : fallback;
+}
+
+// The refusals that end a session: the backend itself said no, in its own JSON failure
+// envelope. Proxy pages, rate limits and time-outs (an HTML 404, 408, 429) are not.
+bool isReadableRefusal(int status, const std::optional<Json> &body)
+{
+    const bool refusalStatus = status == 400 || status == 401 || status == 403 || status == 422;
+    return refusalStatus && body && body->is_object() && !json::isTrue(json::find(*body, "success"));
+}
+
+// The failure of a reply that is not a success.
+AuthApiException failureOf(int status, const std::optional<Json> &body, const QString &fallback)
+{
+    return AuthApiException(extractError(body, fallback), status, isReadableRefusal(status, body));
 }
 
 // The decoded body of a successful reply; a failed one throws with its error text.
-std::optional<Json> successBody(int status, const QByteArray &body, const QString &fallback)
+QCoro::Task<std::optional<Json>> successBody(int status, QByteArray body, QString fallback)
 {
-    auto decoded = parseBody(body, status);
+    auto decoded = co_await parseBody(std::move(body), status);
     if (status < 200 || status > 299)
-        throw AuthApiException(extractError(decoded, fallback), status);
-    return decoded;
+        throw failureOf(status, decoded, fallback);
+    co_return decoded;
 }
 
 // The body's "data" object when "success" is true, else the body itself.
@@ -123,7 +122,7 @@ Json objectWith(std::initializer_list<std::pair<const char *, Json>> entries)
 
 } // namespace
 
-AuthApiService::AuthApiService() : m_network(std::make_unique<QNetworkAccessManager>()) {}
+AuthApiService::AuthApiService() : m_client(RequestFunnel::makeClient()) {}
 
 AuthApiService::~AuthApiService() = default;
 
@@ -141,40 +140,33 @@ bool AuthApiService::isPhoneNumber(const QString &trimmedIdentifier)
 QCoro::Task<AuthApiService::Reply> AuthApiService::send(QByteArray method, QUrl url, std::optional<QString> bearer,
                                                         std::optional<Json> body)
 {
-    // Only the backend's own http(s) address is ever asked; Qt would also read file: and data:.
-    if (!isWebUrl(url))
-        throw AuthTransportError(QStringLiteral("The backend address is not an http or https URL"));
-
-    QNetworkRequest request(url);
-    request.setRawHeader("Accept", "application/json");
-    request.setRawHeader("Content-Type", "application/json");
-    request.setRawHeader("X-Quillby-Client-Key", ApiConfig::clientKey().toUtf8());
-    if (bearer)
-        request.setRawHeader("Authorization", "Bearer " + bearer->toUtf8());
-    // The token and the client key never follow a redirect to another origin.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-
-    QNetworkReply *reply = method == "GET" ? m_network->get(request)
-                                           : m_network->post(request, body ? dumpJsonBytes(*body) : QByteArray());
-    const QPointer<QNetworkReply> watched(reply);
-    const bool finished = co_await replyFinished(reply);
-    // The reply went away with its manager (the service is gone): nothing here may be touched.
-    if (!finished || !watched)
-        throw AuthTransportError(QStringLiteral("The request was cancelled"));
-
-    const QVariant status = watched->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QString failure = watched->errorString();
-    const QByteArray replyBody = watched->readAll();
-    watched->deleteLater();
-    if (!status.isValid())
-        throw AuthTransportError(failure);
-    co_return Reply{status.toInt(), replyBody};
+    OutgoingRequest out;
+    out.method = method;
+    out.url = std::move(url);
+    out.token = std::move(bearer);
+    out.headers = {{QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")},
+                   {QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
+    if (method != "GET")
+        out.body = body ? dumpJsonBytes(*body) : QByteArray();
+    // A stalled server counts as no connection once the deadline has passed.
+    out.deadline = Deadline::total;
+    // The calls do not keep the client alive: when the service goes, its calls end as
+    // cancelled, and nothing here touches the service after the wait.
+    std::shared_ptr<QNetworkAccessManager> client(std::shared_ptr<QNetworkAccessManager>(), m_client.get());
+    const RawReply raw = co_await RequestFunnel::send(std::move(client), std::move(out));
+    if (!raw.timeoutText.isEmpty())
+        throw AuthTransportError(QStringLiteral("The server did not answer in time"));
+    if (!raw.arrived())
+        throw AuthTransportError(raw.errorText);
+    if (raw.tooLarge)
+        throw AuthApiException(kUnreadable, raw.status);
+    co_return Reply{raw.status, raw.body};
 }
 
 QCoro::Task<AuthSessionDto> AuthApiService::postSession(QString path, Json body, QString fallback)
 {
-    const Reply reply = co_await send("POST", ApiConfig::buildUri(path), std::nullopt, std::move(body));
-    const Json payload = payloadOf(successBody(reply.status, reply.body, fallback));
+    const Reply reply = co_await send("POST", RequestFunnel::backendUrl(path), std::nullopt, std::move(body));
+    const Json payload = payloadOf(co_await successBody(reply.status, reply.body, fallback));
     const auto token = extractToken(payload);
     if (!token || token->isEmpty())
         throw AuthApiException(fallback + QStringLiteral(": invalid response"), reply.status);
@@ -203,8 +195,8 @@ QCoro::Task<AuthSessionDto> AuthApiService::refresh(QString refreshToken)
 
 QCoro::Task<Json> AuthApiService::getProfile(QString accessToken)
 {
-    const Reply reply = co_await send("GET", ApiConfig::buildUri(QStringLiteral("/profile")), accessToken, std::nullopt);
-    auto user = extractUserMap(payloadOf(successBody(reply.status, reply.body, QStringLiteral("Unable to load profile"))));
+    const Reply reply = co_await send("GET", RequestFunnel::backendUrl(QStringLiteral("/profile")), accessToken, std::nullopt);
+    auto user = extractUserMap(payloadOf(co_await successBody(reply.status, reply.body, QStringLiteral("Unable to load profile"))));
     if (!user)
         throw AuthApiException(QStringLiteral("Profile response did not include user data"), reply.status);
     co_return std::move(*user);
@@ -213,18 +205,20 @@ QCoro::Task<Json> AuthApiService::getProfile(QString accessToken)
 QCoro::Task<> AuthApiService::logout(QString accessToken, std::optional<QString> refreshToken)
 {
     Json body = objectWith({{"refresh_token", refreshToken ? Json(ss(*refreshToken)) : Json(nullptr)}});
-    const Reply reply = co_await send("POST", ApiConfig::buildUri(QStringLiteral("/auth/logout")), accessToken, std::move(body));
+    const Reply reply = co_await send("POST", RequestFunnel::backendUrl(QStringLiteral("/auth/logout")), accessToken, std::move(body));
     // Only a failed sign-out reads the body.
-    if (!reply.ok())
-        throw AuthApiException(extractError(parseBody(reply.body, reply.status), QStringLiteral("Logout failed")), reply.status);
+    if (!reply.ok()) {
+        const auto decoded = co_await parseBody(reply.body, reply.status);
+        throw failureOf(reply.status, decoded, QStringLiteral("Logout failed"));
+    }
 }
 
 QCoro::Task<Json> AuthApiService::changePassword(QString accessToken, QString newPassword)
 {
     Json body = objectWith({{"password", ss(newPassword)}, {"password_confirmation", ss(newPassword)}});
     const Reply reply =
-        co_await send("POST", ApiConfig::buildUri(QStringLiteral("/auth/change-password")), accessToken, std::move(body));
-    auto user = extractUserMap(payloadOf(successBody(reply.status, reply.body, QStringLiteral("Unable to change password"))));
+        co_await send("POST", RequestFunnel::backendUrl(QStringLiteral("/auth/change-password")), accessToken, std::move(body));
+    auto user = extractUserMap(payloadOf(co_await successBody(reply.status, reply.body, QStringLiteral("Unable to change password"))));
     if (!user)
         throw AuthApiException(QStringLiteral("Password changed, but user payload was missing"), reply.status);
     co_return std::move(*user);
@@ -232,13 +226,13 @@ QCoro::Task<Json> AuthApiService::changePassword(QString accessToken, QString ne
 
 QCoro::Task<AppLockStatusDto> AuthApiService::getAppLockStatus(QString accessToken, QString deviceId)
 {
-    QUrl url = ApiConfig::buildUri(QStringLiteral("/auth/app-lock/status"));
+    QUrl url = RequestFunnel::backendUrl(QStringLiteral("/auth/app-lock/status"));
     QUrlQuery query;
     // Encoded first so that "+" and "&" reach the backend as themselves.
     query.addQueryItem(QStringLiteral("device_id"), QString::fromLatin1(QUrl::toPercentEncoding(deviceId)));
     url.setQuery(query);
     const Reply reply = co_await send("GET", url, accessToken, std::nullopt);
-    const auto decoded = successBody(reply.status, reply.body, QStringLiteral("Unable to read app lock status"));
+    const auto decoded = co_await successBody(reply.status, reply.body, QStringLiteral("Unable to read app lock status"));
     const Json *data = nullptr;
     if (decoded)
         data = json::isTrue(json::find(*decoded, "success")) ? json::find(*decoded, "data") : &*decoded;
@@ -250,8 +244,8 @@ QCoro::Task<AppLockStatusDto> AuthApiService::getAppLockStatus(QString accessTok
 
 QCoro::Task<> AuthApiService::postAppLock(QString accessToken, Json body, QString fallback, QString path)
 {
-    const Reply reply = co_await send("POST", ApiConfig::buildUri(path), accessToken, std::move(body));
-    successBody(reply.status, reply.body, fallback);
+    const Reply reply = co_await send("POST", RequestFunnel::backendUrl(path), accessToken, std::move(body));
+    co_await successBody(reply.status, reply.body, fallback);
 }
 
 QCoro::Task<> AuthApiService::setupAppLock(QString accessToken, bool biometricEnabled, QString deviceId,

@@ -1,9 +1,9 @@
 #pragma once
 // The backend client of the session: sign-in by e-mail or phone, token refresh, the profile,
-// sign-out, the password change and the four app-lock calls. Requests have no time-out and are
-// never retried. A refusal by the backend, or a reply that cannot be read, throws
-// AuthApiException with the text to show; a backend that cannot be reached throws
-// AuthTransportError (the HTTP client's own failure).
+// sign-out, the password change and the four app-lock calls. Requests have the total deadline
+// of services/request_funnel.h and are never retried. A refusal by the backend, or a reply that
+// cannot be read, throws AuthApiException with the text to show; a backend that cannot be
+// reached, or does not answer in time, throws AuthTransportError.
 
 #include "core/json.h"
 
@@ -25,16 +25,20 @@ class AuthApiException : public std::runtime_error
 {
 public:
     // status: the HTTP status of the reply that failed, 0 when the failure has none.
-    explicit AuthApiException(const QString &message, int status = 0)
-        : std::runtime_error(message.toStdString()), m_message(message), m_status(status) {}
+    // refusal: the reply is the backend's own refusal (see isRefusal).
+    explicit AuthApiException(const QString &message, int status = 0, bool refusal = false)
+        : std::runtime_error(message.toStdString()), m_message(message), m_status(status), m_refusal(refusal) {}
     QString message() const { return m_message; }
     int status() const { return m_status; }
-    // The backend refused the request itself (a 4xx status).
-    bool isRefusal() const { return m_status >= 400 && m_status < 500; }
+    // The backend refused the request itself: a 400, 401, 403 or 422 whose body is its JSON
+    // failure envelope. An unreadable reply (a proxy's page, an HTML 404) and statuses such
+    // as 408 or 429 are not refusals.
+    bool isRefusal() const { return m_refusal; }
 
 private:
     QString m_message;
     int m_status;
+    bool m_refusal;
 };
 
 // The backend could not be reached (no connection, refused, TLS failure, not an http(s) URL).
@@ -98,7 +102,7 @@ private:
     QCoro::Task<AuthSessionDto> postSession(QString path, Json body, QString fallback);
     QCoro::Task<> postAppLock(QString accessToken, Json body, QString fallback, QString path);
 
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::shared_ptr<QNetworkAccessManager> m_client;
 };
 
 } // namespace qb

@@ -1,21 +1,13 @@
 #include "services/school_api_service.h"
-#include "core/web_url.h"
 
 #include "services/image_upload_compressor.h"
-#include "services/api_config.h"
-
-#include <qcoro/qcoronetworkreply.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
 #include <QMimeDatabase>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSaveFile>
-#include <QStringDecoder>
-#include <QTimer>
 
 namespace qb {
 
@@ -25,184 +17,22 @@ const QString kFileTooLarge = QStringLiteral("File size must be 10 MB or less");
 const QString kNotJson = QStringLiteral("Unable to complete the request. Please try again.");
 const QString kUploadFailed = QStringLiteral("Upload failed");
 const QString kUploadConnection = QStringLiteral("Upload failed. Please check your connection.");
-
-SchoolApiService::Timeouts &timeoutSlot()
-{
-    static SchoolApiService::Timeouts value;
-    return value;
-}
-
-struct LaterDeleter
-{
-    void operator()(QObject *object) const
-    {
-        if (object)
-            object->deleteLater();
-    }
-};
-
-// A client whose last owner may let go of it inside one of its replies' signals, so it
-// is deleted from the event loop rather than on the spot.
-std::shared_ptr<QNetworkAccessManager> makeClient()
-{
-    std::shared_ptr<QNetworkAccessManager> client(new QNetworkAccessManager, LaterDeleter{});
-    // Redirects are followed only within the backend's own origin, so the token and the
-    // client key never travel to another host.
-    client->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-    return client;
-}
+const QString kRequestFailed = QStringLiteral("Request failed. Please try again.");
 
 enum class HeaderSet { json, multipart, upload, anonymous };
 
-QNetworkRequest makeRequest(const QString &path, HeaderSet set, const QString &token)
+// A request to the backend: its address, the JSON headers, and the token unless anonymous.
+OutgoingRequest backendRequest(QByteArray method, const QString &path, HeaderSet set, const QString &token)
 {
-    QNetworkRequest request(ApiConfig::buildUri(path));
-    request.setRawHeader("Accept", "application/json");
+    OutgoingRequest out;
+    out.method = std::move(method);
+    out.url = RequestFunnel::backendUrl(path);
+    out.headers.append({QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")});
     if (set == HeaderSet::json)
-        request.setRawHeader("Content-Type", "application/json");
+        out.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
     if (set != HeaderSet::anonymous)
-        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    request.setRawHeader("X-Quillby-Client-Key", ApiConfig::clientKey().toUtf8());
-    return request;
-}
-
-// What came back from one exchange, whatever it was.
-struct RawReply
-{
-    int status = 0; // 0 when no HTTP reply arrived
-    QByteArray body;
-    QByteArray contentType;
-    QString errorText;   // the transport's description when status is 0
-    QString timeoutText; // set when one of our timers ended the exchange
-};
-
-struct Limits
-{
-    int totalMs = 0; // 0: no deadline
-    bool phased = false;
-    int connectMs = 0;
-    int sendMs = 0;
-    int receiveMs = 0;
-};
-
-const char *const kTimeoutProperty = "qbTimeout";
-
-void abortWithTimeout(QNetworkReply *reply, const QString &text)
-{
-    if (reply->isFinished())
-        return;
-    reply->setProperty(kTimeoutProperty, text);
-    reply->abort();
-}
-
-QTimer *startTimer(QNetworkReply *reply, int ms, const QString &text)
-{
-    auto *timer = new QTimer(reply);
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, reply, [reply, text] { abortWithTimeout(reply, text); });
-    if (ms >= 0)
-        timer->start(ms);
-    return timer;
-}
-
-// The three phases of an upload, each with a timer of its own: connecting (until the
-// first body bytes leave), sending (until the whole request is out) and receiving (until
-// the reply is complete).
-void watchPhases(QNetworkReply *reply, const Limits &limits)
-{
-    QTimer *connecting = startTimer(reply, limits.connectMs, QStringLiteral("the connection to the server timed out"));
-    QTimer *sending = startTimer(reply, -1, QStringLiteral("sending the file timed out"));
-    QTimer *receiving = startTimer(reply, -1, QStringLiteral("the server did not answer in time"));
-    auto phase = std::make_shared<int>(0);
-    const int sendMs = limits.sendMs;
-    const int receiveMs = limits.receiveMs;
-    auto connected = [=] {
-        if (*phase == 0) {
-            *phase = 1;
-            connecting->stop();
-            sending->start(sendMs);
-        }
-    };
-    auto sent = [=] {
-        connected();
-        if (*phase == 1) {
-            *phase = 2;
-            sending->stop();
-            receiving->start(receiveMs);
-        }
-    };
-    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [=](qint64 done, qint64 total) {
-        if (done > 0)
-            connected();
-        if (total > 0 && done >= total)
-            sent();
-    });
-    QObject::connect(reply, &QNetworkReply::requestSent, reply, sent);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, sent);
-}
-
-struct Outgoing
-{
-    QByteArray verb;
-    QByteArray body;
-    bool hasBody = false;
-    QHttpMultiPart *multipart = nullptr; // handed to the reply
-};
-
-QCoro::Task<RawReply> exchange(std::shared_ptr<QNetworkAccessManager> client, QNetworkRequest request,
-                               Outgoing out, Limits limits, UploadProgress progress = {})
-{
-    if (!isWebUrl(request.url())) {
-        delete out.multipart;
-        throw ApiTransportError(QStringLiteral("The backend address is not an http or https URL"));
-    }
-    QNetworkReply *raw = nullptr;
-    if (out.multipart)
-        raw = client->post(request, out.multipart);
-    else if (out.verb == "GET")
-        raw = client->get(request);
-    else if (out.verb == "POST")
-        raw = client->post(request, out.body);
-    else if (out.verb == "PUT")
-        raw = client->put(request, out.body);
-    else if (!out.hasBody)
-        raw = client->sendCustomRequest(request, out.verb);
-    else
-        raw = client->sendCustomRequest(request, out.verb, out.body);
-    std::unique_ptr<QNetworkReply, LaterDeleter> reply(raw);
-    if (out.multipart)
-        out.multipart->setParent(raw);
-
-    if (limits.totalMs > 0)
-        startTimer(raw, limits.totalMs, QStringLiteral("Request timed out: the server did not answer in time"));
-    if (limits.phased)
-        watchPhases(raw, limits);
-    if (progress) {
-        QObject::connect(raw, &QNetworkReply::uploadProgress, raw, [progress](qint64 sent, qint64 total) {
-            if (total > 0)
-                progress(sent, total);
-        });
-    }
-
-    co_await raw;
-    // The files of a form are closed now rather than when the reply is deleted, so a
-    // temporary copy can be removed at once (Windows refuses to remove an open file).
-    if (out.multipart) {
-        for (QFile *file : out.multipart->findChildren<QFile *>())
-            file->close();
-    }
-
-    RawReply result;
-    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    result.timeoutText = raw->property(kTimeoutProperty).toString();
-    if (status.isValid() && result.timeoutText.isEmpty()) {
-        result.status = status.toInt();
-        result.body = raw->readAll();
-        result.contentType = raw->rawHeader("Content-Type");
-    } else {
-        result.errorText = raw->errorString();
-    }
-    co_return result;
+        out.token = token;
+    return out;
 }
 
 // Throws the failure of an exchange that brought no HTTP reply.
@@ -210,14 +40,29 @@ void throwIfNoReply(const RawReply &raw)
 {
     if (!raw.timeoutText.isEmpty())
         throw ApiTimeoutError(raw.timeoutText);
-    if (raw.status == 0)
+    if (!raw.arrived())
         throw ApiTransportError(QStringLiteral("Network error: %1").arg(raw.errorText));
+}
+
+// The decoded body of a reply by the envelope rules; a failure throws with its text.
+QCoro::Task<Json> readReply(RawReply raw, QString fallback)
+{
+    throwIfNoReply(raw);
+    if (raw.status == 413)
+        throw SchoolApiException(kFileTooLarge);
+    std::optional<Json> decoded;
+    if (!raw.tooLarge)
+        decoded = co_await RequestFunnel::decodeBodyAsync(std::move(raw.contentType), std::move(raw.body));
+    if (!decoded)
+        throw SchoolApiException(kNotJson);
+    SchoolApiService::ensureSuccess(raw.status, *decoded, fallback);
+    co_return std::move(*decoded);
 }
 
 QByteArray quotedFileName(const QString &name)
 {
     QByteArray bytes = name.toUtf8();
-    bytes.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
+    bytes.replace('"', "%22").replace('\\', "%5C").replace('\r', "%0D").replace('\n', "%0A");
     return bytes;
 }
 
@@ -251,7 +96,7 @@ QHttpMultiPart *buildForm(const std::vector<std::pair<QString, QString>> &fields
     return form.release();
 }
 
-// Removes a temporary copy when the upload that used it ends.
+// Removes a temporary copy when the request that used it ends.
 struct RemoveWhenDone
 {
     QString path;
@@ -274,7 +119,7 @@ QString uploadMessage(const Json &object)
 
 // ---- Construction and limits --------------------------------------------------------------
 
-SchoolApiService::SchoolApiService() : m_client(makeClient()) {}
+SchoolApiService::SchoolApiService() : m_client(RequestFunnel::makeClient()) {}
 
 SchoolApiService::SchoolApiService(std::shared_ptr<QNetworkAccessManager> client) : m_client(std::move(client)) {}
 
@@ -282,56 +127,21 @@ SchoolApiService::~SchoolApiService() = default;
 
 SchoolApiService::Timeouts SchoolApiService::timeouts()
 {
-    return timeoutSlot();
+    return RequestFunnel::timeouts();
 }
 
 void SchoolApiService::setTimeouts(const Timeouts &value)
 {
-    timeoutSlot() = value;
+    RequestFunnel::setTimeouts(value);
 }
 
 // ---- Reply rules ----------------------------------------------------------------------------
-
-namespace {
-
-// The body as JSON, read in the character set its content type names (without one, UTF-8
-// for JSON and Latin-1 for anything else). Null for an empty body, nullopt when not JSON.
-std::optional<Json> decodeBody(const QByteArray &contentType, const QByteArray &body)
-{
-    if (body.isEmpty())
-        return Json();
-    const QList<QByteArray> parts = contentType.split(';');
-    const QByteArray mime = parts.value(0).trimmed().toLower();
-    const bool isJson = mime == "application/json" || mime.endsWith("+json");
-    QByteArray charset;
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        const QByteArray param = parts[i].trimmed();
-        if (param.toLower().startsWith("charset="))
-            charset = param.mid(8).trimmed().replace('"', "").replace('\'', "");
-    }
-    QStringConverter::Encoding encoding = isJson ? QStringConverter::Utf8 : QStringConverter::Latin1;
-    if (!charset.isEmpty()) {
-        if (auto named = QStringConverter::encodingForName(charset.constData()))
-            encoding = *named;
-    }
-    if (encoding == QStringConverter::Utf8) {
-        if (auto parsed = parseJson(body))
-            return parsed;
-    }
-    QStringDecoder decoder(encoding);
-    const QString text = decoder(body);
-    if (text.isEmpty())
-        return Json();
-    return parseJson(text.toUtf8());
-}
-
-} // namespace
 
 Json SchoolApiService::parseReply(int status, const QByteArray &contentType, const QByteArray &body)
 {
     if (status == 413)
         throw SchoolApiException(kFileTooLarge);
-    std::optional<Json> parsed = decodeBody(contentType, body);
+    std::optional<Json> parsed = RequestFunnel::decodeBody(contentType, body);
     if (!parsed)
         throw SchoolApiException(kNotJson);
     return std::move(*parsed);
@@ -349,30 +159,7 @@ void SchoolApiService::ensureSuccess(int status, const Json &body, const QString
 
 QString SchoolApiService::extractError(const Json &body, const QString &fallback)
 {
-    if (!body.is_object())
-        return fallback;
-    const auto nonBlankText = [](const Json *value) {
-        return value && value->is_string() && !json::text(value).trimmed().isEmpty();
-    };
-
-    const Json *message = json::find(body, "message");
-    const Json *diagnostics = json::find(body, "diagnostics");
-    if (diagnostics && diagnostics->is_object()) {
-        const Json *lastError = json::find(*diagnostics, "last_error");
-        if (nonBlankText(lastError)) {
-            if (nonBlankText(message))
-                return json::text(message) + QStringLiteral(" (") + json::text(lastError) + QLatin1Char(')');
-            return json::text(lastError);
-        }
-    }
-
-    const Json *chosen = json::isNone(message) ? json::find(body, "error") : message;
-    if (nonBlankText(chosen))
-        return json::text(chosen);
-
-    if (auto entry = json::firstErrorEntry(body))
-        return *entry;
-    return fallback;
+    return RequestFunnel::backendErrorText(body, fallback);
 }
 
 namespace {
@@ -468,38 +255,33 @@ std::vector<std::pair<QString, QString>> SchoolApiService::multipartFields(const
 QCoro::Task<Json> SchoolApiService::send(QByteArray verb, QString path, QString token, std::optional<Json> body,
                                          QString fallback, bool limited, ExtraHeaders extra)
 {
-    auto client = m_client; // the call keeps the client alive, not the service
-    QNetworkRequest request = makeRequest(path, HeaderSet::json, token);
-    for (const auto &[name, value] : extra)
-        request.setRawHeader(name, value);
-    Outgoing out;
-    out.verb = verb;
-    out.hasBody = body.has_value();
+    OutgoingRequest out = backendRequest(std::move(verb), path, HeaderSet::json, token);
+    for (auto &header : extra)
+        out.headers.append({std::move(header.first), std::move(header.second)});
     if (body)
         out.body = dumpJsonBytes(*body);
-    Limits limits;
-    if (limited)
-        limits.totalMs = timeouts().requestMs;
-
-    const RawReply raw = co_await exchange(std::move(client), std::move(request), std::move(out), limits);
-    throwIfNoReply(raw);
-    Json decoded = parseReply(raw.status, raw.contentType, raw.body);
-    ensureSuccess(raw.status, decoded, fallback);
-    co_return decoded;
+    out.deadline = limited ? Deadline::total : Deadline::none;
+    // The call keeps the client alive, not the service.
+    RawReply raw = co_await RequestFunnel::send(m_client, std::move(out));
+    co_return co_await readReply(std::move(raw), std::move(fallback));
 }
 
 QCoro::Task<Json> SchoolApiService::get(QString path)
 {
-    // The one call without a token; its reply is not read by the envelope rules.
-    auto client = m_client;
-    QNetworkRequest request = makeRequest(path, HeaderSet::anonymous, {});
-    Outgoing out;
-    out.verb = "GET";
-    const RawReply raw = co_await exchange(std::move(client), std::move(request), out, Limits{});
-    throwIfNoReply(raw);
+    // The one call without a token; its reply is not read by the envelope rules. A server
+    // that does not answer in time counts as no connection.
+    OutgoingRequest out = backendRequest("GET", path, HeaderSet::anonymous, {});
+    out.deadline = Deadline::total;
+    const RawReply raw = co_await RequestFunnel::send(m_client, std::move(out));
+    if (!raw.timeoutText.isEmpty())
+        throw ApiTransportError(QStringLiteral("Network error: the server did not answer in time"));
+    if (!raw.arrived())
+        throw ApiTransportError(QStringLiteral("Network error: %1").arg(raw.errorText));
     if (raw.status < 200 || raw.status > 299)
         throw SchoolApiException(QStringLiteral("Failed to get data"));
-    std::optional<Json> decoded = decodeBody(raw.contentType, raw.body);
+    std::optional<Json> decoded;
+    if (!raw.tooLarge)
+        decoded = co_await RequestFunnel::decodeBodyAsync(raw.contentType, raw.body);
     if (!decoded || !decoded->is_object())
         throw ApiFormatError(QStringLiteral("Unexpected reply from the server: not a JSON object"));
     co_return std::move(*decoded);
@@ -566,31 +348,21 @@ QCoro::Task<Json> SchoolApiService::directMap(QByteArray verb, QString path, QSt
 QCoro::Task<Json> SchoolApiService::multipart(QString path, QString token, Fields fields, std::optional<FilePart> file,
                                               QString fallback)
 {
-    auto client = m_client;
-    QNetworkRequest request = makeRequest(path, HeaderSet::multipart, token);
-    Outgoing out;
-    out.verb = "POST";
-    out.multipart = buildForm(fields, file ? &file->field : nullptr, file ? &file->path : nullptr);
-    const RawReply raw = co_await exchange(std::move(client), std::move(request), out, Limits{});
-    throwIfNoReply(raw);
-    Json decoded = parseReply(raw.status, raw.contentType, raw.body);
-    ensureSuccess(raw.status, decoded, fallback);
-    co_return decoded;
+    OutgoingRequest out = backendRequest("POST", path, HeaderSet::multipart, token);
+    out.form = buildForm(fields, file ? &file->field : nullptr, file ? &file->path : nullptr);
+    RawReply raw = co_await RequestFunnel::send(m_client, std::move(out));
+    co_return co_await readReply(std::move(raw), std::move(fallback));
 }
 
 QCoro::Task<> SchoolApiService::sendImport(QString path, QString token, FilePart file, QString fallback)
 {
+    OutgoingRequest out = backendRequest("POST", path, HeaderSet::multipart, token);
+    out.form = buildForm({}, &file.field, &file.path);
     // A client for this one request, released once its reply has been read.
-    auto client = makeClient();
-    QNetworkRequest request = makeRequest(path, HeaderSet::multipart, token);
-    Outgoing out;
-    out.verb = "POST";
-    out.multipart = buildForm({}, &file.field, &file.path);
-    const RawReply raw = co_await exchange(std::move(client), std::move(request), out, Limits{});
-    if (raw.status == 0)
+    RawReply raw = co_await RequestFunnel::send(RequestFunnel::makeClient(), std::move(out));
+    if (!raw.arrived())
         throw SchoolApiException(kUploadConnection);
-    const Json decoded = parseReply(raw.status, raw.contentType, raw.body);
-    ensureSuccess(raw.status, decoded, fallback);
+    co_await readReply(std::move(raw), std::move(fallback));
 }
 
 QCoro::Task<Json> SchoolApiService::upload(QString path, QString token, Fields fields, FilePart file,
@@ -603,39 +375,24 @@ QCoro::Task<Json> SchoolApiService::upload(QString path, QString token, Fields f
     if (QFileInfo(file.path).size() > kMaxUploadBytes)
         throw SchoolApiException(kFileTooLarge);
 
-    QHttpMultiPart *form = nullptr;
+    OutgoingRequest out = backendRequest("POST", path, HeaderSet::upload, token);
     try {
-        form = buildForm(fields, &file.field, &file.path);
+        out.form = buildForm(fields, &file.field, &file.path);
     } catch (const std::exception &e) {
         throw SchoolApiException(QStringLiteral("Upload failed: ") + QString::fromUtf8(e.what()));
     }
+    out.deadline = Deadline::uploadPhases;
+    out.progress = std::move(progress);
+    // A client of its own for this upload.
+    const RawReply raw = co_await RequestFunnel::send(RequestFunnel::makeClient(), std::move(out));
 
-    // A client of its own for this upload, with its own time-outs.
-    auto client = makeClient();
-    QNetworkRequest request = makeRequest(path, HeaderSet::upload, token);
-    Outgoing out;
-    out.verb = "POST";
-    out.multipart = form;
-    const Timeouts t = timeouts();
-    Limits limits;
-    limits.phased = true;
-    limits.connectMs = t.uploadConnectMs;
-    limits.sendMs = t.uploadSendMs;
-    limits.receiveMs = t.uploadReceiveMs;
-    RawReply raw;
-    try {
-        raw = co_await exchange(std::move(client), std::move(request), out, limits, std::move(progress));
-    } catch (const std::exception &e) {
-        throw SchoolApiException(QStringLiteral("Upload failed: ") + QString::fromUtf8(e.what()));
-    }
-
-    // The reply body as JSON: nullopt when it is not JSON, null when it is empty.
+    // The reply body as JSON: nullopt when it is not JSON (or too large to read), null when
+    // it is empty.
     std::optional<Json> decoded;
-    if (raw.status != 0) {
-        decoded = decodeBody(raw.contentType, raw.body);
-    }
+    if (raw.arrived() && !raw.tooLarge)
+        decoded = co_await RequestFunnel::decodeBodyAsync(raw.contentType, raw.body);
 
-    if (raw.status < 200 || raw.status > 299) {
+    if (!raw.isSuccess()) {
         // A failure of the send: the reply's message when it carries one, else the
         // client's own description of what went wrong.
         QString text;
@@ -643,7 +400,7 @@ QCoro::Task<Json> SchoolApiService::upload(QString path, QString token, Fields f
             text = uploadMessage(*decoded);
         else if (!raw.timeoutText.isEmpty())
             text = QStringLiteral("Upload failed: ") + raw.timeoutText;
-        else if (raw.status == 0)
+        else if (!raw.arrived())
             text = QStringLiteral("Upload failed: ") + raw.errorText;
         else
             text = QStringLiteral("Upload failed: the server answered with status %1").arg(raw.status);
@@ -664,17 +421,53 @@ QCoro::Task<Json> SchoolApiService::upload(QString path, QString token, Fields f
 
 QCoro::Task<> SchoolApiService::exportFile(QString path, QString token, QString savePath)
 {
-    auto client = m_client;
-    QNetworkRequest request = makeRequest(path, HeaderSet::json, token);
-    Outgoing out;
-    out.verb = "GET";
-    const RawReply raw = co_await exchange(std::move(client), std::move(request), out, Limits{});
+    // The file is written beside its target as it arrives and takes its place only when the
+    // whole reply is good: a failed export leaves an earlier file as it was.
+    auto file = std::make_shared<QSaveFile>(savePath);
+    auto writeFailed = std::make_shared<bool>(false);
+    OutgoingRequest out = backendRequest("GET", path, HeaderSet::json, token);
+    out.sink = [file, writeFailed](const QByteArray &chunk) {
+        if (*writeFailed)
+            return;
+        if (!file->isOpen() && !file->open(QIODevice::WriteOnly))
+            *writeFailed = true;
+        else if (file->write(chunk) != chunk.size())
+            *writeFailed = true;
+    };
+    const RawReply raw = co_await RequestFunnel::send(m_client, std::move(out));
     throwIfNoReply(raw);
     if (raw.status != 200)
         throw ApiExportError(QStringLiteral("Export failed: %1").arg(raw.status));
-    QSaveFile file(savePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(raw.body) != raw.body.size() || !file.commit())
-        throw ApiFileError(QStringLiteral("Cannot write %1: %2").arg(QFileInfo(savePath).fileName(), file.errorString()));
+    if (!*writeFailed && !file->isOpen() && !file->open(QIODevice::WriteOnly))
+        *writeFailed = true;
+    if (*writeFailed || !file->commit())
+        throw ApiFileError(QStringLiteral("Cannot write %1: %2").arg(QFileInfo(savePath).fileName(), file->errorString()));
+}
+
+QCoro::Task<> SchoolApiService::submitSchoolRequest(Json form, QString logoPath)
+{
+    auto client = m_client; // the call keeps the client alive, not the service
+    QString logo;
+    if (!logoPath.isEmpty())
+        logo = co_await ImageUploadCompressor::compressForUpload(logoPath);
+    const RemoveWhenDone cleanup{!logo.isEmpty() && logo != logoPath ? logo : QString()};
+
+    const QString logoField = QStringLiteral("logo");
+    OutgoingRequest out = backendRequest("POST", QStringLiteral("/school-requests"), HeaderSet::anonymous, {});
+    out.form = buildForm(multipartFields(form), logo.isEmpty() ? nullptr : &logoField, logo.isEmpty() ? nullptr : &logo);
+    const RawReply raw = co_await RequestFunnel::send(std::move(client), std::move(out));
+    throwIfNoReply(raw);
+    if (raw.tooLarge)
+        throw ApiFormatError(QStringLiteral("Unexpected reply from the server: the reply is too large"));
+    // A success is not read further.
+    if (raw.isSuccess())
+        co_return;
+    std::optional<Json> decoded = Json::object();
+    if (!raw.body.trimmed().isEmpty())
+        decoded = co_await RequestFunnel::parseBodyAsync(raw.body);
+    if (!decoded)
+        throw ApiFormatError(QStringLiteral("Unexpected reply from the server: the failure is not JSON"));
+    throw SchoolApiException(RequestFunnel::sessionErrorText(*decoded, kRequestFailed));
 }
 
 QCoro::Task<JsonList> SchoolApiService::pagedList(QString path, QString token, QString fallback)

@@ -12,6 +12,7 @@
 
 #include "core/json.h"
 #include "services/api_errors.h"
+#include "services/request_funnel.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -32,9 +33,6 @@ namespace qb {
 // A list of records, each a fresh copy owned by the caller.
 using JsonList = std::vector<Json>;
 
-// Called while an upload's body is sent: bytes sent so far, total bytes.
-using UploadProgress = std::function<void(qint64 sent, qint64 total)>;
-
 class SchoolApiService
 {
 public:
@@ -43,14 +41,9 @@ public:
     SchoolApiService(const SchoolApiService &) = delete;
     SchoolApiService &operator=(const SchoolApiService &) = delete;
 
-    // Time limits. Tests may shorten them; they apply to requests started afterwards.
-    struct Timeouts
-    {
-        int requestMs = 30'000;        // total deadline of the four common routines
-        int uploadConnectMs = 45'000;  // upload: until the connection carries the body
-        int uploadSendMs = 300'000;    // upload: until the whole body is sent
-        int uploadReceiveMs = 300'000; // upload: until the whole reply has arrived
-    };
+    // Time limits (those of every request, see services/request_funnel.h). Tests may shorten
+    // them; they apply to requests started afterwards.
+    using Timeouts = RequestTimeouts;
     static Timeouts timeouts();
     static void setTimeouts(const Timeouts &value);
 
@@ -65,6 +58,11 @@ public:
     QCoro::Task<JsonList> getAllTeacherStudents(QString token);
     QCoro::Task<JsonList> getSubjects(QString token, std::optional<qint64> classId = std::nullopt);
     QCoro::Task<JsonList> getAdminUsers(QString token, QString role = {});
+    // The request of a school to join (no token): the form's fields as multipart text fields in
+    // their order, then the logo when a path is given, shrunk first as uploads are (the shrunk
+    // copy is removed afterwards). A refusal raises SchoolApiException with its text, or
+    // "Request failed. Please try again."; a failure reply that is not JSON raises ApiFormatError.
+    QCoro::Task<> submitSchoolRequest(Json form, QString logoPath = {});
     QCoro::Task<JsonList> getFeatureList(QString token, QString path);
     QCoro::Task<Json> getFeatureDetail(QString token, QString path);
     QCoro::Task<Json> createFeatureItem(QString token, QString path, Json body);
@@ -238,6 +236,9 @@ public:
     // Decodes a reply body by its content type's character set. Null for an empty body.
     // Throws SchoolApiException for status 413 and for text that is not JSON.
     static Json parseReply(int status, const QByteArray &contentType, const QByteArray &body);
+    // parseReply for the operations: a large body is decoded on a worker thread, and the caller
+    // resumes on its own thread.
+    static QCoro::Task<Json> parseReplyAsync(int status, QByteArray contentType, QByteArray body);
     // Throws SchoolApiException (text from extractError) unless status is 2xx and the body
     // is not an object whose "success" is false.
     static void ensureSuccess(int status, const Json &body, const QString &fallback);

@@ -14,12 +14,17 @@ public:
 
     explicit AppLogoTile(int size = 100, int radius = 22, QWidget *parent = nullptr);
     bool hasLogo() const { return !m_logo.isNull(); }
+    // The decoded logo's size in pixels: the tile's size at the screen's pixel ratio.
+    QSize logoPixelSize() const { return m_logo.size(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void decodeLogo(qreal pixelRatio);
+
     QImage m_logo;
+    qreal m_logoRatio = 0;
     int m_radius;
 };
 

@@ -9,23 +9,17 @@
 #include "services/token_storage_service.h"
 #include "platform/platform.h"
 #include "services/ad_service.h"
-#include "services/api_config.h"
+#include "services/request_funnel.h"
 #include "widgets/attachment_dialogs.h"
 #include "widgets/network_image.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -35,34 +29,6 @@ namespace qb {
 namespace {
 
 const QString kShareChannel = QStringLiteral("tavenmoor/share");
-constexpr int kMaxRedirects = 5;
-
-// The one HTTP client of every download, created on first use and kept until the end.
-QNetworkAccessManager *downloadClient()
-{
-    static QPointer<QNetworkAccessManager> client;
-    if (!client) {
-        client = new QNetworkAccessManager(QCoreApplication::instance());
-        // Redirects are followed by hand, so credentials never travel to another origin.
-        client->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    }
-    return client;
-}
-
-int statusOf(const QNetworkReply *reply)
-{
-    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-}
-
-struct LaterDeleter
-{
-    void operator()(QNetworkReply *reply) const
-    {
-        if (reply)
-            reply->deleteLater();
-    }
-};
-using ReplyPtr = std::unique_ptr<QNetworkReply, LaterDeleter>;
 
 // What a fetch sends and how long it may take.
 struct FetchRules
@@ -71,85 +37,52 @@ struct FetchRules
     int deadlineMs = 0;      // for the whole transfer, redirects included; 0: none
 };
 
-// GETs url on the download client, following up to five redirects. With credentials, the
-// client key always, and the bearer token when one is given, go only to the backend's own
-// origin. onBody gets the body of the final reply as it arrives. Throws AttachmentError when
-// the transfer fails, ends with a status outside 200 to 299, or outlasts the deadline.
-QCoro::Task<> fetch(QUrl url, std::optional<QString> token, std::function<void(const QByteArray &)> onBody,
-                    FetchRules rules = {})
+// GETs url through the funnel on the shared download client, following up to five redirects
+// anywhere; with credentials, the client key always, and the bearer token when one is given,
+// go only to the backend's own origin. With a sink, the body of the final reply goes there as
+// it arrives; without one, it is returned (up to the funnel's size limit). Throws
+// AttachmentError when the transfer fails, ends with a status outside 200 to 299, or outlasts
+// the deadline.
+QCoro::Task<QByteArray> fetch(QUrl url, std::optional<QString> token, BodySink sink = {}, FetchRules rules = {})
 {
-    auto body = std::make_shared<std::function<void(const QByteArray &)>>(std::move(onBody));
-    const QDeadlineTimer deadline = rules.deadlineMs > 0 ? QDeadlineTimer(rules.deadlineMs) : QDeadlineTimer(QDeadlineTimer::Forever);
-    for (int hop = 0;; ++hop) {
-        if (!isWebUrl(url))
-            throw AttachmentError(QStringLiteral("Unsupported file address"));
-        if (deadline.hasExpired())
-            throw AttachmentError(QStringLiteral("The server did not answer in time"));
-        QNetworkRequest request(url);
-        if (rules.credentials) {
-            for (const auto &[name, value] : AttachmentActions::credentialHeaders(url, token))
-                request.setRawHeader(name, value);
-        }
-        ReplyPtr reply(downloadClient()->get(request));
-        QNetworkReply *raw = reply.get();
-        auto broken = std::make_shared<QString>(); // set when the deadline aborted the reply
-        if (!deadline.isForever()) {
-            auto *timer = new QTimer(raw);
-            timer->setSingleShot(true);
-            QObject::connect(timer, &QTimer::timeout, raw, [raw, broken] {
-                *broken = QStringLiteral("The server did not answer in time");
-                raw->abort();
-            });
-            timer->start(std::max<qint64>(0, deadline.remainingTime()));
-        }
-        QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, body, broken] {
-            const int status = statusOf(raw);
-            if (status >= 200 && status <= 299 && *body && broken->isEmpty())
-                (*body)(raw->readAll());
-        });
-        const bool finished = co_await replyFinished(raw);
-        if (!finished) {
-            (void)reply.release(); // gone with its client
-            throw AttachmentError(QStringLiteral("The download was interrupted"));
-        }
-        if (!broken->isEmpty())
-            throw AttachmentError(*broken);
-        const int status = statusOf(raw);
-        if (status >= 300 && status <= 399 && hop < kMaxRedirects) {
-            const QUrl target = raw->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-            if (target.isValid()) {
-                url = url.resolved(target);
-                continue;
-            }
-        }
-        if (status == 0 || raw->error() != QNetworkReply::NoError) {
-            if (status != 0 && (status < 200 || status > 299))
-                throw AttachmentError(QStringLiteral("The server answered with status %1").arg(status));
-            throw AttachmentError(raw->errorString());
-        }
-        if (status < 200 || status > 299)
-            throw AttachmentError(QStringLiteral("The server answered with status %1").arg(status));
-        if (*body)
-            (*body)(raw->readAll());
-        co_return;
+    if (!isWebUrl(url))
+        throw AttachmentError(QStringLiteral("Unsupported file address"));
+    OutgoingRequest out;
+    out.url = std::move(url);
+    out.token = rules.credentials ? std::move(token) : std::nullopt;
+    out.clientKey = rules.credentials;
+    out.redirects = Redirects::hopByHop;
+    out.sink = std::move(sink);
+    if (rules.deadlineMs > 0) {
+        out.deadline = Deadline::total;
+        out.totalMs = rules.deadlineMs;
     }
+    const RawReply reply = co_await RequestFunnel::send(RequestFunnel::sharedClient(), std::move(out));
+    if (!reply.timeoutText.isEmpty())
+        throw AttachmentError(QStringLiteral("The server did not answer in time"));
+    if (reply.tooLarge)
+        throw AttachmentError(QStringLiteral("The file is too large"));
+    if (!reply.arrived())
+        throw AttachmentError(reply.errorText);
+    if (!reply.isSuccess())
+        throw AttachmentError(QStringLiteral("The server answered with status %1").arg(reply.status));
+    co_return reply.body;
 }
 
 // Fills the preview's picture from url (the client key only on the backend's origin, never
 // the token).
 QCoro::Task<> loadPreviewImage(QString url, QPointer<ZoomableImage> viewer)
 {
-    auto bytes = std::make_shared<QByteArray>();
+    QByteArray bytes;
     try {
-        std::function<void(const QByteArray &)> sink = [bytes](const QByteArray &chunk) { bytes->append(chunk); };
-        co_await fetch(QUrl(url), std::nullopt, std::move(sink));
+        bytes = co_await fetch(QUrl(url), std::nullopt);
     } catch (const AttachmentError &e) {
         qDebug().noquote() << "Image preview failed:" << e.text();
-        bytes->clear();
+        bytes.clear();
     }
     if (!viewer)
         co_return;
-    const QImage image = QImage::fromData(*bytes);
+    const QImage image = QImage::fromData(bytes);
     if (image.isNull())
         viewer->setFailed();
     else
@@ -168,15 +101,7 @@ QCoro::Task<> showRewardedAdBeforeFileAccess()
 QList<QPair<QByteArray, QByteArray>> AttachmentActions::credentialHeaders(const QUrl &url,
                                                                           const std::optional<QString> &token)
 {
-    QList<QPair<QByteArray, QByteArray>> headers;
-    if (!ApiConfig::isSameOrigin(url))
-        return headers;
-    const QString key = ApiConfig::clientKey();
-    if (!key.isEmpty())
-        headers.append({QByteArrayLiteral("X-Quillby-Client-Key"), key.toUtf8()});
-    if (token && !token->isEmpty())
-        headers.append({QByteArrayLiteral("Authorization"), "Bearer " + token->toUtf8()});
-    return headers;
+    return RequestFunnel::credentialHeaders(url, token);
 }
 
 QCoro::Task<QString> AttachmentActions::download(QString url, QString fileName)
@@ -194,7 +119,7 @@ QCoro::Task<QString> AttachmentActions::download(QString url, QString fileName)
     auto file = std::make_shared<QSaveFile>(path);
     if (!file->open(QIODevice::WriteOnly))
         throw AttachmentError(QStringLiteral("Unable to write %1: %2").arg(QFileInfo(path).fileName(), file->errorString()));
-    std::function<void(const QByteArray &)> sink = [file](const QByteArray &chunk) { file->write(chunk); };
+    BodySink sink = [file](const QByteArray &chunk) { file->write(chunk); };
     co_await fetch(address, token, std::move(sink));
     if (!file->commit())
         throw AttachmentError(QStringLiteral("Unable to write %1: %2").arg(QFileInfo(path).fileName(), file->errorString()));
@@ -203,14 +128,10 @@ QCoro::Task<QString> AttachmentActions::download(QString url, QString fileName)
 
 QCoro::Task<QByteArray> AttachmentActions::fetchPlain(QString url, int deadlineMs)
 {
-    auto bytes = std::make_shared<QByteArray>();
-    std::function<void(const QByteArray &)> sink = [bytes](const QByteArray &chunk) { bytes->append(chunk); };
     FetchRules rules;
     rules.credentials = false;
     rules.deadlineMs = std::max(0, deadlineMs);
-    QCoro::Task<> fetching = fetch(QUrl(url), std::nullopt, std::move(sink), rules);
-    co_await std::move(fetching);
-    co_return *bytes;
+    co_return co_await fetch(QUrl(url), std::nullopt, {}, rules);
 }
 
 QCoro::Task<QString> AttachmentActions::downloadAndPrompt(QWidget *screen, QString url, QString fileName)

@@ -1,5 +1,6 @@
 #include "widgets/network_image.h"
 #include "core/web_url.h"
+#include "services/request_funnel.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -24,6 +25,7 @@ QPointer<NetworkImageCache> &slot()
 NetworkImageCache::NetworkImageCache(QObject *parent) : QObject(parent), m_manager(new QNetworkAccessManager(this))
 {
     m_images.setMaxCost(kCacheKiB);
+    RequestFunnel::keepNoCookies(*m_manager);
 }
 
 NetworkImageCache &NetworkImageCache::instance()

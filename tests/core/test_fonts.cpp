@@ -1,9 +1,11 @@
+#include "core/app_theme.h"
 #include "core/fonts.h"
 #include "support/environment.h"
 
 #include <QDir>
 #include <QFontDatabase>
 #include <QGlyphRun>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextLayout>
 
@@ -48,6 +50,63 @@ private slots:
         QTemporaryDir assets;
         QVERIFY(QFile::copy(kSystemInter + QStringLiteral("/Inter-Regular.otf"), assets.filePath(QStringLiteral("Inter-Regular.otf"))));
         QCOMPARE(loadAppFonts({assets.path(), QStringLiteral("/nonexistent/fonts")}), QStringLiteral("Inter"));
+    }
+
+    // Only the faces of the weights the app draws with are registered, not all eighteen.
+    void onlyTheAppsFacesAreRegistered()
+    {
+        if (!QDir(kSystemInter).exists())
+            QSKIP("fonts-inter is not installed");
+        QStringList names;
+        for (const QString &file : appFontFiles(kSystemInter))
+            names << QFileInfo(file).fileName();
+        QCOMPARE(names, (QStringList{"Inter-Regular.otf", "Inter-Medium.otf", "Inter-SemiBold.otf", "Inter-Bold.otf",
+                                     "Inter-ExtraBold.otf"}));
+    }
+
+    void variableFontAlone()
+    {
+        QTemporaryDir assets;
+        for (const char *name : {"Inter-Bold.otf", "InterVariable.ttf", "InterVariable-Italic.ttf", "InterDisplay-Regular.otf"}) {
+            QFile f(assets.filePath(QString::fromLatin1(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(appFontFiles(assets.path()), QStringList{assets.filePath(QStringLiteral("InterVariable.ttf"))});
+    }
+
+    // Every weight the theme asks for has a registered face, and nothing asks for italics, so
+    // no text is drawn with a synthesized weight or slant.
+    void themeUsesOnlyRegisteredWeights_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void themeUsesOnlyRegisteredWeights()
+    {
+        QFETCH(bool, dark);
+        const QColor seed(0x25, 0x63, 0xEB);
+        const AppThemeData theme = dark ? AppTheme::buildDark(seed) : AppTheme::buildLight(seed);
+        QList<int> used;
+        const TypeScale &t = theme.text;
+        for (const TextStyle *style : {&t.displayLarge, &t.displayMedium, &t.displaySmall, &t.headlineLarge,
+                                       &t.headlineMedium, &t.headlineSmall, &t.titleLarge, &t.titleMedium, &t.titleSmall,
+                                       &t.bodyLarge, &t.bodyMedium, &t.bodySmall, &t.labelLarge, &t.labelMedium,
+                                       &t.labelSmall, &theme.topBar.title})
+            used << style->weight;
+        const QString sheet = theme.styleSheet();
+        static const QRegularExpression weight(QStringLiteral("font-weight:\\s*(\\w+)"));
+        for (auto it = weight.globalMatch(sheet); it.hasNext();) {
+            const QString value = it.next().captured(1);
+            bool isNumber = false;
+            const int n = value.toInt(&isNumber);
+            QVERIFY2(isNumber, qPrintable(QStringLiteral("font-weight: ") + value));
+            used << n;
+        }
+        QVERIFY(!sheet.contains(QStringLiteral("italic")));
+        const QList<int> registered(std::begin(kAppFontWeights), std::end(kAppFontWeights));
+        for (int w : used)
+            QVERIFY2(registered.contains(w), qPrintable(QStringLiteral("weight %1 has no face").arg(w)));
     }
 
     // Names and texts in the Indian scripts, the rupee sign and emoji are drawn from fallback

@@ -3,7 +3,25 @@
 #include "support/fake_platform.h"
 #include "support/environment.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <optional>
+
 using namespace qb;
+
+namespace {
+
+// Whether a library whose path holds part is mapped into this process (Linux); none elsewhere.
+std::optional<bool> mapped(const QByteArray &part)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return maps.readAll().contains(part);
+}
+
+} // namespace
 
 class PlatformRegistryTest : public QObject
 {
@@ -24,6 +42,42 @@ private slots:
         QVERIFY(!test::awaitTask(platform::biometric().isDeviceSupported()));
         QVERIFY(!test::awaitTask(platform::biometric().canCheckBiometrics()));
         QVERIFY_THROWS_EXCEPTION(PlatformError, test::awaitTask(platform::biometric().authenticate(QStringLiteral("Unlock"))));
+    }
+
+    // The real geolocation facility registers without creating the system's position source,
+    // so the positioning plugins stay unloaded until a screen asks for a position.
+    void geolocationSourceWaitsForFirstUse()
+    {
+        platform::reset();
+        platform::registerGeolocation(real::makeGeolocation());
+        (void)platform::geolocation();
+        const auto loaded = mapped("/position/");
+        if (!loaded)
+            QSKIP("no /proc/self/maps on this system");
+        QVERIFY2(!*loaded, "a positioning plugin was loaded");
+        platform::reset();
+    }
+
+    // The media stack is mapped at the first sound, from the module beside the app library,
+    // and not before.
+    void mediaStackWaitsForTheFirstSound()
+    {
+        platform::reset();
+        platform::setSoundOutput(real::makeSoundOutput());
+        SoundOutput &sound = platform::soundOutput();
+        const auto before = mapped("libQt6Multimedia");
+        if (!before)
+            QSKIP("no /proc/self/maps on this system");
+        QVERIFY2(!*before, "Qt Multimedia is mapped before any sound");
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("notification-sound.mp3"));
+        QVERIFY(QFile::copy(QStringLiteral(":/assets/notification-sound.mp3"), path));
+        sound.play(path); // without an audio device it cannot play, but the module is loaded
+        sound.stop();
+        QVERIFY2(*mapped("app_media_sound"), "the sound module was not found beside the app library");
+        QVERIFY(*mapped("libQt6Multimedia"));
+        platform::reset();
     }
 
     void channelsHaveNoHandler()

@@ -26,6 +26,12 @@ QString outcome(QCoro::Task<T> task)
     }
 }
 
+// Lists nested depth deep around inner.
+QByteArray nestedLists(int depth, const QByteArray &inner = "1")
+{
+    return QByteArray(depth, '[') + inner + QByteArray(depth, ']');
+}
+
 CannedReply reply(int status, const QByteArray &body)
 {
     if (body.startsWith('<'))
@@ -124,6 +130,16 @@ private slots:
             << QByteArray(R"({"token":"t","user":{"name":"n"},"profile":{"id":4}})") << "t|<none>|4";
         QTest::newRow("payload itself") << QByteArray(R"({"token":"t","id":3})") << "t|<none>|3";
         QTest::newRow("user inside data") << QByteArray(R"({"token":"t","data":{"profile":{"id":8}}})") << "t|<none>|8";
+        QTest::newRow("reply over 64 KB") << QByteArray(R"({"access_token":"big","user":{"id":6,"bio":")" + QByteArray(70 * 1024, 'b') + R"("}})")
+                                          << "big|<none>|6";
+        // The reply object, the user and the lists: 512 levels, then 513.
+        const QString unreadable = QStringLiteral("Unable to read the response. Please try again.");
+        QTest::newRow("nested 512 deep") << QByteArray(R"({"token":"t","user":{"id":7,"x":)" + nestedLists(510) + "}}")
+                                         << "t|<none>|7";
+        QTest::newRow("nested 513 deep") << QByteArray(R"({"token":"t","user":{"id":7,"x":)" + nestedLists(511) + "}}")
+                                         << unreadable;
+        QTest::newRow("nested 60,000 deep") << QByteArray(R"({"token":"t","user":{"id":7,"x":)" + nestedLists(60000) + "}}")
+                                            << unreadable;
     }
     void sessionReply()
     {
@@ -158,6 +174,8 @@ private slots:
                                                      << "Plain text";
         QTest::newRow("errors entry that is a number") << 422 << QByteArray(R"({"errors":{"pin":12}})") << "12";
         QTest::newRow("errors that is a list") << 422 << QByteArray(R"({"errors":["x"]})") << "Login failed";
+        QTest::newRow("errors entry of a null") << 422 << QByteArray(R"({"errors":{"a":[null],"b":["later"]}})") << "Login failed";
+        QTest::newRow("errors entry of an empty text") << 422 << QByteArray(R"({"errors":{"x":[""]}})") << "Login failed";
         QTest::newRow("message that is not text") << 403 << QByteArray(R"({"message":5})") << "Login failed";
         QTest::newRow("body is a list") << 500 << QByteArray("[]") << "Login failed";
         QTest::newRow("empty body") << 500 << QByteArray() << "Login failed";
@@ -201,6 +219,39 @@ private slots:
         }
         backend->on("POST", QStringLiteral("/api/auth/refresh"), reply(200, R"({"user":{"id":2}})"));
         QCOMPARE(outcome(api->refresh(QStringLiteral("old"))), QStringLiteral("Session refresh failed: invalid response"));
+    }
+
+    // Only the backend's own readable refusal may end a session: anything a proxy, a rate
+    // limit or a time-out answers keeps it.
+    void refreshRefusal_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("refusal");
+        QTest::newRow("HTML 404") << 404 << QByteArray("<html><body>Not Found</body></html>") << false;
+        QTest::newRow("HTML 408") << 408 << QByteArray("<html><body>Request Timeout</body></html>") << false;
+        QTest::newRow("HTML 429") << 429 << QByteArray("<html><body>Too Many Requests</body></html>") << false;
+        QTest::newRow("HTML 502") << 502 << QByteArray("<html><body>Bad Gateway</body></html>") << false;
+        QTest::newRow("proxy maintenance page 403") << 403 << QByteArray("<html>Down for maintenance</html>") << false;
+        QTest::newRow("JSON 429") << 429 << QByteArray(R"({"message":"Too Many Attempts."})") << false;
+        QTest::newRow("JSON 401") << 401 << QByteArray(R"({"success":false,"message":"Invalid refresh token"})") << true;
+        QTest::newRow("JSON 422") << 422 << QByteArray(R"({"message":"The refresh token field is required.","errors":{}})") << true;
+        QTest::newRow("JSON 400") << 400 << QByteArray(R"({"message":"Bad request"})") << true;
+        QTest::newRow("JSON 403") << 403 << QByteArray(R"({"message":"Account deactivated"})") << true;
+    }
+    void refreshRefusal()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, refusal);
+        backend->on("POST", QStringLiteral("/api/auth/refresh"), reply(status, body));
+        try {
+            test::awaitTask(api->refresh(QStringLiteral("r1")));
+            QFAIL("refresh succeeded");
+        } catch (const AuthApiException &e) {
+            QCOMPARE(e.isRefusal(), refusal);
+            QCOMPARE(e.status(), status);
+        }
     }
 
     void profile_data()

@@ -50,6 +50,21 @@ QString deadApiBase()
     return QStringLiteral("http://127.0.0.1:%1/api").arg(port);
 }
 
+// Lists nested depth deep around inner.
+QByteArray nestedLists(int depth, const QByteArray &inner = "1")
+{
+    return QByteArray(depth, '[') + inner + QByteArray(depth, ']');
+}
+
+// A list reply of rows records, about 40 bytes each.
+QByteArray manyRows(int rows)
+{
+    QByteArray list;
+    for (int i = 0; i < rows; ++i)
+        list += (i ? "," : "") + QByteArray(R"({"id":)") + QByteArray::number(i) + R"(,"name":"Student )" + QByteArray::number(i) + R"("})";
+    return "[" + list + "]";
+}
+
 QString writeFile(const QTemporaryDir &dir, const QString &name, qint64 size)
 {
     const QString path = dir.filePath(name);
@@ -127,6 +142,8 @@ private slots:
         QTest::newRow("errors: nulls skipped, text taken") << 422 << js << QByteArray(R"({"errors":{"a":null,"b":"Bad date"}})")
                                                            << "Bad date" << "Bad date";
         QTest::newRow("errors: only nulls") << 422 << js << QByteArray(R"({"errors":{"a":null}})") << load << load;
+        QTest::newRow("errors: a list holding null") << 422 << js << QByteArray(R"({"errors":{"a":[null]}})") << load << load;
+        QTest::newRow("errors: a list holding an empty text") << 422 << js << QByteArray(R"({"errors":{"x":[""]}})") << load << load;
         QTest::newRow("body is a list on 500") << 500 << js << QByteArray(R"(["x"])") << load << load;
         QTest::newRow("page object in data") << 200 << js
                                              << QByteArray(R"({"success":true,"data":{"data":[{"id":1},{"id":2}],"current_page":1,"last_page":3,"total":41}})")
@@ -144,6 +161,21 @@ private slots:
         QTest::newRow("latin-1 charset") << 200 << QByteArray("application/json; charset=ISO-8859-1")
                                          << QByteArray("{\"success\":true,\"data\":{\"name\":\"Ren\xe9\"}}") << "=[]"
                                          << QString::fromUtf8(R"(={"name":"René"})");
+        // Bodies over 64 KB are decoded on a worker thread, with the same rules.
+        const QByteArray rows = manyRows(3000);
+        QTest::newRow("list over 64 KB") << 200 << js << QByteArray(R"({"success":true,"data":)" + rows + "}")
+                                         << "=" + QString::fromLatin1(rows) << "={}";
+        const QByteArray padding(70 * 1024, 'x');
+        QTest::newRow("latin-1 reply over 64 KB") << 200 << QByteArray("application/json; charset=ISO-8859-1")
+                                                  << QByteArray("{\"success\":true,\"data\":{\"name\":\"Ren\xe9\",\"pad\":\"" + padding + "\"}}")
+                                                  << "=[]" << QString::fromUtf8(R"(={"name":"René","pad":")") + QString::fromLatin1(padding) + "\"}";
+        // The envelope, "data" and the lists: 512 levels, then 513.
+        QTest::newRow("nested 512 deep") << 200 << js << QByteArray(R"({"success":true,"data":{"x":)" + nestedLists(510) + "}}")
+                                         << "=[]" << QString::fromLatin1(R"(={"x":)" + nestedLists(510) + "}");
+        QTest::newRow("nested 513 deep") << 200 << js << QByteArray(R"({"success":true,"data":{"x":)" + nestedLists(511) + "}}")
+                                         << notJson << notJson;
+        QTest::newRow("nested 60,000 deep") << 200 << js << QByteArray(R"({"success":true,"data":{"x":)" + nestedLists(60000) + "}}")
+                                            << notJson << notJson;
     }
     void envelope()
     {

@@ -315,6 +315,14 @@ private slots:
                                        << 400 << "The request body is not valid JSON.";
         QTest::newRow("body a list") << phone << QByteArray(R"(["9876543210","Parent@123"])")
                                      << 400 << "The request body must be a JSON object.";
+        // The body object and the lists around the e-mail: 512 levels, then 513.
+        const auto nestedEmail = [](int lists) {
+            return R"({"email":)" + QByteArray(lists, '[') + R"("admin@greenfield.example")" + QByteArray(lists, ']')
+                + R"(,"password":"Admin@123"})";
+        };
+        QTest::newRow("e-mail nested 512 deep") << email << nestedEmail(511) << 422 << "The email field must be text.";
+        QTest::newRow("e-mail nested 513 deep") << email << nestedEmail(512) << 400 << "The request body is not valid JSON.";
+        QTest::newRow("e-mail nested 70,000 deep") << email << nestedEmail(70000) << 400 << "The request body is not valid JSON.";
     }
 
     void refusedSignIns()

@@ -163,6 +163,22 @@ private slots:
         }
     }
 
+    // The download client keeps no cookies: what one download's reply sets (in one user's
+    // session) never goes out with the next.
+    void downloadsCarryNoCookies()
+    {
+        m_backend->on("GET", QStringLiteral("/storage/a.pdf"), [](const test::RecordedRequest &) {
+            test::CannedReply reply = test::CannedReply::text("%PDF-a", 200, "application/pdf");
+            reply.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("laravel_session=user-one; Path=/; HttpOnly")));
+            return reply;
+        });
+        m_backend->on("GET", QStringLiteral("/storage/b.pdf"), test::CannedReply::text("%PDF-b", 200, "application/pdf"));
+        test::awaitTask(AttachmentActions::download(QStringLiteral("storage/a.pdf")));
+        test::awaitTask(AttachmentActions::download(QStringLiteral("storage/b.pdf")));
+        QCOMPARE(m_backend->count(), 2);
+        QVERIFY2(!m_backend->last().headers.contains("cookie"), m_backend->last().header("cookie").constData());
+    }
+
     void downloadReplacesAndAFailureKeepsTheGoodCopy()
     {
         int served = 0;

@@ -4,25 +4,19 @@
 #include "core/app_theme.h"
 #include "core/async.h"
 #include "core/icons.h"
-#include "services/image_upload_compressor.h"
 #include "core/navigator.h"
 #include "platform/platform.h"
-#include "services/api_config.h"
+#include "services/school_api_service.h"
 #include "widgets/elided_label.h"
 #include "widgets/form_fields.h"
 #include "widgets/top_bar.h"
 
 #include <QDebug>
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QHttpMultiPart>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -31,7 +25,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <stdexcept>
 
 namespace qb {
 
@@ -42,7 +35,6 @@ constexpr QRgb kSuccessGreen = 0xFF16A34A;
 constexpr int kFormWidth = 1000;
 constexpr int kSuccessWidth = 480;
 
-const QString kRequestFailed = QStringLiteral("Request failed. Please try again.");
 const QString kConnectionError = QStringLiteral("Connection error. Please try again.");
 const char *const kShareChannel = "tavenmoor/share";
 
@@ -67,16 +59,10 @@ QPushButton *coloredButton(QWidget *parent, const QString &objectName, const QSt
     return button;
 }
 
-class RequestFailure : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-
 } // namespace
 
 RegisterSchoolScreen::RegisterSchoolScreen(QWidget *parent)
-    : QWidget(parent), m_network(std::make_unique<QNetworkAccessManager>())
+    : QWidget(parent), m_api(std::make_unique<SchoolApiService>())
 {
     setObjectName(QStringLiteral("registerSchoolScreen"));
     setAttribute(Qt::WA_StyledBackground, true);
@@ -315,20 +301,6 @@ void RegisterSchoolScreen::showProblems(const QHash<QString, QString> &problems)
     }
 }
 
-std::optional<QString> RegisterSchoolScreen::extractError(const Json &body)
-{
-    if (!body.is_object())
-        return std::nullopt;
-    const Json *message = json::find(body, "message");
-    if (json::isNone(message))
-        message = json::find(body, "error");
-    if (message && message->is_string() && !qs(message->get<std::string>()).trimmed().isEmpty())
-        return qs(message->get<std::string>());
-    if (auto entry = json::firstErrorEntry(body))
-        return *entry;
-    return std::nullopt;
-}
-
 void RegisterSchoolScreen::setSubmitting(bool submitting)
 {
     m_submitting = submitting;
@@ -401,64 +373,17 @@ QCoro::Task<> RegisterSchoolScreen::send()
 
     std::optional<QString> failure;
     try {
-        auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
-        const auto addText = [&multipart](const char *name, const QString &value) {
-            QHttpPart part;
-            part.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(QLatin1String(name)));
-            part.setBody(value.toUtf8());
-            multipart->append(part);
-        };
-        addText("school_name", form.schoolName.trimmed());
-        addText("city", form.city.trimmed());
-        addText("admin_name", form.adminName.trimmed());
-        addText("email", form.email.trimmed());
-        addText("phone", form.phone.trimmed());
-        addText("password", form.password);
-        addText("password_confirmation", form.confirmation);
-
-        if (m_logoPath && !m_logoPath->isEmpty()) {
-            const QString logoPath = *m_logoPath;
-            QString uploadPath = co_await ImageUploadCompressor::compressForUpload(logoPath);
-            if (!alive)
-                co_return;
-            auto *file = new QFile(uploadPath, multipart.get());
-            if (!file->open(QIODevice::ReadOnly))
-                throw RequestFailure("the logo file cannot be read");
-            // The file name goes into a quoted header parameter: quotes and line breaks stay out.
-            QString fileName = QFileInfo(uploadPath).fileName();
-            fileName.remove(QRegularExpression(QStringLiteral("[\"\\r\\n\\\\]")));
-            QHttpPart part;
-            part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                           QStringLiteral("form-data; name=\"logo\"; filename=\"%1\"").arg(fileName));
-            part.setBodyDevice(file);
-            multipart->append(part);
-        }
-
-        QNetworkRequest request(ApiConfig::buildUri(QStringLiteral("/school-requests")));
-        request.setRawHeader("Accept", "application/json");
-        request.setRawHeader("X-Quillby-Client-Key", ApiConfig::clientKey().toUtf8());
-        request.setTransferTimeout(0);
-        QNetworkReply *reply = m_network->post(request, multipart.get());
-        multipart.release()->setParent(reply);
-        const bool finished = co_await replyFinished(reply);
-        if (!alive)
-            co_return;
-        if (!finished)
-            throw RequestFailure("the request went away");
-        const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const QByteArray body = reply->readAll();
-        reply->deleteLater();
-        if (!statusValue.isValid())
-            throw RequestFailure("no reply");
-        const int status = statusValue.toInt();
-        if (status < 200 || status > 299) {
-            std::optional<Json> decoded = body.trimmed().isEmpty() ? std::optional<Json>(Json::object()) : parseJson(body);
-            if (!decoded)
-                throw RequestFailure("the failure reply is not JSON");
-            // A blank text is no text to show.
-            const std::optional<QString> text = extractError(*decoded);
-            failure = text && !text->trimmed().isEmpty() ? *text : kRequestFailed;
-        }
+        Json body = Json::object();
+        body["school_name"] = ss(form.schoolName.trimmed());
+        body["city"] = ss(form.city.trimmed());
+        body["admin_name"] = ss(form.adminName.trimmed());
+        body["email"] = ss(form.email.trimmed());
+        body["phone"] = ss(form.phone.trimmed());
+        body["password"] = ss(form.password);
+        body["password_confirmation"] = ss(form.confirmation);
+        co_await m_api->submitSchoolRequest(std::move(body), m_logoPath.value_or(QString()));
+    } catch (const SchoolApiException &e) {
+        failure = e.message;
     } catch (...) {
         qDebug().noquote() << "School registration not sent:" << describeException(std::current_exception());
         failure = kConnectionError;

@@ -18,7 +18,6 @@
 
 class QLabel;
 class QLineEdit;
-class QNetworkAccessManager;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
@@ -28,6 +27,7 @@ namespace qb {
 
 class BusyButton;
 class ErrorBox;
+class SchoolApiService;
 class SecretToggle;
 
 class RegisterSchoolScreen : public QWidget
@@ -55,8 +55,6 @@ public:
     // The first failing message of each row, keyed by the row's field name ("email", ...);
     // rows that pass are absent.
     static QHash<QString, QString> validate(const Form &form);
-    // The error text of a failure body, or none.
-    static std::optional<QString> extractError(const Json &body);
 
     bool isSubmitted() const { return m_submitted; }
 
@@ -79,7 +77,7 @@ private:
     QCoro::Task<> send();
     QCoro::Task<> contact(QString method, QVariantMap arguments);
 
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<SchoolApiService> m_api;
     QStackedWidget *m_pages;
     QHash<QString, QLineEdit *> m_inputs;
     QHash<QString, QLabel *> m_problems;

@@ -2,6 +2,7 @@
 
 #include "widgets/app_feedback.h"
 #include "core/async.h"
+#include "core/private_temp.h"
 #include "screens/session/school_registration_screen.h"
 #include "services/api_config.h"
 #include "support/environment.h"
@@ -9,6 +10,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/form_fields.h"
 
+#include <QDir>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QPushButton>
@@ -213,6 +215,9 @@ private slots:
         if (shrunk) {
             QVERIFY2(fileName.endsWith(".jpg"), fileName.constData());
             QVERIFY(content.size() < QFileInfo(path).size());
+            // The shrunk copy is removed once the request has been sent.
+            const QString copy = QDir(QDir::fromNativeSeparators(qb::privateTempFolder())).filePath(QString::fromUtf8(fileName));
+            QTRY_VERIFY2(!QFile::exists(copy), qPrintable(copy));
         } else {
             QCOMPARE(fileName, QByteArray("crest.png"));
             QFile original(path);
@@ -254,6 +259,8 @@ private slots:
         QTest::newRow("errors: an empty list") << 422 << QByteArray(R"({"errors":{"email":[]}})") << "[]";
         QTest::newRow("errors: a blank text") << 422 << QByteArray(R"({"errors":{"email":"  "}})")
                                               << "Request failed. Please try again.";
+        QTest::newRow("errors: a list holding null") << 422 << QByteArray(R"({"errors":{"a":[null]}})")
+                                                     << "Request failed. Please try again.";
         QTest::newRow("empty body") << 500 << QByteArray() << "Request failed. Please try again.";
         QTest::newRow("a JSON list") << 400 << QByteArray(R"(["nope"])") << "Request failed. Please try again.";
         QTest::newRow("object without texts") << 400 << QByteArray(R"({"code":12})") << "Request failed. Please try again.";
@@ -279,6 +286,32 @@ private slots:
         QVERIFY(f.find(QStringLiteral("submitRequestButton"))->isEnabled());
         QVERIFY(!confirmationShown());
         ApiConfig::setOverride({}, {});
+    }
+
+    // A redirect to another origin is not followed: the form, the new password and the client
+    // key go nowhere else, and the screen does not report a success.
+    void redirectToAnotherOriginIsNotFollowed_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("307") << 307;
+        QTest::newRow("308") << 308;
+        QTest::newRow("302") << 302;
+    }
+    void redirectToAnotherOriginIsNotFollowed()
+    {
+        QFETCH(int, status);
+        LoopbackBackend elsewhere;
+        elsewhere.otherwise([](const RecordedRequest &) { return CannedReply::json(jsonOf(R"({"success":true})"), 201); });
+        openRegistration();
+        CannedReply moved = CannedReply::empty(status);
+        moved.headers.append({"Location", (elsewhere.origin() + QStringLiteral("/api/school-requests")).toUtf8()});
+        f.backend->on("POST", kRequestsPath, moved);
+        fill(validForm());
+        submit();
+        QTRY_COMPARE(errorShown(), QStringLiteral("Request failed. Please try again."));
+        QVERIFY(!confirmationShown());
+        QCOMPARE(f.requestsTo(kRequestsPath), 1);
+        QCOMPARE(elsewhere.count(), 0);
     }
 
     void submittingDisablesTheForm()

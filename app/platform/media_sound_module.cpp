@@ -1,0 +1,64 @@
+// The app_media_sound module: in-process sound through Qt Multimedia, loaded by the app at the
+// first sound (see real_notify_sound.cpp), so the media stack is not mapped at start.
+#include "platform/platform.h"
+
+#include <QApplication>
+#include <QAudioDevice>
+#include <QAudioOutput>
+#include <QMediaDevices>
+#include <QMediaPlayer>
+#include <QUrl>
+
+namespace {
+
+class MediaSound final : public qb::SoundOutput
+{
+public:
+    bool play(const QString &filePath) override
+    {
+        if (QMediaDevices::defaultAudioOutput().isNull())
+            return false;
+        if (!m_player) {
+            m_player = new QMediaPlayer(qApp);
+            m_output = new QAudioOutput(m_player);
+            m_output->setVolume(1.0f);
+            m_player->setAudioOutput(m_output);
+            // A file that turns out not to play (no decoder, a damaged file) is announced with
+            // the system sound instead, once for each attempt.
+            QObject::connect(m_player, &QMediaPlayer::errorOccurred, m_player, [this] {
+                if (!m_failed) {
+                    m_failed = true;
+                    QApplication::beep();
+                }
+            });
+        }
+        const QUrl source = QUrl::fromLocalFile(filePath);
+        if (m_player->source() != source) {
+            m_failed = false;
+            m_player->setSource(source);
+        }
+        m_player->setPosition(0);
+        m_player->play();
+        return m_player->error() == QMediaPlayer::NoError;
+    }
+
+    void stop() override
+    {
+        if (m_player)
+            m_player->stop();
+    }
+
+    void beep() override { QApplication::beep(); }
+
+private:
+    QMediaPlayer *m_player = nullptr;
+    QAudioOutput *m_output = nullptr;
+    bool m_failed = false;
+};
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT qb::SoundOutput *qb_make_media_sound()
+{
+    return new MediaSound;
+}

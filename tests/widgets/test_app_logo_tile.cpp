@@ -1,0 +1,45 @@
+// The product logo tile: the logo decoded at the size it is drawn, without loading the
+// image-format plugins.
+#include "support/environment.h"
+#include "widgets/app_logo_tile.h"
+
+#include <QFile>
+
+using namespace qb;
+
+class AppLogoTileTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void decodedAtTheDrawnSize()
+    {
+        AppLogoTile tile(100, 22);
+        QVERIFY(tile.hasLogo());
+        const int side = qCeil(100 * tile.devicePixelRatioF());
+        QCOMPARE(tile.logoPixelSize(), QSize(side, side));
+
+        // The logo's blue field a quarter of the way in, as on the full-size image.
+        const QImage drawn = tile.grab().toImage();
+        const QColor pixel = drawn.pixelColor(drawn.width() / 4, drawn.height() / 4);
+        const QColor blue(0x25, 0x63, 0xEB);
+        QVERIFY2(qAbs(pixel.red() - blue.red()) <= 8 && qAbs(pixel.green() - blue.green()) <= 8
+                     && qAbs(pixel.blue() - blue.blue()) <= 8,
+                 qPrintable(pixel.name()));
+    }
+
+    // Nothing in this process has read an image of unknown format, so the plugins that guess
+    // formats are not even mapped.
+    void noImageFormatPluginIsLoaded()
+    {
+        AppLogoTile tile(100, 22);
+        tile.grab();
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        if (!maps.open(QIODevice::ReadOnly))
+            QSKIP("no /proc/self/maps on this system");
+        const QByteArray mapped = maps.readAll();
+        QVERIFY2(!mapped.contains("/imageformats/"), "an image-format plugin was loaded");
+    }
+};
+
+QB_TEST_MAIN(AppLogoTileTest)
+#include "test_app_logo_tile.moc"

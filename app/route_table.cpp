@@ -1,6 +1,7 @@
 #include "route_table.h"
 
 #include "app_frame.h"
+#include "screens/academics/attendance_screen.h"
 #include "screens/academics/homework_screen.h"
 #include "screens/session/app_lock_screens.h"
 #include "screens/session/change_password_screen.h"
@@ -62,7 +63,7 @@ const std::vector<RouteDefinition> &definitions()
         {"/app-lock-setup", withApp("App PIN Setup", [](MyApp &app) { return new AppLockSetupScreen(app.auth()); })},
         {"/app-lock", withApp("App Lock", [](MyApp &app) { return new AppLockScreen(app.auth()); })},
         {"/home", unavailable("Home", "Profile & Settings", "/profile")},
-        {"/attendance", unavailable("Attendance")},
+        {"/attendance", withApp("Attendance", [](MyApp &app) { return new AttendanceScreen(app.auth()); })},
         {"/hostel-attendance", unavailable("Hostel Attendance")},
         {"/profile", withApp("Profile", [](MyApp &app) { return new ProfileScreen(app.auth(), app.theme()); })},
         {"/homework", withApp("Homework", [](MyApp &app) { return new HomeworkScreen(app.auth()); })},

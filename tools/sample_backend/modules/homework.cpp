@@ -1,6 +1,6 @@
 // Homework: GET, POST, PUT and DELETE of "/homework", with the class and subject lookups the
-// posting sheet needs: GET "/admin/classes" and "/meta/classes", GET "/subjects" (optionally
-// "?class_id=") and POST "/subjects". Attachments are uploaded first ("/uploads", module
+// posting sheet needs: GET "/admin/classes", GET "/subjects" (optionally "?class_id=") and POST
+// "/subjects". A teacher's own classes ("/meta/classes") come from the attendance module. Attachments are uploaded first ("/uploads", module
 // "homework") and their URLs sent in "file_url" / "file_urls".
 //
 // Teachers and the office roles post, edit and delete homework; a parent reads the homework of
@@ -8,7 +8,8 @@
 //
 //   homework.json   [{"title", "subject", "subject_ids", "description", "class_id", "class_name",
 //                     "due_date", "teacher", "has_attachment", "file_url", "file_urls"}, ...]
-//   classes.json    [{"name", "section", "class_level_id", "class_level_name"}, ...]
+//   classes.json    [{"name", "class_name", "section", "class_level_id", "class_level_name",
+//                     "teacher_user_id"}, ...]
 //   subjects.json   [{"name", "code", "class_id", "class_ids"}, ...]
 
 #include "collection.h"
@@ -90,7 +91,6 @@ QB_SAMPLE_MODULE(homework)
         return ok(rows);
     };
     m.route("GET", QStringLiteral("/admin/classes"), listClasses);
-    m.route("GET", QStringLiteral("/meta/classes"), listClasses);
 
     Resource subjects(QStringLiteral("/subjects"), m.collection(QStringLiteral("subjects")));
     subjects.named(QStringLiteral("Subject"))

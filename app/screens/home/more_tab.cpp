@@ -250,6 +250,7 @@ MoreTabScaffold::MoreTabScaffold(ThemeProvider &theme, QWidget *parent) : QWidge
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false); // the home page's background shows through
     page->addWidget(m_scroll);
 
     m_content = new QWidget;

@@ -146,6 +146,7 @@ InterimDashboard::InterimDashboard(TabScreen screen, AuthProvider &auth, ThemePr
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false); // the home page's background shows through
     page->addWidget(m_scroll);
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("dashboardContent"));

@@ -331,7 +331,7 @@ DashboardActionCard::DashboardActionCard(const DashboardAction &action, QWidget 
     m_description->setLineHeight(1.25);
     m_dot = new NotificationDot(0, this);
     m_link = new DotScopeLink(this, [this] { refreshDot(); });
-    relayout();
+    refreshDot();
 }
 
 QString DashboardActionCard::description() const

@@ -149,17 +149,17 @@ DotScopeLink::DotScopeLink(QWidget *tile, std::function<void()> changed)
     : QObject(tile), m_tile(tile), m_changed(std::move(changed))
 {
     tile->installEventFilter(this);
-    lookUp();
+    lookUp(false);
 }
 
 bool DotScopeLink::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_tile && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show))
-        lookUp();
+        lookUp(true);
     return QObject::eventFilter(watched, event);
 }
 
-void DotScopeLink::lookUp()
+void DotScopeLink::lookUp(bool announce)
 {
     NotificationDotScope *found = NotificationDotScope::maybeOf(m_tile);
     if (found == m_scope)
@@ -168,7 +168,8 @@ void DotScopeLink::lookUp()
     m_scope = found;
     if (found)
         m_connection = connect(found, &NotificationDotScope::countsChanged, this, [this] { m_changed(); });
-    m_changed();
+    if (announce)
+        m_changed();
 }
 
 void DotScopeLink::open(const QString &route) const

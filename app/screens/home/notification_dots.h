@@ -93,7 +93,8 @@ class DotScopeLink : public QObject
 {
     Q_OBJECT
 public:
-    // Watches tile; changed() runs when a scope is found or its counts change.
+    // Watches tile; changed() runs when a scope is found later or its counts change (not for a
+    // scope already there when the link is made: the owner reads that one as it builds).
     DotScopeLink(QWidget *tile, std::function<void()> changed);
 
     NotificationDotScope *scope() const { return m_scope; }
@@ -105,7 +106,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void lookUp();
+    void lookUp(bool announce);
 
     QWidget *m_tile;
     std::function<void()> m_changed;

@@ -108,8 +108,8 @@ HomeScreen::HomeScreen(AuthProvider &auth, ThemeProvider &theme, QWidget *parent
     connect(m_bottomBar, &HomeBottomBar::tabActivated, this, &HomeScreen::selectTab);
     connect(m_sidebar, &HomeSidebar::profileRequested, this, &HomeScreen::openProfile);
     connect(m_header, &HomeHeader::profileRequested, this, &HomeScreen::openProfile);
-    connect(&auth, &AuthProvider::changed, this, &HomeScreen::rebuild);
-    connect(&theme, &ThemeProvider::changed, this, &HomeScreen::rebuild);
+    connect(&auth, &AuthProvider::changed, this, &HomeScreen::scheduleRebuild);
+    connect(&theme, &ThemeProvider::changed, this, &HomeScreen::scheduleRebuild);
 
     m_desktop = isDesktopLayout(windowWidth());
     rebuild();
@@ -122,8 +122,19 @@ int HomeScreen::windowWidth() const
     return window() ? window()->width() : width();
 }
 
+void HomeScreen::scheduleRebuild()
+{
+    // Once for any number of changes in a row, on a later turn of the event loop (never while
+    // the window is being taken down).
+    if (m_rebuildScheduled)
+        return;
+    m_rebuildScheduled = true;
+    QMetaObject::invokeMethod(this, &HomeScreen::rebuild, Qt::QueuedConnection);
+}
+
 void HomeScreen::rebuild()
 {
+    m_rebuildScheduled = false;
     const bool hasUser = m_auth && m_auth->user();
     if (!hasUser) {
         m_pages->setCurrentWidget(m_waiting);

@@ -78,6 +78,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void scheduleRebuild();
     void rebuild();
     void applyLayout();
     void showBody();
@@ -108,6 +109,7 @@ private:
     std::optional<TabBody> m_bodyDescription;
     bool m_firstShown = false;
     bool m_leaving = false;
+    bool m_rebuildScheduled = false;
 };
 
 } // namespace qb

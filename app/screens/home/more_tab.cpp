@@ -56,6 +56,33 @@ PaletteColor fixed(const QColor &color)
     return PaletteColor{color.rgba(), color.rgba()};
 }
 
+// The dark-mode row's icon: a tinted square with a Feather glyph (moon or sun) that can change.
+class GlyphSquare : public QWidget
+{
+public:
+    explicit GlyphSquare(QWidget *parent) : QWidget(parent) { setFixedSize(40, 40); }
+    void setGlyph(const QString &featherName)
+    {
+        m_name = featherName;
+        update();
+    }
+    QString glyph() const { return m_name; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Palette::iconSquare.pick());
+        painter.drawRoundedRect(QRectF(rect()), 10, 10);
+        painter.drawPixmap(11, 11, icons::pixmapByName(m_name, Palette::brand.pick(), 18));
+    }
+
+private:
+    QString m_name;
+};
+
 // The whole row reacts to a click, like its switch.
 class ClickableRow : public QFrame
 {
@@ -279,7 +306,7 @@ MoreTabScaffold::MoreTabScaffold(ThemeProvider &theme, QWidget *parent) : QWidge
     auto *row = new QHBoxLayout(m_darkRow);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(14);
-    m_darkIcon = new IconTile(QStringLiteral("moon"), 40, 10, 18, Palette::iconSquare, Palette::brand, m_darkRow);
+    m_darkIcon = new GlyphSquare(m_darkRow);
     m_darkIcon->setObjectName(QStringLiteral("darkModeIcon"));
     row->addWidget(m_darkIcon, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
@@ -344,12 +371,7 @@ QString MoreTabScaffold::darkModeSubtitle() const
 void MoreTabScaffold::refreshTheme()
 {
     const bool dark = m_theme && m_theme->themeMode() == ThemeMode::dark;
-    auto *icon = new IconTile(dark ? QStringLiteral("moon") : QStringLiteral("sun"), 40, 10, 18, Palette::iconSquare,
-                              Palette::brand, m_darkRow);
-    icon->setObjectName(QStringLiteral("darkModeIcon"));
-    m_darkRow->layout()->replaceWidget(m_darkIcon, icon);
-    delete m_darkIcon;
-    m_darkIcon = icon;
+    static_cast<GlyphSquare *>(m_darkIcon)->setGlyph(dark ? QStringLiteral("moon") : QStringLiteral("sun"));
     m_darkSubtitle->setText(dark ? QStringLiteral("On") : QStringLiteral("Off"));
     const QSignalBlocker blocker(m_darkSwitch);
     m_darkSwitch->setChecked(dark);
@@ -366,12 +388,19 @@ MoreTab::MoreTab(MorePage page, AuthProvider &auth, ThemeProvider &theme, QWidge
     layout->setContentsMargins(0, 0, 0, 0);
     m_scaffold = new MoreTabScaffold(theme, this);
     layout->addWidget(m_scaffold);
-    connect(&auth, &AuthProvider::changed, this, &MoreTab::rebuild);
+    connect(&auth, &AuthProvider::changed, this, [this] {
+        // Once for any number of changes in a row, on a later turn of the event loop.
+        if (!m_rebuildScheduled) {
+            m_rebuildScheduled = true;
+            QMetaObject::invokeMethod(this, &MoreTab::rebuild, Qt::QueuedConnection);
+        }
+    });
     rebuild();
 }
 
 void MoreTab::rebuild()
 {
+    m_rebuildScheduled = false;
     const AppUser *user = m_auth && m_auth->user() ? &*m_auth->user() : nullptr;
     m_scaffold->setContent(moreTitle(m_page), moreOptions(m_page, user));
 }

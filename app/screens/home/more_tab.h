@@ -116,7 +116,7 @@ private:
     OptionGrid *m_grid;
     QList<MoreOption> m_options;
     QFrame *m_darkRow;
-    IconTile *m_darkIcon;
+    QWidget *m_darkIcon;
     QLabel *m_darkSubtitle;
     QCheckBox *m_darkSwitch;
 };
@@ -137,6 +137,7 @@ private:
     MorePage m_page;
     QPointer<AuthProvider> m_auth;
     MoreTabScaffold *m_scaffold;
+    bool m_rebuildScheduled = false;
 };
 
 } // namespace qb

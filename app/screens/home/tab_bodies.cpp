@@ -161,8 +161,8 @@ InterimDashboard::InterimDashboard(TabScreen screen, AuthProvider &auth, ThemePr
         if (m_modules)
             rebuildModules();
     });
-    connect(&auth, &AuthProvider::changed, this, &InterimDashboard::rebuild);
-    connect(&theme, &ThemeProvider::changed, this, &InterimDashboard::rebuild);
+    connect(&auth, &AuthProvider::changed, this, &InterimDashboard::scheduleRebuild);
+    connect(&theme, &ThemeProvider::changed, this, &InterimDashboard::scheduleRebuild);
     rebuild();
 }
 
@@ -178,8 +178,19 @@ QString InterimDashboard::toolsHeading() const
     return {};
 }
 
+void InterimDashboard::scheduleRebuild()
+{
+    // Once for any number of changes in a row, on a later turn of the event loop (never while
+    // the window that shows the page is being taken down).
+    if (m_rebuildScheduled)
+        return;
+    m_rebuildScheduled = true;
+    QMetaObject::invokeMethod(this, &InterimDashboard::rebuild, Qt::QueuedConnection);
+}
+
 void InterimDashboard::rebuild()
 {
+    m_rebuildScheduled = false;
     QWidget *content = m_scroll->widget();
     while (QLayoutItem *item = m_column->takeAt(0)) {
         if (QWidget *widget = item->widget())

@@ -58,6 +58,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void scheduleRebuild();
     void rebuild();
     void rebuildModules();
 
@@ -68,6 +69,7 @@ private:
     DashboardActionGrid *m_actions = nullptr;
     QWidget *m_modules = nullptr;
     DotScopeLink *m_link;
+    bool m_rebuildScheduled = false;
 };
 
 } // namespace qb

@@ -15,6 +15,7 @@ namespace qb {
 namespace {
 constexpr int kTitleBoxHeight = 30;
 constexpr int kBadgeHeight = 18;
+constexpr int kBadgePadding = 4;
 constexpr int kBadgeOverhang = 5;
 constexpr qreal kTitleLineHeight = 1.15;
 } // namespace
@@ -66,21 +67,37 @@ ModuleCard::ModuleCard(char32_t icon, const QString &title, qint64 badgeCount, c
     m_title->setLineHeight(kTitleLineHeight);
     m_title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
-    const QString count = badgeText(badgeCount);
-    if (!count.isEmpty()) {
-        m_badge = new QLabel(count, this);
-        m_badge->setObjectName(QStringLiteral("moduleCardBadge"));
-        m_badge->setAlignment(Qt::AlignCenter);
-        m_badge->setStyleSheet(QStringLiteral("QLabel { background: #F97316; color: #ffffff; border-radius: 9px;"
-                                              " padding: 0px 4px; font-size: 10px; font-weight: 700; }"));
-        m_badge->setFixedHeight(kBadgeHeight);
-    }
+    setBadgeCount(badgeCount);
 
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(8);
     shadow->setOffset(0, 2);
     shadow->setColor(QColor(0, 0, 0, 15));
     setGraphicsEffect(shadow);
+    relayout();
+}
+
+void ModuleCard::setBadgeCount(qint64 badgeCount)
+{
+    const QString count = badgeText(badgeCount);
+    if (count.isEmpty()) {
+        delete m_badge;
+        m_badge = nullptr;
+        return;
+    }
+    if (!m_badge) {
+        m_badge = new QLabel(this);
+        m_badge->setObjectName(QStringLiteral("moduleCardBadge"));
+        m_badge->setAlignment(Qt::AlignCenter);
+        m_badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: %3px; padding: 0px %4px; }")
+                                   .arg(Palette::accent.pick().name(), QColor(Qt::white).name())
+                                   .arg(kBadgeHeight / 2)
+                                   .arg(kBadgePadding));
+        m_badge->setFont(TextStyle{10, 700, {}}.font());
+        m_badge->setFixedHeight(kBadgeHeight);
+        m_badge->show();
+    }
+    m_badge->setText(count);
     relayout();
 }
 

@@ -59,7 +59,8 @@ class QuickAccessGrid : public QWidget
 public:
     static constexpr int kGap = 10;
 
-    QuickAccessGrid(const QList<DashboardAction> &modules, const DotScopeLink &link, QWidget *parent) : QWidget(parent)
+    QuickAccessGrid(const QList<DashboardAction> &modules, const DotScopeLink &link, QWidget *parent)
+        : QWidget(parent), m_link(link)
     {
         setObjectName(QStringLiteral("quickAccessGrid"));
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -71,8 +72,16 @@ public:
                                         module.background, module.foreground, [&link, route] { link.open(route); }, this);
             card->setProperty("route", route);
             card->setToolTip(module.label);
+            card->setFocusPolicy(Qt::TabFocus);
             m_cards << card;
         }
+    }
+
+    // The badges follow the scope's counts; the tiles (and the keyboard focus) stay.
+    void refreshCounts()
+    {
+        for (ModuleCard *card : std::as_const(m_cards))
+            card->setBadgeCount(std::max<qint64>(0, m_link.countFor(card->property("route").toString())));
     }
 
     static int rowHeightFor(int width) { return width >= 620 ? 126 : width >= 360 ? 118 : 112; }
@@ -93,6 +102,7 @@ protected:
     }
 
 private:
+    const DotScopeLink &m_link;
     QList<ModuleCard *> m_cards;
 };
 
@@ -155,11 +165,11 @@ InterimDashboard::InterimDashboard(TabScreen screen, AuthProvider &auth, ThemePr
     m_scroll->setWidget(content);
     content->setAutoFillBackground(false);
 
-    // The parent's module tiles are built with their counts: they are built again when the
-    // counts change. The action tiles follow the counts themselves.
+    // The parent's module tiles take their counts from here; the action tiles follow the
+    // counts themselves.
     m_link = new DotScopeLink(this, [this] {
         if (m_modules)
-            rebuildModules();
+            static_cast<QuickAccessGrid *>(m_modules)->refreshCounts();
     });
     connect(&auth, &AuthProvider::changed, this, &InterimDashboard::scheduleRebuild);
     connect(&theme, &ThemeProvider::changed, this, &InterimDashboard::scheduleRebuild);
@@ -240,7 +250,7 @@ void InterimDashboard::rebuild()
     m_column->addSpacing(12);
 
     if (m_screen == TabScreen::parentDashboard) {
-        rebuildModules();
+        buildModules();
     } else {
         QList<DashboardAction> actions;
         if (m_screen == TabScreen::teacherDashboard)
@@ -255,18 +265,11 @@ void InterimDashboard::rebuild()
     m_column->addStretch(1);
 }
 
-void InterimDashboard::rebuildModules()
+void InterimDashboard::buildModules()
 {
-    QWidget *content = m_scroll->widget();
     const AppUser *user = m_auth && m_auth->user() ? &*m_auth->user() : nullptr;
-    auto *grid = new QuickAccessGrid(parentQuickAccess(user), *m_link, content);
-    if (m_modules) {
-        m_column->replaceWidget(m_modules, grid);
-        m_modules->deleteLater();
-    } else {
-        m_column->addWidget(grid);
-    }
-    m_modules = grid;
+    m_modules = new QuickAccessGrid(parentQuickAccess(user), *m_link, m_scroll->widget());
+    m_column->addWidget(m_modules);
 }
 
 void InterimDashboard::resizeEvent(QResizeEvent *event)

@@ -60,7 +60,7 @@ protected:
 private:
     void scheduleRebuild();
     void rebuild();
-    void rebuildModules();
+    void buildModules();
 
     TabScreen m_screen;
     QPointer<AuthProvider> m_auth;

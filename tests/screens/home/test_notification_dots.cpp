@@ -8,6 +8,9 @@
 #include "screens/home/tab_bodies.h"
 #include "support/environment.h"
 #include "widgets/icon_tile.h"
+#include "widgets/module_card.h"
+
+#include <QLabel>
 
 #include <QSignalSpy>
 
@@ -162,6 +165,37 @@ private slots:
         QTRY_COMPARE(f.summaryRequests(), 2);
         QTRY_COMPARE(f.home()->dotScope()->countForRoute(QStringLiteral("/homework")), 5);
         QCOMPARE(f.marks(), marks); // exactly one mark, if any
+    }
+
+    // The parent's module tiles: the same dots and marks, and the tiles stay in place.
+    void theParentsModuleTilesShowAndClearTheirDots()
+    {
+        f.backend->on("POST", QStringLiteral("/api/notifications/mark-viewed"), CannedReply::json(envelope(Json::object())));
+        f.onSummary(Json{{"homework", 2}, {"gallery", 120}});
+        QVERIFY(f.openHome(roleUser("parent")));
+        auto badgeOf = [this](const QString &route) -> QString {
+            for (auto *card : f.home()->body()->findChildren<ModuleCard *>()) {
+                if (card->property("route").toString() == route)
+                    return card->badge() ? card->badge()->text() : QString();
+            }
+            return QStringLiteral("no tile");
+        };
+        QTRY_COMPARE(badgeOf(QStringLiteral("/homework")), QStringLiteral("2"));
+        QCOMPARE(badgeOf(QStringLiteral("/gallery")), QStringLiteral("99+"));
+        QCOMPARE(badgeOf(QStringLiteral("/fees")), QString());
+        ModuleCard *homework = nullptr;
+        for (auto *card : f.home()->body()->findChildren<ModuleCard *>()) {
+            if (card->property("route").toString() == QStringLiteral("/homework"))
+                homework = card;
+        }
+        QPointer<ModuleCard> tile = homework;
+        QTest::mouseClick(homework, Qt::LeftButton);
+        QTRY_COMPARE(f.navigator->currentName(), QStringLiteral("/homework"));
+        QCOMPARE(badgeOf(QStringLiteral("/homework")), QString());
+        QTRY_COMPARE(f.marks(), QStringList{"homework"});
+        f.navigator->pop();
+        QTRY_COMPARE(f.summaryRequests(), 2);
+        QVERIFY(tile); // updated in place, not rebuilt
     }
 
     void openingAgainWithNothingUnreadSendsNoMark()

@@ -61,6 +61,10 @@ MyApp::MyApp(QMainWindow *window, ThemeMode initialMode, QObject *parent) : QObj
             service->dispose();
     };
     m_auth->setNotificationPoll(std::move(poll));
+    // Every poll sends the session's token of that moment.
+    m_notifications->setTokenSource([auth = QPointer<AuthProvider>(m_auth)] {
+        return auth && auth->accessToken() ? *auth->accessToken() : QString();
+    });
     m_theme = new ThemeProvider(initialMode, this);
     m_frame = new QuillbyApp(*this, window);
 }
@@ -127,11 +131,8 @@ QuillbyApp::QuillbyApp(MyApp &app, QMainWindow *window) : QObject(&app), m_app(a
         SessionView view;
         if (!guard)
             return view;
-        const auto &user = guard->user();
-        view.restoring = guard->isLoading();
-        view.signedIn = user.has_value();
-        view.usable = user && !user->passwordMustChange && !guard->appLockSetupRequired() && !guard->isAppLocked();
-        view.superAdmin = user && user->role == UserRole::superAdmin;
+        view.state = guard->state();
+        view.superAdmin = guard->user() && guard->user()->role == UserRole::superAdmin;
         return view;
     });
 

@@ -68,22 +68,20 @@ private:
 
 SplashScreen decideSplashScreen(const SplashInputs &inputs, const SplashFlags &flags)
 {
-    const bool ready = inputs.brandedUser && !inputs.loading;
-    if (ready && !flags.brandDone)
+    const bool restoring = inputs.state == SessionState::restoring;
+    if (inputs.branded && !restoring && !flags.brandDone)
         return SplashScreen::schoolSplash;
-    if (inputs.loading || (!flags.minimumTimeElapsed && !inputs.brandedUser))
+    if (restoring || (!flags.minimumTimeElapsed && !inputs.branded))
         return SplashScreen::productSplash;
-    if (!inputs.hasUser)
-        return SplashScreen::login;
-    if (inputs.passwordMustChange)
-        return SplashScreen::changePassword;
-    if (inputs.appLockSetupRequired)
-        return SplashScreen::appLockSetup;
-    if (inputs.appLocked)
-        return SplashScreen::appLock;
-    if (inputs.superAdmin)
-        return SplashScreen::superAdmin;
-    return SplashScreen::home;
+    switch (inputs.state) {
+    case SessionState::signedOut: return SplashScreen::login;
+    case SessionState::mustChangePassword: return SplashScreen::changePassword;
+    case SessionState::needsAppPin: return SplashScreen::appLockSetup;
+    case SessionState::locked: return SplashScreen::appLock;
+    case SessionState::ready: return inputs.superAdmin ? SplashScreen::superAdmin : SplashScreen::home;
+    case SessionState::restoring: break;
+    }
+    return SplashScreen::productSplash;
 }
 
 QString routeOfSplashScreen(SplashScreen screen)
@@ -110,14 +108,9 @@ void SplashGate::setDelays(int minimumMs, int brandMs)
 SplashInputs SplashGate::inputsOf(const AuthProvider &auth)
 {
     SplashInputs inputs;
-    const auto &user = auth.user();
-    inputs.hasUser = user.has_value();
-    inputs.brandedUser = auth.isAuthenticated();
-    inputs.loading = auth.isLoading();
-    inputs.passwordMustChange = user && user->passwordMustChange;
-    inputs.appLockSetupRequired = auth.appLockSetupRequired();
-    inputs.appLocked = auth.isAppLocked();
-    inputs.superAdmin = user && user->role == UserRole::superAdmin;
+    inputs.state = auth.state();
+    inputs.branded = auth.isAuthenticated();
+    inputs.superAdmin = auth.user() && auth.user()->role == UserRole::superAdmin;
     return inputs;
 }
 

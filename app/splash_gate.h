@@ -4,9 +4,11 @@
 // (signing out turns it into the sign-in screen, an unlock into the user's screen).
 //
 // The product splash stays at least 1200 ms unless a signed-in user is ready sooner; a ready
-// user first sees the school's own splash for 900 ms. Then, at the first test that holds: the
-// sign-in without a user, the forced password change, the App PIN setup, the lock, the super
-// admin's console, else the home screen.
+// user first sees the school's own splash for 900 ms. Then the screen of the session's state:
+// the sign-in when signed out, the forced password change, the App PIN setup, the lock, and
+// for a ready session the super admin's console or else the home screen.
+
+#include "services/session_state.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -23,13 +25,9 @@ enum class SplashScreen { productSplash, schoolSplash, login, changePassword, ap
 // What the gate reads of the session holder.
 struct SplashInputs
 {
-    bool hasUser = false;
-    bool brandedUser = false; // a user who is signed in with no PIN setup and no lock pending
-    bool loading = true;
-    bool passwordMustChange = false;
-    bool appLockSetupRequired = false;
-    bool appLocked = false;
-    bool superAdmin = false;
+    SessionState state = SessionState::restoring;
+    bool branded = false;    // the branding user: signed in with no PIN setup and no lock pending
+    bool superAdmin = false; // the user's role is superAdmin
 };
 
 // The gate's flags; each only ever goes from false to true.

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 # gstreamer1.0-plugins-good carries the MP3 decoder (mpg123audiodec) and parser that Qt
 # Multimedia plays the app's sounds with; sox with MP3 support makes those sounds
-# (scripts/make_sounds.sh).
+# (scripts/make_sounds.sh). poppler-utils (pdfinfo, pdftotext) reads written PDFs back in tests.
 packages=(
   build-essential cmake ninja-build pkg-config git libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-l10n-tools
@@ -17,6 +17,9 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   sox libsox-fmt-mp3
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
+  librsvg2-bin icoutils
+  g++-mingw-w64-x86-64 googletest wine wine64
+  poppler-utils
 )
 
 missing=()

@@ -134,6 +134,7 @@ private slots:
         m_backend.reset();
         NotificationNavigation::reset();
         SplashGate::setDelays(0, 0);
+        DesktopNotificationService::setPollIntervalMs(10'000);
     }
 
     void initialThemeMode_data()
@@ -215,14 +216,15 @@ private slots:
         const SplashFlags brandDone{false, true, true, false};
         const SplashFlags allDone{true, true, true, true};
         const SplashInputs restoring{};
-        const SplashInputs noUser{false, false, false, false, false, false, false};
-        const SplashInputs teacher{true, true, false, false, false, false, false};
-        const SplashInputs superAdmin{true, true, false, false, false, false, true};
-        const SplashInputs locked{true, false, false, false, false, true, false};
-        const SplashInputs setup{true, false, false, false, true, false, false};
-        const SplashInputs mustChange{true, true, false, true, false, false, false};
-        const SplashInputs mustChangeLocked{true, false, false, true, false, true, false};
-        const SplashInputs mustChangeSetup{true, false, false, true, true, false, false};
+        const SplashInputs noUser{SessionState::signedOut, false, false};
+        const SplashInputs teacher{SessionState::ready, true, false};
+        const SplashInputs superAdmin{SessionState::ready, true, true};
+        const SplashInputs locked{SessionState::locked, false, false};
+        const SplashInputs setup{SessionState::needsAppPin, false, false};
+        const SplashInputs mustChange{SessionState::mustChangePassword, true, false};
+        // The password change comes before a pending lock or PIN setup (AuthProvider::state),
+        // and such a user is not the branding user.
+        const SplashInputs mustChangeLocked{SessionState::mustChangePassword, false, false};
 
         QTest::newRow("restoring") << restoring << start << S::productSplash;
         QTest::newRow("restoring past the minimum") << restoring << afterMinimum << S::productSplash;
@@ -238,7 +240,6 @@ private slots:
         QTest::newRow("password must change") << mustChange << brandDone << S::changePassword;
         QTest::newRow("password must change, school splash first") << mustChange << start << S::schoolSplash;
         QTest::newRow("password must change over the lock") << mustChangeLocked << afterMinimum << S::changePassword;
-        QTest::newRow("password must change over the setup") << mustChangeSetup << afterMinimum << S::changePassword;
         QTest::newRow("signed out later") << noUser << allDone << S::login;
         QTest::newRow("unlocked later") << teacher << allDone << S::home;
     }
@@ -375,6 +376,41 @@ private slots:
         QCOMPARE(polled->header("authorization"), QByteArray("Bearer ") + farFutureToken().toUtf8());
         test::awaitTask(m_app->auth().logout());
         QVERIFY(!m_app->notifications().isRunning());
+    }
+
+    // Each poll sends the session's current token: once the quiet profile reload has renewed
+    // it, the next poll carries the renewed one.
+    void unreadPollFollowsTheRenewedToken()
+    {
+        DesktopNotificationService::setPollIntervalMs(50);
+        prepareSession(m_platform, *m_backend, Lock::unlocked, QStringLiteral("parent"));
+        const QString summaryPath = QStringLiteral("/api/notifications/unread-summary");
+        m_backend->on("GET", summaryPath, test::CannedReply::json(Json{{"success", true}, {"data", {{"homework", 1}}}}));
+        startApp();
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->notifications().isRunning(), 5000);
+
+        const QString renewed = QStringLiteral("renewed-access-token");
+        m_backend->on("GET", QStringLiteral("/api/profile"),
+                      test::CannedReply::json(Json{{"message", "Unauthenticated."}}, 401));
+        m_backend->on("POST", QStringLiteral("/api/auth/refresh"),
+                      test::CannedReply::json(Json{{"success", true},
+                                                   {"data",
+                                                    {{"access_token", renewed.toStdString()},
+                                                     {"refresh_token", "refresh-2"},
+                                                     {"user", userJson(QStringLiteral("parent"), QStringLiteral("Greenfield"), false)}}}}));
+        test::awaitTask(m_app->auth().refreshProfile());
+        QCOMPARE(m_app->auth().accessToken().value_or(QString()), renewed);
+
+        const int before = m_backend->count();
+        const auto renewedPollSent = [&] {
+            for (int i = before; i < m_backend->count(); ++i) {
+                const test::RecordedRequest &r = m_backend->requests().at(size_t(i));
+                if (r.path == summaryPath && r.header("authorization") == QByteArray("Bearer ") + renewed.toUtf8())
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(renewedPollSent(), 5000);
     }
 
     void notificationWaitsForTheUnlock()

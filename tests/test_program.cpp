@@ -38,6 +38,9 @@ private slots:
         QCOMPARE(p.exitCode(), 0);
         QVERIFY2(out.contains(QStringLiteral("window \"Quillbury\" 1280x720 at 10,10 visible")), qPrintable(out));
         QVERIFY2(out.contains(QStringLiteral("arguments: a|b")), qPrintable(out));
+        // The program's icon, rendered from the logo: the same seven images as on Windows.
+        QVERIFY2(out.contains(QStringLiteral("icon sizes: 16x16 24x24 32x32 48x48 64x64 128x128 256x256\n")),
+                 qPrintable(out));
     }
 
     void exitsOneWhenTheAppCannotStart()

@@ -1,23 +1,112 @@
 // The Quillbury program: creates the application and its main window, registers the
 // platform plugins in their fixed order, starts the app library and runs the event loop.
+// On Windows the native side (console, COM, arguments, the window's rectangle, title bar and
+// icon, the version block) comes from the Win32 library in win32/.
 
 #include "main.h"
 #include "platform/platform.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
 #include <QMainWindow>
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 
+#ifdef Q_OS_WIN
+#include "win32_host.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QWindow>
+#endif
+
+// The names and version come from the build (cmake/QuillburyIdentity.cmake), which also writes
+// them into the Windows version block.
+static_assert(std::string_view(QB_APPLICATION_NAME) == qb::kProductName);
+
+namespace {
+
+constexpr int kWindowX = 10;
+constexpr int kWindowY = 10;
+constexpr int kWindowWidth = 1280;
+constexpr int kWindowHeight = 720;
+
+// A name the per-user data folder is named by. On Windows it is read from the program's own
+// version block, with the built-in name when the block lacks it.
+QString programName([[maybe_unused]] const wchar_t *versionKey, const char *builtIn)
+{
+#ifdef Q_OS_WIN
+    const std::string name = qb::win32::ProgramVersionString(versionKey);
+    if (!name.empty())
+        return QString::fromStdString(name);
+#endif
+    return QString::fromUtf8(builtIn);
+}
+
+// The program's icon, the seven images rendered from the logo at build time.
+QIcon programIcon()
+{
+    QIcon icon;
+    const QDir images(QStringLiteral(":/window_icon"));
+    for (const QString &name : images.entryList(QDir::Files))
+        icon.addFile(images.filePath(name));
+    return icon;
+}
+
+#ifdef Q_OS_WIN
+// Keeps the main window's title bar on the Windows setting: applied again after Qt sets its own
+// frame colour (palette and setting changes) and on every colorization change.
+class TitleBarTheme final : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    TitleBarTheme(QWindow *window, HWND handle) : QObject(window), m_handle(handle)
+    {
+        window->installEventFilter(this);
+        qApp->installNativeEventFilter(this);
+    }
+    ~TitleBarTheme() override { qApp->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray &, void *message, qintptr *) override
+    {
+        const auto *msg = static_cast<const MSG *>(message);
+        if (msg->hwnd == m_handle && qb::win32::IsThemeChangeMessage(msg->message, msg->wParam, msg->lParam))
+            QMetaObject::invokeMethod(this, [this] { qb::win32::ApplySystemTheme(m_handle); }, Qt::QueuedConnection);
+        return false;
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        // Filters run after Qt's platform window has handled the event.
+        if (event->type() == QEvent::ApplicationPaletteChange)
+            qb::win32::ApplySystemTheme(m_handle);
+        return false;
+    }
+
+private:
+    HWND m_handle;
+};
+#endif
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    QApplication::setOrganizationName(QStringLiteral("Brackwyn"));
-    QApplication::setApplicationName(QStringLiteral("Quillbury"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.2+12"));
+#ifdef Q_OS_WIN
+    // Diagnostics go to the parent's console, or to a new one under a debugger. COM is declared
+    // before the application object, so it ends after it.
+    qb::win32::AttachProcessConsole();
+    const qb::win32::ComApartment com;
+#endif
+    QApplication::setOrganizationName(programName(L"CompanyName", QB_ORGANIZATION_NAME));
+    QApplication::setApplicationName(programName(L"ProductName", QB_APPLICATION_NAME));
+    QApplication::setApplicationVersion(QStringLiteral(QB_VERSION_STRING));
     QApplication app(argc, argv);
+    QApplication::setWindowIcon(programIcon());
 
     if (!QGuiApplication::primaryScreen()) {
         std::fputs("Quillbury: no screen to open the window on\n", stderr);
@@ -27,14 +116,28 @@ int main(int argc, char *argv[])
     QMainWindow window;
     window.setWindowTitle(QString::fromLatin1(qb::kProductName));
     // Logical pixels: Qt scales them by the screen's device pixel ratio.
-    window.setGeometry(10, 10, 1280, 720);
+    window.setGeometry(kWindowX, kWindowY, kWindowWidth, kWindowHeight);
+#ifdef Q_OS_WIN
+    // The native window, hidden until the first frame: its rectangle scaled to the monitor's
+    // DPI, the title bar's theme and the icon.
+    const auto handle = reinterpret_cast<HWND>(window.winId());
+    qb::win32::PrepareHostWindow(handle, {kWindowX, kWindowY}, {kWindowWidth, kWindowHeight});
+    new TitleBarTheme(window.windowHandle(), handle);
+#endif
 
     qb::real::registerPlatformPlugins();
 
     // Arguments after the program name, as UTF-8 text.
-    QStringList arguments = QApplication::arguments();
+    QStringList arguments;
+#ifdef Q_OS_WIN
+    // From the process's command line: an argument that is not valid UTF-16 arrives empty.
+    for (const std::string &argument : qb::win32::CommandLineArgumentsUtf8())
+        arguments << QString::fromStdString(argument);
+#else
+    arguments = QApplication::arguments();
     if (!arguments.isEmpty())
         arguments.removeFirst();
+#endif
 
     // QUILLBURY_SELFTEST=1: report the shown window and close it as a user would (used by the
     // program's own test).
@@ -45,9 +148,15 @@ int main(int argc, char *argv[])
             return;
         QTimer::singleShot(200, &window, [&window, arguments] {
             const QRect g = window.geometry();
-            std::printf("window \"%s\" %dx%d at %d,%d %s\narguments: %s\n", qPrintable(window.windowTitle()),
-                        g.width(), g.height(), g.x(), g.y(), window.isVisible() ? "visible" : "hidden",
-                        qPrintable(arguments.join(QLatin1Char('|'))));
+            QList<QSize> sizes = window.windowIcon().availableSizes();
+            std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+            QStringList iconSizes;
+            for (const QSize &size : sizes)
+                iconSizes << QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+            std::printf("window \"%s\" %dx%d at %d,%d %s\narguments: %s\nicon sizes: %s\n",
+                        qPrintable(window.windowTitle()), g.width(), g.height(), g.x(), g.y(),
+                        window.isVisible() ? "visible" : "hidden", qPrintable(arguments.join(QLatin1Char('|'))),
+                        qPrintable(iconSizes.join(QLatin1Char(' '))));
             std::fflush(stdout);
             window.close();
         });

@@ -17,6 +17,9 @@ namespace qb {
 namespace {
 
 const QString kStoredUserKey = QStringLiteral("school_app_user");
+const QString kKeyringUnavailable =
+    QStringLiteral("This app needs the desktop's keyring (Secret Service) to keep your sign-in safe, and the keyring "
+                   "was unavailable or locked. Unlock the keyring, or start one, and sign in again.");
 
 QString storedForm(const AppUser &user)
 {
@@ -61,6 +64,21 @@ bool AuthProvider::hasText(const std::optional<QString> &value)
 bool AuthProvider::isAuthenticated() const
 {
     return m_user.has_value() && !m_appLockSetupRequired && !m_isAppLocked;
+}
+
+SessionState AuthProvider::state() const
+{
+    if (m_isLoading)
+        return SessionState::restoring;
+    if (!m_user)
+        return SessionState::signedOut;
+    if (m_user->passwordMustChange)
+        return SessionState::mustChangePassword;
+    if (m_appLockSetupRequired)
+        return SessionState::needsAppPin;
+    if (m_isAppLocked)
+        return SessionState::locked;
+    return SessionState::ready;
 }
 
 void AuthProvider::notify()
@@ -429,6 +447,17 @@ QCoro::Task<> AuthProvider::signIn(QString identifier, QString password)
     if (isSchoolDisabled(session.user)) {
         m_user.reset();
         throw AuthApiException(QStringLiteral("Your school account has been disabled. Please contact the School Admin."));
+    }
+    // The session is kept, and the app lock checked, only through the desktop's keyring. Without
+    // it the sign-in fails closed: nothing is kept, the backend is told of the sign-out, and the
+    // sign-in page says why (rather than a lock screen that nothing could open).
+    if (!co_await ensureDeviceId()) {
+        try {
+            co_await m_authApi.logout(session.accessToken, session.refreshToken);
+        } catch (...) {
+            qDebug() << "The backend could not be told about the sign-out";
+        }
+        throw AuthApiException(kKeyringUnavailable);
     }
     m_user = std::move(user);
     m_accessToken = session.accessToken;

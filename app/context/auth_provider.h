@@ -13,6 +13,7 @@
 #include "platform/app_lifecycle.h"
 #include "services/app_lock_device_service.h"
 #include "services/auth_api_service.h"
+#include "services/session_state.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -78,8 +79,12 @@ public:
     bool appLockSetupRequired() const { return m_appLockSetupRequired; }
     bool isAppLocked() const { return m_isAppLocked; }
     bool appLockBiometricEnabled() const { return m_appLockBiometricEnabled; }
-    // A user is present and neither a PIN setup nor the lock is pending.
+    // A user is present and neither a PIN setup nor the lock is pending (the branding user).
     bool isAuthenticated() const;
+    // The session's one state, at the first test that holds: restoring while the stored
+    // session is restored, signed out without a user, then the password change, the PIN setup
+    // and the lock, else ready.
+    SessionState state() const;
 
     // Session operations. A refusal fails with AuthApiException (the text to show); anything
     // else (no connection, a role that cannot be read) passes on unchanged, with errorMessage

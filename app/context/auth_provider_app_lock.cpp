@@ -93,6 +93,12 @@ QCoro::Task<> AuthProvider::unlockAppWithPin(QString pin)
         unauthorised = e;
     }
     if (unauthorised) {
+        // Without a refresh token nothing can renew the session: it ends, and the user signs in
+        // again (as after a refused renewal) rather than staying behind a lock that cannot open.
+        if (!hasText(m_refreshToken)) {
+            co_await clearSession(true);
+            throw AuthApiException(kSessionExpired, unauthorised->status());
+        }
         // The access token has run out: renew it once and try the PIN once more.
         const RefreshOutcome outcome = co_await tryRefreshSession();
         if (outcome != RefreshOutcome::refreshed) {

@@ -1,6 +1,7 @@
 #include "core/app_theme.h"
 
 #include "core/icons.h"
+#include "core/private_temp.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -339,21 +340,39 @@ QString css(const QColor &c)
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
+// The folder of the control images: "theme" in the per-user cache folder, else in the private
+// per-user temporary folder; empty when neither can be made.
+QString themeImageFolder()
+{
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (!cache.isEmpty()) {
+        const QString folder = cache + QStringLiteral("/theme");
+        if (QDir().mkpath(folder)) {
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            return folder;
+        }
+    }
+    const QString temp = privateTempFolder();
+    if (temp.isEmpty())
+        return {};
+    const QString folder = QDir::fromNativeSeparators(temp) + QStringLiteral("/theme");
+    return QDir().mkpath(folder) ? folder : QString();
+}
+
 // Style sheets reach images only through file names: the few control images are written
 // once into a private cache folder, named by their content.
 QString controlImage(const QString &name, const QByteArray &svg)
 {
     if (svg.isEmpty())
         return QStringLiteral("none");
-    QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    if (base.isEmpty())
-        base = QDir::tempPath() + QStringLiteral("/quillbury");
-    const QString folder = base + QStringLiteral("/theme");
+    const QString folder = themeImageFolder();
+    if (folder.isEmpty()) {
+        qDebug() << "No folder for the theme images";
+        return QStringLiteral("none");
+    }
     const QString hash = QString::fromLatin1(QCryptographicHash::hash(svg, QCryptographicHash::Sha1).toHex().left(12));
     const QString path = folder + QLatin1Char('/') + name + QLatin1Char('-') + hash + QStringLiteral(".svg");
     if (!QFile::exists(path)) {
-        if (QDir().mkpath(folder))
-            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(svg) != svg.size() || !file.commit()) {
             qDebug().noquote() << "Theme image not written:" << path;
@@ -441,6 +460,7 @@ QLabel[caption="true"] { color: {secondaryText}; font-size: 12px; font-weight: 6
 QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QAbstractSpinBox { background: {fill}; color: {text}; border-radius: 12px; font-size: 14px; selection-background-color: {seed}; selection-color: #ffffff; }
 {inputStates}
 QLineEdit[fieldFill="true"] { background: {fieldFill}; }
+QLineEdit { lineedit-password-character: 8226; }
 QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled, QComboBox:disabled, QAbstractSpinBox:disabled { color: {disabledFg}; }
 QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 24px; border: none; }
 QComboBox::down-arrow { image: {chevronDown}; width: 16px; height: 16px; }

@@ -52,4 +52,9 @@ QString loadAppFonts(const QStringList &folders)
     return family;
 }
 
+QStringList documentFontFamilies()
+{
+    return {kFamily, QStringLiteral("Noto Sans")};
+}
+
 } // namespace qb

@@ -16,4 +16,8 @@ QStringList appFontFolders();
 // family when no folder holds it. Never downloads anything.
 QString loadAppFonts(const QStringList &folders = appFontFolders());
 
+// The families documents (PDFs, printed pages) are set in, in order: Inter, then Noto Sans for
+// what Inter lacks. Qt still falls back per glyph to the other Noto fonts (Indian scripts, ₹).
+QStringList documentFontFamilies();
+
 } // namespace qb

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QObject>
+#include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QString>
 #include <QStringList>
@@ -85,13 +86,15 @@ public:
     virtual bool showInFolder(const QString &path) = 0;
 };
 
-// The print dialog. paint draws the document onto the chosen printer (the PDF writers paint
-// the same display list they write to files). False when cancelled or when painting failed.
+// The print dialog. The printer starts on the document's paper and orientation (layout) and
+// prints the whole sheet; paint draws the document onto it (the PDF writers paint the same
+// display list they write to files). False when cancelled or when painting failed.
 class Printer
 {
 public:
     virtual ~Printer() = default;
-    virtual QCoro::Task<bool> print(const QString &jobName, std::function<bool(QPagedPaintDevice &)> paint) = 0;
+    virtual QCoro::Task<bool> print(const QString &jobName, const QPageLayout &layout,
+                                    std::function<bool(QPagedPaintDevice &)> paint) = 0;
 };
 
 // Geolocation.

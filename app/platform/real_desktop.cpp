@@ -195,10 +195,14 @@ public:
 class QtPrinter final : public Printer
 {
 public:
-    QCoro::Task<bool> print(const QString &jobName, std::function<bool(QPagedPaintDevice &)> paint) override
+    QCoro::Task<bool> print(const QString &jobName, const QPageLayout &layout,
+                            std::function<bool(QPagedPaintDevice &)> paint) override
     {
         auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
         printer->setDocName(jobName);
+        // The documents carry their own margins.
+        printer->setFullPage(true);
+        printer->setPageLayout(layout);
         QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get(), dialogParent());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->open();

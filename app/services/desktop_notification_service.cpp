@@ -75,6 +75,18 @@ void DesktopNotificationService::setLockCheck(std::function<bool()> isLocked)
     m_isLocked = std::move(isLocked);
 }
 
+void DesktopNotificationService::setTokenSource(std::function<QString()> source)
+{
+    m_tokenSource = std::move(source);
+}
+
+QString DesktopNotificationService::currentToken() const
+{
+    if (m_tokenSource)
+        return m_tokenSource();
+    return m_accessToken.value_or(QString());
+}
+
 bool DesktopNotificationService::isLocked() const
 {
     // Unless told otherwise, the route table's session guard decides: nothing is raised while
@@ -148,6 +160,10 @@ QCoro::Task<> DesktopNotificationService::fetchAndUpdateCounts(bool notify)
 {
     if (!m_accessToken || m_accessToken->isEmpty())
         co_return;
+    // The token of this moment, not the one the poll started with.
+    const QString token = currentToken();
+    if (token.isEmpty())
+        co_return;
     const quint64 session = m_session.current();
     if (m_pollOutFor == session)
         co_return; // the previous poll of this session is still out
@@ -157,7 +173,7 @@ QCoro::Task<> DesktopNotificationService::fetchAndUpdateCounts(bool notify)
     Json summary;
     bool failed = false;
     try {
-        summary = co_await m_api.getUnreadNotificationSummary(*m_accessToken);
+        summary = co_await m_api.getUnreadNotificationSummary(token);
     } catch (...) {
         failed = true;
         qDebug().noquote() << "Desktop notification poll failed: " + describeException(std::current_exception());

@@ -48,6 +48,11 @@ public:
     // "You have a new homework update", "You have 3 new tests updates".
     static QString bodyFor(qint64 newItems, const QString &module);
 
+    // Where each poll reads the session's current access token (the session holder's token,
+    // which the quiet profile reload may renew while the poll runs). Without one, the token
+    // given to initialize is used.
+    void setTokenSource(std::function<QString()> source);
+
     // Whether the app is locked now; while it answers true nothing is raised, and a click is
     // held until the session is usable again. Without one, the route table's session guard
     // answers (NotificationNavigation::canOpenNotification).
@@ -67,6 +72,7 @@ private:
     void tick();
     void onClicked(const QString &route);
     bool isLocked() const;
+    QString currentToken() const;
 
     SchoolApiService m_api;
     std::unique_ptr<QTimer> m_pollTimer;
@@ -77,6 +83,7 @@ private:
     // The session whose poll is out (0 when none).
     quint64 m_pollOutFor = 0;
     std::function<bool()> m_isLocked;
+    std::function<QString()> m_tokenSource;
     QMetaObject::Connection m_clicks;
 };
 

@@ -308,8 +308,7 @@ bool NotificationNavigation::canOpenNotification()
     if (!navigator)
         return false;
     if (g_sessionView) {
-        const SessionView session = g_sessionView();
-        if (session.restoring || !session.usable)
+        if (g_sessionView().state != SessionState::ready)
             return false;
     }
     if (sessionRoutes().contains(navigator->currentName()))
@@ -325,8 +324,7 @@ bool NotificationNavigation::canOpenNotification()
 void NotificationNavigation::sessionChanged()
 {
     if (g_sessionView) {
-        const SessionView session = g_sessionView();
-        if (!session.restoring && !session.signedIn) {
+        if (g_sessionView().state == SessionState::signedOut) {
             g_pending.reset();
             return;
         }

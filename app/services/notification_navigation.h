@@ -15,6 +15,7 @@
 //   notification and opened once it is; signing out drops it.
 
 #include "core/navigator.h"
+#include "services/session_state.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,9 +29,7 @@ namespace qb {
 // What the route table needs to know of the session.
 struct SessionView
 {
-    bool restoring = false;  // the stored session is still being restored
-    bool signedIn = false;   // a user record is present
-    bool usable = false;     // signed in, and no password change, PIN setup or lock is pending
+    SessionState state = SessionState::signedOut;
     bool superAdmin = false; // the user's role is superAdmin
 };
 

@@ -14,6 +14,7 @@
 #include "widgets/network_image.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -24,6 +25,7 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -62,24 +64,47 @@ struct LaterDeleter
 };
 using ReplyPtr = std::unique_ptr<QNetworkReply, LaterDeleter>;
 
-// GETs url on the download client, following up to five redirects. The client key always,
-// and the bearer token when one is given, go only to the backend's own origin. onBody gets
-// the body of the final reply as it arrives. Throws AttachmentError when the transfer fails
-// or ends with a status outside 200 to 299.
-QCoro::Task<> fetch(QUrl url, std::optional<QString> token, std::function<void(const QByteArray &)> onBody)
+// What a fetch sends and how long it may take.
+struct FetchRules
+{
+    bool credentials = true; // the client key (and a given token) to the backend's own origin
+    int deadlineMs = 0;      // for the whole transfer, redirects included; 0: none
+};
+
+// GETs url on the download client, following up to five redirects. With credentials, the
+// client key always, and the bearer token when one is given, go only to the backend's own
+// origin. onBody gets the body of the final reply as it arrives. Throws AttachmentError when
+// the transfer fails, ends with a status outside 200 to 299, or outlasts the deadline.
+QCoro::Task<> fetch(QUrl url, std::optional<QString> token, std::function<void(const QByteArray &)> onBody,
+                    FetchRules rules = {})
 {
     auto body = std::make_shared<std::function<void(const QByteArray &)>>(std::move(onBody));
+    const QDeadlineTimer deadline = rules.deadlineMs > 0 ? QDeadlineTimer(rules.deadlineMs) : QDeadlineTimer(QDeadlineTimer::Forever);
     for (int hop = 0;; ++hop) {
         if (!isWebUrl(url))
             throw AttachmentError(QStringLiteral("Unsupported file address"));
+        if (deadline.hasExpired())
+            throw AttachmentError(QStringLiteral("The server did not answer in time"));
         QNetworkRequest request(url);
-        for (const auto &[name, value] : AttachmentActions::credentialHeaders(url, token))
-            request.setRawHeader(name, value);
+        if (rules.credentials) {
+            for (const auto &[name, value] : AttachmentActions::credentialHeaders(url, token))
+                request.setRawHeader(name, value);
+        }
         ReplyPtr reply(downloadClient()->get(request));
         QNetworkReply *raw = reply.get();
-        QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, body] {
+        auto broken = std::make_shared<QString>(); // set when the deadline aborted the reply
+        if (!deadline.isForever()) {
+            auto *timer = new QTimer(raw);
+            timer->setSingleShot(true);
+            QObject::connect(timer, &QTimer::timeout, raw, [raw, broken] {
+                *broken = QStringLiteral("The server did not answer in time");
+                raw->abort();
+            });
+            timer->start(std::max<qint64>(0, deadline.remainingTime()));
+        }
+        QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, body, broken] {
             const int status = statusOf(raw);
-            if (status >= 200 && status <= 299 && *body)
+            if (status >= 200 && status <= 299 && *body && broken->isEmpty())
                 (*body)(raw->readAll());
         });
         const bool finished = co_await replyFinished(raw);
@@ -87,6 +112,8 @@ QCoro::Task<> fetch(QUrl url, std::optional<QString> token, std::function<void(c
             (void)reply.release(); // gone with its client
             throw AttachmentError(QStringLiteral("The download was interrupted"));
         }
+        if (!broken->isEmpty())
+            throw AttachmentError(*broken);
         const int status = statusOf(raw);
         if (status >= 300 && status <= 399 && hop < kMaxRedirects) {
             const QUrl target = raw->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
@@ -172,6 +199,18 @@ QCoro::Task<QString> AttachmentActions::download(QString url, QString fileName)
     if (!file->commit())
         throw AttachmentError(QStringLiteral("Unable to write %1: %2").arg(QFileInfo(path).fileName(), file->errorString()));
     co_return path;
+}
+
+QCoro::Task<QByteArray> AttachmentActions::fetchPlain(QString url, int deadlineMs)
+{
+    auto bytes = std::make_shared<QByteArray>();
+    std::function<void(const QByteArray &)> sink = [bytes](const QByteArray &chunk) { bytes->append(chunk); };
+    FetchRules rules;
+    rules.credentials = false;
+    rules.deadlineMs = std::max(0, deadlineMs);
+    QCoro::Task<> fetching = fetch(QUrl(url), std::nullopt, std::move(sink), rules);
+    co_await std::move(fetching);
+    co_return *bytes;
 }
 
 QCoro::Task<QString> AttachmentActions::downloadAndPrompt(QWidget *screen, QString url, QString fileName)

@@ -44,8 +44,8 @@ public:
     static QString resolveUrl(const QString &url);
 
     // The folder every file saved for the user goes into: the platform's Downloads folder
-    // (else Documents) followed by "Quillbury", else the temporary folder followed by
-    // "Quillbury"; created when missing. Native separators. Throws AttachmentError when no
+    // (else Documents) followed by "Quillbury", else the private per-user temporary folder
+    // (privateTempFolder) followed by "Quillbury"; created when missing. Native separators. Throws AttachmentError when no
     // such folder can be made.
     static QString getAppDownloadsDirectory();
 
@@ -88,6 +88,11 @@ public:
     // once the whole file has arrived) and returns its path. The client key and the access
     // token go only to the backend's own origin; only http and https are fetched.
     static QCoro::Task<QString> download(QString url, QString fileName = {});
+    // A plain GET of an absolute url with the download client (only http and https, redirects
+    // followed by hand), without the client key or a token, as the shared image cache fetches
+    // pictures. Returns the body. Throws AttachmentError when the transfer fails, ends with a
+    // status outside 200 to 299, or has not ended after deadlineMs milliseconds (0: no deadline).
+    static QCoro::Task<QByteArray> fetchPlain(QString url, int deadlineMs);
     // download(), then the saved-file popup titled "File Downloaded" while the screen is shown.
     static QCoro::Task<QString> downloadAndPrompt(QWidget *screen, QString url, QString fileName = {});
     // download(), then openDownloadedFile().

@@ -1,6 +1,7 @@
 // The pure half of AttachmentActions: stored references, file names and the downloads folder.
 #include "widgets/attachment_actions.h"
 
+#include "core/private_temp.h"
 #include "services/api_config.h"
 
 #include <QDir>
@@ -98,8 +99,9 @@ QString AttachmentActions::getAppDownloadsDirectory()
     if (base.isEmpty())
         base = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QString folder = makeFolder(base);
+    // The last resort is the user's own temporary folder, never the shared system one.
     if (folder.isEmpty())
-        folder = makeFolder(QDir::tempPath());
+        folder = makeFolder(privateTempFolder());
     if (folder.isEmpty())
         throw AttachmentError(QStringLiteral("Unable to create the downloads folder"));
     return folder;

@@ -1,27 +1,14 @@
 #include "widgets/school_logo.h"
-#include "core/web_url.h"
 
 #include "core/icons.h"
-#include "widgets/network_image.h"
-
+#include "core/web_url.h"
+#include "widgets/attachment_actions.h"
 #include "widgets/cover_image.h"
+#include "widgets/network_image.h"
 
 #include <cmath>
 
 namespace qb {
-
-namespace {
-std::function<QString(const QString &)> &resolver()
-{
-    static std::function<QString(const QString &)> function;
-    return function;
-}
-} // namespace
-
-void SchoolLogo::setUrlResolver(std::function<QString(const QString &)> function)
-{
-    resolver() = std::move(function);
-}
 
 SchoolLogo::SchoolLogo(const QString &logoUrl, int size, const QColor &backgroundColor, const QColor &iconColor,
                        int radius, QWidget *parent)
@@ -32,8 +19,7 @@ SchoolLogo::SchoolLogo(const QString &logoUrl, int size, const QColor &backgroun
     const QString trimmed = logoUrl.trimmed();
     if (trimmed.isEmpty())
         return;
-    const QString resolved = resolver() ? resolver()(trimmed) : trimmed;
-    m_url = QUrl(resolved, QUrl::StrictMode);
+    m_url = QUrl(AttachmentActions::resolveUrl(trimmed), QUrl::StrictMode);
     auto &cache = NetworkImageCache::instance();
     if (!isWebUrl(m_url)) {
         m_url.clear();

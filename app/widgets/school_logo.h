@@ -1,13 +1,13 @@
 #pragma once
 // The school's logo from its stored URL, cover-fitted in a rounded box, or an open-book
-// placeholder when there is no URL or the image cannot be loaded.
+// placeholder when there is no URL or the image cannot be loaded. A stored reference is made
+// absolute first, as every attachment is (AttachmentActions::resolveUrl): "/storage/…",
+// "school_uploads/…" and the backend's development host all load from the backend.
 
 #include <QColor>
 #include <QImage>
 #include <QUrl>
 #include <QWidget>
-
-#include <functional>
 
 namespace qb {
 
@@ -25,10 +25,6 @@ public:
     Content content() const { return m_content; }
     // The absolute URL being shown (empty for the placeholder).
     QUrl url() const { return m_url; }
-
-    // Makes a stored file reference absolute. The attachment helpers install theirs; until
-    // then references are used as they are (relative ones then show the placeholder).
-    static void setUrlResolver(std::function<QString(const QString &)> resolver);
 
     QSize sizeHint() const override { return {m_size, m_size}; }
 

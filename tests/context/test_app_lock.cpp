@@ -179,7 +179,7 @@ private slots:
 
     void unlockAnswered401_data()
     {
-        QTest::addColumn<QString>("refresh");      // "ok", "refused", "down"
+        QTest::addColumn<QString>("refresh");      // "ok", "refused", "down", "<none>" (no refresh token stored)
         QTest::addColumn<int>("secondStatus");     // status of the second unlock
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QStringList>("requests");
@@ -195,6 +195,9 @@ private slots:
         QTest::newRow("renewal offline keeps the lock")
             << "down" << 200 << "Unauthenticated." << QStringList{"POST /api/auth/app-lock/unlock-pin", "POST /api/auth/refresh"}
             << "locked";
+        QTest::newRow("nothing to renew ends the session")
+            << "<none>" << 200 << "Session expired. Please sign in again."
+            << QStringList{"POST /api/auth/app-lock/unlock-pin"} << "signed out";
     }
     void unlockAnswered401()
     {
@@ -203,7 +206,18 @@ private slots:
         QFETCH(QString, expected);
         QFETCH(QStringList, requests);
         QFETCH(QString, state);
-        auto auth = f.signedIn(lifecycle.get(), true);
+        std::unique_ptr<AuthProvider> auth;
+        if (refresh == QLatin1String("<none>")) {
+            // A stored session that was saved without a refresh token.
+            f.storeSession(backendUser(), f.token(QStringLiteral("access")), std::nullopt);
+            f.onStatus(true, false);
+            auth = f.restored(lifecycle.get());
+            QVERIFY(auth->isAppLocked() && !auth->refreshToken());
+            f.backend->clearRequests();
+            f.events.clear();
+        } else {
+            auth = f.signedIn(lifecycle.get(), true);
+        }
         const QString renewed = f.token(QStringLiteral("renewed"));
         int unlocks = 0;
         f.backend->on("POST", QStringLiteral("/api/auth/app-lock/unlock-pin"), [&](const RecordedRequest &r) {
@@ -217,7 +231,7 @@ private slots:
         });
         if (refresh == QLatin1String("ok"))
             f.onRefresh(renewed, QStringLiteral("r2"), backendUser());
-        else
+        else if (refresh != QLatin1String("<none>"))
             f.onRefreshFailure(refresh == QLatin1String("refused") ? 401 : 503);
         QSignalSpy signIn(auth.get(), &AuthProvider::signInRequired);
 
@@ -231,6 +245,8 @@ private slots:
                                              : (auth->isAppLocked() ? QStringLiteral("locked") : QStringLiteral("unlocked"));
         QCOMPARE(actual, state);
         QCOMPARE(signIn.size(), state == QLatin1String("signed out") ? 1 : 0);
+        // A session that ended is gone from the store too: a restart leads to the sign-in.
+        QCOMPARE(f.secure->values.contains(kUserKey), state != QLatin1String("signed out"));
     }
 
     void resetPin()

@@ -151,6 +151,12 @@ private slots:
             state = auth->appLockStatusVerified() ? QStringLiteral("locked") : QStringLiteral("locked unverified");
         QCOMPARE(state, expectedState);
         QCOMPARE(auth->isAuthenticated(), state == QLatin1String("usable"));
+        const QHash<QString, SessionState> states{{QStringLiteral("usable"), SessionState::ready},
+                                                  {QStringLiteral("signed out"), SessionState::signedOut},
+                                                  {QStringLiteral("setup"), SessionState::needsAppPin},
+                                                  {QStringLiteral("locked"), SessionState::locked},
+                                                  {QStringLiteral("locked unverified"), SessionState::locked}};
+        QCOMPARE(int(auth->state()), int(states.value(state)));
         QCOMPARE(auth->accessToken() ? f.name(*auth->accessToken()) : QStringLiteral("<none>"), expectedToken);
         if (state == QLatin1String("signed out")) {
             QVERIFY(!f.secure->values.contains(kUserKey));
@@ -162,6 +168,33 @@ private slots:
         // Tokens and the user never reach the plain preferences.
         QVERIFY(!f.fake.preferences->values.contains(kUserKey));
         QVERIFY(!f.fake.preferences->values.contains(kAccessKey));
+    }
+
+    // The one state: restoring until the restore ends, then the password change before a
+    // pending PIN setup or lock.
+    void stateOrder_data()
+    {
+        QTest::addColumn<bool>("mustChange");
+        QTest::addColumn<QString>("statusReply"); // "open", "configured", "setup"
+        QTest::addColumn<int>("expected");
+        QTest::newRow("ready") << false << "open" << int(SessionState::ready);
+        QTest::newRow("password change over the lock") << true << "configured" << int(SessionState::mustChangePassword);
+        QTest::newRow("password change over the setup") << true << "setup" << int(SessionState::mustChangePassword);
+        QTest::newRow("PIN setup") << false << "setup" << int(SessionState::needsAppPin);
+        QTest::newRow("lock") << false << "configured" << int(SessionState::locked);
+    }
+    void stateOrder()
+    {
+        QFETCH(bool, mustChange);
+        QFETCH(QString, statusReply);
+        QFETCH(int, expected);
+        f.storeSession(backendUser("parent", mustChange), f.token(QStringLiteral("access")), std::nullopt);
+        f.onStatus(statusReply == QLatin1String("configured"), statusReply == QLatin1String("setup"));
+        f.onProfile(backendUser("parent", mustChange));
+        AuthProvider auth;
+        QCOMPARE(int(auth.state()), int(SessionState::restoring));
+        QTRY_VERIFY(!auth.isLoading());
+        QCOMPARE(int(auth.state()), expected);
     }
 
     void restoreReadsAnEarlierPlainCopyOnceAndRemovesIt()

@@ -1,13 +1,16 @@
 #include "context/theme_provider.h"
 #include "core/app_theme.h"
 #include "support/environment.h"
+#include "support/home_sandbox.h"
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 using namespace qb;
@@ -225,6 +228,50 @@ private slots:
             ++images;
         }
         QVERIFY(images >= 4);
+    }
+
+    // The control images go to the user's own cache folder, else to the private temporary
+    // folder; never to the temporary folder that every local user shares.
+    void styleSheetImagesStayPrivate_data()
+    {
+        QTest::addColumn<bool>("cacheBlocked");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("cache folder") << false << "{cache}/theme";
+        QTest::newRow("runtime folder when the cache cannot be made") << true << "{runtime}/Quillbury/tmp/theme";
+    }
+    void styleSheetImagesStayPrivate()
+    {
+        QFETCH(bool, cacheBlocked);
+        QFETCH(QString, folder);
+        test::HomeSandbox sandbox;
+        QVERIFY(sandbox.isValid());
+        if (cacheBlocked)
+            QVERIFY(sandbox.block(QStringLiteral(".qttest")));
+        folder.replace(QStringLiteral("{cache}"), QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+            .replace(QStringLiteral("{runtime}"), sandbox.runtime());
+
+        const QString sheet = AppTheme::buildLight(QColor::fromRgba(kBrand)).styleSheet();
+        int images = 0;
+        for (auto it = QRegularExpression(QStringLiteral("url\\(\"([^\"]+)\"\\)")).globalMatch(sheet); it.hasNext();) {
+            const QString path = it.next().captured(1);
+            QCOMPARE(QFileInfo(path).absolutePath(), folder);
+            QVERIFY2(!path.startsWith(sandbox.sharedTemp()), qPrintable(path));
+            QVERIFY2(QFile::exists(path), qPrintable(path));
+            ++images;
+        }
+        QVERIFY(images >= 4);
+    }
+
+    // Password fields mask each character with a bullet (U+2022), whatever the style's own mark.
+    void passwordFieldsMaskWithBullets()
+    {
+        qApp->setStyleSheet(AppTheme::buildLight(QColor::fromRgba(kBrand)).styleSheet());
+        QLineEdit field;
+        field.setEchoMode(QLineEdit::Password);
+        field.setText(QStringLiteral("pin4"));
+        field.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&field));
+        QCOMPARE(field.displayText(), QString(4, QChar(0x2022)));
     }
 
     // The style sheet draws what the theme says: pixel checks on real widgets.

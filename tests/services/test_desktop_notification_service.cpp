@@ -252,8 +252,7 @@ private slots:
         bool locked = true;
         NotificationNavigation::setSessionView([&locked] {
             SessionView view;
-            view.signedIn = true;
-            view.usable = !locked;
+            view.state = locked ? SessionState::locked : SessionState::ready;
             return view;
         });
         queue({"{\"homework\":1}", "{\"homework\":2}", "{\"homework\":4}"});

@@ -101,9 +101,9 @@ private:
         QVERIFY(test::showNavigator(m_navigator, QStringLiteral("/home")));
     }
 
-    void useSession(bool usable, bool superAdmin = false)
+    void useSession(SessionState state, bool superAdmin = false)
     {
-        m_session = SessionView{false, true, usable, superAdmin};
+        m_session = SessionView{state, superAdmin};
         NotificationNavigation::setSessionView([this] { return m_session; });
     }
 
@@ -252,7 +252,7 @@ private slots:
         QFETCH(int, session);
         QFETCH(QString, expected);
         if (session > 0)
-            useSession(true, session == 2);
+            useSession(SessionState::ready, session == 2);
         showMainNavigator();
         // By name, by a loose word and by notification.
         m_navigator->push(QStringLiteral("/super-admin"));
@@ -335,7 +335,7 @@ private slots:
 
     void tapWhileLockedIsHeldUntilTheSessionIsUsable()
     {
-        useSession(false); // locked
+        useSession(SessionState::locked);
         showMainNavigator();
         m_navigator->push(QStringLiteral("/app-lock"));
         NotificationNavigation::handleTap({{QStringLiteral("route"), QStringLiteral("homework")}});
@@ -343,7 +343,7 @@ private slots:
         QCOMPARE(m_navigator->currentName(), QStringLiteral("/app-lock"));
 
         // Unlocked, but the lock screen is still in front: still held.
-        m_session.usable = true;
+        m_session.state = SessionState::ready;
         NotificationNavigation::sessionChanged();
         QTest::qWait(20);
         QCOMPARE(m_navigator->currentName(), QStringLiteral("/app-lock"));
@@ -372,7 +372,7 @@ private slots:
     {
         QFETCH(QString, shown);
         QFETCH(bool, opens);
-        useSession(true);
+        useSession(SessionState::ready);
         m_navigator = new Navigator;
         m_navigator->setRoutes(AppRoutes::table());
         QVERIFY(test::showNavigator(m_navigator));
@@ -382,17 +382,47 @@ private slots:
         QCOMPARE(NotificationNavigation::canOpenNotification(), opens);
     }
 
-    void signingOutDropsTheKeptNotification()
+    void holdsFollowTheSessionState_data()
     {
-        useSession(false);
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<bool>("kept"); // the held notification survives a session change
+        QTest::newRow("signed out") << int(SessionState::signedOut) << false << false;
+        QTest::newRow("restoring") << int(SessionState::restoring) << false << true;
+        QTest::newRow("password change") << int(SessionState::mustChangePassword) << false << true;
+        QTest::newRow("PIN setup") << int(SessionState::needsAppPin) << false << true;
+        QTest::newRow("locked") << int(SessionState::locked) << false << true;
+        QTest::newRow("ready") << int(SessionState::ready) << true << false;
+    }
+
+    void holdsFollowTheSessionState()
+    {
+        QFETCH(int, state);
+        QFETCH(bool, opens);
+        QFETCH(bool, kept);
+        useSession(SessionState::locked);
         showMainNavigator();
         NotificationNavigation::handleTap({{QStringLiteral("route"), QStringLiteral("fees")}});
         QTRY_VERIFY(NotificationNavigation::pendingNotification().has_value());
-        m_session = SessionView{false, false, false, false};
+        m_session.state = SessionState(state);
+        QCOMPARE(NotificationNavigation::canOpenNotification(), opens);
+        NotificationNavigation::sessionChanged();
+        QCOMPARE(NotificationNavigation::pendingNotification().has_value(), kept);
+        if (opens)
+            QTRY_COMPARE(m_navigator->currentName(), QStringLiteral("/fees"));
+    }
+
+    void signingOutDropsTheKeptNotification()
+    {
+        useSession(SessionState::locked);
+        showMainNavigator();
+        NotificationNavigation::handleTap({{QStringLiteral("route"), QStringLiteral("fees")}});
+        QTRY_VERIFY(NotificationNavigation::pendingNotification().has_value());
+        m_session = SessionView{SessionState::signedOut, false};
         NotificationNavigation::sessionChanged();
         QVERIFY(!NotificationNavigation::pendingNotification());
         // While the stored session is still being restored, nothing is dropped.
-        m_session = SessionView{true, false, false, false};
+        m_session = SessionView{SessionState::restoring, false};
         NotificationNavigation::handleTap({{QStringLiteral("route"), QStringLiteral("fees")}});
         QTRY_VERIFY(NotificationNavigation::pendingNotification().has_value());
         NotificationNavigation::sessionChanged();

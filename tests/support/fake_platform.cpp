@@ -2,6 +2,9 @@
 
 #include "core/async.h"
 
+#include <QBuffer>
+#include <QPdfWriter>
+
 namespace qb::test {
 
 QCoro::Task<std::optional<QString>> FakeSecureStore::read(const QString &key)
@@ -100,10 +103,27 @@ bool FakeFileOpener::showInFolder(const QString &path)
     return result;
 }
 
-QCoro::Task<bool> FakePrinter::print(const QString &jobName, std::function<bool(QPagedPaintDevice &)>)
+QCoro::Task<bool> FakePrinter::print(const QString &jobName, const QPageLayout &layout,
+                                     std::function<bool(QPagedPaintDevice &)> paint)
 {
     jobs << jobName;
-    co_return accept;
+    layouts << layout;
+    if (!failure.isEmpty())
+        throw PlatformError(QStringLiteral("printing"), failure);
+    if (!accept)
+        co_return false;
+    QByteArray bytes;
+    bool painted = false;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter sheet(&buffer);
+        sheet.setResolution(300);
+        sheet.setPageLayout(layout);
+        painted = paint(sheet);
+    }
+    documents << bytes;
+    co_return painted;
 }
 
 QCoro::Task<bool> FakeGeolocation::isServiceEnabled() { co_return serviceEnabled; }

@@ -67,12 +67,19 @@ public:
     bool showInFolder(const QString &path) override;
 };
 
+// An accepted job is painted into a PDF document of the layout asked for, as a printer of
+// that paper would be; documents holds what was printed.
 class FakePrinter : public Printer
 {
 public:
     QStringList jobs;
+    QList<QPageLayout> layouts;
+    QList<QByteArray> documents;
     bool accept = true;
-    QCoro::Task<bool> print(const QString &jobName, std::function<bool(QPagedPaintDevice &)> paint) override;
+    // When set, the dialog fails to open with this text (PlatformError "printing").
+    QString failure;
+    QCoro::Task<bool> print(const QString &jobName, const QPageLayout &layout,
+                            std::function<bool(QPagedPaintDevice &)> paint) override;
 };
 
 class FakeGeolocation : public Geolocation

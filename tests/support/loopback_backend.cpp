@@ -88,6 +88,17 @@ bool LoopbackBackend::waitForRequests(int n, int timeoutMs)
     return QTest::qWaitFor([&] { return count() >= n; }, timeoutMs);
 }
 
+int LoopbackBackend::releaseHeld()
+{
+    std::vector<Waiting> waiting = std::move(m_waiting);
+    m_waiting.clear();
+    for (Waiting &w : waiting) {
+        if (w.client)
+            respond(*w.responder, w.reply);
+    }
+    return static_cast<int>(waiting.size());
+}
+
 void LoopbackBackend::useAsApi(const QString &clientKey)
 {
     ApiConfig::setOverride(apiBase(), clientKey);
@@ -132,6 +143,10 @@ bool LoopbackBackend::handleRequest(const QHttpServerRequest &request, QTcpSocke
     auto responder = std::make_unique<QHttpServerResponder>(makeResponder(request, socket));
     if (reply.never) {
         m_held.push_back(std::move(responder));
+        return true;
+    }
+    if (reply.held) {
+        m_waiting.push_back(Waiting{std::move(responder), QPointer<QTcpSocket>(socket), reply});
         return true;
     }
     if (reply.delayMs > 0) {

@@ -10,7 +10,9 @@
 #include <QHttpServerResponder>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QString>
+#include <QTcpSocket>
 #include <QUrlQuery>
 
 #include <functional>
@@ -41,6 +43,7 @@ struct CannedReply
     QList<QPair<QByteArray, QByteArray>> headers;
     int delayMs = 0;        // answer after this many milliseconds
     bool never = false;     // keep the connection open and never answer
+    bool held = false;      // answer only when the test calls releaseHeld()
 
     static CannedReply json(const Json &value, int status = 200);
     static CannedReply text(const QByteArray &body, int status = 200, const QByteArray &type = "text/html");
@@ -76,6 +79,9 @@ public:
     // Waits (processing events) until at least n requests have arrived; false on time-out.
     bool waitForRequests(int n, int timeoutMs = 5000);
 
+    // Answers every request held so far (CannedReply::held) with its reply; how many.
+    int releaseHeld();
+
     // Points ApiConfig at this server with the given client key.
     void useAsApi(const QString &clientKey = QStringLiteral("test-client-key-0123456789abcd"));
 
@@ -100,6 +106,13 @@ private:
     Handler m_otherwise;
     std::vector<RecordedRequest> m_requests;
     std::vector<std::unique_ptr<QHttpServerResponder>> m_held;
+    struct Waiting
+    {
+        std::unique_ptr<QHttpServerResponder> responder;
+        QPointer<QTcpSocket> client;
+        CannedReply reply;
+    };
+    std::vector<Waiting> m_waiting;
 };
 
 } // namespace qb::test

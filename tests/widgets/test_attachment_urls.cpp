@@ -1,9 +1,11 @@
 #include "widgets/attachment_actions.h"
 #include "services/api_config.h"
 #include "support/environment.h"
+#include "support/home_sandbox.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 using namespace qb;
@@ -237,24 +239,43 @@ private slots:
         QCOMPARE(AttachmentActions::displayFileName(url, title, index, count), expected);
     }
 
+    void downloadsFolder_data()
+    {
+        QTest::addColumn<QStringList>("blocked"); // folders that cannot be made, relative to the home
+        QTest::addColumn<QString>("parent");      // where "Quillbury" is made
+        QTest::addColumn<bool>("closed");         // the parent is closed to other users
+        QTest::newRow("Downloads") << QStringList{} << "{home}/Downloads" << false;
+        QTest::newRow("private temporary folder when Downloads cannot be made")
+            << QStringList{"Downloads"} << "{cache}/tmp" << true;
+        QTest::newRow("runtime folder when the cache cannot be made either")
+            << QStringList{"Downloads", ".qttest"} << "{runtime}/Quillbury/tmp" << true;
+    }
     void downloadsFolder()
     {
+        QFETCH(QStringList, blocked);
+        QFETCH(QString, parent);
+        QFETCH(bool, closed);
         // A home of our own, so the test never writes into the user's real Downloads folder.
-        QTemporaryDir home;
-        QVERIFY(home.isValid());
-        const QByteArray oldHome = qgetenv("HOME");
-        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("HOME", QFile::encodeName(home.path()));
-        qunsetenv("XDG_CONFIG_HOME");
-        const QString folder = AttachmentActions::getAppDownloadsDirectory();
-        const QString target = AttachmentActions::targetFile(QStringLiteral("https://h/receipt.PDF"), QStringLiteral("Fees"));
-        qputenv("HOME", oldHome);
-        if (!oldConfig.isEmpty())
-            qputenv("XDG_CONFIG_HOME", oldConfig);
+        test::HomeSandbox sandbox;
+        QVERIFY(sandbox.isValid());
+        for (const QString &path : std::as_const(blocked))
+            QVERIFY(sandbox.block(path));
+        parent.replace(QStringLiteral("{home}"), sandbox.home())
+            .replace(QStringLiteral("{cache}"), QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+            .replace(QStringLiteral("{runtime}"), sandbox.runtime());
 
-        QCOMPARE(QFileInfo(folder).fileName(), QStringLiteral("Quillbury"));
+        const QString folder = QDir::fromNativeSeparators(AttachmentActions::getAppDownloadsDirectory());
+        const QString target = AttachmentActions::targetFile(QStringLiteral("https://h/receipt.PDF"), QStringLiteral("Fees"));
+
+        QCOMPARE(folder, parent + QStringLiteral("/Quillbury"));
         QVERIFY(QFileInfo(folder).isDir());
-        QVERIFY2(QDir::fromNativeSeparators(folder).startsWith(home.path()), qPrintable(folder));
+        // Never in the temporary folder that every local user shares.
+        QVERIFY2(!folder.startsWith(sandbox.sharedTemp()), qPrintable(folder));
+        if (closed) {
+            const QFile::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+            QCOMPARE(QFileInfo(parent).permissions() & others, QFile::Permissions());
+        }
         QCOMPARE(target, QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("Fees.pdf"))));
     }
 };

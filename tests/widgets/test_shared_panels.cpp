@@ -279,24 +279,36 @@ private slots:
     {
         QTest::addColumn<QString>("url"); // "{origin}" is the loopback origin
         QTest::addColumn<int>("requests");
+        QTest::addColumn<QString>("path"); // of the request, when one is made
         QTest::addColumn<int>("content");
-        QTest::newRow("blank") << "   " << 0 << int(SchoolLogo::Content::placeholder);
-        QTest::newRow("image") << " {origin}/logo.png " << 1 << int(SchoolLogo::Content::image);
-        QTest::newRow("missing") << "{origin}/missing.png" << 1 << int(SchoolLogo::Content::placeholder);
-        QTest::newRow("not an image") << "{origin}/page.html" << 1 << int(SchoolLogo::Content::placeholder);
-        QTest::newRow("file URL never fetched") << "file:///etc/hostname" << 0 << int(SchoolLogo::Content::placeholder);
-        QTest::newRow("relative path unresolved") << "/storage/logo.png" << 0 << int(SchoolLogo::Content::placeholder);
+        const int image = int(SchoolLogo::Content::image);
+        const int placeholder = int(SchoolLogo::Content::placeholder);
+        QTest::newRow("blank") << "   " << 0 << "" << placeholder;
+        QTest::newRow("image") << " {origin}/logo.png " << 1 << "/logo.png" << image;
+        QTest::newRow("missing") << "{origin}/missing.png" << 1 << "/missing.png" << placeholder;
+        QTest::newRow("not an image") << "{origin}/page.html" << 1 << "/page.html" << placeholder;
+        QTest::newRow("file URL never fetched") << "file:///etc/hostname" << 0 << "" << placeholder;
+        // Stored references are made absolute on the backend, as every attachment is.
+        QTest::newRow("site-relative storage path") << "/storage/logo.png" << 1 << "/storage/logo.png" << image;
+        QTest::newRow("upload name") << "school_uploads/logo.png" << 1 << "/storage/school_uploads/logo.png" << image;
+        QTest::newRow("development host") << "http://localhost:8000/storage/logo.png" << 1 << "/storage/logo.png" << image;
+        QTest::newRow("development host, API storage path")
+            << "http://127.0.0.1:8000/api/storage/logo.png" << 1 << "/storage/logo.png" << image;
+        QTest::newRow("bare name") << "logo.png" << 0 << "" << placeholder;
     }
 
     void schoolLogoLoads()
     {
         QFETCH(QString, url);
         QFETCH(int, requests);
+        QFETCH(QString, path);
         QFETCH(int, content);
         NetworkImageCache::instance().clear();
         test::LoopbackBackend backend;
         backend.useAsApi();
-        backend.on("GET", QStringLiteral("/logo.png"), test::CannedReply{200, test::pngBytes(QSize(8, 4), Qt::red), "image/png"});
+        const test::CannedReply png{200, test::pngBytes(QSize(8, 4), Qt::red), "image/png"};
+        for (const char *served : {"/logo.png", "/storage/logo.png", "/storage/school_uploads/logo.png"})
+            backend.on("GET", QString::fromLatin1(served), png);
         backend.on("GET", QStringLiteral("/page.html"), test::CannedReply::text("<html></html>"));
         url.replace(QStringLiteral("{origin}"), backend.origin());
 
@@ -307,6 +319,7 @@ private slots:
             // A plain GET: neither the client key nor a token goes with it.
             QVERIFY(backend.last().header("authorization").isEmpty());
             QVERIFY(backend.last().header("x-quillby-client-key").isEmpty());
+            QCOMPARE(backend.last().path, path);
         } else {
             QTest::qWait(50);
         }
@@ -323,6 +336,7 @@ private slots:
     {
         NetworkImageCache::instance().clear();
         test::LoopbackBackend backend;
+        backend.useAsApi();
         backend.on("GET", QStringLiteral("/logo.png"), test::CannedReply{200, test::pngBytes(QSize(8, 4), Qt::green), "image/png", {}, 100});
         const QString url = backend.origin() + QStringLiteral("/logo.png");
         SchoolLogo first(url, 40, Qt::white, Qt::blue, 8);

@@ -1,123 +1,16 @@
 #include "api.h"
 
+#include "collection.h"
 #include "credentials.h"
 #include "multipart.h"
+#include "seed.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 namespace qb::sample {
 namespace {
-
-// A failure answered with the envelope's failure form.
-struct ApiError
-{
-    int status;
-    QString message;
-    Json errors = Json();
-};
-
-ApiReply ok(Json data, const QString &message = {}, int status = 200)
-{
-    Json body = {{"success", true}};
-    if (!message.isEmpty())
-        body["message"] = ss(message);
-    if (!data.is_null())
-        body["data"] = std::move(data);
-    return ApiReply{status, std::move(body)};
-}
-
-ApiReply failure(const ApiError &e)
-{
-    Json body = {{"success", false}, {"message", ss(e.message)}};
-    if (!e.errors.is_null())
-        body["errors"] = e.errors;
-    return ApiReply{e.status, std::move(body)};
-}
-
-qint64 now()
-{
-    return QDateTime::currentSecsSinceEpoch();
-}
-
-// Collects field errors, the first per field; check() throws them as one 422 failure whose
-// message is the first error.
-class Validator
-{
-public:
-    void add(const char *field, const QString &message)
-    {
-        if (m_errors.contains(field))
-            return;
-        if (m_first.isEmpty())
-            m_first = message;
-        m_errors[field] = Json::array({ss(message)});
-    }
-    bool has(const char *field) const { return m_errors.contains(field); }
-    void check() const
-    {
-        if (!m_first.isEmpty())
-            throw ApiError{422, m_first, m_errors};
-    }
-
-private:
-    Json m_errors = Json::object();
-    QString m_first;
-};
-
-// Refuses the request for one field.
-[[noreturn]] void refuseField(const char *field, const QString &message)
-{
-    Validator v;
-    v.add(field, message);
-    v.check();
-    Q_UNREACHABLE();
-}
-
-Json jsonBody(const ApiRequest &request)
-{
-    if (request.body.trimmed().isEmpty())
-        return Json::object();
-    const auto parsed = parseJson(request.body);
-    if (!parsed)
-        throw ApiError{400, QStringLiteral("The request body is not valid JSON.")};
-    if (!parsed->is_object())
-        throw ApiError{400, QStringLiteral("The request body must be a JSON object.")};
-    return *parsed;
-}
-
-enum class Text { Trimmed, AsSent };
-
-// Trims text (unless it is taken as sent) and records "required" when nothing is left and
-// "too long" past maxLength.
-QString checkedText(QString text, const char *key, const QString &label, Validator &v, Text mode, qsizetype maxLength)
-{
-    if (mode == Text::Trimmed)
-        text = text.trimmed();
-    if (text.isEmpty())
-        v.add(key, QStringLiteral("The %1 field is required.").arg(label));
-    else if (text.size() > maxLength)
-        v.add(key, QStringLiteral("The %1 must not be longer than %2 characters.").arg(label).arg(maxLength));
-    return text;
-}
-
-// The text under key. A missing, null or (trimmed) empty value records "required"; any other
-// kind of value records "must be text".
-QString textField(const Json &body, const char *key, const QString &label, Validator &v, Text mode = Text::Trimmed,
-                  qsizetype maxLength = 255)
-{
-    const Json *value = json::find(body, key);
-    if (json::isNone(value)) {
-        v.add(key, QStringLiteral("The %1 field is required.").arg(label));
-        return {};
-    }
-    if (!value->is_string()) {
-        v.add(key, QStringLiteral("The %1 field must be text.").arg(label));
-        return {};
-    }
-    return checkedText(json::text(value), key, label, v, mode, maxLength);
-}
 
 bool isTenDigits(const QString &text)
 {
@@ -171,49 +64,6 @@ QString newPinFields(const Json &body, Validator &v)
     return pin;
 }
 
-// A positive whole number written in decimal digits only.
-std::optional<qint64> pathId(const QString &segment)
-{
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,15}$"));
-    if (!digits.match(segment).hasMatch())
-        return std::nullopt;
-    return segment.toLongLong();
-}
-
-// A text field of a multipart form, decoded as UTF-8 (invalid bytes are refused).
-QString formText(const FormResult &form, const char *key, const QString &label, Validator &v, Text mode = Text::Trimmed,
-                 qsizetype maxLength = 255)
-{
-    const FormPart *part = form.find(key);
-    if (!part) {
-        v.add(key, QStringLiteral("The %1 field is required.").arg(label));
-        return {};
-    }
-    if (part->isFile) {
-        v.add(key, QStringLiteral("The %1 field must be text.").arg(label));
-        return {};
-    }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(part->data);
-    if (decoder.hasError()) {
-        v.add(key, QStringLiteral("The %1 field must be UTF-8 text.").arg(label));
-        return {};
-    }
-    return checkedText(text, key, label, v, mode, maxLength);
-}
-
-// The image kind of a logo by its first bytes, or "" when it is none of JPEG, PNG and WebP.
-QByteArray imageKind(const QByteArray &data)
-{
-    if (data.startsWith("\xFF\xD8\xFF"))
-        return "image/jpeg";
-    if (data.startsWith("\x89PNG\r\n\x1A\n"))
-        return "image/png";
-    if (data.size() >= 12 && data.startsWith("RIFF") && data.mid(8, 4) == "WEBP")
-        return "image/webp";
-    return {};
-}
-
 constexpr qint64 kMaxLogoBytes = 10 * 1024 * 1024;
 constexpr int kPinAttempts = 5;
 constexpr qint64 kPinBlockSeconds = 60;
@@ -225,29 +75,118 @@ SampleApi::SampleApi(DemoStore &store, TokenSigner signer, ApiOptions options)
     , m_signer(std::move(signer))
     , m_options(std::move(options))
 {
-    m_routes = {
-        {"POST", QStringLiteral("/auth/login"), &SampleApi::loginByEmail},
-        {"POST", QStringLiteral("/auth/phone-password-login"), &SampleApi::loginByPhone},
-        {"POST", QStringLiteral("/auth/refresh"), &SampleApi::refresh},
-        {"GET", QStringLiteral("/profile"), &SampleApi::profile},
-        {"POST", QStringLiteral("/auth/logout"), &SampleApi::logout},
-        {"POST", QStringLiteral("/auth/change-password"), &SampleApi::changePassword},
-        {"GET", QStringLiteral("/auth/app-lock/status"), &SampleApi::appLockStatus},
-        {"POST", QStringLiteral("/auth/app-lock/setup"), &SampleApi::appLockSetup},
-        {"POST", QStringLiteral("/auth/app-lock/unlock-pin"), &SampleApi::appLockUnlock},
-        {"POST", QStringLiteral("/auth/app-lock/reset-pin"), &SampleApi::appLockReset},
-        {"GET", QStringLiteral("/notifications/unread-summary"), &SampleApi::unreadSummary},
-        {"POST", QStringLiteral("/notifications/mark-viewed"), &SampleApi::markViewed},
-        {"GET", QStringLiteral("/locations/countries"), &SampleApi::countries},
-        {"GET", QStringLiteral("/locations/states/{}"), &SampleApi::states},
-        {"GET", QStringLiteral("/locations/cities/{}"), &SampleApi::cities},
-        {"POST", QStringLiteral("/school-requests"), &SampleApi::registerSchool},
-    };
+    addRoute("POST", QStringLiteral("/auth/login"), &SampleApi::loginByEmail);
+    addRoute("POST", QStringLiteral("/auth/phone-password-login"), &SampleApi::loginByPhone);
+    addRoute("POST", QStringLiteral("/auth/refresh"), &SampleApi::refresh);
+    addRoute("GET", QStringLiteral("/profile"), &SampleApi::profile);
+    addRoute("POST", QStringLiteral("/auth/logout"), &SampleApi::logout);
+    addRoute("POST", QStringLiteral("/auth/change-password"), &SampleApi::changePassword);
+    addRoute("GET", QStringLiteral("/auth/app-lock/status"), &SampleApi::appLockStatus);
+    addRoute("POST", QStringLiteral("/auth/app-lock/setup"), &SampleApi::appLockSetup);
+    addRoute("POST", QStringLiteral("/auth/app-lock/unlock-pin"), &SampleApi::appLockUnlock);
+    addRoute("POST", QStringLiteral("/auth/app-lock/reset-pin"), &SampleApi::appLockReset);
+    addRoute("GET", QStringLiteral("/notifications/unread-summary"), &SampleApi::unreadSummary);
+    addRoute("POST", QStringLiteral("/notifications/mark-viewed"), &SampleApi::markViewed);
+    addRoute("POST", QStringLiteral("/school-requests"), &SampleApi::registerSchool);
+}
+
+SampleApi::~SampleApi() = default;
+
+// What a module's setup works on: routes go into the API's table under the module's name.
+class SampleApi::Setup : public ModuleSetup
+{
+public:
+    Setup(SampleApi &api, QString dataDir)
+        : m_api(api)
+        , m_dataDir(std::move(dataDir))
+        , m_now(QDateTime::currentDateTime())
+    {
+    }
+
+    void setModule(const QString &name) { m_module = name; }
+
+    void route(const QByteArray &method, const QString &pattern, Handler handler, Access access) override
+    {
+        m_api.addRoute(method, pattern, std::move(handler), access, m_module);
+    }
+
+    Collection &collection(const QString &name) override
+    {
+        static const QRegularExpression word(QStringLiteral("^[a-z0-9][a-z0-9_-]{0,63}$"));
+        if (!word.match(name).hasMatch())
+            failSeed(QStringLiteral("module %1: \"%2\" is not a collection name (a-z, 0-9, \"-\" and \"_\")")
+                         .arg(m_module, name));
+        auto &slot = m_api.m_collections[name];
+        if (!slot) {
+            slot = std::make_unique<Collection>(name);
+            const QString fileName = name + QStringLiteral(".json");
+            slot->seed(readSeedArray(m_dataDir, fileName), m_api.m_store.defaultSchoolId(), m_now,
+                       QDir(m_dataDir).filePath(fileName));
+        }
+        return *slot;
+    }
+
+    void mount(const Resource &resource) override
+    {
+        for (ResourceRoute &r : resourceRoutes(resource))
+            route(r.method, r.pattern, std::move(r.handler), Access::Token);
+    }
+
+    QString dataDir() const override { return m_dataDir; }
+    Services services() override { return Services{m_api.m_store, m_api.m_uploads}; }
+
+private:
+    SampleApi &m_api;
+    QString m_dataDir;
+    QDateTime m_now;
+    QString m_module;
+};
+
+bool SampleApi::loadModules(const QString &dataDir, QString *error)
+{
+    try {
+        Setup setup(*this, dataDir);
+        for (const RegisteredModule &module : registeredModules()) {
+            setup.setModule(module.name);
+            module.setUp(setup);
+        }
+    } catch (const SeedError &e) {
+        *error = e.text;
+        return false;
+    }
+    return m_uploads.loadStatic(QDir(dataDir).filePath(QStringLiteral("files")), error);
+}
+
+void SampleApi::addRoute(const QByteArray &method, const QString &pattern, Member member)
+{
+    addRoute(method, pattern, [this, member](Call &call) { return (this->*member)(call.request, call.params); },
+             Access::Open, QString());
+}
+
+void SampleApi::addRoute(const QByteArray &method, const QString &pattern, Handler handler, Access access,
+                         const QString &owner)
+{
+    const QString who = owner.isEmpty() ? QStringLiteral("the built-in routes") : QStringLiteral("module ") + owner;
+    if (!pattern.startsWith(QLatin1Char('/')) || pattern.contains(QLatin1String("//")) || pattern.size() < 2
+        || pattern.endsWith(QLatin1Char('/')))
+        failSeed(QStringLiteral("%1: \"%2\" is not a route pattern like \"/circulars/{}\"").arg(who, pattern));
+    const QStringList segments = pattern.split(QLatin1Char('/'));
+    for (const Route &r : m_routes) {
+        if (r.method == method && r.pattern == segments)
+            failSeed(QStringLiteral("%1: the route %2 %3 is already taken by %4")
+                         .arg(who, QString::fromLatin1(method), pattern,
+                              r.owner.isEmpty() ? QStringLiteral("the built-in routes") : QStringLiteral("module ") + r.owner));
+    }
+    m_routes.push_back(Route{method, segments, std::move(handler), access, owner});
 }
 
 ApiReply SampleApi::handle(const ApiRequest &request)
 {
     try {
+        // Stored files are fetched like a web server's static files (images carry no client key);
+        // uploaded ones sit behind an unguessable path.
+        if (request.path.startsWith(QLatin1String("/storage/")))
+            return serveFile(request);
         if (!m_options.clientKey.isEmpty()
             && !constantTimeEquals(request.header("x-quillby-client-key"), m_options.clientKey.toUtf8()))
             throw ApiError{401, QStringLiteral("Invalid client key.")};
@@ -270,30 +209,64 @@ ApiReply SampleApi::route(const ApiRequest &request)
     if (segments.size() > 2 && segments.last().isEmpty())
         segments.removeLast(); // one trailing "/"
 
+    // Of the routes whose pattern fits, the most specific wins: the first segment where two
+    // patterns differ decides, and a literal beats "{}".
     bool pathKnown = false;
+    const Route *best = nullptr;
     for (const Route &r : m_routes) {
-        const QStringList pattern = r.pattern.split(QLatin1Char('/'));
-        if (pattern.size() != segments.size())
+        if (r.pattern.size() != segments.size())
             continue;
-        Params params;
         bool match = true;
-        for (qsizetype i = 0; i < pattern.size() && match; ++i) {
-            if (pattern[i] == QLatin1String("{}")) {
-                match = !segments[i].isEmpty();
-                params.append(segments[i]);
-            } else {
-                match = pattern[i] == segments[i];
-            }
-        }
+        for (qsizetype i = 0; i < r.pattern.size() && match; ++i)
+            match = r.pattern[i] == QLatin1String("{}") ? !segments[i].isEmpty() : r.pattern[i] == segments[i];
         if (!match)
             continue;
         pathKnown = true;
-        if (r.method == request.method)
-            return (this->*r.handler)(request, params);
+        if (r.method != request.method)
+            continue;
+        if (best) {
+            bool moreSpecific = false;
+            for (qsizetype i = 0; i < r.pattern.size(); ++i) {
+                const bool wild = r.pattern[i] == QLatin1String("{}");
+                const bool bestWild = best->pattern[i] == QLatin1String("{}");
+                if (wild != bestWild) {
+                    moreSpecific = !wild;
+                    break;
+                }
+            }
+            if (!moreSpecific)
+                continue;
+        }
+        best = &r;
     }
-    if (pathKnown)
+    if (!best) {
+        if (pathKnown)
+            throw ApiError{405, QStringLiteral("The %1 method is not supported for this route.").arg(QString::fromLatin1(request.method))};
+        throw ApiError{404, QStringLiteral("The requested resource was not found.")};
+    }
+
+    Params params;
+    for (qsizetype i = 0; i < best->pattern.size(); ++i)
+        if (best->pattern[i] == QLatin1String("{}"))
+            params.append(segments[i]);
+    Account *account = best->access == Access::Token ? &authenticate(request) : nullptr;
+    Call call(request, params, account, Services{m_store, m_uploads});
+    return best->handler(call);
+}
+
+ApiReply SampleApi::serveFile(const ApiRequest &request) const
+{
+    if (request.method != "GET")
         throw ApiError{405, QStringLiteral("The %1 method is not supported for this route.").arg(QString::fromLatin1(request.method))};
-    throw ApiError{404, QStringLiteral("The requested resource was not found.")};
+    const StoredFile *file = m_uploads.find(request.path);
+    if (!file)
+        throw ApiError{404, QStringLiteral("The requested resource was not found.")};
+    ApiReply reply;
+    reply.raw = file->data;
+    reply.contentType = file->mime;
+    reply.headers = {{"X-Content-Type-Options", "nosniff"},
+                     {"Content-Security-Policy", "default-src 'none'; img-src 'self' data:; style-src 'unsafe-inline'; sandbox"}};
+    return reply;
 }
 
 // ---- Sign-in and session ----
@@ -547,35 +520,6 @@ ApiReply SampleApi::markViewed(const ApiRequest &request, const Params &)
     if (account.unread.contains(ss(module)))
         account.unread[ss(module)] = 0;
     return ok(Json(), QStringLiteral("Marked as viewed"));
-}
-
-// ---- Locations ----
-
-ApiReply SampleApi::countries(const ApiRequest &, const Params &)
-{
-    return ok(m_store.countries());
-}
-
-ApiReply SampleApi::states(const ApiRequest &, const Params &params)
-{
-    const auto id = pathId(params.value(0));
-    if (!id)
-        throw ApiError{422, QStringLiteral("The country id must be a whole number.")};
-    const auto rows = m_store.states(*id);
-    if (!rows)
-        throw ApiError{404, QStringLiteral("Country not found.")};
-    return ok(*rows);
-}
-
-ApiReply SampleApi::cities(const ApiRequest &, const Params &params)
-{
-    const auto id = pathId(params.value(0));
-    if (!id)
-        throw ApiError{422, QStringLiteral("The state id must be a whole number.")};
-    const auto rows = m_store.cities(*id);
-    if (!rows)
-        throw ApiError{404, QStringLiteral("State not found.")};
-    return ok(*rows);
 }
 
 // ---- School registration ----

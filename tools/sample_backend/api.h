@@ -5,8 +5,11 @@
 // message and a 4xx status, never a crash.
 
 #include "core/json.h"
+#include "envelope.h"
+#include "module.h"
 #include "store.h"
 #include "tokens.h"
+#include "uploads.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -15,26 +18,11 @@
 #include <QUrlQuery>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <vector>
 
 namespace qb::sample {
-
-struct ApiRequest
-{
-    QByteArray method; // "GET", "POST", ...
-    QString path;      // decoded, e.g. "/api/locations/states/1"
-    QUrlQuery query;
-    QMap<QByteArray, QByteArray> headers; // names lower-cased
-    QByteArray body;
-
-    QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
-};
-
-struct ApiReply
-{
-    int status = 200;
-    Json body;
-};
 
 struct ApiOptions
 {
@@ -48,6 +36,12 @@ class SampleApi
 public:
     SampleApi(DemoStore &store, TokenSigner signer, ApiOptions options);
 
+    ~SampleApi();
+
+    // Sets up the registered feature modules (their routes and seed files in dataDir) and the
+    // seeded files of dataDir/files. On failure returns false with the reason in error.
+    bool loadModules(const QString &dataDir, QString *error);
+
     // Answers one request; never throws.
     ApiReply handle(const ApiRequest &request);
 
@@ -56,15 +50,21 @@ public:
 
 private:
     using Params = QStringList; // the path segments matched by "{}" in a route
-    using Handler = ApiReply (SampleApi::*)(const ApiRequest &, const Params &);
+    using Member = ApiReply (SampleApi::*)(const ApiRequest &, const Params &);
     struct Route
     {
         QByteArray method;
-        QString pattern; // below /api; "{}" matches one segment
+        QStringList pattern; // the segments below /api; "{}" matches one segment
         Handler handler;
+        Access access;
+        QString owner; // the module that added it, "" for the built-in routes
     };
+    class Setup;
 
+    void addRoute(const QByteArray &method, const QString &pattern, Handler handler, Access access, const QString &owner);
+    void addRoute(const QByteArray &method, const QString &pattern, Member member);
     ApiReply route(const ApiRequest &request);
+    ApiReply serveFile(const ApiRequest &request) const;
 
     // Sign-in and session.
     ApiReply loginByEmail(const ApiRequest &request, const Params &);
@@ -81,10 +81,6 @@ private:
     // Unread counts.
     ApiReply unreadSummary(const ApiRequest &request, const Params &);
     ApiReply markViewed(const ApiRequest &request, const Params &);
-    // Locations (no token).
-    ApiReply countries(const ApiRequest &request, const Params &);
-    ApiReply states(const ApiRequest &request, const Params &);
-    ApiReply cities(const ApiRequest &request, const Params &);
     // School registration (multipart, no token).
     ApiReply registerSchool(const ApiRequest &request, const Params &);
 
@@ -98,6 +94,8 @@ private:
     TokenSigner m_signer;
     ApiOptions m_options;
     std::vector<Route> m_routes;
+    Uploads m_uploads;
+    std::map<QString, std::unique_ptr<Collection>> m_collections; // by name
     QSet<QString> m_endedSessions;      // ended by sign-out or a reused refresh token
     QSet<QString> m_usedRefreshTokens;  // token ids already exchanged (each refresh token works once)
 };

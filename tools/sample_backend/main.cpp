@@ -133,6 +133,10 @@ int main(int argc, char *argv[])
     options.clientKey = parser.value(keyOption);
     options.accessTtl = ttl;
     SampleApi api(store, TokenSigner(secret), options);
+    if (!api.loadModules(parser.value(dataOption), &error)) {
+        QTextStream(stderr) << "quillbury-sample-backend: " << error << Qt::endl;
+        return 1;
+    }
     SampleServer server(api);
     const quint16 bound = server.start(static_cast<quint16>(port));
     if (bound == 0) {

@@ -45,12 +45,14 @@ bool SampleServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *
     in.body = request.body();
 
     const ApiReply reply = m_api.handle(in);
-    const QByteArray body = dumpJsonBytes(reply.body);
+    const QByteArray body = reply.isRaw() ? reply.raw : dumpJsonBytes(reply.body);
 
     QHttpServerResponder responder = makeResponder(request, socket);
     responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
-    responder.writeHeader("Content-Type", "application/json; charset=utf-8");
+    responder.writeHeader("Content-Type", reply.isRaw() ? reply.contentType : QByteArray("application/json; charset=utf-8"));
     responder.writeHeader("Cache-Control", "no-store");
+    for (const auto &[name, value] : reply.headers)
+        responder.writeHeader(name, value);
     responder.writeHeader("Content-Length", QByteArray::number(body.size()));
     responder.writeBody(body);
 

@@ -1,6 +1,7 @@
 #include "store.h"
 
 #include "credentials.h"
+#include "seed.h"
 
 #include <QDate>
 #include <QDir>
@@ -26,58 +27,14 @@ const QSet<QString> &roleWords()
 const char *const kModuleWords[] = {"homework", "announcements", "circulars", "gallery",
                                     "gatepass", "leave", "resources", "tests"};
 
-// Thrown while reading the seed; load() turns it into its error text.
-struct SeedError
-{
-    QString text;
-};
-
 [[noreturn]] void fail(const QString &text)
 {
-    throw SeedError{text};
+    failSeed(text);
 }
 
 Json readList(const QString &dir, const QString &fileName, const char *key)
 {
-    QFile file(QDir(dir).filePath(fileName));
-    if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("%1: cannot be read (%2)").arg(file.fileName(), file.errorString()));
-    const auto doc = parseJson(file.readAll());
-    if (!doc)
-        fail(QStringLiteral("%1: not valid JSON").arg(file.fileName()));
-    const Json *list = json::find(*doc, key);
-    if (!list || !list->is_array())
-        fail(QStringLiteral("%1: \"%2\" must be a list").arg(file.fileName(), QLatin1String(key)));
-    for (const Json &entry : *list)
-        if (!entry.is_object())
-            fail(QStringLiteral("%1: every entry of \"%2\" must be an object").arg(file.fileName(), QLatin1String(key)));
-    return *list;
-}
-
-qint64 requireId(const Json &entry, const char *key, const QString &where)
-{
-    const Json *v = json::find(entry, key);
-    if (!v || !v->is_number_integer() || v->get<qint64>() <= 0)
-        fail(QStringLiteral("%1: \"%2\" must be a positive whole number").arg(where, QLatin1String(key)));
-    return v->get<qint64>();
-}
-
-QString requireText(const Json &entry, const char *key, const QString &where, bool allowEmpty = false)
-{
-    const Json *v = json::find(entry, key);
-    if (!v || !v->is_string() || (!allowEmpty && json::text(v).trimmed().isEmpty()))
-        fail(QStringLiteral("%1: \"%2\" must be text").arg(where, QLatin1String(key)));
-    return json::text(v);
-}
-
-bool optionalFlag(const Json &entry, const char *key, const QString &where)
-{
-    const Json *v = json::find(entry, key);
-    if (json::isNone(v))
-        return false;
-    if (!v->is_boolean())
-        fail(QStringLiteral("%1: \"%2\" must be true or false").arg(where, QLatin1String(key)));
-    return v->get<bool>();
+    return readSeedList(dir, fileName, key);
 }
 
 QByteArray requireHash(const Json &entry, const char *key, const QString &where)
@@ -86,28 +43,6 @@ QByteArray requireHash(const Json &entry, const char *key, const QString &where)
     if (!isSecretHash(hash))
         fail(QStringLiteral("%1: \"%2\" is not a password hash this program can check").arg(where, QLatin1String(key)));
     return hash;
-}
-
-// Rows {"id", "name", ...} grouped under the id held in parentKey; parents must exist.
-std::map<qint64, Json> groupRows(const Json &rows, const char *parentKey, const QSet<qint64> &parents,
-                                 const QString &file, QSet<qint64> *ids)
-{
-    std::map<qint64, Json> grouped;
-    for (const Json &row : rows) {
-        const QString where = QStringLiteral("%1: %2").arg(file, json::text(json::find(row, "name")));
-        const qint64 id = requireId(row, "id", where);
-        requireText(row, "name", where);
-        const qint64 parent = requireId(row, parentKey, where);
-        if (!parents.contains(parent))
-            fail(QStringLiteral("%1: unknown \"%2\" %3").arg(where, QLatin1String(parentKey)).arg(parent));
-        if (ids->contains(id))
-            fail(QStringLiteral("%1: the id %2 is used twice").arg(file).arg(id));
-        ids->insert(id);
-        auto [it, fresh] = grouped.try_emplace(parent, Json::array());
-        Q_UNUSED(fresh);
-        it->second.push_back(row);
-    }
-    return grouped;
 }
 
 std::optional<int> ageOn(const QString &dateOfBirth, const QDate &today)
@@ -206,22 +141,6 @@ bool DemoStore::load(const QString &dir, QString *error)
             m_students.push_back(student);
         }
 
-        // Locations.
-        const QString locationsFile = QStringLiteral("locations.json");
-        QSet<qint64> countryIds;
-        for (const Json &country : readList(dir, locationsFile, "countries")) {
-            const QString where = QStringLiteral("%1: %2").arg(locationsFile, json::text(json::find(country, "name")));
-            const qint64 id = requireId(country, "id", where);
-            requireText(country, "name", where);
-            if (countryIds.contains(id))
-                fail(QStringLiteral("%1: the id %2 is used twice").arg(locationsFile).arg(id));
-            countryIds.insert(id);
-            m_countries.push_back(country);
-        }
-        QSet<qint64> stateIds;
-        m_statesByCountry = groupRows(readList(dir, locationsFile, "states"), "country_id", countryIds, locationsFile, &stateIds);
-        QSet<qint64> cityIds;
-        m_citiesByState = groupRows(readList(dir, locationsFile, "cities"), "state_id", stateIds, locationsFile, &cityIds);
     } catch (const SeedError &e) {
         *error = e.text;
         return false;
@@ -283,19 +202,7 @@ Json DemoStore::userObject(const Account &account) const
         return v ? *v : Json();
     };
 
-    Json students = Json::array();
-    const QDate today = QDate::currentDate();
-    for (const Json &student : m_students) {
-        if (json::wholeNumber(json::find(student, "parent_user_id")) != account.id)
-            continue;
-        Json row = Json::object();
-        for (const auto &[key, value] : student.items())
-            if (key != "parent_user_id")
-                row[key] = value;
-        const auto age = ageOn(json::text(json::find(student, "date_of_birth")), today);
-        row["age"] = age ? Json(*age) : Json();
-        students.push_back(std::move(row));
-    }
+    const Json students = linkedStudents(account);
 
     return Json{
         {"id", account.id},
@@ -316,34 +223,33 @@ Json DemoStore::userObject(const Account &account) const
     };
 }
 
-Json DemoStore::countries() const
+const Json *DemoStore::school(qint64 id) const
 {
-    return m_countries;
+    auto it = m_schools.find(id);
+    return it == m_schools.end() ? nullptr : &it->second;
 }
 
-std::optional<Json> DemoStore::states(qint64 countryId) const
+qint64 DemoStore::defaultSchoolId() const
 {
-    bool known = false;
-    for (const Json &c : m_countries)
-        known = known || json::wholeNumber(json::find(c, "id")) == countryId;
-    if (!known)
-        return std::nullopt;
-    auto it = m_statesByCountry.find(countryId);
-    return it == m_statesByCountry.end() ? Json::array() : it->second;
+    return m_schools.empty() ? 0 : m_schools.begin()->first;
 }
 
-std::optional<Json> DemoStore::cities(qint64 stateId) const
+Json DemoStore::linkedStudents(const Account &account) const
 {
-    for (const auto &[country, states] : m_statesByCountry) {
-        Q_UNUSED(country);
-        for (const Json &s : states) {
-            if (json::wholeNumber(json::find(s, "id")) == stateId) {
-                auto it = m_citiesByState.find(stateId);
-                return it == m_citiesByState.end() ? Json::array() : it->second;
-            }
-        }
+    Json students = Json::array();
+    const QDate today = QDate::currentDate();
+    for (const Json &student : m_students) {
+        if (json::wholeNumber(json::find(student, "parent_user_id")) != account.id)
+            continue;
+        Json row = Json::object();
+        for (const auto &[key, value] : student.items())
+            if (key != "parent_user_id")
+                row[key] = value;
+        const auto age = ageOn(json::text(json::find(student, "date_of_birth")), today);
+        row["age"] = age ? Json(*age) : Json();
+        students.push_back(std::move(row));
     }
-    return std::nullopt;
+    return students;
 }
 
 Json DemoStore::addSchoolRequest(Json record, QByteArray passwordHash, QByteArray logo)

@@ -5,7 +5,8 @@
 //   schools.json    {"schools": [school records as the user object's "school" shows them]}
 //   users.json      {"users": [accounts, each with a "password_hash" (see credentials.h)]}
 //   students.json   {"students": [students, each with the "parent_user_id" of its parent]}
-//   locations.json  {"countries": [...], "states": [... "country_id"], "cities": [... "state_id"]}
+//
+// The collections of the feature modules read their own seed files (see modules/).
 
 #include "core/json.h"
 
@@ -54,7 +55,7 @@ struct SchoolRequest
 class DemoStore
 {
 public:
-    // Reads the four seed files of dir. On failure returns false with the reason in error.
+    // Reads the three seed files of dir. On failure returns false with the reason in error.
     bool load(const QString &dir, QString *error);
 
     Account *accountById(qint64 id);
@@ -65,10 +66,12 @@ public:
     // The backend's user object for account (school, branding flags, linked students).
     Json userObject(const Account &account) const;
 
-    // Location rows ({"id", "name", ...}); none when the parent id is unknown.
-    Json countries() const;
-    std::optional<Json> states(qint64 countryId) const;
-    std::optional<Json> cities(qint64 stateId) const;
+    // The school record of that id, or nullptr.
+    const Json *school(qint64 id) const;
+    // The school that seed records without a "school_id" belong to: the lowest school id.
+    qint64 defaultSchoolId() const;
+    // The students linked to a parent account, as the user object lists them (with "age").
+    Json linkedStudents(const Account &account) const;
 
     // Records a school registration request and returns its reply record.
     Json addSchoolRequest(Json record, QByteArray passwordHash, QByteArray logo);
@@ -77,9 +80,6 @@ private:
     std::vector<Account> m_accounts;
     std::map<qint64, Json> m_schools;
     std::vector<Json> m_students;
-    Json m_countries = Json::array();
-    std::map<qint64, Json> m_statesByCountry;
-    std::map<qint64, Json> m_citiesByState;
     std::vector<SchoolRequest> m_requests;
 };
 

@@ -208,6 +208,8 @@ QCoro::Task<> AppLockSetupScreen::save()
             if (!verified)
                 throw AuthApiException(QStringLiteral("Biometric verification was cancelled."));
         }
+        if (!alive)
+            co_return;
         AuthProvider *auth = m_auth;
         if (!auth)
             co_return;
@@ -377,6 +379,8 @@ QCoro::Task<> AppLockScreen::unlockWithBiometric()
         const std::optional<QString> token = co_await BiometricService::getSavedToken();
         if (!token || token->isEmpty())
             throw AuthApiException(QStringLiteral("Biometric session is missing. Use your App PIN."));
+        if (!alive)
+            co_return;
         AuthProvider *auth = m_auth;
         if (!auth)
             co_return;

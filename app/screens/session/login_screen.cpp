@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qb {
@@ -124,13 +125,47 @@ LoginScreen::LoginScreen(AuthProvider &auth, QWidget *parent) : QWidget(parent),
 
 QString LoginScreen::destinationFor(const AuthProvider &auth)
 {
-    if (auth.user() && auth.user()->passwordMustChange)
-        return QStringLiteral("/change-password");
-    if (auth.appLockSetupRequired())
-        return QStringLiteral("/app-lock-setup");
-    if (auth.isAppLocked())
-        return QStringLiteral("/app-lock");
+    switch (auth.state()) {
+    case SessionState::mustChangePassword: return QStringLiteral("/change-password");
+    case SessionState::needsAppPin: return QStringLiteral("/app-lock-setup");
+    case SessionState::locked: return QStringLiteral("/app-lock");
+    case SessionState::signedOut:
+    case SessionState::restoring:
+    case SessionState::ready: break;
+    }
     return QStringLiteral("/home");
+}
+
+bool LoginScreen::isOnTop() const
+{
+    Navigator *navigator = Navigator::instance();
+    QWidget *top = navigator ? navigator->currentPage() : nullptr;
+    return top && isVisible() && (top == this || top->isAncestorOf(this));
+}
+
+void LoginScreen::openDestination()
+{
+    Navigator *navigator = Navigator::instance();
+    if (!navigator || !m_auth)
+        return;
+    launch(navigator->pushAndRemoveUntil(destinationFor(*m_auth), [](const RouteEntry &) { return false; }),
+           QStringLiteral("sign-in destination"));
+}
+
+void LoginScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_signedInElsewhere)
+        return;
+    // On the next turn of the event loop: never inside the navigator's own page change.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_signedInElsewhere || !m_auth || !isOnTop())
+            return;
+        m_signedInElsewhere = false;
+        const SessionState state = m_auth->state();
+        if (state != SessionState::signedOut && state != SessionState::restoring)
+            openDestination();
+    });
 }
 
 void LoginScreen::submit()
@@ -172,9 +207,10 @@ QCoro::Task<> LoginScreen::login()
     if (!auth)
         co_return;
     if (signedIn) {
-        // The destination takes the place of this page.
-        if (Navigator *navigator = Navigator::instance())
-            launch(navigator->replace(destinationFor(*auth)), QStringLiteral("sign-in destination"));
+        if (isOnTop())
+            openDestination();
+        else
+            m_signedInElsewhere = true;
     } else {
         const std::optional<QString> &message = auth->errorMessage();
         m_error->setText(message && !message->isEmpty() ? *message : QStringLiteral("Login failed"));

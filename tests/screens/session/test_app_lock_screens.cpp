@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QPushButton>
 
+#include <qcoro/qcorosignal.h>
+
 using namespace qb;
 using namespace qb::test;
 
@@ -36,6 +38,37 @@ QString snackBarText()
     }
     return texts.join(QLatin1Char('|'));
 }
+
+// A biometric prompt that stays open until the test answers it.
+class HeldPrompt : public QObject
+{
+    Q_OBJECT
+signals:
+    void answered();
+};
+
+class HeldBiometric : public FakeBiometric
+{
+public:
+    explicit HeldBiometric(HeldPrompt *prompt) : m_prompt(prompt)
+    {
+        supported = true;
+        canCheck = true;
+    }
+    int asked = 0;
+    int answered = 0;
+    QCoro::Task<bool> authenticate(const QString &reason) override
+    {
+        reasons << reason;
+        ++asked;
+        co_await qCoro(m_prompt, &HeldPrompt::answered);
+        ++answered;
+        co_return true;
+    }
+
+private:
+    HeldPrompt *m_prompt;
+};
 
 } // namespace
 
@@ -305,6 +338,45 @@ private slots:
         openLock(true);
         QTRY_COMPARE(f.pages(), QStringList{QStringLiteral("/home")});
         QVERIFY(!f.auth->isAppLocked());
+    }
+
+    // A screen closed while the biometric prompt is open touches nothing of itself when the
+    // prompt answers, and asks the session holder for nothing.
+    void closedDuringTheBiometricPrompt_data()
+    {
+        QTest::addColumn<bool>("lockScreen");
+        QTest::newRow("PIN setup") << false;
+        QTest::newRow("unlock") << true;
+    }
+    void closedDuringTheBiometricPrompt()
+    {
+        QFETCH(bool, lockScreen);
+        HeldPrompt prompt;
+        auto held = std::make_unique<HeldBiometric>(&prompt);
+        HeldBiometric *biometric = held.get();
+        platform::registerLocalAuth(std::move(held));
+        fake.preferences->values.insert(QStringLiteral("biometric_enabled"), true);
+        f.secure->values.insert(kBioKey, f.token(QStringLiteral("bio")));
+        if (lockScreen) {
+            openLock(true); // the prompt opens by itself
+        } else {
+            openSetup();
+            QTRY_VERIFY(f.find(QStringLiteral("biometricRow"))->isVisible());
+            click(f.find<QCheckBox>(QStringLiteral("biometricSwitch")));
+            setupWith(QStringLiteral("2468"), QStringLiteral("2468"));
+        }
+        QTRY_COMPARE(biometric->asked, 1);
+        QPointer<QWidget> screen = f.navigator->currentPage();
+        launch(f.navigator->pushAndRemoveUntil(QStringLiteral("/login"), [](const RouteEntry &) { return false; }));
+        QTRY_VERIFY(!screen);
+
+        const int failures = detachedFailureCount();
+        emit prompt.answered();
+        QTRY_COMPARE(biometric->answered, 1);
+        QCOMPARE(detachedFailureCount(), failures);
+        QCOMPARE(f.pages(), QStringList{QStringLiteral("/login")});
+        QCOMPARE(f.backend->count(), 0);
+        QCOMPARE(int(f.auth->state()), int(lockScreen ? SessionState::locked : SessionState::needsAppPin));
     }
 
     // ---- reset dialog --------------------------------------------------------------------------

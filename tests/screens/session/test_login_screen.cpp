@@ -156,6 +156,39 @@ private slots:
         ApiConfig::setOverride({}, {});
     }
 
+    // Without a usable keyring the sign-in fails closed: the page says why, no lock screen
+    // opens, nothing is kept, and the backend hears of the sign-out.
+    void withoutAKeyringTheSignInSaysWhy_data()
+    {
+        QTest::addColumn<bool>("storeReachable"); // false: no Secret Service at all
+        QTest::newRow("no Secret Service") << false;
+        QTest::newRow("keyring refuses to keep the device id") << true;
+    }
+    void withoutAKeyringTheSignInSaysWhy()
+    {
+        QFETCH(bool, storeReachable);
+        answerSignIn(backendUser());
+        f.backend->on("POST", QStringLiteral("/api/auth/logout"), CannedReply::json(envelope(Json::object())));
+        f.secure->values.remove(kDeviceKey);
+        f.secure->failReads = !storeReachable;
+        f.secure->failWrites = true;
+        f.secure->failDeletes = !storeReachable;
+        openLogin();
+        signInWith(QStringLiteral("meera@greenvale.edu"), QStringLiteral("pw"));
+        QTRY_COMPARE(errorShown(),
+                     QStringLiteral("This app needs the desktop's keyring (Secret Service) to keep your sign-in safe, and the "
+                                    "keyring was unavailable or locked. Unlock the keyring, or start one, and sign in again."));
+        QCOMPARE(f.pages(), QStringList{QStringLiteral("/login")});
+        QVERIFY(f.find(QStringLiteral("signInButton"))->isEnabled());
+        QVERIFY(!f.auth->user());
+        QCOMPARE(int(f.auth->state()), int(SessionState::signedOut));
+        QTRY_COMPARE(f.requestsTo(QStringLiteral("/api/auth/logout")), 1);
+        QCOMPARE(f.lastTo(QStringLiteral("/api/auth/logout"))->header("authorization"),
+                 "Bearer " + f.tokenNamed(QStringLiteral("access")).toLatin1());
+        QCOMPARE(f.requestsTo(QStringLiteral("/api/auth/app-lock/status")), 0);
+        QVERIFY(!f.secure->values.contains(kUserKey));
+    }
+
     void busyButtonSendsOnce()
     {
         answerSignIn(backendUser(), "/api/auth/login", 400);
@@ -190,6 +223,45 @@ private slots:
         QTest::mouseClick(f.find<BusyButton>(QStringLiteral("signInButton")), Qt::LeftButton);
         QCOMPARE(errorShown(), QString());
         QTRY_COMPARE(f.pages(), QStringList{QStringLiteral("/home")});
+    }
+
+    // The destination becomes the only page, whatever lay beneath the sign-in.
+    void signInLeavesNothingBeneath()
+    {
+        answerSignIn(backendUser());
+        f.auth = f.restored();
+        QVERIFY(f.open(QStringLiteral("/register-school"), [] { return standIn(QStringLiteral("/register-school")); }));
+        f.navigator->addRoute(QStringLiteral("/login"), [this](const RouteSettings &) { return new LoginScreen(*f.auth); });
+        launch(f.navigator->push(QStringLiteral("/login")));
+        QTRY_COMPARE(f.pages(), (QStringList{QStringLiteral("/register-school"), QStringLiteral("/login")}));
+        signInWith(QStringLiteral("meera@greenvale.edu"), QStringLiteral("pw"));
+        QTRY_COMPARE(f.pages(), QStringList{QStringLiteral("/home")});
+    }
+
+    // A sign-in that completes after the user left for another page keeps the session and leaves
+    // the user where they are; back on the sign-in page, the session's destination opens alone.
+    void lateSignInLeavesTheUserWhereTheyAre()
+    {
+        CannedReply slow = CannedReply::json(
+            sessionReply(f.token(QStringLiteral("access")), f.token(QStringLiteral("refresh")), backendUser("teacher")));
+        slow.held = true;
+        f.backend->on("POST", QStringLiteral("/api/auth/login"), slow);
+        f.onStatus(true, false); // a PIN is configured: the destination is the lock
+        openLogin();
+        signInWith(QStringLiteral("meera@greenvale.edu"), QStringLiteral("pw"));
+        QVERIFY(f.backend->waitForRequests(1));
+        click(f.find(QStringLiteral("addSchoolButton")));
+        QTRY_COMPARE(f.pages(), (QStringList{QStringLiteral("/login"), QStringLiteral("/register-school")}));
+
+        QCOMPARE(f.backend->releaseHeld(), 1);
+        auto *button = f.navigator->findChild<BusyButton *>(QStringLiteral("signInButton"));
+        QVERIFY(button);
+        QTRY_VERIFY(!button->isBusy()); // the attempt has ended
+        QCOMPARE(int(f.auth->state()), int(SessionState::locked));
+        QCOMPARE(f.pages(), (QStringList{QStringLiteral("/login"), QStringLiteral("/register-school")}));
+
+        f.navigator->pop();
+        QTRY_COMPARE(f.pages(), QStringList{QStringLiteral("/app-lock")});
     }
 
     void closedWhileSigningIn()

@@ -98,6 +98,38 @@ private slots:
         QTRY_VERIFY(!app->auth().user());
         QVERIFY(!f.secure->values.contains(kUserKey));
     }
+
+    // A sign-in that completes while the user has opened "Add Your School" leaves them there; the
+    // splash gate beneath follows the session, so going back shows the user's screen once.
+    void lateSignInLeavesTheRegistrationOpen()
+    {
+        CannedReply slow = CannedReply::json(
+            sessionReply(f.token(QStringLiteral("access")), f.token(QStringLiteral("refresh")), backendUser("teacher")));
+        slow.held = true;
+        f.backend->on("POST", QStringLiteral("/api/auth/login"), slow);
+        f.onStatus(false, false);
+        f.onProfile(backendUser("teacher"));
+
+        window = std::make_unique<QMainWindow>();
+        window->resize(1280, 720);
+        app = new MyApp(window.get(), ThemeMode::light, window.get());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_VERIFY(qobject_cast<LoginScreen *>(app->frame().gate()->currentView()));
+        typeInto(find<QLineEdit>(QStringLiteral("identifierField")), QStringLiteral("meera@greenvale.edu"));
+        typeInto(find<QLineEdit>(QStringLiteral("passwordField")), QStringLiteral("pw"));
+        click(find(QStringLiteral("signInButton")));
+        QVERIFY(f.backend->waitForRequests(1));
+        click(find(QStringLiteral("addSchoolButton")));
+        QTRY_COMPARE(navigator()->names(), (QStringList{QStringLiteral("/"), QStringLiteral("/register-school")}));
+
+        QCOMPARE(f.backend->releaseHeld(), 1);
+        QTRY_COMPARE(app->frame().gate()->screen(), SplashScreen::home);
+        QCOMPARE(navigator()->names(), (QStringList{QStringLiteral("/"), QStringLiteral("/register-school")}));
+        navigator()->pop();
+        QCOMPARE(navigator()->names(), QStringList{QStringLiteral("/")});
+        QCOMPARE(app->frame().gate()->screen(), SplashScreen::home);
+    }
 };
 
 QB_TEST_MAIN(SessionFlowTest)

@@ -1,0 +1,76 @@
+#pragma once
+// Reading written PDF files back with poppler's command-line tools (Debian poppler-utils,
+// installed by scripts/setup.sh): the document's facts from pdfinfo and its text from
+// pdftotext.
+
+#include <QByteArray>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace qb::test {
+
+// The standard output of a poppler tool; throws std::runtime_error when it cannot run or fails.
+inline QString runPdfTool(const QString &program, const QStringList &args)
+{
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForStarted(30000))
+        throw std::runtime_error((program + QStringLiteral(" is missing: run scripts/setup.sh")).toStdString());
+    process.waitForFinished(60000);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        throw std::runtime_error((program + QStringLiteral(" failed: ") + QString::fromUtf8(process.readAllStandardError()))
+                                     .toStdString());
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+struct PdfFacts
+{
+    int pages = 0;
+    QSizeF pageSize;   // points, as pdfinfo reports it
+    QString paperName; // "A4", "letter", ... when pdfinfo names it
+    QString title;
+};
+
+inline PdfFacts pdfInfo(const QString &path)
+{
+    const QString out = runPdfTool(QStringLiteral("pdfinfo"), {path});
+    PdfFacts facts;
+    static const QRegularExpression pages(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption);
+    static const QRegularExpression size(QStringLiteral("^Page size:\\s+([\\d.]+) x ([\\d.]+) pts(?: \\(([^)]+)\\))?"),
+                                         QRegularExpression::MultilineOption);
+    static const QRegularExpression title(QStringLiteral("^Title:\\s+(.*)$"), QRegularExpression::MultilineOption);
+    if (const auto m = pages.match(out); m.hasMatch())
+        facts.pages = m.captured(1).toInt();
+    if (const auto m = size.match(out); m.hasMatch()) {
+        facts.pageSize = QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+        facts.paperName = m.captured(3);
+    }
+    if (const auto m = title.match(out); m.hasMatch())
+        facts.title = m.captured(1).trimmed();
+    return facts;
+}
+
+// The text of one page (from 1), or of the whole document when page is 0, in reading order.
+inline QString pdfText(const QString &path, int page = 0)
+{
+    QStringList args;
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+    args << QStringLiteral("-raw") << path << QStringLiteral("-");
+    return runPdfTool(QStringLiteral("pdftotext"), args);
+}
+
+inline bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace qb::test

@@ -3,6 +3,7 @@
 #include "app_frame.h"
 #include "screens/academics/attendance_screen.h"
 #include "screens/academics/homework_screen.h"
+#include "screens/home/home_screen.h"
 #include "screens/session/app_lock_screens.h"
 #include "screens/session/change_password_screen.h"
 #include "screens/session/login_screen.h"
@@ -27,14 +28,6 @@ struct RouteDefinition
 RouteFactory unavailable(const char *feature)
 {
     return [feature](const RouteSettings &) -> QWidget * { return new UnavailableScreen(QString::fromUtf8(feature)); };
-}
-
-// The same, with a button that opens another route.
-RouteFactory unavailable(const char *feature, const char *actionLabel, const char *route)
-{
-    return [feature, actionLabel, route](const RouteSettings &) -> QWidget * {
-        return new UnavailableScreen(QString::fromUtf8(feature), QString::fromUtf8(actionLabel), QString::fromUtf8(route));
-    };
 }
 
 // A screen that reads the session holder and the theme of the running application. A table used
@@ -62,7 +55,7 @@ const std::vector<RouteDefinition> &definitions()
         {"/change-password", withApp("Change Password", [](MyApp &app) { return new ChangePasswordScreen(app.auth()); })},
         {"/app-lock-setup", withApp("App PIN Setup", [](MyApp &app) { return new AppLockSetupScreen(app.auth()); })},
         {"/app-lock", withApp("App Lock", [](MyApp &app) { return new AppLockScreen(app.auth()); })},
-        {"/home", unavailable("Home", "Profile & Settings", "/profile")},
+        {"/home", withApp("Home", [](MyApp &app) { return new HomeScreen(app.auth(), app.theme()); })},
         {"/attendance", withApp("Attendance", [](MyApp &app) { return new AttendanceScreen(app.auth()); })},
         {"/hostel-attendance", unavailable("Hostel Attendance")},
         {"/profile", withApp("Profile", [](MyApp &app) { return new ProfileScreen(app.auth(), app.theme()); })},

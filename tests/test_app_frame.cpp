@@ -262,7 +262,7 @@ private slots:
         QTest::newRow("no user") << int(Lock::noStoredUser) << "teacher" << false
                                  << QList<S>{S::productSplash, S::login} << "loginScreen";
         QTest::newRow("user without lock") << int(Lock::unlocked) << "teacher" << false
-                                           << QList<S>{S::productSplash, S::schoolSplash, S::home} << "Home";
+                                           << QList<S>{S::productSplash, S::schoolSplash, S::home} << "homeScreen";
         QTest::newRow("PIN enabled") << int(Lock::pinEnabled) << "teacher" << false
                                      << QList<S>{S::productSplash, S::appLock} << "appLockScreen";
         QTest::newRow("lock status fails") << int(Lock::statusFails) << "teacher" << false
@@ -336,9 +336,9 @@ private slots:
         startApp();
         navigator()->push(QStringLiteral("cafeteria"));
         QCOMPARE(navigator()->currentName(), QStringLiteral("/home"));
-        QCOMPARE(featureShown(navigator()->currentPage()), QStringLiteral("Home"));
+        QCOMPARE(featureShown(navigator()->currentPage()), QStringLiteral("homeScreen"));
         navigator()->push(QString());
-        QCOMPARE(featureShown(navigator()->currentPage()), QStringLiteral("Home"));
+        QCOMPARE(featureShown(navigator()->currentPage()), QStringLiteral("homeScreen"));
     }
 
     void lockOpensOverEverythingAndSignInReturnsToTheGate()

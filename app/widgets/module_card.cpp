@@ -15,6 +15,7 @@ namespace qb {
 namespace {
 constexpr int kTitleBoxHeight = 30;
 constexpr int kBadgeHeight = 18;
+constexpr int kBadgePadding = 4;
 constexpr int kBadgeOverhang = 5;
 constexpr qreal kTitleLineHeight = 1.15;
 } // namespace
@@ -66,24 +67,37 @@ ModuleCard::ModuleCard(char32_t icon, const QString &title, qint64 badgeCount, c
     m_title->setLineHeight(kTitleLineHeight);
     m_title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
-    const QString count = badgeText(badgeCount);
-    if (!count.isEmpty()) {
-        m_badge = new QLabel(count, this);
-        m_badge->setObjectName(QStringLiteral("moduleCardBadge"));
-        m_badge->setAlignment(Qt::AlignCenter);
-        // A pill: the corners are half its height.
-        m_badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: %3px; %4 %5 }")
-                                   .arg(cssColor(Palette::accent.pick()), cssColor(Palette::onFill.pick()))
-                                   .arg(kBadgeHeight / 2)
-                                   .arg(cssPadding(QMargins(4, 0, 4, 0)), cssFont(Type::badgeSmall)));
-        m_badge->setFixedHeight(kBadgeHeight);
-    }
+    setBadgeCount(badgeCount);
 
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(8);
     shadow->setOffset(0, 2);
     shadow->setColor(withOpacity(Palette::shadow.pick(), 0.06));
     setGraphicsEffect(shadow);
+    relayout();
+}
+
+void ModuleCard::setBadgeCount(qint64 badgeCount)
+{
+    const QString count = badgeText(badgeCount);
+    if (count.isEmpty()) {
+        delete m_badge;
+        m_badge = nullptr;
+        return;
+    }
+    if (!m_badge) {
+        m_badge = new QLabel(this);
+        m_badge->setObjectName(QStringLiteral("moduleCardBadge"));
+        m_badge->setAlignment(Qt::AlignCenter);
+        // A pill: the corners are half its height.
+        m_badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: %3px; %4 %5 }")
+                                   .arg(cssColor(Palette::accent.pick()), cssColor(Palette::onFill.pick()))
+                                   .arg(kBadgeHeight / 2)
+                                   .arg(cssPadding(QMargins(kBadgePadding, 0, kBadgePadding, 0)), cssFont(Type::badgeSmall)));
+        m_badge->setFixedHeight(kBadgeHeight);
+        m_badge->show();
+    }
+    m_badge->setText(count);
     relayout();
 }
 

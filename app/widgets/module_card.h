@@ -41,6 +41,8 @@ public:
                const QColor &foregroundColor, std::function<void()> onTap, QWidget *parent = nullptr);
 
     Metrics metrics() const { return metricsFor(width()); }
+    // Shows count on the badge (none for 0 or less).
+    void setBadgeCount(qint64 count);
     IconTile *iconSquare() const { return m_square; }
     // nullptr when the count shows no badge.
     QLabel *badge() const { return m_badge; }

@@ -1,15 +1,19 @@
 // End to end: the sample backend program and the app as the program starts it (its entry, the
 // real platform plugins, the real secure store on a private Secret Service), driven as a user
-// would: sign in as a parent by phone and as an admin by e-mail, see the signed-in home, sign
-// out, and see the backend's own message for a wrong password.
+// would: sign in as a parent by phone and as an admin by e-mail, see the signed-in home with the
+// role's tabs, unread dots and More menu, sign out, and see the backend's own message for a wrong
+// password.
 #include "app_frame.h"
 #include "context/auth_provider.h"
 #include "core/navigator.h"
 #include "services/session_records.h"
 #include "main.h"
 #include "platform/platform.h"
+#include "screens/home/home_chrome.h"
+#include "screens/home/home_screen.h"
+#include "screens/home/more_tab.h"
+#include "screens/home/notification_dots.h"
 #include "screens/session/login_screen.h"
-#include "screens/unavailable_screen.h"
 #include "services/api_config.h"
 #include "splash_gate.h"
 #include "support/environment.h"
@@ -72,6 +76,25 @@ class EndToEndTest : public QObject
         QTest::mouseClick(find<QPushButton>(QStringLiteral("signInButton")), Qt::LeftButton);
     }
 
+    // The role's tabs in the sidebar, the dot of one module tile, and the More page's options.
+    void expectHome(const QStringList &tabs, const QString &dottedRoute, qint64 dot, const QString &moreTitle, int moreOptions)
+    {
+        auto *home = qobject_cast<HomeScreen *>(visiblePage());
+        QVERIFY(home);
+        QStringList shown;
+        for (SidebarEntry *entry : home->sidebar()->entries())
+            shown << entry->text();
+        QCOMPARE(shown, tabs);
+        // The counts come from the sample backend's unread summary.
+        QTRY_COMPARE_WITH_TIMEOUT(home->dotScope()->countForRoute(dottedRoute), dot, 15000);
+        home->selectTab(3);
+        auto *more = home->body()->findChild<MoreTabScaffold *>();
+        QVERIFY(more);
+        QCOMPARE(more->title(), moreTitle);
+        QCOMPARE(int(more->options().size()), moreOptions);
+        home->selectTab(0);
+    }
+
     void expectSignedIn(UserRole role, const QString &name, int students)
     {
         QTRY_VERIFY_WITH_TIMEOUT(app()->auth().user() && !app()->auth().isLoading(), 15000);
@@ -81,18 +104,17 @@ class EndToEndTest : public QObject
         QCOMPARE(user->name, name);
         QCOMPARE(user->schoolName, QStringLiteral("Greenfield Public School"));
         QCOMPARE(int(user->students.size()), students);
-        // The window carries the school's name; the home page is what this version shows.
+        // The window carries the school's name, and the home page shows.
         QTRY_COMPARE(window->windowTitle(), QStringLiteral("Greenfield Public School"));
-        QVERIFY(qobject_cast<UnavailableScreen *>(visiblePage()));
+        QVERIFY(qobject_cast<HomeScreen *>(visiblePage()));
         QVERIFY(visiblePage()->isVisible());
     }
 
     void signOutFromProfile()
     {
-        // Home leads to the profile, where the user signs out.
-        auto *profile = find<QPushButton>(QStringLiteral("unavailableAction"));
+        // The header's profile button leads to the profile, where the user signs out.
+        auto *profile = find<QAbstractButton>(QStringLiteral("homeProfileButton"));
         QVERIFY(profile);
-        QCOMPARE(profile->text(), QStringLiteral("Profile && Settings")); // "&&" shows as one "&"
         QTest::mouseClick(profile, Qt::LeftButton);
         QTRY_COMPARE(navigator()->currentName(), QStringLiteral("/profile"));
         QTRY_VERIFY(find<QPushButton>(QStringLiteral("logoutButton")));
@@ -131,6 +153,10 @@ private slots:
         expectSignedIn(UserRole::parent, QStringLiteral("Rajesh Sharma"), 2);
         if (QTest::currentTestFailed())
             return;
+        // Greenfield has no hostel: 21 More options.
+        expectHome({"Home", "Attendance", "Homework", "More"}, QStringLiteral("/homework"), 2, QStringLiteral("More Options"), 21);
+        if (QTest::currentTestFailed())
+            return;
         signOutFromProfile();
     }
 
@@ -138,6 +164,9 @@ private slots:
     {
         signIn(QStringLiteral("admin@greenfield.example"), QStringLiteral("Admin@123"));
         expectSignedIn(UserRole::admin, QStringLiteral("Sunil Mehta"), 0);
+        if (QTest::currentTestFailed())
+            return;
+        expectHome({"Home", "Classes", "Staff", "More"}, QStringLiteral("/leave"), 2, QStringLiteral("More Options"), 23);
         if (QTest::currentTestFailed())
             return;
         signOutFromProfile();

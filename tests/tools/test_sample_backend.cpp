@@ -609,6 +609,39 @@ private slots:
         checkFailure(call(base, "GET", summary), 401, QStringLiteral("Unauthenticated."));
     }
 
+    // Every demo account that signs in finds unread items on several modules, so each shows dots.
+    void everyDemoAccountHasUnreadItems_data()
+    {
+        QTest::addColumn<QString>("identifier");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("parent") << "9876543210" << "Parent@123";
+        QTest::newRow("teacher") << "priya.verma@greenfield.example" << "Teacher@123";
+        QTest::newRow("admin") << "admin@greenfield.example" << "Admin@123";
+        QTest::newRow("receptionist") << "9834567012" << "Reception@123";
+        QTest::newRow("accountant") << "accounts@greenfield.example" << "Accounts@123";
+        QTest::newRow("librarian") << "library@greenfield.example" << "Library@123";
+        QTest::newRow("super admin") << "superadmin@quillbury.example" << "Super@123";
+        QTest::newRow("driver") << "9878123456" << "Driver@123";
+        QTest::newRow("password must change") << "rohit.kulkarni@greenfield.example" << "Welcome@123";
+        QTest::newRow("office executive") << "office@greenfield.example" << "Office@123";
+        QTest::newRow("library staff") << "farhan.qureshi@greenfield.example" << "Staff@123";
+    }
+
+    void everyDemoAccountHasUnreadItems()
+    {
+        QFETCH(QString, identifier);
+        QFETCH(QString, password);
+        const QString token = accessToken(m_shared.base(), identifier, password);
+        QVERIFY(!token.isEmpty());
+        const Reply r = call(m_shared.base(), "GET", QStringLiteral("/notifications/unread-summary"), nullptr, token);
+        QCOMPARE(r.status, 200);
+        int modules = 0;
+        const Json counts = r.data();
+        for (const auto &[word, count] : counts.items())
+            modules += count.get<qint64>() > 0;
+        QVERIFY2(modules >= 2, qPrintable(QString::number(modules)));
+    }
+
     void locationLists_data()
     {
         QTest::addColumn<QString>("path");

@@ -7,6 +7,7 @@
 #include "screens/session/profile_screen.h"
 #include "screens/session/school_registration_screen.h"
 #include "screens/unavailable_screen.h"
+#include "screens/workspace/announcement_screen.h"
 
 #include <vector>
 
@@ -65,7 +66,7 @@ const std::vector<RouteDefinition> &definitions()
         {"/profile", withApp("Profile", [](MyApp &app) { return new ProfileScreen(app.auth(), app.theme()); })},
         {"/homework", unavailable("Homework")},
         {"/fees", unavailable("Fees")},
-        {"/announcements", unavailable("Announcements")},
+        {"/announcements", withApp("Announcements", [](MyApp &app) { return new AnnouncementsScreen(app.auth()); })},
         {"/ptm", unavailable("Parent-Teacher Meetings")},
         {"/results", unavailable("Exam Results")},                           // mode: exam
         {"/gallery", unavailable("Gallery")},

@@ -294,8 +294,10 @@ QCoro::Task<QByteArray> buildAnnouncementImage(Json record, std::optional<AppUse
 {
     const int deadline = SchoolApiService::timeouts().requestMs;
     PosterContent content = posterContent(record, user ? &*user : nullptr);
-    content.logo = co_await loadImage(user ? user->schoolLogoUrl : QString(), deadline);
-    content.image = co_await loadImage(json::text(json::find(record, "image_url")), deadline);
+    const QString logoUrl = user ? user->schoolLogoUrl : QString();
+    const QString imageUrl = json::text(json::find(record, "image_url"));
+    content.logo = co_await loadImage(logoUrl, deadline);
+    content.image = co_await loadImage(imageUrl, deadline);
     co_return encodePoster(paintPoster(content));
 }
 
@@ -331,7 +333,9 @@ QCoro::Task<QString> shareAnnouncement(Json record, std::optional<AppUser> user)
     QVariantMap arguments;
     arguments.insert(QStringLiteral("path"), path);
     arguments.insert(QStringLiteral("text"), caption);
-    co_await platform::channels().invoke(QStringLiteral("tavenmoor/share"), QStringLiteral("shareImage"), arguments);
+    const QString channel = QStringLiteral("tavenmoor/share");
+    const QString method = QStringLiteral("shareImage");
+    co_await platform::channels().invoke(channel, method, arguments);
     co_return path;
 }
 

@@ -347,8 +347,13 @@ public:
         try {
             SchoolApiService *api = screen->m_api.get();
             if (m_picked) {
-                const Json result = co_await api->uploadFile(m_token, m_picked->path, QStringLiteral("announcements"),
-                                                             progress ? progress->callback() : UploadProgress{});
+                // Named first: a temporary in a co_await's arguments is destroyed twice by this compiler.
+                UploadProgress onProgress;
+                if (progress)
+                    onProgress = progress->callback();
+                const QString path = m_picked->path;
+                const QString module = QStringLiteral("announcements");
+                const Json result = co_await api->uploadFile(m_token, path, module, onProgress);
                 if (!self || !screen)
                     throw std::runtime_error("gone");
                 const Json *url = json::find(result, "url");
@@ -358,8 +363,9 @@ public:
             m_texts.title = m_title->text();
             m_texts.body = m_body->toPlainText();
             const Json body = editorBody(m_texts);
+            const QString id = editing ? recordId(*m_record) : QString();
             if (editing)
-                co_await api->updateAnnouncement(m_token, recordId(*m_record), body);
+                co_await api->updateAnnouncement(m_token, id, body);
             else
                 co_await api->createAnnouncement(m_token, body);
             done = true;
@@ -775,15 +781,19 @@ void AnnouncementsScreen::showAddDialog(const std::optional<Json> &record)
 QCoro::Task<> AnnouncementsScreen::deleteAnnouncement(Json record)
 {
     QPointer<AnnouncementsScreen> self(this);
-    const bool yes = co_await Dialogs::confirm(QStringLiteral("Delete Announcement?"), QStringLiteral("This action cannot be undone."),
-                                               QStringLiteral("Delete"), QStringLiteral("Cancel"));
+    const QString title = QStringLiteral("Delete Announcement?");
+    const QString text = QStringLiteral("This action cannot be undone.");
+    const QString ok = QStringLiteral("Delete");
+    const QString cancel = QStringLiteral("Cancel");
+    const bool yes = co_await Dialogs::confirm(title, text, ok, cancel);
     if (!self || !yes)
         co_return;
     const QString token = m_auth->accessToken().value_or(QString());
     if (token.isEmpty())
         co_return;
     try {
-        co_await m_api->deleteAnnouncement(token, recordId(record));
+        const QString id = recordId(record);
+        co_await m_api->deleteAnnouncement(token, id);
     } catch (const SchoolApiException &e) {
         if (self)
             AppFeedback::showMessage(e.message, true);

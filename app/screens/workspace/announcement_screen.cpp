@@ -424,7 +424,9 @@ AnnouncementsScreen::AnnouncementsScreen(AuthProvider &auth, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    QFrame *bar = makeTopBar(this, QStringLiteral("Announcements"), true);
+    const auto &signedIn = m_auth->user();
+    QFrame *bar = makeTopBar(this, QStringLiteral("Announcements"), true,
+                             QColor::fromRgba(signedIn ? signedIn->primaryColor : AppUser::kDefaultPrimaryColor));
     if (auto *back = bar->findChild<QToolButton *>(QStringLiteral("backButton")))
         connect(back, &QToolButton::clicked, this, [] {
             if (Navigator *navigator = Navigator::instance())
@@ -492,6 +494,9 @@ AnnouncementsScreen::AnnouncementsScreen(AuthProvider &auth, QWidget *parent)
         m_list->setSpacing(14);
         outer->addWidget(inner);
         m_scroll->setWidget(m_listHost);
+        // Cards wrap their text: the list is as tall as its cards are at the viewport's width.
+        m_listHost->installEventFilter(this);
+        m_scroll->viewport()->installEventFilter(this);
         l->addWidget(m_scroll, 1);
     }
     m_stack->addWidget(m_contentPage);
@@ -736,6 +741,15 @@ QWidget *AnnouncementsScreen::makeCard(const Json &record)
 
 bool AnnouncementsScreen::eventFilter(QObject *watched, QEvent *event)
 {
+    if ((watched == m_listHost && event->type() == QEvent::LayoutRequest)
+        || (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize)) {
+        const int width = m_scroll->viewport()->width();
+        if (m_listHost->layout() && width > 0) {
+            const int height = m_listHost->layout()->totalHeightForWidth(width);
+            if (height > 0 && height != m_listHost->minimumHeight())
+                m_listHost->setMinimumHeight(height);
+        }
+    }
     if (event->type() == QEvent::MouseButtonRelease && watched->objectName() == u"announcementCard") {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton) {

@@ -14,6 +14,7 @@
 #include "widgets/network_image.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -344,6 +345,78 @@ private slots:
         f.backend->releaseHeld();
         QTRY_COMPARE(image.status(), fails ? AspectRatioNetworkImage::Status::failed : AspectRatioNetworkImage::Status::loaded);
         QCOMPARE(image.heightForWidth(320), fails ? 180 : 160);
+    }
+
+    // Pictures of the board, the editor and the poster for people to look at; only with
+    // QB_SCREENSHOT_DIR set.
+    void screenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void screenshots()
+    {
+        QFETCH(bool, dark);
+        const QString out = qEnvironmentVariable("QB_SCREENSHOT_DIR");
+        if (out.isEmpty())
+            QSKIP("QB_SCREENSHOT_DIR is not set");
+        const QString files = qEnvironmentVariable("QB_SOURCE_DIR") + QStringLiteral("/tools/sample_backend/data");
+        ThemeProvider::setDarkFlag(dark);
+        auto seedFile = QFile(files + QStringLiteral("/announcements.json"));
+        QVERIFY(seedFile.open(QIODevice::ReadOnly));
+        Json all = *parseJson(seedFile.readAll());
+        m_records = Json::array();
+        int day = 0;
+        for (Json r : all) {
+            if (json::text(json::find(r, "school_id")) == u"2")
+                continue;
+            for (const char *key : {"published_at", "created_at"}) {
+                QString v = json::text(json::find(r, key));
+                if (v.startsWith(u'@'))
+                    r[key] = ss(QDate(2026, 12, 17).addDays(-(++day)).toString(Qt::ISODate));
+            }
+            QString image = json::text(json::find(r, "image_url"));
+            if (!image.isEmpty())
+                r["image_url"] = ss(f.backend->origin() + image);
+            m_records.push_back(r);
+        }
+        for (const char *name : {"sports", "science", "vacation"}) {
+            QFile picture(files + QStringLiteral("/files/announcements/%1.png").arg(QLatin1String(name)));
+            QVERIFY(picture.open(QIODevice::ReadOnly));
+            f.backend->on("GET", QStringLiteral("/storage/announcements/%1.png").arg(QLatin1String(name)),
+                          CannedReply::text(picture.readAll(), 200, "image/png"));
+        }
+        Json user = backendUser("teacher");
+        user["school_name"] = "Greenfield Public School";
+        f.auth = f.signedIn(nullptr, false, user);
+        serve();
+        for (QSize size : {QSize(1280, 720), QSize(420, 820)}) {
+            QVERIFY(f.open(QStringLiteral("/announcements"), [this] { return new AnnouncementsScreen(*f.auth); }, size));
+            QTRY_VERIFY(cards().size() >= 3);
+            QTRY_VERIFY(!f.navigator->currentPage()->findChildren<AspectRatioNetworkImage *>().isEmpty());
+            for (auto *image : f.navigator->currentPage()->findChildren<AspectRatioNetworkImage *>())
+                QTRY_VERIFY(image->status() != AspectRatioNetworkImage::Status::loading);
+            QTest::qWait(50); // layout settles after the pictures' ratios change (screenshots only)
+            click(card(QStringLiteral("3")));
+            const QString tag = QStringLiteral("%1_%2x%3").arg(dark ? "dark" : "light").arg(size.width()).arg(size.height());
+            QVERIFY(f.navigator->window()->grab().save(out + QStringLiteral("/board_%1.png").arg(tag)));
+            if (size.width() == 1280) {
+                click(f.find<QToolButton>(QStringLiteral("addAnnouncementButton")));
+                QTRY_VERIFY(f.find<QWidget>(QStringLiteral("announcementEditor")));
+                QTest::qWait(50);
+                QVERIFY(f.navigator->window()->grab().save(out + QStringLiteral("/editor_%1.png").arg(tag)));
+                f.find<QWidget>(QStringLiteral("announcementEditor"))->findChild<QToolButton *>(QStringLiteral("editorClose"))->click();
+                QTRY_VERIFY(!f.find<QWidget>(QStringLiteral("announcementEditor")));
+                click(card(QStringLiteral("1"))->findChild<QToolButton *>(QStringLiteral("shareAnnouncement")));
+                QTRY_VERIFY(!f.fake.channels->arguments.isEmpty());
+                QFile::remove(out + QStringLiteral("/poster_%1.png").arg(dark ? "dark" : "light"));
+                QVERIFY(QFile::copy(f.fake.channels->arguments.last().value(QStringLiteral("path")).toString(),
+                                    out + QStringLiteral("/poster_%1.png").arg(dark ? "dark" : "light")));
+            }
+            destroyNavigator(f.navigator);
+        }
+        ThemeProvider::setDarkFlag(false);
     }
 };
 

@@ -527,7 +527,7 @@ void AnnouncementsScreen::onAuthChanged()
     if (!token.isEmpty() && token != m_lastToken.value_or(QString()))
         reload();
     else
-        showState();
+        m_add->setVisible(isManager()); // the cards stay as they are
 }
 
 QCoro::Task<> AnnouncementsScreen::load(int generation)

@@ -10,6 +10,7 @@
 #include "screens/session/profile_screen.h"
 #include "screens/session/school_registration_screen.h"
 #include "screens/unavailable_screen.h"
+#include "screens/workspace/announcement_screen.h"
 #include "screens/workspace/register_screens.h"
 
 #include <vector>
@@ -61,7 +62,7 @@ const std::vector<RouteDefinition> &definitions()
         {"/profile", withApp("Profile", [](MyApp &app) { return new ProfileScreen(app.auth(), app.theme()); })},
         {"/homework", withApp("Homework", [](MyApp &app) { return new HomeworkScreen(app.auth()); })},
         {"/fees", unavailable("Fees")},
-        {"/announcements", unavailable("Announcements")},
+        {"/announcements", withApp("Announcements", [](MyApp &app) { return new AnnouncementsScreen(app.auth()); })},
         {"/ptm", unavailable("Parent-Teacher Meetings")},
         {"/results", unavailable("Exam Results")},                           // mode: exam
         {"/gallery", unavailable("Gallery")},

@@ -111,8 +111,8 @@ private slots:
     {
         QTest::addColumn<QString>("who");
         QTest::addColumn<QList<qint64>>("ids");
-        QTest::newRow("admin") << "admin" << QList<qint64>{3, 2, 1};
-        QTest::newRow("parent reads too") << "parent" << QList<qint64>{3, 2, 1};
+        QTest::newRow("admin") << "admin" << QList<qint64>{13, 12, 11, 10, 9, 8, 7, 6, 5, 3, 2, 1};
+        QTest::newRow("parent reads too") << "parent" << QList<qint64>{13, 12, 11, 10, 9, 8, 7, 6, 5, 3, 2, 1};
         QTest::newRow("other school") << "other school admin" << QList<qint64>{4};
     }
 
@@ -132,11 +132,11 @@ private slots:
         QTest::addColumn<QList<qint64>>("ids");
         QTest::addColumn<int>("currentPage"); // 0: a plain list is expected
         QTest::addColumn<int>("lastPage");
-        QTest::newRow("no paging asked") << "" << QList<qint64>{3, 2, 1} << 0 << 0;
-        QTest::newRow("first page") << "?page=1&per_page=2" << QList<qint64>{3, 2} << 1 << 2;
-        QTest::newRow("last page") << "?page=2&per_page=2" << QList<qint64>{1} << 2 << 2;
-        QTest::newRow("past the end") << "?page=7&per_page=2" << QList<qint64>{} << 7 << 2;
-        QTest::newRow("page alone, default size") << "?page=1" << QList<qint64>{3, 2, 1} << 1 << 1;
+        QTest::newRow("no paging asked") << "" << QList<qint64>{13, 12, 11, 10, 9, 8, 7, 6, 5, 3, 2, 1} << 0 << 0;
+        QTest::newRow("first page") << "?page=1&per_page=2" << QList<qint64>{13, 12} << 1 << 6;
+        QTest::newRow("last page") << "?page=6&per_page=2" << QList<qint64>{2, 1} << 6 << 6;
+        QTest::newRow("past the end") << "?page=7&per_page=2" << QList<qint64>{} << 7 << 6;
+        QTest::newRow("page alone, default size") << "?page=1" << QList<qint64>{13, 12, 11, 10, 9, 8, 7, 6, 5, 3, 2, 1} << 1 << 1;
     }
 
     void pages()
@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(idsOf(*json::find(page, "data")), ids);
         QCOMPARE(json::wholeNumber(json::find(page, "current_page")), std::optional<qint64>(currentPage));
         QCOMPARE(json::wholeNumber(json::find(page, "last_page")), std::optional<qint64>(lastPage));
-        QCOMPARE(json::wholeNumber(json::find(page, "total")), std::optional<qint64>(3));
+        QCOMPARE(json::wholeNumber(json::find(page, "total")), std::optional<qint64>(12));
     }
 
     // Bad input is always a failure envelope with a 4xx status.
@@ -226,7 +226,7 @@ private slots:
         QCOMPARE(created.status, 201);
         QCOMPARE(created.message(), QStringLiteral("Announcement created successfully"));
         const Json record = created.data();
-        QCOMPARE(json::wholeNumber(json::find(record, "id")), std::optional<qint64>(5));
+        QCOMPARE(json::wholeNumber(json::find(record, "id")), std::optional<qint64>(14));
         QCOMPARE(json::wholeNumber(json::find(record, "school_id")), std::optional<qint64>(1));
         QCOMPARE(created.text("title"), QStringLiteral("Book fair"));
         QVERIFY(!json::find(record, "is_admin"));
@@ -235,11 +235,11 @@ private slots:
         QVERIFY(created.text("created_at").startsWith(QDate::currentDate().toString(Qt::ISODate)));
         QCOMPARE(created.text("updated_at"), created.text("created_at"));
 
-        const BackendReply shown = backend.call("GET", QStringLiteral("/announcements/5"), nullptr, teacher);
+        const BackendReply shown = backend.call("GET", QStringLiteral("/announcements/14"), nullptr, teacher);
         QCOMPARE(shown.status, 200);
         QCOMPARE(QString::fromStdString(shown.data().dump()), QString::fromStdString(record.dump()));
 
-        const BackendReply updated = backend.call("PUT", QStringLiteral("/announcements/5"), Json{{"title", "Book fair, day 2"}}, teacher);
+        const BackendReply updated = backend.call("PUT", QStringLiteral("/announcements/14"), Json{{"title", "Book fair, day 2"}}, teacher);
         QCOMPARE(updated.status, 200);
         QCOMPARE(updated.message(), QStringLiteral("Announcement updated successfully"));
         QCOMPARE(updated.text("title"), QStringLiteral("Book fair, day 2"));
@@ -248,7 +248,7 @@ private slots:
 
         // A form with a picture: the file is kept and its URL stored.
         const QByteArray png = qb::test::pngBytes(QSize(3, 2), Qt::red);
-        const BackendReply viaForm = backend.sendForm(QStringLiteral("/announcements/5"),
+        const BackendReply viaForm = backend.sendForm(QStringLiteral("/announcements/14"),
             {{"_method", "PUT"}, {"category", "academic"}, {"image_url", png, "fair photo.png"}}, teacher);
         QCOMPARE(viaForm.status, 200);
         QCOMPARE(viaForm.text("category"), QStringLiteral("academic"));
@@ -260,12 +260,12 @@ private slots:
         QCOMPARE(image.contentType, QByteArray("image/png"));
         QCOMPARE(image.bytes, png);
 
-        const BackendReply deleted = backend.call("DELETE", QStringLiteral("/announcements/5"), nullptr, teacher);
+        const BackendReply deleted = backend.call("DELETE", QStringLiteral("/announcements/14"), nullptr, teacher);
         QCOMPARE(deleted.status, 200);
         QCOMPARE(deleted.message(), QStringLiteral("Announcement deleted successfully"));
-        checkFailure(backend.call("GET", QStringLiteral("/announcements/5"), nullptr, teacher), 404,
+        checkFailure(backend.call("GET", QStringLiteral("/announcements/14"), nullptr, teacher), 404,
                      QStringLiteral("Announcement not found."));
-        QCOMPARE(idsOf(backend.call("GET", QStringLiteral("/announcements"), nullptr, teacher).data()), (QList<qint64>{3, 2, 1}));
+        QCOMPARE(idsOf(backend.call("GET", QStringLiteral("/announcements"), nullptr, teacher).data()), (QList<qint64>{13, 12, 11, 10, 9, 8, 7, 6, 5, 3, 2, 1}));
     }
 
     // Seed values such as "@today-2T16:30" are real dates once the backend has started.

@@ -1,0 +1,834 @@
+#include "screens/workspace/announcement_screen.h"
+
+#include "context/auth_provider.h"
+#include "context/theme_provider.h"
+#include "core/app_theme.h"
+#include "core/async.h"
+#include "core/dialogs.h"
+#include "core/icons.h"
+#include "core/navigator.h"
+#include "core/overlay.h"
+#include "screens/workspace/announcement_poster.h"
+#include "screens/workspace/announcement_rules.h"
+#include "services/api_errors.h"
+#include "services/school_api_service.h"
+#include "widgets/app_feedback.h"
+#include "widgets/elided_label.h"
+#include "widgets/network_image.h"
+#include "widgets/school_logo.h"
+#include "widgets/server_state.h"
+#include "widgets/top_bar.h"
+#include "widgets/upload_file_preparer.h"
+#include "widgets/upload_progress_dialog.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qb {
+
+using namespace announcements;
+
+namespace {
+
+bool dark() { return ThemeProvider::isDark(); }
+
+QToolButton *iconButton(QWidget *parent, const QString &name, const QString &icon, const QString &tip,
+                        const QColor &color, int size = 20)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setToolTip(tip);
+    button->setIcon(icons::pixmapByName(icon, color, size));
+    button->setIconSize(QSize(size, size));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAutoRaise(true);
+    return button;
+}
+
+QLabel *textLabel(const QString &text, const TextStyle &style, QWidget *parent, const QString &name = {})
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(style.font());
+    if (style.color.isValid()) {
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, style.color);
+        label->setPalette(p);
+    }
+    if (!name.isEmpty())
+        label->setObjectName(name);
+    return label;
+}
+
+} // namespace
+
+// ==== AspectRatioNetworkImage =================================================================
+
+AspectRatioNetworkImage::AspectRatioNetworkImage(const QString &url, int radius, QWidget *parent)
+    : QWidget(parent), m_radius(radius)
+{
+    setObjectName(QStringLiteral("announcementImage"));
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    auto &cache = NetworkImageCache::instance();
+    connect(&cache, &NetworkImageCache::loaded, this, &AspectRatioNetworkImage::onLoaded);
+    connect(&cache, &NetworkImageCache::failed, this, &AspectRatioNetworkImage::onFailed);
+    setUrl(url);
+}
+
+void AspectRatioNetworkImage::setUrl(const QString &url)
+{
+    if (url == m_url && m_status != Status::failed)
+        return;
+    m_url = url;
+    m_ratio.reset();
+    m_image = QImage();
+    start();
+}
+
+void AspectRatioNetworkImage::start()
+{
+    auto &cache = NetworkImageCache::instance();
+    const QUrl url(m_url);
+    if (const auto image = cache.cached(url)) {
+        m_image = *image;
+        m_status = Status::loaded;
+        if (m_image.width() > 0 && m_image.height() > 0)
+            m_ratio = qreal(m_image.width()) / m_image.height();
+    } else if (!url.isValid() || !(url.scheme() == u"http" || url.scheme() == u"https")) {
+        m_status = Status::failed;
+    } else {
+        m_status = Status::loading;
+        cache.load(url);
+    }
+    updateGeometry();
+    update();
+}
+
+void AspectRatioNetworkImage::onLoaded(const QUrl &url)
+{
+    if (url != QUrl(m_url))
+        return;
+    if (const auto image = NetworkImageCache::instance().cached(url)) {
+        m_image = *image;
+        m_status = Status::loaded;
+        m_ratio = m_image.width() > 0 && m_image.height() > 0 ? std::optional<qreal>(qreal(m_image.width()) / m_image.height())
+                                                               : std::nullopt;
+    } else {
+        m_status = Status::failed;
+        m_ratio.reset();
+    }
+    updateGeometry();
+    update();
+}
+
+void AspectRatioNetworkImage::onFailed(const QUrl &url)
+{
+    if (url != QUrl(m_url))
+        return;
+    m_status = Status::failed;
+    m_ratio.reset();
+    updateGeometry();
+    update();
+}
+
+int AspectRatioNetworkImage::heightForWidth(int width) const
+{
+    const qreal ratio = m_ratio.value_or(16.0 / 9.0);
+    return std::max(1, int(std::lround(width / ratio)));
+}
+
+QSize AspectRatioNetworkImage::sizeHint() const
+{
+    return QSize(320, heightForWidth(320));
+}
+
+void AspectRatioNetworkImage::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF box = rect();
+    QPainterPath clip;
+    clip.addRoundedRect(box, m_radius, m_radius);
+    p.setClipPath(clip);
+    if (m_status == Status::loaded && !m_image.isNull()) {
+        p.drawImage(fittedImageRect(m_image.size(), box), m_image);
+        return;
+    }
+    p.fillPath(clip, Palette::fieldFill.pick());
+    const QColor muted = Palette::secondaryText.pick();
+    if (m_status == Status::failed) {
+        const QPixmap icon = icons::pixmapByName(QStringLiteral("image"), muted, 32);
+        p.drawPixmap(QPointF(box.center().x() - 16, box.center().y() - 16), icon);
+        // The broken image: the picture icon crossed out.
+        p.setPen(QPen(muted, 2.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(box.center().x() - 18, box.center().y() - 18), QPointF(box.center().x() + 18, box.center().y() + 18));
+    } else {
+        const QPixmap icon = icons::pixmapByName(QStringLiteral("loader"), muted, 22);
+        p.drawPixmap(QPointF(box.center().x() - 11, box.center().y() - 11), icon);
+    }
+}
+
+// ==== The editor sheet ========================================================================
+
+class AnnouncementEditor : public QFrame
+{
+public:
+    AnnouncementEditor(AnnouncementsScreen *screen, const std::optional<Json> &record)
+        : m_screen(screen), m_record(record)
+    {
+        setObjectName(QStringLiteral("announcementEditor"));
+        m_texts = editorTextsFor(record ? &*record : nullptr);
+        m_token = screen->m_auth->accessToken().value_or(QString());
+
+        const TextStyle label{13, 600, Palette::secondaryText.pick()};
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(24, 10, 24, 24);
+        column->setSpacing(8);
+
+        auto *handle = new QFrame(this);
+        handle->setObjectName(QStringLiteral("sheetHandle"));
+        handle->setFixedSize(44, 5);
+        handle->setStyleSheet(QStringLiteral("QFrame#sheetHandle { background: %1; border-radius: 2px; }")
+                                  .arg(Palette::outline.pick().name()));
+        column->addWidget(handle, 0, Qt::AlignHCenter);
+
+        auto *headRow = new QHBoxLayout;
+        headRow->addWidget(textLabel(record ? QStringLiteral("Edit Announcement") : QStringLiteral("Post Announcement"),
+                                     TextStyle{20, 800, Palette::primaryText.pick()}, this,
+                                     QStringLiteral("editorHeading")),
+                           1);
+        m_close = iconButton(this, QStringLiteral("editorClose"), QStringLiteral("x"), QStringLiteral("Close"),
+                             Palette::secondaryText.pick());
+        connect(m_close, &QToolButton::clicked, this, [this] { Overlay::handleOf(this).close(); });
+        headRow->addWidget(m_close);
+        column->addLayout(headRow);
+
+        m_progress = new QProgressBar(this);
+        m_progress->setObjectName(QStringLiteral("editorProgress"));
+        m_progress->setRange(0, 0);
+        m_progress->setTextVisible(false);
+        m_progress->setFixedHeight(3);
+        m_progress->hide();
+        column->addWidget(m_progress);
+
+        column->addWidget(textLabel(QStringLiteral("Category"), label, this));
+        m_category = new QComboBox(this);
+        m_category->setObjectName(QStringLiteral("editorCategory"));
+        m_category->addItems(categories());
+        m_category->setCurrentText(shownCategory(m_texts.category));
+        connect(m_category, &QComboBox::activated, this, [this](int index) { m_texts.category = categories().value(index); });
+        column->addWidget(m_category);
+
+        column->addWidget(textLabel(QStringLiteral("Title"), label, this));
+        m_title = new QLineEdit(m_texts.title, this);
+        m_title->setObjectName(QStringLiteral("editorTitle"));
+        m_title->setPlaceholderText(QStringLiteral("Important Notice"));
+        column->addWidget(m_title);
+        m_titleError = textLabel(QStringLiteral("Required"), TextStyle{12, 500, Palette::error.pick()}, this,
+                                 QStringLiteral("editorTitleError"));
+        m_titleError->hide();
+        column->addWidget(m_titleError);
+
+        column->addWidget(textLabel(QStringLiteral("Body"), label, this));
+        m_body = new QPlainTextEdit(m_texts.body, this);
+        m_body->setObjectName(QStringLiteral("editorBody"));
+        m_body->setPlaceholderText(QStringLiteral("Announcement details..."));
+        m_body->setTabChangesFocus(true);
+        m_body->setFixedHeight(QFontMetrics(m_body->font()).lineSpacing() * 4 + 18);
+        column->addWidget(m_body);
+        m_bodyError = textLabel(QStringLiteral("Required"), TextStyle{12, 500, Palette::error.pick()}, this,
+                                QStringLiteral("editorBodyError"));
+        m_bodyError->hide();
+        column->addWidget(m_bodyError);
+
+        auto *imageRow = new QHBoxLayout;
+        m_image = new QPushButton(this);
+        m_image->setObjectName(QStringLiteral("editorImage"));
+        m_image->setProperty("variant", QStringLiteral("outlined"));
+        m_image->setIcon(icons::pixmapByName(QStringLiteral("image"), Palette::brand.pick(), 18));
+        connect(m_image, &QPushButton::clicked, this, [this] { launch(pickImage(), QStringLiteral("announcement image")); });
+        imageRow->addWidget(m_image, 1);
+        m_remove = new QPushButton(QStringLiteral("Remove image"), this);
+        m_remove->setObjectName(QStringLiteral("editorRemoveImage"));
+        m_remove->setProperty("variant", QStringLiteral("text"));
+        connect(m_remove, &QPushButton::clicked, this, [this] {
+            m_texts.imageUrl.clear();
+            m_picked.reset();
+            refresh();
+        });
+        imageRow->addWidget(m_remove);
+        column->addLayout(imageRow);
+
+        m_save = new QPushButton(this);
+        m_save->setObjectName(QStringLiteral("editorSave"));
+        m_save->setMinimumHeight(44);
+        connect(m_save, &QPushButton::clicked, this, [this] { launch(save(), QStringLiteral("announcement save")); });
+        column->addSpacing(6);
+        column->addWidget(m_save);
+        refresh();
+    }
+
+    void refresh()
+    {
+        const bool busy = m_saving;
+        m_close->setEnabled(!busy);
+        m_progress->setVisible(busy);
+        for (QWidget *w : {static_cast<QWidget *>(m_category), static_cast<QWidget *>(m_title),
+                           static_cast<QWidget *>(m_body), static_cast<QWidget *>(m_image),
+                           static_cast<QWidget *>(m_remove), static_cast<QWidget *>(m_save)})
+            w->setEnabled(!busy);
+        m_image->setText(m_picked ? m_picked->name
+                                  : (!m_texts.imageUrl.trimmed().isEmpty() ? QStringLiteral("Change image")
+                                                                           : QStringLiteral("Attach image")));
+        m_remove->setVisible(m_picked || !m_texts.imageUrl.trimmed().isEmpty());
+        m_save->setText(busy ? QStringLiteral("Saving...")
+                             : (m_record ? QStringLiteral("Save Changes") : QStringLiteral("Publish")));
+        m_save->setIcon(busy ? icons::pixmapByName(QStringLiteral("loader"), Palette::secondaryText.pick(), 16) : QPixmap());
+    }
+
+    QCoro::Task<> pickImage()
+    {
+        QPointer<AnnouncementEditor> self(this);
+        QPointer<AnnouncementsScreen> screen(m_screen);
+        if (!screen)
+            co_return;
+        const auto picked = co_await screen->m_preparer->pickImage();
+        if (!self || !picked)
+            co_return;
+        m_picked = picked;
+        refresh();
+    }
+
+    bool validate()
+    {
+        const bool titleOk = !m_title->text().trimmed().isEmpty();
+        const bool bodyOk = !m_body->toPlainText().trimmed().isEmpty();
+        m_titleError->setVisible(!titleOk);
+        m_bodyError->setVisible(!bodyOk);
+        return titleOk && bodyOk;
+    }
+
+    QCoro::Task<> save()
+    {
+        if (m_saving || m_token.isEmpty())
+            co_return;
+        if (!validate())
+            co_return;
+        QPointer<AnnouncementEditor> self(this);
+        QPointer<AnnouncementsScreen> screen(m_screen);
+        if (!screen)
+            co_return;
+        const ModalHandle sheet = Overlay::handleOf(this);
+        std::shared_ptr<UploadProgressController> progress;
+        if (m_picked)
+            progress = UploadProgressDialog::show(screen, m_picked->name, QStringLiteral("Uploading Image"));
+        m_saving = true;
+        if (sheet.isValid())
+            sheet.setDismissible(false);
+        refresh();
+        const bool editing = m_record.has_value();
+        std::optional<QString> failure;
+        bool done = false;
+        try {
+            SchoolApiService *api = screen->m_api.get();
+            if (m_picked) {
+                // Named first: a temporary in a co_await's arguments is destroyed twice by this compiler.
+                UploadProgress onProgress;
+                if (progress)
+                    onProgress = progress->callback();
+                const QString path = m_picked->path;
+                const QString module = QStringLiteral("announcements");
+                const Json result = co_await api->uploadFile(m_token, path, module, onProgress);
+                if (!self || !screen)
+                    throw std::runtime_error("gone");
+                const Json *url = json::find(result, "url");
+                m_texts.imageUrl = !json::isNone(url) ? json::text(url) : json::text(json::find(result, "path"));
+                refresh();
+            }
+            m_texts.title = m_title->text();
+            m_texts.body = m_body->toPlainText();
+            const Json body = editorBody(m_texts);
+            const QString id = editing ? recordId(*m_record) : QString();
+            if (editing)
+                co_await api->updateAnnouncement(m_token, id, body);
+            else
+                co_await api->createAnnouncement(m_token, body);
+            done = true;
+        } catch (const SchoolApiException &e) {
+            failure = e.message;
+        } catch (...) {
+            failure = QStringLiteral("Save failed: ") + describeException(std::current_exception());
+        }
+        if (progress)
+            progress->close();
+        if (!self || !screen)
+            co_return;
+        if (done) {
+            sheet.close();
+            screen->reload();
+            AppFeedback::showMessage(editing ? QStringLiteral("Announcement updated") : QStringLiteral("Announcement published"));
+            co_return;
+        }
+        m_saving = false;
+        if (sheet.isValid())
+            sheet.setDismissible(true);
+        refresh();
+        if (failure)
+            AppFeedback::showMessage(*failure, true);
+    }
+
+private:
+    QPointer<AnnouncementsScreen> m_screen;
+    std::optional<Json> m_record;
+    EditorTexts m_texts;
+    QString m_token;
+    std::optional<PreparedUploadFile> m_picked;
+    bool m_saving = false;
+
+    QToolButton *m_close;
+    QProgressBar *m_progress;
+    QComboBox *m_category;
+    QLineEdit *m_title;
+    QLabel *m_titleError;
+    QPlainTextEdit *m_body;
+    QLabel *m_bodyError;
+    QPushButton *m_image;
+    QPushButton *m_remove;
+    QPushButton *m_save;
+};
+
+// ==== The screen ==============================================================================
+
+AnnouncementsScreen::AnnouncementsScreen(AuthProvider &auth, QWidget *parent)
+    : QWidget(parent), m_auth(&auth), m_api(std::make_unique<SchoolApiService>()),
+      m_preparer(std::make_unique<UploadFilePreparer>())
+{
+    setObjectName(QStringLiteral("announcementsScreen"));
+    setFocusPolicy(Qt::StrongFocus);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    const auto &signedIn = m_auth->user();
+    QFrame *bar = makeTopBar(this, QStringLiteral("Announcements"), true,
+                             QColor::fromRgba(signedIn ? signedIn->primaryColor : AppUser::kDefaultPrimaryColor));
+    if (auto *back = bar->findChild<QToolButton *>(QStringLiteral("backButton")))
+        connect(back, &QToolButton::clicked, this, [] {
+            if (Navigator *navigator = Navigator::instance())
+                navigator->pop();
+        });
+    m_refresh = iconButton(bar, QStringLiteral("refreshButton"), QStringLiteral("refresh-cw"), QStringLiteral("Refresh (F5)"), Qt::white, 20);
+    connect(m_refresh, &QToolButton::clicked, this, &AnnouncementsScreen::reload);
+    bar->layout()->addWidget(m_refresh);
+    m_add = iconButton(bar, QStringLiteral("addAnnouncementButton"), QStringLiteral("plus"), QStringLiteral("Post announcement"), Qt::white, 22);
+    connect(m_add, &QToolButton::clicked, this, [this] { showAddDialog(); });
+    bar->layout()->addWidget(m_add);
+    column->addWidget(bar);
+
+    m_stack = new QStackedWidget(this);
+    m_stack->setObjectName(QStringLiteral("announcementStates"));
+    column->addWidget(m_stack, 1);
+
+    m_loadingPage = new QWidget(m_stack);
+    m_loadingPage->setObjectName(QStringLiteral("announcementsLoading"));
+    {
+        auto *l = new QVBoxLayout(m_loadingPage);
+        auto *spinner = new QProgressBar(m_loadingPage);
+        spinner->setRange(0, 0);
+        spinner->setTextVisible(false);
+        spinner->setFixedWidth(160);
+        l->addStretch();
+        l->addWidget(spinner, 0, Qt::AlignHCenter);
+        l->addStretch();
+    }
+    m_stack->addWidget(m_loadingPage);
+
+    m_contentPage = new QWidget(m_stack);
+    m_contentPage->setObjectName(QStringLiteral("announcementsContent"));
+    {
+        auto *l = new QVBoxLayout(m_contentPage);
+        l->setContentsMargins(0, 12, 0, 0);
+        l->setSpacing(8);
+        m_search = new QLineEdit(m_contentPage);
+        m_search->setObjectName(QStringLiteral("announcementSearch"));
+        m_search->setPlaceholderText(QStringLiteral("Search announcements..."));
+        m_search->setClearButtonEnabled(true);
+        m_search->addAction(icons::pixmapByName(QStringLiteral("search"), Palette::secondaryText.pick(), 18), QLineEdit::LeadingPosition);
+        m_search->setMaximumWidth(760);
+        connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) {
+            m_searchText = text;
+            m_page = 1;
+            rebuildList();
+        });
+        auto *searchRow = new QHBoxLayout;
+        searchRow->setContentsMargins(16, 0, 16, 0);
+        searchRow->addWidget(m_search);
+        l->addLayout(searchRow);
+        m_scroll = new QScrollArea(m_contentPage);
+        m_scroll->setObjectName(QStringLiteral("announcementList"));
+        m_scroll->setWidgetResizable(true);
+        m_scroll->setFrameShape(QFrame::NoFrame);
+        m_listHost = new QWidget;
+        m_listHost->setObjectName(QStringLiteral("announcementListHost"));
+        auto *outer = new QHBoxLayout(m_listHost);
+        outer->setContentsMargins(16, 4, 16, 24);
+        auto *inner = new QWidget(m_listHost);
+        inner->setMaximumWidth(760);
+        m_list = new QVBoxLayout(inner);
+        m_list->setContentsMargins(0, 0, 0, 0);
+        m_list->setSpacing(14);
+        outer->addWidget(inner);
+        m_scroll->setWidget(m_listHost);
+        // Cards wrap their text: the list is as tall as its cards are at the viewport's width.
+        m_listHost->installEventFilter(this);
+        m_scroll->viewport()->installEventFilter(this);
+        l->addWidget(m_scroll, 1);
+    }
+    m_stack->addWidget(m_contentPage);
+
+    connect(m_auth, &AuthProvider::changed, this, &AnnouncementsScreen::onAuthChanged);
+    ++m_generation;
+    launch(load(m_generation), QStringLiteral("announcements load"));
+}
+
+AnnouncementsScreen::~AnnouncementsScreen() = default;
+
+bool AnnouncementsScreen::isManager() const
+{
+    const auto &user = m_auth->user();
+    return user && announcements::isManager(user->role);
+}
+
+void AnnouncementsScreen::reload()
+{
+    m_page = 1;
+    ++m_generation;
+    launch(load(m_generation), QStringLiteral("announcements load"));
+}
+
+void AnnouncementsScreen::onAuthChanged()
+{
+    const QString token = m_auth->accessToken().value_or(QString());
+    if (!token.isEmpty() && token != m_lastToken.value_or(QString()))
+        reload();
+    else
+        m_add->setVisible(isManager()); // the cards stay as they are
+}
+
+QCoro::Task<> AnnouncementsScreen::load(int generation)
+{
+    QPointer<AnnouncementsScreen> self(this);
+    const QString token = m_auth->accessToken().value_or(QString());
+    if (token.isEmpty()) {
+        m_records.clear();
+        m_state = LoadState::loaded;
+        showState();
+        co_return;
+    }
+    m_lastToken = token;
+    m_state = LoadState::loading;
+    showState();
+    try {
+        JsonList list = co_await m_api->getAnnouncements(token);
+        if (!self || generation != m_generation)
+            co_return;
+        m_records = std::move(list);
+        m_state = LoadState::loaded;
+    } catch (...) {
+        if (!self || generation != m_generation)
+            co_return;
+        m_state = LoadState::failed;
+    }
+    showState();
+}
+
+void AnnouncementsScreen::showState()
+{
+    m_add->setVisible(isManager());
+    if (m_failedPage) {
+        m_stack->removeWidget(m_failedPage);
+        m_failedPage->deleteLater();
+        m_failedPage = nullptr;
+    }
+    if (m_emptyPage) {
+        m_stack->removeWidget(m_emptyPage);
+        m_emptyPage->deleteLater();
+        m_emptyPage = nullptr;
+    }
+    switch (m_state) {
+    case LoadState::loading:
+        m_stack->setCurrentWidget(m_loadingPage);
+        return;
+    case LoadState::failed:
+        m_failedPage = new ServerState(QStringLiteral("No data available"), QStringLiteral("Please try again after a moment."),
+                                       0xE91F, [this] { reload(); });
+        m_failedPage->setObjectName(QStringLiteral("announcementsFailed"));
+        m_stack->addWidget(m_failedPage);
+        m_stack->setCurrentWidget(m_failedPage);
+        return;
+    case LoadState::loaded:
+        break;
+    }
+    if (m_records.empty()) {
+        m_emptyPage = new ServerState(QStringLiteral("No announcements yet"),
+                                      isManager() ? QStringLiteral("Create your first announcement using the button above.")
+                                                  : QStringLiteral("Announcements will appear here after they are published."),
+                                      0xE91F, [this] { reload(); });
+        m_emptyPage->setObjectName(QStringLiteral("announcementsEmpty"));
+        m_stack->addWidget(m_emptyPage);
+        m_stack->setCurrentWidget(m_emptyPage);
+        return;
+    }
+    // The field shows the search text that still filters the list.
+    if (m_search->text() != m_searchText)
+        m_search->setText(m_searchText);
+    rebuildList();
+    m_stack->setCurrentWidget(m_contentPage);
+}
+
+void AnnouncementsScreen::rebuildList()
+{
+    while (QLayoutItem *item = m_list->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const std::vector<const Json *> rows = filterAndSort(m_records, m_searchText);
+    const int count = int(rows.size());
+    const int shown = shownCount(m_page, count);
+    for (int i = 0; i < shown; ++i)
+        m_list->addWidget(makeCard(*rows[size_t(i)]));
+    const int more = remainingCount(m_page, count);
+    if (more > 0) {
+        auto *button = new QPushButton(QStringLiteral("Load more (%1)").arg(more));
+        button->setObjectName(QStringLiteral("loadMoreButton"));
+        button->setProperty("variant", QStringLiteral("outlined"));
+        button->setMinimumHeight(40);
+        connect(button, &QPushButton::clicked, this, [this] {
+            ++m_page;
+            rebuildList();
+        });
+        m_list->addWidget(button);
+    }
+    m_list->addStretch(1);
+}
+
+QWidget *AnnouncementsScreen::makeCard(const Json &record)
+{
+    const bool isDark = dark();
+    const auto &user = m_auth->user();
+    const QColor primary = QColor::fromRgba(user ? user->primaryColor : AppUser::kDefaultPrimaryColor);
+    const QString id = recordId(record);
+
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("announcementCard"));
+    card->setProperty("announcementId", id);
+    card->setCursor(Qt::PointingHandCursor);
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral("QFrame#announcementCard { background: %1; border: 1px solid %2; border-radius: 18px; }")
+                            .arg(Palette::card.pick(isDark).name(), Palette::outline.pick(isDark).name()));
+    card->installEventFilter(this);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(0, 0, 0, 16);
+    column->setSpacing(8);
+
+    auto *band = new QFrame(card);
+    band->setObjectName(QStringLiteral("announcementBand"));
+    band->setAttribute(Qt::WA_StyledBackground);
+    band->setStyleSheet(QStringLiteral("QFrame#announcementBand { background: %1; border-top-left-radius: 17px; border-top-right-radius: 17px; }")
+                            .arg(primary.name()));
+    auto *bandRow = new QHBoxLayout(band);
+    bandRow->setContentsMargins(16, 12, 10, 12);
+    bandRow->setSpacing(12);
+    bandRow->addWidget(new SchoolLogo(user ? user->schoolLogoUrl : QString(), 42, Qt::white, primary, 12, band));
+    auto *names = new QVBoxLayout;
+    names->setSpacing(0);
+    auto *school = new ElidedLabel(user ? user->schoolName : QStringLiteral("School"), band);
+    school->setObjectName(QStringLiteral("announcementSchool"));
+    school->setFont(TextStyle{16, 800, {}}.font());
+    school->setColor(Qt::white);
+    names->addWidget(school);
+    QColor soft(Qt::white);
+    soft.setAlpha(0xDF);
+    auto *sub = new ElidedLabel(QStringLiteral("Notice Board"), band);
+    sub->setFont(TextStyle{12, 600, {}}.font());
+    sub->setColor(soft);
+    names->addWidget(sub);
+    bandRow->addLayout(names, 1);
+    auto *shareButton = iconButton(band, QStringLiteral("shareAnnouncement"), QStringLiteral("share-2"), QStringLiteral("Share announcement"), Qt::white);
+    connect(shareButton, &QToolButton::clicked, this, [this, record] { launch(share(record), QStringLiteral("announcement share")); });
+    bandRow->addWidget(shareButton);
+    if (isManager()) {
+        auto *edit = iconButton(band, QStringLiteral("editAnnouncement"), QStringLiteral("edit-2"), QStringLiteral("Edit"), Qt::white);
+        connect(edit, &QToolButton::clicked, this, [this, record] { showAddDialog(record); });
+        bandRow->addWidget(edit);
+        auto *remove = iconButton(band, QStringLiteral("deleteAnnouncement"), QStringLiteral("trash-2"), QStringLiteral("Delete"), Qt::white);
+        connect(remove, &QToolButton::clicked, this, [this, record] { launch(deleteAnnouncement(record), QStringLiteral("announcement delete")); });
+        bandRow->addWidget(remove);
+    }
+    column->addWidget(band);
+
+    auto *inner = new QVBoxLayout;
+    inner->setContentsMargins(16, 4, 16, 0);
+    inner->setSpacing(8);
+    const QString category = json::text(json::find(record, "category"));
+    const QString chipText = json::isNone(json::find(record, "category")) ? QStringLiteral("General") : category;
+    const QColor chipColor = colorForCategory(chipText);
+    QColor tint = chipColor;
+    tint.setAlphaF(0.12);
+    auto *chip = new QLabel(chipText, card);
+    chip->setObjectName(QStringLiteral("announcementCategory"));
+    chip->setFont(TextStyle{12, 700, {}}.font());
+    chip->setStyleSheet(QStringLiteral("QLabel#announcementCategory { background: %1; color: %2; border-radius: 8px; padding: 3px 10px; }")
+                            .arg(tint.name(QColor::HexArgb), chipColor.name()));
+    auto *metaRow = new QHBoxLayout;
+    metaRow->addWidget(chip);
+    metaRow->addStretch(1);
+    metaRow->addWidget(textLabel(json::text(json::find(record, "published_at")), TextStyle{12, 500, Palette::secondaryText.pick(isDark)},
+                                 card, QStringLiteral("announcementDate")));
+    inner->addLayout(metaRow);
+
+    const QString titleText = json::isNone(json::find(record, "title")) ? QStringLiteral("Untitled")
+                                                                        : json::text(json::find(record, "title"));
+    auto *title = new ElidedLabel(titleText, card);
+    title->setObjectName(QStringLiteral("announcementTitle"));
+    title->setMaxLines(2);
+    title->setFont(TextStyle{17, 700, {}}.font());
+    title->setColor(Palette::primaryText.pick(isDark));
+    inner->addWidget(title);
+
+    const bool expanded = !m_expandedId.isEmpty() && id == m_expandedId;
+    auto *body = new ElidedLabel(json::text(json::find(record, "body")), card);
+    body->setObjectName(QStringLiteral("announcementBody"));
+    body->setMaxLines(expanded ? 100000 : 3);
+    body->setLineHeight(1.4);
+    body->setFont(TextStyle{14, 400, {}}.font());
+    body->setColor(Palette::secondaryText.pick(isDark));
+    inner->addWidget(body);
+
+    const QString image = imageUrl(record);
+    if (!image.isEmpty())
+        inner->addWidget(new AspectRatioNetworkImage(image, 12, card));
+
+    const QString author = json::text(json::find(record, "author"));
+    if (!author.isEmpty()) {
+        auto *by = new ElidedLabel(author, card);
+        by->setObjectName(QStringLiteral("announcementAuthor"));
+        by->setFont(TextStyle{12, 600, {}}.font());
+        by->setColor(Palette::secondaryText.pick(isDark));
+        inner->addWidget(by);
+    }
+    column->addLayout(inner);
+    return card;
+}
+
+bool AnnouncementsScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_listHost && event->type() == QEvent::LayoutRequest)
+        || (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize)) {
+        const int width = m_scroll->viewport()->width();
+        if (m_listHost->layout() && width > 0) {
+            const int height = m_listHost->layout()->totalHeightForWidth(width);
+            if (height > 0 && height != m_listHost->minimumHeight())
+                m_listHost->setMinimumHeight(height);
+        }
+    }
+    if (event->type() == QEvent::MouseButtonRelease && watched->objectName() == u"announcementCard") {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            toggleExpanded(watched->property("announcementId").toString());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AnnouncementsScreen::toggleExpanded(const QString &id)
+{
+    m_expandedId = (m_expandedId == id) ? QString() : id;
+    for (auto *card : m_listHost->findChildren<QFrame *>(QStringLiteral("announcementCard"))) {
+        if (auto *body = card->findChild<ElidedLabel *>(QStringLiteral("announcementBody"))) {
+            const bool expanded = !m_expandedId.isEmpty() && card->property("announcementId").toString() == m_expandedId;
+            body->setMaxLines(expanded ? 100000 : 3);
+        }
+    }
+}
+
+void AnnouncementsScreen::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F5) {
+        reload();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void AnnouncementsScreen::showAddDialog(const std::optional<Json> &record)
+{
+    Navigator *navigator = Navigator::instance();
+    if (!navigator || !navigator->overlay())
+        return;
+    auto *editor = new AnnouncementEditor(this, record);
+    editor->setAttribute(Qt::WA_StyledBackground);
+    ModalOptions options;
+    options.objectName = QStringLiteral("announcementSheet");
+    navigator->overlay()->openSheet(editor, options);
+}
+
+QCoro::Task<> AnnouncementsScreen::deleteAnnouncement(Json record)
+{
+    QPointer<AnnouncementsScreen> self(this);
+    const QString title = QStringLiteral("Delete Announcement?");
+    const QString text = QStringLiteral("This action cannot be undone.");
+    const QString ok = QStringLiteral("Delete");
+    const QString cancel = QStringLiteral("Cancel");
+    const bool yes = co_await Dialogs::confirm(title, text, ok, cancel);
+    if (!self || !yes)
+        co_return;
+    const QString token = m_auth->accessToken().value_or(QString());
+    if (token.isEmpty())
+        co_return;
+    try {
+        const QString id = recordId(record);
+        co_await m_api->deleteAnnouncement(token, id);
+    } catch (const SchoolApiException &e) {
+        if (self)
+            AppFeedback::showMessage(e.message, true);
+        co_return;
+    } catch (...) {
+        // Only a backend refusal has a message to show; the list is left as it was.
+        co_return;
+    }
+    if (self)
+        reload();
+}
+
+QCoro::Task<> AnnouncementsScreen::share(Json record)
+{
+    QPointer<AnnouncementsScreen> self(this);
+    try {
+        co_await shareAnnouncement(record, m_auth->user());
+    } catch (...) {
+        if (self)
+            AppFeedback::showMessage(QStringLiteral("Unable to share announcement"), true);
+    }
+}
+
+} // namespace qb

@@ -66,7 +66,7 @@ QString defaultIcon(FieldKind kind)
 
 struct FormBuilder::Field
 {
-    FieldSpec spec;
+    FieldDef def;
     QString base;                     // lower camel case of the key
     QWidget *input = nullptr;         // what takes the focus
     QLineEdit *line = nullptr;
@@ -137,27 +137,27 @@ void FormBuilder::addHeading(const QString &title, const QString &subtitle)
     qb::addHeading(column(), this, title, subtitle, Type::title, 14);
 }
 
-void FormBuilder::addFields(const QList<FieldSpec> &specs)
+void FormBuilder::addFields(const QList<FieldDef> &defs)
 {
-    for (const FieldSpec &spec : specs)
-        addField(spec);
+    for (const FieldDef &def : defs)
+        addField(def);
 }
 
-QWidget *FormBuilder::addField(const FieldSpec &spec)
+QWidget *FormBuilder::addField(const FieldDef &def)
 {
     auto *field = new Field;
-    field->spec = spec;
-    field->base = camelCase(spec.key);
+    field->def = def;
+    field->base = camelCase(def.key);
     m_fields << field;
-    const QString name = !spec.objectName.isEmpty()
-                             ? spec.objectName
-                             : field->base + (spec.kind == FieldKind::file || spec.kind == FieldKind::image ? QStringLiteral("Picker")
+    const QString name = !def.objectName.isEmpty()
+                             ? def.objectName
+                             : field->base + (def.kind == FieldKind::file || def.kind == FieldKind::image ? QStringLiteral("Picker")
                                                                                                             : QStringLiteral("Field"));
-    const QString icon = spec.icon.isEmpty() ? defaultIcon(spec.kind) : spec.icon;
-    const QString key = qs(spec.key);
+    const QString icon = def.icon.isEmpty() ? defaultIcon(def.kind) : def.icon;
+    const QString key = qs(def.key);
     const auto changed = [this, key] { emit valueChanged(key); };
 
-    switch (spec.kind) {
+    switch (def.kind) {
     case FieldKind::text:
     case FieldKind::number:
     case FieldKind::email:
@@ -165,38 +165,38 @@ QWidget *FormBuilder::addField(const FieldSpec &spec)
     case FieldKind::password:
     case FieldKind::date:
     case FieldKind::time: {
-        QLineEdit *line = makeInputField(this, name, spec.hint, icon, true);
+        QLineEdit *line = makeInputField(this, name, def.hint, icon, true);
         field->line = line;
         field->input = line;
-        if (spec.maxLength > 0)
-            line->setMaxLength(spec.maxLength);
-        if (spec.kind == FieldKind::email) {
+        if (def.maxLength > 0)
+            line->setMaxLength(def.maxLength);
+        if (def.kind == FieldKind::email) {
             line->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
-        } else if (spec.kind == FieldKind::phone) {
+        } else if (def.kind == FieldKind::phone) {
             // Digits only, refused as they are typed.
-            const int most = spec.maxLength > 0 ? spec.maxLength : 15;
+            const int most = def.maxLength > 0 ? def.maxLength : 15;
             line->setMaxLength(most);
             line->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(most)), line));
             line->setInputMethodHints(Qt::ImhDigitsOnly);
-        } else if (spec.kind == FieldKind::number) {
+        } else if (def.kind == FieldKind::number) {
             line->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*([.][0-9]*)?")), line));
             line->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        } else if (spec.kind == FieldKind::password) {
+        } else if (def.kind == FieldKind::password) {
             auto *toggle = new SecretToggle(line);
             connect(toggle, &SecretToggle::pressed, toggle, [toggle] { toggle->setShown(!toggle->isShown()); });
-        } else if (spec.kind == FieldKind::date || spec.kind == FieldKind::time) {
+        } else if (def.kind == FieldKind::date || def.kind == FieldKind::time) {
             // Read-only: the value comes from the picker, opened by a click or the button at the end.
             line->setReadOnly(true);
             line->setCursor(Qt::PointingHandCursor);
             line->installEventFilter(this);
-            QAction *open = line->addAction(QIcon(icons::pixmapByName(spec.kind == FieldKind::date ? QStringLiteral("calendar")
+            QAction *open = line->addAction(QIcon(icons::pixmapByName(def.kind == FieldKind::date ? QStringLiteral("calendar")
                                                                                                    : QStringLiteral("clock"),
                                                                       Palette::secondaryText.pick(), kRowIcon)),
                                             QLineEdit::TrailingPosition);
-            open->setToolTip(spec.kind == FieldKind::date ? QStringLiteral("Choose a date") : QStringLiteral("Choose a time"));
+            open->setToolTip(def.kind == FieldKind::date ? QStringLiteral("Choose a date") : QStringLiteral("Choose a time"));
             connect(open, &QAction::triggered, this, [this, field] {
                 if (!m_busy)
-                    launch(field->spec.kind == FieldKind::date ? pickDate(field) : pickTime(field), QStringLiteral("form picker"));
+                    launch(field->def.kind == FieldKind::date ? pickDate(field) : pickTime(field), QStringLiteral("form picker"));
             });
         }
         connect(line, &QLineEdit::textChanged, this, changed);
@@ -205,11 +205,11 @@ QWidget *FormBuilder::addField(const FieldSpec &spec)
     case FieldKind::multiLine: {
         auto *plain = new QPlainTextEdit(this);
         plain->setObjectName(name);
-        plain->setPlaceholderText(spec.hint);
-        plain->setAccessibleName(spec.label);
+        plain->setPlaceholderText(def.hint);
+        plain->setAccessibleName(def.label);
         plain->setTabChangesFocus(true);
         plain->setProperty("fieldFill", true);
-        const int lines = std::max(1, spec.lines);
+        const int lines = std::max(1, def.lines);
         plain->setFixedHeight(plain->fontMetrics().lineSpacing() * lines + 28);
         field->plain = plain;
         field->input = plain;
@@ -219,10 +219,10 @@ QWidget *FormBuilder::addField(const FieldSpec &spec)
     case FieldKind::dropDown: {
         auto *combo = new QComboBox(this);
         combo->setObjectName(name);
-        combo->setAccessibleName(spec.label);
-        combo->setPlaceholderText(spec.hint);
+        combo->setAccessibleName(def.label);
+        combo->setPlaceholderText(def.hint);
         combo->setFixedHeight(kRowHeight);
-        for (const FieldOption &option : spec.options)
+        for (const FieldOption &option : def.options)
             combo->addItem(option.label);
         combo->setCurrentIndex(-1);
         field->combo = combo;
@@ -231,10 +231,10 @@ QWidget *FormBuilder::addField(const FieldSpec &spec)
         break;
     }
     case FieldKind::toggle: {
-        auto *toggle = new QCheckBox(spec.hint, this);
+        auto *toggle = new QCheckBox(def.hint, this);
         toggle->setObjectName(name);
         toggle->setProperty("switch", true);
-        toggle->setAccessibleName(spec.label);
+        toggle->setAccessibleName(def.label);
         toggle->setCursor(Qt::PointingHandCursor);
         field->toggle = toggle;
         field->input = toggle;
@@ -251,7 +251,7 @@ QWidget *FormBuilder::addField(const FieldSpec &spec)
         row->setProperty("fieldRow", true);
         row->setFixedHeight(kRowHeight);
         row->setCursor(Qt::PointingHandCursor);
-        row->setAccessibleName(spec.label);
+        row->setAccessibleName(def.label);
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(12, 0, 8, 0);
         rowLayout->setSpacing(10);
@@ -270,12 +270,12 @@ QWidget *FormBuilder::addField(const FieldSpec &spec)
         field->clear->setCursor(Qt::PointingHandCursor);
         field->clear->setAutoRaise(true);
         field->clear->setProperty("plain", true);
-        if (spec.kind == FieldKind::searchablePicker) {
+        if (def.kind == FieldKind::searchablePicker) {
             // The search glyph at the end says what a click does; it is not a button of its own.
             field->clear->setAttribute(Qt::WA_TransparentForMouseEvents);
             field->clear->setFocusPolicy(Qt::NoFocus);
         } else {
-            field->clear->setToolTip(spec.kind == FieldKind::image ? QStringLiteral("Remove image") : QStringLiteral("Remove file"));
+            field->clear->setToolTip(def.kind == FieldKind::image ? QStringLiteral("Remove image") : QStringLiteral("Remove file"));
             connect(field->clear, &QToolButton::clicked, this, [this, field, changed] {
                 field->picked.reset();
                 updateFileRow(*field);
@@ -288,26 +288,26 @@ QWidget *FormBuilder::addField(const FieldSpec &spec)
         connect(row, &QPushButton::clicked, this, [this, field] {
             if (m_busy || m_picking)
                 return;
-            launch(field->spec.kind == FieldKind::searchablePicker ? pickChoice(field) : pickFile(field),
+            launch(field->def.kind == FieldKind::searchablePicker ? pickChoice(field) : pickFile(field),
                    QStringLiteral("form picker"));
         });
         break;
     }
     }
-    if (!field->input->accessibleName().isEmpty() && field->input->accessibleName() != spec.hint)
-        field->input->setAccessibleName(spec.label);
+    if (!field->input->accessibleName().isEmpty() && field->input->accessibleName() != def.hint)
+        field->input->setAccessibleName(def.label);
 
     QVBoxLayout *layout = column();
-    if (spec.kind == FieldKind::toggle && spec.label.isEmpty())
+    if (def.kind == FieldKind::toggle && def.label.isEmpty())
         layout->addWidget(field->input);
     else
-        addLabelledField(layout, this, spec.label, field->input);
+        addLabelledField(layout, this, def.label, field->input);
     field->message = makeFieldMessage(this, field->input->objectName() + QStringLiteral("Error"));
     layout->addSpacing(4);
     layout->addWidget(field->message);
     layout->addSpacing(8);
 
-    setFieldValue(*field, spec.defaultValue);
+    setFieldValue(*field, def.defaultValue);
     chainTabOrder(field->input);
     return field->input;
 }
@@ -323,18 +323,18 @@ void FormBuilder::chainTabOrder(QWidget *widget)
 FormBuilder::Field *FormBuilder::find(const std::string &key) const
 {
     for (Field *field : m_fields) {
-        if (field->spec.key == key)
+        if (field->def.key == key)
             return field;
     }
     return nullptr;
 }
 
-QList<FieldSpec> FormBuilder::fields() const
+QList<FieldDef> FormBuilder::fields() const
 {
-    QList<FieldSpec> specs;
+    QList<FieldDef> defs;
     for (const Field *field : m_fields)
-        specs << field->spec;
-    return specs;
+        defs << field->def;
+    return defs;
 }
 
 QWidget *FormBuilder::fieldWidget(const std::string &key) const
@@ -353,18 +353,18 @@ QLabel *FormBuilder::messageLabel(const std::string &key) const
 
 Json FormBuilder::valueOf(const Field &field, bool forBody) const
 {
-    const FieldSpec &spec = field.spec;
-    switch (spec.kind) {
+    const FieldDef &def = field.def;
+    switch (def.kind) {
     case FieldKind::multiLine: {
         const QString text = field.plain->toPlainText();
-        return ss(forBody && spec.trim ? text.trimmed() : text);
+        return ss(forBody && def.trim ? text.trimmed() : text);
     }
     case FieldKind::dropDown: {
         const int index = field.combo->currentIndex();
-        return index >= 0 && index < spec.options.size() ? spec.options.at(index).value : Json();
+        return index >= 0 && index < def.options.size() ? def.options.at(index).value : Json();
     }
     case FieldKind::searchablePicker:
-        return field.choice >= 0 && field.choice < spec.options.size() ? spec.options.at(field.choice).value : Json();
+        return field.choice >= 0 && field.choice < def.options.size() ? def.options.at(field.choice).value : Json();
     case FieldKind::toggle:
         return field.toggle->isChecked();
     case FieldKind::file:
@@ -373,7 +373,7 @@ Json FormBuilder::valueOf(const Field &field, bool forBody) const
     default: {
         const QString text = field.line->text();
         // Passwords are sent exactly as typed.
-        const bool trim = forBody && spec.trim && spec.kind != FieldKind::password;
+        const bool trim = forBody && def.trim && def.kind != FieldKind::password;
         return ss(trim ? text.trimmed() : text);
     }
     }
@@ -383,7 +383,7 @@ Json FormBuilder::values() const
 {
     Json out = Json::object();
     for (const Field *field : m_fields)
-        out[field->spec.key] = valueOf(*field, false);
+        out[field->def.key] = valueOf(*field, false);
     return out;
 }
 
@@ -391,7 +391,7 @@ Json FormBuilder::body() const
 {
     Json out = Json::object();
     for (const Field *field : m_fields)
-        out[field->spec.key] = valueOf(*field, true);
+        out[field->def.key] = valueOf(*field, true);
     return out;
 }
 
@@ -422,24 +422,24 @@ void FormBuilder::setValue(const std::string &key, const Json &value)
 void FormBuilder::setValues(const Json &record)
 {
     for (Field *field : std::as_const(m_fields)) {
-        const Json *value = json::find(record, field->spec.key);
-        setFieldValue(*field, json::isNone(value) ? field->spec.defaultValue : *value);
+        const Json *value = json::find(record, field->def.key);
+        setFieldValue(*field, json::isNone(value) ? field->def.defaultValue : *value);
     }
 }
 
 void FormBuilder::setFieldValue(Field &field, const Json &value)
 {
-    const FieldSpec &spec = field.spec;
+    const FieldDef &def = field.def;
     const bool none = value.is_null();
-    switch (spec.kind) {
+    switch (def.kind) {
     case FieldKind::multiLine:
         field.plain->setPlainText(none ? QString() : json::text(value));
         break;
     case FieldKind::dropDown:
     case FieldKind::searchablePicker: {
         int index = -1;
-        for (int i = 0; !none && i < spec.options.size(); ++i) {
-            if (spec.options.at(i).value == value || json::text(spec.options.at(i).value) == json::text(value)) {
+        for (int i = 0; !none && i < def.options.size(); ++i) {
+            if (def.options.at(i).value == value || json::text(def.options.at(i).value) == json::text(value)) {
                 index = i;
                 break;
             }
@@ -473,20 +473,20 @@ void FormBuilder::updateFileRow(Field &field)
 {
     if (!field.row)
         return;
-    const FieldSpec &spec = field.spec;
+    const FieldDef &def = field.def;
     QString shown;
-    if (spec.kind == FieldKind::searchablePicker) {
-        if (field.choice >= 0 && field.choice < spec.options.size())
-            shown = spec.options.at(field.choice).label;
+    if (def.kind == FieldKind::searchablePicker) {
+        if (field.choice >= 0 && field.choice < def.options.size())
+            shown = def.options.at(field.choice).label;
     } else if (field.picked) {
         shown = field.picked->name;
     }
-    field.rowText->setText(shown.isEmpty() ? spec.hint : shown);
+    field.rowText->setText(shown.isEmpty() ? def.hint : shown);
     field.rowText->setColor(shown.isEmpty() ? Palette::secondaryText.pick() : Palette::primaryText.pick());
-    const QString icon = spec.icon.isEmpty() ? defaultIcon(spec.kind) : spec.icon;
+    const QString icon = def.icon.isEmpty() ? defaultIcon(def.kind) : def.icon;
     field.rowIcon->setPixmap(icon.isEmpty() ? QPixmap() : icons::pixmapByName(icon, Palette::secondaryText.pick(), kRowIcon));
     field.rowIcon->setVisible(!icon.isEmpty());
-    if (spec.kind == FieldKind::searchablePicker) {
+    if (def.kind == FieldKind::searchablePicker) {
         field.clear->setIcon(icons::pixmapByName(QStringLiteral("search"), Palette::secondaryText.pick(), 16));
     } else {
         field.clear->setIcon(icons::pixmapByName(QStringLiteral("x"), Palette::secondaryText.pick(), 16));
@@ -516,8 +516,8 @@ bool FormBuilder::eventFilter(QObject *watched, QEvent *event)
     }
     if (open && !m_busy) {
         for (Field *field : std::as_const(m_fields)) {
-            if (field->line == watched && (field->spec.kind == FieldKind::date || field->spec.kind == FieldKind::time)) {
-                launch(field->spec.kind == FieldKind::date ? pickDate(field) : pickTime(field), QStringLiteral("form picker"));
+            if (field->line == watched && (field->def.kind == FieldKind::date || field->def.kind == FieldKind::time)) {
+                launch(field->def.kind == FieldKind::date ? pickDate(field) : pickTime(field), QStringLiteral("form picker"));
                 return event->type() == QEvent::KeyPress;
             }
         }
@@ -533,9 +533,9 @@ QCoro::Task<> FormBuilder::pickFile(Field *field)
     m_picking = true;
     PickFilesOptions options;
     options.type = PickFileType::custom;
-    options.dialogTitle = field->spec.dialogTitle.isEmpty() ? field->spec.label : field->spec.dialogTitle;
-    options.allowedExtensions = field->spec.extensions;
-    if (field->spec.kind == FieldKind::image && options.allowedExtensions.isEmpty())
+    options.dialogTitle = field->def.dialogTitle.isEmpty() ? field->def.label : field->def.dialogTitle;
+    options.allowedExtensions = field->def.extensions;
+    if (field->def.kind == FieldKind::image && options.allowedExtensions.isEmpty())
         options.allowedExtensions = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp")};
     options.allowMultiple = false;
     std::optional<QList<PickedFile>> picked;
@@ -553,7 +553,7 @@ QCoro::Task<> FormBuilder::pickFile(Field *field)
     const PickedFile &file = picked->first();
     field->picked = FormFile{file.name.isEmpty() ? QFileInfo(file.path).fileName() : file.name, file.path};
     updateFileRow(*field);
-    emit valueChanged(qs(field->spec.key));
+    emit valueChanged(qs(field->def.key));
 }
 
 QCoro::Task<> FormBuilder::pickChoice(Field *field)
@@ -563,7 +563,7 @@ QCoro::Task<> FormBuilder::pickChoice(Field *field)
     if (!navigator)
         co_return;
     m_picking = true;
-    const FieldSpec &spec = field->spec;
+    const FieldDef &def = field->def;
 
     // The sheet: the label, a search field and the options whose text contains what is typed.
     auto *content = new QWidget;
@@ -571,15 +571,15 @@ QCoro::Task<> FormBuilder::pickChoice(Field *field)
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(20, 16, 20, 16);
     layout->setSpacing(12);
-    auto *title = new QLabel(spec.label, content);
+    auto *title = new QLabel(def.label, content);
     title->setObjectName(QStringLiteral("pickerTitle"));
     title->setFont(Type::titleMedium.font());
     layout->addWidget(title);
     QLineEdit *search = makeInputField(content, QStringLiteral("pickerSearch"), QStringLiteral("Search"), QStringLiteral("search"), true);
     layout->addWidget(search);
     auto *model = new QStandardItemModel(content);
-    for (int i = 0; i < spec.options.size(); ++i) {
-        auto *item = new QStandardItem(spec.options.at(i).label);
+    for (int i = 0; i < def.options.size(); ++i) {
+        auto *item = new QStandardItem(def.options.at(i).label);
         item->setData(i, Qt::UserRole);
         item->setIcon(icons::pixmapByName(i == field->choice ? QStringLiteral("check-circle") : QStringLiteral("circle"),
                                           i == field->choice ? Palette::brand.pick() : Palette::secondaryText.pick(), kRowIcon));
@@ -613,7 +613,7 @@ QCoro::Task<> FormBuilder::pickChoice(Field *field)
         co_return;
     field->choice = chosen.toInt();
     updateFileRow(*field);
-    emit valueChanged(qs(field->spec.key));
+    emit valueChanged(qs(field->def.key));
 }
 
 QCoro::Task<> FormBuilder::pickDate(Field *field)
@@ -626,7 +626,7 @@ QCoro::Task<> FormBuilder::pickDate(Field *field)
     const QDate current = QDate::fromString(field->line->text().trimmed(), kDateFormat);
     std::optional<QDate> picked;
     try {
-        picked = co_await Dialogs::pickDate(field->spec.label, current.isValid() ? current : today,
+        picked = co_await Dialogs::pickDate(field->def.label, current.isValid() ? current : today,
                                             today.addDays(-kDateRangeBackDays), today.addDays(kDateRangeAheadDays));
     } catch (...) {
         qDebug().noquote() << "No date was chosen:" << describeException(std::current_exception());
@@ -647,7 +647,7 @@ QCoro::Task<> FormBuilder::pickTime(Field *field)
     const QTime current = QTime::fromString(field->line->text().trimmed(), kTimeFormat);
     std::optional<QTime> picked;
     try {
-        picked = co_await Dialogs::pickTime(field->spec.label, current);
+        picked = co_await Dialogs::pickTime(field->def.label, current);
     } catch (...) {
         qDebug().noquote() << "No time was chosen:" << describeException(std::current_exception());
     }
@@ -671,16 +671,16 @@ bool FormBuilder::validate()
     const QHash<QString, QString> problems = m_validator ? m_validator(raw) : QHash<QString, QString>();
     bool passed = true;
     for (Field *field : std::as_const(m_fields)) {
-        const FieldSpec &spec = field->spec;
+        const FieldDef &def = field->def;
         QString message;
-        if (spec.required) {
+        if (def.required) {
             const Json value = valueOf(*field, true);
             const bool empty = value.is_null() || (value.is_string() && json::text(value).trimmed().isEmpty());
-            if (empty && spec.kind != FieldKind::toggle)
-                message = spec.requiredText.isEmpty() ? spec.label + QStringLiteral(" is required") : spec.requiredText;
+            if (empty && def.kind != FieldKind::toggle)
+                message = def.requiredText.isEmpty() ? def.label + QStringLiteral(" is required") : def.requiredText;
         }
         if (message.isEmpty())
-            message = problems.value(qs(spec.key));
+            message = problems.value(qs(def.key));
         setFieldMessage(field->input, field->message, message);
         passed = passed && message.isEmpty();
     }

@@ -1,5 +1,5 @@
 #pragma once
-// Forms from declared fields. A screen declares its fields (data: a FieldSpec each) and,
+// Forms from declared fields. A screen declares its fields (data: a FieldDef each) and,
 // optionally, headings and column breaks; the builder lays them out with the form pieces of
 // form_fields.h (caption above, the field, its message under it), chains the tab order in the
 // order of declaration, and ends the form with its footer (the error and the busy button).
@@ -65,7 +65,7 @@ struct FieldOption
     QString label;
 };
 
-struct FieldSpec
+struct FieldDef
 {
     FieldKind kind = FieldKind::text;
     std::string key;              // the body's key
@@ -107,8 +107,8 @@ public:
     // A heading and the secondary line under it.
     void addHeading(const QString &title, const QString &subtitle);
     // Returns the field's input widget (the row button of a picker, the switch of a toggle).
-    QWidget *addField(const FieldSpec &spec);
-    void addFields(const QList<FieldSpec> &specs);
+    QWidget *addField(const FieldDef &def);
+    void addFields(const QList<FieldDef> &defs);
     // What follows goes into a new column to the right (with a divider between columns).
     void nextColumn();
     // Space left under each column's last field before the footer.
@@ -132,7 +132,7 @@ public:
 
     QWidget *fieldWidget(const std::string &key) const;
     QLabel *messageLabel(const std::string &key) const;
-    QList<FieldSpec> fields() const;
+    QList<FieldDef> fields() const;
 
     // ---- checks and errors -------------------------------------------------------------------
     void setValidator(Validator validator);

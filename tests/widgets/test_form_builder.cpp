@@ -31,27 +31,27 @@ using namespace qb::test;
 
 namespace {
 
-FieldSpec field(FieldKind kind, const char *key, const QString &label, bool required = false)
+FieldDef field(FieldKind kind, const char *key, const QString &label, bool required = false)
 {
-    FieldSpec spec;
-    spec.kind = kind;
-    spec.key = key;
-    spec.label = label;
-    spec.hint = QStringLiteral("Enter ") + label;
-    spec.required = required;
-    return spec;
+    FieldDef def;
+    def.kind = kind;
+    def.key = key;
+    def.label = label;
+    def.hint = QStringLiteral("Enter ") + label;
+    def.required = required;
+    return def;
 }
 
 // One field of every kind, in a deliberate order.
-QList<FieldSpec> everyKind()
+QList<FieldDef> everyKind()
 {
-    FieldSpec klass = field(FieldKind::dropDown, "class_id", QStringLiteral("Class"));
+    FieldDef klass = field(FieldKind::dropDown, "class_id", QStringLiteral("Class"));
     klass.options = {{3, QStringLiteral("Class 3")}, {5, QStringLiteral("Class 5")}};
-    FieldSpec student = field(FieldKind::searchablePicker, "student_id", QStringLiteral("Student"));
+    FieldDef student = field(FieldKind::searchablePicker, "student_id", QStringLiteral("Student"));
     student.options = {{"s1", QStringLiteral("Kabir Rao")}, {"s2", QStringLiteral("Kavya Singh")}, {"s3", QStringLiteral("Meera Nair")}};
-    FieldSpec notes = field(FieldKind::multiLine, "notes", QStringLiteral("Notes"));
+    FieldDef notes = field(FieldKind::multiLine, "notes", QStringLiteral("Notes"));
     notes.lines = 3;
-    FieldSpec notify = field(FieldKind::toggle, "notify", QStringLiteral("Notify parents"));
+    FieldDef notify = field(FieldKind::toggle, "notify", QStringLiteral("Notify parents"));
     notify.defaultValue = true;
     return {field(FieldKind::text, "title", QStringLiteral("Title")),
             field(FieldKind::date, "due_date", QStringLiteral("Due date")),
@@ -87,14 +87,14 @@ class FormBuilderTest : public QObject
     QTemporaryDir folder;
 
     // A page holding the form, as the first page of the main navigator.
-    void open(const QList<FieldSpec> &specs)
+    void open(const QList<FieldDef> &defs)
     {
         navigator = new Navigator;
-        navigator->addRoute(QStringLiteral("/form"), [this, specs](const RouteSettings &) {
+        navigator->addRoute(QStringLiteral("/form"), [this, defs](const RouteSettings &) {
             auto *page = new QWidget;
             auto *layout = new QVBoxLayout(page);
             form = new FormBuilder(QStringLiteral("Save"), QStringLiteral("saveButton"), page);
-            form->addFields(specs);
+            form->addFields(defs);
             layout->addWidget(form);
             layout->addStretch(1);
             return page;
@@ -204,7 +204,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, requiredText);
         QFETCH(QString, shown);
-        FieldSpec reason = field(FieldKind(kind), "reason", QStringLiteral("Reason"), true);
+        FieldDef reason = field(FieldKind(kind), "reason", QStringLiteral("Reason"), true);
         reason.requiredText = requiredText;
         reason.options = {{"sick", QStringLiteral("Sick")}};
         reason.defaultValue = kind == int(FieldKind::multiLine) ? Json("   ") : Json();
@@ -337,9 +337,9 @@ private slots:
 
     void valuesFromARecord()
     {
-        QList<FieldSpec> specs = everyKind();
-        specs[0].defaultValue = "Untitled";
-        open(specs);
+        QList<FieldDef> defs = everyKind();
+        defs[0].defaultValue = "Untitled";
+        open(defs);
         // Present values are taken as text; null and absent keys give the default.
         form->setValues(*parseJson(QByteArray(R"({"title":null,"marks":12.0,"class_id":"3","student_id":"s3",)"
                                               R"("notify":0,"due_date":"2024-11-02","photo":"/srv/crest.png"})")));

@@ -37,7 +37,7 @@ public:
         setObjectName(QStringLiteral("librarySummaryCard"));
         m_value = new QLabel(this);
         m_value->setObjectName(QStringLiteral("summaryValue"));
-        setTextStyle(m_value, 19, 700);
+        setTextStyle(m_value, TextStyle{19, 700, {}});
         m_label = new ElidedLabel(label, this);
         m_label->setObjectName(QStringLiteral("summaryLabel"));
         m_label->setMaxLines(2);
@@ -175,7 +175,7 @@ LibraryToolsTab::LibraryToolsTab(bool staffMode, AuthProvider &auth, ThemeProvid
     auto *headingRow = new QHBoxLayout;
     auto *heading = new QLabel(QStringLiteral("Library Dashboard"), m_loadedView);
     heading->setObjectName(QStringLiteral("librarySummaryHeading"));
-    setTextStyle(heading, 18, 700);
+    setTextStyle(heading, Type::dialogTitle);
     headingRow->addWidget(heading, 1);
     m_refresh = new QToolButton(m_loadedView);
     m_refresh->setObjectName(QStringLiteral("librarySummaryRefresh"));

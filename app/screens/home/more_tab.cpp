@@ -288,7 +288,7 @@ MoreTabScaffold::MoreTabScaffold(ThemeProvider &theme, QWidget *parent) : QWidge
 
     m_title = new QLabel(m_content);
     m_title->setObjectName(QStringLiteral("moreTitle"));
-    setTextStyle(m_title, 18, 700);
+    setTextStyle(m_title, Type::dialogTitle);
     m_column->addWidget(m_title);
     m_column->addSpacing(16);
 
@@ -313,7 +313,7 @@ MoreTabScaffold::MoreTabScaffold(ThemeProvider &theme, QWidget *parent) : QWidge
     texts->setSpacing(2);
     auto *title = new QLabel(QStringLiteral("Dark Mode"), m_darkRow);
     title->setObjectName(QStringLiteral("darkModeTitle"));
-    setTextStyle(title, 15, 600);
+    setTextStyle(title, Type::label);
     texts->addWidget(title);
     m_darkSubtitle = new QLabel(m_darkRow);
     m_darkSubtitle->setObjectName(QStringLiteral("darkModeSubtitle"));

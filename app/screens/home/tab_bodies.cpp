@@ -232,7 +232,7 @@ void InterimDashboard::rebuild()
     if (!title.isEmpty()) {
         auto *heading = new QLabel(title, content);
         heading->setObjectName(QStringLiteral("dashboardTitle"));
-        setTextStyle(heading, 22, 800);
+        setTextStyle(heading, Type::titleLarge);
         m_column->addWidget(heading);
         auto *line = new QLabel(subtitle, content);
         line->setObjectName(QStringLiteral("dashboardSubtitle"));
@@ -245,7 +245,7 @@ void InterimDashboard::rebuild()
 
     auto *tools = new QLabel(toolsHeading(), content);
     tools->setObjectName(QStringLiteral("dashboardToolsHeading"));
-    setTextStyle(tools, 16, 700);
+    setTextStyle(tools, Type::titleMedium);
     m_column->addWidget(tools);
     m_column->addSpacing(12);
 

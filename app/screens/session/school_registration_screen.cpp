@@ -106,20 +106,20 @@ QWidget *RegisterSchoolScreen::buildForm()
     card->layout()->addWidget(m_form);
 
     const auto text = [](FieldKind kind, const char *key, const QString &label, const QString &hint, const QString &icon) {
-        FieldSpec spec;
-        spec.kind = kind;
-        spec.key = key;
-        spec.label = label;
-        spec.hint = hint;
-        spec.icon = icon;
-        return spec;
+        FieldDef def;
+        def.kind = kind;
+        def.key = key;
+        def.label = label;
+        def.hint = hint;
+        def.icon = icon;
+        return def;
     };
     m_form->addHeading(QStringLiteral("School Information"), QStringLiteral("Fill in your school details to request registration."));
     m_form->addField(text(FieldKind::text, "school_name", QStringLiteral("SCHOOL NAME"), QStringLiteral("e.g. Sunrise Public School"),
                           QStringLiteral("home")));
     m_form->addField(text(FieldKind::text, "city", QStringLiteral("CITY"), QStringLiteral("e.g. Amritsar"), QStringLiteral("map-pin")));
     // The logo: the chosen file's name, or the hint; a clear button once chosen.
-    FieldSpec logo = text(FieldKind::image, "logo", QStringLiteral("SCHOOL LOGO (OPTIONAL)"), QStringLiteral("Tap to choose logo image"),
+    FieldDef logo = text(FieldKind::image, "logo", QStringLiteral("SCHOOL LOGO (OPTIONAL)"), QStringLiteral("Tap to choose logo image"),
                           QStringLiteral("image"));
     logo.dialogTitle = QStringLiteral("Select School Logo (JPG/PNG)");
     logo.extensions = QStringList{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp")};
@@ -131,7 +131,7 @@ QWidget *RegisterSchoolScreen::buildForm()
     m_form->addField(text(FieldKind::email, "email", QStringLiteral("EMAIL ADDRESS"), QStringLiteral("admin@sunriseschool.in"),
                           QStringLiteral("mail")));
     // Digits only, at most ten: anything else is refused as it is typed.
-    FieldSpec phone = text(FieldKind::phone, "phone", QStringLiteral("CONTACT NUMBER"), QStringLiteral("10-digit mobile number"),
+    FieldDef phone = text(FieldKind::phone, "phone", QStringLiteral("CONTACT NUMBER"), QStringLiteral("10-digit mobile number"),
                            QStringLiteral("phone"));
     phone.maxLength = 10;
     m_form->addField(phone);

@@ -47,6 +47,7 @@ public:
     DesktopNotificationService &notifications() const { return *m_notifications; }
     ThemeProvider &theme() const { return *m_theme; }
     QuillbyApp &frame() const { return *m_frame; }
+    AppLifecycle *lifecycle() const { return m_lifecycle; }
 
 private:
     AppLifecycle *m_lifecycle;

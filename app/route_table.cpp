@@ -56,7 +56,11 @@ const std::vector<RouteDefinition> &definitions()
         {"/change-password", withApp("Change Password", [](MyApp &app) { return new ChangePasswordScreen(app.auth()); })},
         {"/app-lock-setup", withApp("App PIN Setup", [](MyApp &app) { return new AppLockSetupScreen(app.auth()); })},
         {"/app-lock", withApp("App Lock", [](MyApp &app) { return new AppLockScreen(app.auth()); })},
-        {"/home", withApp("Home", [](MyApp &app) { return new HomeScreen(app.auth(), app.theme()); })},
+        {"/home", withApp("Home", [](MyApp &app) {
+             auto *home = new HomeScreen(app.auth(), app.theme());
+             home->setLifecycle(app.lifecycle());
+             return home;
+         })},
         {"/attendance", withApp("Attendance", [](MyApp &app) { return new AttendanceScreen(app.auth()); })},
         {"/hostel-attendance", unavailable("Hostel Attendance")},
         {"/profile", withApp("Profile", [](MyApp &app) { return new ProfileScreen(app.auth(), app.theme()); })},

@@ -191,6 +191,15 @@ const TextStyle Type::chip{12, 700, {}, 0};
 const TextStyle Type::fieldMessage{12, 500, {}, 0};
 const TextStyle Type::badge{11, 700, {}, 0};
 const TextStyle Type::badgeSmall{10, 700, {}, 0};
+const TextStyle Type::headerName{20, 800, {}, 0};
+const TextStyle Type::summaryFigure{19, 700, {}, 0};
+const TextStyle Type::statValue{18, 800, {}, 0};
+const TextStyle Type::schoolName{14, 800, {}, 0};
+const TextStyle Type::captionMedium{12, 500, {}, 0};
+const TextStyle Type::overline{11, 700, {}, 0.6};
+const TextStyle Type::tileTitle{13, 800, {}, 0};
+const TextStyle Type::tileCaption{10, 500, {}, 0};
+const TextStyle Type::tileDescription{10, 400, {}, 0};
 
 QString cssPadding(const QMargins &p)
 {

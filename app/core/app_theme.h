@@ -118,6 +118,13 @@ struct TextStyle
     // for emoji and other scripts keep working.
     QFont font(const QFont &base) const;
     QFont font() const;
+    // The same style at another pixel size (a figure shrunk to fit, a tile's responsive size).
+    TextStyle atSize(int size) const
+    {
+        TextStyle copy = *this;
+        copy.pixelSize = size;
+        return copy;
+    }
 };
 
 // The Material 3 type scale.
@@ -163,6 +170,15 @@ struct Type
     static const TextStyle fieldMessage; // 12, 500: the message under a field
     static const TextStyle badge;        // 11, 700: count badges
     static const TextStyle badgeSmall;   // 10, 700: the badge of a module tile
+    static const TextStyle headerName;   // 20, 800: the signed-in user's name in the home header
+    static const TextStyle summaryFigure; // 19, 700: a figure of a summary card
+    static const TextStyle statValue;    // 18, 800: the value of a statistics card
+    static const TextStyle schoolName;   // 14, 800: the school's name in the sidebar
+    static const TextStyle captionMedium; // 12, 500: the line under a name, a statistic's label
+    static const TextStyle overline;     // 11, 700, spaced: a small caption over a group
+    static const TextStyle tileTitle;    // 800: the title of a tile (size by the tile's width)
+    static const TextStyle tileCaption;  // 10, 500: the label of a small summary tile
+    static const TextStyle tileDescription; // 10, 400: the description under a tile's title
 };
 
 // Corner radii of the shapes screens draw, in logical pixels.

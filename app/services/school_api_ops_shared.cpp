@@ -233,6 +233,15 @@ QCoro::Task<JsonList> SchoolApiService::getAdminUsers(QString token, QString rol
 
 // ---- Generic records on a caller's path -----------------------------------------------------
 
+QCoro::Task<SchoolApiService::ListPage> SchoolApiService::getFeatureListPage(QString token, QString path)
+{
+    Json body = co_await timedGet(std::move(path), std::move(token));
+    ListPage page;
+    page.total = extractTotal(body);
+    page.rows = extractList(std::move(body));
+    co_return page;
+}
+
 QCoro::Task<JsonList> SchoolApiService::getFeatureList(QString token, QString path)
 {
     co_return co_await timedList(std::move(path), std::move(token));

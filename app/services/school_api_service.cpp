@@ -206,6 +206,25 @@ JsonList SchoolApiService::extractList(const Json &body)
     return rows;
 }
 
+std::optional<qint64> SchoolApiService::extractTotal(const Json &body)
+{
+    const auto totalOf = [](const Json *object) -> std::optional<qint64> {
+        if (!object || !object->is_object())
+            return std::nullopt;
+        const Json *total = json::find(*object, "total");
+        if (!total || !total->is_number_integer() || total->get<qint64>() < 0)
+            return std::nullopt;
+        return total->get<qint64>();
+    };
+    const Json *data = body.is_object() ? json::find(body, "data") : nullptr;
+    for (const Json *candidate : {&body, body.is_object() ? json::find(body, "meta") : nullptr, data,
+                                  data && data->is_object() ? json::find(*data, "meta") : nullptr}) {
+        if (const std::optional<qint64> total = totalOf(candidate))
+            return total;
+    }
+    return std::nullopt;
+}
+
 JsonList SchoolApiService::extractList(Json &&body)
 {
     JsonList rows;

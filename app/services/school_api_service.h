@@ -64,6 +64,13 @@ public:
     // "Request failed. Please try again."; a failure reply that is not JSON raises ApiFormatError.
     QCoro::Task<> submitSchoolRequest(Json form, QString logoPath = {});
     QCoro::Task<JsonList> getFeatureList(QString token, QString path);
+    // The rows of one list reply and, for a page of a paged reply, its "total".
+    struct ListPage
+    {
+        JsonList rows;
+        std::optional<qint64> total;
+    };
+    QCoro::Task<ListPage> getFeatureListPage(QString token, QString path);
     QCoro::Task<Json> getFeatureDetail(QString token, QString path);
     QCoro::Task<Json> createFeatureItem(QString token, QString path, Json body);
     QCoro::Task<Json> updateFeatureItem(QString token, QString path, Json body);
@@ -245,6 +252,9 @@ public:
     static QString extractError(const Json &body, const QString &fallback);
     static JsonList extractList(const Json &body);
     static JsonList extractList(Json &&body);
+    // The record count a paged reply announces: a whole, non-negative "total" of the body, of
+    // its "meta", of its "data" or of its data's "meta"; none otherwise.
+    static std::optional<qint64> extractTotal(const Json &body);
     static Json extractMap(const Json &value);
     // The body's "data" when the body is an object whose "data" is not null, else the body.
     static const Json &dataOrBody(const Json &body);

@@ -154,8 +154,6 @@ constexpr int kStatTopBottom = 10;
 constexpr int kStatIconBox = 34;
 constexpr int kStatIconRadius = 10;
 constexpr int kStatIconSize = 17;
-constexpr int kStatValueSize = 18;
-constexpr int kStatLabelSize = 10;
 constexpr int kStatLabelWidth = 96;
 } // namespace
 
@@ -179,11 +177,11 @@ void StatCard::relayout()
     const int inner = std::max(0, width() - 2 * kStatSide);
 
     // The value stays on one line: a value wider than the card is drawn smaller.
-    QFont valueFont = TextStyle{kStatValueSize, 800, {}}.font();
+    QFont valueFont = Type::statValue.font();
     const qreal valueWidth = QFontMetricsF(valueFont).horizontalAdvance(m_stat.value);
-    m_valueSize = kStatValueSize;
+    m_valueSize = Type::statValue.pixelSize;
     if (valueWidth > inner && valueWidth > 0)
-        m_valueSize = std::max(6, int(std::floor(kStatValueSize * inner / valueWidth)));
+        m_valueSize = std::max(6, int(std::floor(Type::statValue.pixelSize * inner / valueWidth)));
     valueFont.setPixelSize(m_valueSize);
     const int valueHeight = int(std::ceil(QFontMetricsF(valueFont).height()));
 
@@ -191,7 +189,7 @@ void StatCard::relayout()
     const int labelWidth = std::min(inner, kStatLabelWidth);
     const int fixedHeight = kStatIconBox + 6 + valueHeight + 2;
     const int room = std::max(0, height() - 2 * kStatTopBottom - fixedHeight);
-    QFont labelFont = TextStyle{kStatLabelSize, 500, {}}.font();
+    QFont labelFont = Type::tileCaption.font();
     m_label->setFont(labelFont);
     while (labelFont.pixelSize() > 6 && m_label->heightForWidth(labelWidth) > room) {
         labelFont.setPixelSize(labelFont.pixelSize() - 1);
@@ -219,7 +217,7 @@ void StatCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     paintCard(painter, rect(), kStatRadius, false);
-    QFont valueFont = TextStyle{kStatValueSize, 800, {}}.font();
+    QFont valueFont = Type::statValue.font();
     valueFont.setPixelSize(m_valueSize);
     painter.setFont(valueFont);
     painter.setPen(m_stat.accent);
@@ -359,9 +357,9 @@ void DashboardActionCard::relayout()
 {
     const TileMetrics m = tileMetrics(isCompact());
     m_icon->setGeometryFor(m.iconBox, m.iconRadius, m.iconSize);
-    m_label->setFont(TextStyle{m.labelSize, 800, {}}.font());
+    m_label->setFont(Type::tileTitle.atSize(m.labelSize).font());
     m_label->setColor(Palette::primaryText.pick());
-    m_description->setFont(TextStyle{m.descriptionSize, 500, {}}.font());
+    m_description->setFont(Type::captionMedium.atSize(m.descriptionSize).font());
     m_description->setColor(Palette::secondaryText.pick());
 
     const int textLeft = m.padding + m.iconBox + m.gap;

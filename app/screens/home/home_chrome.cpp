@@ -36,10 +36,10 @@ void paintFocusRing(QPainter &painter, const QRectF &area, qreal radius)
     painter.drawRoundedRect(area.adjusted(1, 1, -1, -1), radius, radius);
 }
 
-// A font of the theme's typeface at a fractional pixel size (9.5 for the narrow bottom bar).
-QFont fontAt(qreal pixelSize, int weight)
+// A style of the type scale at a fractional pixel size (9.5 for the narrow bottom bar).
+QFont fontAt(qreal pixelSize, const TextStyle &style)
 {
-    QFont font = TextStyle{int(std::lround(pixelSize)), weight, {}}.font();
+    QFont font = style.atSize(int(std::lround(pixelSize))).font();
     font.setPointSizeF(pixelSize * 72.0 / 96.0);
     return font;
 }
@@ -162,12 +162,12 @@ HomeHeader::HomeHeader(QWidget *parent) : QFrame(parent)
     names->setSpacing(2);
     m_school = new ElidedLabel(QString(), this);
     m_school->setObjectName(QStringLiteral("homeSchoolName"));
-    m_school->setFont(TextStyle{12, 500, {}}.font());
+    m_school->setFont(Type::captionMedium.font());
     m_school->setColor(withAlpha(Qt::white, 0.7));
     names->addWidget(m_school);
     m_name = new ElidedLabel(QString(), this);
     m_name->setObjectName(QStringLiteral("homeUserName"));
-    m_name->setFont(TextStyle{20, 800, {}}.font());
+    m_name->setFont(Type::headerName.font());
     m_name->setColor(Qt::white);
     names->addWidget(m_name);
     m_row->addLayout(names, 1);
@@ -288,7 +288,7 @@ void SidebarEntry::paintEvent(QPaintEvent *)
     painter.drawPixmap(16, (height() - iconSize) / 2, icons::pixmap(m_icon, iconColor, iconSize));
     const int textLeft = 16 + iconSize + 14;
     const int textRight = m_selected ? width() - 16 - 16 - 8 : width() - 16;
-    QFont font = TextStyle{14, m_selected ? 700 : 500, {}}.font();
+    QFont font = (m_selected ? Type::bodyStrong : Type::bodyMedium).font();
     painter.setFont(font);
     painter.setPen(textColor);
     const QRect textRect(textLeft, 0, std::max(0, textRight - textLeft), height());
@@ -332,8 +332,8 @@ void SidebarProfileCard::paintEvent(QPaintEvent *)
     painter.drawPixmap(QPointF(square.left() + 10, square.top() + 10), icons::pixmap(kUserIcon, m_primary, 20));
     const int textLeft = 12 + 40 + 12;
     const int textWidth = std::max(0, width() - textLeft - 12 - 16 - 8);
-    const QFont nameFont = TextStyle{14, 700, {}}.font();
-    const QFont captionFont = TextStyle{12, 500, {}}.font();
+    const QFont nameFont = Type::bodyStrong.font();
+    const QFont captionFont = Type::captionMedium.font();
     const int nameHeight = QFontMetrics(nameFont).height();
     const int captionHeight = QFontMetrics(captionFont).height();
     const int top = (height() - nameHeight - captionHeight) / 2;
@@ -369,11 +369,11 @@ HomeSidebar::HomeSidebar(QWidget *parent) : QFrame(parent)
     m_school = new ElidedLabel(QString(), m_schoolCard);
     m_school->setObjectName(QStringLiteral("sidebarSchoolName"));
     m_school->setMaxLines(2);
-    m_school->setFont(TextStyle{14, 800, {}}.font());
+    m_school->setFont(Type::schoolName.font());
     names->addWidget(m_school);
     m_caption = new ElidedLabel(QString(), m_schoolCard);
     m_caption->setObjectName(QStringLiteral("sidebarRoleCaption"));
-    m_caption->setFont(TextStyle{12, 500, {}}.font());
+    m_caption->setFont(Type::captionMedium.font());
     names->addWidget(m_caption);
     cardRow->addLayout(names, 1);
     m_column->addWidget(m_schoolCard);
@@ -382,7 +382,7 @@ HomeSidebar::HomeSidebar(QWidget *parent) : QFrame(parent)
     auto *navigation = new QLabel(QStringLiteral("Navigation"), this);
     navigation->setObjectName(QStringLiteral("sidebarNavigationCaption"));
     navigation->setProperty("secondary", true);
-    navigation->setFont(TextStyle{11, 700, {}, 0.6}.font());
+    navigation->setFont(Type::overline.font());
     m_column->addWidget(navigation);
     m_column->addSpacing(10);
 
@@ -504,13 +504,13 @@ void BottomBarItem::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor color = drawColor();
     const int iconSize = iconSizeFor(width());
-    QFont font = fontAt(labelSizeFor(width()), m_selected ? 700 : 500);
+    QFont font = fontAt(labelSizeFor(width()), m_selected ? Type::bodyStrong : Type::bodyMedium);
     // One line: shrunk to fit, then cut with an ellipsis.
     const int room = std::max(0, width() - 8);
     qreal size = labelSizeFor(width());
     while (size > 7 && QFontMetricsF(font).horizontalAdvance(text()) > room) {
         size -= 0.5;
-        font = fontAt(size, m_selected ? 700 : 500);
+        font = fontAt(size, m_selected ? Type::bodyStrong : Type::bodyMedium);
     }
     const QFontMetrics metrics(font);
     const int textHeight = metrics.height();

@@ -5,6 +5,8 @@
 #include "core/app_theme.h"
 #include "core/navigator.h"
 #include "screens/home/home_chrome.h"
+#include "screens/home/home_timers.h"
+#include "platform/app_lifecycle.h"
 #include "screens/home/tab_bodies.h"
 #include "services/ad_service.h"
 #include "services/notification_navigation.h"
@@ -65,6 +67,7 @@ HomeScreen::HomeScreen(AuthProvider &auth, ThemeProvider &theme, QWidget *parent
 {
     setObjectName(QStringLiteral("homeScreen"));
     m_scope = new NotificationDotScope([this](QString route) { return openModuleRoute(std::move(route)); }, this);
+    m_timers = new HomeTimers(this, auth);
 
     m_pages = new QStackedLayout(this);
     m_pages->setContentsMargins(0, 0, 0, 0);
@@ -108,14 +111,30 @@ HomeScreen::HomeScreen(AuthProvider &auth, ThemeProvider &theme, QWidget *parent
     connect(m_bottomBar, &HomeBottomBar::tabActivated, this, &HomeScreen::selectTab);
     connect(m_sidebar, &HomeSidebar::profileRequested, this, &HomeScreen::openProfile);
     connect(m_header, &HomeHeader::profileRequested, this, &HomeScreen::openProfile);
-    connect(&auth, &AuthProvider::changed, this, &HomeScreen::scheduleRebuild);
-    connect(&theme, &ThemeProvider::changed, this, &HomeScreen::scheduleRebuild);
+    // Drawn again when what it shows changed (a profile refresh that brings the same user
+    // leaves the page, and the widgets the user is working with, alone).
+    const auto changed = [this] {
+        if (!m_auth || m_auth->user() != m_drawnUser || ThemeProvider::isDark() != m_drawnDark)
+            scheduleRebuild();
+    };
+    connect(&auth, &AuthProvider::changed, this, changed);
+    connect(&theme, &ThemeProvider::changed, this, changed);
 
     m_desktop = isDesktopLayout(windowWidth());
     rebuild();
 }
 
 HomeScreen::~HomeScreen() = default;
+
+void HomeScreen::setLifecycle(AppLifecycle *lifecycle)
+{
+    if (!lifecycle)
+        return;
+    connect(lifecycle, &AppLifecycle::stateChanged, this, [this](AppLifecycle::State state) {
+        if (state == AppLifecycle::State::resumed)
+            m_timers->resumed();
+    });
+}
 
 int HomeScreen::windowWidth() const
 {
@@ -136,6 +155,8 @@ void HomeScreen::rebuild()
 {
     m_rebuildScheduled = false;
     const bool hasUser = m_auth && m_auth->user();
+    m_drawnUser = m_auth ? m_auth->user() : std::nullopt;
+    m_drawnDark = ThemeProvider::isDark();
     if (!hasUser) {
         m_pages->setCurrentWidget(m_waiting);
         leaveForSignIn();
@@ -204,6 +225,7 @@ void HomeScreen::showEvent(QShowEvent *event)
     if (m_firstShown)
         return;
     m_firstShown = true;
+    m_timers->start();
     // After the first frame.
     QTimer::singleShot(0, this, [this] {
         launch(loadUnreadCounts(), QStringLiteral("unread counts"));

@@ -13,6 +13,7 @@
 #include "screens/home/home_tabs.h"
 #include "screens/home/notification_dots.h"
 #include "services/school_api_service.h"
+#include "services/session_records.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -26,6 +27,8 @@ class QStackedLayout;
 namespace qb {
 
 class AdMobBanner;
+class AppLifecycle;
+class HomeTimers;
 class AuthProvider;
 class HomeBottomBar;
 class HomeHeader;
@@ -64,6 +67,11 @@ public:
     // route, and reloads the counts once the opened screen is closed.
     QCoro::Task<> openModuleRoute(QString route);
 
+    // The background timers (van alerts, birthday prompt, profile refresh).
+    HomeTimers *timers() const { return m_timers; }
+    // Returns to the foreground run the timers' resume work.
+    void setLifecycle(AppLifecycle *lifecycle);
+
     HomeHeader *header() const { return m_header; }
     HomeSidebar *sidebar() const { return m_sidebar; }
     HomeBottomBar *bottomBar() const { return m_bottomBar; }
@@ -91,6 +99,7 @@ private:
     QPointer<ThemeProvider> m_theme;
     SchoolApiService m_api;
     NotificationDotScope *m_scope;
+    HomeTimers *m_timers;
 
     QStackedLayout *m_pages;
     QWidget *m_shell;
@@ -110,6 +119,8 @@ private:
     bool m_firstShown = false;
     bool m_leaving = false;
     bool m_rebuildScheduled = false;
+    std::optional<AppUser> m_drawnUser;
+    bool m_drawnDark = false;
 };
 
 } // namespace qb

@@ -37,11 +37,11 @@ public:
         setObjectName(QStringLiteral("librarySummaryCard"));
         m_value = new QLabel(this);
         m_value->setObjectName(QStringLiteral("summaryValue"));
-        setTextStyle(m_value, TextStyle{19, 700, {}});
+        setTextStyle(m_value, Type::summaryFigure);
         m_label = new ElidedLabel(label, this);
         m_label->setObjectName(QStringLiteral("summaryLabel"));
         m_label->setMaxLines(2);
-        m_label->setFont(TextStyle{10, 500, {}}.font());
+        m_label->setFont(Type::tileCaption.font());
     }
 
     void setValue(qint64 value)

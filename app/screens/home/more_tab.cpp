@@ -139,9 +139,9 @@ void OptionTile::relayout()
 {
     const OptionMetrics m = optionMetrics(isCompact());
     m_icon->setGeometryFor(m.iconBox, 10, m.iconSize);
-    m_label->setFont(TextStyle{m.labelSize, 800, {}}.font());
+    m_label->setFont(Type::tileTitle.atSize(m.labelSize).font());
     m_label->setColor(Palette::primaryText.pick());
-    m_description->setFont(TextStyle{10, 400, {}}.font());
+    m_description->setFont(Type::tileDescription.font());
     m_description->setColor(Palette::secondaryText.pick());
 
     const int cardHeight = std::max(0, height() - kBottomMargin);
@@ -388,8 +388,11 @@ MoreTab::MoreTab(MorePage page, AuthProvider &auth, ThemeProvider &theme, QWidge
     layout->setContentsMargins(0, 0, 0, 0);
     m_scaffold = new MoreTabScaffold(theme, this);
     layout->addWidget(m_scaffold);
-    connect(&auth, &AuthProvider::changed, this, [this] {
-        // Once for any number of changes in a row, on a later turn of the event loop.
+    connect(&auth, &AuthProvider::changed, this, [this, &auth] {
+        // Once for any number of changes in a row, on a later turn of the event loop; not for
+        // a refresh that brought the same user.
+        if (auth.user() == m_drawnUser)
+            return;
         if (!m_rebuildScheduled) {
             m_rebuildScheduled = true;
             QMetaObject::invokeMethod(this, &MoreTab::rebuild, Qt::QueuedConnection);
@@ -401,6 +404,7 @@ MoreTab::MoreTab(MorePage page, AuthProvider &auth, ThemeProvider &theme, QWidge
 void MoreTab::rebuild()
 {
     m_rebuildScheduled = false;
+    m_drawnUser = m_auth ? m_auth->user() : std::nullopt;
     const AppUser *user = m_auth && m_auth->user() ? &*m_auth->user() : nullptr;
     m_scaffold->setContent(moreTitle(m_page), moreOptions(m_page, user));
 }

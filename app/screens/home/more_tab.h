@@ -138,6 +138,7 @@ private:
     QPointer<AuthProvider> m_auth;
     MoreTabScaffold *m_scaffold;
     bool m_rebuildScheduled = false;
+    std::optional<AppUser> m_drawnUser;
 };
 
 } // namespace qb

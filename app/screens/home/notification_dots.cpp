@@ -37,7 +37,7 @@ constexpr std::array<RouteModule, 8> kRouteModules{{
 
 QFont dotFont()
 {
-    return TextStyle{10, 700, {}}.font();
+    return Type::badgeSmall.font();
 }
 
 } // namespace

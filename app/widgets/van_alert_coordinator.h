@@ -1,0 +1,69 @@
+#pragma once
+// The one place that shows van-arrival alerts a parent rejected. The home page's timer and the
+// van screen both hand their alerts here, so one alert never pops up twice: it remembers the
+// ids already shown and lets one alert dialog be open at a time.
+//
+// What shows an alert is set by the screens (setOpener); until the rejection dialog exists, the
+// home page sets the shared "not available" page in its place. The sound and the bookkeeping
+// behave the same with either.
+
+#include "core/json.h"
+#include "services/school_api_service.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QObject>
+#include <QSet>
+
+#include <functional>
+#include <optional>
+
+namespace qb {
+
+class VanAlertCoordinator : public QObject
+{
+    Q_OBJECT
+public:
+    static VanAlertCoordinator &instance();
+
+    // True while an alert dialog opened here is open.
+    bool isShowing() const { return m_showing; }
+    bool wasShown(const QString &id) const { return m_shown.contains(id); }
+    // A new home page shows again every alert the backend still reports.
+    void forgetShown() { m_shown.clear(); }
+
+    // The first alert, in list order, whose id is not empty and not yet shown.
+    std::optional<Json> firstUnseen(const JsonList &alerts) const;
+
+    // Opens alert unless another dialog is open or stillWanted() says no (both tested again
+    // here, after the caller's waits); the alert sound plays only then. Returns when the
+    // dialog has closed; false when nothing opened. A resend from the dialog makes the alert
+    // unseen again, so a later check shows it if the backend still lists it.
+    QCoro::Task<bool> present(Json alert, std::function<bool()> stillWanted = {});
+
+    // What shows one alert and returns once it has closed. After a successful resend it calls
+    // resent() with the alert's id.
+    using Opener = std::function<QCoro::Task<>(Json alert)>;
+    void setOpener(Opener opener) { m_opener = std::move(opener); }
+    bool hasOpener() const { return bool(m_opener); }
+    // The alert was sent again: a later check shows it again if the backend still lists it.
+    void resent(const QString &id) { m_shown.remove(id); }
+
+    // An alert's id: its "confirmation_id" in text form, or "" without one.
+    static QString alertId(const Json &alert);
+
+    // Back to the first state (tests).
+    void reset();
+
+signals:
+    void alertOpened(const QString &id);
+
+private:
+    VanAlertCoordinator();
+
+    bool m_showing = false;
+    QSet<QString> m_shown;
+    Opener m_opener;
+};
+
+} // namespace qb

@@ -59,6 +59,7 @@ QIcon programIcon()
     const QDir images(QStringLiteral(":/window_icon"));
     for (const QString &name : images.entryList(QDir::Files)) {
         QImageReader reader(images.filePath(name), "png");
+        reader.setAutoDetectImageFormat(false);
         const QImage image = reader.read();
         if (!image.isNull())
             icon.addPixmap(QPixmap::fromImage(image));

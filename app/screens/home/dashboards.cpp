@@ -362,6 +362,9 @@ void ParentDashboard::build(QWidget *content, QVBoxLayout *column)
             chip->setProperty("chip", true);
             chip->setCheckable(true);
             chip->setChecked(student.id == who->activeStudentId);
+            // The active student's chip: accent fill, white text.
+            chip->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; color: %2; border-color: %1; }")
+                                    .arg(cssColor(Palette::brand.pick()), cssColor(Palette::onFill.pick())));
             const QString id = student.id;
             QPointer<AuthProvider> holder(auth());
             connect(chip, &QPushButton::clicked, chip, [chip, holder, id, active = chip->isChecked()] {

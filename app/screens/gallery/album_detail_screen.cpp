@@ -252,17 +252,19 @@ QCoro::Task<> AlbumDetailScreen::uploadImage()
         co_return;
     }
     const auto progress = UploadProgressDialog::show(this, picked->name, QStringLiteral("Uploading Photo"));
+    // Held here: the record (shared with the gallery's card) outlives this page if need be.
+    const std::shared_ptr<Json> album = m_album;
     std::optional<QString> failure;
     try {
         // Named first: a temporary in a co_await's arguments is destroyed twice by this compiler.
         UploadProgress onProgress = progress->callback();
-        const QString id = gallery::recordId(*m_album);
+        const QString id = gallery::recordId(*album);
         const QString path = picked->path;
         const Json created = co_await m_api->uploadGalleryItem(token, id, path, onProgress, title);
         const QString url = gallery::photoUrl(created).trimmed();
         // The album record is shared with the gallery's card: a first photo becomes its cover.
-        if (gallery::coverImage(*m_album).isEmpty() && !url.isEmpty())
-            (*m_album)["cover_image"] = ss(url);
+        if (gallery::coverImage(*album).isEmpty() && !url.isEmpty())
+            (*album)["cover_image"] = ss(url);
     } catch (...) {
         failure = failureText(std::current_exception());
     }

@@ -47,7 +47,7 @@ GridSpec albumGrid(int width)
 } // namespace
 
 GalleryScreen::GalleryScreen(AuthProvider &auth, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_api(std::make_unique<SchoolApiService>())
+    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>())
 {
     setObjectName(QStringLiteral("galleryScreen"));
     m_bar = new TopBar(QStringLiteral("Gallery"), true, {}, this);
@@ -91,7 +91,7 @@ GalleryScreen::GalleryScreen(AuthProvider &auth, QWidget *parent)
         return panel;
     });
     m_page->setLoad<std::vector<std::shared_ptr<Json>>>(
-        [this] { return loadAlbums(*m_api, m_auth->accessToken().value_or(QString())); },
+        [this] { return loadAlbums(m_api, m_auth->accessToken().value_or(QString())); },
         [this](std::vector<std::shared_ptr<Json>> &albums) {
             m_albums->setAlbums(std::move(albums));
             return m_albums->rowCount() > 0;
@@ -125,11 +125,11 @@ void GalleryScreen::reload()
     m_page->load();
 }
 
-QCoro::Task<std::vector<std::shared_ptr<Json>>> GalleryScreen::loadAlbums(SchoolApiService &api, QString token)
+QCoro::Task<std::vector<std::shared_ptr<Json>>> GalleryScreen::loadAlbums(std::shared_ptr<SchoolApiService> api, QString token)
 {
     if (token.isEmpty())
         throw SchoolApiException(QStringLiteral("Please login"));
-    const JsonList rows = co_await api.getGalleryCategories(token);
+    const JsonList rows = co_await api->getGalleryCategories(token);
     std::vector<std::shared_ptr<Json>> albums;
     albums.reserve(rows.size());
     // The photo fetches for blank covers all start before the first is awaited.
@@ -138,7 +138,7 @@ QCoro::Task<std::vector<std::shared_ptr<Json>>> GalleryScreen::loadAlbums(School
         albums.push_back(std::make_shared<Json>(row));
         const QString id = gallery::recordId(row);
         if (gallery::coverImage(row).isEmpty() && !id.isEmpty())
-            fetches.emplace_back(albums.size() - 1, api.getGalleryItems(token, id));
+            fetches.emplace_back(albums.size() - 1, api->getGalleryItems(token, id));
     }
     for (auto &[index, fetch] : fetches) {
         try {

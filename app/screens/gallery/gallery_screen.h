@@ -37,7 +37,8 @@ public:
     // The album records of the last load with their covers filled in: when an album's
     // cover is blank, the first photo's image_url (if any) becomes it. A missing token fails
     // with "Please login" and sends nothing; a failed photo fetch leaves that album as it was.
-    static QCoro::Task<std::vector<std::shared_ptr<Json>>> loadAlbums(SchoolApiService &api, QString token);
+    // The service is held for the whole load, which may outlive the screen.
+    static QCoro::Task<std::vector<std::shared_ptr<Json>>> loadAlbums(std::shared_ptr<SchoolApiService> api, QString token);
 
     // A new load (Refresh, F5, Retry, after a save or delete).
     void reload();
@@ -54,7 +55,7 @@ private:
     QCoro::Task<> openAlbum(std::shared_ptr<Json> album);
 
     AuthProvider *m_auth;
-    std::unique_ptr<SchoolApiService> m_api;
+    std::shared_ptr<SchoolApiService> m_api;
     TopBar *m_bar = nullptr;
     QAction *m_add = nullptr;
     LoadingPage *m_page = nullptr;

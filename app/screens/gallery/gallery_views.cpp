@@ -97,7 +97,11 @@ void GalleryGridView::relayout()
     const int trailing = std::max(0, m_current.padding - m_current.gap);
     setViewportMargins(m_current.padding, top, trailing, trailing);
     const int columns = std::max(1, m_current.columns);
-    const int cell = std::max(1, viewport()->width() / columns);
+    // The width the list lays its cells out in: the viewport less room for the scroll bar,
+    // whether or not it shows, and one pixel (a cell must end before the right edge).
+    const int bar = verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff ? 0 : verticalScrollBar()->sizeHint().width();
+    const int usable = maximumViewportSize().width() - bar - 1;
+    const int cell = std::max(1, usable / columns);
     const int tileWidth = std::max(1, cell - m_current.gap);
     const int tileHeight = m_current.tileHeight > 0 ? m_current.tileHeight : tileWidth;
     m_tile = QSize(tileWidth, tileHeight);

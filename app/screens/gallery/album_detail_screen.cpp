@@ -321,7 +321,6 @@ GalleryImageDetail::GalleryImageDetail(Json photo, QString albumName, QWidget *p
     setPalette(black);
 
     auto *bar = new TopBar(m_heading, true, Qt::black, this);
-    bar->setObjectName(QStringLiteral("galleryImageBar"));
     connect(bar, &TopBar::backRequested, this, [this] {
         if (Navigator *nav = Navigator::instance(); nav && nav->currentPage() == this)
             nav->pop();

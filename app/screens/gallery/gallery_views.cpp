@@ -272,6 +272,7 @@ void AlbumCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     QImage image;
     const TileImages::State state = m_images->state(coverUrl, &image);
     painter->fillRect(cover, Palette::iconSquare.pick(dark));
+    painter->setClipRect(cover, Qt::IntersectClip);
     if (state == TileImages::State::loaded)
         drawCover(*painter, cover, image);
     else if (state != TileImages::State::loading)

@@ -16,6 +16,8 @@
 #include "support/images.h"
 
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace qb;
 using namespace qb::test;
@@ -163,6 +165,11 @@ private slots:
         if (view == QLatin1String("detail-narrow")) {
             for (AttachmentButtonRow *row : page->findChildren<AttachmentButtonRow *>())
                 QTRY_VERIFY(!row->sideBySide());
+            // Scrolled to the end: the rows card with the date row.
+            auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("featureDetailScroll"));
+            QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            QVERIFY(page->findChild<QWidget *>(QStringLiteral("featureDetailDateRow"))->isVisible());
         }
         QCoreApplication::processEvents();
         const QImage image = f.navigator->grab().toImage();

@@ -310,7 +310,7 @@ QCoro::Task<> AttachmentButtonRow::open()
     m_open->setEnabled(false);
     std::exception_ptr error;
     try {
-        co_await AttachmentActions::previewOrOpen(window(), m_url, m_fileName);
+        co_await AttachmentActions::previewOrOpen(this, m_url, m_fileName);
     } catch (...) {
         error = std::current_exception();
     }
@@ -327,7 +327,7 @@ QCoro::Task<> AttachmentButtonRow::download()
     m_download->setEnabled(false);
     std::exception_ptr error;
     try {
-        co_await AttachmentActions::downloadAndPrompt(window(), m_url, m_fileName);
+        co_await AttachmentActions::downloadAndPrompt(this, m_url, m_fileName);
     } catch (...) {
         error = std::current_exception();
     }
@@ -366,7 +366,7 @@ QCoro::Task<> GatepassDocumentActions::print()
 {
     const auto self = guard(this);
     m_print->setEnabled(false);
-    co_await GatepassPdf::print(window(), m_item); // reports its own failures
+    co_await GatepassPdf::print(this, m_item); // reports its own failures while the page is open
     if (self)
         m_print->setEnabled(true);
 }
@@ -375,7 +375,7 @@ QCoro::Task<> GatepassDocumentActions::download()
 {
     const auto self = guard(this);
     m_download->setEnabled(false);
-    co_await GatepassPdf::download(window(), m_item); // reports its own failures
+    co_await GatepassPdf::download(this, m_item); // reports its own failures while the page is open
     if (self)
         m_download->setEnabled(true);
 }
@@ -443,7 +443,6 @@ void FeatureDetailScreen::buildDetail(QWidget *body, std::optional<UserRole> rol
     outer->addStretch(0);
     outer->addLayout(column, 1);
     outer->addStretch(0);
-    body->setMaximumWidth(QWIDGETSIZE_MAX);
 
     // 1. The header card.
     QFrame *header = card(QStringLiteral("featureDetailHeader"), body);

@@ -488,6 +488,29 @@ private slots:
         QVERIFY(snackBarText().isEmpty());
     }
 
+    // A page closed while its pass is being built: the file is still written, but neither the
+    // popup nor a snack bar appears over the list.
+    void closedPageGetsTheFileOnly()
+    {
+        CannedReply logo{200, pngBytes(QSize(20, 20), Qt::blue), "image/png"};
+        logo.held = true;
+        f.backend->on("GET", QStringLiteral("/storage/schools/logo.png"), logo);
+        f.signIn("admin");
+        Json pass = approvedPass();
+        pass["school_logo_url"] = "/storage/schools/logo.png";
+        FeatureDetailScreen *page = openDetail(registers::gatepass(), pass);
+        QVERIFY(page);
+        click(inPage<QPushButton>(QStringLiteral("gatepassDownloadButton")));
+        QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo(QStringLiteral("/storage/schools/logo.png")), 1, 15000);
+        QVERIFY(f.navigator->pop());
+        QTRY_COMPARE(f.navigator->currentName(), QStringLiteral("/home"));
+        f.backend->releaseHeld();
+        const QString path = QDir(downloads()).filePath(QStringLiteral("gatepass_2.pdf"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 15000);
+        QVERIFY(f.navigator->overlay()->modals().isEmpty());
+        QVERIFY(!FloatingSnackBar::current());
+    }
+
     // A print dialog that fails shows its failure in the page's own snack bar, not a toast.
     void gatepassPrintFailure()
     {

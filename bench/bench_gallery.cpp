@@ -32,7 +32,7 @@ class BenchGallery : public QObject
     GalleryGridView *makeGrid(RecordListModel *model)
     {
         auto *grid = new GalleryGridView([](int width) {
-            return GridSpec{.columns = gallery::photoColumns(width), .padding = gallery::kPhotoPadding,
+            return GridShape{.columns = gallery::photoColumns(width), .padding = gallery::kPhotoPadding,
                             .gap = gallery::kPhotoGap, .tileHeight = 0, .topPadding = gallery::kBannerTop};
         });
         grid->setItemDelegate(new PhotoTileDelegate(grid, true));

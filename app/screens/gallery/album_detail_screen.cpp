@@ -118,7 +118,7 @@ AlbumDetailScreen::AlbumDetailScreen(AuthProvider &auth, std::shared_ptr<Json> a
     m_content->setObjectName(QStringLiteral("albumContent"));
     m_grid = new GalleryGridView(
         [withBanner](int width) {
-            return GridSpec{.columns = gallery::photoColumns(width),
+            return GridShape{.columns = gallery::photoColumns(width),
                             .padding = gallery::kPhotoPadding,
                             .gap = gallery::kPhotoGap,
                             .tileHeight = 0,

@@ -36,9 +36,9 @@ QWidget *centredRing()
     return holder;
 }
 
-GridSpec albumGrid(int width)
+GridShape albumGrid(int width)
 {
-    return GridSpec{.columns = gallery::albumColumns(width),
+    return GridShape{.columns = gallery::albumColumns(width),
                     .padding = gallery::kAlbumPadding,
                     .gap = gallery::kAlbumGap,
                     .tileHeight = gallery::albumCardHeight(width)};

@@ -64,7 +64,7 @@ constexpr int kButton = 30;
 
 // ==== GalleryGridView =========================================================================
 
-GalleryGridView::GalleryGridView(SpecFor spec, QWidget *parent) : QListView(parent), m_spec(std::move(spec))
+GalleryGridView::GalleryGridView(ShapeFor shapeFor, QWidget *parent) : QListView(parent), m_shapeFor(std::move(shapeFor))
 {
     setViewMode(QListView::IconMode);
     setMovement(QListView::Static);
@@ -91,7 +91,7 @@ void GalleryGridView::relayout()
     if (m_laying)
         return;
     m_laying = true;
-    m_current = m_spec(width());
+    m_current = m_shapeFor(width());
     const int top = m_current.topPadding >= 0 ? m_current.topPadding : m_current.padding;
     // Every cell carries its gap at its right and bottom, so the last column ends at the padding.
     const int trailing = std::max(0, m_current.padding - m_current.gap);

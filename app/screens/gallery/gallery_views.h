@@ -21,7 +21,7 @@ class QGraphicsPixmapItem;
 namespace qb {
 
 // The shape of a grid at an available width.
-struct GridSpec
+struct GridShape
 {
     int columns = 1;
     int padding = 0;    // around the grid
@@ -36,12 +36,12 @@ class GalleryGridView : public QListView
 {
     Q_OBJECT
 public:
-    using SpecFor = std::function<GridSpec(int width)>;
-    explicit GalleryGridView(SpecFor spec, QWidget *parent = nullptr);
+    using ShapeFor = std::function<GridShape(int width)>;
+    explicit GalleryGridView(ShapeFor shapeFor, QWidget *parent = nullptr);
 
-    // Recomputes the grid (after a change of what spec answers, such as the banner).
+    // Recomputes the grid (after a change of what its shape function answers, such as the banner).
     void relayout();
-    GridSpec spec() const { return m_current; }
+    GridShape shape() const { return m_current; }
     // The size of one tile (without the gap).
     QSize tileSize() const { return m_tile; }
     // The rectangle of a tile of the row, in viewport coordinates.
@@ -52,8 +52,8 @@ protected:
     bool viewportEvent(QEvent *event) override;
 
 private:
-    SpecFor m_spec;
-    GridSpec m_current;
+    ShapeFor m_shapeFor;
+    GridShape m_current;
     QSize m_tile;
     bool m_laying = false;
 };

@@ -301,7 +301,7 @@ private slots:
         QVERIFY(screen);
         GalleryGridView *grid = screen->grid();
         QTRY_COMPARE(grid->width(), width);
-        QCOMPARE(grid->spec().columns, columns);
+        QCOMPARE(grid->shape().columns, columns);
         QCOMPARE(grid->tileSize().height(), height);
         // The cards of the first row share a top; the next row starts one card and a gap lower.
         const QRect first = grid->tileRect(0);
@@ -552,7 +552,7 @@ private slots:
         QVERIFY(page);
         QCOMPARE(f.find<QLabel>(QStringLiteral("appBarTitle"))->text(), QStringLiteral("Science Fair"));
         GalleryGridView *grid = page->grid();
-        QTRY_COMPARE(grid->spec().columns, columns);
+        QTRY_COMPARE(grid->shape().columns, columns);
         QCOMPARE(grid->viewport()->mapTo(grid, grid->tileRect(0).topLeft()), QPoint(8, top));
         QCOMPARE(grid->tileSize().width(), grid->tileSize().height());
         QCOMPARE(grid->tileRect(1).left() - grid->tileRect(0).right() - 1, gallery::kPhotoGap);

@@ -5,7 +5,7 @@
 
 #include "context/theme_provider.h"
 #include "core/dialogs.h"
-#include "screens/workspace/announcement_screen.h"
+#include "screens/announcements/announcement_screen.h"
 #include "services/api_config.h"
 #include "support/environment.h"
 #include "support/images.h"

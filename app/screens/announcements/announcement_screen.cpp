@@ -1,4 +1,4 @@
-#include "screens/workspace/announcement_screen.h"
+#include "screens/announcements/announcement_screen.h"
 
 #include "context/auth_provider.h"
 #include "context/theme_provider.h"
@@ -8,8 +8,8 @@
 #include "core/icons.h"
 #include "core/navigator.h"
 #include "core/overlay.h"
-#include "screens/workspace/announcement_poster.h"
-#include "screens/workspace/announcement_rules.h"
+#include "screens/announcements/announcement_poster.h"
+#include "screens/announcements/announcement_rules.h"
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"

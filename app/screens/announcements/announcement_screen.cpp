@@ -614,7 +614,10 @@ QWidget *AnnouncementsScreen::makeCard(const Json &record)
     card->setObjectName(QStringLiteral("announcementCard"));
     card->setProperty("announcementId", id);
     card->setCursor(Qt::PointingHandCursor);
-    setStyleProperty(card, "card", true);
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral("QFrame#announcementCard { background: %1; border: 1px solid %2; border-radius: %3px; }")
+                            .arg(cssColor(Palette::card.pick(isDark)), cssColor(Palette::outline.pick(isDark)))
+                            .arg(Corner::panel));
     card->installEventFilter(this);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(0, 0, 0, 16);
@@ -623,10 +626,10 @@ QWidget *AnnouncementsScreen::makeCard(const Json &record)
     auto *band = new QFrame(card);
     band->setObjectName(QStringLiteral("announcementBand"));
     band->setAttribute(Qt::WA_StyledBackground);
-    // The band fills the card's rounded top inside its one-pixel border.
+    // The band fills the card's rounded top inside its border.
     band->setStyleSheet(QStringLiteral("QFrame#announcementBand { background: %1; border-top-left-radius: %2px; border-top-right-radius: %2px; }")
                             .arg(cssColor(primary))
-                            .arg(Corner::card - 1));
+                            .arg(Corner::panel - 1));
     auto *bandRow = new QHBoxLayout(band);
     bandRow->setContentsMargins(16, 12, 10, 12);
     bandRow->setSpacing(12);

@@ -4,6 +4,7 @@
 #include "screens/screen_fixture.h"
 
 #include "context/theme_provider.h"
+#include "core/app_theme.h"
 #include "core/dialogs.h"
 #include "screens/announcements/announcement_screen.h"
 #include "services/api_config.h"
@@ -13,7 +14,9 @@
 #include "widgets/elided_label.h"
 #include "widgets/network_image.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QScopeGuard>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -363,6 +366,15 @@ private slots:
             QSKIP("QB_SCREENSHOT_DIR is not set");
         const QString files = qEnvironmentVariable("QB_SOURCE_DIR") + QStringLiteral("/tools/sample_backend/data");
         ThemeProvider::setDarkFlag(dark);
+        // The application's theme, as the program applies it.
+        const AppThemeData theme = dark ? AppTheme::buildDark(QColor::fromRgba(0xFF2563EB))
+                                        : AppTheme::buildLight(QColor::fromRgba(0xFF2563EB));
+        qApp->setPalette(theme.toPalette());
+        qApp->setStyleSheet(theme.styleSheet());
+        const auto plain = qScopeGuard([] {
+            qApp->setStyleSheet(QString());
+            qApp->setPalette(QPalette());
+        });
         auto seedFile = QFile(files + QStringLiteral("/announcements.json"));
         QVERIFY(seedFile.open(QIODevice::ReadOnly));
         Json all = *parseJson(seedFile.readAll());

@@ -655,6 +655,8 @@ QWidget *AnnouncementsScreen::makeCard(const Json &record)
         connect(edit, &QToolButton::clicked, this, [this, record] { showAddDialog(record); });
         bandRow->addWidget(edit);
         auto *remove = iconButton(band, QStringLiteral("deleteAnnouncement"), QStringLiteral("trash-2"), QStringLiteral("Delete"), onBand);
+        // One delete of a notice at a time: its button stays disabled until the answer.
+        remove->setEnabled(!m_deleting.contains(id));
         connect(remove, &QToolButton::clicked, this, [this, record] { launch(deleteAnnouncement(record), QStringLiteral("announcement delete")); });
         bandRow->addWidget(remove);
     }
@@ -758,9 +760,24 @@ void AnnouncementsScreen::showAddDialog(const std::optional<Json> &record)
     navigator->overlay()->openSheet(editor, options);
 }
 
+void AnnouncementsScreen::setDeleting(const QString &id, bool deleting)
+{
+    if (deleting)
+        m_deleting.insert(id);
+    else
+        m_deleting.remove(id);
+    for (auto *card : m_listHost->findChildren<QFrame *>(QStringLiteral("announcementCard")))
+        if (card->property("announcementId").toString() == id)
+            if (auto *button = card->findChild<QToolButton *>(QStringLiteral("deleteAnnouncement")))
+                button->setEnabled(!deleting);
+}
+
 QCoro::Task<> AnnouncementsScreen::deleteAnnouncement(Json record)
 {
     QPointer<AnnouncementsScreen> self(this);
+    const QString id = recordId(record);
+    if (m_deleting.contains(id))
+        co_return;
     const QString title = QStringLiteral("Delete Announcement?");
     const QString text = QStringLiteral("This action cannot be undone.");
     const QString ok = QStringLiteral("Delete");
@@ -769,21 +786,25 @@ QCoro::Task<> AnnouncementsScreen::deleteAnnouncement(Json record)
     if (!self || !yes)
         co_return;
     const QString token = m_auth->accessToken().value_or(QString());
-    if (token.isEmpty())
+    if (token.isEmpty() || m_deleting.contains(id))
         co_return;
+    setDeleting(id, true);
+    std::optional<QString> failure;
     try {
-        const QString id = recordId(record);
         co_await m_api->deleteAnnouncement(token, id);
     } catch (const SchoolApiException &e) {
-        if (self)
-            AppFeedback::showMessage(e.message, true);
-        co_return;
+        failure = e.message;
     } catch (...) {
         // Only a backend refusal has a message to show; the list is left as it was.
-        co_return;
+        failure = QString();
     }
-    if (self)
+    if (!self)
+        co_return;
+    setDeleting(id, false);
+    if (!failure)
         reload();
+    else if (!failure->isEmpty())
+        AppFeedback::showMessage(*failure, true);
 }
 
 QCoro::Task<> AnnouncementsScreen::share(Json record)

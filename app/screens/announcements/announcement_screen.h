@@ -11,6 +11,7 @@
 
 #include <QFrame>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <memory>
@@ -102,12 +103,14 @@ private:
     void rebuildList();
     QWidget *makeCard(const Json &record);
     void toggleExpanded(const QString &id);
+    void setDeleting(const QString &id, bool deleting);
 
     AuthProvider *m_auth;
     std::unique_ptr<SchoolApiService> m_api;
     std::unique_ptr<UploadFilePreparer> m_preparer;
 
     QString m_expandedId;
+    QSet<QString> m_deleting; // ids whose delete is in flight
     std::optional<QString> m_lastToken;
 
     LoadingPage *m_loading = nullptr;

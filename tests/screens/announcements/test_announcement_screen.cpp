@@ -89,6 +89,13 @@ class TestAnnouncementScreen : public QObject
         return nullptr;
     }
 
+    // Presses a button even when it is disabled, as a queued or repeated press would arrive.
+    static void launchDeleteAgain(QToolButton *button)
+    {
+        emit button->clicked();
+        QCoreApplication::processEvents();
+    }
+
     void serve()
     {
         f.backend->on("GET", kList, [this](const RecordedRequest &) { return CannedReply::json(envelope(m_records)); });
@@ -209,6 +216,31 @@ private slots:
         QCOMPARE(f.lastTo(kList + QStringLiteral("/1"))->method, QByteArray("DELETE"));
         QCOMPARE(Dialogs::asked().last().title, QStringLiteral("Delete Announcement?"));
         QTRY_COMPARE(f.requestsTo(kList), 3);
+    }
+
+    // A second press of "Delete" while the first delete is in flight sends nothing and asks nothing.
+    void deleteInFlightIsNotRepeated()
+    {
+        openAs("teacher");
+        QTRY_VERIFY(card(QStringLiteral("1")));
+        CannedReply held = CannedReply::json(envelope(nullptr));
+        held.held = true;
+        f.backend->on("DELETE", kList + QStringLiteral("/1"), held);
+        auto *button = card(QStringLiteral("1"))->findChild<QToolButton *>(QStringLiteral("deleteAnnouncement"));
+        Dialogs::preload(Dialogs::Answer::yes());
+        click(button);
+        QTRY_COMPARE(f.requestsTo(kList + QStringLiteral("/1")), 1);
+        QTRY_VERIFY(!button->isEnabled());
+        const qsizetype asked = Dialogs::asked().size();
+        Dialogs::preload(Dialogs::Answer::yes());
+        launchDeleteAgain(button);
+        QCOMPARE(Dialogs::asked().size(), asked);
+        QCOMPARE(f.requestsTo(kList + QStringLiteral("/1")), 1);
+        Dialogs::reset();
+        QCOMPARE(f.backend->releaseHeld(), 1);
+        QTRY_COMPARE(f.requestsTo(kList), 2);
+        QTRY_VERIFY(card(QStringLiteral("1")));
+        QVERIFY(card(QStringLiteral("1"))->findChild<QToolButton *>(QStringLiteral("deleteAnnouncement"))->isEnabled());
     }
 
     void parentReadsAndShares()

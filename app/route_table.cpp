@@ -11,7 +11,7 @@
 #include "screens/session/profile_screen.h"
 #include "screens/session/school_registration_screen.h"
 #include "screens/unavailable_screen.h"
-#include "screens/workspace/announcement_screen.h"
+#include "screens/announcements/announcement_screen.h"
 #include "screens/workspace/register_screens.h"
 
 #include <vector>

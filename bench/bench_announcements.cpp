@@ -2,8 +2,8 @@
 // filter, newest-first order, first page) over 2,000 notices.
 
 #include "core/fonts.h"
-#include "screens/workspace/announcement_poster.h"
-#include "screens/workspace/announcement_rules.h"
+#include "screens/announcements/announcement_poster.h"
+#include "screens/announcements/announcement_rules.h"
 
 #include <QApplication>
 #include <QTest>

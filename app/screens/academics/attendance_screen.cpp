@@ -76,8 +76,9 @@ QFrame *cardFrame(const QString &name)
 {
     auto *card = new QFrame;
     card->setObjectName(name);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                            .arg(name, hex(Palette::card.pick()), hex(Palette::outline.pick())));
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
+                            .arg(name, hex(Palette::card.pick()), hex(Palette::outline.pick()))
+                            .arg(Corner::field));
     return card;
 }
 
@@ -88,10 +89,11 @@ QPushButton *filledButton(const QString &text, const QString &name)
     b->setFont(typeScale().labelLarge.font());
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(44);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px; }"
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %4; border: none; border-radius: %5px; }"
                                     "QPushButton:disabled { background: %2; color: %3; }")
                          .arg(hex(Palette::brand.pick()), hex(neutralLight(ThemeProvider::isDark())),
-                              hex(neutralStrong(ThemeProvider::isDark()))));
+                              hex(neutralStrong(ThemeProvider::isDark())), hex(Palette::onFill.pick()))
+                         .arg(Corner::button));
     return b;
 }
 
@@ -124,7 +126,7 @@ AttendanceScreen::AttendanceScreen(AuthProvider &auth, QWidget *parent)
         date->setObjectName(QStringLiteral("dateAction"));
         date->setText(QStringLiteral("Date"));
         date->setToolTip(QStringLiteral("Date"));
-        date->setIcon(icons::icon(kCalendarIcon, Qt::white, 22));
+        date->setIcon(icons::icon(kCalendarIcon, Palette::onFill.pick(), 22));
         date->setAutoRaise(true);
         connect(date, &QToolButton::clicked, this, [this] { pickDate(); });
         m_bar->layout()->addWidget(date);
@@ -132,7 +134,7 @@ AttendanceScreen::AttendanceScreen(AuthProvider &auth, QWidget *parent)
     auto *refreshButton = new QToolButton(m_bar);
     refreshButton->setObjectName(QStringLiteral("refreshButton"));
     refreshButton->setToolTip(QStringLiteral("Refresh"));
-    refreshButton->setIcon(QIcon(icons::pixmapByName(QStringLiteral("refresh-cw"), Qt::white, 20)));
+    refreshButton->setIcon(QIcon(icons::pixmapByName(QStringLiteral("refresh-cw"), Palette::onFill.pick(), 20)));
     refreshButton->setAutoRaise(true);
     connect(refreshButton, &QToolButton::clicked, this, [this] { refresh(); });
     m_bar->layout()->addWidget(refreshButton);
@@ -387,8 +389,9 @@ QWidget *AttendanceScreen::studentCard(const Json &student)
         const QColor fill = state.shown == code ? meta.light : Palette::card.pick();
         const QColor text = state.shown == code && state.enabled ? meta.strong
                           : state.enabled ? Palette::primaryText.pick() : neutralStrong(dark);
-        b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1.5px solid %3; border-radius: 8px; }")
-                             .arg(hex(fill), hex(text), hex(state.shown == code || state.enabled ? edge : Palette::outline.pick())));
+        b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1.5px solid %3; border-radius: %4px; }")
+                             .arg(hex(fill), hex(text), hex(state.shown == code || state.enabled ? edge : Palette::outline.pick()))
+                             .arg(Corner::chip));
         connect(b, &QPushButton::clicked, this, [this, id, code] {
             m_day.choose(id, code, isSelectedDateToday());
             render();
@@ -588,8 +591,9 @@ QWidget *AttendanceScreen::calendarCard(const Records &records)
             }
             cell->setText(QStringLiteral("%1\n%2").arg(day).arg(code));
             cell->setFont(typeScale().labelMedium.font());
-            cell->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; }")
-                                    .arg(hex(fill), hex(text), hex(edge)));
+            cell->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %4px; }")
+                                    .arg(hex(fill), hex(text), hex(edge))
+                                    .arg(Corner::chip));
             if (has) {
                 cell->setCursor(Qt::PointingHandCursor);
                 connect(cell, &QPushButton::clicked, this, [this, record = *found] { showAttendanceDay(record); });
@@ -607,7 +611,7 @@ QWidget *AttendanceScreen::calendarCard(const Records &records)
         const StatusMeta meta = statusMeta(QString::fromLatin1(code), dark);
         auto *dot = new QLabel;
         dot->setFixedSize(10, 10);
-        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(hex(meta.light)));
+        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(hex(meta.light)).arg(dot->width() / 2));
         legend->addWidget(dot);
         auto *name = label(QString::fromLatin1(text), typeScale().labelMedium, meta.strong);
         name->setObjectName(QStringLiteral("legend_") + QString::fromLatin1(code));
@@ -672,7 +676,7 @@ void AttendanceScreen::renderCalendar()
         const StatusMeta meta = statusMeta(QString::fromLatin1(code), dark);
         auto *box = new QFrame;
         box->setObjectName(QStringLiteral("count_") + QString::fromLatin1(code));
-        box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 12px; }").arg(box->objectName(), hex(meta.light)));
+        box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: %3px; }").arg(box->objectName(), hex(meta.light)).arg(Corner::field));
         auto *inner = new QVBoxLayout(box);
         auto *number = label(QString::number(count), typeScale().headlineSmall, meta.strong);
         number->setObjectName(QStringLiteral("countValue_") + QString::fromLatin1(code));
@@ -708,14 +712,14 @@ void AttendanceScreen::showAttendanceDay(const Json &record)
     layout->setContentsMargins(20, 10, 20, 24);
     auto *handle = new QFrame;
     handle->setFixedSize(40, 4);
-    handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(hex(Palette::outline.pick())));
+    handle->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(hex(Palette::outline.pick())).arg(handle->height() / 2));
     layout->addWidget(handle, 0, Qt::AlignHCenter);
     auto *row = new QHBoxLayout;
     auto *icon = new QLabel;
     icon->setFixedSize(48, 48);
     icon->setAlignment(Qt::AlignCenter);
     icon->setPixmap(icons::pixmapByName(QStringLiteral("check-square"), meta.strong, 24));
-    icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(hex(meta.light)));
+    icon->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(hex(meta.light)).arg(Corner::field));
     row->addWidget(icon);
     auto *texts = new QVBoxLayout;
     auto *title = label(meta.label, typeScale().titleMedium, Palette::primaryText.pick());

@@ -75,12 +75,12 @@ DatePager::DatePager(Kind kind, QWidget *parent)
     m_title->setObjectName(QStringLiteral("datePagerTitle"));
     m_title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_title->setMaxLines(1);
-    m_title->setFont(TextStyle{15, 700, {}}.font());
+    m_title->setFont(Type::rowTitle.font());
     m_count = new ElidedLabel({}, this);
     m_count->setObjectName(QStringLiteral("datePagerCount"));
     m_count->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_count->setMaxLines(1);
-    m_count->setFont(TextStyle{12, 500, {}}.font());
+    m_count->setFont(Type::fieldMessage.font());
     // The texts give way to the controls: a long day or count is cut, never wrapped.
     for (ElidedLabel *label : {m_title, m_count})
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);

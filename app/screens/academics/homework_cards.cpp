@@ -25,7 +25,7 @@ constexpr int kChipGap = 5;
 
 QFont chipFont()
 {
-    return TextStyle{12, 700, {}}.font();
+    return Type::chip.font();
 }
 
 QString textOf(const Json &item, const char *key)
@@ -147,7 +147,7 @@ HomeworkPill::HomeworkPill(const QString &text, const QColor &ink, const QColor 
     , m_fill(fill)
     , m_dot(dot)
 {
-    setFont(TextStyle{12, 700, {}}.font());
+    setFont(Type::chip.font());
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
@@ -249,7 +249,7 @@ HomeworkCard::HomeworkCard(const Json &homework, std::function<void()> onTap, QW
     auto *title = new ElidedLabel(json::isNone(titleValue) ? QStringLiteral("Untitled") : json::text(titleValue), this);
     title->setObjectName(QStringLiteral("homeworkTitle"));
     title->setMaxLines(2);
-    title->setFont(TextStyle{16, 700, {}}.font());
+    title->setFont(Type::titleMedium.font());
     title->setColor(Palette::primaryText.pick(dark));
     titleRow->addWidget(title, 1);
     titleRow->addWidget(iconLabel(QStringLiteral("chevron-right"), muted, 20, this), 0, Qt::AlignTop);
@@ -260,7 +260,7 @@ HomeworkCard::HomeworkCard(const Json &homework, std::function<void()> onTap, QW
         auto *text = new ElidedLabel(description, this);
         text->setObjectName(QStringLiteral("homeworkDescription"));
         text->setMaxLines(2);
-        text->setFont(TextStyle{13, 400, {}}.font());
+        text->setFont(Type::small.font());
         text->setColor(muted);
         column->addWidget(text);
     }
@@ -300,12 +300,12 @@ TeacherHomeworkCard::TeacherHomeworkCard(const Json &homework, std::function<voi
     auto *title = new ElidedLabel(json::isNone(titleValue) ? QStringLiteral("Untitled") : json::text(titleValue), this);
     title->setObjectName(QStringLiteral("homeworkTitle"));
     title->setMaxLines(2);
-    title->setFont(TextStyle{16, 700, {}}.font());
+    title->setFont(Type::titleMedium.font());
     title->setColor(Palette::primaryText.pick(dark));
     column->addWidget(title);
     auto *line = new ElidedLabel(className + QStringLiteral(" • ") + subject, this);
     line->setObjectName(QStringLiteral("homeworkClassLine"));
-    line->setFont(TextStyle{13, 500, {}}.font());
+    line->setFont(Type::smallMedium.font());
     line->setColor(muted);
     column->addWidget(line);
     const QString description = textOf(homework, "description");
@@ -313,7 +313,7 @@ TeacherHomeworkCard::TeacherHomeworkCard(const Json &homework, std::function<voi
         auto *text = new ElidedLabel(description, this);
         text->setObjectName(QStringLiteral("homeworkDescription"));
         text->setMaxLines(2);
-        text->setFont(TextStyle{13, 400, {}}.font());
+        text->setFont(Type::small.font());
         text->setColor(muted);
         column->addWidget(text);
     }

@@ -134,7 +134,7 @@ HomeworkAttachmentActions::HomeworkAttachmentActions(const QString &url, const Q
                              QStringLiteral("Open"), this);
     m_open->setObjectName(QStringLiteral("homeworkOpenButton"));
     setStyleProperty(m_open, "variant", QStringLiteral("outlined"));
-    m_download = new QPushButton(QIcon(icons::pixmapByName(QStringLiteral("download"), QColor(Qt::white), 16)),
+    m_download = new QPushButton(QIcon(icons::pixmapByName(QStringLiteral("download"), Palette::onFill.pick(), 16)),
                                  QStringLiteral("Download"), this);
     m_download->setObjectName(QStringLiteral("homeworkDownloadButton"));
     row->addWidget(m_open, 1);
@@ -220,7 +220,7 @@ HomeworkDetailScreen::HomeworkDetailScreen(Json homework, QWidget *parent)
     auto *titleLabel = new ElidedLabel(title, header);
     titleLabel->setObjectName(QStringLiteral("homeworkDetailTitle"));
     titleLabel->setMaxLines(2);
-    titleLabel->setFont(TextStyle{20, 800, {}}.font());
+    titleLabel->setFont(Type::sheetTitle.font());
     titleLabel->setColor(Palette::primaryText.pick(dark));
     titleRow->addWidget(titleLabel, 1);
     headerColumn->addLayout(titleRow);
@@ -249,14 +249,14 @@ HomeworkDetailScreen::HomeworkDetailScreen(Json homework, QWidget *parent)
         auto *boxColumn = new QVBoxLayout(box);
         boxColumn->setContentsMargins(16, 14, 16, 16);
         auto *heading = new QLabel(QStringLiteral("Instructions"), box);
-        heading->setFont(TextStyle{16, 700, {}}.font());
+        heading->setFont(Type::titleMedium.font());
         boxColumn->addWidget(heading);
         auto *text = new QLabel(description, box);
         text->setObjectName(QStringLiteral("homeworkInstructions"));
         text->setWordWrap(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         text->setTextFormat(Qt::PlainText);
-        text->setFont(TextStyle{15, 400, {}}.font());
+        text->setFont(Type::body.font());
         boxColumn->addWidget(text);
         column->addWidget(box);
     }
@@ -279,7 +279,7 @@ HomeworkDetailScreen::HomeworkDetailScreen(Json homework, QWidget *parent)
         nameRow->addWidget(icon);
         auto *nameLabel = new ElidedLabel(name, box);
         nameLabel->setObjectName(QStringLiteral("homeworkAttachmentName"));
-        nameLabel->setFont(TextStyle{14, 600, {}}.font());
+        nameLabel->setFont(Type::bodyEmphasis.font());
         nameLabel->setColor(Palette::primaryText.pick(dark));
         nameRow->addWidget(nameLabel, 1);
         boxColumn->addLayout(nameRow);

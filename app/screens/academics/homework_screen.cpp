@@ -13,8 +13,8 @@
 #include "screens/academics/homework_sheet.h"
 #include "services/api_errors.h"
 #include "widgets/app_feedback.h"
+#include "widgets/loading_page.h"
 #include "widgets/server_state.h"
-#include "widgets/shimmer_loading.h"
 #include "widgets/top_bar.h"
 
 #include <QAbstractButton>
@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -80,42 +79,44 @@ HomeworkScreen::HomeworkScreen(AuthProvider &auth, Placement placement, QWidget 
             titles->addWidget(title);
             m_subtitle = new QLabel(bar);
             m_subtitle->setObjectName(QStringLiteral("homeworkSubtitle"));
-            m_subtitle->setFont(TextStyle{12, 500, {}}.font());
+            m_subtitle->setFont(Type::fieldMessage.font());
             m_subtitle->setForegroundRole(title->foregroundRole());
             m_subtitle->setPalette(title->palette());
             titles->addWidget(m_subtitle);
             barRow->insertLayout(at, titles, 1);
         }
-        auto *refresh = new QPushButton(QIcon(icons::pixmapByName(QStringLiteral("refresh-cw"), QColor(Qt::white), 18)), {}, bar);
+        auto *refresh = new QPushButton(QIcon(icons::pixmapByName(QStringLiteral("refresh-cw"), Palette::onFill.pick(), 18)), {}, bar);
         refresh->setObjectName(QStringLiteral("homeworkRefreshButton"));
         refresh->setToolTip(QStringLiteral("Refresh (F5)"));
         refresh->setFlat(true);
-        connect(refresh, &QPushButton::clicked, this, &HomeworkScreen::reload);
+        connect(refresh, &QPushButton::clicked, this, [this] { m_page->refresh(); });
         barRow->addWidget(refresh);
-        m_addButton = new QPushButton(QIcon(icons::pixmapByName(QStringLiteral("plus"), QColor(Qt::white), 18)),
+        m_addButton = new QPushButton(QIcon(icons::pixmapByName(QStringLiteral("plus"), Palette::onFill.pick(), 18)),
                                       QStringLiteral("Add"), bar);
         m_addButton->setObjectName(QStringLiteral("homeworkAddButton"));
         m_addButton->setFlat(true);
         connect(m_addButton, &QPushButton::clicked, this, [this] { launch(showAddDialog(), QStringLiteral("homework sheet")); });
         barRow->addWidget(m_addButton);
     }
-    auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, this, &HomeworkScreen::reload);
     layout->addWidget(bar);
 
-    m_stack = new QStackedWidget(this);
-    m_stack->setObjectName(QStringLiteral("homeworkStack"));
-    m_loadingPage = new ShimmerList(4, m_stack);
-    m_loadingPage->setObjectName(QStringLiteral("homeworkLoading"));
-    m_stack->addWidget(m_loadingPage);
-    m_failedPage = new ServerState(QStringLiteral("No data available"), QStringLiteral("Please try again after a moment."),
-                                   kHomeworkIcon, [this] { reload(); });
-    m_failedPage->setObjectName(QStringLiteral("homeworkFailed"));
-    m_stack->addWidget(m_failedPage);
+    // The load: the placeholder, the content, "No homework yet" or the failure panel with Retry;
+    // Refresh (the bar's button and F5) keeps the content on screen meanwhile.
+    m_page = new LoadingPage(this);
+    m_page->setObjectName(QStringLiteral("homeworkStack"));
+    m_page->setFailurePanel([](const QString &, std::function<void()> retry) -> QWidget * {
+        auto *failed = new ServerState(QStringLiteral("No data available"), QStringLiteral("Please try again after a moment."),
+                                       kHomeworkIcon, std::move(retry));
+        failed->setObjectName(QStringLiteral("homeworkFailed"));
+        return failed;
+    });
+    m_page->setLoad<JsonList>([this] { return fetch(); }, [this](JsonList &items) {
+        m_items = std::move(items);
+        return showItems();
+    });
 
     // Content: chips (read-only view), the day pager, then the day's cards or a panel.
-    m_content = new QWidget(m_stack);
+    m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("homeworkContent"));
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(16, 12, 16, 0);
@@ -145,8 +146,8 @@ HomeworkScreen::HomeworkScreen(AuthProvider &auth, Placement placement, QWidget 
     m_dayScroll->setWidgetResizable(true);
     m_dayStack->addWidget(m_dayScroll);
     column->addWidget(m_dayStack, 1);
-    m_stack->addWidget(m_content);
-    layout->addWidget(m_stack, 1);
+    m_page->setContent(m_content);
+    layout->addWidget(m_page, 1);
 
     connect(m_auth, &AuthProvider::changed, this, &HomeworkScreen::authChanged);
     refreshBar();
@@ -179,41 +180,37 @@ void HomeworkScreen::authChanged()
     const QString token = currentToken(*m_auth);
     if (!token.isEmpty() && token != m_lastToken)
         reload();
-    else if (m_state == State::Loaded)
-        rebuild(); // the role decides the view
+    else if (m_page->state() == LoadingPage::State::content || m_page->state() == LoadingPage::State::empty)
+        showItems(); // the role decides the view
 }
 
 void HomeworkScreen::reload()
 {
-    launch(load(), QStringLiteral("homework list"));
+    m_page->load();
 }
 
-QCoro::Task<> HomeworkScreen::load()
+QCoro::Task<JsonList> HomeworkScreen::fetch()
 {
-    const quint64 generation = ++m_generation;
-    QPointer<HomeworkScreen> self(this);
     const QString token = currentToken(*m_auth);
-    if (token.isEmpty()) {
-        m_items.clear();
-        m_state = State::Loaded;
-        rebuild();
-        co_return;
-    }
+    if (token.isEmpty())
+        co_return JsonList{}; // nothing to ask without a token
     m_lastToken = token;
-    m_state = State::Loading;
-    m_stack->setCurrentWidget(m_loadingPage);
-    std::vector<Json> items;
-    bool failed = false;
-    try {
-        items = co_await m_api.getHomework(token);
-    } catch (...) {
-        failed = true;
+    co_return co_await m_api.getHomework(token);
+}
+
+bool HomeworkScreen::showItems()
+{
+    if (m_items.empty()) {
+        auto *empty = new ServerState(QStringLiteral("No homework yet"),
+                                      isTeacherView() ? QStringLiteral("Create homework from this screen.")
+                                                      : QStringLiteral("Homework will appear here when it is assigned."),
+                                      kHomeworkIcon, [this] { reload(); });
+        empty->setObjectName(QStringLiteral("homeworkEmpty"));
+        m_page->setEmptyPanel(empty);
+        return false;
     }
-    if (!self || generation != m_generation)
-        co_return;
-    m_items = std::move(items);
-    m_state = failed ? State::Failed : State::Loaded;
     rebuild();
+    return true;
 }
 
 void HomeworkScreen::shiftSelectedDate(int days)
@@ -259,24 +256,9 @@ void HomeworkScreen::rebuildChips()
 
 void HomeworkScreen::rebuild()
 {
-    if (m_state == State::Loading)
-        return;
-    if (m_state == State::Failed) {
-        m_stack->setCurrentWidget(m_failedPage);
-        return;
-    }
+    if (m_items.empty())
+        return; // the empty panel shows
     const bool teacher = isTeacherView();
-    if (m_items.empty()) {
-        auto *empty = new ServerState(QStringLiteral("No homework yet"),
-                                      teacher ? QStringLiteral("Create homework from this screen.")
-                                              : QStringLiteral("Homework will appear here when it is assigned."),
-                                      kHomeworkIcon, [this] { reload(); });
-        empty->setObjectName(QStringLiteral("homeworkEmpty"));
-        m_emptyPage = replacePage(m_stack, m_emptyPage, empty);
-        m_stack->setCurrentWidget(m_emptyPage);
-        return;
-    }
-    m_stack->setCurrentWidget(m_content);
     m_chipRow->parentWidget()->parentWidget()->setVisible(!teacher);
     if (!teacher)
         rebuildChips();

@@ -22,6 +22,7 @@ class QPushButton;
 namespace qb {
 
 class AuthProvider;
+class LoadingPage;
 class OnlineDatePager;
 
 class HomeworkScreen : public QWidget
@@ -48,8 +49,9 @@ public:
     void savedFromSheet();
 
 private:
-    enum class State { Loading, Failed, Loaded };
-    QCoro::Task<> load();
+    QCoro::Task<JsonList> fetch();
+    // Puts the loaded items on screen; false when there are none (the empty panel).
+    bool showItems();
     QCoro::Task<> deleteHomework(Json homework, QPointer<QWidget> button);
     void openHomework(const Json &homework);
     void rebuild();
@@ -64,16 +66,11 @@ private:
     QDate m_selectedDate;
     QString m_lastToken;
     std::vector<Json> m_items;
-    State m_state = State::Loading;
-    quint64 m_generation = 0;
     bool m_sheetOpen = false;
 
     QLabel *m_subtitle = nullptr;
     QPushButton *m_addButton = nullptr;
-    QStackedWidget *m_stack = nullptr;
-    QWidget *m_loadingPage = nullptr;
-    QWidget *m_failedPage = nullptr;
-    QWidget *m_emptyPage = nullptr;
+    LoadingPage *m_page = nullptr;
     QWidget *m_content = nullptr;
     QWidget *m_chipRow = nullptr;
     QHBoxLayout *m_chipLayout = nullptr;

@@ -58,7 +58,7 @@ bool isSchoolApiError(std::exception_ptr error)
 QLabel *caption(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setFont(TextStyle{13, 600, {}}.font());
+    label->setFont(Type::smallStrong.font());
     return label;
 }
 
@@ -159,7 +159,7 @@ HomeworkSheet::HomeworkSheet(HomeworkScreen *screen, QString token, std::optiona
     header->addWidget(icon);
     auto *heading = new QLabel(editing ? QStringLiteral("Edit Homework") : QStringLiteral("Add Homework"), body);
     heading->setObjectName(QStringLiteral("homeworkSheetTitle"));
-    heading->setFont(TextStyle{20, 800, {}}.font());
+    heading->setFont(Type::sheetTitle.font());
     header->addWidget(heading, 1);
     auto *close = new QToolButton(body);
     m_close = close;
@@ -404,7 +404,7 @@ QCoro::Task<> HomeworkSheet::createSubject()
     column->setContentsMargins(20, 18, 20, 16);
     column->setSpacing(12);
     auto *title = new QLabel(QStringLiteral("Add New Subject"), dialog);
-    title->setFont(TextStyle{18, 700, {}}.font());
+    title->setFont(Type::dialogTitle.font());
     column->addWidget(title);
     auto *name = makeInputField(dialog, QStringLiteral("subjectNameField"), QStringLiteral("Subject Name"), QStringLiteral("book"), true);
     column->addWidget(name);
@@ -529,10 +529,10 @@ void HomeworkSheet::refreshAttachments()
         texts->setSpacing(0);
         auto *first = new ElidedLabel(name, row);
         first->setObjectName(QStringLiteral("homeworkAttachmentRowName"));
-        first->setFont(TextStyle{14, 600, {}}.font());
+        first->setFont(Type::bodyEmphasis.font());
         texts->addWidget(first);
         auto *line = new QLabel(second, row);
-        line->setFont(TextStyle{12, 400, {}}.font());
+        line->setFont(Type::footnote.font());
         line->setForegroundRole(QPalette::PlaceholderText);
         texts->addWidget(line);
         h->addLayout(texts, 1);
@@ -580,7 +580,7 @@ void HomeworkSheet::refreshSaving()
         m_save->setText(editing ? QStringLiteral("Saving...") : QStringLiteral("Publishing..."));
     else
         m_save->setText(editing ? QStringLiteral("Save Changes") : QStringLiteral("Publish"));
-    m_save->setIcon(m_saving ? QIcon() : QIcon(icons::pixmapByName(QStringLiteral("send"), QColor(Qt::white), 18)));
+    m_save->setIcon(m_saving ? QIcon() : QIcon(icons::pixmapByName(QStringLiteral("send"), Palette::onFill.pick(), 18)));
     m_save->setEnabled(!m_saving);
     setStyleProperty(m_save, "busy", m_saving);
     m_dueButton->setText(homework::dayKey(m_due));

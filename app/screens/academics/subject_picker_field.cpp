@@ -53,13 +53,13 @@ HomeworkMultiSelectDropdownField::HomeworkMultiSelectDropdownField(const QString
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
     auto *caption = new QLabel(label, this);
-    caption->setFont(TextStyle{12, 500, {}}.font());
+    caption->setFont(Type::fieldMessage.font());
     caption->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(caption);
     m_text = new ElidedLabel({}, this);
     m_text->setObjectName(QStringLiteral("subjectFieldText"));
     m_text->setMaxLines(2);
-    m_text->setFont(TextStyle{15, 500, {}}.font());
+    m_text->setFont(Type::lead.font());
     column->addWidget(m_text);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("subjectFieldProgress"));
@@ -175,7 +175,7 @@ SubjectPickerSheet::SubjectPickerSheet(HomeworkMultiSelectDropdownField *field, 
     auto *header = new QHBoxLayout;
     auto *title = new QLabel(field->m_label, this);
     title->setObjectName(QStringLiteral("subjectPickerTitle"));
-    title->setFont(TextStyle{18, 700, {}}.font());
+    title->setFont(Type::dialogTitle.font());
     header->addWidget(title, 1);
     auto *close = new QToolButton(this);
     close->setObjectName(QStringLiteral("subjectPickerClose"));
@@ -188,7 +188,7 @@ SubjectPickerSheet::SubjectPickerSheet(HomeworkMultiSelectDropdownField *field, 
 
     m_allBox = new QCheckBox(field->m_texts.all, this);
     m_allBox->setObjectName(QStringLiteral("subjectPickerAll"));
-    m_allBox->setFont(TextStyle{15, 700, {}}.font());
+    m_allBox->setFont(Type::rowTitle.font());
     m_allBox->setChecked(m_all);
     connect(m_allBox, &QCheckBox::toggled, this, [this](bool on) {
         m_all = on;
@@ -254,7 +254,7 @@ void SubjectPickerSheet::rebuild()
             auto *box = new QCheckBox(label, m_rows);
             box->setObjectName(QStringLiteral("subjectPickerRow") + QString::number(*id));
             box->setChecked(m_field->m_chosen.contains(*id));
-            box->setFont(TextStyle{15, 500, {}}.font());
+            box->setFont(Type::lead.font());
             connect(box, &QCheckBox::toggled, this, [this, id = *id] {
                 if (m_field && m_field->m_onToggle)
                     m_field->m_onToggle(id); // the field's new state comes back through setState

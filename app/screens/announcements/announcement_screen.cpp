@@ -1,4 +1,4 @@
-#include "screens/workspace/announcement_screen.h"
+#include "screens/announcements/announcement_screen.h"
 
 #include "context/auth_provider.h"
 #include "context/theme_provider.h"
@@ -8,22 +8,24 @@
 #include "core/icons.h"
 #include "core/navigator.h"
 #include "core/overlay.h"
-#include "screens/workspace/announcement_poster.h"
-#include "screens/workspace/announcement_rules.h"
+#include "screens/announcements/announcement_poster.h"
+#include "screens/announcements/announcement_rules.h"
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
+#include "widgets/loading_page.h"
 #include "widgets/network_image.h"
+#include "widgets/record_list_view.h"
 #include "widgets/school_logo.h"
 #include "widgets/server_state.h"
 #include "widgets/top_bar.h"
 #include "widgets/upload_file_preparer.h"
 #include "widgets/upload_progress_dialog.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -33,7 +35,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -58,15 +59,14 @@ QToolButton *iconButton(QWidget *parent, const QString &name, const QString &ico
     return button;
 }
 
-QLabel *textLabel(const QString &text, const TextStyle &style, QWidget *parent, const QString &name = {})
+QLabel *textLabel(const QString &text, const TextStyle &style, const QColor &color, QWidget *parent,
+                  const QString &name = {})
 {
     auto *label = new QLabel(text, parent);
     label->setFont(style.font());
-    if (style.color.isValid()) {
-        QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, style.color);
-        label->setPalette(p);
-    }
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
     if (!name.isEmpty())
         label->setObjectName(name);
     return label;
@@ -195,7 +195,8 @@ public:
         m_texts = editorTextsFor(record ? &*record : nullptr);
         m_token = screen->m_auth->accessToken().value_or(QString());
 
-        const TextStyle label{13, 600, Palette::secondaryText.pick()};
+        const TextStyle &label = Type::smallStrong;
+        const QColor labelColor = Palette::secondaryText.pick();
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(24, 10, 24, 24);
         column->setSpacing(8);
@@ -203,13 +204,14 @@ public:
         auto *handle = new QFrame(this);
         handle->setObjectName(QStringLiteral("sheetHandle"));
         handle->setFixedSize(44, 5);
-        handle->setStyleSheet(QStringLiteral("QFrame#sheetHandle { background: %1; border-radius: 2px; }")
-                                  .arg(Palette::outline.pick().name()));
+        handle->setStyleSheet(QStringLiteral("QFrame#sheetHandle { background: %1; border-radius: %2px; }")
+                                  .arg(cssColor(Palette::outline.pick()))
+                                  .arg(handle->height() / 2));
         column->addWidget(handle, 0, Qt::AlignHCenter);
 
         auto *headRow = new QHBoxLayout;
         headRow->addWidget(textLabel(record ? QStringLiteral("Edit Announcement") : QStringLiteral("Post Announcement"),
-                                     TextStyle{20, 800, Palette::primaryText.pick()}, this,
+                                     Type::sheetTitle, Palette::primaryText.pick(), this,
                                      QStringLiteral("editorHeading")),
                            1);
         m_close = iconButton(this, QStringLiteral("editorClose"), QStringLiteral("x"), QStringLiteral("Close"),
@@ -226,7 +228,7 @@ public:
         m_progress->hide();
         column->addWidget(m_progress);
 
-        column->addWidget(textLabel(QStringLiteral("Category"), label, this));
+        column->addWidget(textLabel(QStringLiteral("Category"), label, labelColor, this));
         m_category = new QComboBox(this);
         m_category->setObjectName(QStringLiteral("editorCategory"));
         m_category->addItems(categories());
@@ -234,24 +236,24 @@ public:
         connect(m_category, &QComboBox::activated, this, [this](int index) { m_texts.category = categories().value(index); });
         column->addWidget(m_category);
 
-        column->addWidget(textLabel(QStringLiteral("Title"), label, this));
+        column->addWidget(textLabel(QStringLiteral("Title"), label, labelColor, this));
         m_title = new QLineEdit(m_texts.title, this);
         m_title->setObjectName(QStringLiteral("editorTitle"));
         m_title->setPlaceholderText(QStringLiteral("Important Notice"));
         column->addWidget(m_title);
-        m_titleError = textLabel(QStringLiteral("Required"), TextStyle{12, 500, Palette::error.pick()}, this,
+        m_titleError = textLabel(QStringLiteral("Required"), Type::fieldMessage, Palette::error.pick(), this,
                                  QStringLiteral("editorTitleError"));
         m_titleError->hide();
         column->addWidget(m_titleError);
 
-        column->addWidget(textLabel(QStringLiteral("Body"), label, this));
+        column->addWidget(textLabel(QStringLiteral("Body"), label, labelColor, this));
         m_body = new QPlainTextEdit(m_texts.body, this);
         m_body->setObjectName(QStringLiteral("editorBody"));
         m_body->setPlaceholderText(QStringLiteral("Announcement details..."));
         m_body->setTabChangesFocus(true);
         m_body->setFixedHeight(QFontMetrics(m_body->font()).lineSpacing() * 4 + 18);
         column->addWidget(m_body);
-        m_bodyError = textLabel(QStringLiteral("Required"), TextStyle{12, 500, Palette::error.pick()}, this,
+        m_bodyError = textLabel(QStringLiteral("Required"), Type::fieldMessage, Palette::error.pick(), this,
                                 QStringLiteral("editorBodyError"));
         m_bodyError->hide();
         column->addWidget(m_bodyError);
@@ -425,61 +427,56 @@ AnnouncementsScreen::AnnouncementsScreen(AuthProvider &auth, QWidget *parent)
     column->setSpacing(0);
 
     const auto &signedIn = m_auth->user();
-    QFrame *bar = makeTopBar(this, QStringLiteral("Announcements"), true,
+    TopBar *bar = makeTopBar(this, QStringLiteral("Announcements"), true,
                              QColor::fromRgba(signedIn ? signedIn->primaryColor : AppUser::kDefaultPrimaryColor));
-    if (auto *back = bar->findChild<QToolButton *>(QStringLiteral("backButton")))
-        connect(back, &QToolButton::clicked, this, [] {
-            if (Navigator *navigator = Navigator::instance())
-                navigator->pop();
-        });
-    m_refresh = iconButton(bar, QStringLiteral("refreshButton"), QStringLiteral("refresh-cw"), QStringLiteral("Refresh (F5)"), Qt::white, 20);
-    connect(m_refresh, &QToolButton::clicked, this, &AnnouncementsScreen::reload);
-    bar->layout()->addWidget(m_refresh);
-    m_add = iconButton(bar, QStringLiteral("addAnnouncementButton"), QStringLiteral("plus"), QStringLiteral("Post announcement"), Qt::white, 22);
-    connect(m_add, &QToolButton::clicked, this, [this] { showAddDialog(); });
-    bar->layout()->addWidget(m_add);
+    connect(bar, &TopBar::backRequested, this, [] {
+        if (Navigator *navigator = Navigator::instance())
+            navigator->pop();
+    });
     column->addWidget(bar);
 
-    m_stack = new QStackedWidget(this);
-    m_stack->setObjectName(QStringLiteral("announcementStates"));
-    column->addWidget(m_stack, 1);
+    // The records, newest first (ordered when they arrive), searched over title and body, ten
+    // cards a page.
+    m_records = new RecordListModel(this);
+    m_records->setCard({.title = RecordListModel::text("title"), .subtitle = RecordListModel::text("body")});
+    m_filter = new RecordFilterModel(this);
+    m_filter->setSearchKeys({QStringLiteral("title"), QStringLiteral("body")});
+    m_filter->setSourceModel(m_records);
+    m_pages = new RecordPager(kPageSize, this);
+    m_pages->setSourceModel(m_filter);
+    const auto queueRebuild = [this] {
+        if (m_rebuildQueued)
+            return;
+        m_rebuildQueued = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_rebuildQueued = false;
+            rebuildList();
+        }, Qt::QueuedConnection);
+    };
+    connect(m_pages, &QAbstractItemModel::modelReset, this, queueRebuild);
+    connect(m_pages, &QAbstractItemModel::rowsInserted, this, queueRebuild);
+    connect(m_pages, &QAbstractItemModel::rowsRemoved, this, queueRebuild);
+    connect(m_pages, &QAbstractItemModel::layoutChanged, this, queueRebuild);
 
-    m_loadingPage = new QWidget(m_stack);
-    m_loadingPage->setObjectName(QStringLiteral("announcementsLoading"));
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("announcementsContent"));
     {
-        auto *l = new QVBoxLayout(m_loadingPage);
-        auto *spinner = new QProgressBar(m_loadingPage);
-        spinner->setRange(0, 0);
-        spinner->setTextVisible(false);
-        spinner->setFixedWidth(160);
-        l->addStretch();
-        l->addWidget(spinner, 0, Qt::AlignHCenter);
-        l->addStretch();
-    }
-    m_stack->addWidget(m_loadingPage);
-
-    m_contentPage = new QWidget(m_stack);
-    m_contentPage->setObjectName(QStringLiteral("announcementsContent"));
-    {
-        auto *l = new QVBoxLayout(m_contentPage);
+        auto *l = new QVBoxLayout(content);
         l->setContentsMargins(0, 12, 0, 0);
         l->setSpacing(8);
-        m_search = new QLineEdit(m_contentPage);
+        m_search = new QLineEdit(content);
         m_search->setObjectName(QStringLiteral("announcementSearch"));
         m_search->setPlaceholderText(QStringLiteral("Search announcements..."));
         m_search->setClearButtonEnabled(true);
         m_search->addAction(icons::pixmapByName(QStringLiteral("search"), Palette::secondaryText.pick(), 18), QLineEdit::LeadingPosition);
         m_search->setMaximumWidth(760);
-        connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) {
-            m_searchText = text;
-            m_page = 1;
-            rebuildList();
-        });
+        // The text stays in the field across reloads, and it is the text that filters.
+        connect(m_search, &QLineEdit::textChanged, m_filter, &RecordFilterModel::setSearchText);
         auto *searchRow = new QHBoxLayout;
         searchRow->setContentsMargins(16, 0, 16, 0);
         searchRow->addWidget(m_search);
         l->addLayout(searchRow);
-        m_scroll = new QScrollArea(m_contentPage);
+        m_scroll = new QScrollArea(content);
         m_scroll->setObjectName(QStringLiteral("announcementList"));
         m_scroll->setWidgetResizable(true);
         m_scroll->setFrameShape(QFrame::NoFrame);
@@ -489,9 +486,17 @@ AnnouncementsScreen::AnnouncementsScreen(AuthProvider &auth, QWidget *parent)
         outer->setContentsMargins(16, 4, 16, 24);
         auto *inner = new QWidget(m_listHost);
         inner->setMaximumWidth(760);
-        m_list = new QVBoxLayout(inner);
+        auto *innerColumn = new QVBoxLayout(inner);
+        innerColumn->setContentsMargins(0, 0, 0, 0);
+        innerColumn->setSpacing(14);
+        m_list = new QVBoxLayout;
         m_list->setContentsMargins(0, 0, 0, 0);
         m_list->setSpacing(14);
+        innerColumn->addLayout(m_list);
+        auto *more = new LoadMoreButton(m_pages, inner);
+        more->setMinimumHeight(40);
+        innerColumn->addWidget(more);
+        innerColumn->addStretch(1);
         outer->addWidget(inner);
         m_scroll->setWidget(m_listHost);
         // Cards wrap their text: the list is as tall as its cards are at the viewport's width.
@@ -499,11 +504,28 @@ AnnouncementsScreen::AnnouncementsScreen(AuthProvider &auth, QWidget *parent)
         m_scroll->viewport()->installEventFilter(this);
         l->addWidget(m_scroll, 1);
     }
-    m_stack->addWidget(m_contentPage);
+
+    m_loading = new LoadingPage(this);
+    m_loading->setObjectName(QStringLiteral("announcementStates"));
+    m_loading->setContent(content);
+    m_loading->setFailurePanel([](const QString &, std::function<void()> retry) -> QWidget * {
+        auto *panel = new ServerState(QStringLiteral("No data available"), QStringLiteral("Please try again after a moment."),
+                                      0xE91F, std::move(retry));
+        panel->setObjectName(QStringLiteral("announcementsFailed"));
+        return panel;
+    });
+    m_loading->setLoad<JsonList>([this] { return fetch(); }, [this](JsonList &rows) { return showRecords(rows); });
+    column->addWidget(m_loading, 1);
+
+    bar->addAction(m_loading->refreshAction(), QStringLiteral("refresh-cw"));
+    auto *add = new QAction(QStringLiteral("Post announcement"), this);
+    add->setObjectName(QStringLiteral("addAnnouncement"));
+    connect(add, &QAction::triggered, this, [this] { showAddDialog(); });
+    m_add = bar->addAction(add, QStringLiteral("plus"));
+    m_add->setVisible(isManager());
 
     connect(m_auth, &AuthProvider::changed, this, &AnnouncementsScreen::onAuthChanged);
-    ++m_generation;
-    launch(load(m_generation), QStringLiteral("announcements load"));
+    m_loading->load();
 }
 
 AnnouncementsScreen::~AnnouncementsScreen() = default;
@@ -514,91 +536,57 @@ bool AnnouncementsScreen::isManager() const
     return user && announcements::isManager(user->role);
 }
 
+int AnnouncementsScreen::page() const
+{
+    return m_pages->pages();
+}
+
+QString AnnouncementsScreen::searchText() const
+{
+    return m_filter->searchText();
+}
+
 void AnnouncementsScreen::reload()
 {
-    m_page = 1;
-    ++m_generation;
-    launch(load(m_generation), QStringLiteral("announcements load"));
+    m_loading->load();
 }
 
 void AnnouncementsScreen::onAuthChanged()
 {
     const QString token = m_auth->accessToken().value_or(QString());
+    m_add->setVisible(isManager());
     if (!token.isEmpty() && token != m_lastToken.value_or(QString()))
-        reload();
-    else
-        m_add->setVisible(isManager()); // the cards stay as they are
+        reload(); // else the cards stay as they are
 }
 
-QCoro::Task<> AnnouncementsScreen::load(int generation)
+QCoro::Task<JsonList> AnnouncementsScreen::fetch()
 {
-    QPointer<AnnouncementsScreen> self(this);
     const QString token = m_auth->accessToken().value_or(QString());
-    if (token.isEmpty()) {
-        m_records.clear();
-        m_state = LoadState::loaded;
-        showState();
-        co_return;
-    }
+    if (token.isEmpty())
+        co_return JsonList{}; // no request without a token: the empty board
     m_lastToken = token;
-    m_state = LoadState::loading;
-    showState();
-    try {
-        JsonList list = co_await m_api->getAnnouncements(token);
-        if (!self || generation != m_generation)
-            co_return;
-        m_records = std::move(list);
-        m_state = LoadState::loaded;
-    } catch (...) {
-        if (!self || generation != m_generation)
-            co_return;
-        m_state = LoadState::failed;
-    }
-    showState();
+    co_return co_await m_api->getAnnouncements(token);
 }
 
-void AnnouncementsScreen::showState()
+bool AnnouncementsScreen::showRecords(JsonList &records)
 {
     m_add->setVisible(isManager());
-    if (m_failedPage) {
-        m_stack->removeWidget(m_failedPage);
-        m_failedPage->deleteLater();
-        m_failedPage = nullptr;
-    }
-    if (m_emptyPage) {
-        m_stack->removeWidget(m_emptyPage);
-        m_emptyPage->deleteLater();
-        m_emptyPage = nullptr;
-    }
-    switch (m_state) {
-    case LoadState::loading:
-        m_stack->setCurrentWidget(m_loadingPage);
-        return;
-    case LoadState::failed:
-        m_failedPage = new ServerState(QStringLiteral("No data available"), QStringLiteral("Please try again after a moment."),
-                                       0xE91F, [this] { reload(); });
-        m_failedPage->setObjectName(QStringLiteral("announcementsFailed"));
-        m_stack->addWidget(m_failedPage);
-        m_stack->setCurrentWidget(m_failedPage);
-        return;
-    case LoadState::loaded:
-        break;
-    }
-    if (m_records.empty()) {
-        m_emptyPage = new ServerState(QStringLiteral("No announcements yet"),
+    // Newest first by the notice's date, equal dates in the backend's order, unreadable dates last.
+    JsonList ordered;
+    ordered.reserve(records.size());
+    for (const Json *record : filterAndSort(records, QString()))
+        ordered.push_back(*record);
+    const bool any = !ordered.empty();
+    m_records->setRecords(std::move(ordered));
+    if (!any) {
+        auto *empty = new ServerState(QStringLiteral("No announcements yet"),
                                       isManager() ? QStringLiteral("Create your first announcement using the button above.")
                                                   : QStringLiteral("Announcements will appear here after they are published."),
                                       0xE91F, [this] { reload(); });
-        m_emptyPage->setObjectName(QStringLiteral("announcementsEmpty"));
-        m_stack->addWidget(m_emptyPage);
-        m_stack->setCurrentWidget(m_emptyPage);
-        return;
+        empty->setObjectName(QStringLiteral("announcementsEmpty"));
+        m_loading->setEmptyPanel(empty);
     }
-    // The field shows the search text that still filters the list.
-    if (m_search->text() != m_searchText)
-        m_search->setText(m_searchText);
-    rebuildList();
-    m_stack->setCurrentWidget(m_contentPage);
+    return any;
 }
 
 void AnnouncementsScreen::rebuildList()
@@ -610,24 +598,9 @@ void AnnouncementsScreen::rebuildList()
         }
         delete item;
     }
-    const std::vector<const Json *> rows = filterAndSort(m_records, m_searchText);
-    const int count = int(rows.size());
-    const int shown = shownCount(m_page, count);
-    for (int i = 0; i < shown; ++i)
-        m_list->addWidget(makeCard(*rows[size_t(i)]));
-    const int more = remainingCount(m_page, count);
-    if (more > 0) {
-        auto *button = new QPushButton(QStringLiteral("Load more (%1)").arg(more));
-        button->setObjectName(QStringLiteral("loadMoreButton"));
-        button->setProperty("variant", QStringLiteral("outlined"));
-        button->setMinimumHeight(40);
-        connect(button, &QPushButton::clicked, this, [this] {
-            ++m_page;
-            rebuildList();
-        });
-        m_list->addWidget(button);
-    }
-    m_list->addStretch(1);
+    const int shown = m_pages->rowCount();
+    for (int row = 0; row < shown; ++row)
+        m_list->addWidget(makeCard(RecordListModel::recordAt(m_pages->index(row, 0))));
 }
 
 QWidget *AnnouncementsScreen::makeCard(const Json &record)
@@ -642,8 +615,9 @@ QWidget *AnnouncementsScreen::makeCard(const Json &record)
     card->setProperty("announcementId", id);
     card->setCursor(Qt::PointingHandCursor);
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("QFrame#announcementCard { background: %1; border: 1px solid %2; border-radius: 18px; }")
-                            .arg(Palette::card.pick(isDark).name(), Palette::outline.pick(isDark).name()));
+    card->setStyleSheet(QStringLiteral("QFrame#announcementCard { background: %1; border: 1px solid %2; border-radius: %3px; }")
+                            .arg(cssColor(Palette::card.pick(isDark)), cssColor(Palette::outline.pick(isDark)))
+                            .arg(Corner::panel));
     card->installEventFilter(this);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(0, 0, 0, 16);
@@ -652,34 +626,37 @@ QWidget *AnnouncementsScreen::makeCard(const Json &record)
     auto *band = new QFrame(card);
     band->setObjectName(QStringLiteral("announcementBand"));
     band->setAttribute(Qt::WA_StyledBackground);
-    band->setStyleSheet(QStringLiteral("QFrame#announcementBand { background: %1; border-top-left-radius: 17px; border-top-right-radius: 17px; }")
-                            .arg(primary.name()));
+    // The band fills the card's rounded top inside its border.
+    band->setStyleSheet(QStringLiteral("QFrame#announcementBand { background: %1; border-top-left-radius: %2px; border-top-right-radius: %2px; }")
+                            .arg(cssColor(primary))
+                            .arg(Corner::panel - 1));
     auto *bandRow = new QHBoxLayout(band);
     bandRow->setContentsMargins(16, 12, 10, 12);
     bandRow->setSpacing(12);
-    bandRow->addWidget(new SchoolLogo(user ? user->schoolLogoUrl : QString(), 42, Qt::white, primary, 12, band));
+    bandRow->addWidget(new SchoolLogo(user ? user->schoolLogoUrl : QString(), 42, Palette::onFill.pick(isDark), primary, Corner::field, band));
     auto *names = new QVBoxLayout;
     names->setSpacing(0);
     auto *school = new ElidedLabel(user ? user->schoolName : QStringLiteral("School"), band);
     school->setObjectName(QStringLiteral("announcementSchool"));
-    school->setFont(TextStyle{16, 800, {}}.font());
-    school->setColor(Qt::white);
+    school->setFont(Type::titleMedium.font());
+    school->setColor(Palette::onFill.pick(isDark));
     names->addWidget(school);
-    QColor soft(Qt::white);
-    soft.setAlpha(0xDF);
     auto *sub = new ElidedLabel(QStringLiteral("Notice Board"), band);
-    sub->setFont(TextStyle{12, 600, {}}.font());
-    sub->setColor(soft);
+    sub->setFont(Type::caption.font());
+    sub->setColor(withOpacity(Palette::onFill.pick(isDark), 0.87));
     names->addWidget(sub);
     bandRow->addLayout(names, 1);
-    auto *shareButton = iconButton(band, QStringLiteral("shareAnnouncement"), QStringLiteral("share-2"), QStringLiteral("Share announcement"), Qt::white);
+    const QColor onBand = Palette::onFill.pick(isDark);
+    auto *shareButton = iconButton(band, QStringLiteral("shareAnnouncement"), QStringLiteral("share-2"), QStringLiteral("Share announcement"), onBand);
     connect(shareButton, &QToolButton::clicked, this, [this, record] { launch(share(record), QStringLiteral("announcement share")); });
     bandRow->addWidget(shareButton);
     if (isManager()) {
-        auto *edit = iconButton(band, QStringLiteral("editAnnouncement"), QStringLiteral("edit-2"), QStringLiteral("Edit"), Qt::white);
+        auto *edit = iconButton(band, QStringLiteral("editAnnouncement"), QStringLiteral("edit-2"), QStringLiteral("Edit"), onBand);
         connect(edit, &QToolButton::clicked, this, [this, record] { showAddDialog(record); });
         bandRow->addWidget(edit);
-        auto *remove = iconButton(band, QStringLiteral("deleteAnnouncement"), QStringLiteral("trash-2"), QStringLiteral("Delete"), Qt::white);
+        auto *remove = iconButton(band, QStringLiteral("deleteAnnouncement"), QStringLiteral("trash-2"), QStringLiteral("Delete"), onBand);
+        // One delete of a notice at a time: its button stays disabled until the answer.
+        remove->setEnabled(!m_deleting.contains(id));
         connect(remove, &QToolButton::clicked, this, [this, record] { launch(deleteAnnouncement(record), QStringLiteral("announcement delete")); });
         bandRow->addWidget(remove);
     }
@@ -691,18 +668,18 @@ QWidget *AnnouncementsScreen::makeCard(const Json &record)
     const QString category = json::text(json::find(record, "category"));
     const QString chipText = json::isNone(json::find(record, "category")) ? QStringLiteral("General") : category;
     const QColor chipColor = colorForCategory(chipText);
-    QColor tint = chipColor;
-    tint.setAlphaF(0.12);
     auto *chip = new QLabel(chipText, card);
     chip->setObjectName(QStringLiteral("announcementCategory"));
-    chip->setFont(TextStyle{12, 700, {}}.font());
-    chip->setStyleSheet(QStringLiteral("QLabel#announcementCategory { background: %1; color: %2; border-radius: 8px; padding: 3px 10px; }")
-                            .arg(tint.name(QColor::HexArgb), chipColor.name()));
+    chip->setFont(Type::chip.font());
+    chip->setStyleSheet(QStringLiteral("QLabel#announcementCategory { background: %1; color: %2; border-radius: %3px; %4 }")
+                            .arg(cssColor(withOpacity(chipColor, 0.12)), cssColor(chipColor))
+                            .arg(Corner::chip)
+                            .arg(cssPadding(Inset::chip)));
     auto *metaRow = new QHBoxLayout;
     metaRow->addWidget(chip);
     metaRow->addStretch(1);
-    metaRow->addWidget(textLabel(json::text(json::find(record, "published_at")), TextStyle{12, 500, Palette::secondaryText.pick(isDark)},
-                                 card, QStringLiteral("announcementDate")));
+    metaRow->addWidget(textLabel(json::text(json::find(record, "published_at")), Type::caption,
+                                 Palette::secondaryText.pick(isDark), card, QStringLiteral("announcementDate")));
     inner->addLayout(metaRow);
 
     const QString titleText = json::isNone(json::find(record, "title")) ? QStringLiteral("Untitled")
@@ -710,7 +687,7 @@ QWidget *AnnouncementsScreen::makeCard(const Json &record)
     auto *title = new ElidedLabel(titleText, card);
     title->setObjectName(QStringLiteral("announcementTitle"));
     title->setMaxLines(2);
-    title->setFont(TextStyle{17, 700, {}}.font());
+    title->setFont(Type::panelTitle.font());
     title->setColor(Palette::primaryText.pick(isDark));
     inner->addWidget(title);
 
@@ -719,19 +696,19 @@ QWidget *AnnouncementsScreen::makeCard(const Json &record)
     body->setObjectName(QStringLiteral("announcementBody"));
     body->setMaxLines(expanded ? 100000 : 3);
     body->setLineHeight(1.4);
-    body->setFont(TextStyle{14, 400, {}}.font());
+    body->setFont(Type::body.font());
     body->setColor(Palette::secondaryText.pick(isDark));
     inner->addWidget(body);
 
     const QString image = imageUrl(record);
     if (!image.isEmpty())
-        inner->addWidget(new AspectRatioNetworkImage(image, 12, card));
+        inner->addWidget(new AspectRatioNetworkImage(image, Corner::field, card));
 
     const QString author = json::text(json::find(record, "author"));
     if (!author.isEmpty()) {
         auto *by = new ElidedLabel(author, card);
         by->setObjectName(QStringLiteral("announcementAuthor"));
-        by->setFont(TextStyle{12, 600, {}}.font());
+        by->setFont(Type::caption.font());
         by->setColor(Palette::secondaryText.pick(isDark));
         inner->addWidget(by);
     }
@@ -771,15 +748,6 @@ void AnnouncementsScreen::toggleExpanded(const QString &id)
     }
 }
 
-void AnnouncementsScreen::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F5) {
-        reload();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 void AnnouncementsScreen::showAddDialog(const std::optional<Json> &record)
 {
     Navigator *navigator = Navigator::instance();
@@ -792,9 +760,24 @@ void AnnouncementsScreen::showAddDialog(const std::optional<Json> &record)
     navigator->overlay()->openSheet(editor, options);
 }
 
+void AnnouncementsScreen::setDeleting(const QString &id, bool deleting)
+{
+    if (deleting)
+        m_deleting.insert(id);
+    else
+        m_deleting.remove(id);
+    for (auto *card : m_listHost->findChildren<QFrame *>(QStringLiteral("announcementCard")))
+        if (card->property("announcementId").toString() == id)
+            if (auto *button = card->findChild<QToolButton *>(QStringLiteral("deleteAnnouncement")))
+                button->setEnabled(!deleting);
+}
+
 QCoro::Task<> AnnouncementsScreen::deleteAnnouncement(Json record)
 {
     QPointer<AnnouncementsScreen> self(this);
+    const QString id = recordId(record);
+    if (m_deleting.contains(id))
+        co_return;
     const QString title = QStringLiteral("Delete Announcement?");
     const QString text = QStringLiteral("This action cannot be undone.");
     const QString ok = QStringLiteral("Delete");
@@ -803,21 +786,25 @@ QCoro::Task<> AnnouncementsScreen::deleteAnnouncement(Json record)
     if (!self || !yes)
         co_return;
     const QString token = m_auth->accessToken().value_or(QString());
-    if (token.isEmpty())
+    if (token.isEmpty() || m_deleting.contains(id))
         co_return;
+    setDeleting(id, true);
+    std::optional<QString> failure;
     try {
-        const QString id = recordId(record);
         co_await m_api->deleteAnnouncement(token, id);
     } catch (const SchoolApiException &e) {
-        if (self)
-            AppFeedback::showMessage(e.message, true);
-        co_return;
+        failure = e.message;
     } catch (...) {
         // Only a backend refusal has a message to show; the list is left as it was.
-        co_return;
+        failure = QString();
     }
-    if (self)
+    if (!self)
+        co_return;
+    setDeleting(id, false);
+    if (!failure)
         reload();
+    else if (!failure->isEmpty())
+        AppFeedback::showMessage(*failure, true);
 }
 
 QCoro::Task<> AnnouncementsScreen::share(Json record)

@@ -4,8 +4,9 @@
 #include "screens/screen_fixture.h"
 
 #include "context/theme_provider.h"
+#include "core/app_theme.h"
 #include "core/dialogs.h"
-#include "screens/workspace/announcement_screen.h"
+#include "screens/announcements/announcement_screen.h"
 #include "services/api_config.h"
 #include "support/environment.h"
 #include "support/images.h"
@@ -13,7 +14,9 @@
 #include "widgets/elided_label.h"
 #include "widgets/network_image.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QScopeGuard>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -84,6 +87,13 @@ class TestAnnouncementScreen : public QObject
             if (c->property("announcementId").toString() == id)
                 return c;
         return nullptr;
+    }
+
+    // Presses a button even when it is disabled, as a queued or repeated press would arrive.
+    static void launchDeleteAgain(QToolButton *button)
+    {
+        emit button->clicked();
+        QCoreApplication::processEvents();
     }
 
     void serve()
@@ -206,6 +216,31 @@ private slots:
         QCOMPARE(f.lastTo(kList + QStringLiteral("/1"))->method, QByteArray("DELETE"));
         QCOMPARE(Dialogs::asked().last().title, QStringLiteral("Delete Announcement?"));
         QTRY_COMPARE(f.requestsTo(kList), 3);
+    }
+
+    // A second press of "Delete" while the first delete is in flight sends nothing and asks nothing.
+    void deleteInFlightIsNotRepeated()
+    {
+        openAs("teacher");
+        QTRY_VERIFY(card(QStringLiteral("1")));
+        CannedReply held = CannedReply::json(envelope(nullptr));
+        held.held = true;
+        f.backend->on("DELETE", kList + QStringLiteral("/1"), held);
+        auto *button = card(QStringLiteral("1"))->findChild<QToolButton *>(QStringLiteral("deleteAnnouncement"));
+        Dialogs::preload(Dialogs::Answer::yes());
+        click(button);
+        QTRY_COMPARE(f.requestsTo(kList + QStringLiteral("/1")), 1);
+        QTRY_VERIFY(!button->isEnabled());
+        const qsizetype asked = Dialogs::asked().size();
+        Dialogs::preload(Dialogs::Answer::yes());
+        launchDeleteAgain(button);
+        QCOMPARE(Dialogs::asked().size(), asked);
+        QCOMPARE(f.requestsTo(kList + QStringLiteral("/1")), 1);
+        Dialogs::reset();
+        QCOMPARE(f.backend->releaseHeld(), 1);
+        QTRY_COMPARE(f.requestsTo(kList), 2);
+        QTRY_VERIFY(card(QStringLiteral("1")));
+        QVERIFY(card(QStringLiteral("1"))->findChild<QToolButton *>(QStringLiteral("deleteAnnouncement"))->isEnabled());
     }
 
     void parentReadsAndShares()
@@ -363,6 +398,15 @@ private slots:
             QSKIP("QB_SCREENSHOT_DIR is not set");
         const QString files = qEnvironmentVariable("QB_SOURCE_DIR") + QStringLiteral("/tools/sample_backend/data");
         ThemeProvider::setDarkFlag(dark);
+        // The application's theme, as the program applies it.
+        const AppThemeData theme = dark ? AppTheme::buildDark(QColor::fromRgba(0xFF2563EB))
+                                        : AppTheme::buildLight(QColor::fromRgba(0xFF2563EB));
+        qApp->setPalette(theme.toPalette());
+        qApp->setStyleSheet(theme.styleSheet());
+        const auto plain = qScopeGuard([] {
+            qApp->setStyleSheet(QString());
+            qApp->setPalette(QPalette());
+        });
         auto seedFile = QFile(files + QStringLiteral("/announcements.json"));
         QVERIFY(seedFile.open(QIODevice::ReadOnly));
         Json all = *parseJson(seedFile.readAll());

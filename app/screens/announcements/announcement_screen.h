@@ -5,11 +5,13 @@
 
 #include "core/json.h"
 #include "services/session_records.h"
+#include "widgets/record_list_model.h"
 
 #include <qcoro/qcorotask.h>
 
 #include <QFrame>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <memory>
@@ -19,7 +21,6 @@
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
-class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
@@ -64,6 +65,12 @@ private:
     QImage m_image;
 };
 
+class LoadingPage;
+class RecordListModel;
+class RecordFilterModel;
+class RecordPager;
+class TopBar;
+
 class AnnouncementsScreen : public QWidget
 {
     Q_OBJECT
@@ -71,56 +78,51 @@ public:
     explicit AnnouncementsScreen(AuthProvider &auth, QWidget *parent = nullptr);
     ~AnnouncementsScreen() override;
 
-    enum class LoadState { loading, failed, loaded };
-
-    // Page 1 and a fresh load (Refresh, F5, Retry, after a save or delete).
+    // Page 1 and a fresh load (Retry, a new sign-in, after a save or delete). Refresh and F5
+    // run the same load while the cards stay on screen.
     void reload();
     // The editor sheet: with a record it edits it, without one it posts a new notice.
     void showAddDialog(const std::optional<Json> &record = std::nullopt);
 
-    LoadState loadState() const { return m_state; }
-    int page() const { return m_page; }
-    QString searchText() const { return m_searchText; }
+    LoadingPage *loadingPage() const { return m_loading; }
+    // Pages of ten shown so far (1 after every load and every change of the search).
+    int page() const;
+    QString searchText() const;
     QString expandedId() const { return m_expandedId; }
     bool isManager() const;
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QCoro::Task<> load(int generation);
+    QCoro::Task<JsonList> fetch();
+    bool showRecords(JsonList &records);
     QCoro::Task<> deleteAnnouncement(Json record);
     QCoro::Task<> share(Json record);
     void onAuthChanged();
-    void showState();
     void rebuildList();
     QWidget *makeCard(const Json &record);
     void toggleExpanded(const QString &id);
+    void setDeleting(const QString &id, bool deleting);
 
     AuthProvider *m_auth;
     std::unique_ptr<SchoolApiService> m_api;
     std::unique_ptr<UploadFilePreparer> m_preparer;
 
-    std::vector<Json> m_records;
-    LoadState m_state = LoadState::loading;
-    int m_generation = 0;
-    int m_page = 1;
-    QString m_searchText;
     QString m_expandedId;
+    QSet<QString> m_deleting; // ids whose delete is in flight
     std::optional<QString> m_lastToken;
 
+    LoadingPage *m_loading = nullptr;
+    RecordListModel *m_records = nullptr;
+    RecordFilterModel *m_filter = nullptr;
+    RecordPager *m_pages = nullptr;
     QToolButton *m_add = nullptr;
-    QToolButton *m_refresh = nullptr;
-    QStackedWidget *m_stack = nullptr;
-    QWidget *m_loadingPage = nullptr;
-    QWidget *m_failedPage = nullptr;
-    QWidget *m_emptyPage = nullptr;
-    QWidget *m_contentPage = nullptr;
     QLineEdit *m_search = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_listHost = nullptr;
     QVBoxLayout *m_list = nullptr;
+    bool m_rebuildQueued = false;
 
     friend class AnnouncementEditor;
 };

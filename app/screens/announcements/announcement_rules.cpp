@@ -1,4 +1,4 @@
-#include "screens/workspace/announcement_rules.h"
+#include "screens/announcements/announcement_rules.h"
 
 #include "widgets/attachment_actions.h"
 

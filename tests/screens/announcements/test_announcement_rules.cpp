@@ -1,7 +1,7 @@
 // The notice board's rules as tables: the search filter, newest-first order by the three
 // date keys, pages of ten with their "Load more" counts, category colours, the image URL
 // rule, managers, and the editor's body.
-#include "screens/workspace/announcement_rules.h"
+#include "screens/announcements/announcement_rules.h"
 #include "services/api_config.h"
 #include "support/environment.h"
 

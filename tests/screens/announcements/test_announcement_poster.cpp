@@ -4,7 +4,7 @@
 #include "context/theme_provider.h"
 #include "core/fonts.h"
 #include "core/private_temp.h"
-#include "screens/workspace/announcement_poster.h"
+#include "screens/announcements/announcement_poster.h"
 #include "services/api_config.h"
 #include "services/school_api_service.h"
 #include "support/await.h"

@@ -1,9 +1,9 @@
-#include "screens/workspace/announcement_poster.h"
+#include "screens/announcements/announcement_poster.h"
 
 #include "core/private_temp.h"
 #include "core/product.h"
 #include "platform/platform.h"
-#include "screens/workspace/announcement_rules.h"
+#include "screens/announcements/announcement_rules.h"
 #include "services/school_api_service.h"
 #include "widgets/attachment_actions.h"
 

@@ -345,6 +345,7 @@ void FeatureFormSheet::rebuild()
     m_form = new FormBuilder(QStringLiteral("Save"), QStringLiteral("featureFormSave"));
     m_form->footer()->button()->setIcon(icons::pixmapByName(QStringLiteral("save"), Palette::onFill.pick(ThemeProvider::isDark()), kIconSize));
     m_formSlot->addWidget(m_form);
+    m_form->show();
 
     if (m_config.classTargeted)
         m_form->addWidget(classTargeting());
@@ -562,8 +563,12 @@ QCoro::Task<> FeatureFormSheet::reloadStudents(qint64 classId)
         ok = false;
     }
     // Only the answer for the class still chosen is applied.
-    if (!alive || !m_handle.isOpen() || request != m_studentRequest || m_state.classId != classId)
+    if (!alive || !m_handle.isOpen())
         co_return;
+    if (request != m_studentRequest || m_state.classId != classId) {
+        emit staleStudentsIgnored();
+        co_return;
+    }
     m_state.studentsLoading = false;
     if (ok)
         m_state.students = withIds(PickerKind::students, std::move(rows));
@@ -890,9 +895,9 @@ QCoro::Task<std::optional<QString>> FeatureFormSheet::save()
             auto progress = UploadProgressDialog::show(m_screen ? static_cast<QWidget *>(m_screen.data()) : this, file.name,
                                                        QStringLiteral("Uploading Attachment (%1/%2)").arg(i + 1).arg(files.size()));
             Json answer;
+            const UploadProgress onProgress = progress->callback();
             try {
-                answer = co_await m_api->uploadFile(m_token, file.path, module,
-                                                    [progress](qint64 sent, qint64 total) { progress->updateProgress(sent, total); });
+                answer = co_await m_api->uploadFile(m_token, file.path, module, onProgress);
             } catch (...) {
                 progress->close();
                 throw;

@@ -60,6 +60,8 @@ public:
 signals:
     // The fields were drawn again (tests wait for it after a change).
     void rebuilt();
+    // A student list answered for a class that is no longer the chosen one, and was dropped.
+    void staleStudentsIgnored();
 
 private:
     FeatureFormSheet(ModuleFeatureScreen *screen, FeatureScreenConfig config, QString token,

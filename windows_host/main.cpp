@@ -9,6 +9,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
 #include <QMainWindow>
 #include <QScreen>
 #include <QTimer>
@@ -50,10 +53,17 @@ QString programName([[maybe_unused]] const wchar_t *versionKey, const char *buil
 // The program's icon, the seven images rendered from the logo at build time.
 QIcon programIcon()
 {
+    // Read as PNG by name: QIcon::addFile would ask every image-format plugin about each file,
+    // loading them all (and their libraries) before the first frame.
     QIcon icon;
     const QDir images(QStringLiteral(":/window_icon"));
-    for (const QString &name : images.entryList(QDir::Files))
-        icon.addFile(images.filePath(name));
+    for (const QString &name : images.entryList(QDir::Files)) {
+        QImageReader reader(images.filePath(name), "png");
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = reader.read();
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
+    }
     return icon;
 }
 

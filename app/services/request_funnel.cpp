@@ -358,10 +358,12 @@ QCoro::Task<RawReply> RequestFunnel::send(std::shared_ptr<QNetworkAccessManager>
 
 // ---- Reading replies -----------------------------------------------------------------------
 
-std::optional<Json> RequestFunnel::decodeBody(const QByteArray &contentType, const QByteArray &body)
+namespace {
+
+// The character set a body is read in: the one its content type names, else UTF-8 for JSON
+// and Latin-1 for anything else.
+QStringConverter::Encoding bodyEncoding(const QByteArray &contentType)
 {
-    if (body.isEmpty())
-        return Json();
     const QList<QByteArray> parts = contentType.split(';');
     const QByteArray mime = parts.value(0).trimmed().toLower();
     const bool isJson = mime == "application/json" || mime.endsWith("+json");
@@ -376,20 +378,48 @@ std::optional<Json> RequestFunnel::decodeBody(const QByteArray &contentType, con
         if (auto named = QStringConverter::encodingForName(charset.constData()))
             encoding = *named;
     }
+    return encoding;
+}
+
+// The body as UTF-8 text, read in its character set.
+QByteArray utf8Text(QStringConverter::Encoding encoding, const QByteArray &body)
+{
+    QStringDecoder decoder(encoding);
+    const QString text = decoder(body);
+    return text.toUtf8();
+}
+
+} // namespace
+
+std::optional<Json> RequestFunnel::decodeBody(const QByteArray &contentType, const QByteArray &body)
+{
+    if (body.isEmpty())
+        return Json();
+    const QStringConverter::Encoding encoding = bodyEncoding(contentType);
     if (encoding == QStringConverter::Utf8) {
         if (auto parsed = parseJson(body))
             return parsed;
     }
-    QStringDecoder decoder(encoding);
-    const QString text = decoder(body);
+    const QByteArray text = utf8Text(encoding, body);
     if (text.isEmpty())
         return Json();
-    return parseJson(text.toUtf8());
+    return parseJson(text);
 }
 
 QCoro::Task<std::optional<Json>> RequestFunnel::decodeBodyAsync(QByteArray contentType, QByteArray body)
 {
-    co_return decodeBody(contentType, body);
+    // The same reading as decodeBody; a large body is decoded on a worker thread.
+    if (body.isEmpty())
+        co_return Json();
+    const QStringConverter::Encoding encoding = bodyEncoding(contentType);
+    if (encoding == QStringConverter::Utf8) {
+        if (auto parsed = co_await parseJsonAsync(body))
+            co_return parsed;
+    }
+    QByteArray text = utf8Text(encoding, body);
+    if (text.isEmpty())
+        co_return Json();
+    co_return co_await parseJsonAsync(std::move(text));
 }
 
 QCoro::Task<std::optional<Json>> RequestFunnel::parseBodyAsync(QByteArray body)

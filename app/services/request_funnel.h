@@ -132,10 +132,11 @@ public:
     // The body as JSON, read in the character set its content type names (without one, UTF-8
     // for JSON and Latin-1 for anything else). Null for an empty body, none when not JSON.
     static std::optional<Json> decodeBody(const QByteArray &contentType, const QByteArray &body);
-    // decodeBody for a reply body, awaited: how every client reads a body it has received.
+    // decodeBody for a reply body, awaited: how every client reads a body it has received. A
+    // large body is decoded on a worker thread and the caller resumes on its own thread.
     static QCoro::Task<std::optional<Json>> decodeBodyAsync(QByteArray contentType, QByteArray body);
     // The body as UTF-8 JSON whatever its content type (the session calls and the registration
-    // form read bodies so), awaited. None when it is not JSON.
+    // form read bodies so), awaited, a large body off the calling thread. None when it is not JSON.
     static QCoro::Task<std::optional<Json>> parseBodyAsync(QByteArray body);
 
     // Error text of the backend client: the message with the diagnostics' last error in

@@ -236,9 +236,6 @@ public:
     // Decodes a reply body by its content type's character set. Null for an empty body.
     // Throws SchoolApiException for status 413 and for text that is not JSON.
     static Json parseReply(int status, const QByteArray &contentType, const QByteArray &body);
-    // parseReply for the operations: a large body is decoded on a worker thread, and the caller
-    // resumes on its own thread.
-    static QCoro::Task<Json> parseReplyAsync(int status, QByteArray contentType, QByteArray body);
     // Throws SchoolApiException (text from extractError) unless status is 2xx and the body
     // is not an object whose "success" is false.
     static void ensureSuccess(int status, const Json &body, const QString &fallback);

@@ -3,6 +3,7 @@
 // thread.
 #include "core/json.h"
 #include "core/json_async.h"
+#include "services/request_funnel.h"
 #include "support/await.h"
 #include "support/environment.h"
 
@@ -245,9 +246,19 @@ private slots:
     }
 
     // While a multi-megabyte reply decodes, a timer on the UI thread keeps firing, and the
-    // decode comes back on the UI thread.
+    // decode comes back on the UI thread: the plain decode, and a reply body read the way every
+    // client reads one (by its content type's character set).
+    void largeDecodeKeepsTheUiThreadServing_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::newRow("plain decode") << QByteArray();
+        QTest::newRow("reply body, JSON") << QByteArray("application/json");
+        QTest::newRow("reply body, JSON in Latin-1") << QByteArray("application/json; charset=iso-8859-1");
+        QTest::newRow("reply body, text") << QByteArray("text/plain");
+    }
     void largeDecodeKeepsTheUiThreadServing()
     {
+        QFETCH(QByteArray, contentType);
         const QByteArray body = realisticEnvelope(12000);
         QVERIFY(body.size() > 4 * 1024 * 1024);
 
@@ -261,7 +272,7 @@ private slots:
         int ticksWhenDone = -1;
         QThread *resumedOn = nullptr;
         std::optional<Json> decoded;
-        auto task = parseJsonAsync(body);
+        auto task = contentType.isEmpty() ? parseJsonAsync(body) : RequestFunnel::decodeBodyAsync(contentType, body);
         // Started, not finished: the decode went to a worker.
         QVERIFY(!task.isReady());
         auto waiting = task.then([&](std::optional<Json> value) {

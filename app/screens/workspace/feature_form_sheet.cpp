@@ -598,13 +598,14 @@ QWidget *FeatureFormSheet::classTargeting()
         &featureForm::classLabel, &featureForm::classId,
         [this](bool on) {
             setAllClasses(m_state, on);
-            scheduleRebuild();
+            refreshTargeting();
         },
         [this](qint64 id) {
             toggleClass(m_state, id);
-            scheduleRebuild();
+            refreshTargeting();
         },
         m_form);
+    m_classesField = field;
     field->setState(m_state.classes, false, m_state.allClasses, m_state.classIds, !m_saving);
     m_ownControls << field;
     return field;
@@ -619,18 +620,28 @@ QWidget *FeatureFormSheet::subjectTargeting(const FeatureField &def)
         &featureForm::subjectLabel, &featureForm::subjectId,
         [this](bool on) {
             setAllSubjects(m_config, m_state, on);
-            scheduleRebuild();
+            refreshTargeting();
         },
         [this](qint64 id) {
             toggleSubject(m_config, m_state, id);
-            scheduleRebuild();
+            refreshTargeting();
         },
         m_form);
+    m_subjectsField = field;
     if (!m_token.isEmpty())
         field->setAddAction([this] { return addSubjectFromPicker(); });
     field->setState(m_state.subjects, false, m_state.allSubjects, m_state.subjectIds, !m_saving);
     m_ownControls << field;
     return field;
+}
+
+// The multi-selects are told of a change in place, so a picker sheet open on them stays with them.
+void FeatureFormSheet::refreshTargeting()
+{
+    if (m_classesField)
+        m_classesField->setState(m_state.classes, false, m_state.allClasses, m_state.classIds, !m_saving);
+    if (m_subjectsField)
+        m_subjectsField->setState(m_state.subjects, false, m_state.allSubjects, m_state.subjectIds, !m_saving);
 }
 
 QCoro::Task<std::optional<Json>> FeatureFormSheet::createSubject()
@@ -723,7 +734,7 @@ QCoro::Task<> FeatureFormSheet::addSubjectFromPicker()
             break;
         }
     }
-    scheduleRebuild();
+    refreshTargeting();
 }
 
 // ---- attachments ---------------------------------------------------------------------------------

@@ -38,6 +38,7 @@ namespace qb {
 
 class AuthProvider;
 class FormBuilder;
+class MultiSelectField;
 class ModuleFeatureScreen;
 class SchoolApiService;
 
@@ -81,6 +82,7 @@ private:
     QWidget *classTargeting();
     QWidget *subjectTargeting(const FeatureField &field);
     void setAttachmentsText();
+    void refreshTargeting();
     void setSaving(bool saving);
 
     QCoro::Task<> reloadStudents(qint64 classId);
@@ -108,6 +110,8 @@ private:
     QVBoxLayout *m_formSlot = nullptr;
     FormBuilder *m_form = nullptr;
     QList<QPointer<QWidget>> m_ownControls; // disabled while saving
+    QPointer<MultiSelectField> m_classesField;
+    QPointer<MultiSelectField> m_subjectsField;
 };
 
 } // namespace qb

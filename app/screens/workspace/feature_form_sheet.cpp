@@ -19,6 +19,7 @@
 #include "widgets/upload_progress_dialog.h"
 
 #include <QDebug>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -765,6 +766,7 @@ QWidget *FeatureFormSheet::attachmentGroup(const FeatureField &field)
                                        group);
         attach->setObjectName(QStringLiteral("featureAttachButton"));
         setStyleProperty(attach, "variant", QStringLiteral("outlined"));
+        attach->setMinimumHeight(QFontMetrics(Type::label.font()).height() + 20);
         connect(attach, &QPushButton::clicked, this, [this] { launch(pickAttachments(), QStringLiteral("pick attachments")); });
         column->addWidget(attach);
         m_ownControls << attach;
@@ -773,6 +775,8 @@ QWidget *FeatureFormSheet::attachmentGroup(const FeatureField &field)
     const auto addRow = [&](const QString &iconName, const QString &name, const QString &subtitle, std::function<void()> remove) {
         auto *row = new QFrame(group);
         row->setObjectName(QStringLiteral("featureAttachmentRow"));
+        // The name over its subtitle: the row never shrinks below the two lines.
+        row->setMinimumHeight(QFontMetrics(Type::label.font()).height() + QFontMetrics(Type::small.font()).height() + 10);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(4, 2, 0, 2);
         line->setSpacing(10);
@@ -785,6 +789,7 @@ QWidget *FeatureFormSheet::attachmentGroup(const FeatureField &field)
         title->setObjectName(QStringLiteral("featureAttachmentName"));
         title->setMaxLines(1);
         title->setFont(Type::label.font());
+        title->setMinimumHeight(QFontMetrics(Type::label.font()).height());
         texts->addWidget(title);
         auto *sub = new QLabel(subtitle, row);
         sub->setObjectName(QStringLiteral("featureAttachmentSubtitle"));

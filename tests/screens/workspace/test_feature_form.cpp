@@ -455,7 +455,8 @@ private slots:
         QTRY_VERIFY(shown(QStringLiteral("studentIdField")) && shown(QStringLiteral("studentIdField"))->isEnabled());
 
         QVERIFY(choose(QStringLiteral("targetTypeField"), QStringLiteral("Staff")));
-        QTRY_VERIFY(shown(QStringLiteral("staffIdField")));
+        // The staff list arrives, and the staff field becomes its picker.
+        QTRY_VERIFY(qobject_cast<QPushButton *>(shown(QStringLiteral("staffIdField"))));
         QCOMPARE(f.requestsTo(QStringLiteral("/api/admin/users")), 1);
         QVERIFY(!shown(QStringLiteral("classIdField")));
         QVERIFY(!shown(QStringLiteral("studentIdField")));

@@ -10,6 +10,7 @@
 //                      "reason", "status", "verification_code"}, ...]
 
 #include "review.h"
+#include "store.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>

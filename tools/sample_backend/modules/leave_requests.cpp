@@ -11,6 +11,7 @@
 //                                "status"}, ...]
 
 #include "review.h"
+#include "store.h"
 
 #include <QDateTime>
 

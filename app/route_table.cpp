@@ -3,6 +3,7 @@
 #include "app_frame.h"
 #include "screens/academics/attendance_screen.h"
 #include "screens/academics/homework_screen.h"
+#include "screens/gallery/gallery_screen.h"
 #include "screens/home/home_screen.h"
 #include "screens/session/app_lock_screens.h"
 #include "screens/session/change_password_screen.h"
@@ -65,7 +66,7 @@ const std::vector<RouteDefinition> &definitions()
         {"/announcements", withApp("Announcements", [](MyApp &app) { return new AnnouncementsScreen(app.auth()); })},
         {"/ptm", unavailable("Parent-Teacher Meetings")},
         {"/results", unavailable("Exam Results")},                           // mode: exam
-        {"/gallery", unavailable("Gallery")},
+        {"/gallery", withApp("Gallery", [](MyApp &app) { return new GalleryScreen(app.auth()); })},
         {"/leave", withApp("Leave", [](MyApp &app) { return new LeaveScreen(app.auth()); })},
         {"/gatepass", withApp("Gate Pass", [](MyApp &app) { return new GatepassScreen(app.auth()); })},
         {"/circulars", withApp("Circulars", [](MyApp &app) { return new CircularsScreen(app.auth()); })},

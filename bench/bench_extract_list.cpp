@@ -1,6 +1,7 @@
 // Decoding a large list reply and unwrapping its rows: a 10,000-row page of students as the
 // backend sends it, read the way every list operation reads it.
 
+#include "sample_students.h"
 #include "services/school_api_service.h"
 
 #include <QTest>
@@ -18,21 +19,8 @@ private slots:
     void initTestCase()
     {
         Json rows = Json::array();
-        for (int i = 0; i < kRows; ++i) {
-            Json row = Json::object();
-            row["id"] = i + 1;
-            row["name"] = "Student " + std::to_string(i + 1);
-            row["class_name"] = "Grade " + std::to_string(i % 12 + 1);
-            row["section"] = std::string(1, char('A' + i % 4));
-            row["roll_no"] = std::to_string(i % 60 + 1);
-            row["admission_number"] = "ADM" + std::to_string(100000 + i);
-            row["date_of_birth"] = "2014-06-03";
-            row["fee_due"] = 1250.5 + i % 7;
-            row["is_hostel"] = i % 9 == 0;
-            row["photo"] = nullptr;
-            row["parent"] = Json::object({{"name", "Parent " + std::to_string(i)}, {"phone", "98450" + std::to_string(10000 + i)}});
+        for (Json &row : bench::sampleStudents(kRows))
             rows.push_back(std::move(row));
-        }
         Json page = Json::object();
         page["data"] = std::move(rows);
         page["current_page"] = 1;

@@ -3,6 +3,7 @@
 // record, and the first paint of the card list (build, lay out and draw the view).
 // Run offscreen in a Release build: QT_QPA_PLATFORM=offscreen bench/bench_record_list
 
+#include "sample_students.h"
 #include "widgets/record_list_model.h"
 #include "widgets/record_list_view.h"
 
@@ -19,31 +20,9 @@ namespace {
 
 constexpr int kRecords = 10'000;
 
-const char *const kFirst[] = {"Aarav", "Meera", "Kabir", "Asha", "Zoya", "Rohan", "Diya", "Vivaan", "Ishita", "Arjun"};
-const char *const kLast[] = {"Sharma", "Verma", "Rao", "Khan", "Patel", "Nair", "Singh", "Gupta", "Iyer", "Das"};
-
-// Students as the backend sends them: a dozen values, a nested guardian and a list of tags.
 JsonList students()
 {
-    JsonList list;
-    list.reserve(kRecords);
-    for (int i = 0; i < kRecords; ++i) {
-        Json row = Json::object();
-        row["id"] = i + 1;
-        row["name"] = std::string(kFirst[i % 10]) + " " + kLast[(i / 10) % 10] + " " + std::to_string(i);
-        row["class_name"] = "Grade " + std::to_string(i % 12 + 1);
-        row["section"] = std::string(1, char('A' + i % 4));
-        row["roll_no"] = std::to_string(i % 60 + 1);
-        row["admission_number"] = "ADM" + std::to_string(100000 + i);
-        row["date_of_birth"] = "2014-06-03";
-        row["fee_due"] = 1250.5 + i % 7;
-        row["hostel"] = i % 3 == 0;
-        row["transport"] = nullptr;
-        row["guardian"] = Json{{"name", std::string("Guardian of ") + kFirst[i % 10]}, {"phone", "98765" + std::to_string(10000 + i)}};
-        row["tags"] = Json::array({i % 5 == 0 ? "prefect" : "member", "house " + std::to_string(i % 4)});
-        list.push_back(std::move(row));
-    }
-    return list;
+    return bench::sampleStudents(kRecords);
 }
 
 // What a user types and takes back, one keystroke at a time.

@@ -89,6 +89,11 @@ private slots:
                                                  << QStringList{"2:190374", "1:482913"};
         QTest::newRow("staff see no codes") << "admin" << "/gatepasses" << "verification_code"
                                             << QStringList{"4:", "3:", "2:", "1:"};
+        QTest::newRow("passes carry the school's name") << "admin" << "/gatepasses" << "school_name"
+                                                        << QStringList{"4:Greenfield Public School", "3:Greenfield Public School",
+                                                                       "2:Greenfield Public School", "1:Greenfield Public School"};
+        QTest::newRow("and its logo") << "parent" << "/gatepasses" << "school_logo_url"
+                                      << QStringList{"2:/storage/schools/greenfield-logo.png", "1:/storage/schools/greenfield-logo.png"};
         QTest::newRow("teacher: every student leave") << "teacher" << "/leave-requests" << "status"
                                                       << QStringList{"4:pending", "3:rejected", "2:approved", "1:pending"};
         QTest::newRow("parent: their children's leave") << "parent" << "/leave-requests" << "status"

@@ -8,6 +8,7 @@
 #include "core/icons.h"
 #include "core/navigator.h"
 #include "screens/unavailable_screen.h"
+#include "screens/workspace/feature_detail_screen.h"
 #include "screens/workspace/feature_dialogs.h"
 #include "screens/workspace/feature_requests.h"
 #include "screens/workspace/feature_tile_view.h"
@@ -664,14 +665,12 @@ void ModuleFeatureScreen::openForm(const Json *item)
            QStringLiteral("open form"));
 }
 
-void ModuleFeatureScreen::openDetail(const Json &)
+void ModuleFeatureScreen::openDetail(const Json &item)
 {
-    // The detail page comes in a later version; until then its page says so.
     Navigator *navigator = Navigator::instance();
-    if (!navigator)
+    if (!navigator || !m_auth)
         return;
-    launch(navigator->pushWidget(new UnavailableScreen(m_config.title + QStringLiteral(" Details")),
-                                 QStringLiteral("featureDetail")),
+    launch(navigator->pushWidget(new FeatureDetailScreen(m_config, item, *m_auth), QStringLiteral("featureDetail")),
            QStringLiteral("open detail"));
 }
 

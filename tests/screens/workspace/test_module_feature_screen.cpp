@@ -4,6 +4,7 @@
 
 #include "screens/workspace/workspace_fixture.h"
 
+#include "screens/workspace/feature_detail_screen.h"
 #include "screens/unavailable_screen.h"
 #include "screens/workspace/feature_form_sheet.h"
 #include "services/school_api_service.h"
@@ -417,16 +418,17 @@ private slots:
         QVERIFY(!f.screen->selectMode());
     }
 
-    // Opening an item and adding one lead to the pages of a later version.
+    // A tap opens the item's detail page; "Add" leads to the form's page.
     void tapAndAddOpenTheirPages()
     {
         serve(books(2));
         QVERIFY(f.openWorkspace(booksConfig()));
         QVERIFY(f.clickPart(0, TilePart::card));
         QTRY_COMPARE(f.navigator->currentName(), QStringLiteral("featureDetail"));
-        auto *detail = qobject_cast<UnavailableScreen *>(f.navigator->currentPage());
+        auto *detail = qobject_cast<FeatureDetailScreen *>(f.navigator->currentPage());
         QVERIFY(detail);
-        QCOMPARE(detail->feature(), QStringLiteral("Library Books Details"));
+        QCOMPARE(detail->config().title, QStringLiteral("Library Books"));
+        QCOMPARE(json::text(json::find(detail->item(), "title")), QStringLiteral("Book 2"));
         QVERIFY(f.navigator->pop());
         QTRY_COMPARE(f.navigator->currentName(), QStringLiteral("/workspace"));
         click(f.barButton(QStringLiteral("featureAdd")));

@@ -3,7 +3,8 @@
 // who asked for it is shown; the reception approves a
 // pending pass with PUT "/gatepasses/{id}" only when the parent's code comes with it
 // ("verification_code"), and rejects one without a code. A parent sees the passes of their own
-// children; the school's staff see every pass.
+// children; the school's staff see every pass. Every pass is shown with the school's name and
+// logo ("school_name", "school_logo_url"), which the printed pass carries.
 //
 //   gatepasses.json  [{"student_id", "student_name", "parent_name", "pickup_person",
 //                      "pickup_person_phone", "relation", "class_name", "section", "head_teacher",
@@ -85,6 +86,14 @@ QB_SAMPLE_MODULE(gatepasses)
                     Json shown = record;
                     if (call.role() != QLatin1String("parent"))
                         shown.erase("verification_code");
+                    // The printed pass carries the school's name and logo.
+                    const auto schoolId = json::wholeNumber(json::find(record, "school_id"));
+                    if (const Json *school = schoolId ? call.services.store.school(*schoolId) : nullptr) {
+                        const Json *name = json::find(*school, "name");
+                        const Json *logo = json::find(*school, "logo_url");
+                        shown["school_name"] = name ? *name : Json();
+                        shown["school_logo_url"] = logo ? *logo : Json();
+                    }
                     return shown;
                 }));
     m.route("PUT", QStringLiteral("/gatepasses/{}"), [&passes](Call &call) {

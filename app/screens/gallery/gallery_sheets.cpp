@@ -1,0 +1,258 @@
+#include "screens/gallery/gallery_sheets.h"
+
+#include "context/theme_provider.h"
+#include "core/app_theme.h"
+#include "core/async.h"
+#include "core/icons.h"
+#include "core/navigator.h"
+#include "screens/gallery/gallery_rules.h"
+#include "screens/gallery/gallery_screen.h"
+#include "services/api_errors.h"
+#include "services/school_api_service.h"
+#include "widgets/app_feedback.h"
+#include "widgets/form_fields.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qb {
+
+namespace {
+
+QLabel *makeLabel(const QString &text, const TextStyle &style, QWidget *parent, const QString &name = {})
+{
+    auto *label = new QLabel(text, parent);
+    setTextStyle(label, style);
+    if (!name.isEmpty())
+        label->setObjectName(name);
+    return label;
+}
+
+QLabel *makeCounter(QWidget *parent, const QString &name)
+{
+    auto *counter = makeLabel(QString(), Type::footnote, parent, name);
+    counter->setProperty("secondary", true);
+    counter->setAlignment(Qt::AlignRight);
+    return counter;
+}
+
+QString counterText(qsizetype length, int limit)
+{
+    return QStringLiteral("%1/%2").arg(length).arg(limit);
+}
+
+QString failureText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SchoolApiException &e) {
+        return e.message;
+    } catch (...) {
+        return describeException(error);
+    }
+}
+
+} // namespace
+
+QToolButton *addSheetHead(QFrame *sheet, const QString &heading, const QString &namePrefix)
+{
+    auto *column = qobject_cast<QVBoxLayout *>(sheet->layout());
+    auto *handle = new QFrame(sheet);
+    handle->setObjectName(QStringLiteral("sheetHandle"));
+    handle->setFixedSize(44, 5);
+    handle->setStyleSheet(QStringLiteral("QFrame#sheetHandle { background: %1; border-radius: 2px; }")
+                              .arg(cssColor(Palette::outline.pick())));
+    column->addWidget(handle, 0, Qt::AlignHCenter);
+    auto *row = new QHBoxLayout;
+    row->addWidget(makeLabel(heading, Type::sheetTitle, sheet, namePrefix + QStringLiteral("Heading")), 1);
+    auto *close = new QToolButton(sheet);
+    close->setObjectName(namePrefix + QStringLiteral("Close"));
+    close->setToolTip(QStringLiteral("Close"));
+    close->setProperty("plain", true);
+    close->setAutoRaise(true);
+    close->setCursor(Qt::PointingHandCursor);
+    close->setIcon(icons::pixmapByName(QStringLiteral("x"), Palette::secondaryText.pick(), 20));
+    close->setIconSize(QSize(20, 20));
+    row->addWidget(close);
+    column->addLayout(row);
+    return close;
+}
+
+// ==== AlbumSheet ==============================================================================
+
+AlbumSheet::AlbumSheet(GalleryScreen *screen, std::shared_ptr<Json> album, QString token)
+    : m_screen(screen), m_album(std::move(album)), m_token(std::move(token))
+{
+    setObjectName(QStringLiteral("albumSheet"));
+    setAttribute(Qt::WA_StyledBackground);
+    const bool editing = m_album != nullptr;
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 10, 24, 24);
+    column->setSpacing(8);
+    m_close = addSheetHead(this, editing ? QStringLiteral("Edit Album") : QStringLiteral("Create Album"),
+                           QStringLiteral("albumSheet"));
+    connect(m_close, &QToolButton::clicked, this, [this] { Overlay::handleOf(this).close(); });
+
+    m_title = new QLineEdit(editing ? gallery::albumName(*m_album) : QString(), this);
+    m_title->setObjectName(QStringLiteral("albumTitleField"));
+    m_title->setMaxLength(gallery::kTitleLimit);
+    m_title->setPlaceholderText(QStringLiteral("Album Title"));
+    addLabelledField(column, this, QStringLiteral("Album Title"), m_title);
+    m_titleCounter = makeCounter(this, QStringLiteral("albumTitleCounter"));
+    column->addWidget(m_titleCounter);
+    auto countTitle = [this] { m_titleCounter->setText(counterText(m_title->text().size(), gallery::kTitleLimit)); };
+    connect(m_title, &QLineEdit::textChanged, this, countTitle);
+    countTitle();
+
+    m_description = new QPlainTextEdit(editing ? gallery::albumDescription(*m_album) : QString(), this);
+    m_description->setObjectName(QStringLiteral("albumDescriptionField"));
+    m_description->setPlaceholderText(QStringLiteral("Description"));
+    m_description->setTabChangesFocus(true);
+    const int line = QFontMetrics(m_description->font()).lineSpacing();
+    m_description->setMinimumHeight(line * 3 + 20);
+    m_description->setMaximumHeight(line * 5 + 20);
+    addLabelledField(column, this, QStringLiteral("Description"), m_description);
+    m_descriptionCounter = makeCounter(this, QStringLiteral("albumDescriptionCounter"));
+    column->addWidget(m_descriptionCounter);
+    connect(m_description, &QPlainTextEdit::textChanged, this, &AlbumSheet::limitDescription);
+    limitDescription();
+
+    m_save = new BusyButton(editing ? QStringLiteral("Save Album") : QStringLiteral("Create Album"), this);
+    m_save->setObjectName(QStringLiteral("albumSaveButton"));
+    connect(m_save, &QPushButton::clicked, this, [this] { launch(save(), QStringLiteral("album save")); });
+    column->addSpacing(6);
+    column->addWidget(m_save);
+}
+
+void AlbumSheet::limitDescription()
+{
+    const QString text = m_description->toPlainText();
+    if (text.size() > gallery::kDescriptionLimit) {
+        // Typing or pasting stops at the limit: what goes past it is dropped where it was added.
+        QTextCursor cursor = m_description->textCursor();
+        const int over = int(text.size()) - gallery::kDescriptionLimit;
+        const int at = std::max(0, cursor.position() - over);
+        const QString kept = text.left(at) + text.mid(at + over);
+        const QSignalBlocker block(m_description);
+        m_description->setPlainText(kept);
+        cursor = m_description->textCursor();
+        cursor.setPosition(std::min(at, int(kept.size())));
+        m_description->setTextCursor(cursor);
+    }
+    m_descriptionCounter->setText(counterText(m_description->toPlainText().size(), gallery::kDescriptionLimit));
+}
+
+QPointer<AlbumSheet> AlbumSheet::open(GalleryScreen *screen, std::shared_ptr<Json> album, QString token)
+{
+    Navigator *nav = Navigator::instance();
+    if (!nav || !nav->overlay())
+        return nullptr;
+    auto *sheet = new AlbumSheet(screen, std::move(album), std::move(token));
+    sheet->m_handle = nav->overlay()->openSheet(
+        sheet, ModalOptions{.dismissible = true, .objectName = QStringLiteral("albumSheetScrim"), .maxWidth = 640});
+    sheet->m_title->setFocus();
+    return sheet;
+}
+
+void AlbumSheet::setSaving(bool saving)
+{
+    m_saving = saving;
+    m_save->setBusy(saving);
+    m_title->setEnabled(!saving);
+    m_description->setEnabled(!saving);
+    m_close->setEnabled(!saving);
+    if (m_handle.isValid())
+        m_handle.setDismissible(!saving);
+}
+
+QCoro::Task<> AlbumSheet::save()
+{
+    if (m_saving)
+        co_return;
+    const QString title = m_title->text().trimmed();
+    if (title.isEmpty())
+        co_return;
+    const QString description = m_description->toPlainText().trimmed();
+    QPointer<AlbumSheet> self(this);
+    QPointer<GalleryScreen> screen = m_screen;
+    if (!screen)
+        co_return;
+    const ModalHandle handle = m_handle;
+    setSaving(true);
+    std::optional<QString> failure;
+    try {
+        SchoolApiService *api = screen->m_api.get();
+        if (m_album) {
+            const QString id = gallery::recordId(*m_album);
+            co_await api->updateGalleryCategory(m_token, id, title, description);
+        } else {
+            co_await api->createGalleryCategory(m_token, title, description);
+        }
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (!screen)
+        co_return;
+    if (failure) {
+        AppFeedback::showMessage(*failure, true);
+        if (self)
+            setSaving(false);
+        co_return;
+    }
+    if (!self || !handle.isOpen())
+        co_return;
+    handle.close();
+    screen->reload();
+}
+
+// ==== PhotoDetailsSheet =======================================================================
+
+PhotoDetailsSheet::PhotoDetailsSheet()
+{
+    setObjectName(QStringLiteral("photoDetailsSheet"));
+    setAttribute(Qt::WA_StyledBackground);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 10, 24, 24);
+    column->setSpacing(8);
+    QToolButton *close = addSheetHead(this, QStringLiteral("Photo Details"), QStringLiteral("photoDetails"));
+    connect(close, &QToolButton::clicked, this, [this] { Overlay::handleOf(this).close(); });
+    m_title = new QLineEdit(this);
+    m_title->setObjectName(QStringLiteral("photoTitleField"));
+    m_title->setMaxLength(gallery::kPhotoTitleLimit);
+    m_title->setPlaceholderText(QStringLiteral("Photo Title"));
+    addLabelledField(column, this, QStringLiteral("Photo Title"), m_title);
+    m_counter = makeCounter(this, QStringLiteral("photoTitleCounter"));
+    column->addWidget(m_counter);
+    auto count = [this] { m_counter->setText(counterText(m_title->text().size(), gallery::kPhotoTitleLimit)); };
+    connect(m_title, &QLineEdit::textChanged, this, count);
+    count();
+    auto *upload = new BusyButton(QStringLiteral("Upload Photo"), this);
+    upload->setObjectName(QStringLiteral("photoUploadButton"));
+    connect(upload, &QPushButton::clicked, this, [this] {
+        Overlay::handleOf(this).close(QVariant(m_title->text().trimmed()));
+    });
+    column->addSpacing(6);
+    column->addWidget(upload);
+}
+
+QCoro::Task<std::optional<QString>> PhotoDetailsSheet::ask()
+{
+    Navigator *nav = Navigator::instance();
+    if (!nav || !nav->overlay())
+        co_return std::nullopt;
+    auto *sheet = new PhotoDetailsSheet;
+    const ModalHandle handle = nav->overlay()->openSheet(
+        sheet, ModalOptions{.dismissible = true, .objectName = QStringLiteral("photoDetailsScrim"), .maxWidth = 640});
+    sheet->m_title->setFocus();
+    const QVariant answer = co_await handle.result();
+    if (!answer.isValid())
+        co_return std::nullopt;
+    co_return answer.toString();
+}
+
+} // namespace qb

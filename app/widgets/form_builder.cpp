@@ -143,6 +143,13 @@ void FormBuilder::addFields(const QList<FieldDef> &defs)
         addField(def);
 }
 
+void FormBuilder::addWidget(QWidget *widget)
+{
+    QVBoxLayout *layout = column();
+    layout->addWidget(widget);
+    layout->addSpacing(12);
+}
+
 QWidget *FormBuilder::addField(const FieldDef &def)
 {
     auto *field = new Field;
@@ -626,8 +633,15 @@ QCoro::Task<> FormBuilder::pickDate(Field *field)
     const QDate current = QDate::fromString(field->line->text().trimmed(), kDateFormat);
     std::optional<QDate> picked;
     try {
-        picked = co_await Dialogs::pickDate(field->def.label, current.isValid() ? current : today,
-                                            today.addDays(-kDateRangeBackDays), today.addDays(kDateRangeAheadDays));
+        // The range is widened to take in a stored date outside it, so the picker opens on the
+        // field's own day and confirming never moves it.
+        QDate first = today.addDays(-kDateRangeBackDays);
+        QDate last = today.addDays(kDateRangeAheadDays);
+        if (current.isValid()) {
+            first = std::min(first, current);
+            last = std::max(last, current);
+        }
+        picked = co_await Dialogs::pickDate(field->def.label, current.isValid() ? current : today, first, last);
     } catch (...) {
         qDebug().noquote() << "No date was chosen:" << describeException(std::current_exception());
     }

@@ -109,6 +109,9 @@ public:
     // Returns the field's input widget (the row button of a picker, the switch of a toggle).
     QWidget *addField(const FieldDef &def);
     void addFields(const QList<FieldDef> &defs);
+    // A control of the screen's own (a group of rows, a spinner standing in for a field) in
+    // its place among the fields. It takes no part in values(), body() or the checks.
+    void addWidget(QWidget *widget);
     // What follows goes into a new column to the right (with a divider between columns).
     void nextColumn();
     // Space left under each column's last field before the footer.

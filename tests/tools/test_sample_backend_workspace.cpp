@@ -224,9 +224,83 @@ private slots:
         QCOMPARE(deleted.message(), QStringLiteral("Circular deleted successfully"));
         QCOMPARE(rowsOf(as("admin", "GET", "/circulars"), "id"), (QStringList{"3:3", "1:1"}));
         QCOMPARE(as("admin", "DELETE", "/circulars/2").status, 404);
-        // Nothing but deleting changes circulars here.
-        QVERIFY(as("admin", "PUT", "/circulars/1", Json{{"title", "x"}}).status >= 400);
-        QVERIFY(as("admin", "POST", "/circulars", Json{{"title", "x"}}).status >= 400);
+    }
+
+    // Who may add to each register, and what a new record starts as.
+    void creating_data()
+    {
+        QTest::addColumn<QString>("who");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("check"); // key=value of the stored record
+        QTest::newRow("parent's gate pass") << "parent" << "/gatepasses"
+            << QByteArray(R"({"student_id":1001,"relation":"father","pickup_person":"Rajesh","reason":"Dentist","status":"approved"})")
+            << 201 << "status=pending";
+        QTest::newRow("gate pass for another's child") << "parent" << "/gatepasses"
+            << QByteArray(R"({"student_id":999,"pickup_person":"X","reason":"Y"})") << 422 << "";
+        QTest::newRow("librarian's gate pass") << "librarian" << "/gatepasses"
+            << QByteArray(R"({"student_id":1001,"pickup_person":"X","reason":"Y"})") << 403 << "";
+        QTest::newRow("parent's student leave, id as text") << "parent" << "/leave-requests"
+            << QByteArray(R"({"from_date":"2025-03-01","to_date":"2025-03-02","reason":"Fever","student_id":"1001","file_url":null,"file_urls":[]})")
+            << 201 << "student_id=1001";
+        QTest::newRow("teacher's own leave") << "teacher" << "/leave-requests/staff"
+            << QByteArray(R"({"from_date":"2025-03-01","to_date":"2025-03-01","reason":"Wedding"})") << 201 << "teacher_name=Priya Verma";
+        QTest::newRow("teacher leave by a parent") << "parent" << "/leave-requests/staff"
+            << QByteArray(R"({"from_date":"2025-03-01","to_date":"2025-03-01","reason":"x"})") << 403 << "";
+        QTest::newRow("office publishes a circular") << "office" << "/circulars"
+            << QByteArray(R"({"title":"Holiday","description":"","file_url":null,"file_urls":[]})") << 201 << "title=Holiday";
+        QTest::newRow("circular without title") << "teacher" << "/circulars" << QByteArray(R"({"title":"  "})") << 422 << "";
+        QTest::newRow("parent's feedback") << "parent" << "/feedback"
+            << QByteArray(R"({"subject":"Bus","message":"Late again"})") << 201 << "subject=Bus";
+    }
+    void creating()
+    {
+        QFETCH(QString, who);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, check);
+        const BackendReply reply = as(who, "POST", path, *qb::parseJson(body));
+        QCOMPARE(reply.status, status);
+        if (!check.isEmpty())
+            QCOMPARE(reply.text(check.section(QLatin1Char('=') , 0, 0).toUtf8().constData()), check.section(QLatin1Char('='), 1));
+    }
+
+    // A parent's new pass carries a code that only the parent sees, and that approves it.
+    void newGatepassIsApprovedWithItsCode()
+    {
+        const BackendReply made = as("parent", "POST", "/gatepasses",
+                                     Json{{"student_id", 1001}, {"relation", "mother"}, {"pickup_person", "Sunita"}, {"reason", "Fever"}});
+        QVERIFY2(made.succeeded(), qPrintable(made.message()));
+        const QString id = made.text("id");
+        const QString code = made.text("verification_code");
+        QCOMPARE(code.size(), 6);
+        QCOMPARE(as("receptionist", "PUT", "/gatepasses/" + id, Json{{"status", "approved"}, {"verification_code", "000000"}}).status, 422);
+        const BackendReply approved = as("receptionist", "PUT", "/gatepasses/" + id, Json{{"status", "approved"}, {"verification_code", qb::ss(code)}});
+        QVERIFY2(approved.succeeded(), qPrintable(approved.message()));
+    }
+
+    // Circulars are edited by the staff who publish them.
+    void circularUpdate()
+    {
+        const BackendReply edited = as("office", "PUT", "/circulars/1", Json{{"title", "Sports day moved"}, {"file_url", nullptr}, {"file_urls", Json::array()}});
+        QVERIFY2(edited.succeeded(), qPrintable(edited.message()));
+        QCOMPARE(edited.text("title"), QStringLiteral("Sports day moved"));
+        QCOMPARE(as("parent", "PUT", "/circulars/1", Json{{"title", "x"}}).status, 403);
+    }
+
+    void studentsForTheForm()
+    {
+        const BackendReply all = as("receptionist", "GET", "/meta/students");
+        QVERIFY2(all.succeeded(), qPrintable(all.message()));
+        QVERIFY(all.data().size() > 1);
+        const QString classId = qb::json::text(qb::json::find(all.data()[0], "class_id"));
+        const BackendReply one = as("receptionist", "GET", "/meta/students?class_id=" + classId);
+        QVERIFY(one.data().size() >= 1);
+        for (const Json &row : one.data())
+            QCOMPARE(qb::json::text(qb::json::find(row, "class_id")), classId);
+        QCOMPARE(as("parent", "GET", "/meta/students").status, 403);
     }
 };
 

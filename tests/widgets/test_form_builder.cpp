@@ -12,6 +12,7 @@
 #include "widgets/form_builder.h"
 #include "widgets/form_fields.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -159,6 +160,56 @@ private slots:
         QTest::mouseClick(find(QStringLiteral("fileUrlClearButton")), Qt::LeftButton);
         QVERIFY(json::isNone(json::find(form->body(), "file_url")));
         QCOMPARE(find<ElidedLabel>(QStringLiteral("fileUrlText"))->text(), QStringLiteral("Enter Attachment"));
+    }
+
+    // The calendar opens on the field's own date, even outside the usual range (a year back, two
+    // years ahead), so confirming keeps the date.
+    void dateRangeTakesInTheStoredDate_data()
+    {
+        QTest::addColumn<int>("daysFromToday");
+        QTest::newRow("three years back") << -3 * 365;
+        QTest::newRow("inside the range") << 10;
+        QTest::newRow("four years ahead") << 4 * 365;
+    }
+    void dateRangeTakesInTheStoredDate()
+    {
+        QFETCH(int, daysFromToday);
+        open({field(FieldKind::date, "due_date", QStringLiteral("Due date"))});
+        const QDate stored = QDate::currentDate().addDays(daysFromToday);
+        form->setValue("due_date", ss(stored.toString(Qt::ISODate)));
+        QTest::mouseClick(find(QStringLiteral("dueDateField")), Qt::LeftButton);
+        QTRY_VERIFY(find<QCalendarWidget>(QStringLiteral("dialogCalendar")));
+        auto *calendar = find<QCalendarWidget>(QStringLiteral("dialogCalendar"));
+        QCOMPARE(calendar->selectedDate(), stored);
+        QCOMPARE(calendar->minimumDate(), std::min(stored, QDate::currentDate().addDays(-365)));
+        QCOMPARE(calendar->maximumDate(), std::max(stored, QDate::currentDate().addDays(730)));
+        find<QPushButton>(QStringLiteral("dialogOk"))->click();
+        QTRY_VERIFY(!navigator->overlay()->hasModal());
+        QCOMPARE(form->text("due_date"), stored.toString(Qt::ISODate));
+    }
+
+    // A control of the screen's own stands in its place among the fields and stays out of the body.
+    void ownControlsKeepTheirPlace()
+    {
+        navigator = new Navigator;
+        navigator->addRoute(QStringLiteral("/form"), [this](const RouteSettings &) {
+            auto *page = new QWidget;
+            auto *layout = new QVBoxLayout(page);
+            form = new FormBuilder(QStringLiteral("Save"), QStringLiteral("saveButton"), page);
+            form->addField(field(FieldKind::text, "title", QStringLiteral("Title")));
+            auto *own = new QLabel(QStringLiteral("own"), form);
+            own->setObjectName(QStringLiteral("ownControl"));
+            form->addWidget(own);
+            form->addField(field(FieldKind::text, "note", QStringLiteral("Note")));
+            layout->addWidget(form);
+            return page;
+        });
+        QVERIFY(showNavigator(navigator, QStringLiteral("/form"), QSize(600, 600)));
+        QTRY_VERIFY(form);
+        auto *own = find(QStringLiteral("ownControl"));
+        QVERIFY(own->y() > find(QStringLiteral("titleField"))->y());
+        QVERIFY(own->y() < find(QStringLiteral("noteField"))->y());
+        QCOMPARE(qs(form->body().dump()), QStringLiteral(R"({"title":"","note":""})"));
     }
 
     void searchablePickerSheet()

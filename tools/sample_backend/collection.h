@@ -117,6 +117,15 @@ struct Resource
     Resource &named(const QString &singular) { noun = singular; return *this; }
     Resource &managedBy(std::initializer_list<const char *> roles);
     Resource &readOnly() { create = update = remove = false; return *this; }
+    // POST path creates, for roles only (empty: every signed-in role), with check completing the
+    // new record.
+    Resource &creatable(std::initializer_list<const char *> roles, Validate check)
+    {
+        create = true;
+        managedBy(roles);
+        validate = std::move(check);
+        return *this;
+    }
     Resource &paged(Paging mode, int defaultPerPage = 15) { paging = mode; perPage = defaultPerPage; return *this; }
     Resource &filteredBy(const QStringList &keys) { filterKeys = keys; return *this; }
     Resource &accepting(const QStringList &keys) { fields = keys; return *this; }

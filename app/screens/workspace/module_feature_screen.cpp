@@ -1,5 +1,7 @@
 #include "screens/workspace/module_feature_screen.h"
 
+#include "screens/workspace/feature_form_sheet.h"
+
 #include "context/auth_provider.h"
 #include "core/app_theme.h"
 #include "core/dialogs.h"
@@ -650,12 +652,16 @@ void ModuleFeatureScreen::openMenu(int row)
 
 void ModuleFeatureScreen::openForm(const Json *item)
 {
-    // The form comes in a later version; until then its page says so.
-    Navigator *navigator = Navigator::instance();
-    if (!navigator)
+    // One form at a time: a second "Add" while the option lists load opens nothing more.
+    if (m_formOpening)
         return;
-    const QString feature = (item ? QStringLiteral("Edit ") : QStringLiteral("Add ")) + m_config.title;
-    launch(navigator->pushWidget(new UnavailableScreen(feature), QStringLiteral("featureForm")),
+    m_formOpening = true;
+    launch([](QPointer<ModuleFeatureScreen> screen, FeatureScreenConfig config, QPointer<AuthProvider> auth,
+              std::optional<Json> item, std::shared_ptr<UploadFilePreparer> preparer) -> QCoro::Task<> {
+        co_await FeatureFormSheet::open(screen, std::move(config), auth, std::move(item), std::move(preparer));
+        if (screen)
+            screen->m_formOpening = false;
+    }(this, m_config, m_auth, item ? std::optional<Json>(*item) : std::nullopt, m_filePreparer),
            QStringLiteral("open form"));
 }
 

@@ -22,12 +22,15 @@
 #include "screens/workspace/feature_list_rules.h"
 #include "screens/workspace/feature_tiles.h"
 #include "services/school_api_service.h"
+#include "widgets/upload_file_preparer.h"
 
 #include <qcoro/qcorotask.h>
 
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
+
+#include <memory>
 
 class QAction;
 class QFrame;
@@ -132,6 +135,9 @@ private:
     FeatureScreenConfig m_config;
     QPointer<AuthProvider> m_auth;
     SchoolApiService m_api;
+    // Picks the form's attachments.
+    std::shared_ptr<UploadFilePreparer> m_filePreparer = std::make_shared<UploadFilePreparer>();
+    bool m_formOpening = false;
     Generation m_generation;
     std::optional<QString> m_loadedToken;
 

@@ -6,6 +6,7 @@
 #include "screens/workspace/workspace_fixture.h"
 
 #include "screens/unavailable_screen.h"
+#include "screens/workspace/feature_form_sheet.h"
 #include "screens/workspace/feature_dialogs.h"
 #include "screens/workspace/feature_registers.h"
 #include "services/school_api_service.h"
@@ -311,15 +312,16 @@ private slots:
         QCOMPARE(f.toastText(), QStringLiteral("Circulars deleted"));
     }
 
-    void editOpensItsPage()
+    void editOpensTheForm()
     {
         f.signIn("teacher");
         serve(QStringLiteral("/circulars"), listOf(R"([{"id":2,"title":"Uniform"}])"));
         QVERIFY(f.openWorkspace(registers::circulars()));
         QVERIFY(!f.openMenu(0).isEmpty());
         QVERIFY(f.chooseMenuEntry(QStringLiteral("featureMenuEdit")));
-        QTRY_COMPARE(f.navigator->currentName(), QStringLiteral("featureForm"));
-        QCOMPARE(qobject_cast<UnavailableScreen *>(f.navigator->currentPage())->feature(), QStringLiteral("Edit Circulars"));
+        QTRY_VERIFY(f.navigator->findChild<FeatureFormSheet *>(QStringLiteral("featureFormSheet")));
+        auto *title = f.navigator->findChild<FeatureFormSheet *>()->findChild<ElidedLabel *>(QStringLiteral("featureFormTitle"));
+        QCOMPARE(title->text(), QStringLiteral("Edit Circulars"));
     }
 
     // Three selected; the second deletion fails: the first is gone, the third never sent, the

@@ -6,6 +6,7 @@
 
 #include "screens/workspace/feature_detail_screen.h"
 #include "screens/unavailable_screen.h"
+#include "screens/workspace/feature_form_sheet.h"
 #include "services/school_api_service.h"
 #include "support/environment.h"
 
@@ -431,8 +432,9 @@ private slots:
         QVERIFY(f.navigator->pop());
         QTRY_COMPARE(f.navigator->currentName(), QStringLiteral("/workspace"));
         click(f.barButton(QStringLiteral("featureAdd")));
-        QTRY_COMPARE(f.navigator->currentName(), QStringLiteral("featureForm"));
-        QCOMPARE(qobject_cast<UnavailableScreen *>(f.navigator->currentPage())->feature(), QStringLiteral("Add Library Books"));
+        QTRY_VERIFY(f.navigator->findChild<FeatureFormSheet *>(QStringLiteral("featureFormSheet")));
+        auto *title = f.navigator->findChild<FeatureFormSheet *>()->findChild<ElidedLabel *>(QStringLiteral("featureFormTitle"));
+        QCOMPARE(title->text(), QStringLiteral("Add Library Books"));
         QCOMPARE(f.listRequests(), 1);
     }
 

@@ -7,11 +7,18 @@
 
 #include "context/theme_provider.h"
 #include "core/app_theme.h"
+#include "screens/workspace/feature_form_sheet.h"
 #include "screens/workspace/feature_registers.h"
 #include "screens/workspace/register_screens.h"
 #include "support/environment.h"
 
+#include <QCheckBox>
 #include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include "widgets/multi_select_field.h"
 
 using namespace qb;
 using namespace qb::test;
@@ -190,6 +197,88 @@ private slots:
             QCOMPARE(f.tile(0).gatepass->approvalCode, QStringLiteral("482913"));
         if (view == QLatin1String("books-select"))
             QVERIFY(f.inScreen(QStringLiteral("featureBulkBar"))->isVisible());
+    }
+
+    // The form as drawn: the gate-pass form, the circular form with its files, and both picker
+    // sheets, light and dark.
+    void formsAsDrawn_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<bool>("dark");
+        for (const char *view : {"form-gatepass", "form-circular", "form-picker", "form-multiselect"}) {
+            for (bool dark : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1-%2").arg(QLatin1String(view), dark ? "dark" : "light")))
+                    << QString::fromLatin1(view) << dark;
+        }
+    }
+    void formsAsDrawn()
+    {
+        QFETCH(QString, view);
+        QFETCH(bool, dark);
+        applyTheme(dark);
+        f.signIn(view == QLatin1String("form-circular") ? "teacher" : "receptionist");
+        f.backend->on("GET", QStringLiteral("/api/gatepasses"), CannedReply::json(listReply(listOf(kGatepasses))));
+        f.backend->on("GET", QStringLiteral("/api/circulars"), CannedReply::json(listReply(listOf(R"([
+ {"id":5,"title":"Annual sports day","description":"Sports day is on Saturday; the kit list and the ground map are attached.",
+  "file_urls":["/storage/uploads/circulars/a/kit-list.pdf","/storage/uploads/circulars/b/ground-map.png"],"published_at":"2025-03-12 10:00:00"}])"))));
+        f.backend->on("GET", QStringLiteral("/api/admin/classes"), CannedReply::json(envelope(parsed(
+            R"([{"id":5,"name":"Class 5","section":"A"},{"id":6,"name":"Class 5","section":"B"},{"id":7,"name":"Class 6","section":"A"},)"
+            R"({"id":8,"name":"Class 7"},{"id":9,"name":"Class 8","section":"C"}])"))));
+        f.backend->on("GET", QStringLiteral("/api/meta/students"), CannedReply::json(envelope(parsed(
+            R"([{"id":1001,"name":"Aarav Sharma","class_name":"Class 5"},{"id":1004,"name":"Ananya Iyer","class_name":"Class 5"},)"
+            R"({"id":1007,"name":"Kabir Mehta","class_name":"Class 5"},{"id":1009,"name":"Meera Nair","class_name":"Class 5"}])"))));
+        FeatureScreenConfig config = registers::gatepass();
+        if (view == QLatin1String("form-circular"))
+            config = registers::circulars();
+        if (view == QLatin1String("form-multiselect")) {
+            config = registers::circulars();
+            config.title = QStringLiteral("Class Notices");
+            config.createRoles = {UserRole::receptionist};
+            config.classTargeted = true;
+        }
+        QVERIFY(f.openWorkspace(config));
+        if (view == QLatin1String("form-circular")) {
+            QVERIFY(!f.openMenu(0).isEmpty());
+            QVERIFY(f.chooseMenuEntry(QStringLiteral("featureMenuEdit")));
+        } else {
+            click(f.barButton(QStringLiteral("featureAdd")));
+        }
+        auto sheet = [this] { return f.navigator->findChild<FeatureFormSheet *>(QStringLiteral("featureFormSheet")); };
+        QTRY_VERIFY(sheet() && sheet()->isVisible());
+        auto shown = [&](const QString &name) -> QWidget * {
+            for (QWidget *w : sheet()->findChildren<QWidget *>(name))
+                if (w->isVisibleTo(sheet()))
+                    return w;
+            return nullptr;
+        };
+        if (view == QLatin1String("form-gatepass")) {
+            shown(QStringLiteral("pickupPersonField"))->setProperty("text", QStringLiteral("Sunita Sharma"));
+            qobject_cast<QLineEdit *>(shown(QStringLiteral("pickupPersonPhoneField")))->setText(QStringLiteral("9876501234"));
+        }
+        if (view == QLatin1String("form-circular")) {
+            QTemporaryDir dir;
+            QFile out(dir.filePath(QStringLiteral("exam-timetable.pdf")));
+            QVERIFY(out.open(QIODevice::WriteOnly) && out.resize(245760));
+            out.close();
+            f.fake.fileDialogs->pickAnswers.enqueue({out.fileName()});
+            click(shown(QStringLiteral("featureAttachButton")));
+            QTRY_COMPARE(sheet()->findChildren<QWidget *>(QStringLiteral("featureAttachmentRow")).size(), 3);
+        }
+        if (view == QLatin1String("form-picker")) {
+            click(shown(QStringLiteral("classIdField")));
+            QTRY_VERIFY(f.navigator->findChild<QWidget *>(QStringLiteral("pickerSheet")));
+        }
+        if (view == QLatin1String("form-multiselect")) {
+            QTRY_VERIFY(shown(QStringLiteral("featureClassesField")));
+            auto *classes = qobject_cast<MultiSelectField *>(shown(QStringLiteral("featureClassesField")));
+            QVERIFY(classes->openPicker().isValid());
+            QTRY_VERIFY(f.navigator->findChild<QWidget *>(QStringLiteral("featureClassesFieldPicker")));
+            f.navigator->findChild<QCheckBox *>(QStringLiteral("featureClassesFieldPickerRow6"))->click();
+            f.navigator->findChild<QCheckBox *>(QStringLiteral("featureClassesFieldPickerRow8"))->click();
+            QTRY_COMPARE(sheet()->state().classIds, (QList<qint64>{6, 8}));
+        }
+        const QImage image = picture();
+        QCOMPARE(image.size() / image.devicePixelRatio(), QSize(1280, 720));
     }
 };
 

@@ -1,17 +1,45 @@
 // Circulars: the school's official notices ("/circulars"), each with a title, a description,
-// an optional attachment and its publication stamp. Every signed-in role of the school reads
-// them; teachers, the admin and the reception delete them.
+// optional attachments and its publication stamp. Every signed-in role of the school reads
+// them; the staff who publish them add, edit and delete them.
 //
 //   circulars.json  [{"title", "description", "file_url", "published_at"}, ...]
 
 #include "collection.h"
 #include "module.h"
 
+#include <QDateTime>
+
+namespace {
+
+using namespace qb::sample;
+using qb::Json;
+
+void checkCircular(Call &, Json &record, const Json &, Validator &v, bool creating)
+{
+    textField(record, "title", QStringLiteral("title"), v);
+    if (creating)
+        record["published_at"] = qb::ss(QDateTime::currentDateTime().toString(Qt::ISODate));
+}
+
+} // namespace
+
 QB_SAMPLE_MODULE(circulars)
 {
-    using namespace qb::sample;
     Resource circulars(QStringLiteral("/circulars"), m.collection(QStringLiteral("circulars")));
-    circulars.named(QStringLiteral("Circular")).readOnly().managedBy({"teacher", "admin", "receptionist", "super_admin"});
-    circulars.remove = true; // deleting is the one change this version offers
+    circulars.named(QStringLiteral("Circular"))
+        .accepting({QStringLiteral("title"), QStringLiteral("description"), QStringLiteral("file_url"), QStringLiteral("file_urls")})
+        .managedBy({"teacher", "admin", "receptionist", "office_executive", "librarian", "super_admin"})
+        .validatedBy(&checkCircular);
+    // Deleting is for the teachers, the admin, the reception and the super admin only.
+    circulars.remove = false;
     m.mount(circulars);
+    Collection &store = m.collection(QStringLiteral("circulars"));
+    m.route("DELETE", QStringLiteral("/circulars/{}"), [&store](Call &call) {
+        const qint64 school = call.schoolId();
+        if (!call.hasRole({"teacher", "admin", "receptionist", "super_admin"}))
+            throw ApiError{403, QStringLiteral("This action is unauthorized.")};
+        if (!store.remove(call.idParam(0, QStringLiteral("Circular")), school))
+            throw ApiError{404, QStringLiteral("Circular not found.")};
+        return ok(Json(), QStringLiteral("Circular deleted successfully"));
+    });
 }

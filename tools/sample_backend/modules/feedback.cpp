@@ -1,5 +1,6 @@
-// Feedback: messages to the school administration ("/feedback") and the office's replies. A
-// parent or a teacher sees what they sent; the admin and the reception see every message and
+// Feedback: messages to the school administration ("/feedback") and the office's replies. Parents,
+// teachers, the admin and the reception send messages (POST); a parent or a teacher sees what
+// they sent; the admin and the reception see every message and
 // reply with PUT "/feedback/{id}" ("admin_reply").
 //
 //   feedback.json  [{"submitted_by", "submitted_by_name", "subject", "message", "admin_reply"}, ...]
@@ -14,6 +15,16 @@ using namespace qb::sample;
 using qb::Json;
 namespace json = qb::json;
 
+void newMessage(Call &call, Json &record, const Json &, Validator &v, bool creating)
+{
+    if (!creating)
+        return;
+    textField(record, "subject", QStringLiteral("subject"), v);
+    textField(record, "message", QStringLiteral("message"), v);
+    record["submitted_by"] = call.userId();
+    record["submitted_by_name"] = qb::ss(call.account().name);
+}
+
 } // namespace
 
 QB_SAMPLE_MODULE(feedback)
@@ -22,6 +33,7 @@ QB_SAMPLE_MODULE(feedback)
     m.mount(Resource(QStringLiteral("/feedback"), messages)
                 .named(QStringLiteral("Feedback"))
                 .readOnly()
+                .creatable({"parent", "teacher", "admin", "receptionist"}, &newMessage)
                 .visibleWhen([](Call &call, const Json &record) {
                     if (call.hasRole({"admin", "receptionist", "super_admin"}))
                         return true;

@@ -1,5 +1,6 @@
-// Gate passes: a parent's request to pick a child up early ("/gatepasses"). Each pass carries a
-// six-digit code that only the parent who asked for it is shown; the reception approves a
+// Gate passes: a parent's request to pick a child up early ("/gatepasses"). A new pass (POST, by a
+// parent or the school's staff) starts pending with a fresh six-digit code that only the parent
+// who asked for it is shown; the reception approves a
 // pending pass with PUT "/gatepasses/{id}" only when the parent's code comes with it
 // ("verification_code"), and rejects one without a code. A parent sees the passes of their own
 // children; the school's staff see every pass. Every pass is shown with the school's name and
@@ -11,6 +12,9 @@
 
 #include "review.h"
 #include "store.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
 
 namespace {
 
@@ -37,6 +41,34 @@ void checkCode(Call &, const Json &record, const Json &sent, const QString &stat
         refuseField("verification_code", QStringLiteral("Invalid gatepass code. Ask the parent for the six-digit code."));
 }
 
+// A new pass: pending, with its own code, its requester and, for a parent's child, the child's
+// name and class.
+void newPass(Call &call, Json &record, const Json &, Validator &v, bool creating)
+{
+    if (!creating)
+        return;
+    textField(record, "pickup_person", QStringLiteral("pickup person"), v);
+    textField(record, "reason", QStringLiteral("reason"), v);
+    const auto student = json::wholeNumber(json::find(record, "student_id"));
+    if (!student)
+        v.add(QStringLiteral("student_id"), QStringLiteral("The student field is required."));
+    if (call.role() == QLatin1String("parent")) {
+        if (student && !call.linkedStudentIds().contains(*student))
+            v.add(QStringLiteral("student_id"), QStringLiteral("You can request a gatepass only for your own child."));
+        record["parent_name"] = qb::ss(call.account().name);
+        for (const Json &child : call.linkedStudents()) {
+            if (json::wholeNumber(json::find(child, "id")) == student) {
+                record["student_name"] = child.value("name", Json(""));
+                record["class_name"] = child.value("class_name", Json(""));
+                record["section"] = child.value("section", Json(""));
+            }
+        }
+    }
+    record["status"] = "pending";
+    record["requested_at"] = qb::ss(QDateTime::currentDateTime().toString(Qt::ISODate));
+    record["verification_code"] = qb::ss(QString::number(QRandomGenerator::system()->bounded(100000, 1000000)));
+}
+
 } // namespace
 
 QB_SAMPLE_MODULE(gatepasses)
@@ -45,6 +77,7 @@ QB_SAMPLE_MODULE(gatepasses)
     m.mount(Resource(QStringLiteral("/gatepasses"), passes)
                 .named(QStringLiteral("Gatepass"))
                 .readOnly()
+                .creatable({"parent", "admin", "receptionist", "office_executive", "teacher", "super_admin"}, &newPass)
                 .visibleWhen([](Call &call, const Json &record) {
                     return call.role() != QLatin1String("parent") || ownStudent(call, record);
                 })

@@ -1,4 +1,5 @@
 // Leave requests: the students' ("/leave-requests") and the teachers' ("/leave-requests/staff").
+// A parent asks leave for a child and a teacher for themself (POST); a new request is pending.
 // A parent sees the requests of their own children and a teacher their own leave; the school's
 // staff see every request. Pending requests are reviewed with PUT "<path>/{id}" (status
 // "approved" or "rejected"): students' by the class teachers and the office, teachers' by the
@@ -10,6 +11,9 @@
 //                                "status"}, ...]
 
 #include "review.h"
+#include "store.h"
+
+#include <QDateTime>
 
 namespace {
 
@@ -23,6 +27,45 @@ bool ownStudent(Call &call, const Json &record)
     return student && call.linkedStudentIds().contains(*student);
 }
 
+void checkPeriod(Json &record, Validator &v)
+{
+    textField(record, "from_date", QStringLiteral("from date"), v);
+    textField(record, "to_date", QStringLiteral("to date"), v);
+    textField(record, "reason", QStringLiteral("reason"), v);
+    record["status"] = "pending";
+    record["requested_at"] = qb::ss(QDateTime::currentDateTime().toString(Qt::ISODate));
+}
+
+// A parent's request: for one of their own children (the active one when the app sends its id).
+void newStudentLeave(Call &call, Json &record, const Json &, Validator &v, bool creating)
+{
+    if (!creating)
+        return;
+    checkPeriod(record, v);
+    const auto student = json::wholeNumber(json::find(record, "student_id"));
+    if (!student || !call.linkedStudentIds().contains(*student)) {
+        v.add("student_id", QStringLiteral("Choose one of your own children."));
+        return;
+    }
+    record["student_id"] = *student;
+    for (const Json &child : call.linkedStudents()) {
+        if (json::wholeNumber(json::find(child, "id")) == student) {
+            record["student_name"] = child.value("name", Json(""));
+            record["class_name"] = child.value("class_name", Json(""));
+            record["section"] = child.value("section", Json(""));
+        }
+    }
+}
+
+void newTeacherLeave(Call &call, Json &record, const Json &, Validator &v, bool creating)
+{
+    if (!creating)
+        return;
+    checkPeriod(record, v);
+    record["teacher_id"] = call.userId();
+    record["teacher_name"] = qb::ss(call.account().name);
+}
+
 } // namespace
 
 QB_SAMPLE_MODULE(leave_requests)
@@ -31,6 +74,7 @@ QB_SAMPLE_MODULE(leave_requests)
     m.mount(Resource(QStringLiteral("/leave-requests"), students)
                 .named(QStringLiteral("Leave request"))
                 .readOnly()
+                .creatable({"parent"}, &newStudentLeave)
                 .visibleWhen([](Call &call, const Json &record) {
                     return call.role() != QLatin1String("parent") || ownStudent(call, record);
                 }));
@@ -43,6 +87,7 @@ QB_SAMPLE_MODULE(leave_requests)
     m.mount(Resource(QStringLiteral("/leave-requests/staff"), staff)
                 .named(QStringLiteral("Leave request"))
                 .readOnly()
+                .creatable({"teacher"}, &newTeacherLeave)
                 .visibleWhen([](Call &call, const Json &record) {
                     if (call.role() == QLatin1String("parent"))
                         return false;

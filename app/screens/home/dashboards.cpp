@@ -328,7 +328,8 @@ ParentDashboard::ParentDashboard(AuthProvider &auth, ThemeProvider &theme, QWidg
 
 QCoro::Task<std::optional<Json>> ParentDashboard::fetch(QString token)
 {
-    co_return co_await api().getParentDashboardStats(std::move(token));
+    const std::shared_ptr<SchoolApiService> service = api();
+    co_return co_await service->getParentDashboardStats(std::move(token));
 }
 
 void ParentDashboard::apply(Json result)
@@ -469,8 +470,9 @@ TeacherDashboard::TeacherDashboard(AuthProvider &auth, ThemeProvider &theme, QWi
 QCoro::Task<std::optional<Json>> TeacherDashboard::fetch(QString token)
 {
     // Both requests at once; either failing fails the load.
-    QCoro::Task<Json> stats = api().getTeacherDashboardStats(token);
-    QCoro::Task<JsonList> classes = api().getClasses(token);
+    const std::shared_ptr<SchoolApiService> service = api();
+    QCoro::Task<Json> stats = service->getTeacherDashboardStats(token);
+    QCoro::Task<JsonList> classes = service->getClasses(token);
     Json result = Json::object();
     result["stats"] = co_await std::move(stats);
     Json rows = Json::array();
@@ -789,8 +791,9 @@ AdminDashboard::AdminDashboard(AuthProvider &auth, ThemeProvider &theme, QWidget
 
 QCoro::Task<std::optional<Json>> AdminDashboard::fetch(QString token)
 {
-    Json stats = co_await api().getAdminDashboardStats(token);
-    const JsonList teachers = co_await api().getAdminUsers(token, QStringLiteral("teacher"));
+    const std::shared_ptr<SchoolApiService> service = api();
+    Json stats = co_await service->getAdminDashboardStats(token);
+    const JsonList teachers = co_await service->getAdminUsers(token, QStringLiteral("teacher"));
     if (!stats.is_object())
         stats = Json::object();
     // The teachers are counted here, whatever the statistics say.
@@ -851,10 +854,11 @@ ReceptionDashboard::ReceptionDashboard(AuthProvider &auth, ThemeProvider &theme,
 QCoro::Task<std::optional<Json>> ReceptionDashboard::fetch(QString token)
 {
     // One after the other; the first failure ends the load.
-    const SchoolApiService::ListPage students = co_await api().getFeatureListPage(token, QStringLiteral("/fees/students"));
-    const JsonList classes = co_await api().getClasses(token);
-    const JsonList passes = co_await api().getFeatureList(token, QStringLiteral("/gatepasses"));
-    const JsonList leave = co_await api().getFeatureList(token, QStringLiteral("/leave-requests"));
+    const std::shared_ptr<SchoolApiService> service = api();
+    const SchoolApiService::ListPage students = co_await service->getFeatureListPage(token, QStringLiteral("/fees/students"));
+    const JsonList classes = co_await service->getClasses(token);
+    const JsonList passes = co_await service->getFeatureList(token, QStringLiteral("/gatepasses"));
+    const JsonList leave = co_await service->getFeatureList(token, QStringLiteral("/leave-requests"));
     co_return Json{{"student_count", recordCount(students)},
                    {"class_count", qint64(classes.size())},
                    {"gatepass_count", pendingCount(passes)},

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -62,7 +63,9 @@ protected:
     const AppUser *user() const;
     AuthProvider *auth() const { return m_auth; }
     QString token() const;
-    SchoolApiService &api() { return m_api; }
+    // The page's client. A load holds its own reference, so requests that follow an await never
+    // touch a page closed meanwhile.
+    std::shared_ptr<SchoolApiService> api() const { return m_api; }
     QLabel *addHeading(QWidget *content, QVBoxLayout *column, const QString &text, const QString &objectName);
     // Redraws the column now (keeps the scroll position).
     void rebuild();
@@ -73,7 +76,7 @@ protected:
 
 private:
     QPointer<AuthProvider> m_auth;
-    SchoolApiService m_api;
+    std::shared_ptr<SchoolApiService> m_api = std::make_shared<SchoolApiService>();
     QScrollArea *m_scroll;
     QVBoxLayout *m_column = nullptr;
     QAction *m_refresh;

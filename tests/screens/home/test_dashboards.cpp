@@ -311,6 +311,37 @@ private slots:
         QCOMPARE(f.find<StorageUsagePanel>(QStringLiteral("storageUsagePanel"))->view().percentText(), percent);
     }
 
+    // A dashboard closed while its first request is out: the load's later requests still go
+    // out on the load's own client and come back to nobody; nothing touches the closed page.
+    void closedDuringItsLoad_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("heldPath");
+        QTest::addColumn<QString>("lastPath");
+        QTest::newRow("admin") << "admin" << "/api/admin/dashboard-stats" << "/api/admin/users";
+        QTest::newRow("reception") << "receptionist" << "/api/fees/students" << "/api/leave-requests";
+    }
+    void closedDuringItsLoad()
+    {
+        QFETCH(QString, role);
+        QFETCH(QString, heldPath);
+        QFETCH(QString, lastPath);
+        f.backend->on("GET", heldPath, [](const RecordedRequest &) {
+            CannedReply reply = CannedReply::json(envelope(Json::array()));
+            reply.held = true;
+            return reply;
+        });
+        for (const char *path : {"/api/admin/users", "/api/meta/classes", "/api/gatepasses", "/api/leave-requests"})
+            if (QString::fromLatin1(path) != heldPath)
+                f.backend->on("GET", QString::fromLatin1(path), CannedReply::json(envelope(Json::array())));
+        QWidget *dashboard = open<DashboardPage>(roleUser(role.toUtf8().constData()));
+        QVERIFY(dashboard);
+        QTRY_COMPARE(f.requestsTo(heldPath), 1);
+        delete dashboard;
+        f.backend->releaseHeld();
+        QTRY_COMPARE(f.requestsTo(lastPath), 1);
+    }
+
     void theStorageAnalysisLoadsEachTime()
     {
         f.backend->on("GET", QStringLiteral("/api/admin/storage-analysis"), CannedReply::json(Json{{"message", "No"}}, 500));

@@ -88,6 +88,7 @@ void LoadingPage::refresh()
 {
     if (m_loading)
         return;
+    emit refreshStarting();
     launch(run(true), QStringLiteral("page refresh"));
 }
 
@@ -111,8 +112,12 @@ QCoro::Task<> LoadingPage::run(bool keepContent)
     } catch (...) {
         failure = describeException(std::current_exception());
     }
-    if (!alive || !m_generation.isCurrent(token))
+    if (!alive)
         co_return;
+    if (!m_generation.isCurrent(token)) {
+        emit staleLoadDropped();
+        co_return;
+    }
     m_loading = false;
     m_refresh->setEnabled(true);
 
@@ -126,14 +131,13 @@ QCoro::Task<> LoadingPage::run(bool keepContent)
     }
     if (!alive)
         co_return;
-    if (failure) {
+    if (failure)
         showFailure(*failure);
-        co_return;
-    }
-    if (!hasContent && m_empty)
+    else if (!hasContent && m_empty)
         showWidget(m_empty, State::empty);
     else
         showWidget(m_content ? m_content : m_blank, hasContent ? State::content : State::empty);
+    emit loadFinished();
 }
 
 void LoadingPage::showFailure(const QString &text)

@@ -82,6 +82,8 @@ public:
     void load();
     // Runs the same load while the content stays on screen (the placeholder shows only when
     // there is no content yet). Ignored while a load runs, so holding F5 sends one request.
+    // refreshStarting() comes first, so a screen can reset what a refresh resets before the
+    // load is asked for its data.
     void refresh();
 
     State state() const { return m_state; }
@@ -95,6 +97,12 @@ public:
 signals:
     // After every change of state (loading, content, empty, failed).
     void stateChanged(qb::LoadingPage::State state);
+    // A refresh (refresh(), "Refresh", F5) was accepted and its load is about to start.
+    void refreshStarting();
+    // The newest load ended: its data were shown (content or empty) or its failure panel.
+    void loadFinished();
+    // A load answered (or failed) after a newer one had started, and was dropped.
+    void staleLoadDropped();
 
 private:
     using Apply = std::function<bool()>;

@@ -129,6 +129,7 @@ private slots:
         QFETCH(QString, showing);
         QFETCH(QString, failure);
         build(withEmptyPanel);
+        QSignalSpy finished(page.data(), &LoadingPage::loadFinished);
         page->load();
         QCOMPARE(this->showing(), QStringLiteral("placeholder"));
         QVERIFY(qobject_cast<ShimmerList *>(page->placeholder()));
@@ -137,6 +138,7 @@ private slots:
         loads->answerLast(answer);
         QTRY_VERIFY(!page->isLoading());
         QCOMPARE(this->showing(), showing);
+        QCOMPARE(finished.size(), 1);
         QCOMPARE(page->failureText(), failure);
         QVERIFY(page->refreshAction()->isEnabled());
         if (!failure.isEmpty()) {
@@ -168,18 +170,23 @@ private slots:
     {
         QFETCH(bool, olderFails);
         build();
+        QSignalSpy finished(page.data(), &LoadingPage::loadFinished);
+        QSignalSpy stale(page.data(), &LoadingPage::staleLoadDropped);
         page->load();
         page->load();
         QCOMPARE(loads->pending.size(), 2);
         loads->pending.at(1)->complete(2);
         QTRY_COMPARE(showing(), QStringLiteral("content"));
         QCOMPARE(records->rowCount(), 2);
-        // The older load answers later: it is dropped.
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(stale.size(), 0);
+        // The older load answers later: it is dropped, and says so.
         loads->pending.at(0)->complete(olderFails ? QVariant(QStringLiteral("late failure")) : QVariant(5));
-        QTest::qWait(50);
+        QTRY_COMPARE(stale.size(), 1);
         QCOMPARE(showing(), QStringLiteral("content"));
         QCOMPARE(records->rowCount(), 2);
         QCOMPARE(shown, 1);
+        QCOMPARE(finished.size(), 1);
     }
 
     void retryLoadsAgain()
@@ -201,16 +208,22 @@ private slots:
     void refreshKeepsTheContentUntilTheNewDataArrive()
     {
         build();
+        // refreshStarting comes before the load is asked for its data, and only for a refresh.
+        QList<qsizetype> asked;
+        connect(page.data(), &LoadingPage::refreshStarting, this, [this, &asked] { asked << loads->pending.size(); });
         page->load();
         loads->answerLast(3);
         QTRY_COMPARE(showing(), QStringLiteral("content"));
+        QVERIFY(asked.isEmpty());
         // F5 runs the same load; the content stays meanwhile, and a second F5 sends nothing more.
         QTest::keyClick(window.get(), Qt::Key_F5);
         QCOMPARE(loads->pending.size(), 2);
+        QCOMPARE(asked, QList<qsizetype>{1});
         QCOMPARE(showing(), QStringLiteral("content"));
         QVERIFY(page->isLoading());
         QTest::keyClick(window.get(), Qt::Key_F5);
         QCOMPARE(loads->pending.size(), 2);
+        QCOMPARE(asked, QList<qsizetype>{1});
         loads->answerLast(6);
         QTRY_COMPARE(records->rowCount(), 6);
         QCOMPARE(showing(), QStringLiteral("content"));

@@ -13,6 +13,7 @@
 #include "screens/workspace/feature_requests.h"
 #include "screens/workspace/feature_tile_view.h"
 #include "widgets/app_feedback.h"
+#include "widgets/loading_page.h"
 #include "widgets/progress_ring.h"
 #include "widgets/server_state.h"
 #include "widgets/top_bar.h"
@@ -24,8 +25,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QShortcut>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -69,6 +68,11 @@ QToolButton *barButton(const QString &objectName, const QString &tooltip, const 
     return button;
 }
 
+QCoro::Task<JsonList> noItems()
+{
+    co_return JsonList{};
+}
+
 } // namespace
 
 ModuleFeatureScreen::ModuleFeatureScreen(FeatureScreenConfig config, AuthProvider &auth, QWidget *parent)
@@ -82,36 +86,41 @@ ModuleFeatureScreen::ModuleFeatureScreen(FeatureScreenConfig config, AuthProvide
     buildBar();
     column->addWidget(m_bar);
 
-    m_body = new QStackedWidget(this);
+    m_body = new LoadingPage(this);
     m_body->setObjectName(QStringLiteral("featureBody"));
-    m_loadingPage = new QWidget(m_body);
-    m_loadingPage->setObjectName(QStringLiteral("featureLoading"));
-    auto *loadingLayout = new QVBoxLayout(m_loadingPage);
-    loadingLayout->addWidget(new ProgressRing(36, 4, {}, m_loadingPage), 0, Qt::AlignCenter);
-    m_body->addWidget(m_loadingPage);
+    auto *loading = new QWidget;
+    loading->setObjectName(QStringLiteral("featureLoading"));
+    auto *loadingLayout = new QVBoxLayout(loading);
+    loadingLayout->addWidget(new ProgressRing(36, 4, {}, loading), 0, Qt::AlignCenter);
+    m_body->setPlaceholder(loading);
 
     const auto retry = [this] { this->retry(); };
-    m_failurePage = new ServerState(QStringLiteral("No data available"), QStringLiteral("Please try again after a moment."),
-                                    m_config.icon, retry, std::nullopt, m_body);
-    m_failurePage->setObjectName(QStringLiteral("featureFailure"));
-    m_body->addWidget(m_failurePage);
-    m_emptyPage = new ServerState(QStringLiteral("No %1 yet").arg(m_config.title.toLower()), m_config.emptyMessage,
-                                  m_config.icon, retry, std::nullopt, m_body);
-    m_emptyPage->setObjectName(QStringLiteral("featureEmpty"));
-    m_body->addWidget(m_emptyPage);
-    m_contentPage = buildContent();
-    m_body->addWidget(m_contentPage);
+    // The failure panel keeps the failure's text to itself.
+    const char32_t icon = m_config.icon;
+    m_body->setFailurePanel([icon, retry](const QString &, std::function<void()>) -> QWidget * {
+        auto *panel = new ServerState(QStringLiteral("No data available"), QStringLiteral("Please try again after a moment."),
+                                      icon, retry);
+        panel->setObjectName(QStringLiteral("featureFailure"));
+        return panel;
+    });
+    auto *empty = new ServerState(QStringLiteral("No %1 yet").arg(m_config.title.toLower()), m_config.emptyMessage,
+                                  m_config.icon, retry);
+    empty->setObjectName(QStringLiteral("featureEmpty"));
+    m_body->setEmptyPanel(empty);
+    m_body->setContent(buildContent());
+    m_body->setLoad<JsonList>([this] { return fetchItems(); }, [this](JsonList &items) { return applyLoaded(items); });
     column->addWidget(m_body, 1);
 
-    auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    f5->setContext(Qt::WindowShortcut);
-    connect(f5, &QShortcut::activated, this, &ModuleFeatureScreen::pullToRefresh);
+    // F5 is the loading page's refresh (the pull to refresh); the bar's "Refresh" is a reload.
+    connect(m_body, &LoadingPage::refreshStarting, this, &ModuleFeatureScreen::onRefreshStarting);
+    connect(m_body, &LoadingPage::stateChanged, this, &ModuleFeatureScreen::onPageState);
+    connect(m_body, &LoadingPage::loadFinished, this, &ModuleFeatureScreen::loadFinished);
+    connect(m_body, &LoadingPage::staleLoadDropped, this, &ModuleFeatureScreen::staleLoadIgnored);
 
     connect(&auth, &AuthProvider::changed, this, &ModuleFeatureScreen::onSessionChanged);
     m_shownRole = role();
     rebuildBarActions();
-    setState(State::loading);
-    launch(load(), QStringLiteral("workspace load"));
+    m_body->load();
 }
 
 ModuleFeatureScreen::~ModuleFeatureScreen() = default;
@@ -157,78 +166,66 @@ const Json *ModuleFeatureScreen::itemAt(int row) const
 
 void ModuleFeatureScreen::refresh()
 {
-    reload(true);
+    reload();
 }
 
 void ModuleFeatureScreen::pullToRefresh()
 {
-    reload(false);
+    m_body->refresh();
 }
 
 void ModuleFeatureScreen::retry()
 {
-    reload(true);
+    reload();
 }
 
-void ModuleFeatureScreen::reload(bool keepSelection)
+void ModuleFeatureScreen::reload()
+{
+    m_body->load();
+}
+
+void ModuleFeatureScreen::onRefreshStarting()
 {
     m_page = 1;
-    if (!keepSelection) {
-        m_selectMode = false;
-        m_selected.clear();
-    }
-    launch(load(), QStringLiteral("workspace load"));
+    m_selectMode = false;
+    m_selected.clear();
+    rebuildList();
 }
 
-QCoro::Task<> ModuleFeatureScreen::load()
+QCoro::Task<JsonList> ModuleFeatureScreen::fetchItems()
 {
-    const quint64 generation = m_generation.next();
-    auto alive = guard(this);
+    // Every load starts again from page 1.
+    m_page = 1;
     const QString token = accessToken();
-    if (token.isEmpty()) {
-        // Signed out: an empty list at once, and no request.
-        applyLoaded({});
-        emit loadFinished();
-        co_return;
-    }
+    if (token.isEmpty())
+        return noItems(); // signed out: an empty list at once, and no request
     m_loadedToken = token;
-    setState(State::loading);
-    JsonList items;
-    bool failed = false;
-    try {
-        items = co_await m_api.getFeatureList(token, m_config.listPath);
-    } catch (...) {
-        failed = true;
-    }
-    if (!alive)
-        co_return;
-    if (!m_generation.isCurrent(generation)) {
-        emit staleLoadIgnored(); // a newer load has started since
-        co_return;
-    }
-    if (failed)
-        setState(State::failed);
-    else
-        applyLoaded(std::move(items));
-    emit loadFinished();
+    return m_api.getFeatureList(token, m_config.listPath);
 }
 
-void ModuleFeatureScreen::applyLoaded(std::vector<Json> items)
+bool ModuleFeatureScreen::applyLoaded(JsonList &items)
 {
     m_register = featureList::Register(std::move(items), m_config.searchBar ? m_config.searchKeys : QStringList());
     setState(m_register.isEmpty() ? State::empty : State::content);
     rebuildList();
+    return !m_register.isEmpty();
+}
+
+void ModuleFeatureScreen::onPageState()
+{
+    // Content and empty are set as the items arrive; the page reports the waiting and failing.
+    switch (m_body->state()) {
+    case LoadingPage::State::idle:
+    case LoadingPage::State::loading: setState(State::loading); break;
+    case LoadingPage::State::failed: setState(State::failed); break;
+    case LoadingPage::State::content:
+    case LoadingPage::State::empty: break;
+    }
 }
 
 void ModuleFeatureScreen::setState(State state)
 {
     m_state = state;
-    switch (state) {
-    case State::loading: m_body->setCurrentWidget(m_loadingPage); break;
-    case State::failed: m_body->setCurrentWidget(m_failurePage); break;
-    case State::empty: m_body->setCurrentWidget(m_emptyPage); break;
-    case State::content: m_body->setCurrentWidget(m_contentPage); break;
-    }
     if (state != State::content)
         m_matches.clear();
     updateBarActions();
@@ -245,10 +242,8 @@ void ModuleFeatureScreen::onSessionChanged()
             rebuildList();
     }
     const QString token = accessToken();
-    if (!token.isEmpty() && token != m_loadedToken.value_or(QString())) {
-        m_page = 1;
-        launch(load(), QStringLiteral("workspace load"));
-    }
+    if (!token.isEmpty() && token != m_loadedToken.value_or(QString()))
+        reload();
 }
 
 // ---- App bar ----------------------------------------------------------------------------------
@@ -291,7 +286,7 @@ void ModuleFeatureScreen::rebuildBarActions()
         QPointer<ModuleFeatureScreen> self(this);
         const QList<QWidget *> controls = m_config.extraActions(m_bar, [self] {
             if (self)
-                self->reload(true);
+                self->reload();
         });
         int at = m_barRow->indexOf(m_refresh) + 1;
         for (QWidget *control : controls) {
@@ -353,7 +348,7 @@ void ModuleFeatureScreen::showEvent(QShowEvent *event)
 
 QWidget *ModuleFeatureScreen::buildContent()
 {
-    auto *page = new QWidget(m_body);
+    auto *page = new QWidget;
     page->setObjectName(QStringLiteral("featureContent"));
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 12, 0, 0);
@@ -720,7 +715,7 @@ QCoro::Task<> ModuleFeatureScreen::review(QString id, QString status)
     m_selected.removeAll(id);
     if (m_selected.isEmpty())
         m_selectMode = false;
-    reload(true);
+    reload();
     showMessage(featureRequests::reviewMessage(status));
 }
 
@@ -770,7 +765,7 @@ QCoro::Task<> ModuleFeatureScreen::sendReply(QString id, QString text, QPointer<
         co_return;
     }
     Overlay::handleOf(dialog).close();
-    reload(true);
+    reload();
     showMessage(QStringLiteral("Reply sent"));
 }
 
@@ -798,7 +793,7 @@ QCoro::Task<> ModuleFeatureScreen::deleteItem(QString id)
         showMessage(error);
         co_return;
     }
-    reload(true);
+    reload();
     showMessage(m_config.title + QStringLiteral(" deleted"));
 }
 
@@ -844,7 +839,7 @@ QCoro::Task<> ModuleFeatureScreen::deleteSelected()
     m_bulkRunning = false;
     m_selectMode = false;
     m_selected.clear();
-    reload(true);
+    reload();
     showMessage(QStringLiteral("%1 records deleted").arg(ids.size()));
 }
 

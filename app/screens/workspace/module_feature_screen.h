@@ -14,7 +14,9 @@
 //   "Load more"                one page more
 //   "Select" / "Cancel"        select mode toggled; the selection is emptied when it goes off
 //   reload of extra actions    page 1, selection kept, load
-// Only the newest load is applied. After a load, selected ids that are no longer there are
+// The loading page runs the loads: its placeholder, empty and failure panels, Retry, and F5
+// (its refresh, which keeps the tiles on screen until the new items arrive). Only the newest
+// load is applied. After a load, selected ids that are no longer there are
 // dropped, and select mode ends when none is left.
 
 #include "core/async.h"
@@ -38,13 +40,13 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QToolButton;
 
 namespace qb {
 
 class AuthProvider;
 class FeatureTileView;
+class LoadingPage;
 class ReplyDialog;
 
 class ModuleFeatureScreen : public QWidget
@@ -95,10 +97,14 @@ private:
     QString accessToken() const;
     bool bulkActive() const;
 
-    // Starts a load from page 1 (keepSelection false: select mode off and selection emptied).
-    void reload(bool keepSelection = true);
-    QCoro::Task<> load();
-    void applyLoaded(std::vector<Json> items);
+    // Starts a load from page 1, with the loading placeholder; the selection is kept.
+    void reload();
+    // The loading page's refresh is starting: select mode off and the selection emptied.
+    void onRefreshStarting();
+    // The request of a load (none without a session: an empty list at once).
+    QCoro::Task<JsonList> fetchItems();
+    bool applyLoaded(JsonList &items);
+    void onPageState();
     void setState(State state);
     void onSessionChanged();
 
@@ -138,7 +144,6 @@ private:
     // Picks the form's attachments.
     std::shared_ptr<UploadFilePreparer> m_filePreparer = std::make_shared<UploadFilePreparer>();
     bool m_formOpening = false;
-    Generation m_generation;
     std::optional<QString> m_loadedToken;
 
     featureList::Register m_register;
@@ -160,11 +165,7 @@ private:
     QToolButton *m_selectToggle = nullptr;
     QToolButton *m_add = nullptr;
 
-    QStackedWidget *m_body = nullptr;
-    QWidget *m_loadingPage = nullptr;
-    QWidget *m_failurePage = nullptr;
-    QWidget *m_emptyPage = nullptr;
-    QWidget *m_contentPage = nullptr;
+    LoadingPage *m_body = nullptr;
     QWidget *m_searchRow = nullptr;
     QLineEdit *m_search = nullptr;
     QAction *m_searchIcon = nullptr;

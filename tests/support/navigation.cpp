@@ -1,6 +1,9 @@
 #include "support/navigation.h"
 
+#include "widgets/app_feedback.h"
+
 #include <QCoreApplication>
+#include <QLabel>
 #include <QTest>
 
 namespace qb::test {
@@ -21,6 +24,25 @@ void destroyNavigator(const QPointer<Navigator> &navigator)
 {
     delete navigator.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+ModalHandle modalNamed(Navigator *navigator, const QString &contentName)
+{
+    if (!navigator)
+        return {};
+    const QList<ModalHandle> modals = navigator->overlay()->modals();
+    for (const ModalHandle &h : modals) {
+        if (h.content() && h.content()->objectName() == contentName)
+            return h;
+    }
+    return {};
+}
+
+QString snackBarText()
+{
+    QWidget *bar = FloatingSnackBar::current();
+    auto *label = bar ? bar->findChild<QLabel *>(QStringLiteral("floatingSnackBarText")) : nullptr;
+    return label ? label->text() : QString();
 }
 
 } // namespace qb::test

@@ -3,6 +3,7 @@
 // take it down again with everything it deleted later.
 
 #include "core/navigator.h"
+#include "core/overlay.h"
 
 #include <QPointer>
 #include <QSize>
@@ -15,5 +16,11 @@ bool showNavigator(Navigator *navigator, const QString &firstRoute = {}, QSize s
 
 // Deletes the navigator (when it still exists) and runs the deletions it left for later.
 void destroyNavigator(const QPointer<Navigator> &navigator);
+
+// The open dialog or sheet whose content has this object name; an invalid handle when none.
+ModalHandle modalNamed(Navigator *navigator, const QString &contentName);
+
+// The text of the floating snack bar shown now; empty without one.
+QString snackBarText();
 
 } // namespace qb::test

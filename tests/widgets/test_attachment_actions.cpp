@@ -47,15 +47,7 @@ class TestAttachmentActions : public QObject
 
     QString downloads() const { return QDir(m_home.path()).filePath(QStringLiteral("Downloads/Quillbury")); }
 
-    ModalHandle modal(const QString &contentName) const
-    {
-        const auto modals = m_nav->overlay()->modals();
-        for (const ModalHandle &h : modals) {
-            if (h.content() && h.content()->objectName() == contentName)
-                return h;
-        }
-        return {};
-    }
+    ModalHandle modal(const QString &contentName) const { return test::modalNamed(m_nav, contentName); }
     static QString toastText()
     {
         QWidget *toast = AppFeedback::currentToast();

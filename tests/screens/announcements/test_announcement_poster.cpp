@@ -11,6 +11,7 @@
 #include "support/environment.h"
 #include "support/fake_platform.h"
 #include "support/images.h"
+#include "support/picture_replies.h"
 #include "support/loopback_backend.h"
 
 #include <QBuffer>
@@ -234,17 +235,7 @@ private slots:
     {
         QFETCH(QString, reply);
         QFETCH(bool, logoDrawn);
-        test::CannedReply canned = test::CannedReply::text(test::pngBytes(QSize(64, 64), QColor(0xDC, 0x26, 0x26)), 200, "image/png");
-        if (reply == QLatin1String("404"))
-            canned = test::CannedReply::json(Json{{"message", "Not found"}}, 404);
-        else if (reply == QLatin1String("text"))
-            canned = test::CannedReply::text("<html>logo</html>");
-        else if (reply == QLatin1String("never")) {
-            canned.never = true;
-            SchoolApiService::Timeouts shortened;
-            shortened.requestMs = 300;
-            SchoolApiService::setTimeouts(shortened);
-        }
+        const test::CannedReply canned = test::pictureReply(reply, QSize(64, 64), QColor(0xDC, 0x26, 0x26));
         m_backend->on("GET", QStringLiteral("/storage/logo.png"), canned);
         const QImage poster = decode(test::awaitTask(buildAnnouncementImage(
             Json{{"id", 1}, {"title", "Notice"}}, user(QStringLiteral("Greenfield"), QStringLiteral("/storage/logo.png")))));

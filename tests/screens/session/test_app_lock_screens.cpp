@@ -26,7 +26,8 @@ QString bodyOf(const RecordedRequest *request)
     return request ? QString::fromStdString(dumpJson(request->json())) : QStringLiteral("<not sent>");
 }
 
-QString snackBarText()
+// Every text of the floating snack bar shown now, joined by "|".
+QString snackBarLines()
 {
     QWidget *bar = FloatingSnackBar::current();
     if (!bar)
@@ -422,7 +423,7 @@ private slots:
         typeInto(f.field(QStringLiteral("resetNewPinField")), QStringLiteral("5678"));
         typeInto(f.field(QStringLiteral("resetConfirmPinField")), QStringLiteral("5678"));
         click(f.find(QStringLiteral("resetConfirmButton")));
-        QTRY_COMPARE(snackBarText(), QStringLiteral("Account password is incorrect"));
+        QTRY_COMPARE(snackBarLines(), QStringLiteral("Account password is incorrect"));
         QVERIFY(dialog.isOpen());
         QCOMPARE(f.field(QStringLiteral("resetPasswordField"))->text(), QStringLiteral(" wrong "));
         QVERIFY(f.find(QStringLiteral("resetConfirmButton"))->isEnabled());

@@ -52,14 +52,7 @@ class TestFeatureDetailDemo : public QObject
         return qobject_cast<FeatureDetailScreen *>(f.navigator->currentPage());
     }
 
-    ModalHandle modal(const QString &name) const
-    {
-        for (const ModalHandle &h : f.navigator->overlay()->modals()) {
-            if (h.content() && h.content()->objectName() == name)
-                return h;
-        }
-        return {};
-    }
+    ModalHandle modal(const QString &name) const { return test::modalNamed(f.navigator, name); }
 
 private slots:
     void initTestCase()

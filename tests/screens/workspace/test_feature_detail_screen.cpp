@@ -86,21 +86,9 @@ class TestFeatureDetailScreen : public QObject
         return page ? page->findChild<T *>(name) : nullptr;
     }
 
-    ModalHandle modal(const QString &name) const
-    {
-        for (const ModalHandle &h : f.navigator->overlay()->modals()) {
-            if (h.content() && h.content()->objectName() == name)
-                return h;
-        }
-        return {};
-    }
+    static QString snackBarText() { return test::snackBarText(); }
+    ModalHandle modal(const QString &name) const { return test::modalNamed(f.navigator, name); }
 
-    static QString snackBarText()
-    {
-        QWidget *bar = FloatingSnackBar::current();
-        auto *label = bar ? bar->findChild<QLabel *>(QStringLiteral("floatingSnackBarText")) : nullptr;
-        return label ? label->text() : QString();
-    }
 
     // A register of notices with attachments, reviewed by the default reviewers.
     static FeatureScreenConfig noticesConfig()

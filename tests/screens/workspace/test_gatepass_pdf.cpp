@@ -11,6 +11,7 @@
 #include "support/environment.h"
 #include "support/fake_platform.h"
 #include "support/images.h"
+#include "support/picture_replies.h"
 #include "support/loopback_backend.h"
 #include "support/navigation.h"
 #include "support/pdf_tools.h"
@@ -102,20 +103,8 @@ class TestGatepassPdf : public QObject
 
     QString downloads() const { return QDir(m_home.path()).filePath(QStringLiteral("Downloads/Quillbury")); }
     QWidget *page() const { return m_nav->currentPage(); }
-    ModalHandle modal(const QString &contentName) const
-    {
-        for (const ModalHandle &h : m_nav->overlay()->modals()) {
-            if (h.content() && h.content()->objectName() == contentName)
-                return h;
-        }
-        return {};
-    }
-    static QString snackBarText()
-    {
-        QWidget *bar = FloatingSnackBar::current();
-        auto *label = bar ? bar->findChild<QLabel *>(QStringLiteral("floatingSnackBarText")) : nullptr;
-        return label ? label->text() : QString();
-    }
+    static QString snackBarText() { return test::snackBarText(); }
+    ModalHandle modal(const QString &contentName) const { return test::modalNamed(m_nav, contentName); }
 
 private slots:
     void initTestCase()
@@ -430,17 +419,7 @@ private slots:
     {
         QFETCH(QString, reply);
         QFETCH(bool, drawn);
-        test::CannedReply canned = test::CannedReply::text(test::pngBytes(QSize(120, 80), QColor(0x15, 0x65, 0xC0)), 200, "image/png");
-        if (reply == QLatin1String("404"))
-            canned = test::CannedReply::json(Json{{"message", "Not found"}}, 404);
-        else if (reply == QLatin1String("text"))
-            canned = test::CannedReply::text("<html>logo</html>");
-        else if (reply == QLatin1String("never")) {
-            canned.never = true;
-            SchoolApiService::Timeouts shortened;
-            shortened.requestMs = 300;
-            SchoolApiService::setTimeouts(shortened);
-        }
+        const test::CannedReply canned = test::pictureReply(reply, QSize(120, 80), QColor(0x15, 0x65, 0xC0));
         m_backend->on("GET", QStringLiteral("/uploads/school/logo.png"), canned);
         m_fake.secureStore->values.insert(QStringLiteral("school_app_access_token"), QStringLiteral("access-1"));
         Json record = approvedPass();

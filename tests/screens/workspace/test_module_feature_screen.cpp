@@ -326,9 +326,17 @@ private slots:
     void f5EndsSelection()
     {
         openOnPageTwoWithSelection();
+        serve(books(25), 300);
+        QSignalSpy finished(f.screen.data(), &ModuleFeatureScreen::loadFinished);
         QTest::keyClick(f.screen, Qt::Key_F5);
-        QTRY_COMPARE(f.listRequests(), 2);
-        QTRY_COMPARE(f.screen->state(), ModuleFeatureScreen::State::content);
+        // The selection goes at once; the tiles stay until the new items arrive.
+        QVERIFY(!f.screen->selectMode());
+        QVERIFY(!f.inScreen(QStringLiteral("featureBulkBar"))->isVisible());
+        QCOMPARE(f.screen->state(), ModuleFeatureScreen::State::content);
+        QCOMPARE(f.rows(), 11);
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(f.listRequests(), 2);
+        QCOMPARE(f.screen->state(), ModuleFeatureScreen::State::content);
         QCOMPARE(f.screen->page(), 1);
         QVERIFY(!f.screen->selectMode());
         QVERIFY(f.screen->selectedIds().isEmpty());

@@ -54,6 +54,17 @@ struct LaterDeleter
     }
 };
 
+// Deletes a client later, unless the application has already deleted it.
+struct ClientDeleter
+{
+    QPointer<QNetworkAccessManager> client;
+    void operator()(QNetworkAccessManager *) const
+    {
+        if (client)
+            client->deleteLater();
+    }
+};
+
 RawReply noReply(const QString &why)
 {
     RawReply reply;
@@ -220,7 +231,10 @@ void RequestFunnel::keepNoCookies(QNetworkAccessManager &client)
 
 std::shared_ptr<QNetworkAccessManager> RequestFunnel::makeClient()
 {
-    std::shared_ptr<QNetworkAccessManager> client(new QNetworkAccessManager, LaterDeleter{});
+    // Owned by the application too: a client still held when the application ends (by a call
+    // that never finished) goes with it, network thread and all, instead of outliving it.
+    auto *manager = new QNetworkAccessManager(QCoreApplication::instance());
+    std::shared_ptr<QNetworkAccessManager> client(manager, ClientDeleter{manager});
     keepNoCookies(*client);
     // Each request sets its own redirect rule; this one stands for anything that does not.
     client->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);

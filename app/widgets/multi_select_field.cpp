@@ -31,6 +31,7 @@ MultiSelectField::MultiSelectField(const QString &objectName, const QString &lab
                                                                    std::function<void(qint64)> onToggle, QWidget *parent)
     : QFrame(parent)
     , m_name(objectName)
+    , m_pickerName(objectName + QStringLiteral("Picker"))
     , m_label(label)
     , m_texts(std::move(texts))
     , m_labelOf(std::move(labelOf))
@@ -53,13 +54,13 @@ MultiSelectField::MultiSelectField(const QString &objectName, const QString &lab
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
     auto *caption = new QLabel(label, this);
-    caption->setFont(TextStyle{12, 500, {}}.font());
+    caption->setFont(Type::fieldMessage.font());
     caption->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(caption);
     m_text = new ElidedLabel({}, this);
     m_text->setObjectName(objectName + QStringLiteral("Text"));
     m_text->setMaxLines(2);
-    m_text->setFont(TextStyle{15, 500, {}}.font());
+    m_text->setFont(Type::lead.font());
     column->addWidget(m_text);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(objectName + QStringLiteral("Progress"));
@@ -126,7 +127,7 @@ ModalHandle MultiSelectField::openPicker()
     if (!nav || !nav->overlay())
         return {};
     auto *sheet = new MultiSelectPickerSheet(this, m_items);
-    m_picker = nav->overlay()->openSheet(sheet, ModalOptions{.dismissible = true, .objectName = m_name + QStringLiteral("PickerScrim")});
+    m_picker = nav->overlay()->openSheet(sheet, ModalOptions{.dismissible = true, .objectName = m_pickerName + QStringLiteral("Scrim")});
     sheet->setHandle(m_picker);
     return m_picker;
 }
@@ -166,7 +167,7 @@ MultiSelectPickerSheet::MultiSelectPickerSheet(MultiSelectField *field, std::vec
     , m_items(std::move(items))
     , m_all(field->m_all)
 {
-    setObjectName(field->m_name + QStringLiteral("Picker"));
+    setObjectName(field->m_pickerName);
     const bool dark = ThemeProvider::isDark();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 20);
@@ -174,11 +175,11 @@ MultiSelectPickerSheet::MultiSelectPickerSheet(MultiSelectField *field, std::vec
 
     auto *header = new QHBoxLayout;
     auto *title = new QLabel(field->m_label, this);
-    title->setObjectName(field->m_name + QStringLiteral("PickerTitle"));
-    title->setFont(TextStyle{18, 700, {}}.font());
+    title->setObjectName(field->m_pickerName + QStringLiteral("Title"));
+    title->setFont(Type::dialogTitle.font());
     header->addWidget(title, 1);
     auto *close = new QToolButton(this);
-    close->setObjectName(field->m_name + QStringLiteral("PickerClose"));
+    close->setObjectName(field->m_pickerName + QStringLiteral("Close"));
     close->setIcon(QIcon(icons::pixmapByName(QStringLiteral("x"), Palette::primaryText.pick(dark), 20)));
     close->setAutoRaise(true);
     close->setToolTip(QStringLiteral("Close"));
@@ -187,8 +188,8 @@ MultiSelectPickerSheet::MultiSelectPickerSheet(MultiSelectField *field, std::vec
     column->addLayout(header);
 
     m_allBox = new QCheckBox(field->m_texts.all, this);
-    m_allBox->setObjectName(field->m_name + QStringLiteral("PickerAll"));
-    m_allBox->setFont(TextStyle{15, 700, {}}.font());
+    m_allBox->setObjectName(field->m_pickerName + QStringLiteral("All"));
+    m_allBox->setFont(Type::rowTitle.font());
     m_allBox->setChecked(m_all);
     connect(m_allBox, &QCheckBox::toggled, this, [this](bool on) {
         m_all = on;
@@ -198,7 +199,7 @@ MultiSelectPickerSheet::MultiSelectPickerSheet(MultiSelectField *field, std::vec
     });
     column->addWidget(m_allBox);
 
-    m_search = makeInputField(this, field->m_name + QStringLiteral("PickerSearch"), field->m_texts.search.isEmpty() ? QStringLiteral("Search ") + field->m_label : field->m_texts.search, QStringLiteral("search"), true);
+    m_search = makeInputField(this, field->m_pickerName + QStringLiteral("Search"), field->m_texts.search.isEmpty() ? QStringLiteral("Search ") + field->m_label : field->m_texts.search, QStringLiteral("search"), true);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_query = text.trimmed().toLower();
         rebuild();
@@ -206,11 +207,11 @@ MultiSelectPickerSheet::MultiSelectPickerSheet(MultiSelectField *field, std::vec
     column->addWidget(m_search);
 
     auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(field->m_name + QStringLiteral("PickerScroll"));
+    scroll->setObjectName(field->m_pickerName + QStringLiteral("Scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     m_rows = new QWidget;
-    m_rows->setObjectName(field->m_name + QStringLiteral("PickerRows"));
+    m_rows->setObjectName(field->m_pickerName + QStringLiteral("Rows"));
     m_rowsLayout = new QVBoxLayout(m_rows);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(2);
@@ -221,7 +222,7 @@ MultiSelectPickerSheet::MultiSelectPickerSheet(MultiSelectField *field, std::vec
     if (field->m_add) {
         m_addButton = new QPushButton(QIcon(icons::pixmapByName(QStringLiteral("plus"), Palette::brand.pick(dark), 18)),
                                       field->m_texts.add.isEmpty() ? QStringLiteral("Add Option") : field->m_texts.add, this);
-        m_addButton->setObjectName(field->m_name + QStringLiteral("PickerAdd"));
+        m_addButton->setObjectName(field->m_pickerName + QStringLiteral("Add"));
         setStyleProperty(m_addButton, "variant", QStringLiteral("outlined"));
         connect(m_addButton, &QPushButton::clicked, this, [this] { launch(runAdd(), QStringLiteral("multi-select add")); });
         column->addWidget(m_addButton);
@@ -252,9 +253,9 @@ void MultiSelectPickerSheet::rebuild()
             if (!m_query.isEmpty() && !label.toLower().contains(m_query))
                 continue;
             auto *box = new QCheckBox(label, m_rows);
-            box->setObjectName(m_field->m_name + QStringLiteral("PickerRow") + QString::number(*id));
+            box->setObjectName(m_field->m_pickerName + QStringLiteral("Row") + QString::number(*id));
             box->setChecked(m_field->m_chosen.contains(*id));
-            box->setFont(TextStyle{15, 500, {}}.font());
+            box->setFont(Type::lead.font());
             connect(box, &QCheckBox::toggled, this, [this, id = *id] {
                 if (m_field && m_field->m_onToggle)
                     m_field->m_onToggle(id); // the field's new state comes back through setState
@@ -264,7 +265,7 @@ void MultiSelectPickerSheet::rebuild()
         }
         if (m_items.empty() && !m_field->m_loading) {
             auto *none = new QLabel(QStringLiteral("No items found"), m_rows);
-            none->setObjectName(m_field->m_name + QStringLiteral("PickerEmpty"));
+            none->setObjectName(m_field->m_pickerName + QStringLiteral("Empty"));
             none->setAlignment(Qt::AlignCenter);
             none->setForegroundRole(QPalette::PlaceholderText);
             none->setMinimumHeight(60);

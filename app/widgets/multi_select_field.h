@@ -56,6 +56,9 @@ public:
     void setState(std::vector<Json> items, bool loading, bool all, QList<qint64> chosen, bool enabled);
     // The add action; none hides the picker's add button.
     void setAddAction(AddAction action) { m_add = std::move(action); }
+    // The object name of the picker sheet, and the start of its parts' names ("<name>Row<id>",
+    // "<name>Search" …); "<objectName>Picker" unless set.
+    void setPickerName(const QString &name) { m_pickerName = name; }
 
     QString shownText() const;
     bool isDimmed() const { return m_dimmed; }
@@ -74,6 +77,7 @@ private:
     void refresh();
 
     QString m_name;
+    QString m_pickerName;
     QString m_label;
     Texts m_texts;
     LabelOf m_labelOf;

@@ -1,113 +1,21 @@
 #pragma once
-// The subject field of the homework sheet: an outlined field that names the chosen subjects
-// (or "All subjects", or "Select subjects" dimmed) and opens a bottom-sheet picker with an
-// "All subjects" tick, a search, one tick per subject and an optional "Add New Subject" button.
-// The chosen set belongs to the caller: the field and the picker change it only through the
-// actions they are given, and the caller hands the new state back with setState().
+// The subject field of the homework sheet: the kit's multi-select field with the subjects'
+// texts ("All subjects", "Select subjects", "Search subject", "Add New Subject") and names
+// ("subjectField", its picker "subjectPicker"). The chosen set belongs to the caller, which
+// hands the new state back with setState().
 
-#include "core/json.h"
-#include "core/overlay.h"
-
-#include <qcoro/qcorotask.h>
-
-#include <QFrame>
-#include <QList>
-#include <QPointer>
-
-#include <functional>
-#include <optional>
-#include <vector>
-
-class QCheckBox;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
-class QVBoxLayout;
+#include "widgets/multi_select_field.h"
 
 namespace qb {
 
-class ElidedLabel;
-
-class HomeworkMultiSelectDropdownField : public QFrame
+class HomeworkMultiSelectDropdownField : public MultiSelectField
 {
     Q_OBJECT
 public:
-    struct Texts
-    {
-        QString all = QStringLiteral("All subjects");
-        QString none = QStringLiteral("Select subjects");
-        QString search = QStringLiteral("Search subject");
-        QString add = QStringLiteral("Add New Subject");
-    };
-    using LabelOf = std::function<QString(const Json &)>;
-    using IdOf = std::function<std::optional<qint64>(const Json &)>;
-    using AddAction = std::function<QCoro::Task<>()>;
-
+    // Empty texts take the subjects' defaults.
     HomeworkMultiSelectDropdownField(const QString &label, const QString &featherIcon, Texts texts, LabelOf labelOf,
                                      IdOf idOf, std::function<void(bool)> onAllChanged,
                                      std::function<void(qint64)> onToggle, QWidget *parent = nullptr);
-
-    // The caller's state, handed in after every change.
-    void setState(std::vector<Json> items, bool loading, bool all, QList<qint64> chosen, bool enabled);
-    // The add action; none hides the picker's add button.
-    void setAddAction(AddAction action) { m_add = std::move(action); }
-
-    QString shownText() const;
-    bool isDimmed() const { return m_dimmed; }
-    bool canOpen() const { return m_enabled && !m_loading; }
-    // Opens the picker when the field may open; the handle of the sheet (invalid otherwise).
-    ModalHandle openPicker();
-    ModalHandle picker() const { return m_picker; }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    friend class SubjectPickerSheet;
-    void refresh();
-
-    QString m_label;
-    Texts m_texts;
-    LabelOf m_labelOf;
-    IdOf m_idOf;
-    std::function<void(bool)> m_onAllChanged;
-    std::function<void(qint64)> m_onToggle;
-    AddAction m_add;
-
-    std::vector<Json> m_items;
-    bool m_loading = false, m_all = false, m_enabled = true, m_dimmed = true;
-    QList<qint64> m_chosen;
-
-    ElidedLabel *m_text = nullptr;
-    QProgressBar *m_progress = nullptr;
-    ModalHandle m_picker;
-};
-
-// The picker's content: its own copy of the all flag and the query; rows rebuilt on each change.
-class SubjectPickerSheet : public QWidget
-{
-    Q_OBJECT
-public:
-    SubjectPickerSheet(HomeworkMultiSelectDropdownField *field, std::vector<Json> items);
-    void setHandle(ModalHandle handle) { m_handle = std::move(handle); }
-    // Redraws the rows from the field's current state.
-    void rebuild();
-
-private:
-    QCoro::Task<> runAdd();
-
-    QPointer<HomeworkMultiSelectDropdownField> m_field;
-    std::vector<Json> m_items; // as the field had them when the picker opened
-    bool m_all = false;
-    QString m_query;
-    ModalHandle m_handle;
-    QCheckBox *m_allBox = nullptr;
-    QLineEdit *m_search = nullptr;
-    QWidget *m_rows = nullptr;
-    QVBoxLayout *m_rowsLayout = nullptr;
-    QPushButton *m_addButton = nullptr;
 };
 
 } // namespace qb

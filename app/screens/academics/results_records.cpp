@@ -1,0 +1,355 @@
+#include "screens/academics/results_records.h"
+
+#include "core/app_theme.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qb::results {
+
+namespace {
+
+// The colours of a subject line's band.
+constexpr PaletteColor kBandGreen{0xFF059669, 0xFF059669};
+constexpr PaletteColor kBandBlue{0xFF2563EB, 0xFF2563EB};
+constexpr PaletteColor kBandAmber{0xFFD97706, 0xFFD97706};
+constexpr PaletteColor kBandRed{0xFFDC2626, 0xFFDC2626};
+
+const char *const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// The value under key, or under fallback when that is absent or null; null when both are.
+Json eitherOf(const Json &row, std::string_view key, std::string_view fallback)
+{
+    const Json *value = json::find(row, key);
+    if (json::isNone(value))
+        value = json::find(row, fallback);
+    return json::isNone(value) ? Json(nullptr) : *value;
+}
+
+Groups groupBy(const JsonList &records, std::string_view key)
+{
+    Groups groups;
+    for (const Json &record : records) {
+        const auto id = json::wholeNumber(json::find(record, key));
+        if (!id)
+            continue;
+        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto &g) { return g.first == *id; });
+        if (it == groups.end())
+            groups.emplace_back(*id, JsonList{record});
+        else
+            it->second.push_back(record);
+    }
+    return groups;
+}
+
+QString firstText(const JsonList &records, std::string_view key, const QString &fallback)
+{
+    if (records.empty())
+        return fallback;
+    const Json *value = json::find(records.front(), key);
+    return json::isNone(value) ? fallback : json::text(value);
+}
+
+} // namespace
+
+// ---- Texts ----------------------------------------------------------------------------------
+
+QString screenTitle(ResultsScreenMode mode)
+{
+    return mode == ResultsScreenMode::exam ? QStringLiteral("Exam Results") : QStringLiteral("Class Test Results");
+}
+
+QString resultNoun(ResultsScreenMode mode)
+{
+    return mode == ResultsScreenMode::exam ? QStringLiteral("result") : QStringLiteral("class test result");
+}
+
+QString emptyTitle(ResultsScreenMode mode)
+{
+    return mode == ResultsScreenMode::exam ? QStringLiteral("No results yet") : QStringLiteral("No class test results yet");
+}
+
+QString emptyMessage(ResultsScreenMode mode)
+{
+    return mode == ResultsScreenMode::exam
+               ? QStringLiteral("Exam results will appear here once they are published for the linked student.")
+               : QStringLiteral("Class test results will appear here once they are published for the linked student.");
+}
+
+bool isStaff(UserRole role)
+{
+    return role == UserRole::teacher || role == UserRole::admin || role == UserRole::receptionist || role == UserRole::superAdmin;
+}
+
+QString roleWord(UserRole role)
+{
+    return isStaff(role) ? QStringLiteral("teacher") : QStringLiteral("parent");
+}
+
+// ---- Numbers and grades ---------------------------------------------------------------------
+
+double numValue(const Json *value)
+{
+    if (value && value->is_number()) {
+        const double n = value->get<double>();
+        return std::isfinite(n) ? n : 0.0;
+    }
+    bool ok = false;
+    const double n = json::text(value).trimmed().toDouble(&ok);
+    return ok && std::isfinite(n) ? n : 0.0;
+}
+
+Json normalizeClassTestResult(const Json &row)
+{
+    const double marks = numValue(json::find(row, "marks_obtained"));
+    const double maximum = numValue(json::find(row, "max_marks"));
+    const Json *subjectValue = json::find(row, "subject");
+    const QString subject = json::isNone(subjectValue) ? QStringLiteral("Class Test") : json::text(subjectValue);
+    Json record = row.is_object() ? row : Json::object();
+    record["published_at"] = eitherOf(row, "test_date", "created_at");
+    record["student_name"] = eitherOf(row, "student_name", "name");
+    record["class_name"] = eitherOf(row, "class_name", "class_names");
+    record["results"] = Json::array({Json{{"subject", ss(subject)}, {"marks", marks}, {"total_marks", maximum}}});
+    return record;
+}
+
+JsonList subjectRows(const Json &record)
+{
+    JsonList rows;
+    const Json *list = json::find(record, "results");
+    if (!list || !list->is_array())
+        return rows;
+    for (const Json &row : *list)
+        if (row.is_object())
+            rows.push_back(row);
+    return rows;
+}
+
+std::pair<double, double> markSums(const Json &record)
+{
+    double marks = 0, total = 0;
+    for (const Json &row : subjectRows(record)) {
+        marks += numValue(json::find(row, "marks"));
+        total += numValue(json::find(row, "total_marks"));
+    }
+    return {marks, total};
+}
+
+std::optional<double> percentage(double marks, double total)
+{
+    if (!(total > 0))
+        return std::nullopt;
+    return (marks * 100) / total;
+}
+
+std::optional<double> examPercentage(const Json &record)
+{
+    const auto [marks, total] = markSums(record);
+    return percentage(marks, total);
+}
+
+double averageScore(const JsonList &records)
+{
+    double sum = 0;
+    int count = 0;
+    for (const Json &record : records) {
+        if (const auto p = examPercentage(record)) {
+            sum += *p;
+            ++count;
+        }
+    }
+    return count ? sum / count : 0.0;
+}
+
+QString gradeFor(double percent)
+{
+    if (percent >= 90)
+        return QStringLiteral("A+");
+    if (percent >= 80)
+        return QStringLiteral("A");
+    if (percent >= 70)
+        return QStringLiteral("B+");
+    if (percent >= 60)
+        return QStringLiteral("B");
+    return QStringLiteral("C");
+}
+
+QColor bandColour(double percent)
+{
+    if (percent >= 80)
+        return kBandGreen.pick();
+    if (percent >= 60)
+        return kBandBlue.pick();
+    if (percent >= 50)
+        return kBandAmber.pick();
+    return kBandRed.pick();
+}
+
+// ---- Dates ----------------------------------------------------------------------------------
+
+std::optional<QDateTime> parseDate(const QString &text)
+{
+    static const QRegularExpression iso(QStringLiteral(
+        R"(^(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d+))?)?(Z|[+-]\d{2}(?::?\d{2})?)?)?$)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const QRegularExpressionMatch m = iso.match(trimmed);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!date.isValid())
+        return std::nullopt;
+    if (m.captured(4).isEmpty())
+        return QDateTime(date, QTime(0, 0), Qt::LocalTime);
+    const int ms = m.captured(7).isEmpty() ? 0 : m.captured(7).left(3).leftJustified(3, QLatin1Char('0')).toInt();
+    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).isEmpty() ? 0 : m.captured(6).toInt(), ms);
+    if (!time.isValid())
+        return std::nullopt;
+    const QString zone = m.captured(8);
+    if (zone.isEmpty())
+        return QDateTime(date, time, Qt::LocalTime);
+    if (zone.compare(QLatin1String("Z"), Qt::CaseInsensitive) == 0)
+        return QDateTime(date, time, Qt::UTC);
+    QString digits = zone.mid(1);
+    digits.remove(QLatin1Char(':'));
+    const int hours = digits.left(2).toInt();
+    const int minutes = digits.size() > 2 ? digits.mid(2, 2).toInt() : 0;
+    if (hours > 23 || minutes > 59)
+        return std::nullopt;
+    const int offset = (zone.startsWith(QLatin1Char('-')) ? -1 : 1) * (hours * 3600 + minutes * 60);
+    return QDateTime(date, time, Qt::OffsetFromUTC, offset).toUTC();
+}
+
+QDateTime resultDate(const Json &record)
+{
+    for (const char *key : {"published_at", "exam_date", "created_at", "updated_at"}) {
+        const Json *value = json::find(record, key);
+        if (json::isNone(value))
+            continue;
+        if (const auto parsed = parseDate(json::text(value)))
+            return *parsed;
+    }
+    return QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+}
+
+QDate day(const QDateTime &t)
+{
+    return t.date();
+}
+
+bool isSameDate(const QDateTime &a, const QDateTime &b)
+{
+    return a.date() == b.date();
+}
+
+QString friendlyDate(const QDate &date)
+{
+    if (!date.isValid())
+        return {};
+    return QStringLiteral("%1 %2 %3").arg(date.day()).arg(QLatin1String(kMonths[date.month() - 1])).arg(date.year());
+}
+
+QString countText(int count)
+{
+    return QString::number(count) + (count == 1 ? QStringLiteral(" result") : QStringLiteral(" results"));
+}
+
+JsonList sortedNewestFirst(const JsonList &records)
+{
+    std::vector<std::pair<qint64, const Json *>> keyed;
+    keyed.reserve(records.size());
+    for (const Json &record : records)
+        keyed.emplace_back(resultDate(record).toMSecsSinceEpoch(), &record);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    JsonList sorted;
+    sorted.reserve(records.size());
+    for (const auto &entry : keyed)
+        sorted.push_back(*entry.second);
+    return sorted;
+}
+
+// ---- Groups and class rows --------------------------------------------------------------------
+
+Groups groupExamsByClass(const JsonList &records)
+{
+    return groupBy(records, "class_id");
+}
+
+Groups groupExamsByStudent(const JsonList &records)
+{
+    return groupBy(records, "student_id");
+}
+
+QString examClassLabel(const JsonList &records)
+{
+    return firstText(records, "class_name", QStringLiteral("Class"));
+}
+
+QString examStudentName(const JsonList &records)
+{
+    return firstText(records, "student_name", QStringLiteral("Student"));
+}
+
+std::optional<qint64> classId(const Json &row)
+{
+    const Json *value = json::find(row, "id");
+    if (json::isNone(value))
+        value = json::find(row, "class_id");
+    return json::wholeNumber(value);
+}
+
+QString classLabel(const Json &row)
+{
+    const Json *name = json::find(row, "name");
+    if (json::isNone(name))
+        name = json::find(row, "class_name");
+    QString label = json::isNone(name) ? QStringLiteral("Class") : json::text(name);
+    const QString section = json::text(json::find(row, "section"));
+    if (!section.trimmed().isEmpty())
+        label += QStringLiteral(" - ") + section;
+    return label;
+}
+
+// ---- The shown date ---------------------------------------------------------------------------
+
+QDate DateSelection::effectiveSelectedDate(const JsonList &records)
+{
+    availableDates.clear();
+    for (const Json &record : records) {
+        const QDateTime t = resultDate(record);
+        if (t.toMSecsSinceEpoch() > 0)
+            availableDates.push_back(day(t));
+    }
+    std::sort(availableDates.begin(), availableDates.end());
+    availableDates.erase(std::unique(availableDates.begin(), availableDates.end()), availableDates.end());
+    if (!availableDates.empty() && std::find(availableDates.begin(), availableDates.end(), selectedDate) == availableDates.end())
+        return availableDates.back();
+    return selectedDate;
+}
+
+void DateSelection::shiftSelectedDate(int step)
+{
+    selectedExamIndex = 0;
+    if (availableDates.empty()) {
+        // Calendar days, so a day on which the clocks change is a day like any other.
+        selectedDate = selectedDate.addDays(step);
+        return;
+    }
+    const auto found = std::find(availableDates.begin(), availableDates.end(), selectedDate);
+    const int current = found == availableDates.end() ? int(availableDates.size()) - 1 : int(found - availableDates.begin());
+    const int target = std::clamp(current + step, 0, int(availableDates.size()) - 1);
+    selectedDate = availableDates[std::size_t(target)];
+}
+
+void DateSelection::reset()
+{
+    selectedDate = QDate::currentDate();
+    selectedExamIndex = 0;
+}
+
+} // namespace qb::results

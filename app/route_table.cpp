@@ -3,6 +3,7 @@
 #include "app_frame.h"
 #include "screens/academics/attendance_screen.h"
 #include "screens/academics/homework_screen.h"
+#include "screens/academics/results_screen.h"
 #include "screens/gallery/gallery_screen.h"
 #include "screens/home/home_screen.h"
 #include "screens/session/app_lock_screens.h"
@@ -69,7 +70,7 @@ const std::vector<RouteDefinition> &definitions()
         {"/fees", unavailable("Fees")},
         {"/announcements", withApp("Announcements", [](MyApp &app) { return new AnnouncementsScreen(app.auth()); })},
         {"/ptm", unavailable("Parent-Teacher Meetings")},
-        {"/results", unavailable("Exam Results")},                           // mode: exam
+        {"/results", withApp("Exam Results", [](MyApp &app) { return new ResultsScreen(app.auth(), ResultsScreenMode::exam); })},
         {"/gallery", withApp("Gallery", [](MyApp &app) { return new GalleryScreen(app.auth()); })},
         {"/leave", withApp("Leave", [](MyApp &app) { return new LeaveScreen(app.auth()); })},
         {"/gatepass", withApp("Gate Pass", [](MyApp &app) { return new GatepassScreen(app.auth()); })},
@@ -87,7 +88,7 @@ const std::vector<RouteDefinition> &definitions()
         {"/study-material", unavailable("Study Material")},
         {"/syllabus", unavailable("Syllabus")},
         {"/date-sheets", unavailable("Date Sheets")},
-        {"/class-test-results", unavailable("Class Test Results")},         // mode: classTest
+        {"/class-test-results", withApp("Class Test Results", [](MyApp &app) { return new ResultsScreen(app.auth(), ResultsScreenMode::classTest); })},
         {"/online-tests", unavailable("Online Tests")},
         {"/resources", unavailable("Resources")},
         {"/insights", unavailable("Student Insights")},

@@ -1,6 +1,8 @@
 #include "core/dialogs.h"
 
 #include "core/navigator.h"
+#include "core/app_theme.h"
+#include "core/icons.h"
 
 #include <QDebug>
 #include <QCalendarWidget>
@@ -227,9 +229,10 @@ QCoro::Task<bool> Dialogs::confirm(const QString &title, const QString &text, co
     co_return result.toBool();
 }
 
-QCoro::Task<int> Dialogs::choose(const QString &title, const QStringList &options, const QString &cancelLabel)
+QCoro::Task<int> Dialogs::choose(const QString &title, const QStringList &options, const QString &cancelLabel, int marked)
 {
-    if (const auto answer = ask({Question::choose, title, {}, options})) {
+    const bool marks = marked >= 0 && marked < options.size();
+    if (const auto answer = ask({Question::choose, title, {}, options, marks ? marked : -1})) {
         switch (answer->kind()) {
         case Answer::Kind::index:
             if (answer->indexValue() < -1 || answer->indexValue() >= options.size())
@@ -250,6 +253,13 @@ QCoro::Task<int> Dialogs::choose(const QString &title, const QStringList &option
         option->setObjectName(QStringLiteral("dialogOption%1").arg(i));
         option->setFlat(true);
         option->setProperty("variant", QStringLiteral("text"));
+        if (marks) {
+            const bool current = i == marked;
+            option->setCheckable(true);
+            option->setChecked(current);
+            option->setIcon(QIcon(icons::pixmapByName(current ? QStringLiteral("check-circle") : QStringLiteral("circle"),
+                                                      current ? Palette::brand.pick() : Palette::secondaryText.pick(), 18)));
+        }
         QObject::connect(option, &QPushButton::clicked, option, [option, i] { Overlay::handleOf(option).close(i); });
         listLayout->addWidget(option);
     }

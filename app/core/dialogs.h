@@ -62,6 +62,7 @@ public:
         QString title;
         QString text;        // the message, the field's label, or the suggested file name
         QStringList options; // the choices of choose
+        int marked = -1;     // the option of choose shown as the current one
     };
 
     // A message with one button.
@@ -71,9 +72,10 @@ public:
     static QCoro::Task<bool> confirm(const QString &title, const QString &text,
                                      const QString &okLabel = QStringLiteral("OK"),
                                      const QString &cancelLabel = QStringLiteral("Cancel"));
-    // The index of the chosen option, or -1 when cancelled.
+    // The index of the chosen option, or -1 when cancelled. With marked in range, every option
+    // carries a mark: a selected one on option marked, an unselected one on the others.
     static QCoro::Task<int> choose(const QString &title, const QStringList &options,
-                                   const QString &cancelLabel = QStringLiteral("Cancel"));
+                                   const QString &cancelLabel = QStringLiteral("Cancel"), int marked = -1);
     // The text entered, or std::nullopt when cancelled.
     static QCoro::Task<std::optional<QString>> textInput(const QString &title, const QString &label,
                                                          const QString &initialText = {},

@@ -1,0 +1,92 @@
+#pragma once
+// Exam results ("/results") and class-test results ("/class-test-results"). Staff (teacher,
+// admin, receptionist, super admin) drill down from the classes that have results to one
+// class's students and to one student's results by posted date; everyone else sees their
+// child's results one posted date at a time, with a chooser for several records on a day.
+// Refresh for all; Guide, Filter (by class) and Import for staff.
+
+#include "core/json.h"
+#include "screens/academics/results_records.h"
+#include "services/school_api_service.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QScrollArea;
+class QToolButton;
+
+namespace qb {
+
+class AuthProvider;
+class LoadingPage;
+class TopBar;
+
+class ResultsScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    ResultsScreen(AuthProvider &auth, ResultsScreenMode mode, QWidget *parent = nullptr);
+    ~ResultsScreen() override;
+
+    ResultsScreenMode mode() const { return m_mode; }
+    bool isStaffView() const;
+
+    // The state the views are drawn from.
+    const results::DateSelection &dates() const { return m_dates; }
+    std::optional<qint64> filterClassId() const { return m_filterClassId; }
+    std::optional<qint64> selectedClassId() const { return m_selectedClassId; }
+    std::optional<qint64> selectedStudentId() const { return m_selectedStudentId; }
+
+    // A new load; keeps the date, the filter and the open class and student.
+    void reload();
+    // Back to today and the first record, then a new load (Refresh, the class filter, saves).
+    void resetAndReload();
+    // Moves the shown date (both views' pagers).
+    void shiftSelectedDate(int step);
+
+    // "Filter": the class list, then a choice of class; completes when it is closed.
+    QCoro::Task<> showClassFilterDialog();
+    void openAttachment(const QString &url, const std::optional<QString> &fileName);
+    void downloadAttachment(const QString &url, const std::optional<QString> &fileName);
+
+private:
+    QCoro::Task<results::JsonList> load();
+    bool showRecords();
+    void rebuild();
+    void refreshBar();
+    void authChanged();
+    QWidget *buildDateView(const results::JsonList &records);
+    QWidget *buildStaffResults(const results::JsonList &records);
+    QWidget *buildClassStudentList(const results::JsonList &classRecords);
+    QWidget *buildResultDetail(const results::JsonList &studentRecords, QWidget *breadcrumb);
+    QCoro::Task<> runAttachment(QString url, std::optional<QString> fileName, bool download);
+    void openUnavailable(const QString &feature, const QString &route);
+
+    AuthProvider *m_auth;
+    ResultsScreenMode m_mode;
+    // Shared with the requests in flight, so a load outlives the screen soundly.
+    std::shared_ptr<SchoolApiService> m_api = std::make_shared<SchoolApiService>();
+    results::JsonList m_records;
+    results::DateSelection m_dates;
+    std::optional<qint64> m_filterClassId;
+    std::optional<qint64> m_selectedClassId;
+    std::optional<QString> m_selectedClassLabel;
+    std::optional<qint64> m_selectedStudentId;
+    std::optional<QString> m_selectedStudentName;
+    QString m_lastToken;
+    bool m_filterOpen = false;
+
+    TopBar *m_bar = nullptr;
+    QToolButton *m_guide = nullptr;
+    QToolButton *m_filter = nullptr;
+    QToolButton *m_import = nullptr;
+    LoadingPage *m_page = nullptr;
+    QScrollArea *m_scroll = nullptr;
+};
+
+} // namespace qb

@@ -453,15 +453,23 @@ GuideSection::GuideSection(const QString &heading, const QStringList &lines, QWi
     for (const QString &text : lines) {
         auto *row = new QHBoxLayout;
         row->setSpacing(10);
-        auto *bullet = new Bullet(this);
-        auto *line = addText(QStringLiteral("guideSectionLine"), text, Type::body, Palette::secondaryText, 4);
-        row->addWidget(bullet, 0, Qt::AlignTop);
+        // A plain wrapping label: the hint may take several lines.
+        auto *line = new QLabel(text, this);
+        line->setObjectName(QStringLiteral("guideSectionLine"));
+        line->setWordWrap(true);
+        line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        line->setFont(Type::body.font());
+        // The bullet sits on the middle of the first line.
+        auto *bulletColumn = new QVBoxLayout;
+        bulletColumn->setContentsMargins(0, (QFontMetrics(line->font()).height() - 6) / 2, 0, 0);
+        bulletColumn->addWidget(new Bullet(this));
+        bulletColumn->addStretch(1);
+        row->addLayout(bulletColumn);
         row->addWidget(line, 1);
-        row->setAlignment(bullet, Qt::AlignTop);
-        bullet->setContentsMargins(0, 0, 0, 0);
         layout->addLayout(row);
         m_lines.push_back(line);
     }
+    applyColours();
 }
 
 QString GuideSection::heading() const
@@ -472,9 +480,16 @@ QString GuideSection::heading() const
 QStringList GuideSection::lines() const
 {
     QStringList out;
-    for (const ElidedLabel *line : m_lines)
+    for (const QLabel *line : m_lines)
         out << line->text();
     return out;
+}
+
+void GuideSection::applyColours()
+{
+    for (QLabel *line : m_lines)
+        line->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(Palette::secondaryText.pick())));
+    ResultPanel::applyColours();
 }
 
 QString GuideSection::formatHeading()

@@ -22,6 +22,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QLabel;
 class QPushButton;
 
 namespace qb {
@@ -170,9 +171,12 @@ public:
     static QString stepsHeading();
     static QStringList stepsLines();
 
+protected:
+    void applyColours() override;
+
 private:
     ElidedLabel *m_heading = nullptr;
-    std::vector<ElidedLabel *> m_lines;
+    std::vector<QLabel *> m_lines;
 };
 
 class ImportStatPill : public ResultPanel

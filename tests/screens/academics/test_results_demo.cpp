@@ -1,0 +1,141 @@
+// The results screens tried as a new user would, against the sample backend: the demo parent
+// pages through the child's results and opens a result file; the demo teacher drills down from
+// the classes to one student.
+#include "screens/academics/day_pagers.h"
+#include "screens/academics/results_date_view.h"
+#include "screens/academics/results_screen.h"
+#include "screens/academics/results_tiles.h"
+#include "screens/screen_fixture.h"
+#include "services/api_config.h"
+#include "support/sample_backend_client.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace qb;
+using namespace qb::test;
+using qb::Json;
+
+class ResultsDemoTest : public QObject
+{
+    Q_OBJECT
+
+    SampleBackendClient m_sample;
+    QTemporaryDir m_home;
+    QByteArray m_oldHome;
+    ScreenFixture f;
+
+    ResultsScreen *openAs(const QString &email, const QString &password, ResultsScreenMode mode)
+    {
+        f.setUp();
+        ApiConfig::setOverride(m_sample.base(), SampleBackendClient::kClientKey);
+        const BackendReply login = m_sample.call("POST", QStringLiteral("/auth/login"), Json{{"email", ss(email)}, {"password", ss(password)}});
+        if (!login.succeeded())
+            return nullptr;
+        const Json data = login.data();
+        f.storeSession(data["user"], json::text(json::find(data, "access_token")), json::text(json::find(data, "refresh_token")));
+        f.auth = f.restored();
+        if (!f.auth->accessToken())
+            return nullptr;
+        AuthProvider *auth = f.auth.get();
+        if (!f.open(QStringLiteral("/results"), [auth, mode] { return new ResultsScreen(*auth, mode); }))
+            return nullptr;
+        return qobject_cast<ResultsScreen *>(f.navigator->currentPage());
+    }
+
+    QWidget *view() const { return f.find<QWidget>(QStringLiteral("resultsView")); }
+    DatePager *pager() const { return view() ? view()->findChild<DatePager *>(QStringLiteral("resultsPager")) : nullptr; }
+
+    template <typename T>
+    QList<T *> shown() const
+    {
+        QList<T *> out;
+        if (QWidget *v = view())
+            for (T *w : v->findChildren<T *>())
+                if (w->isVisibleTo(v))
+                    out << w;
+        return out;
+    }
+
+    ResultNavTile *tile(const QString &title) const
+    {
+        for (ResultNavTile *t : shown<ResultNavTile>())
+            if (t->title() == title)
+                return t;
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        m_oldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        QString error;
+        QVERIFY2(m_sample.start({}, &error), qPrintable(error));
+    }
+    void cleanupTestCase()
+    {
+        qputenv("HOME", m_oldHome);
+        ApiConfig::setOverride({}, {});
+    }
+    void cleanup() { f.tearDown(); }
+
+    void parentPagesAndOpensAResultFile()
+    {
+        ResultsScreen *screen = openAs(QStringLiteral("rajesh.sharma@greenfield.example"), QStringLiteral("Parent@123"), ResultsScreenMode::exam);
+        QVERIFY(screen);
+        QVERIFY(!screen->isStaffView());
+        QTRY_VERIFY_WITH_TIMEOUT(pager(), 15000);
+        // Back through the posted dates until a result file shows, then open it.
+        QPushButton *open = nullptr;
+        QStringList seen;
+        for (int step = 0; step < 10 && !open; ++step) {
+            seen << pager()->title();
+            if (auto cards = shown<ResultAttachmentCard>(); !cards.isEmpty()) {
+                open = cards.first()->openButton();
+                break;
+            }
+            auto *chooser = view()->findChild<QComboBox *>(QStringLiteral("resultsRecordChooser"));
+            QVERIFY(chooser);
+            QVERIFY(!shown<ResultScoreCard>().isEmpty());
+            const QString before = pager()->title();
+            QTest::mouseClick(pager()->previousButton(), Qt::LeftButton);
+            QTRY_VERIFY(pager() && pager()->title() != before);
+        }
+        QVERIFY2(open, qPrintable(seen.join(QStringLiteral(", "))));
+        QVERIFY(seen.size() >= 2);
+        QVERIFY(!shown<ResultAttachmentDetails>().isEmpty());
+        open->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.fake.fileOpener->opened.isEmpty(), 15000);
+        QVERIFY(f.fake.fileOpener->opened.last().endsWith(QStringLiteral(".pdf")));
+        QVERIFY(QFileInfo(f.fake.fileOpener->opened.last()).size() > 0);
+    }
+
+    void teacherDrillsDownToOneStudent()
+    {
+        ResultsScreen *screen = openAs(QStringLiteral("priya.verma@greenfield.example"), QStringLiteral("Teacher@123"), ResultsScreenMode::classTest);
+        QVERIFY(screen);
+        QVERIFY(screen->isStaffView());
+        QTRY_VERIFY_WITH_TIMEOUT(tile(QStringLiteral("Class 5 - A")), 15000);
+        QVERIFY(tile(QStringLiteral("Class 2 - B")));
+        QTest::mouseClick(tile(QStringLiteral("Class 5 - A")), Qt::LeftButton, {}, QPoint(10, 10));
+        QTRY_VERIFY(tile(QStringLiteral("Aarav Sharma")));
+        QVERIFY(!shown<ClassAverageCard>().isEmpty());
+        QTest::mouseClick(tile(QStringLiteral("Aarav Sharma")), Qt::LeftButton, {}, QPoint(10, 10));
+        QTRY_VERIFY(!shown<ExamResultSummaryCard>().isEmpty());
+        QCOMPARE(shown<StaffBreadcrumb>().first()->title(), QStringLiteral("Aarav Sharma"));
+        static const QRegularExpression summary(QStringLiteral(R"(^\d+/20 - (A\+|A|B\+|B|C)$)"));
+        QVERIFY2(summary.match(shown<ExamResultSummaryCard>().first()->summaryLine()).hasMatch(),
+                 qPrintable(shown<ExamResultSummaryCard>().first()->summaryLine()));
+        QVERIFY(pager()->countLine().endsWith(QStringLiteral("result")) || pager()->countLine().endsWith(QStringLiteral("results")));
+        QCOMPARE(shown<ExamResultSummaryCard>().first()->subjectLines().size(), 1);
+    }
+};
+
+QTEST_MAIN(ResultsDemoTest)
+#include "test_results_demo.moc"

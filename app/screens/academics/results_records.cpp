@@ -131,7 +131,12 @@ JsonList subjectRows(const Json &record)
 std::pair<double, double> markSums(const Json &record)
 {
     double marks = 0, total = 0;
-    for (const Json &row : subjectRows(record)) {
+    const Json *list = json::find(record, "results");
+    if (!list || !list->is_array())
+        return {marks, total};
+    for (const Json &row : *list) {
+        if (!row.is_object())
+            continue;
         marks += numValue(json::find(row, "marks"));
         total += numValue(json::find(row, "total_marks"));
     }

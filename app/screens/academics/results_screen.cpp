@@ -457,6 +457,16 @@ QCoro::Task<> ResultsScreen::showClassFilterDialog()
         co_return;
     QPointer<ResultsScreen> self(this);
     m_filterOpen = true;
+    // One filter at a time; the flag drops however this ends.
+    struct Done
+    {
+        QPointer<ResultsScreen> screen;
+        ~Done()
+        {
+            if (screen)
+                screen->m_filterOpen = false;
+        }
+    } done{self};
     const std::shared_ptr<SchoolApiService> api = m_api;
     JsonList rows;
     std::optional<QString> failure;
@@ -468,7 +478,6 @@ QCoro::Task<> ResultsScreen::showClassFilterDialog()
     if (!self)
         co_return;
     if (failure) {
-        m_filterOpen = false;
         AppFeedback::showSnackBar(SnackBarRequest::plain(*failure));
         co_return;
     }
@@ -487,10 +496,7 @@ QCoro::Task<> ResultsScreen::showClassFilterDialog()
     const QString title = QStringLiteral("Filter by Class");
     const QString cancel = QStringLiteral("Cancel");
     const int chosen = co_await Dialogs::choose(title, options, cancel, current);
-    if (!self)
-        co_return;
-    m_filterOpen = false;
-    if (chosen < 0 || chosen >= int(ids.size()))
+    if (!self || chosen < 0 || chosen >= int(ids.size()))
         co_return;
     m_filterClassId = ids[std::size_t(chosen)];
     resetAndReload();

@@ -390,8 +390,10 @@ private slots:
 
         // A reload keeps the open class and student.
         const int loads = requestsTo(QStringLiteral("/api/exam-results/teacher"));
+        const QPointer<QWidget> before = view();
         s->reload();
         QTRY_COMPARE(requestsTo(QStringLiteral("/api/exam-results/teacher")), loads + 1);
+        QTRY_VERIFY(before.isNull()); // the view is built again from the new records
         QTRY_VERIFY(!shown<StaffBreadcrumb>().isEmpty() && shown<StaffBreadcrumb>().first()->title() == QLatin1String("Anika"));
         QCOMPARE(s->selectedStudentId(), std::optional<qint64>(1009));
 

@@ -200,7 +200,7 @@ PtmScreen::PtmScreen(AuthProvider &auth, QWidget *parent)
     m_add = new QAction(QStringLiteral("Schedule PTM"), this);
     m_add->setObjectName(QStringLiteral("ptmAdd"));
     connect(m_add, &QAction::triggered, this, [this] { launch(showCreateDialog(), QStringLiteral("schedule PTM")); });
-    bar->addAction(m_add, QStringLiteral("plus"));
+    m_addButton = bar->addAction(m_add, QStringLiteral("plus"));
 
     // Content: the banner, the date pager, the day's cards.
     m_content = new QWidget;
@@ -265,7 +265,7 @@ QString PtmScreen::token() const
 void PtmScreen::refreshBar()
 {
     const auto &user = m_auth->user();
-    m_add->setVisible(user && ptm::isManager(user->role));
+    m_addButton->setVisible(user && ptm::isManager(user->role));
     // The role decides the cards' titles and actions.
     if (m_page->state() == LoadingPage::State::content)
         rebuild();

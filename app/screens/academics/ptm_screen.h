@@ -90,6 +90,7 @@ private:
     bool m_sheetOpening = false;
 
     QAction *m_add = nullptr;
+    QToolButton *m_addButton = nullptr;
     LoadingPage *m_page = nullptr;
     QWidget *m_content = nullptr;
     QFrame *m_banner = nullptr;

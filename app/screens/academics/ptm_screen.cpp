@@ -141,6 +141,16 @@ void PtmSessionCard::applyColours()
         m_actions->setIcon(QIcon(icons::pixmapByName(QStringLiteral("more-vertical"), Palette::secondaryText.pick(dark), 18)));
 }
 
+void PtmSessionCard::paintEvent(QPaintEvent *)
+{
+    const bool dark = ThemeProvider::isDark();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Palette::outline.pick(dark), 1));
+    p.setBrush(Palette::card.pick(dark));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Corner::card, Corner::card);
+}
+
 void PtmSessionCard::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::PaletteChange)
@@ -244,7 +254,6 @@ PtmScreen::PtmScreen(AuthProvider &auth, QWidget *parent)
     m_dayList->setObjectName(QStringLiteral("ptmDayList"));
     m_dayList->setFrameShape(QFrame::NoFrame);
     m_dayList->setWidgetResizable(true);
-    m_dayList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     column->addWidget(m_dayList, 1);
 
     m_page->setContent(m_content);

@@ -69,6 +69,7 @@ PtmSheet::PtmSheet(PtmScreen *screen, std::shared_ptr<SchoolApiService> api, QSt
     header->setContentsMargins(20, 12, 12, 4);
     header->setSpacing(12);
     auto *title = new QLabel(editing ? QStringLiteral("Edit PTM") : QStringLiteral("Schedule PTM"), this);
+    m_header = title;
     title->setObjectName(QStringLiteral("ptmSheetTitle"));
     title->setFont(Type::titleLarge.font());
     header->addWidget(title, 1);
@@ -89,6 +90,7 @@ PtmSheet::PtmSheet(PtmScreen *screen, std::shared_ptr<SchoolApiService> api, QSt
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *body = new QWidget;
+    m_body = body;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(20, 4, 20, 20);
 
@@ -153,6 +155,12 @@ PtmSheet::PtmSheet(PtmScreen *screen, std::shared_ptr<SchoolApiService> api, QSt
 }
 
 PtmSheet::~PtmSheet() = default;
+
+QSize PtmSheet::sizeHint() const
+{
+    const int header = 10 + 4 + 12 + 4 + std::max(m_header->sizeHint().height(), m_close->sizeHint().height());
+    return {QWidget::sizeHint().width(), header + m_body->sizeHint().height() + 2};
+}
 
 QCoro::Task<> PtmSheet::open(PtmScreen *screen, std::shared_ptr<SchoolApiService> api, QString token, ptm::JsonList classes,
                              std::optional<Json> session)

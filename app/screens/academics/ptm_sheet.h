@@ -39,6 +39,8 @@ public:
     ModalHandle handle() const { return m_handle; }
     // What the form holds now, as the request reads it.
     ptm::Draft draft() const;
+    // Tall enough for the whole form; the overlay caps it to the window.
+    QSize sizeHint() const override;
 
 private:
     QCoro::Task<std::optional<QString>> save();
@@ -53,6 +55,8 @@ private:
     ModalHandle m_handle;
     FormBuilder *m_form = nullptr;
     QToolButton *m_close = nullptr;
+    QWidget *m_header = nullptr;
+    QWidget *m_body = nullptr;
     bool m_pickingTime = false;
 };
 

@@ -1,6 +1,10 @@
 // The meetings screen tried as a new user would, against the sample backend: the demo teacher
 // schedules a meeting for their class, choosing its day and time from the pickers; the demo
-// parent finds it on its day, naming their child and the teacher.
+// parent finds it on its day, naming their child and the teacher. With QB_SCREENSHOTS set to
+// a folder, the parent's view, an admin's view with the actions menu open and the schedule
+// sheet are also written there (in dark with QB_SCREENSHOTS_DARK set).
+#include "context/theme_provider.h"
+#include "core/app_theme.h"
 #include "screens/academics/day_pagers.h"
 #include "screens/academics/ptm_screen.h"
 #include "screens/academics/ptm_sheet.h"
@@ -11,6 +15,9 @@
 
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QDir>
+#include <QMenu>
+#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,7 +36,7 @@ class PtmDemoTest : public QObject
     SampleBackendClient m_sample;
     ScreenFixture f;
 
-    PtmScreen *openAs(const QString &email, const QString &password)
+    PtmScreen *openAs(const QString &email, const QString &password, QSize size = QSize(1280, 720))
     {
         f.setUp();
         ApiConfig::setOverride(m_sample.base(), SampleBackendClient::kClientKey);
@@ -42,7 +49,7 @@ class PtmDemoTest : public QObject
         if (!f.auth->accessToken())
             return nullptr;
         AuthProvider *auth = f.auth.get();
-        if (!f.open(QStringLiteral("/ptm"), [auth] { return new PtmScreen(*auth); }))
+        if (!f.open(QStringLiteral("/ptm"), [auth] { return new PtmScreen(*auth); }, size))
             return nullptr;
         return qobject_cast<PtmScreen *>(f.navigator->currentPage());
     }
@@ -71,6 +78,22 @@ class PtmDemoTest : public QObject
     {
         static const char *months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
         return QStringLiteral("%1 %2 %3").arg(d.day()).arg(QLatin1String(months[d.month() - 1])).arg(d.year());
+    }
+
+    // The window, with an open menu drawn where it stands.
+    void shoot(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("QB_SCREENSHOTS");
+        QDir().mkpath(dir);
+        QCoreApplication::processEvents();
+        QWidget *window = f.navigator->window();
+        QPixmap shot = window->grab();
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            QPainter p(&shot);
+            p.drawPixmap(popup->mapToGlobal(QPoint()) - window->mapToGlobal(QPoint()), popup->grab());
+        }
+        const QString suffix = ThemeProvider::isDark() ? QStringLiteral("_dark") : QStringLiteral("_light");
+        shot.save(QDir(dir).filePath(name + suffix + QStringLiteral(".png")));
     }
 
 private slots:
@@ -142,6 +165,37 @@ private slots:
                  day.toString(Qt::ISODate) + QStringLiteral(" - 03:30 PM - Science lab"));
         QVERIFY(!card->actionsButton());
         f.tearDown();
+    }
+
+    void screenshots()
+    {
+        if (qEnvironmentVariableIsEmpty("QB_SCREENSHOTS"))
+            QSKIP("QB_SCREENSHOTS is not set");
+        const bool dark = qEnvironmentVariableIsSet("QB_SCREENSHOTS_DARK");
+        ThemeProvider::setDarkFlag(dark);
+        const AppThemeData theme = dark ? AppTheme::buildDark(QColor::fromRgba(0xFF2563EB)) : AppTheme::buildLight(QColor::fromRgba(0xFF2563EB));
+        qApp->setPalette(theme.toPalette());
+        qApp->setStyleSheet(theme.styleSheet());
+        QVERIFY(openAs(QStringLiteral("rajesh.sharma@greenfield.example"), QStringLiteral("Parent@123")));
+        QTRY_VERIFY_WITH_TIMEOUT(!cards().isEmpty(), 15000);
+        QVERIFY(pageTo(inWords(QDate::currentDate().addDays(3))));
+        shoot(QStringLiteral("ptm_parent"));
+        f.tearDown();
+
+        QVERIFY(openAs(QStringLiteral("admin@greenfield.example"), QStringLiteral("Admin@123"), QSize(1280, 860)));
+        QTRY_VERIFY_WITH_TIMEOUT(!cards().isEmpty(), 15000);
+        QVERIFY(pageTo(inWords(QDate::currentDate().addDays(3))));
+        QTRY_COMPARE(cards().size(), 2);
+        cards().first()->actionsButton()->click();
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        shoot(QStringLiteral("ptm_admin_menu"));
+        QApplication::activePopupWidget()->close();
+        f.find<QToolButton>(QStringLiteral("ptmAddButton"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(modalNamed(f.navigator, QStringLiteral("ptmSheet")).isValid(), 15000);
+        shoot(QStringLiteral("ptm_sheet"));
+        f.tearDown();
+        ThemeProvider::setDarkFlag(false);
+        qApp->setStyleSheet(QString());
     }
 };
 

@@ -338,7 +338,9 @@ private slots:
                                 {"mode", "Online"}, {"notes", "Bring the diary."}});
         PtmScreen *screen = openAs("teacher", sessions);
         QVERIFY(screen);
-        f.backend->on("PUT", QStringLiteral("/api/ptm/41"), CannedReply::json(Json{{"success", true}, {"data", Json::object()}}));
+        CannedReply held = CannedReply::json(Json{{"success", true}, {"data", Json::object()}});
+        held.held = true;
+        f.backend->on("PUT", QStringLiteral("/api/ptm/41"), held);
         QTRY_COMPARE(cardTitles().size(), 1);
         QCOMPARE(cards().first()->findChild<ElidedLabel *>(QStringLiteral("ptmCardWhen"))->text(), old + QStringLiteral(" - 04:00 PM - Online"));
 
@@ -351,9 +353,18 @@ private slots:
         QVERIFY(!classes->isEnabled());
         QCOMPARE(sheet->findChild<QLineEdit *>(QStringLiteral("meetingDateField"))->text(), old);
         QCOMPARE(sheet->findChild<QLineEdit *>(QStringLiteral("meetingTimeField"))->text(), QStringLiteral("04:00 PM"));
-        click(sheet->findChild<QPushButton *>(QStringLiteral("ptmSaveButton")));
-        QVERIFY(!classes->isEnabled());
+        auto *save = sheet->findChild<QPushButton *>(QStringLiteral("ptmSaveButton"));
+        click(save);
+        // While the save runs: "Saving...", nothing to change or close, Esc ignored.
         QTRY_VERIFY(f.lastTo(QStringLiteral("/api/ptm/41")));
+        QCOMPARE(save->text(), QStringLiteral("Saving..."));
+        QVERIFY(!classes->isEnabled());
+        QVERIFY(!sheet->findChild<QLineEdit *>(QStringLiteral("subjectField"))->isEnabled());
+        QVERIFY(!sheet->findChild<QLineEdit *>(QStringLiteral("meetingDateField"))->isEnabled());
+        QVERIFY(!sheet->findChild<QToolButton *>(QStringLiteral("ptmSheetClose"))->isEnabled());
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QVERIFY(modalNamed(f.navigator, QStringLiteral("ptmSheet")).isValid());
+        QCOMPARE(f.backend->releaseHeld(), 1);
         QCOMPARE(f.lastTo(QStringLiteral("/api/ptm/41"))->method, QByteArray("PUT"));
         QCOMPARE(f.lastTo(QStringLiteral("/api/ptm/41"))->body,
                  "{\"subject\":\"Reading\",\"meeting_date\":\"" + old.toLatin1()

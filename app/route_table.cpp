@@ -3,6 +3,7 @@
 #include "app_frame.h"
 #include "screens/academics/attendance_screen.h"
 #include "screens/academics/homework_screen.h"
+#include "screens/academics/ptm_screen.h"
 #include "screens/academics/results_screen.h"
 #include "screens/gallery/gallery_screen.h"
 #include "screens/home/home_screen.h"
@@ -69,7 +70,7 @@ const std::vector<RouteDefinition> &definitions()
         {"/homework", withApp("Homework", [](MyApp &app) { return new HomeworkScreen(app.auth()); })},
         {"/fees", unavailable("Fees")},
         {"/announcements", withApp("Announcements", [](MyApp &app) { return new AnnouncementsScreen(app.auth()); })},
-        {"/ptm", unavailable("Parent-Teacher Meetings")},
+        {"/ptm", withApp("Parent-Teacher Meeting", [](MyApp &app) { return new PtmScreen(app.auth()); })},
         {"/results", withApp("Exam Results", [](MyApp &app) { return new ResultsScreen(app.auth(), ResultsScreenMode::exam); })},
         {"/gallery", withApp("Gallery", [](MyApp &app) { return new GalleryScreen(app.auth()); })},
         {"/leave", withApp("Leave", [](MyApp &app) { return new LeaveScreen(app.auth()); })},

@@ -212,7 +212,7 @@ QCoro::Task<> Dialogs::message(const QString &title, const QString &text, const 
 }
 
 QCoro::Task<bool> Dialogs::confirm(const QString &title, const QString &text, const QString &okLabel,
-                                   const QString &cancelLabel)
+                                   const QString &cancelLabel, bool destructive)
 {
     if (const auto answer = ask({Question::confirm, title, text, {}})) {
         switch (answer->kind()) {
@@ -224,7 +224,11 @@ QCoro::Task<bool> Dialogs::confirm(const QString &title, const QString &text, co
     }
     auto *content = new DialogContent(title, text);
     content->addButton(QStringLiteral("dialogCancel"), cancelLabel, false);
-    content->setFocusProxy(content->addButton(QStringLiteral("dialogOk"), okLabel, true));
+    QPushButton *ok = content->addButton(QStringLiteral("dialogOk"), okLabel, true);
+    if (destructive)
+        ok->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-color: %1; }")
+                              .arg(cssColor(Palette::error.pick()), cssColor(Palette::onFill.pick())));
+    content->setFocusProxy(ok);
     const QVariant result = co_await showDialog(content, QStringLiteral("confirmDialog"));
     co_return result.toBool();
 }

@@ -68,10 +68,11 @@ public:
     // A message with one button.
     static QCoro::Task<> message(const QString &title, const QString &text,
                                  const QString &okLabel = QStringLiteral("OK"));
-    // True only when the user pressed okLabel.
+    // True only when the user pressed okLabel. A destructive question shows okLabel in red.
     static QCoro::Task<bool> confirm(const QString &title, const QString &text,
                                      const QString &okLabel = QStringLiteral("OK"),
-                                     const QString &cancelLabel = QStringLiteral("Cancel"));
+                                     const QString &cancelLabel = QStringLiteral("Cancel"),
+                                     bool destructive = false);
     // The index of the chosen option, or -1 when cancelled. With marked in range, every option
     // carries a mark: a selected one on option marked, an unselected one on the others.
     static QCoro::Task<int> choose(const QString &title, const QStringList &options,

@@ -33,8 +33,6 @@ namespace {
 
 constexpr int kRowHeight = 48;
 constexpr int kRowIcon = 18;
-constexpr int kDateRangeBackDays = 365;
-constexpr int kDateRangeAheadDays = 730;
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 const QString kTimeFormat = QStringLiteral("HH:mm");
 
@@ -635,8 +633,8 @@ QCoro::Task<> FormBuilder::pickDate(Field *field)
     try {
         // The range is widened to take in a stored date outside it, so the picker opens on the
         // field's own day and confirming never moves it.
-        QDate first = today.addDays(-kDateRangeBackDays);
-        QDate last = today.addDays(kDateRangeAheadDays);
+        QDate first = today.addDays(-field->def.daysBack);
+        QDate last = today.addDays(field->def.daysAhead);
         if (current.isValid()) {
             first = std::min(first, current);
             last = std::max(last, current);

@@ -82,6 +82,8 @@ struct FieldDef
     QStringList extensions;       // file: the extensions offered (image: jpg, jpeg, png, webp)
     QString dialogTitle;          // file and image: the dialog's title
     QString objectName;           // instead of the name made from the key
+    int daysBack = 365;           // date: the picker offers today less this many days ...
+    int daysAhead = 730;          // ... to today plus this many
 };
 
 // The picked file of a file or image field.

@@ -227,6 +227,7 @@ void AlumniScreen::showYears()
         // A tap on the selected chip keeps it selected (and reloads, as every tap does).
         connect(chip, &QPushButton::clicked, this, [this, year] { chooseYear(year); });
         m_chipLayout->addWidget(chip);
+        chip->show();
     };
     addChip(QStringLiteral("All Years"), QStringLiteral("alumniYearAll"), !m_year.has_value(), std::nullopt);
     for (const Json &entry : m_years) {

@@ -405,6 +405,7 @@ void InventoryScreen::showCategories()
                 [this, category] { launch(deleteCategory(category), QStringLiteral("category delete")); });
         line->addWidget(remove);
         m_categoryColumn->addWidget(card);
+        card->show();
         ++row;
     }
 }

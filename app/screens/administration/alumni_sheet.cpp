@@ -13,6 +13,7 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -57,8 +58,15 @@ AlumnusSheet::AlumnusSheet(AlumniScreen *screen, std::optional<Json> alumnus) : 
                                 QStringLiteral("alumnusSheet"));
     connect(m_close, &QToolButton::clicked, this, [this] { Overlay::handleOf(this).close(); });
 
+    // The fields scroll when the window is too low for the whole form.
+    auto *content = new QWidget;
+    auto *form = new QVBoxLayout(content);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(10);
+    column->addWidget(makeSheetScroll(content), 1);
+
     m_name = line(QStringLiteral("alumnusNameField"), "name");
-    addLabelledField(column, this, QStringLiteral("Full Name *"), m_name);
+    addLabelledField(form, content, QStringLiteral("Full Name *"), m_name);
 
     auto *phoneRow = new QHBoxLayout;
     phoneRow->setSpacing(12);
@@ -69,11 +77,11 @@ AlumnusSheet::AlumnusSheet(AlumniScreen *screen, std::optional<Json> alumnus) : 
     m_year->setInputMethodHints(Qt::ImhDigitsOnly);
     addSheetField(phoneRow, this, QStringLiteral("Phone"), m_phone);
     addSheetField(phoneRow, this, QStringLiteral("Graduation Year *"), m_year);
-    column->addLayout(phoneRow);
+    form->addLayout(phoneRow);
 
     m_email = line(QStringLiteral("alumnusEmailField"), "email");
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    addLabelledField(column, this, QStringLiteral("Email"), m_email);
+    addLabelledField(form, content, QStringLiteral("Email"), m_email);
 
     auto *classRow = new QHBoxLayout;
     classRow->setSpacing(12);
@@ -81,16 +89,16 @@ AlumnusSheet::AlumnusSheet(AlumniScreen *screen, std::optional<Json> alumnus) : 
     m_city = line(QStringLiteral("alumnusCityField"), "city");
     addSheetField(classRow, this, QStringLiteral("Last Class (e.g. 12-A)"), m_lastClass);
     addSheetField(classRow, this, QStringLiteral("City"), m_city);
-    column->addLayout(classRow);
+    form->addLayout(classRow);
 
     m_occupation = line(QStringLiteral("alumnusOccupationField"), "current_occupation");
-    addLabelledField(column, this, QStringLiteral("Current Occupation"), m_occupation);
+    addLabelledField(form, content, QStringLiteral("Current Occupation"), m_occupation);
 
     m_save = new BusyButton(editing ? QStringLiteral("Save Changes") : QStringLiteral("Add Alumnus"), this);
     m_save->setObjectName(QStringLiteral("alumnusSaveButton"));
     connect(m_save, &QPushButton::clicked, this, [this] { launch(save(), QStringLiteral("alumnus save")); });
-    column->addSpacing(6);
-    column->addWidget(m_save);
+    form->addSpacing(6);
+    form->addWidget(m_save);
 }
 
 QPointer<AlumnusSheet> AlumnusSheet::open(AlumniScreen *screen, std::optional<Json> alumnus)

@@ -64,7 +64,7 @@ QString quoted(const QString &verb, const Json &record)
 QFrame *summaryChip(QWidget *parent, const QString &name, const QString &icon, const QString &label, QLabel *&value)
 {
     auto *chip = makeCard(parent, name, Corner::field, 12);
-    auto *column = new QVBoxLayout(chip);
+    auto *column = qobject_cast<QVBoxLayout *>(chip->layout());
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(2);
     auto *glyph = new QLabel(chip);
@@ -373,8 +373,9 @@ void InventoryScreen::showCategories()
     int row = 0;
     for (const Json &category : m_categories) {
         auto *card = makeCard(parent, QStringLiteral("categoryCard_%1").arg(row), Corner::field, 12);
-        auto *line = new QHBoxLayout(card);
-        line->setContentsMargins(14, 8, 8, 8);
+        auto *line = new QHBoxLayout;
+        qobject_cast<QVBoxLayout *>(card->layout())->addLayout(line);
+        card->layout()->setContentsMargins(14, 8, 8, 8);
         line->setSpacing(10);
         auto *glyph = new QLabel(card);
         glyph->setPixmap(icons::pixmapByName(QStringLiteral("folder"), Palette::brand.pick(), 20));

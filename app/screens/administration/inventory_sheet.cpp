@@ -16,6 +16,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -70,6 +72,42 @@ QToolButton *addAdminSheetHead(QFrame *sheet, const QString &heading, const QStr
     return close;
 }
 
+namespace {
+
+class SheetScroll : public QScrollArea
+{
+public:
+    QSize sizeHint() const override
+    {
+        const QSize inner = widget() ? widget()->sizeHint() : QSize();
+        return {inner.width() + verticalScrollBar()->sizeHint().width(), inner.height()};
+    }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+    bool hasHeightForWidth() const override { return widget() != nullptr; }
+    int heightForWidth(int width) const override
+    {
+        QWidget *inner = widget();
+        if (!inner)
+            return 0;
+        return inner->hasHeightForWidth() ? inner->heightForWidth(width) : inner->sizeHint().height();
+    }
+};
+
+} // namespace
+
+QScrollArea *makeSheetScroll(QWidget *content)
+{
+    auto *scroll = new SheetScroll;
+    scroll->setObjectName(QStringLiteral("sheetScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    return scroll;
+}
+
 void addSheetField(QHBoxLayout *row, QWidget *parent, const QString &caption, QWidget *field)
 {
     auto *column = new QVBoxLayout;
@@ -94,8 +132,15 @@ AssetSheet::AssetSheet(InventoryScreen *screen, std::optional<Json> asset, const
                                 QStringLiteral("assetSheet"));
     connect(m_close, &QToolButton::clicked, this, [this] { Overlay::handleOf(this).close(); });
 
+    // The fields scroll when the window is too low for the whole form.
+    auto *content = new QWidget;
+    auto *form = new QVBoxLayout(content);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(10);
+    column->addWidget(makeSheetScroll(content), 1);
+
     m_name = makeLine(this, QStringLiteral("assetNameField"), text("name"));
-    addLabelledField(column, this, QStringLiteral("Asset Name *"), m_name);
+    addLabelledField(form, content, QStringLiteral("Asset Name *"), m_name);
 
     auto *codeRow = new QHBoxLayout;
     codeRow->setSpacing(12);
@@ -104,7 +149,7 @@ AssetSheet::AssetSheet(InventoryScreen *screen, std::optional<Json> asset, const
     m_quantity->setInputMethodHints(Qt::ImhDigitsOnly);
     addSheetField(codeRow, this, QStringLiteral("Asset Code"), m_code);
     addSheetField(codeRow, this, QStringLiteral("Quantity"), m_quantity);
-    column->addLayout(codeRow);
+    form->addLayout(codeRow);
 
     auto *costRow = new QHBoxLayout;
     costRow->setSpacing(12);
@@ -118,7 +163,7 @@ AssetSheet::AssetSheet(InventoryScreen *screen, std::optional<Json> asset, const
     m_condition->setCurrentIndex(std::max(0, m_condition->findData(preset)));
     addSheetField(costRow, this, QStringLiteral("Unit Cost (₹)"), m_unitCost);
     addSheetField(costRow, this, QStringLiteral("Condition"), m_condition);
-    column->addLayout(costRow);
+    form->addLayout(costRow);
 
     m_category = new QComboBox(this);
     m_category->setObjectName(QStringLiteral("assetCategoryField"));
@@ -129,16 +174,16 @@ AssetSheet::AssetSheet(InventoryScreen *screen, std::optional<Json> asset, const
     }
     const QString chosen = inventory::presetCategory(record, categories);
     m_category->setCurrentIndex(chosen.isEmpty() ? 0 : std::max(0, m_category->findData(chosen)));
-    addLabelledField(column, this, QStringLiteral("Category"), m_category);
+    addLabelledField(form, content, QStringLiteral("Category"), m_category);
 
     m_location = makeLine(this, QStringLiteral("assetLocationField"), text("location"));
-    addLabelledField(column, this, QStringLiteral("Location (Room/Lab/Floor)"), m_location);
+    addLabelledField(form, content, QStringLiteral("Location (Room/Lab/Floor)"), m_location);
 
     m_save = new BusyButton(editing ? QStringLiteral("Save Changes") : QStringLiteral("Add Asset"), this);
     m_save->setObjectName(QStringLiteral("assetSaveButton"));
     connect(m_save, &QPushButton::clicked, this, [this] { launch(save(), QStringLiteral("asset save")); });
-    column->addSpacing(6);
-    column->addWidget(m_save);
+    form->addSpacing(6);
+    form->addWidget(m_save);
 }
 
 QPointer<AssetSheet> AssetSheet::open(InventoryScreen *screen, std::optional<Json> asset)

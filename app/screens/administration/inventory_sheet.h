@@ -17,6 +17,8 @@
 #include <vector>
 
 class QComboBox;
+class QHBoxLayout;
+class QScrollArea;
 class QLineEdit;
 class QToolButton;
 
@@ -61,7 +63,10 @@ private:
 // The handle bar, the heading and the close button at the top of a sheet whose layout is a
 // QVBoxLayout; returns the close button (namePrefix + "Close"; the heading namePrefix + "Heading").
 QToolButton *addAdminSheetHead(QFrame *sheet, const QString &heading, const QString &namePrefix);
+// A scroll area around a sheet's fields that asks for the whole height of its content, so the
+// sheet is as high as its form and scrolls only when the window is lower.
+QScrollArea *makeSheetScroll(QWidget *content);
 // A caption above a field, in a column added to row.
-void addSheetField(class QHBoxLayout *row, QWidget *parent, const QString &caption, QWidget *field);
+void addSheetField(QHBoxLayout *row, QWidget *parent, const QString &caption, QWidget *field);
 
 } // namespace qb

@@ -166,7 +166,9 @@ QCoro::Task<> AlumniScreen::load()
     const QString key = token();
     std::shared_ptr<SchoolApiService> api = m_api;
     // Both requests start together; each is awaited to its end.
-    auto alumniTask = api->getAlumni(key, m_search, m_year);
+    const QString search = m_search;
+    const std::optional<QString> year = m_year;
+    auto alumniTask = api->getAlumni(key, search, year);
     auto yearsTask = api->getAlumniYears(key);
     std::exception_ptr failure;
     JsonList alumni;
@@ -272,7 +274,9 @@ QCoro::Task<> AlumniScreen::removeAlumnus(Json alumnus)
         co_return;
     std::shared_ptr<SchoolApiService> api = m_api;
     try {
-        co_await api->deleteAlumni(token(), json::text(json::find(alumnus, "id")));
+        const QString key = token();
+        const QString id = json::text(json::find(alumnus, "id"));
+        co_await api->deleteAlumni(key, id);
     } catch (...) {
         if (self)
             AppFeedback::showMessage(failureText(std::current_exception()), true);

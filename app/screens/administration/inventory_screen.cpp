@@ -445,7 +445,9 @@ QCoro::Task<> InventoryScreen::deleteAsset(Json asset)
         co_return;
     std::shared_ptr<SchoolApiService> api = m_api;
     try {
-        co_await api->deleteAsset(token(), inventory::recordId(asset));
+        const QString key = token();
+        const QString id = inventory::recordId(asset);
+        co_await api->deleteAsset(key, id);
     } catch (...) {
         if (self)
             AppFeedback::showMessage(failureText(std::current_exception()), true);
@@ -464,7 +466,9 @@ QCoro::Task<> InventoryScreen::addCategory()
         co_return;
     std::shared_ptr<SchoolApiService> api = m_api;
     try {
-        co_await api->createAssetCategory(token(), *name);
+        const QString key = token();
+        const QString text = *name;
+        co_await api->createAssetCategory(key, text);
     } catch (...) {
         if (self)
             AppFeedback::showMessage(failureText(std::current_exception()), true);
@@ -484,7 +488,10 @@ QCoro::Task<> InventoryScreen::renameCategory(Json category)
         co_return;
     std::shared_ptr<SchoolApiService> api = m_api;
     try {
-        co_await api->updateAssetCategory(token(), inventory::recordId(category), name->trimmed());
+        const QString key = token();
+        const QString id = inventory::recordId(category);
+        const QString text = name->trimmed();
+        co_await api->updateAssetCategory(key, id, text);
     } catch (...) {
         if (self)
             AppFeedback::showMessage(failureText(std::current_exception()), true);
@@ -503,7 +510,9 @@ QCoro::Task<> InventoryScreen::deleteCategory(Json category)
         co_return;
     std::shared_ptr<SchoolApiService> api = m_api;
     try {
-        co_await api->deleteAssetCategory(token(), inventory::recordId(category));
+        const QString key = token();
+        const QString id = inventory::recordId(category);
+        co_await api->deleteAssetCategory(key, id);
     } catch (...) {
         if (self)
             AppFeedback::showMessage(failureText(std::current_exception()), true);
@@ -524,7 +533,9 @@ QCoro::Task<> InventoryScreen::importCategories()
     setLoading(true);
     std::shared_ptr<SchoolApiService> api = m_api;
     try {
-        co_await api->importAssetCategories(token(), files.first());
+        const QString key = token();
+        const QString file = files.first();
+        co_await api->importAssetCategories(key, file);
     } catch (...) {
         if (self) {
             setLoading(false);
@@ -546,7 +557,8 @@ QCoro::Task<> InventoryScreen::exportCategories()
     try {
         const QString name = QStringLiteral("inventory_categories_%1.csv").arg(platform::clock().now().toMSecsSinceEpoch());
         path = QDir(AttachmentActions::getAppDownloadsDirectory()).filePath(name);
-        co_await api->exportAssetCategories(token(), path);
+        const QString key = token();
+        co_await api->exportAssetCategories(key, path);
     } catch (...) {
         if (self)
             AppFeedback::showMessage(failureText(std::current_exception()), true);

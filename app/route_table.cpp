@@ -5,6 +5,8 @@
 #include "screens/academics/homework_screen.h"
 #include "screens/academics/ptm_screen.h"
 #include "screens/academics/results_screen.h"
+#include "screens/administration/alumni_screen.h"
+#include "screens/administration/inventory_screen.h"
 #include "screens/gallery/gallery_screen.h"
 #include "screens/home/home_screen.h"
 #include "screens/session/app_lock_screens.h"
@@ -118,8 +120,8 @@ const std::vector<RouteDefinition> &definitions()
         {"/accountant-cash-closing", unavailable("Cash Closing")},           // kind "cash-closings"
         {"/accountant-payment-matches", unavailable("Payment Matches")},     // kind "payment-matches"
         {"/accountant-reports", unavailable("Finance Reports")},             // kind "reports"
-        {"/inventory", unavailable("Inventory")},
-        {"/alumni", unavailable("Alumni")},
+        {"/inventory", withApp("Inventory", [](MyApp &app) { return new InventoryScreen(app.auth()); })},
+        {"/alumni", withApp("Alumni", [](MyApp &app) { return new AlumniScreen(app.auth()); })},
         {"/analytics", unavailable("Analytics")},
         {"/reports", unavailable("Reports")},
     };

@@ -1,0 +1,257 @@
+#include "screens/administration/inventory_sheet.h"
+
+#include "core/app_theme.h"
+#include "core/async.h"
+#include "core/icons.h"
+#include "core/navigator.h"
+#include "screens/administration/inventory_rules.h"
+#include "screens/administration/inventory_screen.h"
+#include "services/api_errors.h"
+#include "services/school_api_service.h"
+#include "widgets/app_feedback.h"
+#include "widgets/form_fields.h"
+
+#include <QComboBox>
+#include <QDoubleValidator>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qb {
+
+namespace {
+
+QLineEdit *makeLine(QWidget *parent, const QString &objectName, const QString &text)
+{
+    auto *field = new QLineEdit(text, parent);
+    field->setObjectName(objectName);
+    return field;
+}
+
+QString failureText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SchoolApiException &e) {
+        return e.message;
+    } catch (...) {
+        return describeException(error);
+    }
+}
+
+} // namespace
+
+QToolButton *addAdminSheetHead(QFrame *sheet, const QString &heading, const QString &namePrefix)
+{
+    auto *column = qobject_cast<QVBoxLayout *>(sheet->layout());
+    auto *handle = new QFrame(sheet);
+    handle->setObjectName(QStringLiteral("sheetHandle"));
+    handle->setFixedSize(44, 5);
+    handle->setStyleSheet(QStringLiteral("QFrame#sheetHandle { background: %1; border-radius: 2px; }")
+                              .arg(cssColor(Palette::outline.pick())));
+    column->addWidget(handle, 0, Qt::AlignHCenter);
+    auto *row = new QHBoxLayout;
+    auto *title = new QLabel(heading, sheet);
+    title->setObjectName(namePrefix + QStringLiteral("Heading"));
+    setTextStyle(title, Type::sheetTitle);
+    row->addWidget(title, 1);
+    auto *close = new QToolButton(sheet);
+    close->setObjectName(namePrefix + QStringLiteral("Close"));
+    close->setToolTip(QStringLiteral("Close"));
+    close->setProperty("plain", true);
+    close->setAutoRaise(true);
+    close->setCursor(Qt::PointingHandCursor);
+    close->setIcon(icons::pixmapByName(QStringLiteral("x"), Palette::secondaryText.pick(), 20));
+    close->setIconSize(QSize(20, 20));
+    row->addWidget(close);
+    column->addLayout(row);
+    return close;
+}
+
+namespace {
+
+class SheetScroll : public QScrollArea
+{
+public:
+    QSize sizeHint() const override
+    {
+        const QSize inner = widget() ? widget()->sizeHint() : QSize();
+        return {inner.width() + verticalScrollBar()->sizeHint().width(), inner.height()};
+    }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+    bool hasHeightForWidth() const override { return widget() != nullptr; }
+    int heightForWidth(int width) const override
+    {
+        QWidget *inner = widget();
+        if (!inner)
+            return 0;
+        return inner->hasHeightForWidth() ? inner->heightForWidth(width) : inner->sizeHint().height();
+    }
+};
+
+} // namespace
+
+QScrollArea *makeSheetScroll(QWidget *content)
+{
+    auto *scroll = new SheetScroll;
+    scroll->setObjectName(QStringLiteral("sheetScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    return scroll;
+}
+
+void addSheetField(QHBoxLayout *row, QWidget *parent, const QString &caption, QWidget *field)
+{
+    auto *column = new QVBoxLayout;
+    column->setSpacing(6);
+    addLabelledField(column, parent, caption, field);
+    row->addLayout(column, 1);
+}
+
+AssetSheet::AssetSheet(InventoryScreen *screen, std::optional<Json> asset, const std::vector<Json> &categories)
+    : m_screen(screen), m_asset(std::move(asset))
+{
+    setObjectName(QStringLiteral("assetSheet"));
+    setAttribute(Qt::WA_StyledBackground);
+    const bool editing = m_asset.has_value();
+    const Json *record = editing ? &*m_asset : nullptr;
+    auto text = [record](std::string_view key) { return record ? json::text(json::find(*record, key)) : QString(); };
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 10, 24, 24);
+    column->setSpacing(10);
+    m_close = addAdminSheetHead(this, editing ? QStringLiteral("Edit Asset") : QStringLiteral("Add Asset"),
+                                QStringLiteral("assetSheet"));
+    connect(m_close, &QToolButton::clicked, this, [this] { Overlay::handleOf(this).close(); });
+
+    // The fields scroll when the window is too low for the whole form.
+    auto *content = new QWidget;
+    auto *form = new QVBoxLayout(content);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(10);
+    column->addWidget(makeSheetScroll(content), 1);
+
+    m_name = makeLine(this, QStringLiteral("assetNameField"), text("name"));
+    addLabelledField(form, content, QStringLiteral("Asset Name *"), m_name);
+
+    auto *codeRow = new QHBoxLayout;
+    codeRow->setSpacing(12);
+    m_code = makeLine(this, QStringLiteral("assetCodeField"), text("asset_code"));
+    m_quantity = makeLine(this, QStringLiteral("assetQuantityField"), inventory::quantityField(record));
+    m_quantity->setInputMethodHints(Qt::ImhDigitsOnly);
+    addSheetField(codeRow, this, QStringLiteral("Asset Code"), m_code);
+    addSheetField(codeRow, this, QStringLiteral("Quantity"), m_quantity);
+    form->addLayout(codeRow);
+
+    auto *costRow = new QHBoxLayout;
+    costRow->setSpacing(12);
+    m_unitCost = makeLine(this, QStringLiteral("assetUnitCostField"), inventory::unitCostField(record));
+    m_unitCost->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    m_condition = new QComboBox(this);
+    m_condition->setObjectName(QStringLiteral("assetConditionField"));
+    for (const QString &word : inventory::conditionChoices(record))
+        m_condition->addItem(word.toUpper(), word);
+    const QString preset = record ? inventory::condition(*record) : QStringLiteral("good");
+    m_condition->setCurrentIndex(std::max(0, m_condition->findData(preset)));
+    addSheetField(costRow, this, QStringLiteral("Unit Cost (₹)"), m_unitCost);
+    addSheetField(costRow, this, QStringLiteral("Condition"), m_condition);
+    form->addLayout(costRow);
+
+    m_category = new QComboBox(this);
+    m_category->setObjectName(QStringLiteral("assetCategoryField"));
+    m_category->addItem(QStringLiteral("No Category"), QString());
+    for (const Json &category : categories) {
+        const Json *name = json::find(category, "name");
+        m_category->addItem(json::isNone(name) ? QStringLiteral("Unknown") : json::text(name), inventory::recordId(category));
+    }
+    const QString chosen = inventory::presetCategory(record, categories);
+    m_category->setCurrentIndex(chosen.isEmpty() ? 0 : std::max(0, m_category->findData(chosen)));
+    addLabelledField(form, content, QStringLiteral("Category"), m_category);
+
+    m_location = makeLine(this, QStringLiteral("assetLocationField"), text("location"));
+    addLabelledField(form, content, QStringLiteral("Location (Room/Lab/Floor)"), m_location);
+
+    m_save = new BusyButton(editing ? QStringLiteral("Save Changes") : QStringLiteral("Add Asset"), this);
+    m_save->setObjectName(QStringLiteral("assetSaveButton"));
+    connect(m_save, &QPushButton::clicked, this, [this] { launch(save(), QStringLiteral("asset save")); });
+    form->addSpacing(6);
+    form->addWidget(m_save);
+}
+
+QPointer<AssetSheet> AssetSheet::open(InventoryScreen *screen, std::optional<Json> asset)
+{
+    Navigator *nav = Navigator::instance();
+    if (!nav || !nav->overlay())
+        return nullptr;
+    auto *sheet = new AssetSheet(screen, std::move(asset), screen->categories());
+    sheet->m_handle = nav->overlay()->openSheet(
+        sheet, ModalOptions{.dismissible = true, .objectName = QStringLiteral("assetSheetScrim"), .maxWidth = 640});
+    sheet->m_name->setFocus();
+    return sheet;
+}
+
+void AssetSheet::setSaving(bool saving)
+{
+    m_saving = saving;
+    m_save->setBusy(saving);
+    for (QWidget *field : {static_cast<QWidget *>(m_name), static_cast<QWidget *>(m_code), static_cast<QWidget *>(m_quantity),
+                           static_cast<QWidget *>(m_unitCost), static_cast<QWidget *>(m_condition),
+                           static_cast<QWidget *>(m_category), static_cast<QWidget *>(m_location),
+                           static_cast<QWidget *>(m_close)})
+        field->setEnabled(!saving);
+    if (m_handle.isValid())
+        m_handle.setDismissible(!saving);
+}
+
+QCoro::Task<> AssetSheet::save()
+{
+    if (m_saving || m_name->text().trimmed().isEmpty())
+        co_return;
+    QPointer<InventoryScreen> screen = m_screen;
+    if (!screen)
+        co_return;
+    const inventory::AssetForm form{.name = m_name->text(),
+                                    .assetCode = m_code->text(),
+                                    .quantity = m_quantity->text(),
+                                    .unitCost = m_unitCost->text(),
+                                    .condition = m_condition->currentData().toString(),
+                                    .location = m_location->text(),
+                                    .categoryId = m_category->currentData().toString()};
+    Json body = inventory::assetBody(form, m_asset.has_value());
+    QPointer<AssetSheet> self(this);
+    const ModalHandle handle = m_handle;
+    // The request holds the service, so it may outlive the screen.
+    std::shared_ptr<SchoolApiService> api = screen->api();
+    const QString token = screen->token();
+    const std::optional<QString> id = m_asset ? std::optional(inventory::recordId(*m_asset)) : std::nullopt;
+    setSaving(true);
+    std::optional<QString> failure;
+    try {
+        if (id)
+            co_await api->updateAsset(token, *id, std::move(body));
+        else
+            co_await api->createAsset(token, std::move(body));
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (failure) {
+        if (self)
+            setSaving(false);
+        if (screen)
+            AppFeedback::showMessage(*failure, true);
+        co_return;
+    }
+    handle.close();
+    if (screen)
+        screen->reload();
+}
+
+} // namespace qb

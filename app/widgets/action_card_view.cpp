@@ -1,0 +1,220 @@
+#include "widgets/action_card_view.h"
+
+#include "core/app_theme.h"
+#include "core/icons.h"
+#include "widgets/record_list_model.h"
+
+#include <QAbstractItemView>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace qb {
+
+namespace {
+
+constexpr int kGap = 10;       // between cards
+constexpr int kPad = 14;       // inside a card
+constexpr int kAvatar = 44;
+constexpr int kAvatarGap = 14; // between the avatar and the texts
+constexpr int kLineGap = 3;
+constexpr int kMenu = 32;      // the menu button's square
+constexpr int kSideGap = 10;
+constexpr int kBadgePadH = 8;
+constexpr int kBadgePadV = 3;
+
+struct Fonts
+{
+    QFont title, line, badge, avatar;
+    QFontMetrics titleM, lineM, badgeM;
+
+    Fonts()
+        : title(Type::rowTitle.font()), line(Type::small.font()), badge(Type::badge.font()),
+          avatar(Type::title.font()), titleM(title), lineM(line), badgeM(badge)
+    {
+    }
+};
+
+const Fonts &fonts()
+{
+    static Fonts f;
+    return f;
+}
+
+QColor orBrand(const QColor &color)
+{
+    return color.isValid() ? color : Palette::brand.pick();
+}
+
+void drawPill(QPainter *painter, const QRect &pill, const QColor &color, const QString &text)
+{
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(withOpacity(color, 0.15));
+    painter->drawRoundedRect(pill, Corner::chip, Corner::chip);
+    painter->setFont(fonts().badge);
+    painter->setPen(color);
+    painter->drawText(pill, Qt::AlignCenter, text);
+}
+
+int pillWidth(const QString &text)
+{
+    return fonts().badgeM.horizontalAdvance(text) + 2 * kBadgePadH;
+}
+
+int pillHeight()
+{
+    return fonts().badgeM.height() + 2 * kBadgePadV;
+}
+
+} // namespace
+
+ActionCardDelegate::ActionCardDelegate(Reader reader, QObject *parent)
+    : QStyledItemDelegate(parent), m_reader(std::move(reader))
+{
+}
+
+ActionCard ActionCardDelegate::cardAt(const QModelIndex &index) const
+{
+    return m_reader ? m_reader(RecordListModel::recordAt(index)) : ActionCard{};
+}
+
+QRect ActionCardDelegate::cardRect(const QRect &row)
+{
+    return row.adjusted(0, kGap / 2, 0, -kGap / 2);
+}
+
+QRect ActionCardDelegate::menuRect(const QRect &row)
+{
+    const QRect card = cardRect(row);
+    return QRect(card.right() - kPad / 2 - kMenu + 1, card.top() + kPad - 4, kMenu, kMenu);
+}
+
+QSize ActionCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const Fonts &f = fonts();
+    const ActionCard card = cardAt(index);
+    int texts = std::max(f.titleM.height(), card.titleBadge.isEmpty() ? 0 : pillHeight());
+    texts += int(card.lines.size()) * (kLineGap + f.lineM.height());
+    const int height = kPad + std::max(texts, kAvatar) + kPad + kGap;
+    return {option.rect.width(), height};
+}
+
+void ActionCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const Fonts &f = fonts();
+    const ActionCard card = cardAt(index);
+    const QRect frame = cardRect(option.rect);
+    const bool hovered = option.state & QStyle::State_MouseOver;
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(hovered ? Palette::brand.pick() : Palette::outline.pick(), 1));
+    painter->setBrush(Palette::card.pick());
+    painter->drawRoundedRect(QRectF(frame).adjusted(0.5, 0.5, -0.5, -0.5), Corner::card, Corner::card);
+
+    const QRect inner = frame.adjusted(kPad, kPad, -kPad, -kPad);
+
+    // The avatar.
+    const QColor tint = orBrand(card.avatarColor);
+    const QRect avatar(inner.left(), inner.top(), kAvatar, kAvatar);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(withOpacity(tint, 0.15));
+    painter->drawEllipse(avatar);
+    if (!card.avatarText.isEmpty()) {
+        painter->setFont(f.avatar);
+        painter->setPen(tint);
+        painter->drawText(avatar, Qt::AlignCenter, card.avatarText);
+    } else if (!card.avatarIcon.isEmpty()) {
+        const int size = 22;
+        const QPixmap icon = icons::pixmapByName(card.avatarIcon, tint, size, painter->device()->devicePixelRatioF());
+        painter->drawPixmap(QRect(avatar.center().x() - size / 2 + 1, avatar.center().y() - size / 2 + 1, size, size), icon);
+    }
+
+    // The right side: the badge, then the menu button.
+    const QRect menu = menuRect(option.rect);
+    int right = menu.left() - kSideGap / 2;
+    if (!card.badge.isEmpty()) {
+        const int width = pillWidth(card.badge);
+        const QRect pill(right - width, inner.top() + (f.titleM.height() - pillHeight()) / 2, width, pillHeight());
+        drawPill(painter, pill, orBrand(card.badgeColor), card.badge);
+        right = pill.left() - kSideGap;
+    }
+    const QPixmap more = icons::pixmapByName(QStringLiteral("more-vertical"), Palette::secondaryText.pick(), 20,
+                                             painter->device()->devicePixelRatioF());
+    painter->drawPixmap(QRect(menu.center().x() - 9, menu.center().y() - 9, 20, 20), more);
+
+    // The texts.
+    const int left = avatar.right() + 1 + kAvatarGap;
+    const int width = std::max(0, right - left);
+    int y = inner.top();
+    const int titleHeight = std::max(f.titleM.height(), card.titleBadge.isEmpty() ? 0 : pillHeight());
+    int titleWidth = width;
+    if (!card.titleBadge.isEmpty())
+        titleWidth = std::max(0, width - pillWidth(card.titleBadge) - kSideGap);
+    const QString title = f.titleM.elidedText(card.title, Qt::ElideRight, titleWidth);
+    painter->setFont(f.title);
+    painter->setPen(Palette::primaryText.pick());
+    painter->drawText(QRect(left, y, titleWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
+    if (!card.titleBadge.isEmpty()) {
+        const int x = left + f.titleM.horizontalAdvance(title) + kSideGap;
+        drawPill(painter, QRect(x, y + (titleHeight - pillHeight()) / 2, pillWidth(card.titleBadge), pillHeight()),
+                 Palette::brand.pick(), card.titleBadge);
+    }
+    y += titleHeight;
+    painter->setFont(f.line);
+    painter->setPen(Palette::secondaryText.pick());
+    const int lineWidth = std::max(0, menu.left() - kSideGap - left);
+    for (const QString &line : card.lines) {
+        y += kLineGap;
+        painter->drawText(QRect(left, y, lineWidth, f.lineM.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          f.lineM.elidedText(line, Qt::ElideRight, lineWidth));
+        y += f.lineM.height();
+    }
+
+    if (option.state & QStyle::State_HasFocus && option.state & QStyle::State_KeyboardFocusChange) {
+        painter->setPen(QPen(Palette::brand.pick(), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(frame).adjusted(1, 1, -1, -1), Corner::card, Corner::card);
+    }
+    painter->restore();
+}
+
+bool ActionCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                     const QModelIndex &index)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const QRect menu = menuRect(option.rect);
+        if (mouse->button() == Qt::LeftButton && menu.contains(mouse->position().toPoint())) {
+            QPoint at = menu.bottomLeft();
+            if (auto *view = qobject_cast<QAbstractItemView *>(parent()))
+                at = view->viewport()->mapToGlobal(at);
+            emit menuRequested(index.row(), at);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+// ---- ActionCardView ----------------------------------------------------------------------------
+
+ActionCardView::ActionCardView(ActionCardDelegate::Reader reader, QWidget *parent)
+    : QListView(parent), m_delegate(new ActionCardDelegate(std::move(reader), this))
+{
+    setProperty("cards", true);
+    setItemDelegate(m_delegate);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_Hover);
+}
+
+QRect ActionCardView::menuButtonRect(int row) const
+{
+    if (!model() || row < 0 || row >= model()->rowCount())
+        return {};
+    return ActionCardDelegate::menuRect(visualRect(model()->index(row, 0)));
+}
+
+} // namespace qb

@@ -1,0 +1,75 @@
+#pragma once
+// Cards of records with a menu of actions: a round avatar (a letter or a Feather icon on a
+// tint of its colour), the title in bold with an optional small badge beside it, lines of
+// text under it, an optional coloured badge at the right and the "more" button that opens
+// the card's menu. Painted by ActionCardDelegate from the records of a RecordListModel, with
+// no widget per row; ActionCardView is the list view set up for it (rows as high as their
+// lines, scrolling by pixel, the page's background between cards).
+
+#include "core/json.h"
+
+#include <QColor>
+#include <QListView>
+#include <QStringList>
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+namespace qb {
+
+// What one card shows.
+struct ActionCard
+{
+    QString avatarText;   // a letter; when empty, avatarIcon is drawn
+    QString avatarIcon;   // a Feather icon name
+    QColor avatarColor;   // the avatar's colour (the theme's brand colour when invalid)
+    QString title;
+    QString titleBadge;   // beside the title; none when empty
+    QStringList lines;
+    QString badge;        // at the right; none when empty
+    QColor badgeColor;
+};
+
+class ActionCardDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using Reader = std::function<ActionCard(const Json &record)>;
+
+    explicit ActionCardDelegate(Reader reader, QObject *parent = nullptr);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    ActionCard cardAt(const QModelIndex &index) const;
+    // The card inside a row, and the menu button inside a row.
+    static QRect cardRect(const QRect &row);
+    static QRect menuRect(const QRect &row);
+
+signals:
+    // The menu button of a row was clicked; at is the button's bottom left on the screen.
+    void menuRequested(int row, QPoint at);
+
+protected:
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+
+private:
+    Reader m_reader;
+};
+
+class ActionCardView : public QListView
+{
+    Q_OBJECT
+public:
+    ActionCardView(ActionCardDelegate::Reader reader, QWidget *parent = nullptr);
+
+    ActionCardDelegate *cardDelegate() const { return m_delegate; }
+    // The menu button of a row, in viewport coordinates (empty for a row out of range).
+    QRect menuButtonRect(int row) const;
+
+private:
+    ActionCardDelegate *m_delegate;
+};
+
+} // namespace qb

@@ -468,7 +468,8 @@ OfficeRegisterScreen::OfficeRegisterScreen(OfficeRegister description, AuthProvi
         tile->setObjectName(QStringLiteral("emptyTile"));
         tile->setFixedSize(72, 72);
         tile->setAlignment(Qt::AlignCenter);
-        tile->setPixmap(icons::pixmapByName(m_desc.emptyIcon, Palette::brand.pick(), 32));
+        if (!m_desc.emptyIcon.isEmpty())
+            tile->setPixmap(icons::pixmapByName(m_desc.emptyIcon, Palette::brand.pick(), 32));
         tile->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
                                 .arg(cssColor(withOpacity(Palette::brand.pick(), 0.1)))
                                 .arg(Corner::panel));

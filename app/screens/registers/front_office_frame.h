@@ -98,6 +98,7 @@ struct OfficeCard
     {
         QString icon;
         QString text;
+        bool operator==(const Row &) const = default;
     };
     QList<Row> rows;
     QString tag;          // a small tag above the top row ("Follow-up today")

@@ -184,13 +184,21 @@ OfficeCardDelegate::Layout OfficeCardDelegate::layout(const OfficeCard &card, co
     }
     if (!card.menuLabel.isEmpty())
         out.menu = QRect(left, controlsTop, std::min(kMenuWidth, width), kButtonHeight);
+    if (!card.badge.isEmpty()) {
+        const int w = QFontMetrics(Type::chip.font()).horizontalAdvance(card.badge) + 20;
+        const int top = out.card.top() + kPad + (card.tag.isEmpty() ? 0 : kTagHeight + 8) + 2;
+        out.badge = QRect(out.card.right() - kPad - w, top, w, 22);
+    }
     return out;
 }
 
 QSize OfficeCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const Layout l = layout(m_model->card(index.row()), QRect(0, 0, std::max(option.rect.width(), 200), 0));
-    return {option.rect.width(), l.height};
+    // Cards take the viewport's width: the list never scrolls sideways.
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    const int width = std::max(view ? view->viewport()->width() : option.rect.width(), 200);
+    const Layout l = layout(m_model->card(index.row()), QRect(0, 0, width, 0));
+    return {width, l.height};
 }
 
 void OfficeCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -240,9 +248,7 @@ void OfficeCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     int badgeLeft = right;
     if (!card.badge.isEmpty()) {
         const QFont font = Type::chip.font();
-        const QFontMetrics fm(font);
-        const int w = fm.horizontalAdvance(card.badge) + 20;
-        const QRect badge(right - w, y + 2, w, 22);
+        const QRect badge = l.badge;
         painter->setBrush(card.badgeColors.background);
         painter->drawRoundedRect(badge, Corner::chip, Corner::chip);
         painter->setPen(card.badgeColors.text);
@@ -451,6 +457,8 @@ OfficeRegisterScreen::OfficeRegisterScreen(OfficeRegister description, AuthProvi
     m_list->setItemDelegate(m_delegate);
     m_list->setProperty("cards", true);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setResizeMode(QListView::Adjust);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSpacing(0);

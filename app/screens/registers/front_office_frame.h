@@ -218,6 +218,7 @@ public:
     struct Layout
     {
         QRect card;
+        QRect badge;
         QList<QRect> buttons;
         QRect menu;
         int height = 0;

@@ -31,6 +31,17 @@ OfficeSheetItem item(OfficePickLine line)
     return {std::nullopt, std::move(line)};
 }
 
+} // namespace
+
+// The short time of the current locale; English ("10:00 AM") where the locale is the plain C one.
+QString shortTime(const QTime &time)
+{
+    const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale();
+    return locale.toString(time, QLocale::ShortFormat);
+}
+
+namespace {
+
 void addRow(OfficeCard &card, const char *icon, const QString &text)
 {
     card.rows.append({QString::fromLatin1(icon), text});
@@ -171,7 +182,7 @@ OfficeRegister appointmentRegister()
     time.name = QStringLiteral("appointmentTimeLine");
     time.subtitle = QStringLiteral("Appointment Time");
     time.initial = [](const QDateTime &) { return QVariant(QTime(10, 0)); };
-    time.title = [](const QVariant &value) { return QLocale().toString(value.toTime(), QLocale::ShortFormat); };
+    time.title = [](const QVariant &value) { return shortTime(value.toTime()); };
 
     r.sheetTitle = QStringLiteral("New Appointment");
     r.submitLabel = QStringLiteral("Create Appointment");

@@ -8,6 +8,9 @@ namespace qb {
 
 class AuthProvider;
 
+// A time of day as the appointment sheet shows it: the locale's short form ("10:00 AM").
+QString shortTime(const QTime &time);
+
 OfficeRegister visitorRegister();
 OfficeRegister appointmentRegister();
 OfficeRegister enquiryRegister();

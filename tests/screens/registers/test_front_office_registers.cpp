@@ -325,7 +325,9 @@ private slots:
         QVERIFY(screen);
         QVERIFY(openSheet());
         QCOMPARE(lineTitle(QStringLiteral("appointmentDateLine")), QStringLiteral("Fri, 18 Dec 2026"));
-        QCOMPARE(lineTitle(QStringLiteral("appointmentTimeLine")), QLocale().toString(QTime(10, 0), QLocale::ShortFormat));
+        QCOMPARE(lineTitle(QStringLiteral("appointmentTimeLine")), shortTime(QTime(10, 0)));
+        if (QLocale().language() == QLocale::C || QLocale().language() == QLocale::English)
+            QCOMPARE(lineTitle(QStringLiteral("appointmentTimeLine")), QStringLiteral("10:00 AM"));
         typeInto(f.field(QStringLiteral("nameField")), QStringLiteral("Lata"));
         typeInto(f.field(QStringLiteral("purposeField")), QStringLiteral("Bus route"));
         click(f.find<QPushButton>(QStringLiteral("submitButton")));
@@ -366,7 +368,7 @@ private slots:
         QTRY_COMPARE(lineTitle(QStringLiteral("appointmentDateLine")), QStringLiteral("Thu, 24 Dec 2026"));
         Dialogs::preload(Dialogs::Answer::text(QStringLiteral("14:45")));
         click(f.find<QPushButton>(QStringLiteral("appointmentTimeLine")));
-        QTRY_COMPARE(lineTitle(QStringLiteral("appointmentTimeLine")), QLocale().toString(QTime(14, 45), QLocale::ShortFormat));
+        QTRY_COMPARE(lineTitle(QStringLiteral("appointmentTimeLine")), shortTime(QTime(14, 45)));
         typeInto(f.field(QStringLiteral("nameField")), QStringLiteral("Neha"));
         typeInto(f.field(QStringLiteral("purposeField")), QStringLiteral("Sports"));
         click(f.find<QPushButton>(QStringLiteral("submitButton")));

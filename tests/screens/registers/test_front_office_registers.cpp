@@ -5,7 +5,9 @@
 #include "screens/registers/front_office_registers.h"
 #include "screens/screen_fixture.h"
 
+#include "context/theme_provider.h"
 #include "core/dialogs.h"
+#include "screens/home/tab_bodies.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
@@ -125,6 +127,35 @@ private slots:
         f.tearDown();
     }
 
+    // The office executive's "Visitors" and "Appointments" tabs show the registers, without a
+    // way back, loading their lists.
+    void homeTabsShowTheRegisters_data()
+    {
+        QTest::addColumn<int>("screen");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("Visitors") << int(TabScreen::officeVisitors) << "officeVisitorsScreen" << "/api/office/visitors";
+        QTest::newRow("Appointments") << int(TabScreen::officeAppointments) << "officeAppointmentsScreen" << "/api/office/appointments";
+    }
+    void homeTabsShowTheRegisters()
+    {
+        QFETCH(int, screen);
+        QFETCH(QString, name);
+        QFETCH(QString, path);
+        f.backend->on("GET", path, CannedReply::json(listOf(Json::array())));
+        f.auth = f.signedIn(nullptr, false, backendUser("office_executive"));
+        ThemeProvider theme(ThemeMode::light);
+        std::unique_ptr<QWidget> body(buildTabBody(TabBody{TabScreen(screen)}, *f.auth, theme));
+        auto *registerScreen = qobject_cast<OfficeRegisterScreen *>(body.get());
+        QVERIFY(registerScreen);
+        QCOMPARE(registerScreen->objectName(), name);
+        QVERIFY(f.backend->waitForRequests(1));
+        QCOMPARE(f.backend->last().path, path);
+        body->show();
+        QVERIFY(!body->findChild<QWidget *>(QStringLiteral("backButton")) || !body->findChild<QWidget *>(QStringLiteral("backButton"))->isVisible());
+        QTRY_VERIFY(!registerScreen->isLoading());
+    }
+
     // ---- visitors -------------------------------------------------------------------------------
 
     void visitorCard_data()
@@ -239,7 +270,8 @@ private slots:
         typeInto(f.field(QStringLiteral("purposeField")), QStringLiteral("Fees"));
         typeInto(f.field(QStringLiteral("departmentField")), QStringLiteral(" Accounts"));
         auto *submit = f.find<QPushButton>(QStringLiteral("submitButton"));
-        QCOMPARE(submit->text(), QStringLiteral("Log Visitor & Check In"));
+        // Shown as written, the "&" no mnemonic marker.
+        QCOMPARE(submit->text(), QStringLiteral("Log Visitor && Check In"));
         click(submit);
         QTRY_VERIFY(last("POST", list));
         QCOMPARE(QString::fromStdString(dumpJson(last("POST", list)->json())),

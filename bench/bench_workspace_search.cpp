@@ -1,6 +1,6 @@
-// The module workspace's list work on a 5,000-item register: preparing the loaded items
-// (newest first over the date keys, texts for the search), and what every keystroke in the
-// search field runs: filter, the selectable ids, and the tiles of the first page.
+// The module workspace's list work on a 5,000-item register: taking in the loaded items
+// (newest first over the date keys, texts for the search), and what a keystroke in the search
+// field runs: filter, the selectable ids, and the tiles of the first page.
 
 #include "screens/workspace/feature_list_rules.h"
 #include "screens/workspace/feature_registers.h"
@@ -42,15 +42,13 @@ class BenchWorkspaceSearch : public QObject
         return list;
     }
 
-    // One keystroke: filter, ids of the matches, titles and subtitles of the first page.
-    static int keystroke(const featureList::Register &reg, const FeatureScreenConfig &config, const QString &typed)
+    // What the screen does after the search changes: the ids of the matches, and the titles
+    // and subtitles of the first page.
+    static int tiles(const featureList::ListModels &list, const FeatureScreenConfig &config)
     {
-        const std::vector<int> matches = reg.matches(featureList::queryOf(typed));
-        const QSet<QString> selectable = reg.idsOf(matches);
-        const int shown = featureList::shownCount(1, int(matches.size()));
-        int length = int(selectable.size());
-        for (int i = 0; i < shown; ++i) {
-            const Json &item = reg.item(matches[size_t(i)]);
+        int length = int(list.matchIds().size());
+        for (int row = 0; row < list.shownCount(); ++row) {
+            const Json &item = list.shownItem(row);
             length += int(config.titleOf(item).size() + config.subtitleOf(item).size());
         }
         return length;
@@ -59,12 +57,16 @@ class BenchWorkspaceSearch : public QObject
 private slots:
     void initTestCase() { items = makeItems(); }
 
-    // Once per load: order by date and read the texts searched.
+    // Once per load: order by date, then the first search reads the texts searched.
     void prepareRegister()
     {
+        QObject owner;
+        featureList::ListModels list(&owner);
         QBENCHMARK {
-            const featureList::Register reg(items, {});
-            QVERIFY(reg.size() == kItems);
+            list.setSearchText(QString());
+            list.setItems(items);
+            list.setSearchText(QStringLiteral("a"));
+            QVERIFY(list.items()->rowCount() == kItems);
         }
     }
 
@@ -77,14 +79,22 @@ private slots:
         QTest::newRow("nothing matches") << "zzzz";
         QTest::newRow("field cleared") << "";
     }
+    // Two keystrokes: the last letter taken back, then typed again (or the field cleared from
+    // one letter).
     void keystroke()
     {
         QFETCH(QString, typed);
         const FeatureScreenConfig config = registers::gatepass();
-        const featureList::Register reg(items, {});
+        QObject owner;
+        featureList::ListModels list(&owner);
+        list.setItems(items);
+        list.setSearchText(QStringLiteral("a")); // every text read once, as after the first keystroke
+        const QString before = typed.isEmpty() ? QStringLiteral("a") : typed.chopped(1);
         int sink = 0;
         QBENCHMARK {
-            sink += keystroke(reg, config, typed);
+            list.setSearchText(before);
+            list.setSearchText(typed);
+            sink += tiles(list, config);
         }
         QVERIFY(sink >= 0);
     }

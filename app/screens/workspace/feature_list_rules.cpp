@@ -2,8 +2,6 @@
 
 #include <QRegularExpression>
 
-#include <algorithm>
-#include <numeric>
 
 namespace qb::featureList {
 
@@ -76,76 +74,6 @@ QString queryOf(const QString &searchText)
     return searchText.trimmed().toLower();
 }
 
-namespace {
-
-void collectTexts(const Json &value, QStringList &out)
-{
-    if (value.is_null())
-        return;
-    if (value.is_object() || value.is_array()) {
-        for (const Json &inner : value)
-            collectTexts(inner, out);
-        return;
-    }
-    out << json::text(value).toLower();
-}
-
-} // namespace
-
-QStringList searchTexts(const Json &item, const QStringList &keys)
-{
-    QStringList texts;
-    if (!item.is_object())
-        return texts;
-    if (keys.isEmpty()) {
-        collectTexts(item, texts);
-        return texts;
-    }
-    for (const QString &key : keys) {
-        const Json *value = json::find(item, ss(key));
-        if (!json::isNone(value))
-            collectTexts(*value, texts);
-    }
-    return texts;
-}
-
-bool matchesTexts(const QStringList &texts, const QString &query)
-{
-    if (query.isEmpty())
-        return true;
-    for (const QString &text : texts) {
-        if (text.contains(query))
-            return true;
-    }
-    return false;
-}
-
-bool matchesSearch(const Json &item, const QString &query, const QStringList &keys)
-{
-    return query.isEmpty() || matchesTexts(searchTexts(item, keys), query);
-}
-
-std::vector<int> newestFirst(const std::vector<Json> &items)
-{
-    std::vector<qint64> dates(items.size());
-    for (size_t i = 0; i < items.size(); ++i)
-        dates[i] = itemDateMs(items[i]);
-    std::vector<int> order(items.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&dates](int a, int b) { return dates[size_t(a)] > dates[size_t(b)]; });
-    return order;
-}
-
-int shownCount(int page, int matches)
-{
-    return std::min(std::max(page, 1) * kPageSize, std::max(matches, 0));
-}
-
-int remainingCount(int page, int matches)
-{
-    return std::max(matches, 0) - shownCount(page, matches);
-}
-
 QStringList prunedSelection(const QStringList &selected, const QSet<QString> &selectable)
 {
     QStringList kept;
@@ -156,36 +84,88 @@ QStringList prunedSelection(const QStringList &selected, const QSet<QString> &se
     return kept;
 }
 
-Register::Register(std::vector<Json> items, const QStringList &searchKeys)
-    : m_items(std::move(items)), m_order(newestFirst(m_items))
+ListModels::ListModels(QObject *parent)
+    : m_items(new RecordListModel(parent)), m_matches(new RecordFilterModel(parent)), m_pages(new RecordPager(kPageSize, parent))
 {
-    m_texts.reserve(m_items.size());
-    m_ids.reserve(m_items.size());
-    for (const Json &item : m_items) {
-        m_texts.push_back(searchTexts(item, searchKeys));
-        const Json *id = json::find(item, "id");
-        m_ids.push_back(json::isNone(id) ? QString() : json::text(id));
-    }
+    // One column, the item's date, which orders the matches newest first.
+    m_items->setColumns({{QStringLiteral("Date"), [](const Json &item) { return QVariant(itemDate(item)); },
+                          [](const Json &item) { return QVariant(itemDateMs(item)); }}});
+    m_matches->setSourceModel(m_items);
+    m_matches->sort(0, Qt::DescendingOrder);
+    m_pages->setSourceModel(m_matches);
 }
 
-std::vector<int> Register::matches(const QString &query) const
+void ListModels::setSearchKeys(const QStringList &keys)
 {
-    std::vector<int> positions;
-    positions.reserve(m_order.size());
-    for (size_t p = 0; p < m_order.size(); ++p) {
-        if (matchesTexts(m_texts[size_t(m_order[p])], query))
-            positions.push_back(int(p));
-    }
-    return positions;
+    m_matches->setSearchKeys(keys);
 }
 
-QSet<QString> Register::idsOf(const std::vector<int> &positions) const
+void ListModels::setItems(JsonList items)
 {
-    QSet<QString> ids;
-    for (int p : positions) {
-        const QString &id = m_ids[size_t(m_order[size_t(p)])];
-        if (!id.isEmpty())
-            ids.insert(id);
+    // The reset goes through the matches to the pages, which start again at the first.
+    m_items->setRecords(std::move(items));
+}
+
+void ListModels::clear()
+{
+    m_items->clear();
+}
+
+void ListModels::setSearchText(const QString &typed)
+{
+    // A new search resets the matches, and with them the pages.
+    m_matches->setSearchText(queryOf(typed));
+}
+
+int ListModels::matchCount() const
+{
+    return m_matches->rowCount();
+}
+
+int ListModels::shownCount() const
+{
+    return m_pages->rowCount();
+}
+
+int ListModels::remaining() const
+{
+    return m_pages->remaining();
+}
+
+int ListModels::page() const
+{
+    return m_pages->pages();
+}
+
+void ListModels::loadMore()
+{
+    m_pages->loadMore();
+}
+
+void ListModels::firstPage()
+{
+    m_pages->resetPages();
+}
+
+const Json &ListModels::shownItem(int row) const
+{
+    return RecordListModel::recordAt(m_pages->index(row, 0));
+}
+
+QStringList ListModels::matchIds() const
+{
+    QStringList ids;
+    QSet<QString> seen;
+    const int count = m_matches->rowCount();
+    for (int row = 0; row < count; ++row) {
+        const Json *id = json::find(RecordListModel::recordAt(m_matches->index(row, 0)), "id");
+        if (json::isNone(id))
+            continue;
+        const QString text = json::text(id);
+        if (!text.isEmpty() && !seen.contains(text)) {
+            seen.insert(text);
+            ids << text;
+        }
     }
     return ids;
 }

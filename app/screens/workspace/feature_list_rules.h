@@ -1,9 +1,9 @@
 #pragma once
 // The rules of the module workspace's list: the date an item is ordered by, the search, the
-// pages of ten tiles and the selection after a reload. Pure functions over the loaded items;
-// the screen runs them on every change of the list, the search text or the page.
+// pages of ten tiles and the selection after a reload.
 
 #include "core/json.h"
+#include "widgets/record_list_model.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -35,50 +35,50 @@ qint64 itemDateMs(const Json &item);
 // The query the list filters by: the search text, trimmed and in lower case.
 QString queryOf(const QString &searchText);
 
-// The texts a search looks at: the values of keys (absent and null values left out), or every
-// value of the item when keys is empty. Texts are in lower case. Numbers and booleans give
-// their text form; nulls give nothing; a nested list or object gives the texts of its values.
-QStringList searchTexts(const Json &item, const QStringList &keys);
-
-// Whether an item matches a query (queryOf): an empty query matches everything.
-bool matchesSearch(const Json &item, const QString &query, const QStringList &keys);
-bool matchesTexts(const QStringList &texts, const QString &query);
-
-// The items' indices ordered newest first by itemDate. Items with the same date keep their
-// loaded order.
-std::vector<int> newestFirst(const std::vector<Json> &items);
-
-// Paging: how many of matches are shown on page, and how many remain for "Load more".
-int shownCount(int page, int matches);
-int remainingCount(int page, int matches);
-
 // The selection after the list changed: the ids still selectable, in their selected order.
 QStringList prunedSelection(const QStringList &selected, const QSet<QString> &selectable);
 
-// One loaded register, prepared for repeated filtering: the items newest first, each with its
-// search texts and id.
-class Register
+// The list's models, stacked as the screen kit stacks them: the loaded items, the matches of
+// the search newest first (items with the same date keep their loaded order), and the pages
+// of ten that are shown.
+//
+// The search looks at the values of the search keys (absent and null values left out), or at
+// every value of an item when there are none, as texts in lower case: numbers and booleans by
+// their text form, a nested list or object by the texts of its values. A search text is
+// trimmed first; an empty one matches everything.
+class ListModels
 {
 public:
-    Register() = default;
-    Register(std::vector<Json> items, const QStringList &searchKeys);
+    explicit ListModels(QObject *parent);
 
-    int size() const { return int(m_items.size()); }
-    bool isEmpty() const { return m_items.empty(); }
-    // In newest-first order.
-    const Json &item(int position) const { return m_items[size_t(m_order[size_t(position)])]; }
-    QString idAt(int position) const { return m_ids[size_t(m_order[size_t(position)])]; }
+    RecordListModel *items() const { return m_items; }
+    RecordFilterModel *matches() const { return m_matches; }
+    RecordPager *pages() const { return m_pages; }
 
-    // The positions (newest first) of the items that match query.
-    std::vector<int> matches(const QString &query) const;
-    // The ids of those positions, without empty ones.
-    QSet<QString> idsOf(const std::vector<int> &positions) const;
+    void setSearchKeys(const QStringList &keys);
+    // Replaces the items and goes back to the first page.
+    void setItems(JsonList items);
+    void clear();
+    // The typed search text; a change of what it searches for goes back to the first page.
+    void setSearchText(const QString &typed);
+
+    int matchCount() const;
+    int shownCount() const;
+    int remaining() const;
+    // The pages shown, from 1.
+    int page() const;
+    void loadMore();
+    void firstPage();
+
+    // The item of a shown row.
+    const Json &shownItem(int row) const;
+    // The ids of every match, in their order, without empty ones or repeats.
+    QStringList matchIds() const;
 
 private:
-    std::vector<Json> m_items;
-    std::vector<int> m_order;
-    std::vector<QStringList> m_texts;
-    std::vector<QString> m_ids;
+    RecordListModel *m_items;
+    RecordFilterModel *m_matches;
+    RecordPager *m_pages;
 };
 
 } // namespace featureList

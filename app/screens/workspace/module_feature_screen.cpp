@@ -147,19 +147,19 @@ QString ModuleFeatureScreen::accessToken() const
 
 bool ModuleFeatureScreen::bulkActive() const
 {
-    return featureRights::canBulkSelect(m_config, role()) && !m_matches.empty();
+    return featureRights::canBulkSelect(m_config, role()) && matchCount() > 0;
 }
 
 int ModuleFeatureScreen::shownCount() const
 {
-    return featureList::shownCount(m_page, matchCount());
+    return m_state == State::content ? m_models.shownCount() : 0;
 }
 
 const Json *ModuleFeatureScreen::itemAt(int row) const
 {
     if (m_state != State::content || row < 0 || row >= shownCount())
         return nullptr;
-    return &m_register.item(m_matches[size_t(row)]);
+    return &m_models.shownItem(row);
 }
 
 // ---- Loading ----------------------------------------------------------------------------------
@@ -186,7 +186,7 @@ void ModuleFeatureScreen::reload()
 
 void ModuleFeatureScreen::onRefreshStarting()
 {
-    m_page = 1;
+    m_models.firstPage();
     m_selectMode = false;
     m_selected.clear();
     rebuildList();
@@ -195,7 +195,7 @@ void ModuleFeatureScreen::onRefreshStarting()
 QCoro::Task<JsonList> ModuleFeatureScreen::fetchItems()
 {
     // Every load starts again from page 1.
-    m_page = 1;
+    m_models.firstPage();
     const QString token = accessToken();
     if (token.isEmpty())
         return noItems(); // signed out: an empty list at once, and no request
@@ -205,10 +205,11 @@ QCoro::Task<JsonList> ModuleFeatureScreen::fetchItems()
 
 bool ModuleFeatureScreen::applyLoaded(JsonList &items)
 {
-    m_register = featureList::Register(std::move(items), m_config.searchBar ? m_config.searchKeys : QStringList());
-    setState(m_register.isEmpty() ? State::empty : State::content);
+    m_models.setItems(std::move(items));
+    const bool any = m_models.items()->rowCount() > 0;
+    setState(any ? State::content : State::empty);
     rebuildList();
-    return !m_register.isEmpty();
+    return any;
 }
 
 void ModuleFeatureScreen::onPageState()
@@ -226,8 +227,6 @@ void ModuleFeatureScreen::onPageState()
 void ModuleFeatureScreen::setState(State state)
 {
     m_state = state;
-    if (state != State::content)
-        m_matches.clear();
     updateBarActions();
     updateBulkBar();
 }
@@ -457,9 +456,9 @@ void ModuleFeatureScreen::rebuildList()
         updateBulkBar();
         return;
     }
-    const QString query = m_config.searchBar ? featureList::queryOf(m_search->text()) : QString();
-    m_matches = m_register.matches(query);
-    const QSet<QString> selectable = m_register.idsOf(m_matches);
+    m_models.setSearchText(m_config.searchBar ? m_search->text() : QString());
+    const QStringList ids = m_models.matchIds();
+    const QSet<QString> selectable(ids.begin(), ids.end());
     const QStringList kept = featureList::prunedSelection(m_selected, selectable);
     if (kept.size() != m_selected.size()) {
         m_selected = kept;
@@ -471,8 +470,8 @@ void ModuleFeatureScreen::rebuildList()
     QList<FeatureTile> tiles;
     tiles.reserve(shown + 1);
     for (int i = 0; i < shown; ++i)
-        tiles << tileFor(m_register.item(m_matches[size_t(i)]), bulk);
-    if (const int remaining = featureList::remainingCount(m_page, matchCount()); remaining > 0) {
+        tiles << tileFor(m_models.shownItem(i), bulk);
+    if (const int remaining = m_models.remaining(); remaining > 0) {
         FeatureTile more;
         more.kind = FeatureTile::Kind::loadMore;
         more.remaining = remaining;
@@ -491,7 +490,7 @@ void ModuleFeatureScreen::updateBulkBar()
     m_bulkBar->parentWidget()->setVisible(show);
     if (!show)
         return;
-    const int total = int(m_register.idsOf(m_matches).size());
+    const int total = int(m_models.matchIds().size());
     m_bulkCount->setText(QStringLiteral("%1 selected of %2").arg(m_selected.size()).arg(total));
     m_bulkDelete->setEnabled(!m_selected.isEmpty() && !m_bulkRunning);
 }
@@ -570,7 +569,7 @@ void ModuleFeatureScreen::setChecked(const QString &id, bool checked)
 
 void ModuleFeatureScreen::loadMore()
 {
-    ++m_page;
+    m_models.loadMore();
     rebuildList();
 }
 
@@ -584,13 +583,7 @@ void ModuleFeatureScreen::toggleSelectMode()
 
 void ModuleFeatureScreen::selectAll()
 {
-    QStringList all;
-    for (int position : m_matches) {
-        const QString id = m_register.idAt(position);
-        if (!id.isEmpty() && !all.contains(id))
-            all << id;
-    }
-    m_selected = all;
+    m_selected = m_models.matchIds();
     rebuildList();
 }
 
@@ -603,7 +596,7 @@ void ModuleFeatureScreen::clearSelection()
 
 void ModuleFeatureScreen::onSearchChanged()
 {
-    m_page = 1;
+    m_models.firstPage();
     m_selectMode = false;
     m_selected.clear();
     rebuildList();

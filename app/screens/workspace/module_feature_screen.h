@@ -66,10 +66,10 @@ public:
 
     // What the screen shows now.
     State state() const { return m_state; }
-    int page() const { return m_page; }
+    int page() const { return m_models.page(); }
     bool selectMode() const { return m_selectMode; }
     QStringList selectedIds() const { return m_selected; }
-    int matchCount() const { return int(m_matches.size()); }
+    int matchCount() const { return m_state == State::content ? m_models.matchCount() : 0; }
     int shownCount() const;
     FeatureTileView *listView() const { return m_list; }
     // The item shown in a row of the list.
@@ -146,9 +146,7 @@ private:
     bool m_formOpening = false;
     std::optional<QString> m_loadedToken;
 
-    featureList::Register m_register;
-    std::vector<int> m_matches; // positions in m_register
-    int m_page = 1;
+    featureList::ListModels m_models{this};
     bool m_selectMode = false;
     QStringList m_selected;
     QSet<QString> m_busy; // ids with an action in flight

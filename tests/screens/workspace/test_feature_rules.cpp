@@ -351,10 +351,10 @@ private slots:
             jsonOf(R"({"id":"undated-2"})"),
             jsonOf(R"({"id":"june","from_date":"2024-06-10"})"),
         };
-        QStringList order;
-        for (int i : featureList::newestFirst(items))
-            order << json::textOf(items[size_t(i)], {"id"});
-        QCOMPARE(order, (QStringList{"jan-local", "jan-utc", "june", "may", "undated", "undated-2"}));
+        QObject owner;
+        featureList::ListModels list(&owner);
+        list.setItems(items);
+        QCOMPARE(list.matchIds(), (QStringList{"jan-local", "jan-utc", "june", "may", "undated", "undated-2"}));
     }
 
     // ---- List: search ---------------------------------------------------------------------
@@ -387,29 +387,67 @@ private slots:
         QFETCH(QByteArray, item);
         QFETCH(QStringList, keys);
         QFETCH(QString, typed);
-        QTEST(featureList::matchesSearch(*parseJson(item), featureList::queryOf(typed), keys), "matches");
+        QObject owner;
+        featureList::ListModels list(&owner);
+        list.setSearchKeys(keys);
+        list.setItems({*parseJson(item)});
+        list.setSearchText(typed);
+        QTEST(list.matchCount() == 1, "matches");
     }
 
     void paging_data()
     {
-        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("loadMore"); // times "Load more" is pressed
         QTest::addColumn<int>("matches");
+        QTest::addColumn<int>("page");
         QTest::addColumn<int>("shown");
         QTest::addColumn<int>("remaining");
-        QTest::newRow("25 on page 1") << 1 << 25 << 10 << 15;
-        QTest::newRow("25 on page 2") << 2 << 25 << 20 << 5;
-        QTest::newRow("25 on page 3") << 3 << 25 << 25 << 0;
-        QTest::newRow("exactly 10") << 1 << 10 << 10 << 0;
-        QTest::newRow("11") << 1 << 11 << 10 << 1;
-        QTest::newRow("none") << 1 << 0 << 0 << 0;
-        QTest::newRow("page beyond the end") << 5 << 12 << 12 << 0;
+        QTest::newRow("25 on page 1") << 0 << 25 << 1 << 10 << 15;
+        QTest::newRow("25 on page 2") << 1 << 25 << 2 << 20 << 5;
+        QTest::newRow("25 on page 3") << 2 << 25 << 3 << 25 << 0;
+        QTest::newRow("exactly 10") << 0 << 10 << 1 << 10 << 0;
+        QTest::newRow("11") << 0 << 11 << 1 << 10 << 1;
+        QTest::newRow("none") << 0 << 0 << 1 << 0 << 0;
+        QTest::newRow("no page beyond the end") << 4 << 12 << 2 << 12 << 0;
     }
     void paging()
     {
-        QFETCH(int, page);
+        QFETCH(int, loadMore);
         QFETCH(int, matches);
-        QTEST(featureList::shownCount(page, matches), "shown");
-        QTEST(featureList::remainingCount(page, matches), "remaining");
+        QObject owner;
+        featureList::ListModels list(&owner);
+        JsonList items;
+        for (int i = 0; i < matches; ++i)
+            items.push_back(Json{{"id", i}});
+        list.setItems(std::move(items));
+        for (int i = 0; i < loadMore; ++i)
+            list.loadMore();
+        QTEST(list.page(), "page");
+        QTEST(list.shownCount(), "shown");
+        QTEST(list.remaining(), "remaining");
+    }
+
+    // A new search or a reload goes back to the first page; the same search again keeps it.
+    void pagingAfterChanges()
+    {
+        QObject owner;
+        featureList::ListModels list(&owner);
+        JsonList items;
+        for (int i = 0; i < 30; ++i)
+            items.push_back(Json{{"id", i}, {"title", i % 2 ? "odd" : "even"}});
+        list.setItems(items);
+        list.loadMore();
+        list.setSearchText(QString());
+        QCOMPARE(list.shownCount(), 20);
+        list.setSearchText(QStringLiteral("odd"));
+        QCOMPARE(list.page(), 1);
+        QCOMPARE(list.shownCount(), 10);
+        list.loadMore();
+        list.setSearchText(QStringLiteral(" ODD "));
+        QCOMPARE(list.shownCount(), 15);
+        list.setItems(items);
+        QCOMPARE(list.page(), 1);
+        QCOMPARE(list.shownCount(), 10);
     }
 
     void selectionAfterReload_data()
@@ -430,21 +468,23 @@ private slots:
         QTEST(featureList::prunedSelection(selected, selectable), "kept");
     }
 
-    // The prepared register filters in date order and reports the matches' ids.
+    // The list filters in date order and reports the matches' ids.
     void registerFiltersNewestFirst()
     {
         std::vector<Json> items = {jsonOf(R"({"id":1,"title":"Old book","created_at":"2024-01-01"})"),
                                    jsonOf(R"({"title":"No id book","created_at":"2024-06-01"})"),
                                    jsonOf(R"({"id":3,"title":"New book","created_at":"2024-03-01"})"),
                                    jsonOf(R"({"id":4,"title":"Magazine","created_at":"2024-04-01"})")};
-        const featureList::Register reg(std::move(items), {QStringLiteral("title")});
-        const std::vector<int> matches = reg.matches(featureList::queryOf(QStringLiteral("Book")));
+        QObject owner;
+        featureList::ListModels list(&owner);
+        list.setSearchKeys({QStringLiteral("title")});
+        list.setItems(std::move(items));
+        list.setSearchText(QStringLiteral("Book"));
         QStringList titles;
-        for (int p : matches)
-            titles << json::textOf(reg.item(p), {"title"});
+        for (int row = 0; row < list.shownCount(); ++row)
+            titles << json::textOf(list.shownItem(row), {"title"});
         QCOMPARE(titles, (QStringList{"No id book", "New book", "Old book"}));
-        const QSet<QString> ids = reg.idsOf(matches);
-        QCOMPARE(ids, (QSet<QString>{"1", "3"}));
+        QCOMPARE(list.matchIds(), (QStringList{"3", "1"}));
     }
 
     // ---- Registers' item functions ---------------------------------------------------------

@@ -42,7 +42,7 @@ private slots:
             visitors.push_back(Json{{"id", i}, {"name", name}, {"mobile", mobile}, {"purpose", i % 3 ? "Fee enquiry" : "Meeting"},
                                     {"check_in", day(-(i % 30)) + "T09:30:00"}});
             enquiries.push_back(Json{{"id", i}, {"parent_name", name}, {"student_name", "Child " + std::to_string(i)},
-                                     {"mobile", mobile}, {"status", statuses[i % 6]}, {"follow_up_date", day(i % 20 - 10)}});
+                                     {"mobile", mobile}, {"status", statuses[i % 6]}, {"follow_up_date", day(i % 7 - 3)}});
             appointments.push_back(Json{{"id", i}, {"name", name}, {"status", "pending"},
                                         {"appointment_date", day(i % 60 - 30) + "T" + std::to_string(10 + i % 8) + ":00:00"}});
         }

@@ -92,18 +92,24 @@ bool matchesSearch(const OfficeRegister &desc, const Json &record, const QString
 
 office::JsonList filterRegister(const OfficeRegister &desc, const office::JsonList &loaded, const OfficeFilter &filter)
 {
+    // Pointers while filtering and sorting; each kept record is copied once at the end.
     const QString needle = filter.search.toLower();
-    office::JsonList kept;
+    std::vector<const Json *> kept;
+    kept.reserve(loaded.size());
     for (const Json &record : loaded) {
         if (desc.keep && !desc.keep(record, filter))
             continue;
         if (!matchesSearch(desc, record, needle))
             continue;
-        kept.push_back(record);
+        kept.push_back(&record);
     }
     if (desc.sort)
-        kept = desc.sort(std::move(kept), filter);
-    return kept;
+        desc.sort(kept, filter);
+    office::JsonList out;
+    out.reserve(kept.size());
+    for (const Json *record : kept)
+        out.push_back(*record);
+    return out;
 }
 
 // ---- the cards ----------------------------------------------------------------------------------
@@ -378,6 +384,14 @@ OfficeRegisterScreen::OfficeRegisterScreen(OfficeRegister description, AuthProvi
                                     .arg(cssColor(QColor(0xFE, 0xF3, 0xC7)), cssColor(QColor(0x92, 0x40, 0x0E)))
                                     .arg(Corner::button)
                                     .arg(cssFont(Type::bodyEmphasis), cssPadding(Inset::pill)));
+        auto *bannerRow = new QHBoxLayout(m_banner);
+        bannerRow->setContentsMargins(0, 0, 14, 0);
+        bannerRow->addStretch(1);
+        auto *arrow = new QLabel(m_banner);
+        arrow->setObjectName(QStringLiteral("followUpBannerArrow"));
+        arrow->setPixmap(icons::pixmapByName(QStringLiteral("chevron-right"), QColor(0xD9, 0x77, 0x06), 18));
+        arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+        bannerRow->addWidget(arrow);
         m_banner->hide();
         connect(m_banner, &QPushButton::clicked, this, [this] {
             m_followUpOnly = true;
@@ -529,6 +543,14 @@ OfficeRegisterScreen::OfficeRegisterScreen(OfficeRegister description, AuthProvi
 }
 
 OfficeRegisterScreen::~OfficeRegisterScreen() = default;
+
+void OfficeRegisterScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A theme switch: the cards are painted again in the new colours.
+    if (event->type() == QEvent::PaletteChange && m_model)
+        m_model->setCards([this](const Json &record) { return m_desc.card(record, filter(), processDarkFlag()); });
+}
 
 void OfficeRegisterScreen::resizeEvent(QResizeEvent *event)
 {

@@ -154,8 +154,8 @@ struct OfficeRegister
 
     // Whether a record passes the chip and the register's further conditions.
     std::function<bool(const Json &record, const OfficeFilter &filter)> keep;
-    // Sorts the kept records where the register sorts (may also pick them).
-    std::function<office::JsonList(office::JsonList kept, const OfficeFilter &filter)> sort;
+    // Sorts the kept records where the register sorts (may also pick them), in place.
+    std::function<void(std::vector<const Json *> &kept, const OfficeFilter &filter)> sort;
 
     std::function<QString(const OfficeFilter &filter)> emptyText;
     QString emptyIcon;
@@ -278,6 +278,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QCoro::Task<office::JsonList> fetchAll(QString token);

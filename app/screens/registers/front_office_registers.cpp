@@ -129,8 +129,9 @@ OfficeRegister appointmentRegister()
             return !f.day.isEmpty() && read(appointment, {"appointment_date"}).startsWith(f.day);
         return true;
     };
-    r.sort = [](JsonList kept, const OfficeFilter &f) {
-        return f.word == QLatin1String("upcoming") ? upcomingAppointments(kept, f.day) : kept;
+    r.sort = [](std::vector<const Json *> &kept, const OfficeFilter &f) {
+        if (f.word == QLatin1String("upcoming"))
+            keepUpcoming(kept, f.day);
     };
     r.emptyText = [](const OfficeFilter &) { return QStringLiteral("No appointments found"); };
     r.emptyIcon = QStringLiteral("calendar");

@@ -165,18 +165,31 @@ StatusColors appointmentStatusColors(const QString &word, bool dark)
     return blue(dark);
 }
 
-JsonList upcomingAppointments(const JsonList &records, const QString &day)
+void keepUpcoming(std::vector<const Json *> &records, const QString &day)
 {
     std::vector<std::pair<QString, const Json *>> kept;
-    for (const Json &record : records) {
-        QString date = read(record, {"appointment_date"});
+    kept.reserve(records.size());
+    for (const Json *record : records) {
+        QString date = read(*record, {"appointment_date"});
         if (date >= day)
-            kept.emplace_back(std::move(date), &record);
+            kept.emplace_back(std::move(date), record);
     }
     std::stable_sort(kept.begin(), kept.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    records.clear();
+    for (const auto &[date, record] : kept)
+        records.push_back(record);
+}
+
+JsonList upcomingAppointments(const JsonList &records, const QString &day)
+{
+    std::vector<const Json *> kept;
+    kept.reserve(records.size());
+    for (const Json &record : records)
+        kept.push_back(&record);
+    keepUpcoming(kept, day);
     JsonList out;
     out.reserve(kept.size());
-    for (const auto &[date, record] : kept)
+    for (const Json *record : kept)
         out.push_back(*record);
     return out;
 }

@@ -71,6 +71,8 @@ QString appointmentStatusLabel(const QString &word);
 StatusColors appointmentStatusColors(const QString &word, bool dark);
 // "Upcoming": the appointments whose date text is not below the day key, by date text.
 JsonList upcomingAppointments(const JsonList &records, const QString &day);
+// The same over pointers to the records, in place (no record is copied).
+void keepUpcoming(std::vector<const Json *> &records, const QString &day);
 // The types of the add sheet, in order, and their labels (the first letter in upper case).
 QStringList appointmentTypes();
 QString appointmentTypeLabel(const QString &word);

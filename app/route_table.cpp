@@ -17,6 +17,7 @@
 #include "screens/unavailable_screen.h"
 #include "screens/announcements/announcement_screen.h"
 #include "screens/workspace/register_screens.h"
+#include "screens/registers/front_office_registers.h"
 
 #include <vector>
 
@@ -107,9 +108,9 @@ const std::vector<RouteDefinition> &definitions()
         {"/id-cards", unavailable("ID Cards")},
         {"/debug/remote-config", unavailable("Remote Config")},
         {"/register-school", [](const RouteSettings &) -> QWidget * { return new RegisterSchoolScreen; }},
-        {"/office-enquiries", unavailable("Enquiries")},
-        {"/office-visitors", unavailable("Visitors")},
-        {"/office-appointments", unavailable("Appointments")},
+        {"/office-enquiries", withApp("Enquiries", [](MyApp &app) { return new OfficeEnquiryScreen(app.auth()); })},
+        {"/office-visitors", withApp("Visitors", [](MyApp &app) { return new OfficeVisitorsScreen(app.auth()); })},
+        {"/office-appointments", withApp("Appointments", [](MyApp &app) { return new OfficeAppointmentsScreen(app.auth()); })},
         {"/office-complaints", unavailable("Complaints")},
         {"/office-couriers", unavailable("Couriers")},
         {"/office-student-requests", unavailable("Student Requests")},

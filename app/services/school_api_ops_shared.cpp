@@ -233,11 +233,18 @@ QCoro::Task<JsonList> SchoolApiService::getAdminUsers(QString token, QString rol
 
 // ---- Generic records on a caller's path -----------------------------------------------------
 
-QCoro::Task<SchoolApiService::ListPage> SchoolApiService::getFeatureListPage(QString token, QString path)
+QCoro::Task<SchoolApiService::ListPage> SchoolApiService::getFeatureListPage(QString token, QString path,
+                                                                            std::optional<int> pageNumber)
 {
+    if (pageNumber) {
+        const QString number = QString::number(*pageNumber);
+        path += (path.contains(QLatin1Char('?')) ? QStringLiteral("&page=") : QStringLiteral("?page=")) + number;
+    }
     Json body = co_await timedGet(std::move(path), std::move(token));
     ListPage page;
     page.total = extractTotal(body);
+    page.currentPage = extractPageNumber(body, "current_page");
+    page.lastPage = extractPageNumber(body, "last_page");
     page.rows = extractList(std::move(body));
     co_return page;
 }

@@ -208,10 +208,15 @@ JsonList SchoolApiService::extractList(const Json &body)
 
 std::optional<qint64> SchoolApiService::extractTotal(const Json &body)
 {
-    const auto totalOf = [](const Json *object) -> std::optional<qint64> {
+    return extractPageNumber(body, "total");
+}
+
+std::optional<qint64> SchoolApiService::extractPageNumber(const Json &body, std::string_view key)
+{
+    const auto totalOf = [key](const Json *object) -> std::optional<qint64> {
         if (!object || !object->is_object())
             return std::nullopt;
-        const Json *total = json::find(*object, "total");
+        const Json *total = json::find(*object, key);
         if (!total || !total->is_number_integer() || total->get<qint64>() < 0)
             return std::nullopt;
         return total->get<qint64>();

@@ -64,13 +64,16 @@ public:
     // "Request failed. Please try again."; a failure reply that is not JSON raises ApiFormatError.
     QCoro::Task<> submitSchoolRequest(Json form, QString logoPath = {});
     QCoro::Task<JsonList> getFeatureList(QString token, QString path);
-    // The rows of one list reply and, for a page of a paged reply, its "total".
+    // The rows of one list reply and, for a page of a paged reply, its "total", "current_page"
+    // and "last_page". With a page number, that page is asked for (the query "page").
     struct ListPage
     {
         JsonList rows;
         std::optional<qint64> total;
+        std::optional<qint64> currentPage;
+        std::optional<qint64> lastPage;
     };
-    QCoro::Task<ListPage> getFeatureListPage(QString token, QString path);
+    QCoro::Task<ListPage> getFeatureListPage(QString token, QString path, std::optional<int> page = std::nullopt);
     QCoro::Task<Json> getFeatureDetail(QString token, QString path);
     QCoro::Task<Json> createFeatureItem(QString token, QString path, Json body);
     QCoro::Task<Json> updateFeatureItem(QString token, QString path, Json body);
@@ -252,6 +255,9 @@ public:
     // The record count a paged reply announces: a whole, non-negative "total" of the body, of
     // its "meta", of its "data" or of its data's "meta"; none otherwise.
     static std::optional<qint64> extractTotal(const Json &body);
+    // A whole number of the page object (key "current_page", "last_page"…), found where
+    // extractTotal looks.
+    static std::optional<qint64> extractPageNumber(const Json &body, std::string_view key);
     static Json extractMap(const Json &value);
     // The body's "data" when the body is an object whose "data" is not null, else the body.
     static const Json &dataOrBody(const Json &body);

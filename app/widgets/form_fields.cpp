@@ -184,8 +184,16 @@ QString ErrorBox::text() const
 
 // ---- BusyButton --------------------------------------------------------------------------------
 
+namespace {
+// A label is shown as written: "&" is not a mnemonic marker.
+QString literalLabel(const QString &label)
+{
+    return QString(label).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+} // namespace
+
 BusyButton::BusyButton(const QString &label, QWidget *parent)
-    : QPushButton(label, parent), m_label(label), m_ring(new ProgressRing(20, 2, Palette::onFill.pick(false), this))
+    : QPushButton(literalLabel(label), parent), m_label(literalLabel(label)), m_ring(new ProgressRing(20, 2, Palette::onFill.pick(false), this))
 {
     setFixedHeight(kButtonHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -199,7 +207,7 @@ void BusyButton::setBusy(bool busy)
         return;
     m_busy = busy;
     setText(busy ? QString() : m_label);
-    setAccessibleName(m_label);
+    setAccessibleName(QString(m_label).replace(QStringLiteral("&&"), QStringLiteral("&")));
     setEnabled(!busy);
     // A busy button keeps its colour (the style sheet's busy state), only its label turns
     // into the ring.

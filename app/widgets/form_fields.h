@@ -108,7 +108,7 @@ private:
 };
 
 // The main button of a form: full width, 50 high. While busy it is disabled and shows a white
-// progress ring in place of its label.
+// progress ring in place of its label. The label shows as written ("&" is no mnemonic marker).
 class BusyButton : public QPushButton
 {
     Q_OBJECT

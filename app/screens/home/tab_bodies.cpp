@@ -9,6 +9,7 @@
 #include "screens/home/library_tools_tab.h"
 #include "screens/home/more_tab.h"
 #include "screens/home/notification_dots.h"
+#include "screens/registers/front_office_registers.h"
 #include "screens/unavailable_screen.h"
 #include "widgets/form_fields.h"
 #include "widgets/icon_tile.h"
@@ -86,6 +87,18 @@ QWidget *buildTabBody(const TabBody &body, AuthProvider &auth, ThemeProvider &th
                                           QStringLiteral("Assigned transport students will appear here after server integration."),
                                           kUsersIcon);
         break;
+    case TabScreen::officeVisitors: {
+        auto *screen = new OfficeVisitorsScreen(auth);
+        screen->setBackVisible(false);
+        widget = screen;
+        break;
+    }
+    case TabScreen::officeAppointments: {
+        auto *screen = new OfficeAppointmentsScreen(auth);
+        screen->setBackVisible(false);
+        widget = screen;
+        break;
+    }
     case TabScreen::more:
         if (body.more == MorePage::librarian || body.more == MorePage::libraryStaff)
             widget = new LibraryToolsTab(body.more == MorePage::libraryStaff, auth, theme);

@@ -1,0 +1,931 @@
+#include "screens/registers/front_office_frame.h"
+
+#include "context/auth_provider.h"
+#include "core/app_theme.h"
+#include "core/async.h"
+#include "core/dialogs.h"
+#include "core/icons.h"
+#include "core/navigator.h"
+#include "core/overlay.h"
+#include "platform/platform.h"
+#include "services/school_api_paths.h"
+#include "services/school_api_service.h"
+#include "widgets/app_feedback.h"
+#include "widgets/form_builder.h"
+#include "widgets/form_fields.h"
+#include "widgets/loading_page.h"
+#include "widgets/progress_ring.h"
+#include "widgets/top_bar.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qb {
+
+namespace {
+
+constexpr int kGap = 10;      // between cards
+constexpr int kPad = 14;      // inside a card
+constexpr int kTile = 40;     // the icon tile
+constexpr int kRowHeight = 22;
+constexpr int kButtonHeight = 34;
+constexpr int kTagHeight = 22;
+constexpr int kMenuWidth = 180;
+constexpr char32_t kBellIcon = 0xE91F;
+
+// The card list, with room under the last card for the add button.
+class CardListView : public QListView
+{
+public:
+    using QListView::setViewportMargins;
+};
+
+QWidget *centredSpinner(const QString &name)
+{
+    auto *page = new QWidget;
+    page->setObjectName(name);
+    auto *layout = new QVBoxLayout(page);
+    layout->addStretch(1);
+    layout->addWidget(new ProgressRing(36, 4), 0, Qt::AlignCenter);
+    layout->addStretch(1);
+    return page;
+}
+
+QString tokenOf(const AuthProvider *auth)
+{
+    return auth ? auth->accessToken().value_or(QString()) : QString();
+}
+
+bool matchesSearch(const OfficeRegister &desc, const Json &record, const QString &needle)
+{
+    if (needle.isEmpty())
+        return true;
+    for (const OfficeSearchKey &key : desc.searchKeys) {
+        QString value;
+        for (const std::string &name : key.keys) {
+            const Json *found = json::find(record, name);
+            if (!json::isNone(found)) {
+                value = json::text(found);
+                break;
+            }
+        }
+        if (key.caseSensitive ? value.contains(needle) : value.toLower().contains(needle))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+office::JsonList filterRegister(const OfficeRegister &desc, const office::JsonList &loaded, const OfficeFilter &filter)
+{
+    // Pointers while filtering and sorting; each kept record is copied once at the end.
+    const QString needle = filter.search.toLower();
+    std::vector<const Json *> kept;
+    kept.reserve(loaded.size());
+    for (const Json &record : loaded) {
+        if (desc.keep && !desc.keep(record, filter))
+            continue;
+        if (!matchesSearch(desc, record, needle))
+            continue;
+        kept.push_back(&record);
+    }
+    if (desc.sort)
+        desc.sort(kept, filter);
+    office::JsonList out;
+    out.reserve(kept.size());
+    for (const Json *record : kept)
+        out.push_back(*record);
+    return out;
+}
+
+// ---- the cards ----------------------------------------------------------------------------------
+
+OfficeCardModel::OfficeCardModel(QObject *parent) : QAbstractListModel(parent) {}
+
+void OfficeCardModel::setCards(std::function<OfficeCard(const Json &)> build)
+{
+    beginResetModel();
+    m_build = std::move(build);
+    m_cards.assign(m_records.size(), std::nullopt);
+    endResetModel();
+}
+
+void OfficeCardModel::setRecords(office::JsonList records)
+{
+    beginResetModel();
+    m_records = std::move(records);
+    m_cards.assign(m_records.size(), std::nullopt);
+    endResetModel();
+}
+
+const Json &OfficeCardModel::record(int row) const
+{
+    static const Json none;
+    return row >= 0 && row < int(m_records.size()) ? m_records[size_t(row)] : none;
+}
+
+const OfficeCard &OfficeCardModel::card(int row) const
+{
+    static const OfficeCard none;
+    if (row < 0 || row >= int(m_records.size()) || !m_build)
+        return none;
+    std::optional<OfficeCard> &slot = m_cards[size_t(row)];
+    if (!slot)
+        slot = m_build(m_records[size_t(row)]);
+    return *slot;
+}
+
+int OfficeCardModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_records.size());
+}
+
+QVariant OfficeCardModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return card(index.row()).title;
+    return {};
+}
+
+OfficeCardDelegate::OfficeCardDelegate(OfficeCardModel *model, QObject *parent) : QStyledItemDelegate(parent), m_model(model) {}
+
+OfficeCardDelegate::Layout OfficeCardDelegate::layout(const OfficeCard &card, const QRect &row) const
+{
+    Layout out;
+    int height = kPad;
+    if (!card.tag.isEmpty())
+        height += kTagHeight + 8;
+    height += kTile;
+    height += int(card.rows.size()) * kRowHeight + (card.rows.isEmpty() ? 0 : 8);
+    const bool hasControls = !card.buttons.isEmpty() || !card.menuLabel.isEmpty();
+    const int controlsTop = row.top() + kGap / 2 + height + (hasControls ? 4 : 0);
+    if (hasControls)
+        height += 4 + kButtonHeight;
+    height += kPad;
+    out.height = height + kGap;
+    out.card = QRect(row.left() + 2, row.top() + kGap / 2, row.width() - 4, height);
+    const int left = out.card.left() + kPad;
+    const int width = out.card.width() - 2 * kPad;
+    if (!card.buttons.isEmpty()) {
+        const int n = int(card.buttons.size());
+        const int each = (width - (n - 1) * 8) / n;
+        for (int i = 0; i < n; ++i)
+            out.buttons.append(QRect(left + i * (each + 8), controlsTop, each, kButtonHeight));
+    }
+    if (!card.menuLabel.isEmpty())
+        out.menu = QRect(left, controlsTop, std::min(kMenuWidth, width), kButtonHeight);
+    if (!card.badge.isEmpty()) {
+        const int w = QFontMetrics(Type::chip.font()).horizontalAdvance(card.badge) + 20;
+        const int top = out.card.top() + kPad + (card.tag.isEmpty() ? 0 : kTagHeight + 8) + 2;
+        out.badge = QRect(out.card.right() - kPad - w, top, w, 22);
+    }
+    return out;
+}
+
+QSize OfficeCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    // Cards take the viewport's width: the list never scrolls sideways.
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    const int width = std::max(view ? view->viewport()->width() : option.rect.width(), 200);
+    const Layout l = layout(m_model->card(index.row()), QRect(0, 0, width, 0));
+    return {width, l.height};
+}
+
+void OfficeCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const OfficeCard &card = m_model->card(index.row());
+    const Layout l = layout(card, option.rect);
+    const bool dark = processDarkFlag();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+
+    // The panel, its light shadow and, where the card asks, a coloured outline.
+    QColor shadow = Palette::shadow.pick(dark);
+    shadow.setAlphaF(0.06);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(shadow);
+    painter->drawRoundedRect(QRectF(l.card).translated(0, 2), Corner::card, Corner::card);
+    painter->setBrush(Palette::card.pick(dark));
+    painter->setPen(card.outline.isValid() ? QPen(card.outline, 1.5) : QPen(Palette::outline.pick(dark), 1));
+    painter->drawRoundedRect(QRectF(l.card).adjusted(0.5, 0.5, -0.5, -0.5), Corner::card, Corner::card);
+
+    const int left = l.card.left() + kPad;
+    const int right = l.card.right() - kPad;
+    int y = l.card.top() + kPad;
+
+    if (!card.tag.isEmpty()) {
+        const QFont font = Type::chip.font();
+        const QFontMetrics fm(font);
+        const QRect tag(left, y, fm.horizontalAdvance(card.tag) + 36, kTagHeight);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(0xFE, 0xF3, 0xC7));
+        painter->drawRoundedRect(tag, Corner::chip, Corner::chip);
+        painter->drawPixmap(tag.left() + 8, tag.top() + 4, icons::pixmap(kBellIcon, QColor(0xD9, 0x77, 0x06), 14));
+        painter->setPen(QColor(0x92, 0x40, 0x0E));
+        painter->setFont(font);
+        painter->drawText(tag.adjusted(28, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, card.tag);
+        y += kTagHeight + 8;
+    }
+
+    // Top row: the tile, the title and its second line, the badge.
+    const QRect tile(left, y, kTile, kTile);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(Palette::iconSquare.pick(dark));
+    painter->drawRoundedRect(tile, Corner::field, Corner::field);
+    if (!card.icon.isEmpty())
+        painter->drawPixmap(tile.left() + 10, tile.top() + 10, icons::pixmapByName(card.icon, Palette::brand.pick(dark), 20));
+
+    int badgeLeft = right;
+    if (!card.badge.isEmpty()) {
+        const QFont font = Type::chip.font();
+        const QRect badge = l.badge;
+        painter->setBrush(card.badgeColors.background);
+        painter->drawRoundedRect(badge, Corner::chip, Corner::chip);
+        painter->setPen(card.badgeColors.text);
+        painter->setFont(font);
+        painter->drawText(badge, Qt::AlignCenter, card.badge);
+        badgeLeft = badge.left() - 8;
+    }
+    const int textLeft = tile.right() + 12;
+    const int textWidth = std::max(0, badgeLeft - textLeft);
+    {
+        const QFont font = Type::rowTitle.font();
+        const QFontMetrics fm(font);
+        painter->setFont(font);
+        painter->setPen(Palette::primaryText.pick(dark));
+        const int top = card.subtitle.isEmpty() ? y + (kTile - fm.height()) / 2 : y;
+        painter->drawText(QRect(textLeft, top, textWidth, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          fm.elidedText(card.title, Qt::ElideRight, textWidth));
+        if (!card.subtitle.isEmpty()) {
+            const QFont small = Type::small.font();
+            const QFontMetrics sm(small);
+            painter->setFont(small);
+            painter->setPen(Palette::secondaryText.pick(dark));
+            painter->drawText(QRect(textLeft, y + fm.height() + 2, textWidth, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                              sm.elidedText(card.subtitle, Qt::ElideRight, textWidth));
+        }
+    }
+    y += kTile + 8;
+
+    // The rows: a small icon and one line.
+    const QFont rowFont = Type::small.font();
+    const QFontMetrics rm(rowFont);
+    painter->setFont(rowFont);
+    for (const OfficeCard::Row &row : card.rows) {
+        if (!row.icon.isEmpty())
+            painter->drawPixmap(left, y + (kRowHeight - 14) / 2, icons::pixmapByName(row.icon, Palette::secondaryText.pick(dark), 14));
+        painter->setPen(Palette::primaryText.pick(dark));
+        const int w = right - left - 22;
+        painter->drawText(QRect(left + 22, y, w, kRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                          rm.elidedText(row.text, Qt::ElideRight, w));
+        y += kRowHeight;
+    }
+
+    // The action buttons or the status menu's control.
+    const QFont buttonFont = Type::bodyStrong.font();
+    painter->setFont(buttonFont);
+    for (int i = 0; i < l.buttons.size(); ++i) {
+        const OfficeAction &action = card.buttons.at(i);
+        const QColor color = action.color.isValid() ? action.color : Palette::brand.pick(dark);
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(color, 1.2));
+        painter->drawRoundedRect(QRectF(l.buttons.at(i)).adjusted(0.5, 0.5, -0.5, -0.5), Corner::button, Corner::button);
+        painter->drawText(l.buttons.at(i), Qt::AlignCenter, action.label);
+    }
+    if (!card.menuLabel.isEmpty()) {
+        const QColor color = Palette::brand.pick(dark);
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(Palette::outline.pick(dark), 1.2));
+        painter->drawRoundedRect(QRectF(l.menu).adjusted(0.5, 0.5, -0.5, -0.5), Corner::button, Corner::button);
+        painter->drawPixmap(l.menu.left() + 10, l.menu.center().y() - 7, icons::pixmapByName(QStringLiteral("edit-2"), color, 14));
+        painter->drawPixmap(l.menu.right() - 24, l.menu.center().y() - 7, icons::pixmapByName(QStringLiteral("chevron-down"), color, 14));
+        painter->setPen(color);
+        painter->drawText(l.menu.adjusted(28, 0, -28, 0), Qt::AlignCenter, card.menuLabel);
+    }
+    painter->restore();
+}
+
+bool OfficeCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                     const QModelIndex &index)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            const OfficeCard &card = m_model->card(index.row());
+            const Layout l = layout(card, option.rect);
+            const QPoint at = mouse->position().toPoint();
+            for (int i = 0; i < l.buttons.size(); ++i) {
+                if (l.buttons.at(i).contains(at)) {
+                    emit buttonClicked(index.row(), i);
+                    return true;
+                }
+            }
+            if (!card.menuLabel.isEmpty() && l.menu.contains(at)) {
+                emit menuClicked(index.row(), mouse->globalPosition().toPoint());
+                return true;
+            }
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+// ---- the screen ---------------------------------------------------------------------------------
+
+OfficeRegisterScreen::OfficeRegisterScreen(OfficeRegister description, AuthProvider &auth, QWidget *parent)
+    : QWidget(parent), m_desc(std::move(description)), m_auth(&auth), m_api(std::make_shared<SchoolApiService>()),
+      m_word(m_desc.initialWord)
+{
+    setObjectName(m_desc.objectName);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_bar = new TopBar(m_desc.title, true, {}, this);
+    m_bar->setObjectName(QStringLiteral("registerTopBar"));
+    connect(m_bar, &TopBar::backRequested, this, [] {
+        if (Navigator *nav = Navigator::instance())
+            nav->pop();
+    });
+    auto *add = new QAction(QStringLiteral("Add"), this);
+    add->setObjectName(QStringLiteral("add"));
+    add->setToolTip(m_desc.addTooltip.isEmpty() ? m_desc.addButtonLabel : m_desc.addTooltip);
+    connect(add, &QAction::triggered, this, &OfficeRegisterScreen::showAddSheet);
+    layout->addWidget(m_bar);
+
+    auto *strip = new QWidget(this);
+    strip->setObjectName(QStringLiteral("filterStrip"));
+    auto *stripLayout = new QVBoxLayout(strip);
+    stripLayout->setContentsMargins(16, 12, 16, 4);
+    stripLayout->setSpacing(8);
+
+    if (m_desc.bannerCount) {
+        m_banner = new QPushButton(strip);
+        m_banner->setObjectName(QStringLiteral("followUpBanner"));
+        m_banner->setCursor(Qt::PointingHandCursor);
+        m_banner->setIcon(icons::icon(kBellIcon, QColor(0xD9, 0x77, 0x06), 18));
+        m_banner->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; "
+                                               "text-align: left; %4 %5 }")
+                                    .arg(cssColor(QColor(0xFE, 0xF3, 0xC7)), cssColor(QColor(0x92, 0x40, 0x0E)))
+                                    .arg(Corner::button)
+                                    .arg(cssFont(Type::bodyEmphasis), cssPadding(Inset::pill)));
+        auto *bannerRow = new QHBoxLayout(m_banner);
+        bannerRow->setContentsMargins(0, 0, 14, 0);
+        bannerRow->addStretch(1);
+        auto *arrow = new QLabel(m_banner);
+        arrow->setObjectName(QStringLiteral("followUpBannerArrow"));
+        arrow->setPixmap(icons::pixmapByName(QStringLiteral("chevron-right"), QColor(0xD9, 0x77, 0x06), 18));
+        arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+        bannerRow->addWidget(arrow);
+        m_banner->hide();
+        connect(m_banner, &QPushButton::clicked, this, [this] {
+            m_followUpOnly = true;
+            chipChosen(QStringLiteral("all"));
+        });
+        stripLayout->addWidget(m_banner);
+    }
+
+    if (!m_desc.searchHint.isEmpty()) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(8);
+        m_search = makeInputField(strip, QStringLiteral("searchField"), m_desc.searchHint, QStringLiteral("search"));
+        connect(m_search, &QLineEdit::textChanged, this, &OfficeRegisterScreen::applyFilter);
+        row->addWidget(m_search, 1);
+        if (m_desc.bannerCount) {
+            m_clearFollowUp = new QToolButton(strip);
+            m_clearFollowUp->setObjectName(QStringLiteral("clearFollowUpButton"));
+            m_clearFollowUp->setToolTip(QStringLiteral("Show every enquiry"));
+            m_clearFollowUp->setIcon(QIcon(icons::pixmapByName(QStringLiteral("x"), Palette::secondaryText.pick(), 18)));
+            setStyleProperty(m_clearFollowUp, "plain", true);
+            m_clearFollowUp->hide();
+            connect(m_clearFollowUp, &QToolButton::clicked, this, [this] {
+                m_followUpOnly = false;
+                applyFilter();
+            });
+            row->addWidget(m_clearFollowUp);
+        }
+        stripLayout->addLayout(row);
+    }
+
+    if (!m_desc.chips.isEmpty()) {
+        auto *chipRow = new QWidget;
+        chipRow->setObjectName(QStringLiteral("chipRow"));
+        auto *chips = new QHBoxLayout(chipRow);
+        chips->setContentsMargins(0, 0, 0, 0);
+        chips->setSpacing(8);
+        auto *group = new QButtonGroup(this);
+        group->setExclusive(true);
+        for (const OfficeChip &chip : std::as_const(m_desc.chips)) {
+            auto *button = new QPushButton(chip.label, chipRow);
+            button->setObjectName(QStringLiteral("chip_") + chip.word);
+            button->setCheckable(true);
+            button->setChecked(chip.word == m_word);
+            button->setCursor(Qt::PointingHandCursor);
+            setStyleProperty(button, "chip", true);
+            button->setStyleSheet(QStringLiteral("QPushButton:checked { background: palette(highlight); "
+                                                 "color: palette(highlighted-text); border-color: palette(highlight); }"));
+            group->addButton(button);
+            const QString word = chip.word;
+            connect(button, &QPushButton::clicked, this, [this, word] { chipChosen(word); });
+            chips->addWidget(button);
+            m_chips.append(button);
+        }
+        chips->addStretch(1);
+        auto *scroll = new QScrollArea(strip);
+        scroll->setObjectName(QStringLiteral("chipScroll"));
+        scroll->setWidget(chipRow);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        scroll->setFixedHeight(chipRow->sizeHint().height() + 14);
+        scroll->viewport()->setAutoFillBackground(false);
+        chipRow->setAutoFillBackground(false);
+        stripLayout->addWidget(scroll);
+    }
+    layout->addWidget(strip);
+
+    // The body.
+    m_model = new OfficeCardModel(this);
+    m_model->setCards([this](const Json &record) { return m_desc.card(record, filter(), processDarkFlag()); });
+    auto *list = new CardListView;
+    m_list = list;
+    m_list->setObjectName(QStringLiteral("registerList"));
+    m_list->setModel(m_model);
+    m_delegate = new OfficeCardDelegate(m_model, m_list);
+    m_list->setItemDelegate(m_delegate);
+    m_list->setProperty("cards", true);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSpacing(0);
+    list->setViewportMargins(14, 4, 14, 72);
+    m_list->setMouseTracking(true);
+    connect(m_delegate, &OfficeCardDelegate::buttonClicked, this, &OfficeRegisterScreen::runAction);
+    connect(m_delegate, &OfficeCardDelegate::menuClicked, this, &OfficeRegisterScreen::openMenu);
+
+    m_emptyPanel = new QWidget;
+    m_emptyPanel->setObjectName(QStringLiteral("emptyPanel"));
+    {
+        auto *column = new QVBoxLayout(m_emptyPanel);
+        column->addStretch(1);
+        auto *tile = new QLabel;
+        tile->setObjectName(QStringLiteral("emptyTile"));
+        tile->setFixedSize(72, 72);
+        tile->setAlignment(Qt::AlignCenter);
+        if (!m_desc.emptyIcon.isEmpty())
+            tile->setPixmap(icons::pixmapByName(m_desc.emptyIcon, Palette::brand.pick(), 32));
+        tile->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
+                                .arg(cssColor(withOpacity(Palette::brand.pick(), 0.1)))
+                                .arg(Corner::panel));
+        column->addWidget(tile, 0, Qt::AlignHCenter);
+        column->addSpacing(14);
+        m_emptyText = new QLabel;
+        m_emptyText->setObjectName(QStringLiteral("emptyText"));
+        m_emptyText->setAlignment(Qt::AlignCenter);
+        m_emptyText->setStyleSheet(cssFont(Type::panelTitle) + QStringLiteral("color: %1;").arg(cssColor(Palette::secondaryText.pick())));
+        column->addWidget(m_emptyText);
+        column->addStretch(2);
+    }
+    m_body = new QStackedWidget;
+    m_body->setObjectName(QStringLiteral("registerBody"));
+    m_body->addWidget(m_list);
+    m_body->addWidget(m_emptyPanel);
+
+    m_page = new LoadingPage;
+    m_page->setPlaceholder(centredSpinner(QStringLiteral("loadingSpinner")));
+    m_page->setContent(m_body);
+    m_page->setLoad<office::JsonList>([this] { return fetchAll(tokenOf(m_auth)); },
+                                      [this](office::JsonList &rows) {
+                                          m_loaded = std::move(rows);
+                                          applyFilter();
+                                          return true;
+                                      });
+    connect(m_page, &LoadingPage::stateChanged, this, &OfficeRegisterScreen::refreshBanner);
+    m_bar->addAction(m_page->refreshAction(), QStringLiteral("refresh-cw"));
+    m_bar->addAction(add, QStringLiteral("plus"));
+
+    m_outer = new QStackedWidget(this);
+    m_outer->setObjectName(QStringLiteral("registerOuter"));
+    m_outer->addWidget(centredSpinner(QStringLiteral("firstSpinner")));
+    m_outer->addWidget(m_page);
+    layout->addWidget(m_outer, 1);
+
+    m_fab = new QPushButton(m_desc.addButtonLabel, this);
+    m_fab->setObjectName(QStringLiteral("addFab"));
+    m_fab->setIcon(QIcon(icons::pixmapByName(m_desc.addButtonIcon, Palette::onFill.pick(), 18)));
+    m_fab->setCursor(Qt::PointingHandCursor);
+    m_fab->setStyleSheet(QStringLiteral("QPushButton { background: palette(highlight); color: palette(highlighted-text); "
+                                        "border: none; border-radius: %1px; %2 %3 }")
+                             .arg(Corner::panel)
+                             .arg(cssFont(Type::buttonStrong), cssPadding(QMargins(18, 12, 20, 12))));
+    m_fab->adjustSize();
+    connect(m_fab, &QPushButton::clicked, this, &OfficeRegisterScreen::showAddSheet);
+
+    load();
+}
+
+OfficeRegisterScreen::~OfficeRegisterScreen() = default;
+
+void OfficeRegisterScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A theme switch: the cards are painted again in the new colours.
+    if (event->type() == QEvent::PaletteChange && m_model)
+        m_model->setCards([this](const Json &record) { return m_desc.card(record, filter(), processDarkFlag()); });
+}
+
+void OfficeRegisterScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_fab->adjustSize();
+    m_fab->move(width() - m_fab->width() - 20, height() - m_fab->height() - 20);
+    m_fab->raise();
+}
+
+OfficeFilter OfficeRegisterScreen::filter() const
+{
+    OfficeFilter f;
+    f.word = m_word;
+    f.search = m_search ? m_search->text() : QString();
+    f.day = office::dayKey(platform::clock().now());
+    f.followUpOnly = m_followUpOnly;
+    return f;
+}
+
+bool OfficeRegisterScreen::isLoading() const
+{
+    return !m_started || m_page->isLoading();
+}
+
+QString OfficeRegisterScreen::errorText() const
+{
+    return m_page->state() == LoadingPage::State::failed ? m_page->failureText() : QString();
+}
+
+void OfficeRegisterScreen::setBackVisible(bool visible)
+{
+    m_bar->setBackVisible(visible);
+}
+
+void OfficeRegisterScreen::load()
+{
+    if (tokenOf(m_auth).isEmpty())
+        return; // nothing changes; before the first load the spinner stays
+    m_started = true;
+    m_outer->setCurrentWidget(m_page);
+    m_page->load();
+}
+
+QCoro::Task<office::JsonList> OfficeRegisterScreen::fetchAll(QString token)
+{
+    // Only locals after the first wait: the screen may be gone when a page arrives.
+    const std::shared_ptr<SchoolApiService> api = m_api;
+    const QString path = m_desc.path;
+    SchoolApiService::ListPage first = co_await api->getFeatureListPage(token, path);
+    office::JsonList rows = std::move(first.rows);
+    if (first.currentPage && first.lastPage) {
+        for (qint64 next = *first.currentPage + 1; next <= *first.lastPage; ++next) {
+            SchoolApiService::ListPage page = co_await api->getFeatureListPage(token, path, int(next));
+            if (page.rows.empty())
+                break; // a page count that runs past the records
+            for (Json &row : page.rows)
+                rows.push_back(std::move(row));
+        }
+    }
+    co_return rows;
+}
+
+void OfficeRegisterScreen::applyFilter()
+{
+    const OfficeFilter f = filter();
+    office::JsonList kept = filterRegister(m_desc, m_loaded, f);
+    const bool empty = kept.empty();
+    m_model->setRecords(std::move(kept));
+    if (m_emptyText && m_desc.emptyText)
+        m_emptyText->setText(m_desc.emptyText(f));
+    m_body->setCurrentWidget(empty ? m_emptyPanel : static_cast<QWidget *>(m_list));
+    for (QPushButton *chip : std::as_const(m_chips))
+        chip->setChecked(chip->objectName() == QStringLiteral("chip_") + m_word);
+    refreshBanner();
+    emit filtered();
+}
+
+void OfficeRegisterScreen::chipChosen(const QString &word)
+{
+    m_word = word;
+    applyFilter();
+}
+
+void OfficeRegisterScreen::refreshBanner()
+{
+    if (m_clearFollowUp)
+        m_clearFollowUp->setVisible(m_followUpOnly);
+    if (!m_banner)
+        return;
+    const int count = m_desc.bannerCount(m_loaded, office::dayKey(platform::clock().now()));
+    m_banner->setVisible(count > 0 && !isLoading());
+    if (count > 0)
+        m_banner->setText(m_desc.bannerText(count));
+}
+
+void OfficeRegisterScreen::showFailure(const QString &prefix, const QString &text)
+{
+    FloatingSnackBar::show(SnackBarRequest::plain(prefix + text));
+}
+
+void OfficeRegisterScreen::runAction(int row, int button)
+{
+    const OfficeCard &card = m_model->card(row);
+    if (button < 0 || button >= card.buttons.size())
+        return;
+    const OfficeAction action = card.buttons.at(button);
+    const Json record = m_model->record(row);
+    if (action.kind == OfficeActionKind::checkOut)
+        checkOut(record);
+    else
+        updateStatus(record, action.word);
+}
+
+void OfficeRegisterScreen::openMenu(int row, QPoint globalPos)
+{
+    const OfficeCard &card = m_model->card(row);
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("statusMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const Json record = m_model->record(row);
+    for (const OfficeAction &action : card.menu) {
+        QAction *item = menu->addAction(action.label);
+        item->setObjectName(QStringLiteral("status_") + action.word);
+        const QString word = action.word;
+        connect(item, &QAction::triggered, this, [this, record, word] { updateStatus(record, word); });
+    }
+    menu->popup(globalPos);
+}
+
+QPoint OfficeRegisterScreen::actionPoint(int row, int button) const
+{
+    const QModelIndex index = m_model->index(row);
+    if (!index.isValid())
+        return {};
+    const OfficeCardDelegate::Layout l = m_delegate->layout(m_model->card(row), m_list->visualRect(index));
+    if (button < 0)
+        return l.menu.isValid() ? l.menu.center() : QPoint();
+    return button < l.buttons.size() ? l.buttons.at(button).center() : QPoint();
+}
+
+void OfficeRegisterScreen::updateStatus(const Json &record, const QString &word)
+{
+    if (tokenOf(m_auth).isEmpty())
+        return;
+    if (office::read(record, {"id"}).isEmpty())
+        return;
+    launch(runStatus(record, word), QStringLiteral("register status"));
+}
+
+QCoro::Task<> OfficeRegisterScreen::runStatus(Json record, QString word)
+{
+    QPointer<OfficeRegisterScreen> self(this);
+    const std::shared_ptr<SchoolApiService> api = m_api;
+    const QString token = tokenOf(m_auth);
+    const QString path = m_desc.path + QLatin1Char('/') + api::seg(office::read(record, {"id"}));
+    Json body = Json::object();
+    body["status"] = ss(word);
+    QString failure;
+    bool ok = true;
+    try {
+        co_await api->updateFeatureItem(token, path, std::move(body));
+    } catch (...) {
+        ok = false;
+        failure = describeException(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (ok)
+        load();
+    else
+        showFailure(QStringLiteral("Failed: "), failure);
+    emit actionFinished(ok);
+}
+
+void OfficeRegisterScreen::checkOut(const Json &record)
+{
+    if (tokenOf(m_auth).isEmpty())
+        return;
+    if (office::read(record, {"id"}).isEmpty())
+        return;
+    launch(runCheckOut(record), QStringLiteral("visitor check-out"));
+}
+
+QCoro::Task<> OfficeRegisterScreen::runCheckOut(Json record)
+{
+    QPointer<OfficeRegisterScreen> self(this);
+    const std::shared_ptr<SchoolApiService> api = m_api;
+    const QString token = tokenOf(m_auth);
+    const QString id = office::read(record, {"id"});
+    QString failure;
+    bool ok = true;
+    try {
+        co_await api->checkoutVisitor(token, id);
+    } catch (...) {
+        ok = false;
+        failure = describeException(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (ok)
+        load();
+    else
+        showFailure(QStringLiteral("Check-out failed: "), failure);
+    emit actionFinished(ok);
+}
+
+void OfficeRegisterScreen::showAddSheet()
+{
+    Navigator *nav = Navigator::instance();
+    if (!nav || !m_auth)
+        return;
+    QPointer<OfficeRegisterScreen> self(this);
+    auto *sheet = new OfficeAddSheet(m_desc, *m_auth, [self] {
+        if (self)
+            self->load();
+    });
+    nav->overlay()->openSheet(sheet, ModalOptions{.dismissible = true, .objectName = QStringLiteral("registerSheetScrim")});
+}
+
+// ---- the add sheet ------------------------------------------------------------------------------
+
+OfficeAddSheet::OfficeAddSheet(const OfficeRegister &description, AuthProvider &auth, std::function<void()> reload,
+                               QWidget *parent)
+    : QWidget(parent), m_desc(description), m_auth(&auth), m_reload(std::move(reload))
+{
+    setObjectName(QStringLiteral("registerSheet"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("registerSheetScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *inner = new QWidget;
+    inner->setAutoFillBackground(false);
+    auto *column = new QVBoxLayout(inner);
+    column->setContentsMargins(24, 20, 24, 20);
+    column->setSpacing(12);
+    auto *heading = new QLabel(m_desc.sheetTitle, inner);
+    heading->setObjectName(QStringLiteral("sheetTitle"));
+    heading->setStyleSheet(cssFont(Type::sheetTitle));
+    column->addWidget(heading);
+
+    m_form = new FormBuilder(m_desc.submitLabel, m_desc.submitObjectName, inner);
+    const QDateTime now = platform::clock().now();
+    for (const OfficeSheetItem &item : std::as_const(m_desc.sheetItems)) {
+        if (item.field) {
+            m_form->addField(*item.field);
+            continue;
+        }
+        if (!item.line)
+            continue;
+        const OfficePickLine line = *item.line;
+        if (line.initial) {
+            const QVariant value = line.initial(now);
+            if (value.isValid())
+                m_picks.insert(line.name, value);
+        }
+        auto *button = new QPushButton;
+        button->setObjectName(line.name);
+        button->setCursor(Qt::PointingHandCursor);
+        setStyleProperty(button, "fieldRow", true);
+        auto *rowLayout = new QHBoxLayout(button);
+        rowLayout->setContentsMargins(14, 8, 14, 8);
+        auto *icon = new QLabel;
+        icon->setPixmap(icons::pixmapByName(line.kind == OfficePickLine::Kind::date ? QStringLiteral("calendar")
+                                                                                     : QStringLiteral("clock"),
+                                            Palette::brand.pick(), 20));
+        rowLayout->addWidget(icon);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        auto *title = new QLabel;
+        title->setObjectName(line.name + QStringLiteral("Title"));
+        title->setStyleSheet(cssFont(Type::bodyEmphasis) + QStringLiteral("background: transparent;"));
+        auto *subtitle = new QLabel(line.subtitle);
+        subtitle->setObjectName(line.name + QStringLiteral("Subtitle"));
+        subtitle->setProperty("secondary", true);
+        subtitle->setStyleSheet(cssFont(Type::footnote) + QStringLiteral("background: transparent;"));
+        texts->addWidget(title);
+        texts->addWidget(subtitle);
+        rowLayout->addLayout(texts, 1);
+        button->setMinimumHeight(58);
+        m_lines.insert(line.name, button);
+        m_lineDefs.insert(line.name, line);
+        connect(button, &QPushButton::clicked, this, [this, name = line.name] { pick(m_lineDefs.value(name)); });
+        m_form->addWidget(button);
+        showPick(line.name);
+    }
+    m_form->setSubmitAction([this](Json fields) { return save(std::move(fields)); });
+    column->addWidget(m_form);
+    column->addStretch(1);
+    scroll->setWidget(inner);
+    outer->addWidget(scroll);
+    setMinimumHeight(std::min(inner->sizeHint().height() + 8, 640));
+}
+
+Json OfficeAddSheet::body() const
+{
+    Json fields = m_form->body();
+    return m_desc.completeBody ? m_desc.completeBody(std::move(fields), m_picks, platform::clock().now()) : fields;
+}
+
+void OfficeAddSheet::showPick(const QString &name)
+{
+    QPushButton *button = m_lines.value(name);
+    if (!button)
+        return;
+    const OfficePickLine line = m_lineDefs.value(name);
+    if (auto *title = button->findChild<QLabel *>(name + QStringLiteral("Title")))
+        title->setText(line.title ? line.title(m_picks.value(name)) : QString());
+}
+
+void OfficeAddSheet::pick(const OfficePickLine &line)
+{
+    if (m_form->isBusy())
+        return;
+    launch(runPick(line), QStringLiteral("register picker"));
+}
+
+QCoro::Task<> OfficeAddSheet::runPick(OfficePickLine line)
+{
+    QPointer<OfficeAddSheet> self(this);
+    const QDateTime now = platform::clock().now();
+    const QVariant current = m_picks.value(line.name);
+    const QString title = line.subtitle;
+    if (line.kind == OfficePickLine::Kind::date) {
+        const QDate today = now.toLocalTime().date();
+        const QDate start = line.pickerStart ? line.pickerStart(current, now) : current.toDate();
+        const QDate first = today.addDays(line.firstDay);
+        const QDate last = today.addDays(line.lastDay);
+        const std::optional<QDate> chosen = co_await Dialogs::pickDate(title, start, first, last);
+        if (!self || !chosen)
+            co_return;
+        m_picks.insert(line.name, *chosen);
+    } else {
+        const QTime start = current.toTime();
+        const std::optional<QTime> chosen = co_await Dialogs::pickTime(title, start);
+        if (!self || !chosen)
+            co_return;
+        m_picks.insert(line.name, *chosen);
+    }
+    showPick(line.name);
+}
+
+QCoro::Task<std::optional<QString>> OfficeAddSheet::save(Json fields)
+{
+    QPointer<OfficeAddSheet> self(this);
+    const QString token = tokenOf(m_auth);
+    if (token.isEmpty())
+        co_return std::nullopt;
+    const QString path = m_desc.path;
+    const QString prefix = m_desc.failurePrefix;
+    Json body = m_desc.completeBody ? m_desc.completeBody(std::move(fields), m_picks, platform::clock().now())
+                                    : std::move(fields);
+    // A client for this one request, kept by the task: the sheet may go while it runs.
+    const auto api = std::make_shared<SchoolApiService>();
+    QString failure;
+    bool ok = true;
+    try {
+        co_await api->createFeatureItem(token, path, std::move(body));
+    } catch (...) {
+        ok = false;
+        failure = describeException(std::current_exception());
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (!ok) {
+        FloatingSnackBar::show(SnackBarRequest::plain(prefix + failure));
+        co_return std::nullopt;
+    }
+    const std::function<void()> reload = m_reload;
+    Overlay::handleOf(this).close();
+    if (reload)
+        reload();
+    co_return std::nullopt;
+}
+
+} // namespace qb

@@ -1,0 +1,434 @@
+// The register frame with a small register of the test's own, against a loopback backend:
+// the body's spinner, failure, empty and card states, chips and search together, reloads, the
+// status change, the add sheet's body and failures, late replies and paged replies.
+#include "screens/registers/front_office_frame.h"
+#include "screens/screen_fixture.h"
+
+#include "core/dialogs.h"
+#include "widgets/loading_page.h"
+#include "widgets/server_state.h"
+
+#include <QListView>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace qb;
+using namespace qb::test;
+using qb::Json;
+
+namespace {
+
+const QString kList = QStringLiteral("/api/office/tests");
+
+// A register with two chips, a search over the name (lower-cased) and the code (as stored),
+// one status button while a record is open, and a sheet of a required name and a note.
+OfficeRegister testRegister()
+{
+    OfficeRegister r;
+    r.objectName = QStringLiteral("testRegister");
+    r.title = QStringLiteral("Test Register");
+    r.path = QStringLiteral("/office/tests");
+    r.addButtonLabel = QStringLiteral("Add Test");
+    r.chips = {{QStringLiteral("Open"), QStringLiteral("open")}, {QStringLiteral("All"), QStringLiteral("all")}};
+    r.initialWord = QStringLiteral("open");
+    r.searchHint = QStringLiteral("Search");
+    r.searchKeys = {{{"name"}}, {{"code"}, true}};
+    r.keep = [](const Json &record, const OfficeFilter &f) {
+        return f.word != QLatin1String("open") || office::statusWord(record) != QLatin1String("closed");
+    };
+    r.emptyText = [](const OfficeFilter &f) { return QStringLiteral("Nothing ") + f.word; };
+    r.card = [](const Json &record, const OfficeFilter &, bool) {
+        OfficeCard card;
+        card.title = office::read(record, {"name"}, QStringLiteral("Unknown"));
+        card.badge = office::statusWord(record, QStringLiteral("open"));
+        if (card.badge != QLatin1String("closed"))
+            card.buttons.append({QStringLiteral("Close"), QStringLiteral("closed")});
+        return card;
+    };
+    r.sheetTitle = QStringLiteral("New Test");
+    r.submitLabel = QStringLiteral("Save");
+    r.submitObjectName = QStringLiteral("submitButton");
+    FieldDef name;
+    name.key = "name";
+    name.label = QStringLiteral("Name *");
+    name.required = true;
+    name.requiredText = QStringLiteral("Required");
+    FieldDef note;
+    note.key = "note";
+    note.label = QStringLiteral("Note");
+    r.sheetItems = {{name, std::nullopt}, {note, std::nullopt}};
+    r.completeBody = [](Json fields, const OfficePicks &, const QDateTime &now) {
+        fields["stamp"] = ss(office::sentTimestamp(now));
+        fields["status"] = "open";
+        return fields;
+    };
+    r.failurePrefix = QStringLiteral("Failed to add test: ");
+    return r;
+}
+
+Json records()
+{
+    Json rows = Json::array();
+    rows.push_back(Json{{"id", 1}, {"name", "Alpha"}, {"code", "AB-1"}, {"status", "open"}});
+    rows.push_back(Json{{"id", 2}, {"name", "Beta"}, {"code", "ab-2"}, {"status", "Closed"}});
+    rows.push_back(Json{{"id", 3}, {"name", "Gamma"}, {"code", "AB-3"}});
+    rows.push_back(Json{{"name", "No id"}, {"code", "X"}, {"status", "open"}});
+    return rows;
+}
+
+Json listOf(const Json &rows)
+{
+    return Json{{"success", true}, {"data", rows}};
+}
+
+Json pageOf(const Json &rows, int current, int last)
+{
+    return Json{{"success", true}, {"data", Json{{"current_page", current}, {"last_page", last}, {"data", rows}}}};
+}
+
+Json failure(const char *message)
+{
+    return Json{{"success", false}, {"message", message}};
+}
+
+} // namespace
+
+class FrontOfficeFrameTest : public QObject
+{
+    Q_OBJECT
+
+    ScreenFixture f;
+
+    OfficeRegisterScreen *open(bool withToken = true)
+    {
+        if (withToken)
+            f.auth = f.signedIn(nullptr, false, backendUser("office_executive"));
+        else
+            f.auth = f.restored();
+        AuthProvider *auth = f.auth.get();
+        if (!f.open(QStringLiteral("/office-tests"), [auth] { return new OfficeRegisterScreen(testRegister(), *auth); }))
+            return nullptr;
+        return qobject_cast<OfficeRegisterScreen *>(f.navigator->currentPage());
+    }
+
+    const RecordedRequest *lastPost() const
+    {
+        const RecordedRequest *found = nullptr;
+        for (const RecordedRequest &r : f.backend->requests()) {
+            if (r.method == "POST" && r.path == kList)
+                found = &r;
+        }
+        return found;
+    }
+
+    static QStringList titles(OfficeRegisterScreen *screen)
+    {
+        QStringList out;
+        for (int row = 0; row < screen->cards()->rowCount(); ++row)
+            out << screen->cards()->card(row).title;
+        return out;
+    }
+
+    static bool showsCards(OfficeRegisterScreen *screen)
+    {
+        return !screen->isLoading() && screen->list()->isVisible();
+    }
+
+    void clickAction(OfficeRegisterScreen *screen, int row, int button)
+    {
+        const QPoint at = screen->actionPoint(row, button);
+        QVERIFY(!at.isNull());
+        QTest::mouseClick(screen->list()->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    OfficeAddSheet *openSheet()
+    {
+        auto *fab = f.find<QPushButton>(QStringLiteral("addFab"));
+        if (!fab)
+            return nullptr;
+        fab->click();
+        const ModalHandle handle = modalNamed(f.navigator, QStringLiteral("registerSheet"));
+        return handle.isValid() ? qobject_cast<OfficeAddSheet *>(handle.content()) : nullptr;
+    }
+
+private slots:
+    void init() { f.setUp(); }
+    void cleanup()
+    {
+        Dialogs::reset();
+        f.tearDown();
+    }
+
+    // What the body shows for each kind of list reply.
+    void body_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("cards") << 200 << QString::fromStdString(dumpJson(listOf(records()))) << "cards" << "Alpha,Gamma,No id";
+        QTest::newRow("no records: the empty panel") << 200 << R"({"success":true,"data":[]})" << "empty" << "Nothing open";
+        QTest::newRow("refused: the failure panel") << 500 << R"({"success":false,"message":"Register offline"})" << "failed"
+                                                    << "Register offline";
+    }
+    void body()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, reply);
+        QFETCH(QString, shown);
+        QFETCH(QString, text);
+        CannedReply held = CannedReply::json(*parseJson(reply.toUtf8()), status);
+        held.held = true;
+        f.backend->on("GET", kList, held);
+        OfficeRegisterScreen *screen = open();
+        QVERIFY(screen);
+        QVERIFY(f.backend->waitForRequests(1));
+        QVERIFY(screen->isLoading());
+        QTRY_VERIFY(f.find<QWidget>(QStringLiteral("loadingSpinner")) && f.find<QWidget>(QStringLiteral("loadingSpinner"))->isVisible());
+        QCOMPARE(f.backend->releaseHeld(), 1);
+        QTRY_VERIFY(!screen->isLoading());
+        if (shown == QLatin1String("cards")) {
+            QTRY_VERIFY(screen->list()->isVisible());
+            QCOMPARE(titles(screen).join(QLatin1Char(',')), text);
+        } else if (shown == QLatin1String("empty")) {
+            QTRY_VERIFY(f.find<QWidget>(QStringLiteral("emptyPanel"))->isVisible());
+            QCOMPARE(f.find<QLabel>(QStringLiteral("emptyText"))->text(), text);
+        } else {
+            QCOMPARE(screen->errorText(), text);
+            auto *panel = qobject_cast<ServerState *>(screen->findChild<LoadingPage *>()->failurePanel());
+            QVERIFY(panel);
+            QTRY_VERIFY(panel->isVisible());
+            QCOMPARE(panel->actionButton()->text(), QStringLiteral("Retry"));
+            f.backend->on("GET", kList, CannedReply::json(listOf(records())));
+            click(panel->actionButton());
+            QTRY_VERIFY(showsCards(screen));
+            QCOMPARE(titles(screen).size(), 3);
+        }
+    }
+
+    // Chips and the search combine, in either order, and never reload.
+    void chipsAndSearchCombine()
+    {
+        f.backend->on("GET", kList, CannedReply::json(listOf(records())));
+        OfficeRegisterScreen *screen = open();
+        QVERIFY(screen);
+        QTRY_VERIFY(showsCards(screen));
+        typeInto(f.field(QStringLiteral("searchField")), QStringLiteral("ab-"));
+        // "ab-" matches the name of none and the code (as stored) of Beta only, which is closed.
+        QTRY_VERIFY(f.find<QWidget>(QStringLiteral("emptyPanel"))->isVisible());
+        QCOMPARE(f.find<QLabel>(QStringLiteral("emptyText"))->text(), QStringLiteral("Nothing open"));
+        click(f.find<QPushButton>(QStringLiteral("chip_all")));
+        QCOMPARE(titles(screen), QStringList{QStringLiteral("Beta")});
+        QCOMPARE(f.field(QStringLiteral("searchField"))->text(), QStringLiteral("ab-"));
+        typeInto(f.field(QStringLiteral("searchField")), QStringLiteral("GAM"));
+        QCOMPARE(titles(screen), QStringList{QStringLiteral("Gamma")});
+        QVERIFY(f.find<QPushButton>(QStringLiteral("chip_all"))->isChecked());
+        QCOMPARE(f.requestsTo(kList), 1);
+    }
+
+    // A failed reload after a good one shows the failure panel; a good retry shows the cards again
+    // with the same chip and search.
+    void failedReloadAfterGood()
+    {
+        f.backend->on("GET", kList, CannedReply::json(listOf(records())));
+        OfficeRegisterScreen *screen = open();
+        QVERIFY(screen);
+        QTRY_VERIFY(showsCards(screen));
+        click(f.find<QPushButton>(QStringLiteral("chip_all")));
+        typeInto(f.field(QStringLiteral("searchField")), QStringLiteral("a"));
+        f.backend->on("GET", kList, CannedReply::json(failure("Gateway timeout"), 504));
+        screen->load();
+        QTRY_COMPARE(screen->errorText(), QStringLiteral("Gateway timeout"));
+        QVERIFY(!screen->list()->isVisible());
+        f.backend->on("GET", kList, CannedReply::json(listOf(records())));
+        click(qobject_cast<ServerState *>(screen->findChild<LoadingPage *>()->failurePanel())->actionButton());
+        QTRY_VERIFY(showsCards(screen));
+        QCOMPARE(screen->filterWord(), QStringLiteral("all"));
+        QCOMPARE(f.field(QStringLiteral("searchField"))->text(), QStringLiteral("a"));
+        QCOMPARE(titles(screen), (QStringList{"Alpha", "Beta", "Gamma"}));
+    }
+
+    void withoutTokenTheSpinnerStays()
+    {
+        f.backend->on("GET", kList, CannedReply::json(listOf(records())));
+        OfficeRegisterScreen *screen = open(false);
+        QVERIFY(screen);
+        QVERIFY(f.find<QWidget>(QStringLiteral("firstSpinner"))->isVisible());
+        screen->load();
+        screen->updateStatus(records()[0], QStringLiteral("closed"));
+        QVERIFY(f.find<QWidget>(QStringLiteral("firstSpinner"))->isVisible());
+        QVERIFY(screen->isLoading());
+        QCOMPARE(f.requestsTo(kList), 0);
+        QCOMPARE(f.requestsTo(kList + QStringLiteral("/1")), 0);
+    }
+
+    // A status button sends the word to the record's path and reloads; a refusal shows
+    // "Failed: " and the text in the snack bar and changes nothing.
+    void statusChange_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("snack");
+        QTest::newRow("accepted: reload") << 200 << "";
+        QTest::newRow("refused: the snack bar") << 422 << "Failed: Record is locked";
+    }
+    void statusChange()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, snack);
+        f.backend->on("GET", kList, CannedReply::json(listOf(records())));
+        f.backend->on("PUT", kList + QStringLiteral("/3"),
+                      CannedReply::json(status == 200 ? Json{{"success", true}} : failure("Record is locked"), status));
+        OfficeRegisterScreen *screen = open();
+        QVERIFY(screen);
+        QTRY_VERIFY(showsCards(screen));
+        QSignalSpy finished(screen, &OfficeRegisterScreen::actionFinished);
+        clickAction(screen, 1, 0); // Gamma
+        QTRY_COMPARE(finished.size(), 1);
+        const RecordedRequest *put = f.lastTo(kList + QStringLiteral("/3"));
+        QVERIFY(put);
+        QCOMPARE(put->method, QByteArray("PUT"));
+        QCOMPARE(put->json(), (Json{{"status", "closed"}}));
+        if (status == 200) {
+            QTRY_COMPARE(f.requestsTo(kList), 2);
+            QTRY_VERIFY(showsCards(screen));
+            QCOMPARE(snackBarText(), QString());
+        } else {
+            QTRY_COMPARE(snackBarText(), snack);
+            QCOMPARE(f.requestsTo(kList), 1);
+            QCOMPARE(titles(screen).size(), 3);
+        }
+    }
+
+    // A record without an id ignores its buttons: nothing is sent, nothing shown.
+    void recordWithoutIdIgnoresItsButton()
+    {
+        f.backend->on("GET", kList, CannedReply::json(listOf(records())));
+        OfficeRegisterScreen *screen = open();
+        QVERIFY(screen);
+        QTRY_VERIFY(showsCards(screen));
+        const int before = f.backend->count();
+        clickAction(screen, 2, 0); // "No id"
+        screen->updateStatus(Json{{"name", "x"}}, QStringLiteral("closed"));
+        QCOMPARE(f.backend->count(), before);
+        QCOMPARE(snackBarText(), QString());
+    }
+
+    // The add body: the fields in their order, trimmed, empty texts kept, then the fixed values.
+    void addBody()
+    {
+        f.backend->on("GET", kList, CannedReply::json(listOf(records())));
+        f.backend->on("POST", kList, CannedReply::json(Json{{"success", true}}, 201));
+        OfficeRegisterScreen *screen = open();
+        QVERIFY(screen);
+        QTRY_VERIFY(showsCards(screen));
+        OfficeAddSheet *sheet = openSheet();
+        QVERIFY(sheet);
+        QCOMPARE(f.find<QLabel>(QStringLiteral("sheetTitle"))->text(), QStringLiteral("New Test"));
+        typeInto(f.field(QStringLiteral("nameField")), QStringLiteral("  Delta  "));
+        typeInto(f.field(QStringLiteral("noteField")), QStringLiteral("   "));
+        click(f.find<QPushButton>(QStringLiteral("submitButton")));
+        QTRY_VERIFY(lastPost());
+        const Json body = lastPost()->json();
+        QCOMPARE(QString::fromStdString(dumpJson(body)),
+                 QStringLiteral(R"({"name":"Delta","note":"","stamp":"2026-12-17T10:00:00.000","status":"open"})"));
+        // The sheet closes and the screen reloads.
+        QTRY_VERIFY(!modalNamed(f.navigator, QStringLiteral("registerSheet")).isValid());
+        QTRY_COMPARE(f.requestsTo(kList), 3); // the first load, the create, the reload
+    }
+
+    // A required field of only blanks fails "Required" and nothing is sent.
+    void blankRequiredFieldFails()
+    {
+        f.backend->on("GET", kList, CannedReply::json(listOf(records())));
+        OfficeRegisterScreen *screen = open();
+        QVERIFY(screen);
+        QTRY_VERIFY(showsCards(screen));
+        OfficeAddSheet *sheet = openSheet();
+        QVERIFY(sheet);
+        typeInto(f.field(QStringLiteral("nameField")), QStringLiteral("   "));
+        click(f.find<QPushButton>(QStringLiteral("submitButton")));
+        QCOMPARE(sheet->form()->fieldError("name"), QStringLiteral("Required"));
+        QCOMPARE(f.requestsTo(kList), 1);
+    }
+
+    // A refused create shows the register's prefix and the text; the sheet stays open with what
+    // was typed. While the create runs the sheet cannot be dismissed.
+    void addFailureKeepsTheSheet()
+    {
+        f.backend->on("GET", kList, CannedReply::json(listOf(records())));
+        CannedReply refused = CannedReply::json(failure("Name already used"), 422);
+        refused.held = true;
+        f.backend->on("POST", kList, refused);
+        OfficeRegisterScreen *screen = open();
+        QVERIFY(screen);
+        QTRY_VERIFY(showsCards(screen));
+        QVERIFY(openSheet());
+        typeInto(f.field(QStringLiteral("nameField")), QStringLiteral("Alpha"));
+        click(f.find<QPushButton>(QStringLiteral("submitButton")));
+        QTRY_VERIFY(lastPost());
+        const ModalHandle handle = modalNamed(f.navigator, QStringLiteral("registerSheet"));
+        QVERIFY(!handle.isDismissible());
+        QTest::keyClick(f.field(QStringLiteral("nameField")), Qt::Key_Escape);
+        QVERIFY(handle.isOpen());
+        QCOMPARE(f.backend->releaseHeld(), 1);
+        QTRY_COMPARE(snackBarText(), QStringLiteral("Failed to add test: Name already used"));
+        QTRY_VERIFY(handle.isDismissible());
+        QVERIFY(handle.isOpen());
+        QCOMPARE(f.field(QStringLiteral("nameField"))->text(), QStringLiteral("Alpha"));
+        QCOMPARE(f.requestsTo(kList), 2);
+    }
+
+    // Loads overlap: a reply to an older load that arrives after a newer one is never shown.
+    void olderReplyIsDropped()
+    {
+        int calls = 0;
+        f.backend->on("GET", kList, [&calls](const RecordedRequest &) {
+            ++calls;
+            if (calls == 2) {
+                CannedReply old = CannedReply::json(listOf(Json::array({Json{{"id", 9}, {"name", "Stale"}}})));
+                old.held = true;
+                return old;
+            }
+            return CannedReply::json(listOf(records()));
+        });
+        OfficeRegisterScreen *screen = open();
+        QVERIFY(screen);
+        QTRY_VERIFY(showsCards(screen));
+        screen->load(); // held
+        QVERIFY(f.backend->waitForRequests(2));
+        screen->load(); // answered at once
+        QTRY_COMPARE(calls, 3);
+        QTRY_VERIFY(showsCards(screen));
+        QSignalSpy filtered(screen, &OfficeRegisterScreen::filtered);
+        QSignalSpy dropped(screen->findChild<LoadingPage *>(), &LoadingPage::staleLoadDropped);
+        QCOMPARE(f.backend->releaseHeld(), 1);
+        QTRY_COMPARE(dropped.size(), 1);
+        QCOMPARE(titles(screen), (QStringList{"Alpha", "Gamma", "No id"}));
+        QCOMPARE(filtered.size(), 0);
+    }
+
+    // A page object whose last page is above its current one: the following pages are asked
+    // for and every record is listed.
+    void everyPageIsListed()
+    {
+        f.backend->on("GET", kList, [](const RecordedRequest &r) {
+            const int page = r.query.queryItemValue(QStringLiteral("page")).toInt();
+            Json rows = Json::array();
+            const int first = page <= 1 ? 1 : (page - 1) * 2 + 1;
+            for (int id = first; id < first + 2; ++id)
+                rows.push_back(Json{{"id", id}, {"name", "Record " + std::to_string(id)}});
+            return CannedReply::json(pageOf(rows, page <= 1 ? 1 : page, 3));
+        });
+        OfficeRegisterScreen *screen = open();
+        QVERIFY(screen);
+        QTRY_VERIFY(showsCards(screen));
+        QCOMPARE(titles(screen), (QStringList{"Record 1", "Record 2", "Record 3", "Record 4", "Record 5", "Record 6"}));
+        QStringList asked;
+        for (const RecordedRequest &r : f.backend->requests())
+            asked << QString::fromLatin1(r.rawQuery);
+        QCOMPARE(asked, (QStringList{"", "page=2", "page=3"}));
+    }
+};
+
+QTEST_MAIN(FrontOfficeFrameTest)
+#include "test_front_office_frame.moc"

@@ -3,6 +3,7 @@
 #include "context/auth_provider.h"
 #include "context/theme_provider.h"
 #include "core/app_theme.h"
+#include "screens/administration/admin_users_screen.h"
 #include "screens/home/dashboard_actions.h"
 #include "screens/home/dashboard_grids.h"
 #include "screens/home/dashboards.h"
@@ -85,6 +86,9 @@ QWidget *buildTabBody(const TabBody &body, AuthProvider &auth, ThemeProvider &th
         widget = new StaticUnavailableTab(QStringLiteral("Students"),
                                           QStringLiteral("Assigned transport students will appear here after server integration."),
                                           kUsersIcon);
+        break;
+    case TabScreen::adminUsers:
+        widget = new AdminUsersScreen(auth, body.initialRole, body.studentMode, false);
         break;
     case TabScreen::more:
         if (body.more == MorePage::librarian || body.more == MorePage::libraryStaff)

@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -205,6 +206,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(form(), 15000);
         QTRY_VERIFY(form()->findChild<QCheckBox *>(QStringLiteral("studentExistingParentSwitch"))->isEnabled());
         form()->findChild<QCheckBox *>(QStringLiteral("studentExistingParentSwitch"))->click();
+        form()->findChild<QScrollArea *>(QStringLiteral("studentFormScroll"))
+            ->ensureWidgetVisible(form()->findChild<QWidget *>(QStringLiteral("studentParentField")));
         shoot(QStringLiteral("form-existing-parent"));
         form()->findChild<QToolButton *>(QStringLiteral("studentFormClose"))->click();
         QTRY_VERIFY(!form());

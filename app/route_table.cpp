@@ -7,6 +7,7 @@
 #include "screens/academics/results_screen.h"
 #include "screens/administration/alumni_screen.h"
 #include "screens/administration/inventory_screen.h"
+#include "screens/administration/admin_users_screen.h"
 #include "screens/gallery/gallery_screen.h"
 #include "screens/home/home_screen.h"
 #include "screens/session/app_lock_screens.h"
@@ -98,8 +99,8 @@ const std::vector<RouteDefinition> &definitions()
         {"/insights", unavailable("Student Insights")},
         {"/admin-classes", unavailable("Classes")},
         {"/admin-sections", unavailable("Sections")},
-        {"/admin-users", unavailable("Staff")},                              // "teacher", student mode off
-        {"/admin-students", unavailable("Students")},                        // "student", student mode on
+        {"/admin-users", withApp("Staff", [](MyApp &app) { return new AdminUsersScreen(app.auth(), QStringLiteral("teacher"), false); })},
+        {"/admin-students", withApp("Students", [](MyApp &app) { return new AdminUsersScreen(app.auth(), QStringLiteral("student"), true); })},
         {"/admissions", unavailable("Admissions")},
         {"/super-admin", unavailable("Super Admin Console")},
         {"/teacher-students", unavailable("My Students")},

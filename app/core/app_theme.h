@@ -73,6 +73,8 @@ struct Palette
     static constexpr PaletteColor onFill{0xFFFFFFFF, 0xFFFFFFFF};
     // Confirmations and the chat hand-off.
     static constexpr PaletteColor success{0xFF16A34A, 0xFF16A34A};
+    // Middling values and driver accounts: amber.
+    static constexpr PaletteColor warning{0xFFF59E0B, 0xFFF59E0B};
     // The error box: a pale red ground with a light red border, the same in both themes.
     static constexpr PaletteColor errorGround{0xFFFEE2E2, 0xFFFEE2E2};
     static constexpr PaletteColor errorBorder{0xFFFECACA, 0xFFFECACA};

@@ -170,7 +170,7 @@ private:
 
 } // namespace
 
-QCoro::Task<JsonList> SchoolApiService::getAllTeacherStudents(QString token)
+QCoro::Task<JsonList> SchoolApiService::getAllTeacherStudents(QString token, bool failWhenNoneLoaded)
 {
     SchoolApiService self(m_client);
 
@@ -189,14 +189,23 @@ QCoro::Task<JsonList> SchoolApiService::getAllTeacherStudents(QString token)
         }
     }
 
+    // A student request that fails counts as no students; the strict form fails when none of
+    // them succeeded, with the last failure.
+    bool anyLoaded = false;
+    std::exception_ptr lastFailure;
     JsonList everyone;
     try {
         everyone = co_await self.getTeacherStudents(token);
+        anyLoaded = true;
     } catch (...) {
+        lastFailure = std::current_exception();
         everyone.clear();
     }
-    if (classes.empty())
+    if (classes.empty()) {
+        if (failWhenNoneLoaded && !anyLoaded && lastFailure)
+            std::rethrow_exception(lastFailure);
         co_return everyone;
+    }
 
     RowsById merged;
     merged.enter(std::move(everyone));
@@ -209,12 +218,16 @@ QCoro::Task<JsonList> SchoolApiService::getAllTeacherStudents(QString token)
             JsonList rows;
             try {
                 rows = co_await std::move(task);
+                anyLoaded = true;
             } catch (...) {
+                lastFailure = std::current_exception();
                 rows.clear();
             }
             merged.enter(std::move(rows));
         }
     }
+    if (failWhenNoneLoaded && !anyLoaded && lastFailure)
+        std::rethrow_exception(lastFailure);
     co_return merged.take();
 }
 

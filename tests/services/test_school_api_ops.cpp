@@ -396,6 +396,45 @@ private slots:
         QCOMPARE(run(CALL(a.getAllTeacherStudents(kToken))), QStringLiteral("[]"));
     }
 
+    // The strict gathering fails only when no student request succeeded; one that succeeds,
+    // even with no rows, makes it answer what it gathered.
+    void allTeacherStudentsStrict_data()
+    {
+        QTest::addColumn<bool>("classesLoad");
+        QTest::addColumn<QString>("studentsAnswering"); // "" (every request fails), "all", "1"
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("everything fails") << false << "" << "!";
+        QTest::newRow("classes load, every student request fails") << true << "" << "!";
+        QTest::newRow("only the whole-school request answers") << true << "all" << R"([{"id":1}])";
+        QTest::newRow("only one class answers") << true << "1" << R"([{"id":3}])";
+        QTest::newRow("no classes, the whole-school request answers") << false << "all" << R"([{"id":1}])";
+    }
+
+    void allTeacherStudentsStrict()
+    {
+        QFETCH(bool, classesLoad);
+        QFETCH(QString, studentsAnswering);
+        QFETCH(QString, expected);
+        if (classesLoad)
+            backend->on("GET", QStringLiteral("/api/admin/classes"), CannedReply::json(J(R"({"success":true,"data":[{"id":1},{"id":2}]})")));
+        backend->on("GET", QStringLiteral("/api/meta/students"), [studentsAnswering](const RecordedRequest &r) {
+            const QString klass = r.query.queryItemValue(QStringLiteral("class_id"));
+            if (studentsAnswering == QLatin1String("all") && klass.isEmpty())
+                return CannedReply::json(J(R"({"success":true,"data":[{"id":1}]})"));
+            if (studentsAnswering == QLatin1String("1") && klass == QLatin1String("1"))
+                return CannedReply::json(J(R"({"success":true,"data":[{"id":3}]})"));
+            return CannedReply::json(Json::object(), 500);
+        });
+        backend->otherwise([](const RecordedRequest &) { return CannedReply::json(Json::object(), 500); });
+        const QString got = run(CALL(a.getAllTeacherStudents(kToken, true)));
+        if (expected == QLatin1String("!"))
+            QVERIFY2(got.startsWith(QLatin1Char('!')), qPrintable(got));
+        else
+            QCOMPARE(got, expected);
+        // The lenient form answers the same rows, or none where the strict one fails.
+        QCOMPARE(run(CALL(a.getAllTeacherStudents(kToken))), expected == QLatin1String("!") ? QStringLiteral("[]") : expected);
+    }
+
 private:
     // A small picture for photo and QR forms.
     static QString photo()

@@ -3,6 +3,7 @@
 #include "context/auth_provider.h"
 #include "context/theme_provider.h"
 #include "core/app_theme.h"
+#include "screens/administration/admin_users_screen.h"
 #include "screens/home/dashboard_actions.h"
 #include "screens/home/dashboard_grids.h"
 #include "screens/home/dashboards.h"
@@ -99,6 +100,9 @@ QWidget *buildTabBody(const TabBody &body, AuthProvider &auth, ThemeProvider &th
         widget = screen;
         break;
     }
+    case TabScreen::adminUsers:
+        widget = new AdminUsersScreen(auth, body.initialRole, body.studentMode, false);
+        break;
     case TabScreen::more:
         if (body.more == MorePage::librarian || body.more == MorePage::libraryStaff)
             widget = new LibraryToolsTab(body.more == MorePage::libraryStaff, auth, theme);

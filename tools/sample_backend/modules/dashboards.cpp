@@ -1,7 +1,7 @@
 // The figures of the home dashboards: the parent's, the teacher's and the admin's statistics,
 // the school's storage use and its analysis, today's birthday card, the van-arrival alerts that a
-// parent rejected, the teachers' list of the admin's staff count and the fee module's student
-// list that the reception counts. The demo school's figures are fixed here; the class and
+// parent rejected, and the fee module's student list that the reception counts (the admin's
+// staff count reads the teachers' list of the admin users module). The demo school's figures are fixed here; the class and
 // student lists come from the seeded collections, so they agree with the other screens.
 //
 //   GET /parent/dashboard-stats     {"attendance_percentage", "fees_due", "homework_pending", "children": [...]}
@@ -10,7 +10,6 @@
 //   GET /admin/storage-analysis     {"summary", "tools", "classes"}
 //   GET /birthdays/today-card       {"data": card or null} (a parent: a child born today)
 //   GET /van/alerts                 [alerts] for the admin, the reception and the teachers
-//   GET /admin/users?role=teacher   [users] of the school with that role
 //   GET /fees/students              a page of ten students with "total" (?page=)
 
 #include "collection.h"
@@ -67,26 +66,6 @@ Json storageAnalysis()
     return Json{{"summary", Json{{"storage_used_bytes", kStorageUsedBytes}, {"storage_limit_bytes", kStorageLimitMb * kMegabyte}}},
                 {"tools", std::move(tools)},
                 {"classes", std::move(classes)}};
-}
-
-// The teachers of the demo school: the two teacher accounts first, then the rest of the staff room.
-Json teachers(Call &call)
-{
-    static const char *const names[] = {"Priya Verma",   "Rohit Kulkarni", "Anjali Deshpande", "Suresh Pillai",
-                                        "Neha Kapoor",   "Imran Sheikh",   "Lakshmi Rao",      "Deepak Chauhan",
-                                        "Farida Khan",   "Manoj Tiwari",   "Sneha Banerjee",   "Arvind Menon",
-                                        "Ritu Malhotra", "Gopal Krishnan", "Pallavi Joshi",    "Harish Nair",
-                                        "Kiran Bedi",    "Tanvi Shah",     "Vivek Saxena",     "Asha Kulkarni",
-                                        "Rakesh Gupta",  "Nandini Iyer",   "Sanjay Dutta",     "Meghna Das",
-                                        "Ashok Reddy",   "Zoya Ahmed",     "Prakash Jha",      "Shalini Verma"};
-    Json rows = Json::array();
-    qint64 id = 102;
-    for (const char *name : names) {
-        const qint64 userId = id == 102 ? 102 : id == 103 ? 109 : 300 + id;
-        rows.push_back(Json{{"id", userId}, {"name", name}, {"role", "teacher"}, {"school_id", call.schoolId()}});
-        ++id;
-    }
-    return rows;
 }
 
 Json feeStudentsPage(Call &call)
@@ -186,14 +165,6 @@ QB_SAMPLE_MODULE(dashboards)
     m.route("GET", QStringLiteral("/admin/storage-analysis"), [](Call &call) {
         requireRole(call, {"admin", "super_admin"});
         return ok(storageAnalysis());
-    });
-
-    m.route("GET", QStringLiteral("/admin/users"), [](Call &call) {
-        requireRole(call, {"admin", "super_admin", "office_executive"});
-        const QString role = call.query(QStringLiteral("role"));
-        if (!role.isEmpty() && role != QLatin1String("teacher"))
-            return ok(Json::array());
-        return ok(teachers(call));
     });
 
     m.route("GET", QStringLiteral("/fees/students"), [](Call &call) {

@@ -1,0 +1,159 @@
+#include "screens/administration/admin_summary.h"
+
+#include "core/app_theme.h"
+#include "core/icons.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace qb {
+
+namespace {
+
+constexpr int kIconSquare = 52;
+constexpr int kIconSize = 24;
+constexpr int kEmptySquare = 56;
+
+QString cardSheet(const char *name, bool withBorder)
+{
+    const bool dark = processDarkFlag();
+    QString sheet = QStringLiteral("QFrame#%1 { background: %2; border-radius: %3px;%4 }")
+                        .arg(QLatin1String(name), cssColor(Palette::card.pick(dark)))
+                        .arg(Corner::card)
+                        .arg(withBorder ? QStringLiteral(" border: 1px solid %1;").arg(cssColor(Palette::outline.pick(dark)))
+                                        : QString());
+    return sheet;
+}
+
+QString labelSheet(const TextStyle &style, const QColor &color)
+{
+    return cssFont(style) + QStringLiteral(" color: %1; background: transparent;").arg(cssColor(color));
+}
+
+} // namespace
+
+AdminSummaryCard::AdminSummaryCard(const QString &featherIcon, QColor accent, QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("adminSummaryCard"));
+    setStyleSheet(cardSheet("adminSummaryCard", false));
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(18);
+    shadow->setOffset(0, 4);
+    shadow->setColor(withOpacity(Palette::shadow.pick(processDarkFlag()), 0.06));
+    setGraphicsEffect(shadow);
+
+    const bool dark = processDarkFlag();
+    m_icon = new QLabel(this);
+    m_icon->setObjectName(QStringLiteral("adminSummaryIcon"));
+    m_icon->setFixedSize(kIconSquare, kIconSquare);
+    m_icon->setAlignment(Qt::AlignCenter);
+    m_label = new QLabel(this);
+    m_label->setObjectName(QStringLiteral("adminSummaryLabel"));
+    m_label->setStyleSheet(labelSheet(Type::bodyStrong, Palette::primaryText.pick(dark)));
+    m_value = new QLabel(this);
+    m_value->setObjectName(QStringLiteral("adminSummaryValue"));
+    m_value->setStyleSheet(labelSheet(Type::headline, Palette::primaryText.pick(dark)));
+    m_caption = new QLabel(this);
+    m_caption->setObjectName(QStringLiteral("adminSummaryCaption"));
+    m_caption->setWordWrap(true);
+    m_caption->setStyleSheet(labelSheet(Type::footnote, Palette::secondaryText.pick(dark)));
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(m_label);
+    texts->addWidget(m_value);
+    texts->addWidget(m_caption);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 14, 16, 14);
+    row->setSpacing(14);
+    row->addWidget(m_icon, 0, Qt::AlignVCenter);
+    row->addLayout(texts, 1);
+    setAccent(featherIcon, accent);
+}
+
+void AdminSummaryCard::setAccent(const QString &featherIcon, QColor accent)
+{
+    m_accent = accent;
+    m_icon->setPixmap(icons::pixmapByName(featherIcon, accent, kIconSize));
+    m_icon->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
+                              .arg(cssColor(withOpacity(accent, 0.10)))
+                              .arg(Corner::field));
+}
+
+void AdminSummaryCard::setTexts(const QString &label, const QString &value, const QString &caption)
+{
+    m_label->setText(label);
+    m_value->setText(value);
+    m_caption->setText(caption);
+}
+
+QString AdminSummaryCard::label() const { return m_label->text(); }
+QString AdminSummaryCard::value() const { return m_value->text(); }
+QString AdminSummaryCard::caption() const { return m_caption->text(); }
+
+AdminEmptyState::AdminEmptyState(const QString &featherIcon, QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("adminEmptyState"));
+    setStyleSheet(cardSheet("adminEmptyState", true));
+    const bool dark = processDarkFlag();
+    auto *icon = new QLabel(this);
+    icon->setFixedSize(kEmptySquare, kEmptySquare);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(icons::pixmapByName(featherIcon, Palette::brand.pick(dark), kIconSize));
+    icon->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
+                            .arg(cssColor(withOpacity(Palette::brand.pick(dark), 0.10)))
+                            .arg(Corner::field));
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("adminEmptyTitle"));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setStyleSheet(labelSheet(Type::titleMedium, Palette::primaryText.pick(dark)));
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("adminEmptyMessage"));
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    m_message->setStyleSheet(labelSheet(Type::small, Palette::secondaryText.pick(dark)));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 28, 24, 28);
+    column->setSpacing(8);
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    column->addWidget(m_title);
+    column->addWidget(m_message);
+}
+
+void AdminEmptyState::setTexts(const QString &title, const QString &message)
+{
+    m_title->setText(title);
+    m_message->setText(message);
+}
+
+QString AdminEmptyState::title() const { return m_title->text(); }
+QString AdminEmptyState::message() const { return m_message->text(); }
+
+qint64 levelOrder(const QString &name)
+{
+    constexpr qint64 kNoLevel = 10000;
+    qsizetype start = 0;
+    while (start < name.size() && !(name.at(start) >= QLatin1Char('0') && name.at(start) <= QLatin1Char('9')))
+        ++start;
+    if (start == name.size())
+        return kNoLevel;
+    qsizetype end = start;
+    while (end < name.size() && name.at(end) >= QLatin1Char('0') && name.at(end) <= QLatin1Char('9'))
+        ++end;
+    bool ok = false;
+    const qint64 value = name.mid(start, end - start).toLongLong(&ok);
+    return ok ? value : kNoLevel;
+}
+
+int compareLevel(const QString &a, const QString &b)
+{
+    const qint64 la = levelOrder(a);
+    const qint64 lb = levelOrder(b);
+    if (la != lb)
+        return la < lb ? -1 : 1;
+    return QString::compare(a.toLower(), b.toLower(), Qt::CaseSensitive);
+}
+
+} // namespace qb

@@ -1,0 +1,176 @@
+#include "screens/administration/admin_users_rules.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+namespace qb {
+
+namespace {
+
+const QStringList kBaseRoles = {
+    QStringLiteral("teacher"),       QStringLiteral("receptionist"), QStringLiteral("office_executive"),
+    QStringLiteral("librarian"),     QStringLiteral("hostel_warden"), QStringLiteral("security_guard"),
+    QStringLiteral("accountant"),    QStringLiteral("mess_manager"), QStringLiteral("hostel_staff"),
+    QStringLiteral("driver"),        QStringLiteral("admin"),
+};
+
+bool isHostelRole(const QString &role)
+{
+    return role == QLatin1String("hostel_warden") || role == QLatin1String("mess_manager")
+        || role == QLatin1String("hostel_staff");
+}
+
+QString nameOf(const Json &row)
+{
+    return json::textOf(row, {"name", "student_name"});
+}
+
+} // namespace
+
+QStringList availableRoles(bool studentMode, std::optional<UserRole> signedIn, bool hostelEnabled)
+{
+    if (studentMode)
+        return {QStringLiteral("student")};
+    const bool frontOffice = signedIn == UserRole::receptionist || signedIn == UserRole::officeExecutive;
+    const bool hostel = signedIn.has_value() && hostelEnabled;
+    QStringList roles;
+    for (const QString &role : kBaseRoles) {
+        if (frontOffice && role == QLatin1String("admin"))
+            continue;
+        if (!hostel && isHostelRole(role))
+            continue;
+        roles << role;
+    }
+    return roles;
+}
+
+QString roleLabel(const QString &role)
+{
+    static const QHash<QString, QString> labels = {
+        {QStringLiteral("teacher"), QStringLiteral("Teacher")},
+        {QStringLiteral("driver"), QStringLiteral("Driver")},
+        {QStringLiteral("receptionist"), QStringLiteral("Receptionist")},
+        {QStringLiteral("office_executive"), QStringLiteral("Office Executive")},
+        {QStringLiteral("librarian"), QStringLiteral("Librarian")},
+        {QStringLiteral("hostel_warden"), QStringLiteral("Hostel Warden")},
+        {QStringLiteral("security_guard"), QStringLiteral("Security Guard")},
+        {QStringLiteral("accountant"), QStringLiteral("Accountant")},
+        {QStringLiteral("mess_manager"), QStringLiteral("Mess Manager")},
+        {QStringLiteral("hostel_staff"), QStringLiteral("Hostel Staff / Maintenance")},
+        {QStringLiteral("admin"), QStringLiteral("Admin")},
+        {QStringLiteral("student"), QStringLiteral("Student")},
+    };
+    return labels.value(role, role);
+}
+
+int extractClassLevel(const QString &classText)
+{
+    QString cleaned = classText.toLower();
+    for (QChar &c : cleaned) {
+        const ushort u = c.unicode();
+        if (!((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')))
+            c = QLatin1Char(' ');
+    }
+    const QStringList words = cleaned.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &word : words) {
+        if (word == QLatin1String("ukg") || word == QLatin1String("upper") || word == QLatin1String("sr")
+            || word == QLatin1String("prep"))
+            return -2;
+        if (word == QLatin1String("lkg") || word == QLatin1String("lower") || word == QLatin1String("jr"))
+            return -3;
+        if (word == QLatin1String("nur") || word == QLatin1String("nursery") || word == QLatin1String("pre")
+            || word == QLatin1String("play") || word == QLatin1String("pg"))
+            return -4;
+        QString digits;
+        for (QChar c : word) {
+            if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                digits += c;
+        }
+        if (!digits.isEmpty()) {
+            bool ok = false;
+            const int level = digits.toInt(&ok);
+            if (ok)
+                return level;
+        }
+    }
+    return 999;
+}
+
+QString trimText(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    const auto blank = [](QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; };
+    while (start < end && blank(text.at(start)))
+        ++start;
+    while (end > start && blank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
+qint64 safeClassId(const Json &row)
+{
+    const Json *value = json::firstOf(row, {"id", "class_id", "classId"});
+    if (json::isNone(value))
+        return 0;
+    if (value->is_number_integer())
+        return value->get<qint64>();
+    if (value->is_number_float()) {
+        const double d = value->get<double>();
+        if (!std::isfinite(d) || std::fabs(d) >= 9.2e18)
+            return 0;
+        return qint64(std::trunc(d));
+    }
+    bool ok = false;
+    const qint64 parsed = json::text(value).trimmed().toLongLong(&ok);
+    return ok ? parsed : 0;
+}
+
+QString searchQueryOf(const QString &fieldText)
+{
+    return trimText(fieldText).toLower();
+}
+
+std::vector<int> visibleRowIndices(const std::vector<Json> &rows, bool studentRows, const QString &query,
+                                   const QString &sortKey)
+{
+    const int count = int(rows.size());
+    std::vector<int> order(count);
+    for (int i = 0; i < count; ++i)
+        order[i] = i;
+
+    // The lower-cased names serve the sort and the search alike.
+    std::vector<QString> names(count);
+    for (int i = 0; i < count; ++i)
+        names[i] = nameOf(rows[i]).toLower();
+
+    if (studentRows) {
+        const bool byClass = sortKey.startsWith(QLatin1String("class_"));
+        const bool classDescending = sortKey == QLatin1String(kSortClassDesc);
+        const bool nameDescending = sortKey == QLatin1String(kSortNameDesc);
+        std::vector<int> levels(count, 0);
+        if (byClass) {
+            for (int i = 0; i < count; ++i)
+                levels[i] = extractClassLevel(json::textOf(rows[i], {"class_level_name", "class_name"}));
+        }
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            if (byClass && levels[a] != levels[b])
+                return classDescending ? levels[a] > levels[b] : levels[a] < levels[b];
+            const int byName = QString::compare(names[a], names[b], Qt::CaseSensitive);
+            return nameDescending ? byName > 0 : byName < 0;
+        });
+    }
+
+    if (query.isEmpty())
+        return order;
+    std::vector<int> kept;
+    kept.reserve(order.size());
+    for (int i : order) {
+        if (names[i].contains(query) || json::textOf(rows[i], {"email"}).toLower().contains(query))
+            kept.push_back(i);
+    }
+    return kept;
+}
+
+} // namespace qb

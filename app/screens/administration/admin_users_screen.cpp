@@ -1,0 +1,466 @@
+#include "screens/administration/admin_users_screen.h"
+
+#include "context/auth_provider.h"
+#include "core/app_theme.h"
+#include "core/async.h"
+#include "core/dialogs.h"
+#include "core/icons.h"
+#include "core/navigator.h"
+#include "screens/administration/admin_summary.h"
+#include "screens/administration/admin_users_rules.h"
+#include "screens/administration/student_form_sheet.h"
+#include "screens/unavailable_screen.h"
+#include "services/api_errors.h"
+#include "services/school_api_service.h"
+#include "widgets/app_feedback.h"
+#include "widgets/form_fields.h"
+#include "widgets/loading_page.h"
+#include "widgets/record_list_model.h"
+#include "widgets/record_list_view.h"
+#include "widgets/server_state.h"
+#include "widgets/top_bar.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qb {
+
+namespace {
+
+constexpr char32_t kServerIcon = 0xE9C8;
+constexpr int kMenuZone = 56;
+constexpr int kChipMinWidth = 92;
+
+QColor accentOf(const QString &role)
+{
+    if (role == QLatin1String("driver"))
+        return Palette::warning.pick();
+    if (role == QLatin1String("student"))
+        return Palette::brand.pick();
+    return Palette::success.pick();
+}
+
+QStringList badgesOf(const Json &row, const QString &roleText)
+{
+    QStringList badges{roleText};
+    const auto add = [&badges](const QString &text) {
+        if (!text.isEmpty())
+            badges << text;
+    };
+    add(json::textOf(row, {"subject"}));
+    add(json::textOf(row, {"class_name"}));
+    const QString father = json::textOf(row, {"father_name"});
+    if (!father.isEmpty())
+        badges << QStringLiteral("Father ") + father;
+    const QString mother = json::textOf(row, {"mother_name"});
+    if (!mother.isEmpty())
+        badges << QStringLiteral("Mother ") + mother;
+    const QString born = json::textOf(row, {"date_of_birth"});
+    if (!born.isEmpty()) {
+        const QString age = json::textOf(row, {"age"});
+        badges << QStringLiteral("DOB ") + born + (age.isEmpty() ? QString() : QStringLiteral(", ") + age + QStringLiteral(" yrs"));
+    }
+    add(json::textOf(row, {"vehicle_number", "vehicle_no"}));
+    return badges;
+}
+
+QCoro::Task<JsonList> loadRows(std::shared_ptr<SchoolApiService> api, QString token, QString role)
+{
+    if (token.isEmpty())
+        throw SchoolApiException(QStringLiteral("Please login again"));
+    if (role == QLatin1String("student"))
+        co_return co_await api->getAllTeacherStudents(token, true);
+    co_return co_await api->getAdminUsers(token, role);
+}
+
+QString failureText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SchoolApiException &e) {
+        return e.message;
+    } catch (...) {
+        return describeException(std::current_exception());
+    }
+}
+
+} // namespace
+
+AdminUsersScreen::AdminUsersScreen(AuthProvider &auth, QString initialRole, bool studentMode, bool withBack,
+                                   QWidget *parent)
+    : QWidget(parent),
+      m_auth(&auth),
+      m_api(std::make_shared<SchoolApiService>()),
+      m_studentMode(studentMode),
+      m_selectedRole(studentMode ? QStringLiteral("student") : initialRole),
+      m_sortKey(QString::fromLatin1(kSortClassAsc))
+{
+    setObjectName(QStringLiteral("adminUsersScreen"));
+    const std::optional<AppUser> &user = auth.user();
+    m_roles = availableRoles(studentMode, user ? std::optional<UserRole>(user->role) : std::nullopt,
+                             user && user->hostelEnabled);
+
+    auto *bar = makeTopBar(this, studentMode ? QStringLiteral("Student Management") : QStringLiteral("Staff Management"),
+                           withBack);
+    TopBar *topBar = bar;
+    connect(topBar, &TopBar::backRequested, this, [] {
+        if (Navigator *navigator = Navigator::instance())
+            navigator->pop();
+    });
+    auto *info = new QAction(QStringLiteral("Info"), this);
+    info->setObjectName(QStringLiteral("adminUsersInfo"));
+    connect(info, &QAction::triggered, this, [this] { openUnavailable(QStringLiteral("Management Help"), QStringLiteral("/admin-users-info")); });
+    topBar->addAction(info, QStringLiteral("info"));
+
+    // Tool row.
+    auto *tools = new QHBoxLayout;
+    tools->setSpacing(8);
+    const auto toolButton = [this, tools](const QString &text, const QString &name, const QString &icon) {
+        auto *button = new QPushButton(icons::pixmapByName(icon, Palette::brand.pick(), 16), text, this);
+        button->setObjectName(name);
+        setStyleProperty(button, "variant", QStringLiteral("outlined"));
+        tools->addWidget(button);
+        return button;
+    };
+    auto *import = toolButton(QStringLiteral("Add with Excel"), QStringLiteral("adminUsersImport"), QStringLiteral("upload"));
+    auto *exporter = toolButton(QStringLiteral("Export Excel"), QStringLiteral("adminUsersExport"), QStringLiteral("download"));
+    auto *refresh = toolButton(QStringLiteral("Refresh"), QStringLiteral("adminUsersRefresh"), QStringLiteral("refresh-cw"));
+    tools->addStretch(1);
+    connect(import, &QPushButton::clicked, this, [this] { openUnavailable(QStringLiteral("Import with Excel"), QStringLiteral("/admin-users-import")); });
+    connect(exporter, &QPushButton::clicked, this, [this] { openUnavailable(QStringLiteral("Export Excel"), QStringLiteral("/admin-users-export")); });
+    connect(refresh, &QPushButton::clicked, this, &AdminUsersScreen::reload);
+
+    // Role chips (staff mode).
+    auto *chipScroll = new QScrollArea(this);
+    chipScroll->setObjectName(QStringLiteral("adminUsersChips"));
+    chipScroll->setWidgetResizable(true);
+    chipScroll->setFrameShape(QFrame::NoFrame);
+    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *chipRow = new QWidget;
+    auto *chips = new QHBoxLayout(chipRow);
+    chips->setContentsMargins(0, 0, 0, 0);
+    chips->setSpacing(8);
+    for (const QString &role : std::as_const(m_roles)) {
+        auto *chip = new QPushButton(roleLabel(role), chipRow);
+        chip->setObjectName(QStringLiteral("roleChip_") + role);
+        chip->setCheckable(true);
+        chip->setChecked(role == m_selectedRole);
+        chip->setMinimumWidth(kChipMinWidth);
+        setStyleProperty(chip, "chip", true);
+        connect(chip, &QPushButton::clicked, this, [this, role] { selectRole(role); });
+        chips->addWidget(chip);
+        m_chips.insert(role, chip);
+    }
+    chips->addStretch(1);
+    chipScroll->setWidget(chipRow);
+    chipScroll->setFixedHeight(chipRow->sizeHint().height() + 4);
+    chipScroll->setVisible(!studentMode);
+
+    // Search and sort.
+    auto *searchRow = new QHBoxLayout;
+    m_search = makeInputField(this, QStringLiteral("adminUsersSearch"), QStringLiteral("Search by name or email..."),
+                              QStringLiteral("search"));
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_searchQuery = searchQueryOf(text);
+        redraw();
+    });
+    searchRow->addWidget(m_search, 1);
+    m_sortButton = new QToolButton(this);
+    m_sortButton->setObjectName(QStringLiteral("adminUsersSortButton"));
+    m_sortButton->setToolTip(QStringLiteral("Sort Students"));
+    m_sortButton->setIcon(icons::pixmapByName(QStringLiteral("sliders"), Palette::brand.pick(), 20));
+    m_sortButton->setIconSize(QSize(20, 20));
+    m_sortButton->setVisible(isStudentRows());
+    connect(m_sortButton, &QToolButton::clicked, this, &AdminUsersScreen::openSortMenu);
+    searchRow->addWidget(m_sortButton);
+
+    // The list area: the summary card, then the rows or the empty panel.
+    m_summary = new AdminSummaryCard(QStringLiteral("users"), accentOf(m_selectedRole));
+    m_model = new RecordListModel(this);
+    m_model->setCard({.title = [](const Json &row) -> QVariant { return json::textOf(row, {"name"}, QStringLiteral("User")); },
+                      .subtitle = [](const Json &row) -> QVariant {
+                          QStringList parts;
+                          for (const QString &part : {json::textOf(row, {"email"}), json::textOf(row, {"phone"})}) {
+                              if (!part.isEmpty())
+                                  parts << part;
+                          }
+                          return parts.join(QStringLiteral("  ·  "));
+                      },
+                      .chips = [this](const Json &row) { return badgesOf(row, roleLabel(m_selectedRole)); },
+                      .trailing = [](const Json &) -> QVariant { return QStringLiteral("⋮"); }});
+    m_list = new RecordListView;
+    m_list->setObjectName(QStringLiteral("adminUsersList"));
+    m_list->setModel(m_model);
+    m_list->setToolTip(QString());
+    m_list->viewport()->installEventFilter(this);
+    m_empty = new AdminEmptyState(QStringLiteral("inbox"));
+    auto *emptyHolder = new QWidget;
+    auto *emptyColumn = new QVBoxLayout(emptyHolder);
+    emptyColumn->setContentsMargins(0, 0, 0, 0);
+    emptyColumn->addWidget(m_empty);
+    emptyColumn->addStretch(1);
+    m_listOrEmpty = new QStackedWidget;
+    m_listOrEmpty->addWidget(m_list);
+    m_listOrEmpty->addWidget(emptyHolder);
+    auto *content = new QWidget;
+    auto *contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(0, 0, 0, 0);
+    contentColumn->setSpacing(12);
+    contentColumn->addWidget(m_summary);
+    contentColumn->addWidget(m_listOrEmpty, 1);
+
+    m_page = new LoadingPage(this);
+    m_page->setContent(content);
+    m_page->setFailurePanel([](const QString &, std::function<void()> retry) -> QWidget * {
+        auto *panel = new ServerState(QStringLiteral("No data available"), QStringLiteral("Please try again after a moment."),
+                                      kServerIcon, std::move(retry), QStringLiteral("Retry"));
+        panel->setObjectName(QStringLiteral("adminUsersFailure"));
+        return panel;
+    });
+    m_page->setLoad<JsonList>(
+        [this] {
+            return loadRows(m_api, m_auth->accessToken().value_or(QString()), m_selectedRole);
+        },
+        [this](JsonList &rows) {
+            m_rows = std::move(rows);
+            redraw();
+            return true;
+        });
+
+    m_addButton = new QPushButton(icons::pixmapByName(QStringLiteral("plus"), Palette::onFill.pick(), 18),
+                                  QStringLiteral("Add ") + roleLabel(m_selectedRole), this);
+    m_addButton->setObjectName(QStringLiteral("adminUsersAddButton"));
+    connect(m_addButton, &QPushButton::clicked, this, &AdminUsersScreen::addAccount);
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(16, 12, 16, 12);
+    body->setSpacing(10);
+    body->addLayout(tools);
+    body->addWidget(chipScroll);
+    body->addLayout(searchRow);
+    body->addWidget(m_page, 1);
+    auto *addRow = new QHBoxLayout;
+    addRow->addStretch(1);
+    addRow->addWidget(m_addButton);
+    body->addLayout(addRow);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addLayout(body, 1);
+    m_page->load();
+}
+
+AdminUsersScreen::~AdminUsersScreen() = default;
+
+const std::vector<Json> &AdminUsersScreen::shownRows() const
+{
+    return m_model->records();
+}
+
+void AdminUsersScreen::reload()
+{
+    m_page->load();
+}
+
+void AdminUsersScreen::selectRole(const QString &role)
+{
+    m_selectedRole = role;
+    for (auto it = m_chips.cbegin(); it != m_chips.cend(); ++it)
+        it.value()->setChecked(it.key() == role);
+    m_addButton->setText(QStringLiteral("Add ") + roleLabel(role));
+    m_summary->setAccent(QStringLiteral("users"), accentOf(role));
+    m_page->load();
+}
+
+void AdminUsersScreen::redraw()
+{
+    const std::vector<int> kept = visibleRowIndices(m_rows, isStudentRows(), m_searchQuery, m_sortKey);
+    JsonList shown;
+    shown.reserve(kept.size());
+    for (int i : kept)
+        shown.push_back(m_rows[size_t(i)]);
+    m_model->setRecords(std::move(shown));
+    const QString label = roleLabel(m_selectedRole);
+    const QString lower = label.toLower();
+    m_summary->setTexts(label, QString::number(kept.size()),
+                        QStringLiteral("Add and manage ") + lower + QStringLiteral(" accounts from here."));
+    m_empty->setTexts(QStringLiteral("No ") + lower + QStringLiteral(" accounts"),
+                      QStringLiteral("Tap the add button to create a new ") + lower + QStringLiteral(" account."));
+    m_listOrEmpty->setCurrentIndex(kept.empty() ? 1 : 0);
+}
+
+bool AdminUsersScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list->viewport()) {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            const QModelIndex index = m_list->indexAt(mouse->position().toPoint());
+            if (index.isValid() && mouse->button() == Qt::LeftButton) {
+                const QRect card = RecordCardDelegate::cardRect(m_list->visualRect(index));
+                if (mouse->position().toPoint().x() >= card.right() - kMenuZone)
+                    showActions(index.row(), mouse->globalPosition().toPoint());
+                else
+                    openRow(index.row());
+                return true;
+            }
+        } else if (event->type() == QEvent::ContextMenu) {
+            auto *menuEvent = static_cast<QContextMenuEvent *>(event);
+            const QModelIndex index = m_list->indexAt(menuEvent->pos());
+            if (index.isValid()) {
+                showActions(index.row(), menuEvent->globalPos());
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AdminUsersScreen::showActions(int row, const QPoint &globalPos)
+{
+    const Json record = m_model->record(row);
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("userActionsMenu"));
+    menu->setToolTip(QStringLiteral("User actions"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *edit = menu->addAction(icons::pixmapByName(QStringLiteral("edit-2"), Palette::brand.pick(), 16), QStringLiteral("Edit"));
+    edit->setObjectName(QStringLiteral("userActionEdit"));
+    edit->setData(QStringLiteral("edit"));
+    connect(edit, &QAction::triggered, this, [this, record] { editRow(record); });
+    QAction *remove = menu->addAction(icons::pixmapByName(QStringLiteral("trash-2"), Palette::error.pick(), 16), QStringLiteral("Delete"));
+    remove->setObjectName(QStringLiteral("userActionDelete"));
+    remove->setData(QStringLiteral("delete"));
+    connect(remove, &QAction::triggered, this, [this, record] { launch(confirmDelete(record), QStringLiteral("delete account")); });
+    menu->popup(globalPos);
+}
+
+void AdminUsersScreen::openSortMenu()
+{
+    static const std::pair<const char *, const char *> kKeys[] = {
+        {kSortClassAsc, "Class (1 to 12)"},
+        {kSortClassDesc, "Class (12 to 1)"},
+        {kSortNameAsc, "Name (A to Z)"},
+        {kSortNameDesc, "Name (Z to A)"},
+    };
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("adminUsersSortMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    auto *group = new QActionGroup(menu);
+    for (const auto &[key, text] : kKeys) {
+        QAction *action = menu->addAction(QString::fromLatin1(text));
+        const QString value = QString::fromLatin1(key);
+        action->setObjectName(QStringLiteral("sort_") + value);
+        action->setData(value);
+        action->setCheckable(true);
+        action->setChecked(value == m_sortKey);
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, value] { setSortKey(value); });
+    }
+    menu->popup(m_sortButton->mapToGlobal(QPoint(0, m_sortButton->height())));
+}
+
+void AdminUsersScreen::setSortKey(const QString &key)
+{
+    m_sortKey = key;
+    redraw();
+}
+
+void AdminUsersScreen::openUnavailable(const QString &feature, const QString &route, const Json &row)
+{
+    Navigator *navigator = Navigator::instance();
+    if (!navigator)
+        return;
+    auto *page = new UnavailableScreen(feature);
+    if (!row.is_null())
+        page->setProperty("student", QString::fromStdString(dumpJson(row)));
+    launch(navigator->pushWidget(page, route), QStringLiteral("unavailable page"));
+}
+
+void AdminUsersScreen::openRow(int row)
+{
+    // Staff cards do nothing on a tap; a student's opens the profile.
+    if (!isStudentRows())
+        return;
+    openUnavailable(QStringLiteral("Student Profile"), QStringLiteral("/student-profile"), m_model->record(row));
+}
+
+void AdminUsersScreen::editRow(const Json &row)
+{
+    if (isStudentRows())
+        launch(StudentFormSheet::open(this, m_auth, m_api, row), QStringLiteral("student form"));
+    else
+        openUnavailable(QStringLiteral("Staff Account"), QStringLiteral("/admin-user-form"));
+}
+
+void AdminUsersScreen::addAccount()
+{
+    if (isStudentRows())
+        launch(StudentFormSheet::open(this, m_auth, m_api, std::nullopt), QStringLiteral("student form"));
+    else
+        openUnavailable(QStringLiteral("Staff Account"), QStringLiteral("/admin-user-form"));
+}
+
+QCoro::Task<> AdminUsersScreen::confirmDelete(Json row)
+{
+    const bool student = isStudentRows();
+    const QString id = student ? json::text(json::find(row, "id")) : json::textOf(row, {"id", "user_id", "userId"});
+    if (id.isEmpty())
+        co_return;
+    const QString name = json::textOf(row, {"name"}, student ? QStringLiteral("Student") : QStringLiteral("User"));
+    const QString token = m_auth->accessToken().value_or(QString());
+    if (token.isEmpty())
+        co_return;
+    const QString key = (student ? QStringLiteral("s:") : QStringLiteral("u:")) + id;
+    if (m_deleting.contains(key))
+        co_return;
+    m_deleting.insert(key);
+    auto alive = guard(this);
+    std::shared_ptr<SchoolApiService> api = m_api;
+
+    const QString title = student ? QStringLiteral("Delete Student") : QStringLiteral("Delete User");
+    const QString question = QStringLiteral("Delete ") + name + QStringLiteral("? This action cannot be undone.");
+    const QString yes = QStringLiteral("Delete");
+    const QString no = QStringLiteral("Cancel");
+    const bool confirmed = co_await Dialogs::confirm(title, question, yes, no);
+    if (!alive)
+        co_return;
+    if (!confirmed) {
+        m_deleting.remove(key);
+        emit deleteFinished();
+        co_return;
+    }
+
+    std::exception_ptr failure;
+    try {
+        if (student)
+            co_await api->deleteAdminStudent(token, id);
+        else
+            co_await api->deleteAdminUser(token, id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    m_deleting.remove(key);
+    if (failure) {
+        AppFeedback::showMessage(failureText(failure), true);
+    } else {
+        reload();
+        AppFeedback::showMessage(student ? QStringLiteral("Student deleted successfully")
+                                         : QStringLiteral("User deleted successfully"));
+    }
+    emit deleteFinished();
+}
+
+} // namespace qb

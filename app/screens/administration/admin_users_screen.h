@@ -1,0 +1,98 @@
+#pragma once
+// Where administrators and front-office staff list, search, add, edit and remove accounts.
+// Staff mode lists the accounts of one role at a time, switched by a row of role chips; student
+// mode lists every student of the school, sorted by class or name.
+#include "core/json.h"
+
+#include <qcoro/qcorotask.h>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
+namespace qb {
+
+class AdminEmptyState;
+class AdminSummaryCard;
+class AuthProvider;
+class LoadingPage;
+class RecordListModel;
+class RecordListView;
+class SchoolApiService;
+
+class AdminUsersScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    // withBack: the page was pushed (a route); a home tab shows no back button.
+    AdminUsersScreen(AuthProvider &auth, QString initialRole, bool studentMode, bool withBack = true,
+                     QWidget *parent = nullptr);
+    ~AdminUsersScreen() override;
+
+    bool studentMode() const { return m_studentMode; }
+    QString selectedRole() const { return m_selectedRole; }
+    QString searchQuery() const { return m_searchQuery; }
+    QString sortKey() const { return m_sortKey; }
+    QStringList roles() const { return m_roles; }
+    // The rows on screen, in their order (after the sort and the search).
+    const std::vector<Json> &shownRows() const;
+    LoadingPage *page() const { return m_page; }
+    RecordListView *list() const { return m_list; }
+
+    // Asks, deletes and reloads; nothing without an id or a token, or while the same row's
+    // delete runs.
+    QCoro::Task<> confirmDelete(Json row);
+    // Reloads the list (the saves of the forms end with it).
+    void reload();
+
+signals:
+    // A delete ended (deleted, refused or cancelled).
+    void deleteFinished();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void selectRole(const QString &role);
+    void redraw();
+    void showActions(int row, const QPoint &globalPos);
+    void openSortMenu();
+    void setSortKey(const QString &key);
+    void openUnavailable(const QString &feature, const QString &route, const Json &row = {});
+    void openRow(int row);
+    void editRow(const Json &row);
+    void addAccount();
+    bool isStudentRows() const { return m_selectedRole == QLatin1String("student"); }
+
+    AuthProvider *m_auth;
+    std::shared_ptr<SchoolApiService> m_api;
+    bool m_studentMode;
+    QString m_selectedRole;
+    QString m_searchQuery;
+    QString m_sortKey;
+    QStringList m_roles;
+    std::vector<Json> m_rows;
+    QSet<QString> m_deleting;
+
+    LoadingPage *m_page = nullptr;
+    AdminSummaryCard *m_summary = nullptr;
+    AdminEmptyState *m_empty = nullptr;
+    QStackedWidget *m_listOrEmpty = nullptr;
+    RecordListModel *m_model = nullptr;
+    RecordListView *m_list = nullptr;
+    QLineEdit *m_search = nullptr;
+    QToolButton *m_sortButton = nullptr;
+    QPushButton *m_addButton = nullptr;
+    QHash<QString, QPushButton *> m_chips;
+};
+
+} // namespace qb

@@ -1,0 +1,61 @@
+// The users and students list over 5,000 student rows: the search on every keystroke (the
+// student order first, then the name and e-mail match), and a change of the sort key.
+// Run in a Release build: bench/bench_admin_users_search
+
+#include "sample_students.h"
+#include "screens/administration/admin_users_rules.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QStringList>
+
+using namespace qb;
+
+namespace {
+
+constexpr int kRows = 5'000;
+
+const std::vector<Json> &rows()
+{
+    static const std::vector<Json> list = [] {
+        std::vector<Json> made = bench::sampleStudents(kRows);
+        static const char *const classes[] = {"Nursery A", "LKG-B", "UKG", "Class 1 - A", "Class 5 - B", "Class 10 - A", "5th", ""};
+        for (size_t i = 0; i < made.size(); ++i) {
+            made[i]["class_name"] = classes[i % 8];
+            made[i]["email"] = "student" + std::to_string(i) + "@school.test";
+        }
+        return made;
+    }();
+    return list;
+}
+
+const QStringList kKeystrokes = {QStringLiteral("s"),    QStringLiteral("sh"),    QStringLiteral("sha"),
+                                 QStringLiteral("shar"), QStringLiteral("sharm"), QStringLiteral("sharma"),
+                                 QStringLiteral("sharm"), QStringLiteral("shar"), QStringLiteral("sha"),
+                                 QStringLiteral("sh"),   QStringLiteral("s"),     QStringLiteral("")};
+
+void perKeystroke(benchmark::State &state)
+{
+    const auto &list = rows();
+    for (auto _ : state) {
+        for (const QString &typed : kKeystrokes)
+            benchmark::DoNotOptimize(visibleRowIndices(list, true, searchQueryOf(typed), QString::fromLatin1(kSortClassAsc)));
+    }
+    state.SetItemsProcessed(state.iterations() * kKeystrokes.size());
+}
+BENCHMARK(perKeystroke)->Unit(benchmark::kMillisecond);
+
+void perSortChange(benchmark::State &state)
+{
+    const auto &list = rows();
+    const QString keys[] = {QString::fromLatin1(kSortClassAsc), QString::fromLatin1(kSortClassDesc),
+                            QString::fromLatin1(kSortNameAsc), QString::fromLatin1(kSortNameDesc)};
+    for (auto _ : state) {
+        for (const QString &key : keys)
+            benchmark::DoNotOptimize(visibleRowIndices(list, true, QString(), key));
+    }
+    state.SetItemsProcessed(state.iterations() * 4);
+}
+BENCHMARK(perSortChange)->Unit(benchmark::kMillisecond);
+
+} // namespace

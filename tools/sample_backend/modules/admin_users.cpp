@@ -1,0 +1,221 @@
+// Users and students of the demo school, as the users and students screen manages them:
+//
+//   GET    /admin/users?role=teacher        [accounts] of the school with that role (all without)
+//   DELETE /admin/users/{id}                removes a staff account
+//   POST   /admin/parents                   a new parent account and the child, JSON or form
+//                                           (profile_photo), answers {"student_id", "parent_id"}
+//   POST   /admin/students                  a child of an existing parent (parent_id)
+//   PUT    /admin/students/{id}             an edit (also POST with _method=PUT, as forms send it)
+//   DELETE /admin/students/{id}             removes a student
+//   GET    /school/custom-fields            the school's extra student fields
+//   GET    /school/social-categories        {"data": [texts]}
+//   POST   /students/{id}/documents         a document (title, file) of a student
+//
+//   staff_accounts.json    [{"id", "role", "name", "email", "phone", "subject", "vehicle_number"}]
+//   class_students.json    the students (shared with the attendance and form options modules)
+//   custom_fields.json     [{"field_key", "label", "field_type", "is_required"}]
+
+#include "collection.h"
+#include "module.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+using namespace qb::sample;
+using qb::Json;
+namespace json = qb::json;
+
+const std::initializer_list<const char *> kManagers = {"admin", "super_admin", "receptionist", "office_executive"};
+
+void requireManager(Call &call)
+{
+    if (!call.hasRole(kManagers))
+        throw ApiError{403, QStringLiteral("This action is unauthorized.")};
+}
+
+// The keys a student record keeps from an admission or an edit.
+const char *const kStudentKeys[] = {"class_id", "roll_no", "date_of_birth", "admission_number", "aadhaar_number",
+                                    "national_id_number", "national_id_name", "national_id_validation_status",
+                                    "pen_number", "social_category", "gender", "address", "country_id", "state_id",
+                                    "city_id", "guardian_type", "father_name", "mother_name", "profile_photo"};
+
+Json customAttributes(const Json &body)
+{
+    const Json *sent = json::find(body, "custom_attributes");
+    if (json::isNone(sent))
+        return nullptr;
+    if (sent->is_object())
+        return *sent;
+    const std::optional<Json> parsed = qb::parseJson(json::text(sent).toUtf8());
+    if (!parsed || !parsed->is_object())
+        refuseField("custom_attributes", QStringLiteral("The custom attributes must be a JSON object."));
+    return *parsed;
+}
+
+// Copies the student's fields of body into record, with the class's name and section.
+void fillStudent(Call &call, Collection &classes, Json &record, const Json &body, Validator &v)
+{
+    for (const char *key : kStudentKeys) {
+        const Json *value = json::find(body, key);
+        if (value)
+            record[key] = *value;
+    }
+    const Json custom = customAttributes(body);
+    if (!custom.is_null())
+        record["custom_attributes"] = custom;
+    if (const Json *photo = json::find(body, "profile_photo"); photo && photo->is_string())
+        record["profile_photo_url"] = *photo;
+    const auto classId = json::wholeNumber(json::find(record, "class_id"));
+    const Json *klass = classId ? classes.find(*classId, call.schoolId()) : nullptr;
+    if (!klass) {
+        v.add("class_id", QStringLiteral("The selected class is invalid."));
+        return;
+    }
+    record["class_id"] = *classId;
+    record["class_name"] = json::find(*klass, "class_name") ? (*klass)["class_name"] : (*klass)["name"];
+    record["section"] = json::find(*klass, "section") ? (*klass)["section"] : Json("");
+}
+
+QString bodyMethod(const Json &body)
+{
+    return json::text(json::find(body, "_method")).trimmed().toUpper();
+}
+
+} // namespace
+
+QB_SAMPLE_MODULE(admin_users)
+{
+    Collection &staff = m.collection(QStringLiteral("staff_accounts"));
+    Collection &students = m.collection(QStringLiteral("class_students"));
+    Collection &classes = m.collection(QStringLiteral("classes"));
+    Collection &fields = m.collection(QStringLiteral("custom_fields"));
+    Collection &documents = m.collection(QStringLiteral("student_documents"));
+
+    m.route("GET", QStringLiteral("/admin/users"), [&staff](Call &call) {
+        if (!call.hasRole({"admin", "super_admin", "receptionist", "office_executive", "hostel_warden"}))
+            throw ApiError{403, QStringLiteral("This action is unauthorized.")};
+        const QString role = call.query(QStringLiteral("role")).trimmed();
+        Json rows = Json::array();
+        for (const Json *row : staff.records(call.schoolId())) {
+            if (role.isEmpty() || json::text(json::find(*row, "role")) == role)
+                rows.push_back(*row);
+        }
+        return ok(std::move(rows));
+    });
+
+    m.route("DELETE", QStringLiteral("/admin/users/{}"), [&staff](Call &call) {
+        requireManager(call);
+        const qint64 id = call.idParam(0, QStringLiteral("User"));
+        Json *row = staff.find(id, call.schoolId());
+        if (!row)
+            throw ApiError{404, QStringLiteral("User not found.")};
+        if (id == call.userId())
+            throw ApiError{422, QStringLiteral("You cannot delete your own account.")};
+        if (json::text(json::find(*row, "role")) == QLatin1String("admin") && !call.hasRole({"admin", "super_admin"}))
+            throw ApiError{403, QStringLiteral("Only an administrator can delete an administrator.")};
+        staff.remove(id, call.schoolId());
+        return ok(nullptr, QStringLiteral("User deleted successfully"));
+    });
+
+    m.route("POST", QStringLiteral("/admin/parents"), [&staff, &students, &classes](Call &call) {
+        requireManager(call);
+        const Json body = call.formOrJsonBody(QStringLiteral("students"));
+        Validator v;
+        const QString name = textField(body, "student_name", QStringLiteral("student name"), v);
+        const QString parentName = textField(body, "parent_name", QStringLiteral("parent name"), v);
+        const QString phone = textField(body, "phone", QStringLiteral("phone"), v);
+        if (!phone.isEmpty() && !QRegularExpression(QStringLiteral("^[0-9]{10}$")).match(phone).hasMatch())
+            v.add("phone", QStringLiteral("The phone must be 10 digits."));
+        Json student = Json::object();
+        student["name"] = qb::ss(name);
+        student["roll_no"] = json::find(body, "roll_number") ? body["roll_number"] : Json("");
+        fillStudent(call, classes, student, body, v);
+        v.check();
+        Json parent = Json::object();
+        parent["role"] = "parent";
+        parent["name"] = qb::ss(parentName);
+        parent["email"] = json::find(body, "parent_email") ? body["parent_email"] : Json("");
+        parent["phone"] = qb::ss(phone);
+        const Json &storedParent = staff.insert(parent, call.schoolId());
+        student["parent_user_id"] = storedParent["id"];
+        const Json &stored = students.insert(student, call.schoolId());
+        return ok(Json{{"student_id", stored["id"]}, {"parent_id", storedParent["id"]}},
+                  QStringLiteral("Student added successfully"), 201);
+    });
+
+    m.route("POST", QStringLiteral("/admin/students"), [&staff, &students, &classes](Call &call) {
+        requireManager(call);
+        const Json body = call.formOrJsonBody(QStringLiteral("students"));
+        Validator v;
+        const QString name = textField(body, "name", QStringLiteral("name"), v);
+        const auto parentId = json::wholeNumber(json::find(body, "parent_id"));
+        const Json *parent = parentId ? staff.find(*parentId, call.schoolId()) : nullptr;
+        if (!parent || json::text(json::find(*parent, "role")) != QLatin1String("parent"))
+            v.add("parent_id", QStringLiteral("The selected parent is invalid."));
+        Json student = Json::object();
+        student["name"] = qb::ss(name);
+        fillStudent(call, classes, student, body, v);
+        v.check();
+        student["parent_user_id"] = *parentId;
+        const Json &stored = students.insert(student, call.schoolId());
+        return ok(Json{{"student_id", stored["id"]}}, QStringLiteral("Student added successfully"), 201);
+    });
+
+    const auto updateStudent = [&students, &classes](Call &call) {
+        requireManager(call);
+        const qint64 id = call.idParam(0, QStringLiteral("Student"));
+        Json *record = students.find(id, call.schoolId());
+        if (!record)
+            throw ApiError{404, QStringLiteral("Student not found.")};
+        const Json body = call.formOrJsonBody(QStringLiteral("students"));
+        if (call.request.method == "POST" && bodyMethod(body) != QLatin1String("PUT") && bodyMethod(body) != QLatin1String("PATCH"))
+            throw ApiError{405, QStringLiteral("The POST method is not supported for this route.")};
+        Validator v;
+        Json changed = *record;
+        if (json::find(body, "name"))
+            changed["name"] = qb::ss(textField(body, "name", QStringLiteral("name"), v));
+        fillStudent(call, classes, changed, body, v);
+        v.check();
+        students.update(*record, changed);
+        return ok(*record, QStringLiteral("Student updated successfully"));
+    };
+    m.route("PUT", QStringLiteral("/admin/students/{}"), updateStudent);
+    m.route("POST", QStringLiteral("/admin/students/{}"), updateStudent);
+
+    m.route("DELETE", QStringLiteral("/admin/students/{}"), [&students](Call &call) {
+        requireManager(call);
+        const qint64 id = call.idParam(0, QStringLiteral("Student"));
+        if (!students.remove(id, call.schoolId()))
+            throw ApiError{404, QStringLiteral("Student not found.")};
+        return ok(nullptr, QStringLiteral("Student deleted successfully"));
+    });
+
+    m.route("GET", QStringLiteral("/school/custom-fields"), [&fields](Call &call) {
+        Json rows = Json::array();
+        for (const Json *row : fields.records(call.schoolId()))
+            rows.push_back(*row);
+        return ok(std::move(rows));
+    });
+
+    m.route("GET", QStringLiteral("/school/social-categories"), [](Call &) {
+        return ok(Json::array({"General", "OBC", "SC", "ST", "EWS"}));
+    });
+
+    m.route("POST", QStringLiteral("/students/{}/documents"), [&students, &documents](Call &call) {
+        requireManager(call);
+        const qint64 id = call.idParam(0, QStringLiteral("Student"));
+        if (!students.find(id, call.schoolId()))
+            throw ApiError{404, QStringLiteral("Student not found.")};
+        const Json body = call.formOrJsonBody(QStringLiteral("student-documents"));
+        Validator v;
+        const QString title = textField(body, "title", QStringLiteral("title"), v);
+        const QString url = json::text(json::find(body, "file"));
+        if (url.isEmpty())
+            v.add("file", QStringLiteral("The file field is required."));
+        v.check();
+        Json document{{"student_id", id}, {"title", qb::ss(title)}, {"file_url", qb::ss(url)}};
+        const Json &stored = documents.insert(document, call.schoolId());
+        return ok(stored, QStringLiteral("Document uploaded successfully"), 201);
+    });
+}

@@ -432,7 +432,7 @@ QCoro::Task<> AdminUsersScreen::confirmDelete(Json row)
     const QString question = QStringLiteral("Delete ") + name + QStringLiteral("? This action cannot be undone.");
     const QString yes = QStringLiteral("Delete");
     const QString no = QStringLiteral("Cancel");
-    const bool confirmed = co_await Dialogs::confirm(title, question, yes, no);
+    const bool confirmed = co_await Dialogs::confirm(title, question, yes, no, true);
     if (!alive)
         co_return;
     if (!confirmed) {

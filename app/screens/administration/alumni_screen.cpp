@@ -269,7 +269,7 @@ QCoro::Task<> AlumniScreen::removeAlumnus(Json alumnus)
     auto self = guard(this);
     const QString text = QStringLiteral("Remove \"") + alumni::name(alumnus) + QStringLiteral("\" from alumni?");
     const bool yes = co_await Dialogs::confirm(QStringLiteral("Remove from Alumni"), text, QStringLiteral("Remove"),
-                                               QStringLiteral("Cancel"));
+                                               QStringLiteral("Cancel"), true);
     if (!self || !yes)
         co_return;
     std::shared_ptr<SchoolApiService> api = m_api;

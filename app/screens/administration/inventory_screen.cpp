@@ -440,7 +440,7 @@ QCoro::Task<> InventoryScreen::deleteAsset(Json asset)
     auto self = guard(this);
     const QString text = QStringLiteral("Delete \"") + json::text(json::find(asset, "name")) + QStringLiteral("\"?");
     const bool yes = co_await Dialogs::confirm(QStringLiteral("Delete Asset"), text, QStringLiteral("Delete"),
-                                               QStringLiteral("Cancel"));
+                                               QStringLiteral("Cancel"), true);
     if (!self || !yes)
         co_return;
     std::shared_ptr<SchoolApiService> api = m_api;
@@ -505,7 +505,7 @@ QCoro::Task<> InventoryScreen::deleteCategory(Json category)
 {
     auto self = guard(this);
     const bool yes = co_await Dialogs::confirm(QStringLiteral("Delete Category"), quoted(QStringLiteral("Delete"), category),
-                                               QStringLiteral("Delete"), QStringLiteral("Cancel"));
+                                               QStringLiteral("Delete"), QStringLiteral("Cancel"), true);
     if (!self || !yes)
         co_return;
     std::shared_ptr<SchoolApiService> api = m_api;

@@ -1,5 +1,6 @@
-// The users and students list over 5,000 student rows: the search on every keystroke (the
-// student order first, then the name and e-mail match), and a change of the sort key.
+// The users and students list over 5,000 student rows: the search on every keystroke (the name
+// and e-mail match over the order prepared once), and a change of the sort key (the order and
+// the texts searched prepared again).
 // Run in a Release build: bench/bench_admin_users_search
 
 #include "sample_students.h"
@@ -36,10 +37,10 @@ const QStringList kKeystrokes = {QStringLiteral("s"),    QStringLiteral("sh"),  
 
 void perKeystroke(benchmark::State &state)
 {
-    const auto &list = rows();
+    const UserRowIndex index(rows(), true, QString::fromLatin1(kSortClassAsc));
     for (auto _ : state) {
         for (const QString &typed : kKeystrokes)
-            benchmark::DoNotOptimize(visibleRowIndices(list, true, searchQueryOf(typed), QString::fromLatin1(kSortClassAsc)));
+            benchmark::DoNotOptimize(index.visible(searchQueryOf(typed)));
     }
     state.SetItemsProcessed(state.iterations() * kKeystrokes.size());
 }
@@ -52,7 +53,7 @@ void perSortChange(benchmark::State &state)
                             QString::fromLatin1(kSortNameAsc), QString::fromLatin1(kSortNameDesc)};
     for (auto _ : state) {
         for (const QString &key : keys)
-            benchmark::DoNotOptimize(visibleRowIndices(list, true, QString(), key));
+            benchmark::DoNotOptimize(UserRowIndex(list, true, key).visible(QString()));
     }
     state.SetItemsProcessed(state.iterations() * 4);
 }

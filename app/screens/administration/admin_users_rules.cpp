@@ -135,39 +135,52 @@ QString searchQueryOf(const QString &fieldText)
 std::vector<int> visibleRowIndices(const std::vector<Json> &rows, bool studentRows, const QString &query,
                                    const QString &sortKey)
 {
+    return UserRowIndex(rows, studentRows, sortKey).visible(query);
+}
+
+UserRowIndex::UserRowIndex(const std::vector<Json> &rows, bool studentRows, const QString &sortKey)
+    : m_studentRows(studentRows), m_sortKey(sortKey)
+{
     const int count = int(rows.size());
-    std::vector<int> order(count);
+    m_order.resize(size_t(count));
     for (int i = 0; i < count; ++i)
-        order[i] = i;
+        m_order[size_t(i)] = i;
 
     // The lower-cased names serve the sort and the search alike.
-    std::vector<QString> names(count);
-    for (int i = 0; i < count; ++i)
-        names[i] = nameOf(rows[i]).toLower();
+    m_names.resize(size_t(count));
+    m_emails.resize(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        m_names[size_t(i)] = nameOf(rows[size_t(i)]).toLower();
+        m_emails[size_t(i)] = json::textOf(rows[size_t(i)], {"email"}).toLower();
+    }
 
     if (studentRows) {
         const bool byClass = sortKey.startsWith(QLatin1String("class_"));
         const bool classDescending = sortKey == QLatin1String(kSortClassDesc);
         const bool nameDescending = sortKey == QLatin1String(kSortNameDesc);
-        std::vector<int> levels(count, 0);
+        std::vector<int> levels(size_t(count), 0);
         if (byClass) {
             for (int i = 0; i < count; ++i)
-                levels[i] = extractClassLevel(json::textOf(rows[i], {"class_level_name", "class_name"}));
+                levels[size_t(i)] = extractClassLevel(json::textOf(rows[size_t(i)], {"class_level_name", "class_name"}));
         }
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            if (byClass && levels[a] != levels[b])
-                return classDescending ? levels[a] > levels[b] : levels[a] < levels[b];
-            const int byName = QString::compare(names[a], names[b], Qt::CaseSensitive);
+        const std::vector<QString> &names = m_names;
+        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+            if (byClass && levels[size_t(a)] != levels[size_t(b)])
+                return classDescending ? levels[size_t(a)] > levels[size_t(b)] : levels[size_t(a)] < levels[size_t(b)];
+            const int byName = QString::compare(names[size_t(a)], names[size_t(b)], Qt::CaseSensitive);
             return nameDescending ? byName > 0 : byName < 0;
         });
     }
+}
 
+std::vector<int> UserRowIndex::visible(const QString &query) const
+{
     if (query.isEmpty())
-        return order;
+        return m_order;
     std::vector<int> kept;
-    kept.reserve(order.size());
-    for (int i : order) {
-        if (names[i].contains(query) || json::textOf(rows[i], {"email"}).toLower().contains(query))
+    kept.reserve(m_order.size());
+    for (int i : m_order) {
+        if (m_names[size_t(i)].contains(query) || m_emails[size_t(i)].contains(query))
             kept.push_back(i);
     }
     return kept;

@@ -42,6 +42,26 @@ inline constexpr const char *kSortNameDesc = "name_desc";
 std::vector<int> visibleRowIndices(const std::vector<Json> &rows, bool studentRows, const QString &query,
                                    const QString &sortKey);
 
+// The same in two steps, so a keystroke does not sort again: the order and the texts searched are
+// prepared once per load or sort change, and visible() keeps the rows that match a query.
+class UserRowIndex
+{
+public:
+    UserRowIndex() = default;
+    UserRowIndex(const std::vector<Json> &rows, bool studentRows, const QString &sortKey);
+
+    bool studentRows() const { return m_studentRows; }
+    const QString &sortKey() const { return m_sortKey; }
+    std::vector<int> visible(const QString &query) const;
+
+private:
+    bool m_studentRows = false;
+    QString m_sortKey;
+    std::vector<int> m_order;
+    std::vector<QString> m_names;  // lower-cased, by row
+    std::vector<QString> m_emails; // lower-cased, by row
+};
+
 // The search text of a search field's text: trimmed and lower-cased.
 QString searchQueryOf(const QString &fieldText);
 

@@ -233,6 +233,7 @@ AdminUsersScreen::AdminUsersScreen(AuthProvider &auth, QString initialRole, bool
         },
         [this](JsonList &rows) {
             m_rows = std::move(rows);
+            m_index.reset();
             redraw();
             return true;
         });
@@ -286,7 +287,9 @@ void AdminUsersScreen::selectRole(const QString &role)
 
 void AdminUsersScreen::redraw()
 {
-    const std::vector<int> kept = visibleRowIndices(m_rows, isStudentRows(), m_searchQuery, m_sortKey);
+    if (!m_index || m_index->studentRows() != isStudentRows() || m_index->sortKey() != m_sortKey)
+        m_index.emplace(m_rows, isStudentRows(), m_sortKey);
+    const std::vector<int> kept = m_index->visible(m_searchQuery);
     JsonList shown;
     shown.reserve(kept.size());
     for (int i : kept)

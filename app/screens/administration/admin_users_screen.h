@@ -3,6 +3,7 @@
 // Staff mode lists the accounts of one role at a time, switched by a row of role chips; student
 // mode lists every student of the school, sorted by class or name.
 #include "core/json.h"
+#include "screens/administration/admin_users_rules.h"
 
 #include <qcoro/qcorotask.h>
 #include <QHash>
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLineEdit;
@@ -81,6 +83,9 @@ private:
     QString m_sortKey;
     QStringList m_roles;
     std::vector<Json> m_rows;
+    // The order and search texts of m_rows; made again when the rows, the sort or the kind of
+    // rows change (empty until then).
+    std::optional<UserRowIndex> m_index;
     QSet<QString> m_deleting;
 
     LoadingPage *m_page = nullptr;

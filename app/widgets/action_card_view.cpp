@@ -5,6 +5,7 @@
 #include "widgets/record_list_model.h"
 
 #include <QAbstractItemView>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -215,6 +216,23 @@ QRect ActionCardView::menuButtonRect(int row) const
     if (!model() || row < 0 || row >= model()->rowCount())
         return {};
     return ActionCardDelegate::menuRect(visualRect(model()->index(row, 0)));
+}
+
+void popupEditDeleteMenu(QWidget *parent, const QString &name, QPoint at, std::function<void()> onEdit,
+                         std::function<void()> onDelete)
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(name);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *edit = menu->addAction(icons::pixmapByName(QStringLiteral("edit-2"), Palette::secondaryText.pick(), 16),
+                                    QStringLiteral("Edit"));
+    edit->setObjectName(name + QStringLiteral("Edit"));
+    QObject::connect(edit, &QAction::triggered, parent, std::move(onEdit));
+    QAction *remove = menu->addAction(icons::pixmapByName(QStringLiteral("trash-2"), Palette::error.pick(), 16),
+                                      QStringLiteral("Delete"));
+    remove->setObjectName(name + QStringLiteral("Delete"));
+    QObject::connect(remove, &QAction::triggered, parent, std::move(onDelete));
+    menu->popup(at);
 }
 
 } // namespace qb

@@ -58,6 +58,11 @@ private:
     Reader m_reader;
 };
 
+// The menu a card's "more" button opens: "Edit" and a red "Delete", named name, name + "Edit"
+// and name + "Delete", shown at at (popped up, never run modally).
+void popupEditDeleteMenu(QWidget *parent, const QString &name, QPoint at, std::function<void()> onEdit,
+                         std::function<void()> onDelete);
+
 class ActionCardView : public QListView
 {
     Q_OBJECT

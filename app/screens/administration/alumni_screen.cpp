@@ -3,7 +3,6 @@
 #include "context/auth_provider.h"
 #include "core/app_theme.h"
 #include "core/dialogs.h"
-#include "core/icons.h"
 #include "core/navigator.h"
 #include "screens/administration/alumni_rules.h"
 #include "screens/administration/alumni_sheet.h"
@@ -20,7 +19,6 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -249,19 +247,8 @@ void AlumniScreen::openMenu(int row, QPoint at)
     if (row < 0 || row >= m_records->rowCount())
         return;
     const Json alumnus = m_records->record(row);
-    auto *menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("alumnusMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction *edit = menu->addAction(icons::pixmapByName(QStringLiteral("edit-2"), Palette::secondaryText.pick(), 16),
-                                    QStringLiteral("Edit"));
-    edit->setObjectName(QStringLiteral("alumnusMenuEdit"));
-    connect(edit, &QAction::triggered, this, [this, alumnus] { openAlumniForm(&alumnus); });
-    QAction *remove = menu->addAction(icons::pixmapByName(QStringLiteral("trash-2"), Palette::error.pick(), 16),
-                                      QStringLiteral("Delete"));
-    remove->setObjectName(QStringLiteral("alumnusMenuDelete"));
-    connect(remove, &QAction::triggered, this,
-            [this, alumnus] { launch(removeAlumnus(alumnus), QStringLiteral("alumnus removal")); });
-    menu->popup(at);
+    popupEditDeleteMenu(this, QStringLiteral("alumnusMenu"), at, [this, alumnus] { openAlumniForm(&alumnus); },
+                        [this, alumnus] { launch(removeAlumnus(alumnus), QStringLiteral("alumnus removal")); });
 }
 
 QCoro::Task<> AlumniScreen::removeAlumnus(Json alumnus)

@@ -24,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -421,18 +420,8 @@ void InventoryScreen::openAssetMenu(int row, QPoint at)
     if (row < 0 || row >= m_shown->rowCount())
         return;
     const Json asset = m_shown->record(row);
-    auto *menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("assetMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction *edit = menu->addAction(icons::pixmapByName(QStringLiteral("edit-2"), Palette::secondaryText.pick(), 16),
-                                    QStringLiteral("Edit"));
-    edit->setObjectName(QStringLiteral("assetMenuEdit"));
-    connect(edit, &QAction::triggered, this, [this, asset] { openAssetForm(&asset); });
-    QAction *remove = menu->addAction(icons::pixmapByName(QStringLiteral("trash-2"), Palette::error.pick(), 16),
-                                      QStringLiteral("Delete"));
-    remove->setObjectName(QStringLiteral("assetMenuDelete"));
-    connect(remove, &QAction::triggered, this, [this, asset] { launch(deleteAsset(asset), QStringLiteral("asset delete")); });
-    menu->popup(at);
+    popupEditDeleteMenu(this, QStringLiteral("assetMenu"), at, [this, asset] { openAssetForm(&asset); },
+                        [this, asset] { launch(deleteAsset(asset), QStringLiteral("asset delete")); });
 }
 
 QCoro::Task<> InventoryScreen::deleteAsset(Json asset)

@@ -94,6 +94,21 @@ class TestAlumniScreen : public QObject
         return found;
     }
 
+    // The first GET of path at or after index from whose search is search (absent when empty).
+    // Requests of successive keystrokes may reach the server in another order than they were sent.
+    const RecordedRequest *searchedFor(const QString &path, const QString &search, int from = 0) const
+    {
+        const auto &all = f.backend->requests();
+        for (int i = from; i < int(all.size()); ++i) {
+            const RecordedRequest &r = all[i];
+            if (r.method == "GET" && r.path == path
+                && r.query.queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded) == search
+                && r.query.hasQueryItem(QStringLiteral("search")) == !search.isEmpty())
+                return &r;
+        }
+        return nullptr;
+    }
+
     QStringList shownNames() const
     {
         QStringList names;
@@ -189,13 +204,17 @@ private slots:
         QTRY_VERIFY(!screen()->isLoading());
         typeInto(f.field(QStringLiteral("alumniSearchField")), typed);
         QTRY_VERIFY(!screen()->isLoading());
-        QTRY_COMPARE(lastWith("GET", kAlumni)->query.queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded), typed);
-        const RecordedRequest *last = lastWith("GET", kAlumni);
+        QTRY_VERIFY(searchedFor(kAlumni, typed));
+        const RecordedRequest *last = searchedFor(kAlumni, typed);
+        QCOMPARE(last->query.queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded), typed);
         QCOMPARE(last->query.queryItemValue(QStringLiteral("graduation_year")), QStringLiteral("2019"));
         QCOMPARE(last->query.queryItems().size(), 2);
         // Clearing the search leaves only the year.
+        const int before = int(f.backend->requests().size());
         typeInto(f.field(QStringLiteral("alumniSearchField")), QString());
-        QTRY_VERIFY(!lastWith("GET", kAlumni)->query.hasQueryItem(QStringLiteral("search")));
+        QTRY_VERIFY(searchedFor(kAlumni, QString(), before));
+        QCOMPARE(searchedFor(kAlumni, QString(), before)->query.queryItemValue(QStringLiteral("graduation_year")),
+                 QStringLiteral("2019"));
     }
 
     void onlyTheNewestReplyIsShown()

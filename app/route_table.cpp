@@ -5,6 +5,8 @@
 #include "screens/academics/homework_screen.h"
 #include "screens/academics/ptm_screen.h"
 #include "screens/academics/results_screen.h"
+#include "screens/administration/admin_classes_screen.h"
+#include "screens/administration/admin_sections_screen.h"
 #include "screens/administration/admin_users_screen.h"
 #include "screens/administration/alumni_screen.h"
 #include "screens/administration/inventory_screen.h"
@@ -97,8 +99,8 @@ const std::vector<RouteDefinition> &definitions()
         {"/online-tests", unavailable("Online Tests")},
         {"/resources", unavailable("Resources")},
         {"/insights", unavailable("Student Insights")},
-        {"/admin-classes", unavailable("Classes")},
-        {"/admin-sections", unavailable("Sections")},
+        {"/admin-classes", withApp("Classes", [](MyApp &app) { return new AdminClassesScreen(app.auth()); })},
+        {"/admin-sections", withApp("Sections", [](MyApp &app) { return new SectionManagementScreen(app.auth()); })},
         {"/admin-users", withApp("Staff", [](MyApp &app) { return new AdminUsersScreen(app.auth(), QStringLiteral("teacher"), false); })},
         {"/admin-students", withApp("Students", [](MyApp &app) { return new AdminUsersScreen(app.auth(), QStringLiteral("student"), true); })},
         {"/admissions", unavailable("Admissions")},

@@ -3,6 +3,7 @@
 #include "context/auth_provider.h"
 #include "context/theme_provider.h"
 #include "core/app_theme.h"
+#include "screens/administration/admin_classes_screen.h"
 #include "screens/administration/admin_users_screen.h"
 #include "screens/home/dashboard_actions.h"
 #include "screens/home/dashboard_grids.h"
@@ -100,6 +101,7 @@ QWidget *buildTabBody(const TabBody &body, AuthProvider &auth, ThemeProvider &th
         widget = screen;
         break;
     }
+    case TabScreen::adminClasses: widget = new AdminClassesScreen(auth, false); break;
     case TabScreen::adminUsers:
         widget = new AdminUsersScreen(auth, body.initialRole, body.studentMode, false);
         break;

@@ -1,6 +1,7 @@
-// Homework: GET, POST, PUT and DELETE of "/homework", with the class and subject lookups the
-// posting sheet needs: GET "/admin/classes", GET "/subjects" (optionally "?class_id=") and POST
-// "/subjects". A teacher's own classes ("/meta/classes") come from the attendance module. Attachments are uploaded first ("/uploads", module
+// Homework: GET, POST, PUT and DELETE of "/homework", with the subject lookups the posting sheet
+// needs: GET "/subjects" (optionally "?class_id=") and POST "/subjects". The classes come from
+// the class management module ("/admin/classes"), a teacher's own classes ("/meta/classes") from
+// the attendance module. Attachments are uploaded first ("/uploads", module
 // "homework") and their URLs sent in "file_url" / "file_urls".
 //
 // Teachers and the office roles post, edit and delete homework; a parent reads the homework of
@@ -82,15 +83,6 @@ QB_SAMPLE_MODULE(homework)
                 .managedBy(kManagers)
                 .validatedBy(&validateHomework)
                 .visibleWhen(&visibleHomework));
-
-    Collection &classes = m.collection(QStringLiteral("classes"));
-    auto listClasses = [&classes](Call &call) {
-        Json rows = Json::array();
-        for (Json *row : classes.records(call.schoolId()))
-            rows.push_back(*row);
-        return ok(rows);
-    };
-    m.route("GET", QStringLiteral("/admin/classes"), listClasses);
 
     Resource subjects(QStringLiteral("/subjects"), m.collection(QStringLiteral("subjects")));
     subjects.named(QStringLiteral("Subject"))

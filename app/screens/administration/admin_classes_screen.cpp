@@ -1,0 +1,549 @@
+#include "screens/administration/admin_classes_screen.h"
+
+#include "context/auth_provider.h"
+#include "core/app_theme.h"
+#include "core/async.h"
+#include "core/dialogs.h"
+#include "core/icons.h"
+#include "core/navigator.h"
+#include "screens/administration/admin_classes_list.h"
+#include "screens/administration/admin_summary.h"
+#include "screens/administration/admin_users_rules.h"
+#include "screens/administration/class_form_sheets.h"
+#include "screens/unavailable_screen.h"
+#include "services/api_errors.h"
+#include "services/school_api_service.h"
+#include "widgets/app_feedback.h"
+#include "widgets/form_fields.h"
+#include "widgets/loading_page.h"
+#include "widgets/progress_ring.h"
+#include "widgets/server_state.h"
+#include "widgets/top_bar.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qb {
+
+namespace {
+
+constexpr char32_t kClassIcon = 0xE9C8;
+constexpr int kHoldMs = 500;
+
+QCoro::Task<classes::JsonList> loadRows(std::shared_ptr<SchoolApiService> api, QString token, QString schoolId)
+{
+    if (token.isEmpty())
+        throw SchoolApiException(QStringLiteral("Please login again"));
+    // Both requests run at once; a failure of either fails the load.
+    QCoro::Task<JsonList> sections = api->getAdminClasses(token, schoolId);
+    QCoro::Task<JsonList> levels = api->getClassLevels(token);
+    JsonList sectionRows = co_await std::move(sections);
+    const JsonList levelRows = co_await std::move(levels);
+    co_return classes::mergeRows(std::move(sectionRows), levelRows);
+}
+
+} // namespace
+
+QString actionFailureText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SchoolApiException &e) {
+        return e.message;
+    } catch (...) {
+        return describeException(std::current_exception());
+    }
+}
+
+AdminClassesScreen::AdminClassesScreen(AuthProvider &auth, bool withBack, QWidget *parent)
+    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>())
+{
+    setObjectName(QStringLiteral("adminClassesScreen"));
+    TopBar *bar = makeTopBar(this, QStringLiteral("Class Management"), withBack);
+    connect(bar, &TopBar::backRequested, this, [] {
+        if (Navigator *navigator = Navigator::instance())
+            navigator->pop();
+    });
+    auto *more = new QAction(QStringLiteral("More"), this);
+    more->setObjectName(QStringLiteral("adminClassesMenu"));
+    connect(more, &QAction::triggered, this, &AdminClassesScreen::openMenu);
+    m_menuButton = bar->addAction(more, QStringLiteral("more-vertical"));
+    m_menuButton->setObjectName(QStringLiteral("adminClassesMenuButton"));
+
+    // The tool row: the search and the order.
+    auto *tools = new QHBoxLayout;
+    tools->setSpacing(8);
+    m_search = makeInputField(this, QStringLiteral("adminClassesSearch"), QStringLiteral("Search class or section"),
+                              QStringLiteral("search"));
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_searchQuery = searchQueryOf(text);
+        redraw();
+    });
+    tools->addWidget(m_search, 1);
+    m_sortButton = new QToolButton(this);
+    m_sortButton->setObjectName(QStringLiteral("adminClassesSortButton"));
+    m_sortButton->setToolTip(QStringLiteral("Sort classes"));
+    m_sortButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_sortButton->setIcon(icons::pixmapByName(QStringLiteral("bar-chart-2"), Palette::brand.pick(), 18));
+    m_sortButton->setText(QStringLiteral("Sort 1-12"));
+    m_sortButton->setCursor(Qt::PointingHandCursor);
+    connect(m_sortButton, &QToolButton::clicked, this, &AdminClassesScreen::openSortMenu);
+    tools->addWidget(m_sortButton);
+
+    m_summary = new AdminSummaryCard(QStringLiteral("layers"), Palette::brand.pick());
+
+    // The selection bar.
+    m_selectionBar = new QFrame(this);
+    m_selectionBar->setObjectName(QStringLiteral("adminClassesSelectionBar"));
+    m_selectionBar->setAttribute(Qt::WA_StyledBackground);
+    auto *selectionRow = new QHBoxLayout(m_selectionBar);
+    selectionRow->setContentsMargins(14, 6, 8, 6);
+    m_selectionCount = new QLabel(m_selectionBar);
+    m_selectionCount->setObjectName(QStringLiteral("adminClassesSelectionCount"));
+    setTextStyle(m_selectionCount, Type::bodyStrong);
+    selectionRow->addWidget(m_selectionCount, 1);
+    m_selectAll = new QPushButton(m_selectionBar);
+    m_selectAll->setObjectName(QStringLiteral("adminClassesSelectAll"));
+    m_selectAll->setFlat(true);
+    m_selectAll->setCursor(Qt::PointingHandCursor);
+    setStyleProperty(m_selectAll, "variant", QStringLiteral("text"));
+    connect(m_selectAll, &QPushButton::clicked, this, &AdminClassesScreen::selectAllOrClear);
+    selectionRow->addWidget(m_selectAll);
+    m_deleteSelected = new QToolButton(m_selectionBar);
+    m_deleteSelected->setObjectName(QStringLiteral("adminClassesDeleteSelected"));
+    m_deleteSelected->setToolTip(QStringLiteral("Delete selected"));
+    m_deleteSelected->setAutoRaise(true);
+    m_deleteSelected->setCursor(Qt::PointingHandCursor);
+    m_deleteSelected->setIcon(icons::pixmapByName(QStringLiteral("trash-2"), Palette::error.pick(), 20));
+    m_deleteSelected->setIconSize(QSize(20, 20));
+    m_deleteSelected->setFixedSize(36, 36);
+    m_deleteRing = new ProgressRing(18, 2.5, Palette::error.pick(), m_deleteSelected);
+    m_deleteRing->setObjectName(QStringLiteral("adminClassesDeleteSpinner"));
+    m_deleteRing->move(9, 9);
+    m_deleteRing->hide();
+    connect(m_deleteSelected, &QToolButton::clicked, this, [this] {
+        launch(deleteSelectedSections(), QStringLiteral("delete selected sections"));
+    });
+    selectionRow->addWidget(m_deleteSelected);
+    m_selectionBar->hide();
+
+    // The list, or the empty panel.
+    m_list = new ClassListView;
+    m_list->viewport()->installEventFilter(this);
+    m_empty = new AdminEmptyState(QStringLiteral("layers"));
+    m_empty->setTexts(QStringLiteral("No classes found"), QStringLiteral("Add a class, then create its section in Section Management."));
+    auto *emptyHolder = new QWidget;
+    auto *emptyColumn = new QVBoxLayout(emptyHolder);
+    emptyColumn->setContentsMargins(0, 0, 0, 0);
+    emptyColumn->addWidget(m_empty);
+    emptyColumn->addStretch(1);
+    m_listOrEmpty = new QStackedWidget;
+    m_listOrEmpty->addWidget(m_list);
+    m_listOrEmpty->addWidget(emptyHolder);
+
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addLayout(tools);
+    column->addWidget(m_summary);
+    column->addWidget(m_selectionBar);
+    column->addWidget(m_listOrEmpty, 1);
+
+    m_page = new LoadingPage(this);
+    m_page->setContent(content);
+    m_page->setFailurePanel([](const QString &, std::function<void()> retry) -> QWidget * {
+        auto *panel = new ServerState(QStringLiteral("No data available"), QStringLiteral("Please try again after a moment."),
+                                      kClassIcon, std::move(retry), QStringLiteral("Retry"));
+        panel->setObjectName(QStringLiteral("adminClassesFailure"));
+        return panel;
+    });
+    m_page->setLoad<classes::JsonList>(
+        [this] {
+            const std::optional<AppUser> &user = m_auth->user();
+            return loadRows(m_api, token(), user ? user->schoolId : QString());
+        },
+        [this](classes::JsonList &rows) {
+            m_rows = std::move(rows);
+            // Ticked sections that are gone leave the selection, so they are neither counted nor
+            // sent again.
+            m_selected = classes::keepLoaded(m_selected, m_rows);
+            redraw();
+            return true;
+        });
+    addAction(m_page->refreshAction());
+
+    m_addClass = new QPushButton(icons::pixmapByName(QStringLiteral("plus"), Palette::onFill.pick(), 18),
+                                 QStringLiteral("Add Class"), this);
+    m_addClass->setObjectName(QStringLiteral("adminClassesAddClass"));
+    m_addClass->setCursor(Qt::PointingHandCursor);
+    connect(m_addClass, &QPushButton::clicked, this, [this] { showClassLevelDialog(this); });
+
+    m_holdTimer = new QTimer(this);
+    m_holdTimer->setObjectName(QStringLiteral("adminClassesHoldTimer"));
+    m_holdTimer->setSingleShot(true);
+    m_holdTimer->setInterval(kHoldMs);
+    connect(m_holdTimer, &QTimer::timeout, this, &AdminClassesScreen::holdFired);
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(16, 12, 16, 12);
+    body->setSpacing(10);
+    body->addWidget(m_page, 1);
+    auto *addRow = new QHBoxLayout;
+    addRow->addStretch(1);
+    addRow->addWidget(m_addClass);
+    body->addLayout(addRow);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addLayout(body, 1);
+    updateSelectionBar();
+    m_page->load();
+}
+
+AdminClassesScreen::~AdminClassesScreen() = default;
+
+QString AdminClassesScreen::token() const
+{
+    return m_auth->accessToken().value_or(QString());
+}
+
+void AdminClassesScreen::reload()
+{
+    m_page->load();
+}
+
+void AdminClassesScreen::setSortAscending(bool ascending)
+{
+    m_sortAscending = ascending;
+    m_sortButton->setText(ascending ? QStringLiteral("Sort 1-12") : QStringLiteral("Sort 12-1"));
+    redraw();
+}
+
+void AdminClassesScreen::redraw()
+{
+    const std::vector<classes::Group> groups = classes::groupRows(m_rows, m_searchQuery, m_sortAscending);
+    m_summary->setTexts(QStringLiteral("Classes"), QString::number(groups.size()),
+                        QStringLiteral("Classes appear here after their first section is added."));
+    m_list->classModel()->setGroups(m_rows, groups);
+    m_list->classModel()->setSelection(m_selected);
+    m_listOrEmpty->setCurrentIndex(groups.empty() ? 1 : 0);
+    updateSelectionBar();
+}
+
+void AdminClassesScreen::updateSelectionBar()
+{
+    m_list->classModel()->setSelection(m_selected);
+    m_selectionBar->setVisible(!m_selected.isEmpty());
+    m_selectionCount->setText(QString::number(m_selected.size()) + QStringLiteral(" section(s) selected"));
+    const bool all = classes::allVisibleSelected(classes::visibleSectionIds(m_rows, m_searchQuery), m_selected);
+    m_selectAll->setText(all ? QStringLiteral("Clear All") : QStringLiteral("Select All"));
+    m_deleteSelected->setEnabled(!m_deletingSelection);
+    m_deleteRing->setVisible(m_deletingSelection);
+    m_deleteSelected->setIcon(m_deletingSelection ? QIcon()
+                                                  : QIcon(icons::pixmapByName(QStringLiteral("trash-2"), Palette::error.pick(), 20)));
+}
+
+void AdminClassesScreen::selectAllOrClear()
+{
+    const QStringList visible = classes::visibleSectionIds(m_rows, m_searchQuery);
+    if (classes::allVisibleSelected(visible, m_selected))
+        classes::clearVisible(m_selected, visible);
+    else
+        classes::selectAll(m_selected, visible);
+    updateSelectionBar();
+}
+
+void AdminClassesScreen::toggleSectionSelection(const QString &id)
+{
+    classes::toggle(m_selected, id);
+    updateSelectionBar();
+}
+
+void AdminClassesScreen::tapRow(const Json &row)
+{
+    const QString id = classes::sectionId(row);
+    if (m_selected.isEmpty() || id.isEmpty())
+        openUnavailable(QStringLiteral("Class Details"), QStringLiteral("/admin-class-detail"));
+    else
+        toggleSectionSelection(id);
+}
+
+void AdminClassesScreen::longPressRow(const Json &row)
+{
+    const QString id = classes::sectionId(row);
+    if (!id.isEmpty())
+        toggleSectionSelection(id);
+}
+
+bool AdminClassesScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_list->viewport())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton)
+            break;
+        m_pressedIndex = m_list->indexAt(mouse->position().toPoint()).row();
+        m_holdDone = false;
+        if (m_pressedIndex >= 0 && m_list->classModel()->item(m_pressedIndex).kind == ClassListModel::Kind::tile
+            && !(mouse->modifiers() & Qt::ControlModifier))
+            m_holdTimer->start();
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton)
+            break;
+        m_holdTimer->stop();
+        const QModelIndex index = m_list->indexAt(mouse->position().toPoint());
+        const int pressed = m_pressedIndex;
+        m_pressedIndex = -1;
+        if (m_holdDone || !index.isValid() || index.row() != pressed)
+            return true;
+        ClassListModel *model = m_list->classModel();
+        const Json row = model->record(index.row());
+        const QRect rect = m_list->visualRect(index);
+        const QPoint at = mouse->position().toPoint();
+        switch (model->item(index.row()).kind) {
+        case ClassListModel::Kind::tile:
+            if (mouse->modifiers() & Qt::ControlModifier)
+                longPressRow(row);
+            else if (!model->isSelected(classes::sectionId(row)) && ClassListDelegate::menuRect(rect).contains(at))
+                openTileMenu(row, m_list->viewport()->mapToGlobal(ClassListDelegate::menuRect(rect).bottomLeft()));
+            else
+                tapRow(row);
+            break;
+        case ClassListModel::Kind::level:
+            if (ClassListDelegate::deleteRect(rect).contains(at))
+                launch(confirmDeleteClassLevel(row), QStringLiteral("delete class level"));
+            else
+                openSections();
+            break;
+        case ClassListModel::Kind::header: break;
+        }
+        return true;
+    }
+    case QEvent::MouseButtonDblClick: return true;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AdminClassesScreen::holdFired()
+{
+    if (m_pressedIndex < 0 || m_pressedIndex >= m_list->classModel()->rowCount())
+        return;
+    m_holdDone = true;
+    longPressRow(m_list->classModel()->record(m_pressedIndex));
+}
+
+void AdminClassesScreen::openMenu()
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("adminClassesOverflow"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const auto add = [this, menu](const QString &text, const QString &name, std::function<void()> run) {
+        QAction *action = menu->addAction(text);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, std::move(run));
+    };
+    add(QStringLiteral("Sessions"), QStringLiteral("classesMenuSessions"),
+        [this] { openUnavailable(QStringLiteral("Academic Sessions"), QStringLiteral("/admin-sessions")); });
+    add(QStringLiteral("Promotion"), QStringLiteral("classesMenuPromotion"),
+        [this] { openUnavailable(QStringLiteral("Promotion"), QStringLiteral("/admin-promotion")); });
+    add(QStringLiteral("Default Levels (1st-12th)"), QStringLiteral("classesMenuDefaults"),
+        [this] { showDefaultClassesDialog(this); });
+    add(QStringLiteral("Refresh"), QStringLiteral("classesMenuRefresh"), [this] { reload(); });
+    menu->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
+}
+
+void AdminClassesScreen::openSortMenu()
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("adminClassesSortMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    auto *group = new QActionGroup(menu);
+    for (const bool ascending : {true, false}) {
+        QAction *action = menu->addAction(ascending ? QStringLiteral("1 to 12") : QStringLiteral("12 to 1"));
+        action->setObjectName(ascending ? QStringLiteral("sortAscending") : QStringLiteral("sortDescending"));
+        action->setCheckable(true);
+        action->setChecked(ascending == m_sortAscending);
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, ascending] { setSortAscending(ascending); });
+    }
+    menu->popup(m_sortButton->mapToGlobal(QPoint(0, m_sortButton->height())));
+}
+
+void AdminClassesScreen::openTileMenu(const Json &row, const QPoint &globalPos)
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("classActionsMenu"));
+    menu->setToolTip(QStringLiteral("Class actions"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *edit = menu->addAction(icons::pixmapByName(QStringLiteral("edit-2"), Palette::brand.pick(), 16), QStringLiteral("Edit"));
+    edit->setObjectName(QStringLiteral("classActionEdit"));
+    connect(edit, &QAction::triggered, this, [this, row] { showClassDialog(this, row); });
+    QAction *promote = menu->addAction(icons::pixmapByName(QStringLiteral("trending-up"), Palette::success.pick(), 16),
+                                       QStringLiteral("Promote"));
+    promote->setObjectName(QStringLiteral("classActionPromote"));
+    connect(promote, &QAction::triggered, this,
+            [this] { openUnavailable(QStringLiteral("Class Promotion"), QStringLiteral("/admin-class-promotion")); });
+    QAction *remove = menu->addAction(icons::pixmapByName(QStringLiteral("trash-2"), Palette::error.pick(), 16), QStringLiteral("Delete"));
+    remove->setObjectName(QStringLiteral("classActionDelete"));
+    connect(remove, &QAction::triggered, this, [this, row] { launch(confirmDeleteClass(row), QStringLiteral("delete class")); });
+    menu->popup(globalPos);
+}
+
+void AdminClassesScreen::openUnavailable(const QString &feature, const QString &route)
+{
+    if (Navigator *navigator = Navigator::instance())
+        launch(navigator->pushWidget(new UnavailableScreen(feature), route), QStringLiteral("unavailable page"));
+}
+
+void AdminClassesScreen::openSections()
+{
+    // The list is not reloaded on return.
+    if (Navigator *navigator = Navigator::instance())
+        launch(navigator->push(QStringLiteral("/admin-sections")), QStringLiteral("section management"));
+}
+
+QCoro::Task<> AdminClassesScreen::deleteSelectedSections()
+{
+    if (m_deletingSelection || m_selected.isEmpty())
+        co_return;
+    auto alive = guard(this);
+    std::shared_ptr<SchoolApiService> api = m_api;
+    const QString title = QStringLiteral("Delete selected sections");
+    const QString question = QStringLiteral("Delete ") + QString::number(m_selected.size())
+                           + QStringLiteral(" selected section(s)? Students in these sections will be unassigned, but no "
+                                            "student record will be deleted.");
+    const QString yes = QStringLiteral("Delete");
+    const QString no = QStringLiteral("Cancel");
+    const bool confirmed = co_await Dialogs::confirm(title, question, yes, no, true);
+    if (!alive)
+        co_return;
+    const QString accessToken = token();
+    const QList<qint64> ids = classes::bulkDeleteIds(m_selected);
+    if (!confirmed || accessToken.isEmpty() || ids.isEmpty() || m_deletingSelection) {
+        emit actionFinished();
+        co_return;
+    }
+    m_deletingSelection = true;
+    updateSelectionBar();
+    std::optional<int> deleted;
+    std::exception_ptr failure;
+    try {
+        deleted = co_await api->deleteAdminClasses(accessToken, ids);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    m_deletingSelection = false;
+    if (failure) {
+        updateSelectionBar();
+        AppFeedback::showMessage(actionFailureText(failure), true);
+    } else {
+        m_selected.clear();
+        updateSelectionBar();
+        reload();
+        AppFeedback::showMessage(QString::number(*deleted) + QStringLiteral(" section(s) deleted"));
+    }
+    emit actionFinished();
+}
+
+QCoro::Task<> AdminClassesScreen::confirmDeleteClass(Json row)
+{
+    const QString id = json::textOf(row, {"id", "class_id", "classId"});
+    const QString accessToken = token();
+    if (id.isEmpty() || accessToken.isEmpty()) {
+        emit actionFinished();
+        co_return;
+    }
+    auto alive = guard(this);
+    std::shared_ptr<SchoolApiService> api = m_api;
+    const QString title = QStringLiteral("Delete Class");
+    const QString question = QStringLiteral("Delete ") + classes::classDisplayName(row)
+                           + QStringLiteral("? Students linked to this class will be unassigned.");
+    const QString yes = QStringLiteral("Delete");
+    const QString no = QStringLiteral("Cancel");
+    const bool confirmed = co_await Dialogs::confirm(title, question, yes, no, true);
+    if (!alive)
+        co_return;
+    if (!confirmed) {
+        emit actionFinished();
+        co_return;
+    }
+    std::exception_ptr failure;
+    try {
+        co_await api->deleteAdminClass(accessToken, id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    if (failure) {
+        AppFeedback::showMessage(actionFailureText(failure), true);
+    } else {
+        reload();
+        AppFeedback::showMessage(QStringLiteral("Class deleted successfully"));
+    }
+    emit actionFinished();
+}
+
+QCoro::Task<> AdminClassesScreen::confirmDeleteClassLevel(Json row)
+{
+    const QString levelId = trimText(json::text(json::find(row, "class_level_id")));
+    if (levelId.isEmpty()) {
+        emit actionFinished();
+        co_return;
+    }
+    QString name = trimText(json::textOf(row, {"class_level_name", "name"}));
+    if (name.isEmpty())
+        name = QStringLiteral("this class");
+    auto alive = guard(this);
+    std::shared_ptr<SchoolApiService> api = m_api;
+    const QString title = QStringLiteral("Delete class");
+    const QString question = QStringLiteral("Delete ") + name + QStringLiteral("? It has no sections, students, or academic records yet.");
+    const QString yes = QStringLiteral("Delete");
+    const QString no = QStringLiteral("Cancel");
+    const bool confirmed = co_await Dialogs::confirm(title, question, yes, no, true);
+    if (!alive)
+        co_return;
+    const QString accessToken = token();
+    if (!confirmed || accessToken.isEmpty()) {
+        emit actionFinished();
+        co_return;
+    }
+    std::exception_ptr failure;
+    try {
+        co_await api->deleteClassLevel(accessToken, levelId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    if (failure) {
+        AppFeedback::showMessage(actionFailureText(failure), true);
+    } else {
+        reload();
+        AppFeedback::showMessage(name + QStringLiteral(" deleted"));
+    }
+    emit actionFinished();
+}
+
+} // namespace qb

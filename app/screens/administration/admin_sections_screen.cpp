@@ -1,0 +1,268 @@
+#include "screens/administration/admin_sections_screen.h"
+
+#include "context/auth_provider.h"
+#include "core/app_theme.h"
+#include "core/async.h"
+#include "core/navigator.h"
+#include "screens/administration/admin_classes_rules.h"
+#include "screens/administration/admin_classes_screen.h"
+#include "screens/administration/admin_users_rules.h"
+#include "services/api_errors.h"
+#include "services/school_api_service.h"
+#include "widgets/app_feedback.h"
+#include "widgets/form_fields.h"
+#include "widgets/loading_page.h"
+#include "widgets/progress_ring.h"
+#include "widgets/server_state.h"
+#include "widgets/top_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qb {
+
+namespace {
+
+constexpr char32_t kClassIcon = 0xE9C8;
+constexpr int kListMaxHeight = 300;
+constexpr int kIdRole = Qt::UserRole + 1;
+
+QCoro::Task<std::vector<Json>> loadLevels(std::shared_ptr<SchoolApiService> api, QString token)
+{
+    if (token.isEmpty())
+        throw SchoolApiException(QStringLiteral("Please login again"));
+    co_return co_await api->getClassLevels(token);
+}
+
+} // namespace
+
+SectionManagementScreen::SectionManagementScreen(AuthProvider &auth, QWidget *parent)
+    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>())
+{
+    setObjectName(QStringLiteral("sectionManagementScreen"));
+    TopBar *bar = makeTopBar(this, QStringLiteral("Section Management"), true);
+    connect(bar, &TopBar::backRequested, this, [] {
+        if (Navigator *navigator = Navigator::instance())
+            navigator->pop();
+    });
+
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    QFrame *panel = makeCard(content, QStringLiteral("sectionsPanel"), Corner::card, 20);
+    auto *inner = qobject_cast<QVBoxLayout *>(panel->layout());
+    if (!inner)
+        inner = new QVBoxLayout(panel);
+    inner->setSpacing(8);
+    addHeading(inner, panel, QStringLiteral("Add Section"), QStringLiteral("The same section name can be applied to one or many classes."),
+               Type::cardTitle, 8);
+    m_sectionName = new QLineEdit(panel);
+    m_sectionName->setObjectName(QStringLiteral("sectionNameField"));
+    m_sectionName->setPlaceholderText(QStringLiteral("A, Maple, Orange…"));
+    addLabelledField(inner, panel, QStringLiteral("Section Name"), m_sectionName);
+    m_searchField = new QLineEdit(panel);
+    m_searchField->setObjectName(QStringLiteral("sectionsSearchField"));
+    m_searchField->setPlaceholderText(QStringLiteral("Search 11th, 10th…"));
+    addLabelledField(inner, panel, QStringLiteral("Select Classes"), m_searchField);
+    connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_search = searchQueryOf(text);
+        showLevels();
+    });
+
+    auto *tools = new QHBoxLayout;
+    m_selectAll = new QPushButton(QStringLiteral("Select All"), panel);
+    m_selectAll->setObjectName(QStringLiteral("sectionsSelectAll"));
+    setStyleProperty(m_selectAll, "variant", QStringLiteral("outlined"));
+    m_clear = new QPushButton(QStringLiteral("Clear"), panel);
+    m_clear->setObjectName(QStringLiteral("sectionsClear"));
+    setStyleProperty(m_clear, "variant", QStringLiteral("outlined"));
+    m_counter = new QLabel(panel);
+    m_counter->setObjectName(QStringLiteral("sectionsCounter"));
+    setTextStyle(m_counter, Type::smallStrong);
+    tools->addWidget(m_selectAll);
+    tools->addWidget(m_clear);
+    tools->addStretch(1);
+    tools->addWidget(m_counter);
+    inner->addLayout(tools);
+    connect(m_selectAll, &QPushButton::clicked, this, [this] {
+        // Every loaded level, those the search hides included.
+        m_selection.clear();
+        for (const Json &level : m_levels) {
+            if (const std::optional<qint64> id = classes::levelId(level))
+                m_selection << *id;
+        }
+        showLevels();
+    });
+    connect(m_clear, &QPushButton::clicked, this, [this] {
+        m_selection.clear();
+        showLevels();
+    });
+
+    m_list = new QListWidget(panel);
+    m_list->setObjectName(QStringLiteral("sectionsLevelList"));
+    m_list->setMaximumHeight(kListMaxHeight);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFrameShape(QFrame::NoFrame);
+    connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+        if (!m_filling)
+            setTicked(item->data(kIdRole).toLongLong(), item->checkState() == Qt::Checked);
+    });
+    inner->addWidget(m_list, 1);
+
+    m_create = new BusyButton(QStringLiteral("Create Section"), panel);
+    m_create->setObjectName(QStringLiteral("sectionsCreate"));
+    connect(m_create, &QPushButton::clicked, this, [this] { launch(save(), QStringLiteral("create sections")); });
+    inner->addWidget(m_create);
+    column->addWidget(panel);
+    auto *tip = new QLabel(QStringLiteral("Tip: Add classes first, then apply sections such as A, Maple, or Orange to the required classes."),
+                           content);
+    tip->setObjectName(QStringLiteral("sectionsTip"));
+    tip->setWordWrap(true);
+    setTextStyle(tip, Type::small);
+    column->addWidget(tip);
+    column->addStretch(1);
+
+    m_page = new LoadingPage(this);
+    m_page->setContent(makeCentredColumn(this, content, 760, 16));
+    m_page->setFailurePanel([](const QString &, std::function<void()> retry) -> QWidget * {
+        auto *failure = new ServerState(QStringLiteral("Unable to load classes"), QStringLiteral("Please refresh and try again."),
+                                        kClassIcon, std::move(retry), QStringLiteral("Retry"));
+        failure->setObjectName(QStringLiteral("sectionsFailure"));
+        return failure;
+    });
+    m_page->setLoad<std::vector<Json>>([this] { return loadLevels(m_api, m_auth->accessToken().value_or(QString())); },
+                                       [this](std::vector<Json> &levels) {
+                                           m_levels = std::move(levels);
+                                           showLevels();
+                                           return true;
+                                       });
+    QToolButton *refresh = bar->addAction(m_page->refreshAction(), QStringLiteral("refresh-cw"));
+    refresh->setObjectName(QStringLiteral("sectionsReload"));
+    addAction(m_page->refreshAction());
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(m_page, 1);
+    updateCounter();
+    m_page->load();
+}
+
+SectionManagementScreen::~SectionManagementScreen() = default;
+
+void SectionManagementScreen::reload()
+{
+    m_page->load();
+}
+
+void SectionManagementScreen::showLevels()
+{
+    m_filling = true;
+    m_list->clear();
+    for (const Json &level : m_levels) {
+        const std::optional<qint64> id = classes::levelId(level);
+        if (!id)
+            continue;
+        const Json *name = json::find(level, "name");
+        const QString shown = json::isNone(name) ? QStringLiteral("Class") : json::text(name);
+        if (!m_search.isEmpty() && !json::text(name).toLower().contains(m_search))
+            continue;
+        const Json *count = json::find(level, "section_count");
+        const QString sections = (json::isNone(count) ? QStringLiteral("0") : json::text(count)) + QStringLiteral(" section(s)");
+        auto *item = new QListWidgetItem(shown + QLatin1Char('\n') + sections, m_list);
+        item->setData(kIdRole, *id);
+        item->setData(Qt::AccessibleTextRole, shown);
+        Qt::ItemFlags flags = Qt::ItemIsEnabled;
+        if (!m_saving)
+            flags |= Qt::ItemIsUserCheckable;
+        item->setFlags(flags);
+        item->setCheckState(m_selection.contains(*id) ? Qt::Checked : Qt::Unchecked);
+    }
+    m_filling = false;
+    updateCounter();
+}
+
+void SectionManagementScreen::setTicked(qint64 id, bool ticked)
+{
+    m_selection.removeAll(id);
+    if (ticked)
+        m_selection << id;
+    updateCounter();
+}
+
+void SectionManagementScreen::updateCounter()
+{
+    m_counter->setText(QString::number(m_selection.size()) + QStringLiteral(" selected"));
+}
+
+void SectionManagementScreen::setSaving(bool saving)
+{
+    m_saving = saving;
+    m_sectionName->setEnabled(!saving);
+    m_selectAll->setEnabled(!saving);
+    m_clear->setEnabled(!saving);
+    m_create->setBusy(saving);
+    if (saving) {
+        m_create->setText(QStringLiteral("Creating..."));
+        m_create->ring()->move(16, (m_create->height() - m_create->ring()->height()) / 2);
+    }
+    showLevels();
+}
+
+QCoro::Task<> SectionManagementScreen::save()
+{
+    const QString token = m_auth->accessToken().value_or(QString());
+    if (token.isEmpty() || m_saving)
+        co_return;
+    const QString name = trimText(m_sectionName->text());
+    if (name.isEmpty()) {
+        AppFeedback::showMessage(QStringLiteral("Enter a section name"), true);
+        emit saveFinished();
+        co_return;
+    }
+    if (m_selection.isEmpty()) {
+        AppFeedback::showMessage(QStringLiteral("Select at least one class"), true);
+        emit saveFinished();
+        co_return;
+    }
+    Json ids = Json::array();
+    for (qint64 id : std::as_const(m_selection))
+        ids.push_back(id);
+    auto alive = guard(this);
+    std::shared_ptr<SchoolApiService> api = m_api;
+    setSaving(true);
+    std::optional<QString> toast;
+    std::optional<QString> failure;
+    try {
+        const Json reply = co_await api->createSections(token, std::move(ids), name);
+        toast = classes::sectionsToast(reply);
+        if (!toast)
+            failure = QStringLiteral("Unable to create sections: the reply was not understood.");
+    } catch (...) {
+        failure = actionFailureText(std::current_exception());
+    }
+    if (!alive)
+        co_return;
+    if (failure) {
+        setSaving(false);
+        AppFeedback::showMessage(*failure, true);
+        emit saveFinished();
+        co_return;
+    }
+    m_sectionName->clear();
+    m_selection.clear();
+    setSaving(false);
+    reload();
+    AppFeedback::showMessage(*toast);
+    emit saveFinished();
+}
+
+} // namespace qb

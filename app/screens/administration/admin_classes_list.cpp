@@ -40,15 +40,23 @@ const Fonts &fonts()
     return f;
 }
 
-int titleLines()
+// The width left for a tile's title in a row of width rowWidth.
+int titleWidth(int rowWidth)
 {
-    return 2;
+    return rowWidth - 2 * kPadH - kButton - 8;
 }
 
-int tileHeight()
+// One line when the title fits, else two (the second elided).
+int titleLines(const QString &title, int rowWidth)
+{
+    const QFontMetrics m(fonts().title);
+    return m.horizontalAdvance(title) <= titleWidth(rowWidth) ? 1 : 2;
+}
+
+int tileHeight(int lines)
 {
     const QFontMetrics title(fonts().title);
-    return kGap + 2 * kPadV + titleLines() * title.lineSpacing() + 10 + kPillHeight + 8 + kChipHeight;
+    return kGap + 2 * kPadV + lines * title.lineSpacing() + 10 + kPillHeight + 8 + kChipHeight;
 }
 
 QColor tint(const PaletteColor &colour, qreal opacity)
@@ -192,10 +200,12 @@ QRect ClassListDelegate::deleteRect(const QRect &row)
 QSize ClassListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const auto kind = ClassListModel::Kind(index.data(ClassListModel::KindRole).toInt());
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    const int width = view ? view->viewport()->width() : option.rect.width();
     const int height = kind == ClassListModel::Kind::header ? kHeaderHeight
                      : kind == ClassListModel::Kind::level  ? kLevelHeight
-                                                            : tileHeight();
-    return {option.rect.width(), height};
+                                                            : tileHeight(titleLines(index.data(Qt::DisplayRole).toString(), width));
+    return {width, height};
 }
 
 void ClassListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -247,20 +257,26 @@ void ClassListDelegate::paintTile(QPainter *p, const QRect &row, const Json &rec
 
     // The title, two lines at most, beside the menu button or the tick.
     const QFontMetrics titleM(fonts().title);
-    const QRect titleRect(inner.left(), inner.top(), inner.width() - kButton - 8, titleLines() * titleM.lineSpacing());
+    const QString title = classes::tileTitle(record);
+    const int width = titleWidth(row.width());
+    const int lines = titleLines(title, row.width());
+    const QRect titleRect(inner.left(), inner.top(), width, lines * titleM.lineSpacing());
     p->setFont(fonts().title);
     p->setPen(Palette::primaryText.pick());
-    QString title = classes::tileTitle(record);
-    if (titleM.boundingRect(titleRect, Qt::TextWordWrap, title).height() > titleRect.height()) {
-        // Too long for two lines: the second line ends in an ellipsis.
-        int cut = title.size();
-        while (cut > 0 && titleM.boundingRect(QRect(0, 0, titleRect.width(), 10000), Qt::TextWordWrap, title.left(cut)).height() > titleM.lineSpacing())
+    if (lines == 1) {
+        p->drawText(titleRect, Qt::AlignLeft | Qt::AlignTop, title);
+    } else {
+        // The first line breaks after the last word that fits; the second ends in an ellipsis.
+        qsizetype cut = title.size();
+        while (cut > 0 && titleM.horizontalAdvance(title.left(cut)) > width)
             --cut;
-        const int space = title.lastIndexOf(QLatin1Char(' '), cut);
-        const int split = space > 0 ? space + 1 : cut;
-        title = title.left(split) + QLatin1Char('\n') + titleM.elidedText(title.mid(split), Qt::ElideRight, titleRect.width());
+        const qsizetype space = title.lastIndexOf(QLatin1Char(' '), cut);
+        const qsizetype split = space > 0 ? space + 1 : std::max<qsizetype>(cut, 1);
+        p->drawText(QRect(titleRect.left(), titleRect.top(), width, titleM.lineSpacing()), Qt::AlignLeft | Qt::AlignTop,
+                    title.left(split).trimmed());
+        p->drawText(QRect(titleRect.left(), titleRect.top() + titleM.lineSpacing(), width, titleM.lineSpacing()),
+                    Qt::AlignLeft | Qt::AlignTop, titleM.elidedText(title.mid(split), Qt::ElideRight, width));
     }
-    p->drawText(titleRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, title);
 
     const QRect button = menuRect(row);
     if (selected)
@@ -330,6 +346,7 @@ ClassListView::ClassListView(QWidget *parent) : QListView(parent)
     setSelectionMode(QAbstractItemView::NoSelection);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
+    setResizeMode(QListView::Adjust);
 }
 
 ClassListModel *ClassListView::classModel() const

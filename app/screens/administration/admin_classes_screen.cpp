@@ -98,6 +98,7 @@ AdminClassesScreen::AdminClassesScreen(AuthProvider &auth, bool withBack, QWidge
     m_sortButton->setText(QStringLiteral("Sort 1-12"));
     m_sortButton->setCursor(Qt::PointingHandCursor);
     connect(m_sortButton, &QToolButton::clicked, this, &AdminClassesScreen::openSortMenu);
+    m_sortButton->setFixedHeight(m_search->sizeHint().height());
     tools->addWidget(m_sortButton);
 
     m_summary = new AdminSummaryCard(QStringLiteral("layers"), Palette::brand.pick());
@@ -135,6 +136,9 @@ AdminClassesScreen::AdminClassesScreen(AuthProvider &auth, bool withBack, QWidge
         launch(deleteSelectedSections(), QStringLiteral("delete selected sections"));
     });
     selectionRow->addWidget(m_deleteSelected);
+    m_selectionBar->setStyleSheet(QStringLiteral("QFrame#adminClassesSelectionBar { background: %1; border-radius: %2px; }")
+                                      .arg(cssColor(withOpacity(Palette::brand.pick(), 0.10)))
+                                      .arg(Corner::field));
     m_selectionBar->hide();
 
     // The list, or the empty panel.

@@ -3,6 +3,7 @@
 #include "context/auth_provider.h"
 #include "core/app_theme.h"
 #include "core/async.h"
+#include "core/icons.h"
 #include "core/navigator.h"
 #include "screens/administration/admin_classes_rules.h"
 #include "screens/administration/admin_classes_screen.h"
@@ -16,7 +17,11 @@
 #include "widgets/server_state.h"
 #include "widgets/top_bar.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -32,6 +37,65 @@ namespace {
 constexpr char32_t kClassIcon = 0xE9C8;
 constexpr int kListMaxHeight = 300;
 constexpr int kIdRole = Qt::UserRole + 1;
+
+// A class level's line: a tick box, the name in bold and its section count under it. A click
+// anywhere on a line that can be ticked ticks or unticks it.
+class LevelLineDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        return {option.rect.width(), QFontMetrics(Type::bodyStrong.font()).height() + QFontMetrics(Type::small.font()).height() + 16};
+    }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        p->save();
+        const QRect row = option.rect;
+        const bool enabled = index.flags() & Qt::ItemIsUserCheckable;
+        const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        const QRect box(row.left() + 8, row.center().y() - 9, 18, 18);
+        p->setRenderHint(QPainter::Antialiasing);
+        QColor brand = Palette::brand.pick();
+        QColor edge = on ? brand : Palette::secondaryText.pick();
+        if (!enabled) {
+            brand = withOpacity(brand, 0.5);
+            edge = withOpacity(edge, 0.5);
+        }
+        p->setPen(QPen(edge, 1.5));
+        p->setBrush(on ? brand : Qt::transparent);
+        p->drawRoundedRect(QRectF(box).adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
+        if (on)
+            p->drawPixmap(box.left() + 2, box.top() + 2, icons::pixmapByName(QStringLiteral("check"), Palette::onFill.pick(), 14));
+        const QStringList lines = index.data(Qt::DisplayRole).toString().split(QLatin1Char('\n'));
+        const QFont name = Type::bodyStrong.font();
+        const QFont count = Type::small.font();
+        const int x = row.left() + 40;
+        const int top = row.top() + 8;
+        const int nameHeight = QFontMetrics(name).height();
+        p->setFont(name);
+        p->setPen(Palette::primaryText.pick());
+        p->drawText(QRect(x, top, row.right() - x, nameHeight), Qt::AlignVCenter | Qt::AlignLeft, lines.value(0));
+        p->setFont(count);
+        p->setPen(Palette::secondaryText.pick());
+        p->drawText(QRect(x, top + nameHeight, row.right() - x, QFontMetrics(count).height()), Qt::AlignVCenter | Qt::AlignLeft, lines.value(1));
+        p->restore();
+    }
+
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &, const QModelIndex &index) override
+    {
+        if (event->type() == QEvent::MouseButtonDblClick)
+            return true;
+        if (event->type() != QEvent::MouseButtonRelease || static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+            return false;
+        if (!(index.flags() & Qt::ItemIsUserCheckable))
+            return true;
+        const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        return model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+};
 
 QCoro::Task<std::vector<Json>> loadLevels(std::shared_ptr<SchoolApiService> api, QString token)
 {
@@ -110,6 +174,7 @@ SectionManagementScreen::SectionManagementScreen(AuthProvider &auth, QWidget *pa
     m_list->setMaximumHeight(kListMaxHeight);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setItemDelegate(new LevelLineDelegate(m_list));
     connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
         if (!m_filling)
             setTicked(item->data(kIdRole).toLongLong(), item->checkState() == Qt::Checked);

@@ -372,6 +372,7 @@ DefaultLevelsSheet::DefaultLevelsSheet(AdminClassesScreen *screen) : m_screen(sc
     for (const classes::DefaultGroup &group : classes::defaultGroups()) {
         const QString key = QString::fromLatin1(group.key);
         auto *row = makeCard(content, QStringLiteral("defaultGroupRow_") + key, Corner::field, 12);
+        row->setGraphicsEffect(nullptr); // a shadow would be cut by the scrolling area
         auto *line = new QHBoxLayout;
         qobject_cast<QVBoxLayout *>(row->layout())->addLayout(line);
         auto *box = new QCheckBox(row);

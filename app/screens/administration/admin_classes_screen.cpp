@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -31,6 +32,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace qb {
@@ -342,6 +344,26 @@ bool AdminClassesScreen::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     case QEvent::MouseButtonDblClick: return true;
+    case QEvent::ToolTip: {
+        // The painted buttons' tooltips.
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = m_list->indexAt(help->pos());
+        QString tip;
+        if (index.isValid()) {
+            const QRect rect = m_list->visualRect(index);
+            const ClassListModel::Item &item = m_list->classModel()->item(index.row());
+            if (item.kind == ClassListModel::Kind::tile && ClassListDelegate::menuRect(rect).contains(help->pos())
+                && !index.data(ClassListModel::SelectedRole).toBool())
+                tip = QStringLiteral("Class actions");
+            else if (item.kind == ClassListModel::Kind::level && ClassListDelegate::deleteRect(rect).contains(help->pos()))
+                tip = QStringLiteral("Delete class");
+        }
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, m_list->viewport());
+        return true;
+    }
     default: break;
     }
     return QWidget::eventFilter(watched, event);

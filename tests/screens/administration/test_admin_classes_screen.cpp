@@ -5,10 +5,12 @@
 // section and of one level, and the pages the tiles and menus open.
 #include "screens/screen_fixture.h"
 
+#include "context/theme_provider.h"
 #include "core/dialogs.h"
 #include "screens/administration/admin_classes_list.h"
 #include "screens/administration/admin_classes_screen.h"
 #include "screens/administration/admin_summary.h"
+#include "screens/home/tab_bodies.h"
 #include "screens/unavailable_screen.h"
 #include "support/environment.h"
 #include "widgets/app_feedback.h"
@@ -490,6 +492,21 @@ private slots:
         QCOMPARE(countWith("DELETE", path), 1);
         QTRY_COMPARE(toastText(), QStringLiteral("9th deleted"));
         QTRY_COMPARE(countWith("GET", kLevels), 2);
+    }
+
+    void theClassesHomeTabIsTheScreenWithoutBack()
+    {
+        f.backend->on("GET", kSections, [this](const RecordedRequest &) { return CannedReply::json(envelope(m_sections)); });
+        f.backend->on("GET", kLevels, [this](const RecordedRequest &) { return CannedReply::json(envelope(m_levels)); });
+        f.auth = f.signedIn(nullptr, false, backendUser("admin"));
+        ThemeProvider theme(ThemeMode::light);
+        std::unique_ptr<QWidget> body(buildTabBody(TabBody{TabScreen::adminClasses}, *f.auth, theme));
+        auto *tab = qobject_cast<AdminClassesScreen *>(body.get());
+        QVERIFY(tab);
+        QTRY_VERIFY(!tab->page()->isLoading());
+        QCOMPARE(int(tab->rows().size()), 6);
+        auto *back = tab->findChild<QWidget *>(QStringLiteral("backButton"));
+        QVERIFY(!back || back->isHidden());
     }
 
     void pagesTheScreenOpens_data()

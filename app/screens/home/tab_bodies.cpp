@@ -8,6 +8,7 @@
 #include "screens/home/dashboard_grids.h"
 #include "screens/home/dashboards.h"
 #include "screens/home/library_tools_tab.h"
+#include "screens/library/library_desk_screen.h"
 #include "screens/home/more_tab.h"
 #include "screens/home/notification_dots.h"
 #include "screens/registers/front_office_registers.h"
@@ -98,6 +99,12 @@ QWidget *buildTabBody(const TabBody &body, AuthProvider &auth, ThemeProvider &th
         auto *screen = new OfficeAppointmentsScreen(auth);
         screen->setBackVisible(false);
         widget = screen;
+        break;
+    }
+    case TabScreen::libraryDesk: {
+        auto *desk = new LibraryDeskScreen(auth);
+        desk->setBackVisible(false);
+        widget = desk;
         break;
     }
     case TabScreen::adminUsers:

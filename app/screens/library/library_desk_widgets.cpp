@@ -47,8 +47,9 @@ QAction *addClearAction(QLineEdit *field, const QString &objectName)
     auto *clear = new QAction(QIcon(icons::pixmapByName(QStringLiteral("x"), Palette::secondaryText.pick(), 16)),
                               QStringLiteral("Clear"), field);
     clear->setObjectName(objectName);
-    clear->setVisible(false);
     field->addAction(clear, QLineEdit::TrailingPosition);
+    // Hidden once it is on the field, so the field's button follows it.
+    clear->setVisible(!field->text().isEmpty());
     QObject::connect(clear, &QAction::triggered, field, [field] { field->clear(); });
     QObject::connect(field, &QLineEdit::textChanged, clear, [clear](const QString &text) { clear->setVisible(!text.isEmpty()); });
     return clear;

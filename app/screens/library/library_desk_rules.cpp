@@ -87,18 +87,24 @@ QString deskQuery(const QString &searchText)
     return trimText(searchText).toLower();
 }
 
-bool loanMatches(const Json &loan, const QString &query)
+QString loanSearchText(const Json &loan)
 {
-    if (query.isEmpty())
-        return true;
     static constexpr std::string_view kKeys[] = {"book_title", "book_code", "book_id", "student_name",
                                                  "staff_name", "due_on", "status"};
+    QString text;
     for (const std::string_view key : kKeys) {
         const Json *value = json::find(loan, key);
-        if (!json::isNone(value) && json::text(value).toLower().contains(query))
-            return true;
+        if (json::isNone(value))
+            continue;
+        text += json::text(value).toLower();
+        text += QLatin1Char('\n');
     }
-    return false;
+    return text;
+}
+
+bool loanMatches(const Json &loan, const QString &query)
+{
+    return query.isEmpty() || loanSearchText(loan).contains(query);
 }
 
 int figureColumns(int width)

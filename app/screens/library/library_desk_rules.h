@@ -53,6 +53,10 @@ QString deskQuery(const QString &searchText);
 // "book_title", "book_code", "book_id", "student_name", "staff_name", "due_on" or "status", as
 // text and lower-cased, contains it. An empty query matches every loan.
 bool loanMatches(const Json &loan, const QString &query);
+// Those values of a loan, lower-cased, one per line: the query (which holds no line break, as a
+// search field has none) matches the loan when this text contains it. Read once per load, so a
+// keystroke only compares texts.
+QString loanSearchText(const Json &loan);
 
 // How many cards stand in a row at an available width.
 int figureColumns(int width);

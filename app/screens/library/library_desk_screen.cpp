@@ -595,6 +595,10 @@ QCoro::Task<LibraryDeskData> LibraryDeskScreen::fetch(std::shared_ptr<SchoolApiS
 bool LibraryDeskScreen::show(LibraryDeskData &data)
 {
     m_data = std::move(data);
+    m_searchTexts.clear();
+    m_searchTexts.reserve(m_data.loans.size());
+    for (const Json &loan : m_data.loans)
+        m_searchTexts.push_back(library::loanSearchText(loan));
     const library::DeskFigures figures =
         library::deskFigures(m_data.figures, m_data.books, m_data.loans, m_data.reservations);
     m_figures[0]->setValue(figures.totalBooks);
@@ -609,8 +613,8 @@ void LibraryDeskScreen::showLoans()
 {
     const QString query = library::deskQuery(m_search->field()->text());
     m_matches.clear();
-    for (int i = 0; i < int(m_data.loans.size()); ++i)
-        if (library::loanMatches(m_data.loans[size_t(i)], query))
+    for (int i = 0; i < int(m_searchTexts.size()); ++i)
+        if (query.isEmpty() || m_searchTexts[size_t(i)].contains(query))
             m_matches.push_back(i);
     const int total = int(m_matches.size());
     const int shown = std::min(total, m_pageCount * 10);

@@ -169,6 +169,7 @@ private:
     QPointer<AuthProvider> m_auth;
     std::shared_ptr<SchoolApiService> m_api;
     LibraryDeskData m_data;
+    std::vector<QString> m_searchTexts; // per loan, read once per load
     std::vector<int> m_matches;
     int m_pageCount = 1;
     ModalHandle m_issueHandle;

@@ -12,6 +12,8 @@
 #include "screens/administration/inventory_screen.h"
 #include "screens/gallery/gallery_screen.h"
 #include "screens/home/home_screen.h"
+#include "screens/library/library_desk_screen.h"
+#include "screens/library/my_library_screen.h"
 #include "screens/session/app_lock_screens.h"
 #include "screens/session/change_password_screen.h"
 #include "screens/session/login_screen.h"
@@ -88,8 +90,8 @@ const std::vector<RouteDefinition> &definitions()
         {"/payroll", unavailable("Payroll")},
         {"/van", unavailable("Transport")},
         {"/books", unavailable("Books")},
-        {"/my-library", unavailable("My Library")},
-        {"/library", unavailable("Library Desk")},
+        {"/my-library", withApp("My Library", [](MyApp &app) { return new MyLibraryScreen(app.auth()); })},
+        {"/library", withApp("Library Desk", [](MyApp &app) { return new LibraryDeskScreen(app.auth()); })},
         {"/library-overview", unavailable("Library Overview")},
         {"/subjects", unavailable("Subjects")},
         {"/study-material", unavailable("Study Material")},

@@ -6,13 +6,13 @@
 #include "screens/home/dashboard_grids.h"
 #include "screens/home/more_tab.h"
 #include "widgets/elided_label.h"
+#include "widgets/figure_card.h"
 #include "widgets/form_fields.h"
 #include "widgets/icon_tile.h"
 #include "widgets/progress_ring.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -24,62 +24,6 @@ namespace {
 constexpr int kCardColumns = 2;
 constexpr int kCardRowHeight = 82;
 constexpr int kCardGap = 10;
-constexpr int kCardRadius = 14;
-constexpr int kCardPadding = 11;
-constexpr int kCardIcon = 20;
-
-// One figure of the block: icon at the left, the number over its label.
-class SummaryCard : public QWidget
-{
-public:
-    SummaryCard(const QString &label, char32_t icon, QWidget *parent) : QWidget(parent), m_icon(icon)
-    {
-        setObjectName(QStringLiteral("librarySummaryCard"));
-        m_value = new QLabel(this);
-        m_value->setObjectName(QStringLiteral("summaryValue"));
-        setTextStyle(m_value, Type::summaryFigure);
-        m_label = new ElidedLabel(label, this);
-        m_label->setObjectName(QStringLiteral("summaryLabel"));
-        m_label->setMaxLines(2);
-        m_label->setFont(Type::tileCaption.font());
-    }
-
-    void setValue(qint64 value)
-    {
-        m_value->setText(QString::number(value));
-        setAccessibleName(m_label->text() + QStringLiteral(": ") + m_value->text());
-        relayout();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *) override { relayout(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setBrush(Palette::card.pick());
-        painter.setPen(QPen(Palette::outline.pick(), 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
-        painter.drawPixmap(kCardPadding, (height() - kCardIcon) / 2, icons::pixmap(m_icon, Palette::brand.pick(), kCardIcon));
-    }
-
-private:
-    void relayout()
-    {
-        m_label->setColor(Palette::secondaryText.pick());
-        const int left = kCardPadding + kCardIcon + 10;
-        const int textWidth = std::max(0, width() - left - kCardPadding);
-        const int valueHeight = m_value->sizeHint().height();
-        const int labelHeight = m_label->heightForWidth(textWidth);
-        const int top = std::max(0, (height() - valueHeight - labelHeight) / 2);
-        m_value->setGeometry(left, top, textWidth, valueHeight);
-        m_label->setGeometry(left, top + valueHeight, textWidth, labelHeight);
-    }
-
-    char32_t m_icon;
-    QLabel *m_value;
-    ElidedLabel *m_label;
-};
 
 // The four cards: two columns, every cell 82 high, 10 apart.
 class SummaryCardGrid : public QWidget
@@ -91,18 +35,20 @@ public:
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
-        m_cards << new SummaryCard(QStringLiteral("Total books"), 0xE923, this)
-                << new SummaryCard(QStringLiteral("Issued books"), 0xE922, this)
-                << new SummaryCard(QStringLiteral("Student reservations"), 0xEA02, this)
-                << new SummaryCard(QStringLiteral("Staff reservations"), 0xEA03, this);
+        m_cards << new FigureCard(QStringLiteral("Total books"), 0xE923, this)
+                << new FigureCard(QStringLiteral("Issued books"), 0xE922, this)
+                << new FigureCard(QStringLiteral("Student reservations"), 0xEA02, this)
+                << new FigureCard(QStringLiteral("Staff reservations"), 0xEA03, this);
+        for (FigureCard *card : m_cards)
+            card->setObjectName(QStringLiteral("librarySummaryCard"));
     }
 
     void setSummary(const LibraryHomeSummary &summary)
     {
-        m_cards[0]->setValue(summary.totalBooks);
-        m_cards[1]->setValue(summary.issuedBooks);
-        m_cards[2]->setValue(summary.studentReservations);
-        m_cards[3]->setValue(summary.staffReservations);
+        m_cards[0]->setValue(QString::number(summary.totalBooks));
+        m_cards[1]->setValue(QString::number(summary.issuedBooks));
+        m_cards[2]->setValue(QString::number(summary.studentReservations));
+        m_cards[3]->setValue(QString::number(summary.staffReservations));
     }
 
     bool hasHeightForWidth() const override { return true; }
@@ -119,7 +65,7 @@ protected:
     }
 
 private:
-    QList<SummaryCard *> m_cards;
+    QList<FigureCard *> m_cards;
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "screens/home/dashboard_grids.h"
 #include "screens/home/dashboards.h"
 #include "screens/home/library_tools_tab.h"
+#include "screens/library/library_desk_screen.h"
 #include "screens/home/more_tab.h"
 #include "screens/home/notification_dots.h"
 #include "screens/registers/front_office_registers.h"
@@ -102,6 +103,12 @@ QWidget *buildTabBody(const TabBody &body, AuthProvider &auth, ThemeProvider &th
         break;
     }
     case TabScreen::adminClasses: widget = new AdminClassesScreen(auth, false); break;
+    case TabScreen::libraryDesk: {
+        auto *desk = new LibraryDeskScreen(auth);
+        desk->setBackVisible(false);
+        widget = desk;
+        break;
+    }
     case TabScreen::adminUsers:
         widget = new AdminUsersScreen(auth, body.initialRole, body.studentMode, false);
         break;

@@ -3,11 +3,13 @@
 #include "screens/home/home_fixture.h"
 
 #include "screens/home/library_tools_tab.h"
+#include "screens/library/library_desk_screen.h"
 #include "screens/home/tab_bodies.h"
 #include "support/environment.h"
 #include "widgets/elided_label.h"
 
 #include <QSignalSpy>
+#include <QToolButton>
 
 using namespace qb;
 using namespace qb::test;
@@ -219,6 +221,18 @@ private slots:
         QVERIFY(placeholder->findChild<QLabel *>(QStringLiteral("serverStateMessage")));
         QCOMPARE(placeholder->findChild<QLabel *>(QStringLiteral("serverStateMessage"))->text(),
                  QStringLiteral("Attendance is not available in this version of Quillbury."));
+    }
+
+    void theLibraryStaffsHomeIsTheDesk()
+    {
+        HomeScreen *home = openAs("library_staff");
+        QVERIFY(home);
+        auto *desk = qobject_cast<LibraryDeskScreen *>(home->body());
+        QVERIFY(desk);
+        // In place as a tab, the desk has no way back.
+        QVERIFY(!desk->findChild<QToolButton *>(QStringLiteral("backButton"))->isVisible());
+        home->selectTab(1);
+        QCOMPARE(home->body(), desk);
     }
 
     // Two tabs with the same screen and arguments keep one body; any other move builds anew.

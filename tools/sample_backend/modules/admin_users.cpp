@@ -1,6 +1,7 @@
 // Users and students of the demo school, as the users and students screen manages them:
 //
-//   GET    /admin/users?role=teacher        [accounts] of the school with that role (all without)
+//   GET    /admin/users?role=teacher        [accounts] of the school with that role (all without);
+//                                           the library's staff read the roles it lends to
 //   DELETE /admin/users/{id}                removes a staff account
 //   POST   /admin/parents                   a new parent account and the child, JSON or form
 //                                           (profile_photo), answers {"student_id", "parent_id"}
@@ -27,6 +28,10 @@ using qb::Json;
 namespace json = qb::json;
 
 const std::initializer_list<const char *> kManagers = {"admin", "super_admin", "receptionist", "office_executive"};
+
+// The staff roles the library lends books to.
+const QStringList kBorrowingRoles = {"teacher", "receptionist", "office_executive", "librarian", "library_staff",
+                                     "hostel_warden", "accountant", "driver", "security_guard"};
 
 void requireManager(Call &call)
 {
@@ -93,9 +98,11 @@ QB_SAMPLE_MODULE(admin_users)
     Collection &documents = m.collection(QStringLiteral("student_documents"));
 
     m.route("GET", QStringLiteral("/admin/users"), [&staff](Call &call) {
-        if (!call.hasRole({"admin", "super_admin", "receptionist", "office_executive", "hostel_warden"}))
-            throw ApiError{403, QStringLiteral("This action is unauthorized.")};
         const QString role = call.query(QStringLiteral("role")).trimmed();
+        // The library desk lends to staff: its people read the staff of a borrowing role.
+        const bool lending = call.hasRole({"librarian", "library_staff"}) && kBorrowingRoles.contains(role);
+        if (!lending && !call.hasRole({"admin", "super_admin", "receptionist", "office_executive", "hostel_warden"}))
+            throw ApiError{403, QStringLiteral("This action is unauthorized.")};
         Json rows = Json::array();
         for (const Json *row : staff.records(call.schoolId())) {
             if (role.isEmpty() || json::text(json::find(*row, "role")) == role)

@@ -1,0 +1,251 @@
+#pragma once
+// The pieces of the library desk: the grid whose column count follows its width, the tool
+// cards, the frame with its side rail, the loan search bar, the loan list (painted rows with
+// their "Return" button), the read-only choice field and the searchable choice sheet.
+
+#include "screens/library/library_desk_rules.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QAbstractListModel>
+#include <QFrame>
+#include <QListView>
+#include <QSet>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+
+namespace qb {
+
+class ChoiceModel;
+class ElidedLabel;
+
+// Children laid out in rows of equal cells; the number of columns comes from the grid's width.
+class CardGrid : public QWidget
+{
+    Q_OBJECT
+public:
+    CardGrid(std::function<int(int width)> columns, int rowHeight, int gap, QWidget *parent = nullptr);
+
+    void addCard(QWidget *card);
+    QList<QWidget *> cards() const { return m_cards; }
+    int columnsNow() const { return m_columns(width()); }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    std::function<int(int)> m_columns;
+    int m_rowHeight;
+    int m_gap;
+    QList<QWidget *> m_cards;
+};
+
+// A tool of the desk: an icon square, the title over a description of up to two lines.
+class LibraryActionCard : public QFrame
+{
+    Q_OBJECT
+public:
+    LibraryActionCard(const QString &title, const QString &description, const QString &featherIcon,
+                      QWidget *parent = nullptr);
+    QString title() const { return m_title; }
+
+signals:
+    void activated();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_title;
+    QString m_icon;
+};
+
+// One entry of the rail: a title over a subtitle.
+class LibraryRailItem : public QFrame
+{
+    Q_OBJECT
+public:
+    LibraryRailItem(const QString &title, const QString &subtitle, bool selected, QWidget *parent = nullptr);
+    bool isSelected() const { return m_selected; }
+
+signals:
+    void activated();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    bool m_selected;
+};
+
+// The desk's frame: the rail "Library" at the left from a width of 1100, the content beside it.
+class LibraryDeskShell : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit LibraryDeskShell(QWidget *content, QWidget *parent = nullptr);
+    QWidget *rail() const { return m_rail; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *m_rail;
+};
+
+// The search field with its clear button and the count of matching loans ("n found").
+class LibraryLoanSearchBar : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit LibraryLoanSearchBar(QWidget *parent = nullptr);
+    QLineEdit *field() const { return m_field; }
+    void setFound(int count);
+    QString foundText() const;
+
+signals:
+    void textChanged(const QString &text);
+
+private:
+    QLineEdit *m_field;
+    QLabel *m_found;
+};
+
+// The loans shown: rows of a list the screen keeps, by index.
+class LibraryLoanModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum Role { OpenRole = Qt::UserRole + 1, SubtitleRole, BusyRole };
+
+    explicit LibraryLoanModel(QObject *parent = nullptr);
+
+    // rows index into loans, which must outlive the model's use of them.
+    void setRows(const library::JsonList *loans, std::vector<int> rows);
+    const Json &loan(int row) const;
+    // Loans whose return runs now: their button is drawn disabled and ignores clicks.
+    void setBusy(const QString &loanId, bool busy);
+    bool isBusy(const QString &loanId) const { return m_busy.contains(loanId); }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+private:
+    const library::JsonList *m_loans = nullptr;
+    std::vector<int> m_rows;
+    QSet<QString> m_busy;
+};
+
+class LibraryLoanDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    static constexpr int kRowHeight = 76;
+
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // The "Return" button inside a row.
+    static QRect returnRect(const QRect &row);
+
+signals:
+    void returnClicked(int row);
+
+protected:
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+};
+
+// The loan rows, as tall as they are (the page scrolls, not the list).
+class LibraryLoanView : public QListView
+{
+    Q_OBJECT
+public:
+    explicit LibraryLoanView(QWidget *parent = nullptr);
+    LibraryLoanDelegate *loanDelegate() const { return m_delegate; }
+    // The centre of a row's "Return" button in viewport coordinates.
+    QPoint returnPoint(int row) const;
+    void fitRows();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    LibraryLoanDelegate *m_delegate;
+};
+
+// A read-only choice field: caption, leading icon, one line of text, chevron. Disabled it is
+// drawn filled and muted and ignores clicks.
+class LibrarySelectField : public QFrame
+{
+    Q_OBJECT
+public:
+    LibrarySelectField(const QString &caption, const QString &featherIcon, QWidget *parent = nullptr);
+    void setText(const QString &text);
+    QString text() const;
+    QString caption() const { return m_caption; }
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QString m_caption;
+    QString m_icon;
+    QString m_text;
+};
+
+// The searchable choice sheet's content: title, search field, the rows matching the search
+// (label on up to two lines, thin dividers), "No matching options" when none.
+class LibraryChoiceSheet : public QWidget
+{
+    Q_OBJECT
+public:
+    LibraryChoiceSheet(library::JsonList records, library::LabelFn label, const QString &title,
+                       QWidget *parent = nullptr);
+    QLineEdit *searchField() const { return m_search; }
+    QListView *list() const { return m_list; }
+    // The labels shown now.
+    QStringList shownLabels() const;
+    // Picks the shown row (as a click does).
+    void choose(int row);
+
+signals:
+    void chosen(qint64 id);
+
+private:
+    void filter();
+
+    library::JsonList m_records;
+    library::LabelFn m_label;
+    QLineEdit *m_search;
+    QListView *m_list;
+    QLabel *m_none;
+    ChoiceModel *m_model;
+};
+
+// Opens the choice sheet over the window of from and answers the chosen row's id, or none when
+// the sheet was dismissed.
+QCoro::Task<std::optional<qint64>> pickLibraryItem(QWidget *from, library::JsonList records, library::LabelFn label,
+                                                   QString title);
+
+} // namespace qb

@@ -4,6 +4,7 @@
 #include "context/theme_provider.h"
 #include "core/app_theme.h"
 #include "screens/administration/admin_users_screen.h"
+#include "screens/fees/fees_screen.h"
 #include "screens/home/dashboard_actions.h"
 #include "screens/home/dashboard_grids.h"
 #include "screens/home/dashboards.h"
@@ -96,6 +97,12 @@ QWidget *buildTabBody(const TabBody &body, AuthProvider &auth, ThemeProvider &th
     }
     case TabScreen::officeAppointments: {
         auto *screen = new OfficeAppointmentsScreen(auth);
+        screen->setBackVisible(false);
+        widget = screen;
+        break;
+    }
+    case TabScreen::fees: {
+        auto *screen = new FeesScreen(auth);
         screen->setBackVisible(false);
         widget = screen;
         break;

@@ -441,6 +441,11 @@ void PayFeeBottomSheet::buildAmountBox(QVBoxLayout *column)
     }
     quickRow->addStretch(1);
     quickScroll->setWidget(quick);
+    // The row sits on the amount box's ground.
+    quickScroll->viewport()->setAutoFillBackground(false);
+    quick->setAutoFillBackground(false);
+    quickScroll->setStyleSheet(QStringLiteral("QScrollArea#payFeeQuickAdd { background: transparent; } "
+                                              "QScrollArea#payFeeQuickAdd > QWidget > QWidget { background: transparent; }"));
     quickScroll->setFixedHeight(quick->sizeHint().height() + 4);
     m_quickAdd = quickScroll;
     inner->addWidget(quickScroll);

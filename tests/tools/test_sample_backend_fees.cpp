@@ -87,6 +87,8 @@ private slots:
         QTest::newRow("the office asks for a student") << "accountant" << "/fees/students/1001" << 200 << "";
         QTest::newRow("a teacher may not") << "teacher" << "/fees/students/1001" << 403 << "";
         QTest::newRow("no student for a teacher") << "teacher" << "/fees" << 200 << "";
+        QTest::newRow("the student list beside a student's fees") << "accountant" << "/fees/students" << 200 << "";
+        QTest::newRow("no student list for a parent") << "parent" << "/fees/students" << 403 << "";
     }
     void whoSeesWhichFees()
     {

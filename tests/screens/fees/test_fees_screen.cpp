@@ -236,6 +236,38 @@ private slots:
         QVERIFY(!sheet());
     }
 
+    void officeRolesGetTheUnavailablePage_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("office");
+        QTest::newRow("admin") << "admin" << true;
+        QTest::newRow("receptionist") << "receptionist" << true;
+        QTest::newRow("accountant") << "accountant" << true;
+        QTest::newRow("a teacher gets a fee view") << "teacher" << false;
+    }
+    void officeRolesGetTheUnavailablePage()
+    {
+        QFETCH(QString, role);
+        QFETCH(bool, office);
+        f.setUp();
+        f.backend->on("GET", QStringLiteral("/api/fees"), CannedReply::json(Json{{"success", true}, {"data", Json::object()}}));
+        f.auth = f.signedIn(nullptr, false, backendUser(role.toUtf8().constData()));
+        AuthProvider *auth = f.auth.get();
+        QVERIFY(f.open(QStringLiteral("/fees"), [auth] { return new FeesScreen(*auth); }));
+        auto *screen = qobject_cast<FeesScreen *>(f.navigator->currentPage());
+        QVERIFY(screen);
+        if (office) {
+            auto *page = f.find<QWidget>(QStringLiteral("unavailableScreen"));
+            QVERIFY(page && page->isVisible());
+            QVERIFY(!screen->page());
+            QCOMPARE(f.requestsTo(QStringLiteral("/api/fees")), 0);
+        } else {
+            QTRY_COMPARE(f.requestsTo(QStringLiteral("/api/fees")), 1);
+            QTRY_COMPARE(screen->page()->state(), LoadingPage::State::content);
+            QCOMPARE(labelText(screen, "feePaidLine"), QStringLiteral("Paid Rs 0 of Rs 0"));
+        }
+    }
+
     void studentIdThatIsNotWholeLoadsWithoutStudent()
     {
         QVERIFY(open(familyReply(upiOption()), parentWith("s1")));

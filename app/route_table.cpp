@@ -10,6 +10,7 @@
 #include "screens/administration/admin_users_screen.h"
 #include "screens/administration/alumni_screen.h"
 #include "screens/administration/inventory_screen.h"
+#include "screens/fees/fees_screen.h"
 #include "screens/gallery/gallery_screen.h"
 #include "screens/home/home_screen.h"
 #include "screens/library/library_desk_screen.h"
@@ -76,7 +77,7 @@ const std::vector<RouteDefinition> &definitions()
         {"/hostel-attendance", unavailable("Hostel Attendance")},
         {"/profile", withApp("Profile", [](MyApp &app) { return new ProfileScreen(app.auth(), app.theme()); })},
         {"/homework", withApp("Homework", [](MyApp &app) { return new HomeworkScreen(app.auth()); })},
-        {"/fees", unavailable("Fees")},
+        {"/fees", withApp("Fees", [](MyApp &app) { return new FeesScreen(app.auth()); })},
         {"/announcements", withApp("Announcements", [](MyApp &app) { return new AnnouncementsScreen(app.auth()); })},
         {"/ptm", withApp("Parent-Teacher Meeting", [](MyApp &app) { return new PtmScreen(app.auth()); })},
         {"/results", withApp("Exam Results", [](MyApp &app) { return new ResultsScreen(app.auth(), ResultsScreenMode::exam); })},

@@ -77,12 +77,12 @@ QCoro::Task<> SchoolApiService::deleteFeePaymentOption(QString token, qint64 opt
     co_await timedDelete(QStringLiteral("/fees/payment-options/") + seg(optionId), std::move(token));
 }
 
-QCoro::Task<Json> SchoolApiService::submitFeePaymentRequest(QString token, double amount, QList<qint64> feeItemIds,
+QCoro::Task<Json> SchoolApiService::submitFeePaymentRequest(QString token, Json amount, QList<qint64> feeItemIds,
                                                             QString notes, qint64 studentId, QString transactionId)
 {
     Json body = Json::object();
     body["student_id"] = studentId;
-    body["amount"] = amount;
+    body["amount"] = std::move(amount); // as given: a whole number stays whole
     body["transaction_id"] = ss(transactionId.trimmed());
     body["payment_mode"] = "UPI";
     if (!feeItemIds.isEmpty()) {

@@ -180,7 +180,7 @@ public:
     QCoro::Task<Json> updateFeePaymentOption(QString token, bool active, qint64 optionId, QString qrImagePath,
                                              QString title, QString upiId);
     QCoro::Task<> deleteFeePaymentOption(QString token, qint64 optionId);
-    QCoro::Task<Json> submitFeePaymentRequest(QString token, double amount, QList<qint64> feeItemIds,
+    QCoro::Task<Json> submitFeePaymentRequest(QString token, Json amount, QList<qint64> feeItemIds,
                                               QString notes, qint64 studentId, QString transactionId);
     QCoro::Task<JsonList> getFeePaymentRequests(QString token, QString search, QString status = {});
     QCoro::Task<Json> approveFeePaymentRequest(QString token, qint64 requestId);

@@ -5,6 +5,7 @@
 #include "core/app_theme.h"
 #include "screens/administration/admin_classes_screen.h"
 #include "screens/administration/admin_users_screen.h"
+#include "screens/fees/fees_screen.h"
 #include "screens/home/dashboard_actions.h"
 #include "screens/home/dashboard_grids.h"
 #include "screens/home/dashboards.h"
@@ -107,6 +108,12 @@ QWidget *buildTabBody(const TabBody &body, AuthProvider &auth, ThemeProvider &th
         auto *desk = new LibraryDeskScreen(auth);
         desk->setBackVisible(false);
         widget = desk;
+        break;
+    }
+    case TabScreen::fees: {
+        auto *screen = new FeesScreen(auth);
+        screen->setBackVisible(false);
+        widget = screen;
         break;
     }
     case TabScreen::adminUsers:

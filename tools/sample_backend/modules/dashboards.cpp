@@ -10,7 +10,6 @@
 //   GET /admin/storage-analysis     {"summary", "tools", "classes"}
 //   GET /birthdays/today-card       {"data": card or null} (a parent: a child born today)
 //   GET /van/alerts                 [alerts] for the admin, the reception and the teachers
-//   GET /fees/students              a page of ten students with "total" (?page=)
 
 #include "collection.h"
 #include "module.h"
@@ -27,7 +26,7 @@ namespace json = qb::json;
 constexpr qint64 kMegabyte = 1024 * 1024;
 constexpr qint64 kStorageLimitMb = 10240;          // a 10 GB plan
 constexpr qint64 kStorageUsedBytes = 9'148'000'000; // about 85 %, so the warning colour shows
-constexpr int kFeeStudentTotal = 486;
+constexpr int kFeeStudentTotal = 486; // the fees module's student list has as many
 
 void requireRole(Call &call, std::initializer_list<const char *> roles)
 {
@@ -66,22 +65,6 @@ Json storageAnalysis()
     return Json{{"summary", Json{{"storage_used_bytes", kStorageUsedBytes}, {"storage_limit_bytes", kStorageLimitMb * kMegabyte}}},
                 {"tools", std::move(tools)},
                 {"classes", std::move(classes)}};
-}
-
-Json feeStudentsPage(Call &call)
-{
-    static const char *const first[] = {"Aarav", "Ananya", "Vihaan", "Diya", "Arjun", "Ishita", "Kabir", "Saanvi", "Reyansh", "Myra"};
-    static const char *const last[] = {"Sharma", "Patel", "Iyer", "Singh", "Khan", "Gupta", "Nair", "Reddy", "Das", "Bose"};
-    const int page = std::max(1, call.query(QStringLiteral("page")).toInt());
-    const int perPage = 10;
-    const int lastPage = (kFeeStudentTotal + perPage - 1) / perPage;
-    Json rows = Json::array();
-    for (int i = (page - 1) * perPage; i < std::min(page * perPage, kFeeStudentTotal); ++i) {
-        const std::string name = std::string(first[i % 10]) + " " + last[(i / 10) % 10];
-        rows.push_back(Json{{"id", 5000 + i}, {"name", name}, {"class_name", "Class " + std::to_string(1 + i % 12)}});
-    }
-    return Json{{"data", std::move(rows)}, {"current_page", page}, {"last_page", lastPage}, {"per_page", perPage},
-                {"total", kFeeStudentTotal}};
 }
 
 // A parent's child born on this day of the year (the demo's second child).
@@ -165,11 +148,6 @@ QB_SAMPLE_MODULE(dashboards)
     m.route("GET", QStringLiteral("/admin/storage-analysis"), [](Call &call) {
         requireRole(call, {"admin", "super_admin"});
         return ok(storageAnalysis());
-    });
-
-    m.route("GET", QStringLiteral("/fees/students"), [](Call &call) {
-        requireRole(call, {"admin", "super_admin", "receptionist", "accountant", "office_executive", "teacher"});
-        return ok(feeStudentsPage(call));
     });
 
     m.route("GET", QStringLiteral("/birthdays/today-card"), [](Call &call) { return ok(birthdayCard(call)); });

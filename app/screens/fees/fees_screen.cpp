@@ -1,0 +1,480 @@
+#include "screens/fees/fees_screen.h"
+
+#include "context/auth_provider.h"
+#include "context/theme_provider.h"
+#include "core/app_theme.h"
+#include "core/async.h"
+#include "core/icons.h"
+#include "core/navigator.h"
+#include "screens/fees/fee_rules.h"
+#include "screens/fees/pay_fee_sheet.h"
+#include "screens/unavailable_screen.h"
+#include "services/api_errors.h"
+#include "services/school_api_service.h"
+#include "widgets/app_feedback.h"
+#include "widgets/elided_label.h"
+#include "widgets/loading_page.h"
+#include "widgets/progress_ring.h"
+#include "widgets/server_state.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qb {
+
+namespace {
+
+constexpr char32_t kClockIcon = 0xE939;
+constexpr char32_t kCardIcon = 0xE951;
+
+// The status colours of a fee item (text, tint) and of the progress bar.
+constexpr PaletteColor kPaidText{0xFF059669, 0xFF059669};
+constexpr PaletteColor kPaidTint{0xFFD1FAE5, 0xFFD1FAE5};
+constexpr PaletteColor kPartText{0xFFD97706, 0xFFD97706};
+constexpr PaletteColor kPartBadgeText{0xFFB45309, 0xFFB45309};
+constexpr PaletteColor kPartTint{0xFFFEF3C7, 0xFFFEF3C7};
+constexpr PaletteColor kUnpaidText{0xFFDC2626, 0xFFDC2626};
+constexpr PaletteColor kUnpaidTint{0xFFFEE2E2, 0xFFFEE2E2};
+constexpr PaletteColor kBarSettled{0xFF34D399, 0xFF34D399};
+constexpr PaletteColor kBarOwing{0xFFFCD34D, 0xFFFCD34D};
+
+bool isOfficeRole(const AuthProvider &auth)
+{
+    if (!auth.user())
+        return false;
+    const UserRole role = auth.user()->role;
+    return role == UserRole::admin || role == UserRole::receptionist || role == UserRole::accountant;
+}
+
+QCoro::Task<Json> fetchFees(std::shared_ptr<SchoolApiService> api, QString token, std::optional<qint64> studentId)
+{
+    if (token.isEmpty())
+        throw SchoolApiException(QStringLiteral("Please login again"));
+    co_return co_await api->getFees(std::move(token), studentId);
+}
+
+QLabel *makeText(const QString &text, const TextStyle &style, const QString &objectName, QWidget *parent, const QColor &color = {})
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    label->setFont(style.font());
+    if (color.isValid())
+        label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(color)));
+    return label;
+}
+
+// The thin bar of the paid share.
+class PaidBar : public QWidget
+{
+public:
+    PaidBar(double fraction, const QColor &color, QWidget *parent) : QWidget(parent), m_fraction(fraction), m_color(color)
+    {
+        setObjectName(QStringLiteral("feeProgress"));
+        setProperty("fraction", fraction);
+        setProperty("color", color.name(QColor::HexArgb));
+        setFixedHeight(4);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        QColor track = Palette::onFill.pick(false);
+        track.setAlphaF(0.25);
+        painter.setBrush(track);
+        painter.drawRoundedRect(rect(), 2, 2);
+        painter.setBrush(m_color);
+        painter.drawRoundedRect(QRectF(0, 0, width() * m_fraction, height()), 2, 2);
+    }
+
+private:
+    double m_fraction;
+    QColor m_color;
+};
+
+// A fee item row; a press opens the sheet for it when it can be paid.
+class FeeItemRow : public QFrame
+{
+public:
+    FeeItemRow(std::function<void()> open, QWidget *parent) : QFrame(parent), m_open(std::move(open))
+    {
+        setObjectName(QStringLiteral("feeItemRow"));
+        if (m_open)
+            setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_open)
+            m_open();
+    }
+
+private:
+    std::function<void()> m_open;
+};
+
+} // namespace
+
+FeesScreen::FeesScreen(AuthProvider &auth, QWidget *parent)
+    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>())
+{
+    setObjectName(QStringLiteral("feesScreen"));
+    setAutoFillBackground(true);
+    m_stack = new QStackedLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    connect(m_auth, &AuthProvider::changed, this, [this] { redraw(); });
+    redraw();
+}
+
+FeesScreen::~FeesScreen() = default;
+
+void FeesScreen::setBackVisible(bool visible)
+{
+    if (m_backVisible == visible)
+        return;
+    m_backVisible = visible;
+    if (m_office) {
+        m_stack->removeWidget(m_office);
+        m_office->deleteLater();
+        m_office = nullptr;
+    }
+    if (m_page && m_page->state() == LoadingPage::State::content)
+        reload(); // the header is rebuilt with the next reply
+    redraw();
+}
+
+void FeesScreen::redraw()
+{
+    if (isOfficeRole(*m_auth)) {
+        if (!m_office) {
+            const QString feature = QStringLiteral("Fees");
+            if (m_backVisible) {
+                m_office = new UnavailableScreen(feature, this);
+            } else {
+                m_office = new ServerState(feature, UnavailableScreen::messageFor(feature), kClockIcon, {}, std::nullopt, this);
+                m_office->setObjectName(QStringLiteral("feesOfficeUnavailable"));
+            }
+            m_stack->addWidget(m_office);
+        }
+        m_stack->setCurrentWidget(m_office);
+        return;
+    }
+    if (!m_page)
+        buildParentView();
+    m_stack->setCurrentWidget(m_page);
+}
+
+void FeesScreen::buildParentView()
+{
+    m_page = new LoadingPage(this);
+    m_page->setObjectName(QStringLiteral("feesPage"));
+    auto *spinner = new QWidget;
+    spinner->setObjectName(QStringLiteral("feesLoading"));
+    auto *centre = new QVBoxLayout(spinner);
+    centre->addStretch(1);
+    centre->addWidget(new ProgressRing(36, 4, QColor(), spinner), 0, Qt::AlignHCenter);
+    centre->addStretch(1);
+    m_page->setPlaceholder(spinner);
+    m_page->setFailurePanel([](const QString &, std::function<void()> retry) -> QWidget * {
+        auto *panel = new ServerState(QStringLiteral("No data available"), QStringLiteral("Please try again after a moment."), kCardIcon,
+                                      std::move(retry));
+        panel->setObjectName(QStringLiteral("feesFailure"));
+        return panel;
+    });
+    m_holder = new QWidget;
+    m_holder->setObjectName(QStringLiteral("feesContent"));
+    auto *holderLayout = new QVBoxLayout(m_holder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    m_page->setContent(m_holder);
+    m_page->setLoad<Json>([this] { return load(); }, [this](Json &reply) { return show(reply); });
+    m_stack->addWidget(m_page);
+    m_page->load();
+}
+
+void FeesScreen::reload()
+{
+    if (m_page)
+        m_page->load();
+}
+
+QCoro::Task<Json> FeesScreen::load()
+{
+    const QString token = m_auth->accessToken().value_or(QString());
+    std::optional<qint64> studentId;
+    if (m_auth->user()) {
+        if (const Student *student = m_auth->user()->activeStudent()) {
+            bool ok = false;
+            const qint64 id = student->id.trimmed().toLongLong(&ok);
+            if (ok)
+                studentId = id;
+        }
+    }
+    return fetchFees(m_api, token, studentId);
+}
+
+bool FeesScreen::show(Json &reply)
+{
+    m_view = fees::FeeView::read(reply.is_object() ? reply : Json::object());
+    if (m_content) {
+        m_holder->layout()->removeWidget(m_content);
+        m_content->deleteLater();
+    }
+    m_content = new QWidget(m_holder);
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildHeader());
+
+    auto *tabs = new QTabBar(m_content);
+    tabs->setObjectName(QStringLiteral("feeTabs"));
+    tabs->addTab(QStringLiteral("Fee Structure"));
+    tabs->addTab(QStringLiteral("Payment History"));
+    tabs->setExpanding(true);
+    tabs->setDrawBase(false);
+    column->addWidget(tabs);
+    auto *pages = new QStackedWidget(m_content);
+    pages->setObjectName(QStringLiteral("feeTabPages"));
+    pages->addWidget(buildFeeStructure());
+    pages->addWidget(buildHistory());
+    column->addWidget(pages, 1);
+    tabs->setCurrentIndex(static_cast<int>(m_tab));
+    pages->setCurrentIndex(static_cast<int>(m_tab));
+    connect(tabs, &QTabBar::currentChanged, this, [this, pages](int index) {
+        m_tab = static_cast<Tab>(index);
+        pages->setCurrentIndex(index);
+    });
+    m_holder->layout()->addWidget(m_content);
+    return true;
+}
+
+QWidget *FeesScreen::buildHeader()
+{
+    const bool dark = ThemeProvider::isDark();
+    const QColor onBand = Palette::onFill.pick(dark);
+    auto *band = new QFrame(m_content);
+    band->setObjectName(QStringLiteral("feeHeader"));
+    band->setStyleSheet(QStringLiteral("QFrame#feeHeader { background: %1; }").arg(cssColor(Palette::brand.pick(dark))));
+    auto *column = new QVBoxLayout(band);
+    column->setContentsMargins(16, 12, 16, 16);
+    column->setSpacing(12);
+
+    auto *top = new QHBoxLayout;
+    if (m_backVisible) {
+        auto *back = new QToolButton(band);
+        back->setObjectName(QStringLiteral("feeBack"));
+        back->setToolTip(QStringLiteral("Back"));
+        back->setIcon(icons::pixmapByName(QStringLiteral("arrow-left"), onBand, 22));
+        setStyleProperty(back, "plain", true);
+        connect(back, &QToolButton::clicked, this, [] {
+            if (Navigator *navigator = Navigator::instance())
+                navigator->pop();
+        });
+        top->addWidget(back);
+    }
+    top->addWidget(makeText(QStringLiteral("Fee Details"), Type::title, QStringLiteral("feeTitle"), band, onBand), 1);
+    auto *pay = new QPushButton(QStringLiteral("Pay Fee"), band);
+    pay->setObjectName(QStringLiteral("feePayFee"));
+    pay->setIcon(icons::pixmapByName(QStringLiteral("credit-card"), Palette::brand.pick(dark), 16));
+    pay->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; %4 %5 }")
+                           .arg(cssColor(Palette::onFill.pick(dark)), cssColor(Palette::brand.pick(dark)))
+                           .arg(Corner::button)
+                           .arg(cssFont(Type::buttonStrong), cssPadding(Inset::pill)));
+    connect(pay, &QPushButton::clicked, this, [this] { openPaymentOptions(m_view.student, m_view.paymentOptions, m_view.due); });
+    top->addWidget(pay);
+    column->addLayout(top);
+
+    auto *figures = new QHBoxLayout;
+    const auto figure = [&](const QString &caption, double value, const QString &name) {
+        auto *box = new QVBoxLayout;
+        box->setSpacing(2);
+        QColor soft = onBand;
+        soft.setAlphaF(0.8);
+        box->addWidget(makeText(caption, Type::captionMedium, name + QStringLiteral("Caption"), band, soft));
+        box->addWidget(makeText(fees::feeCurrency(value), Type::summaryFigure, name, band, onBand));
+        figures->addLayout(box, 1);
+    };
+    figure(QStringLiteral("Total Paid"), m_view.paidTotal, QStringLiteral("feeTotalPaid"));
+    figure(QStringLiteral("Due Amount"), m_view.due, QStringLiteral("feeDueAmount"));
+    column->addLayout(figures);
+
+    auto *line = new QHBoxLayout;
+    line->addWidget(makeText(QStringLiteral("Paid ") + fees::feeCurrency(m_view.paidTotal) + QStringLiteral(" of ") + fees::feeCurrency(m_view.total),
+                             Type::smallMedium, QStringLiteral("feePaidLine"), band, onBand),
+                    1);
+    line->addWidget(makeText(m_view.percentText(), Type::smallStrong, QStringLiteral("feePercent"), band, onBand));
+    column->addLayout(line);
+    if (m_view.total > 0)
+        column->addWidget(new PaidBar(m_view.paidFraction(), (m_view.due <= 0 ? kBarSettled : kBarOwing).pick(dark), band));
+    return band;
+}
+
+QWidget *FeesScreen::buildPayButton()
+{
+    const bool dark = ThemeProvider::isDark();
+    auto *button = new QPushButton(m_view.due > 0 ? QStringLiteral("Pay ") + fees::feeCurrency(m_view.due) + QStringLiteral(" Now")
+                                                  : QStringLiteral("View Payment Options"));
+    button->setObjectName(QStringLiteral("feePayButton"));
+    button->setMinimumHeight(50);
+    button->setIcon(icons::pixmapByName(QStringLiteral("credit-card"), Palette::onFill.pick(dark), 18));
+    connect(button, &QPushButton::clicked, this, [this] {
+        if (m_view.paymentOptions.empty()) {
+            AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("School payment option is not added yet.")));
+            return;
+        }
+        openPaymentOptions(m_view.student, m_view.paymentOptions, m_view.due, m_view.feeItems);
+    });
+    return button;
+}
+
+QWidget *FeesScreen::buildFeeStructure()
+{
+    const bool dark = ThemeProvider::isDark();
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("feeStructure"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(10);
+
+    if (m_view.feeItems.empty()) {
+        auto *empty = new ServerState(QStringLiteral("No fee items yet"),
+                                      QStringLiteral("Fee structure will appear here once it is created for the linked student."), kCardIcon,
+                                      [this] { reload(); }, std::nullopt, body);
+        empty->setObjectName(QStringLiteral("feeNoItems"));
+        column->addWidget(empty, 1);
+        column->addWidget(buildPayButton());
+        scroll->setWidget(body);
+        return scroll;
+    }
+
+    const bool anyUnpaid = std::any_of(m_view.feeItems.begin(), m_view.feeItems.end(), [](const Json &item) { return !fees::isFeeItemPaid(item); });
+    if (anyUnpaid) {
+        auto *hint = makeText(QStringLiteral("Tap any unpaid fee item to pay specifically for it, or use \"Pay Fee\" below."), Type::small,
+                              QStringLiteral("feeHint"), body);
+        hint->setWordWrap(true);
+        hint->setStyleSheet(QStringLiteral("QLabel#feeHint { background: %1; color: %2; border-radius: %3px; %4 }")
+                                .arg(cssColor(Palette::iconSquare.pick(dark)), cssColor(Palette::brand.pick(dark)))
+                                .arg(Corner::field)
+                                .arg(cssPadding(QMargins(12, 10, 12, 10))));
+        column->addWidget(hint);
+    }
+
+    for (const Json &item : m_view.feeItems) {
+        const fees::FeeStatus status = fees::feeItemStatus(item);
+        const auto id = fees::feeItemId(item);
+        std::function<void()> open;
+        if (status != fees::FeeStatus::paid && id) {
+            const qint64 itemId = *id;
+            open = [this, itemId] { openPaymentOptions(m_view.student, m_view.paymentOptions, m_view.due, m_view.feeItems, {itemId}); };
+        }
+        auto *row = new FeeItemRow(std::move(open), body);
+        row->setProperty("status", static_cast<int>(status));
+        row->setStyleSheet(QStringLiteral("QFrame#feeItemRow { background: %1; border: 1px solid %2; border-radius: %3px; }")
+                               .arg(cssColor(Palette::card.pick(dark)), cssColor(Palette::outline.pick(dark)))
+                               .arg(Corner::card));
+        auto *h = new QHBoxLayout(row);
+        h->setContentsMargins(14, 12, 14, 12);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(4);
+        QString labelText = json::text(json::find(item, "label"));
+        if (labelText.isEmpty())
+            labelText = QStringLiteral("Fee Item");
+        auto *label = new ElidedLabel(labelText, row);
+        label->setObjectName(QStringLiteral("feeItemLabel"));
+        label->setFont(Type::rowTitle.font());
+        texts->addWidget(label);
+        const double amount = fees::money(item, "amount");
+        QString second;
+        if (status == fees::FeeStatus::partlyPaid) {
+            second = QStringLiteral("Paid: ") + fees::feeCurrency(fees::money(item, "paid_amount")) + QStringLiteral(" of ") + fees::feeCurrency(amount);
+        } else {
+            const QString due = json::text(json::find(item, "due_date"));
+            second = QStringLiteral("Due ") + (due.isEmpty() ? QStringLiteral("N/A") : due);
+        }
+        auto *detail = makeText(second, Type::footnote, QStringLiteral("feeItemDetail"), row);
+        setStyleProperty(detail, "secondary", true);
+        texts->addWidget(detail);
+        h->addLayout(texts, 1);
+
+        const PaletteColor text = status == fees::FeeStatus::paid ? kPaidText : status == fees::FeeStatus::partlyPaid ? kPartText : kUnpaidText;
+        const PaletteColor badgeText = status == fees::FeeStatus::partlyPaid ? kPartBadgeText : text;
+        const PaletteColor tint = status == fees::FeeStatus::paid ? kPaidTint : status == fees::FeeStatus::partlyPaid ? kPartTint : kUnpaidTint;
+        auto *right = new QVBoxLayout;
+        right->setSpacing(4);
+        const double shown = status == fees::FeeStatus::paid ? amount : fees::feeItemRemaining(item);
+        auto *figure = makeText(fees::feeCurrency(shown), Type::bodyStrong, QStringLiteral("feeItemAmount"), row, text.pick(dark));
+        figure->setAlignment(Qt::AlignRight);
+        right->addWidget(figure);
+        const QString badgeWord = status == fees::FeeStatus::paid ? QStringLiteral("COMPLETED")
+                                  : status == fees::FeeStatus::partlyPaid ? QStringLiteral("PAY REMAINING")
+                                                                          : QStringLiteral("PAY NOW");
+        auto *badge = new QLabel(badgeWord, row);
+        badge->setObjectName(QStringLiteral("feeItemBadge"));
+        badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: %3px; %4 %5")
+                                 .arg(cssColor(tint.pick(dark)), cssColor(badgeText.pick(dark)))
+                                 .arg(Corner::chip)
+                                 .arg(cssFont(Type::badgeSmall), cssPadding(QMargins(8, 3, 8, 3))));
+        right->addWidget(badge, 0, Qt::AlignRight);
+        h->addLayout(right);
+        column->addWidget(row);
+    }
+    column->addSpacing(6);
+    column->addWidget(buildPayButton());
+    column->addStretch(1);
+    scroll->setWidget(body);
+    return scroll;
+}
+
+QWidget *FeesScreen::buildHistory()
+{
+    const QString feature = QStringLiteral("Payment History");
+    auto *panel = new ServerState(feature, UnavailableScreen::messageFor(feature), kClockIcon);
+    panel->setObjectName(QStringLiteral("feeHistoryUnavailable"));
+    return panel;
+}
+
+void FeesScreen::selectTab(Tab tab)
+{
+    m_tab = tab;
+}
+
+void FeesScreen::openPaymentOptions(const Json &student, const fees::JsonList &paymentOptions, double due,
+                                    const fees::JsonList &feeItems, const QList<qint64> &initialSelectedIds)
+{
+    if (paymentOptions.empty()) {
+        AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("School payment option / UPI is not configured yet.")));
+        return;
+    }
+    PayFeeInputs inputs;
+    inputs.api = m_api;
+    inputs.student = student;
+    inputs.feeItems = feeItems;
+    inputs.preselectedIds = initialSelectedIds;
+    inputs.paymentOptions = paymentOptions;
+    inputs.due = due;
+    QPointer<FeesScreen> self(this);
+    inputs.onSubmitted = [self] {
+        if (!self)
+            return;
+        self->selectTab(Tab::paymentHistory);
+        self->reload();
+    };
+    launch(PayFeeBottomSheet::open(*m_auth, std::move(inputs)), QStringLiteral("pay-fee sheet"));
+}
+
+} // namespace qb

@@ -1,0 +1,88 @@
+#include "widgets/qr_code_widget.h"
+
+#include "core/app_theme.h"
+
+#include <qrencode.h>
+
+#include <QGraphicsDropShadowEffect>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace qb {
+
+std::optional<QrPainter> QrPainter::encode(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    QRcode *code = QRcode_encodeString8bit(bytes.constData(), 0, QR_ECLEVEL_M);
+    if (!code)
+        return std::nullopt;
+    QrPainter painter;
+    painter.m_size = code->width;
+    painter.m_version = code->version;
+    const size_t count = static_cast<size_t>(code->width) * static_cast<size_t>(code->width);
+    painter.m_dark.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        painter.m_dark[i] = code->data[i] & 1; // bit 0 is the dark flag
+    QRcode_free(code);
+    return painter;
+}
+
+void QrPainter::paint(QPainter &painter, const QRectF &area) const
+{
+    if (m_size <= 0)
+        return;
+    const qreal side = area.width() / m_size;
+    QPainterPath dark;
+    for (int row = 0; row < m_size; ++row) {
+        for (int column = 0; column < m_size; ++column) {
+            if (isDark(column, row))
+                dark.addRect(QRectF(area.left() + column * side, area.top() + row * side, side, side));
+        }
+    }
+    dark.setFillRule(Qt::WindingFill);
+    painter.fillPath(dark, Qt::black);
+}
+
+QrCodeWidget::QrCodeWidget(const QString &data, int size, QWidget *parent) : QWidget(parent), m_side(size)
+{
+    setObjectName(QStringLiteral("qrCode"));
+    setFixedSize(size, size);
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    QColor soft = Palette::shadow.pick(false);
+    soft.setAlphaF(0.12);
+    shadow->setColor(soft);
+    shadow->setBlurRadius(18);
+    shadow->setOffset(0, 4);
+    setGraphicsEffect(shadow);
+    setData(data);
+}
+
+void QrCodeWidget::setData(const QString &data)
+{
+    m_data = data;
+    m_code = QrPainter::encode(data);
+    setToolTip(m_code ? QString() : failureText());
+    update();
+}
+
+void QrCodeWidget::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(0, 0, m_side, m_side);
+    if (!m_code) {
+        painter.fillRect(box, Palette::placeholder.pick(false));
+        painter.setPen(Palette::secondaryText.pick(false));
+        painter.setFont(Type::small.font());
+        painter.drawText(box.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, failureText());
+        return;
+    }
+    QPainterPath card;
+    card.addRoundedRect(box, kRadius, kRadius);
+    painter.fillPath(card, Qt::white);
+    // Module edges fall between pixels; antialiasing would grey the seams between dark modules.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    m_code->paint(painter, box.adjusted(kMargin, kMargin, -kMargin, -kMargin));
+}
+
+} // namespace qb

@@ -1,0 +1,183 @@
+// The fee screen tried as a new user would, against the sample backend: the demo parent opens
+// Fees, taps an unpaid item, copies the school's UPI id, pastes the UTR the UPI app gave and
+// submits; the toast confirms it, the screen reloads on "Payment History" and the backend holds
+// the pending request. With QB_SCREENSHOTS set to a folder, the fee view and the pay sheet with
+// a QR image, with a generated code and in custom mode are also written there (in dark with
+// QB_SCREENSHOTS_DARK set).
+#include "context/theme_provider.h"
+#include "core/app_theme.h"
+#include "screens/fees/fees_screen.h"
+#include "screens/fees/pay_fee_sheet.h"
+#include "screens/screen_fixture.h"
+#include "services/api_config.h"
+#include "support/sample_backend_client.h"
+#include "widgets/app_feedback.h"
+#include "widgets/elided_label.h"
+#include "widgets/loading_page.h"
+#include "widgets/qr_code_widget.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QtTest>
+
+using namespace qb;
+using namespace qb::test;
+using qb::Json;
+
+namespace {
+
+QString toastText()
+{
+    QWidget *toast = AppFeedback::currentToast();
+    auto *message = toast ? toast->findChild<ElidedLabel *>(QStringLiteral("feedbackToastMessage")) : nullptr;
+    return message ? message->text() : QString();
+}
+
+} // namespace
+
+class FeesDemoTest : public QObject
+{
+    Q_OBJECT
+
+    SampleBackendClient m_sample;
+    ScreenFixture f;
+
+    FeesScreen *openAsParent(QSize size = QSize(1000, 760))
+    {
+        f.setUp();
+        ApiConfig::setOverride(m_sample.base(), SampleBackendClient::kClientKey);
+        const BackendReply login = m_sample.call("POST", QStringLiteral("/auth/login"),
+                                                 Json{{"email", "rajesh.sharma@greenfield.example"}, {"password", "Parent@123"}});
+        if (!login.succeeded())
+            return nullptr;
+        const Json data = login.data();
+        f.storeSession(data["user"], json::text(json::find(data, "access_token")), json::text(json::find(data, "refresh_token")));
+        f.auth = f.restored();
+        if (!f.auth->accessToken())
+            return nullptr;
+        AuthProvider *auth = f.auth.get();
+        if (!f.open(QStringLiteral("/fees"), [auth] { return new FeesScreen(*auth); }, size))
+            return nullptr;
+        auto *screen = qobject_cast<FeesScreen *>(f.navigator->currentPage());
+        if (!screen || !QTest::qWaitFor([screen] { return screen->page()->state() == LoadingPage::State::content; }, 15000))
+            return nullptr;
+        return screen;
+    }
+
+    QWidget *rowLabelled(const QString &label) const
+    {
+        for (QWidget *row : f.find<QWidget>(QStringLiteral("feeStructure"))->findChildren<QWidget *>(QStringLiteral("feeItemRow")))
+            if (row->findChild<ElidedLabel *>(QStringLiteral("feeItemLabel"))->text() == label)
+                return row;
+        return nullptr;
+    }
+
+    PayFeeBottomSheet *sheet() const
+    {
+        return qobject_cast<PayFeeBottomSheet *>(modalNamed(f.navigator, QStringLiteral("payFeeSheet")).content());
+    }
+
+    void shoot(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("QB_SCREENSHOTS");
+        QDir().mkpath(dir);
+        QCoreApplication::processEvents();
+        const QString suffix = ThemeProvider::isDark() ? QStringLiteral("_dark") : QStringLiteral("_light");
+        f.navigator->window()->grab().save(QDir(dir).filePath(name + suffix + QStringLiteral(".png")));
+    }
+
+    // Scrolls the open sheet so that widget is in view.
+    void scrollSheetTo(const QString &objectName)
+    {
+        PayFeeBottomSheet *s = sheet();
+        auto *scroll = s->findChild<QScrollArea *>(QStringLiteral("payFeeScroll"));
+        scroll->ensureWidgetVisible(s->findChild<QWidget *>(objectName), 0, 40);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_sample.start({}, &error), qPrintable(error));
+        AppFeedback::setToastDuration(600000);
+    }
+    void cleanupTestCase() { ApiConfig::setOverride({}, {}); }
+
+    void parentPaysOneItem()
+    {
+        FeesScreen *screen = openAsParent();
+        QVERIFY(screen);
+        QCOMPARE(f.find<QLabel>(QStringLiteral("feeTotalPaid"))->text(), QStringLiteral("Rs 6,800"));
+        QCOMPARE(f.find<QLabel>(QStringLiteral("feeDueAmount"))->text(), QStringLiteral("Rs 4,900"));
+        QWidget *transport = rowLabelled(QStringLiteral("Transport Fee"));
+        QVERIFY(transport);
+        QCOMPARE(transport->findChild<QLabel *>(QStringLiteral("feeItemBadge"))->text(), QStringLiteral("PAY NOW"));
+        click(transport);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet(), 15000);
+        PayFeeBottomSheet *s = sheet();
+        QCOMPARE(s->findChild<QLineEdit *>(QStringLiteral("payFeeAmountField"))->text(), QStringLiteral("1800"));
+        // The switched-off option is not offered.
+        QVERIFY(s->findChild<QPushButton *>(QStringLiteral("payFeeOption1")));
+        QVERIFY(!s->findChild<QPushButton *>(QStringLiteral("payFeeOption2")));
+        QVERIFY(s->findChild<QrCodeWidget *>(QStringLiteral("qrCode")));
+
+        click(s->findChild<QWidget *>(QStringLiteral("payFeeCopyUpi")));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("greenfield.fees@okaxis"));
+        QGuiApplication::clipboard()->setText(QStringLiteral(" 534567890123 "));
+        click(s->findChild<QWidget *>(QStringLiteral("payFeePasteUtr")));
+        click(s->findChild<QWidget *>(QStringLiteral("payFeeSubmit")));
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(toastText(),
+                                  QStringLiteral("Fee payment request of Rs 1,800 submitted! Admin will verify and deduct from fee structure."), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->page()->state(), LoadingPage::State::content, 15000);
+        QCOMPARE(f.find<QTabBar>(QStringLiteral("feeTabs"))->currentIndex(), 1);
+
+        const BackendReply fees = m_sample.call("GET", QStringLiteral("/fees/students/1001"), nullptr, *f.auth->accessToken());
+        const Json request = fees.data()["payment_requests"].back();
+        QCOMPARE(json::text(json::find(request, "transaction_id")), QStringLiteral("534567890123"));
+        QCOMPARE(json::text(json::find(request, "status")), QStringLiteral("pending"));
+        QCOMPARE(json::text(json::find(request, "notes")), QStringLiteral("For: Transport Fee (Rs 1,800)"));
+        f.tearDown();
+    }
+
+    void screenshots()
+    {
+        if (qEnvironmentVariableIsEmpty("QB_SCREENSHOTS"))
+            QSKIP("QB_SCREENSHOTS is not set");
+        const bool dark = qEnvironmentVariableIsSet("QB_SCREENSHOTS_DARK");
+        ThemeProvider::setDarkFlag(dark);
+        const AppThemeData theme = dark ? AppTheme::buildDark(QColor::fromRgba(0xFF2563EB)) : AppTheme::buildLight(QColor::fromRgba(0xFF2563EB));
+        qApp->setPalette(theme.toPalette());
+        qApp->setStyleSheet(theme.styleSheet());
+        QVERIFY(openAsParent(QSize(1000, 900)));
+        shoot(QStringLiteral("fees_view"));
+
+        click(f.find<QWidget>(QStringLiteral("feePayButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(sheet(), 15000);
+        scrollSheetTo(QStringLiteral("payFeeCard"));
+        shoot(QStringLiteral("fees_sheet_code"));
+        scrollSheetTo(QStringLiteral("payFeeSubmit"));
+        shoot(QStringLiteral("fees_sheet_transaction"));
+        click(sheet()->findChild<QWidget *>(QStringLiteral("payFeeOption1")));
+        QTRY_VERIFY_WITH_TIMEOUT(sheet()->findChild<QWidget *>(QStringLiteral("payFeeQrImage"))->property("loaded").toBool(), 15000);
+        scrollSheetTo(QStringLiteral("payFeeCard"));
+        shoot(QStringLiteral("fees_sheet_image"));
+        click(sheet()->findChild<QWidget *>(QStringLiteral("payFeeCustomChoice")));
+        typeInto(sheet()->findChild<QLineEdit *>(QStringLiteral("payFeeAmountField")), QStringLiteral("1,500.75"));
+        sheet()->findChild<QScrollArea *>(QStringLiteral("payFeeScroll"))->verticalScrollBar()->setValue(0);
+        shoot(QStringLiteral("fees_sheet_custom"));
+        f.tearDown();
+        ThemeProvider::setDarkFlag(false);
+        qApp->setStyleSheet(QString());
+    }
+};
+
+QTEST_MAIN(FeesDemoTest)
+#include "test_fees_demo.moc"

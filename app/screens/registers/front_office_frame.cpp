@@ -589,7 +589,7 @@ OfficeRegisterScreen::OfficeRegisterScreen(OfficeRegister description, AuthProvi
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSpacing(0);
-    list->setViewportMargins(14, 4, 14, 72);
+    list->setViewportMargins(14, 4, 14, m_desc.canAdd ? 72 : 8);
     m_list->setMouseTracking(true);
     connect(m_delegate, &OfficeCardDelegate::buttonClicked, this, &OfficeRegisterScreen::runAction);
     connect(m_delegate, &OfficeCardDelegate::menuClicked, this, &OfficeRegisterScreen::openMenu);

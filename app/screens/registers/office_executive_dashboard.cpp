@@ -124,7 +124,7 @@ QStringList linesOf(const QString &text, const QFont &font, int width, int maxLi
         return {fm.elidedText(text, Qt::ElideRight, width)};
     QTextLayout layout(text, font);
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(QTextOption::WordWrap); // a word too long for a line is elided, not split
     layout.setTextOption(option);
     QStringList lines;
     layout.beginLayout();
@@ -133,10 +133,9 @@ QStringList linesOf(const QString &text, const QFont &font, int width, int maxLi
         if (!line.isValid())
             break;
         line.setLineWidth(width);
-        if (lines.size() == maxLines - 1)
-            lines << fm.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
-        else
-            lines << text.mid(line.textStart(), line.textLength()).trimmed();
+        const QString rest = lines.size() == maxLines - 1 ? text.mid(line.textStart()).simplified()
+                                                          : text.mid(line.textStart(), line.textLength()).trimmed();
+        lines << fm.elidedText(rest, Qt::ElideRight, width);
     }
     layout.endLayout();
     return lines;
@@ -206,7 +205,7 @@ QSize OfficeDashTile::sizeHint() const
     switch (m_data.kind) {
     case Kind::card: return {220, 84};
     case Kind::banner: return {440, 68};
-    case Kind::chip: return {100, 92};
+    case Kind::chip: return {112, 92};
     case Kind::row: return {440, 66};
     case Kind::module: return {220, 62};
     }

@@ -452,7 +452,7 @@ const QList<Tile> &officeModules()
         {Kind::module, QStringLiteral("Transport Info"), {}, QStringLiteral("truck"), rgb(0x0284C7), QStringLiteral("/van"), {}},
         {Kind::module, QStringLiteral("Notice Board"), {}, QStringLiteral("clipboard"), rgb(0xB45309), QStringLiteral("/circulars"), {}},
         {Kind::module, QStringLiteral("PTM Sessions"), {}, QStringLiteral("user-check"), rgb(0xBE185D), QStringLiteral("/ptm"), {}},
-        {Kind::module, QStringLiteral("Gatepass Desk"), {}, QStringLiteral("shield"), rgb(0x475569), QStringLiteral("/gatepass"), {}},
+        {Kind::module, QStringLiteral("Gatepass Desk"), {}, QStringLiteral("shield"), rgb(0x64748B), QStringLiteral("/gatepass"), {}},
     };
     return modules;
 }

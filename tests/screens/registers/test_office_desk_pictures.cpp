@@ -149,6 +149,15 @@ private slots:
         const OfficeCardDelegate::Layout l = screen->cardDelegate()->layout(card, screen->list()->visualRect(screen->cards()->index(0)));
         const QPoint inTile = screen->list()->viewport()->mapTo(f.navigator, QPoint(l.card.left() + 14 + 3, l.card.top() + 14 + 20));
         QCOMPARE(image.pixelColor(inTile * image.devicePixelRatio()).rgb(), card.tileColors->background.rgb());
+        // The add sheet over the filled register.
+        if (which == QLatin1String("documents"))
+            return;
+        f.find<QPushButton>(QStringLiteral("addFab"))->click();
+        QVERIFY(modalNamed(f.navigator, QStringLiteral("registerSheet")).isValid());
+        QTRY_VERIFY(f.find<QPushButton>(QStringLiteral("submitButton"))->isVisible());
+        if (const QByteArray dir = qgetenv("QB_SCREENSHOT_DIR"); !dir.isEmpty())
+            f.navigator->grab().save(
+                QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral("-sheet.png")));
     }
 
     void dashboardAsDrawn_data()
@@ -191,6 +200,10 @@ private slots:
             const QPoint inBanner = banner->mapTo(f.navigator, QPoint(6, banner->height() / 2));
             const QColor amber = image.pixelColor(inBanner * image.devicePixelRatio());
             QVERIFY2(amber.red() > 200 && amber.green() > 100 && amber.blue() < 60, qPrintable(amber.name()));
+            // The whole page, below the fold too.
+            if (const QByteArray dir = qgetenv("QB_SCREENSHOT_DIR"); !dir.isEmpty())
+                f.find<QWidget>(QStringLiteral("dashboardContent"))->grab().save(
+                    QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral("-page.png")));
         }
         if (state == QLatin1String("loading"))
             f.backend->releaseHeld();

@@ -180,10 +180,10 @@ QList<QPair<QString, QString>> requestTypes()
 
 QString requestTypeText(const QString &type)
 {
-    QStringList pieces = type.split(QLatin1Char('_'));
-    for (QString &piece : pieces)
-        piece = firstUpper(piece);
-    return pieces.join(QLatin1Char(' '));
+    QStringList parts = type.split(QLatin1Char('_'));
+    for (QString &part : parts)
+        part = firstUpper(part);
+    return parts.join(QLatin1Char(' '));
 }
 
 QString requestTypeIcon(const QString &typeText)

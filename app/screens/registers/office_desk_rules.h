@@ -55,7 +55,7 @@ StatusColors requestStatusColors(const QString &word, bool dark);
 bool requestIsFinal(const QString &word);
 // The types of the add sheet, in order: the word sent and the label shown.
 QList<QPair<QString, QString>> requestTypes();
-// The card's type text: the word split at "_", each piece's first character in upper case.
+// The card's type text: the word split at "_", each part's first character in upper case.
 QString requestTypeText(const QString &type);
 // The Feather icon of the card's tile for a type text.
 QString requestTypeIcon(const QString &typeText);

@@ -740,8 +740,12 @@ QCoro::Task<> OfficeExecutiveDashboard::run()
         ok = false;
         failure = describeException(std::current_exception());
     }
-    if (!self || !m_generation.isCurrent(generation))
+    if (!self)
         co_return;
+    if (!m_generation.isCurrent(generation)) {
+        emit staleLoadDropped();
+        co_return;
+    }
     m_loading = false;
     if (ok) {
         m_summary = summary.is_object() ? std::move(summary) : Json::object();

@@ -121,6 +121,8 @@ public:
 signals:
     // The newest load ended (stored or failed).
     void loadFinished();
+    // A load ended after a newer one had started, and was dropped.
+    void staleLoadDropped();
 
 protected:
     // Step one of a load: the backend's summary, or the counts over the seven lists when it

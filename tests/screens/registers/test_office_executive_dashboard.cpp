@@ -269,6 +269,48 @@ private slots:
         QCOMPARE(tile(QStringLiteral("followUpBanner"))->text(), QStringLiteral("1 enquiry needs follow-up today"));
     }
 
+    // The fallback reads every page of a paged list, so its counts include them all.
+    void fallbackCountsEveryPage()
+    {
+        f.backend->on("GET", QStringLiteral("/api/office/dashboard"), CannedReply::empty(500));
+        f.backend->on("GET", kLists[4], [](const RecordedRequest &r) {
+            const int page = r.query.queryItemValue(QStringLiteral("page")).toInt();
+            const Json rows = page == 2 ? parsed(R"([{"status":"assigned"},{"status":"closed"}])") : parsed(R"([{"status":"new"}])");
+            return CannedReply::json(Json{{"success", true},
+                                          {"data", Json{{"data", rows}, {"current_page", page == 2 ? 2 : 1}, {"last_page", 2}, {"total", 3}}}});
+        });
+        auto *dashboard = open();
+        QVERIFY(dashboard);
+        QTRY_VERIFY(!dashboard->isLoading());
+        QCOMPARE(f.requestsTo(kLists[4]), 2);
+        QCOMPARE(tile(QStringLiteral("overviewCard_open_complaints"))->count(), 2);
+    }
+
+    // Only the newest load is applied: an older one answering after it changes nothing.
+    void olderLoadIsDropped()
+    {
+        int calls = 0;
+        f.backend->on("GET", QStringLiteral("/api/office/dashboard"), [&calls](const RecordedRequest &) {
+            ++calls;
+            CannedReply reply = CannedReply::json(Json{{"success", true}, {"data", Json{{"pending_couriers", calls}}}});
+            reply.held = calls == 1;
+            return reply;
+        });
+        auto *dashboard = open();
+        QVERIFY(dashboard);
+        QTRY_COMPARE(calls, 1);
+        QSignalSpy finished(dashboard, &OfficeExecutiveDashboard::loadFinished);
+        dashboard->refreshAction()->trigger();
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(tile(QStringLiteral("overviewCard_pending_couriers"))->count(), 2);
+        QSignalSpy dropped(dashboard, &OfficeExecutiveDashboard::staleLoadDropped);
+        QCOMPARE(f.backend->releaseHeld(), 1);
+        QTRY_COMPARE(dropped.size(), 1);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(tile(QStringLiteral("overviewCard_pending_couriers"))->count(), 2);
+        QCOMPARE(office::summaryCount(dashboard->summary(), "pending_couriers"), 2);
+    }
+
     // Every list failing: every count 0, no error box.
     void everyListFailing()
     {

@@ -24,6 +24,7 @@
 #include "screens/announcements/announcement_screen.h"
 #include "screens/workspace/register_screens.h"
 #include "screens/registers/front_office_registers.h"
+#include "screens/registers/office_desk_registers.h"
 
 #include <vector>
 
@@ -117,10 +118,10 @@ const std::vector<RouteDefinition> &definitions()
         {"/office-enquiries", withApp("Enquiries", [](MyApp &app) { return new OfficeEnquiryScreen(app.auth()); })},
         {"/office-visitors", withApp("Visitors", [](MyApp &app) { return new OfficeVisitorsScreen(app.auth()); })},
         {"/office-appointments", withApp("Appointments", [](MyApp &app) { return new OfficeAppointmentsScreen(app.auth()); })},
-        {"/office-complaints", unavailable("Complaints")},
-        {"/office-couriers", unavailable("Couriers")},
-        {"/office-student-requests", unavailable("Student Requests")},
-        {"/office-documents", unavailable("Office Documents")},
+        {"/office-complaints", withApp("Complaints", [](MyApp &app) { return new OfficeComplaintsScreen(app.auth()); })},
+        {"/office-couriers", withApp("Couriers", [](MyApp &app) { return new OfficeCourierScreen(app.auth()); })},
+        {"/office-student-requests", withApp("Student Requests", [](MyApp &app) { return new OfficeStudentRequestsScreen(app.auth()); })},
+        {"/office-documents", withApp("Office Documents", [](MyApp &app) { return new OfficeDocumentsScreen(app.auth()); })},
         {"/accountant", unavailable("Accounts")},
         {"/accountant-expenses", unavailable("Expenses")},                   // kind "expenses"
         {"/accountant-refunds", unavailable("Refunds")},                     // kind "refunds"

@@ -109,6 +109,14 @@ private slots:
                                      << "approved";
         QTest::newRow("enquiry") << "/office/enquiries" << R"({"parent_name":"B","mobile":"98","follow_up_date":null})" << "new"
                                  << "contacted";
+        QTest::newRow("complaint") << "/office/complaints" << R"({"title":"T","category":"fee","priority":"high"})" << "new"
+                                   << "in_progress";
+        QTest::newRow("courier") << "/office/couriers" << R"({"company":"C","recipient":"R","direction":"outgoing"})" << "pending"
+                                 << "delivered";
+        QTest::newRow("document") << "/office/documents" << R"({"student_name":"S","document_type":"TC"})" << "missing"
+                                  << "verified";
+        QTest::newRow("student request") << "/office/student-requests" << R"({"student_name":"S","type":"tc"})" << "pending"
+                                         << "processing";
     }
     void createAndStatus()
     {
@@ -138,6 +146,77 @@ private slots:
         QTest::newRow("a parent cannot log visitors") << QByteArray("POST") << "/office/visitors" << R"({"name":"x","purpose":"y"})" << true << 403;
         QTest::newRow("unknown visitor") << QByteArray("PUT") << "/office/visitors/9999/checkout" << R"({})" << false << 404;
         QTest::newRow("no deleting") << QByteArray("DELETE") << "/office/enquiries/1" << "null" << false << 405;
+        QTest::newRow("complaint without a title") << QByteArray("POST") << "/office/complaints" << R"({"title":" "})" << false << 422;
+        QTest::newRow("unknown priority") << QByteArray("POST") << "/office/complaints" << R"({"title":"x","priority":"urgent"})" << false << 422;
+        QTest::newRow("courier without a recipient") << QByteArray("POST") << "/office/couriers" << R"({"company":"x"})" << false << 422;
+        QTest::newRow("unknown direction") << QByteArray("POST") << "/office/couriers" << R"({"company":"x","recipient":"y","direction":"sideways"})" << false << 422;
+        QTest::newRow("verified as a number") << QByteArray("PUT") << "/office/documents/2" << R"({"verified":1})" << false << 422;
+        QTest::newRow("unknown request status") << QByteArray("PUT") << "/office/student-requests/1" << R"({"status":"lost"})" << false << 422;
+        QTest::newRow("a parent cannot read the missing documents") << QByteArray("GET") << "/office/documents/missing" << "null" << true << 403;
+        QTest::newRow("a parent cannot read the dashboard") << QByteArray("GET") << "/office/dashboard" << "null" << true << 403;
+    }
+
+    // The missing list holds the documents not verified yet (neither the flag true nor the
+    // status "verified"); verifying one takes it off the list.
+    void missingDocuments()
+    {
+        // The ids listed; "!" marks one listed although verified.
+        const auto missingIds = [this] {
+            QStringList ids;
+            const BackendReply r = m_backend.call("GET", QStringLiteral("/office/documents/missing?per_page=100"), nullptr, m_office);
+            for (const Json &row : r.data()["data"]) {
+                const Json *flag = json::find(row, "verified");
+                const bool verified = (flag && flag->is_boolean() && flag->get<bool>())
+                    || json::text(json::find(row, "status")).toLower() == QLatin1String("verified");
+                ids << (verified ? QStringLiteral("!") : QString()) + json::text(json::find(row, "id"));
+            }
+            return ids;
+        };
+        const QStringList before = missingIds();
+        QVERIFY(before.contains(QStringLiteral("3")));
+        QVERIFY(before.contains(QStringLiteral("6"))); // "verified": 1 is not verified
+        QVERIFY(!before.contains(QStringLiteral("1")));
+        QVERIFY(!before.contains(QStringLiteral("5")));
+        QVERIFY(!before.join(QLatin1Char(',')).contains(QLatin1Char('!')));
+        const BackendReply verified =
+            m_backend.call("PUT", QStringLiteral("/office/documents/3"), Json{{"status", "verified"}, {"verified", true}}, m_office);
+        QVERIFY2(verified.succeeded(), qPrintable(verified.message()));
+        const QStringList after = missingIds();
+        QVERIFY(!after.contains(QStringLiteral("3")));
+        QCOMPARE(after.size(), before.size() - 1);
+    }
+
+    // The dashboard counts the lists as the app does; with the failing setting it answers 500.
+    void dashboard()
+    {
+        const BackendReply r = m_backend.call("GET", QStringLiteral("/office/dashboard"), nullptr, m_office);
+        QVERIFY2(r.succeeded(), qPrintable(r.message()));
+        const Json summary = r.data();
+        QStringList keys;
+        for (const auto &[key, value] : summary.items()) {
+            keys << QString::fromStdString(key);
+            QVERIFY(value.is_number_integer());
+        }
+        QCOMPARE(keys, (QStringList{"new_enquiries", "followup_today", "visitors_today", "appointments_today", "pending_requests",
+                                    "open_complaints", "missing_docs", "pending_couriers"}));
+        const auto total = [this](const QString &path) {
+            return m_backend.call("GET", path + QStringLiteral("?per_page=100"), nullptr, m_office).data()["data"].size();
+        };
+        QCOMPARE(summary["missing_docs"].get<qint64>(), qint64(total(QStringLiteral("/office/documents/missing"))));
+        QVERIFY(summary["open_complaints"].get<qint64>() >= 3);
+        QVERIFY(summary["followup_today"].get<qint64>() >= 1);
+
+        qputenv("QUILLBURY_SAMPLE_OFFICE_DASHBOARD", "fail");
+        SampleBackendClient failing;
+        QString error;
+        const bool started = failing.start({}, &error);
+        qunsetenv("QUILLBURY_SAMPLE_OFFICE_DASHBOARD");
+        QVERIFY2(started, qPrintable(error));
+        const QString token = failing.signIn(QStringLiteral("frontdesk@greenfield.example"), QStringLiteral("Desk@123"));
+        const BackendReply down = failing.call("GET", QStringLiteral("/office/dashboard"), nullptr, token);
+        QCOMPARE(down.status, 500);
+        QVERIFY(!down.succeeded());
+        QVERIFY(failing.call("GET", QStringLiteral("/office/complaints"), nullptr, token).succeeded());
     }
     void refusals()
     {

@@ -14,6 +14,7 @@
 #include "screens/home/more_tab.h"
 #include "screens/home/notification_dots.h"
 #include "screens/registers/front_office_registers.h"
+#include "screens/registers/office_executive_dashboard.h"
 #include "screens/unavailable_screen.h"
 #include "widgets/form_fields.h"
 #include "widgets/icon_tile.h"
@@ -91,6 +92,7 @@ QWidget *buildTabBody(const TabBody &body, AuthProvider &auth, ThemeProvider &th
                                           QStringLiteral("Assigned transport students will appear here after server integration."),
                                           kUsersIcon);
         break;
+    case TabScreen::officeExecutiveDashboard: widget = new OfficeExecutiveDashboard(auth); break;
     case TabScreen::officeVisitors: {
         auto *screen = new OfficeVisitorsScreen(auth);
         screen->setBackVisible(false);

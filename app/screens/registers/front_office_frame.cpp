@@ -30,6 +30,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -88,7 +89,58 @@ bool matchesSearch(const OfficeRegister &desc, const Json &record, const QString
     return false;
 }
 
+// The text cut into at most maxLines lines of width, broken between words; the last line ends
+// in an ellipsis when the text goes on.
+QStringList wrappedLines(const QString &text, const QFont &font, int width, int maxLines)
+{
+    const QFontMetrics fm(font);
+    if (maxLines <= 1 || fm.horizontalAdvance(text) <= width)
+        return {fm.elidedText(text, Qt::ElideRight, width)};
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    while (lines.size() < maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() == maxLines - 1)
+            lines << fm.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
+        else
+            lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+QFont monoFont()
+{
+    QFont font = Type::small.font();
+    font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"), QStringLiteral("monospace")});
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
 } // namespace
+
+QCoro::Task<office::JsonList> readWholeList(std::shared_ptr<SchoolApiService> api, QString token, QString path)
+{
+    SchoolApiService::ListPage first = co_await api->getFeatureListPage(token, path);
+    office::JsonList rows = std::move(first.rows);
+    if (first.currentPage && first.lastPage) {
+        for (qint64 next = *first.currentPage + 1; next <= *first.lastPage; ++next) {
+            SchoolApiService::ListPage page = co_await api->getFeatureListPage(token, path, int(next));
+            if (page.rows.empty())
+                break; // a page count that runs past the records
+            for (Json &row : page.rows)
+                rows.push_back(std::move(row));
+        }
+    }
+    co_return rows;
+}
 
 office::JsonList filterRegister(const OfficeRegister &desc, const office::JsonList &loaded, const OfficeFilter &filter)
 {
@@ -172,7 +224,17 @@ OfficeCardDelegate::Layout OfficeCardDelegate::layout(const OfficeCard &card, co
     if (!card.tag.isEmpty())
         height += kTagHeight + 8;
     height += kTile;
-    height += int(card.rows.size()) * kRowHeight + (card.rows.isEmpty() ? 0 : 8);
+    {
+        const QFont rowFont = Type::small.font();
+        const int textWidth = std::max(20, row.width() - 4 - 2 * kPad - 22);
+        const int lineSpacing = QFontMetrics(rowFont).lineSpacing();
+        for (const OfficeCard::Row &r : card.rows) {
+            const int lines = card.rowLines > 1 ? int(wrappedLines(r.text, rowFont, textWidth, card.rowLines).size()) : 1;
+            out.rowHeights.append(kRowHeight + (lines - 1) * lineSpacing);
+            height += out.rowHeights.last();
+        }
+        height += card.rows.isEmpty() ? 0 : 8;
+    }
     const bool hasControls = !card.buttons.isEmpty() || !card.menuLabel.isEmpty();
     const int controlsTop = row.top() + kGap / 2 + height + (hasControls ? 4 : 0);
     if (hasControls)
@@ -190,10 +252,20 @@ OfficeCardDelegate::Layout OfficeCardDelegate::layout(const OfficeCard &card, co
     }
     if (!card.menuLabel.isEmpty())
         out.menu = QRect(left, controlsTop, std::min(kMenuWidth, width), kButtonHeight);
+    const int top = out.card.top() + kPad + (card.tag.isEmpty() ? 0 : kTagHeight + 8) + 2;
     if (!card.badge.isEmpty()) {
         const int w = QFontMetrics(Type::chip.font()).horizontalAdvance(card.badge) + 20;
-        const int top = out.card.top() + kPad + (card.tag.isEmpty() ? 0 : kTagHeight + 8) + 2;
         out.badge = QRect(out.card.right() - kPad - w, top, w, 22);
+    }
+    if (!card.badge2.isEmpty()) {
+        const int w = QFontMetrics(Type::chip.font()).horizontalAdvance(card.badge2) + 20;
+        out.badge2 = QRect(out.card.right() - kPad - w, top + 26, w, 22);
+    }
+    if (card.cornerButton) {
+        const int w = QFontMetrics(Type::bodyStrong.font()).horizontalAdvance(card.cornerButton->label) + 28;
+        out.corner = QRect(out.card.right() - kPad - w, top + (kTile - 32) / 2 - 2, w, 32);
+    } else if (!card.cornerIcon.isEmpty()) {
+        out.corner = QRect(out.card.right() - kPad - 24, top + (kTile - 24) / 2 - 2, 24, 24);
     }
     return out;
 }
@@ -246,10 +318,11 @@ void OfficeCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     // Top row: the tile, the title and its second line, the badge.
     const QRect tile(left, y, kTile, kTile);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(Palette::iconSquare.pick(dark));
+    painter->setBrush(card.tileColors ? card.tileColors->background : Palette::iconSquare.pick(dark));
     painter->drawRoundedRect(tile, Corner::field, Corner::field);
     if (!card.icon.isEmpty())
-        painter->drawPixmap(tile.left() + 10, tile.top() + 10, icons::pixmapByName(card.icon, Palette::brand.pick(dark), 20));
+        painter->drawPixmap(tile.left() + 10, tile.top() + 10,
+                            icons::pixmapByName(card.icon, card.tileColors ? card.tileColors->text : Palette::brand.pick(dark), 20));
 
     int badgeLeft = right;
     if (!card.badge.isEmpty()) {
@@ -262,6 +335,28 @@ void OfficeCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         painter->drawText(badge, Qt::AlignCenter, card.badge);
         badgeLeft = badge.left() - 8;
     }
+    if (!card.badge2.isEmpty()) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(card.badge2Colors.background);
+        painter->drawRoundedRect(l.badge2, Corner::chip, Corner::chip);
+        painter->setPen(card.badge2Colors.text);
+        painter->setFont(Type::chip.font());
+        painter->drawText(l.badge2, Qt::AlignCenter, card.badge2);
+        badgeLeft = std::min(badgeLeft, l.badge2.left() - 8);
+    }
+    if (card.cornerButton) {
+        const OfficeAction &action = *card.cornerButton;
+        const QColor color = action.color.isValid() ? action.color : Palette::brand.pick(dark);
+        painter->setPen(color);
+        painter->setFont(Type::bodyStrong.font());
+        painter->drawText(l.corner, Qt::AlignCenter, action.label);
+        badgeLeft = std::min(badgeLeft, l.corner.left() - 8);
+    } else if (!card.cornerIcon.isEmpty()) {
+        painter->drawPixmap(l.corner.topLeft(), icons::pixmapByName(card.cornerIcon, card.cornerIconColor.isValid()
+                                                                                      ? card.cornerIconColor
+                                                                                      : Palette::brand.pick(dark), 24));
+        badgeLeft = std::min(badgeLeft, l.corner.left() - 8);
+    }
     const int textLeft = tile.right() + 12;
     const int textWidth = std::max(0, badgeLeft - textLeft);
     {
@@ -273,7 +368,7 @@ void OfficeCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         painter->drawText(QRect(textLeft, top, textWidth, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                           fm.elidedText(card.title, Qt::ElideRight, textWidth));
         if (!card.subtitle.isEmpty()) {
-            const QFont small = Type::small.font();
+            const QFont small = card.monoSubtitle ? monoFont() : Type::small.font();
             const QFontMetrics sm(small);
             painter->setFont(small);
             painter->setPen(Palette::secondaryText.pick(dark));
@@ -287,14 +382,25 @@ void OfficeCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QFont rowFont = Type::small.font();
     const QFontMetrics rm(rowFont);
     painter->setFont(rowFont);
-    for (const OfficeCard::Row &row : card.rows) {
+    for (int i = 0; i < card.rows.size(); ++i) {
+        const OfficeCard::Row &row = card.rows.at(i);
+        const int rowHeight = i < l.rowHeights.size() ? l.rowHeights.at(i) : kRowHeight;
         if (!row.icon.isEmpty())
             painter->drawPixmap(left, y + (kRowHeight - 14) / 2, icons::pixmapByName(row.icon, Palette::secondaryText.pick(dark), 14));
         painter->setPen(Palette::primaryText.pick(dark));
         const int w = right - left - 22;
-        painter->drawText(QRect(left + 22, y, w, kRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                          rm.elidedText(row.text, Qt::ElideRight, w));
-        y += kRowHeight;
+        if (rowHeight == kRowHeight) {
+            painter->drawText(QRect(left + 22, y, w, kRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                              rm.elidedText(row.text, Qt::ElideRight, w));
+        } else {
+            const QStringList lines = wrappedLines(row.text, rowFont, w, card.rowLines);
+            int lineTop = y + (kRowHeight - rm.height()) / 2;
+            for (const QString &line : lines) {
+                painter->drawText(QRect(left + 22, lineTop, w, rm.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
+                lineTop += rm.lineSpacing();
+            }
+        }
+        y += rowHeight;
     }
 
     // The action buttons or the status menu's control.
@@ -340,6 +446,10 @@ bool OfficeCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, c
                 emit menuClicked(index.row(), mouse->globalPosition().toPoint());
                 return true;
             }
+            if (card.cornerButton && l.corner.contains(at)) {
+                emit buttonClicked(index.row(), cornerButton);
+                return true;
+            }
         }
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);
@@ -362,10 +472,13 @@ OfficeRegisterScreen::OfficeRegisterScreen(OfficeRegister description, AuthProvi
         if (Navigator *nav = Navigator::instance())
             nav->pop();
     });
-    auto *add = new QAction(QStringLiteral("Add"), this);
-    add->setObjectName(QStringLiteral("add"));
-    add->setToolTip(m_desc.addTooltip.isEmpty() ? m_desc.addButtonLabel : m_desc.addTooltip);
-    connect(add, &QAction::triggered, this, &OfficeRegisterScreen::showAddSheet);
+    QAction *add = nullptr;
+    if (m_desc.canAdd) {
+        add = new QAction(QStringLiteral("Add"), this);
+        add->setObjectName(QStringLiteral("add"));
+        add->setToolTip(m_desc.addTooltip.isEmpty() ? m_desc.addButtonLabel : m_desc.addTooltip);
+        connect(add, &QAction::triggered, this, &OfficeRegisterScreen::showAddSheet);
+    }
     layout->addWidget(m_bar);
 
     auto *strip = new QWidget(this);
@@ -476,7 +589,7 @@ OfficeRegisterScreen::OfficeRegisterScreen(OfficeRegister description, AuthProvi
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSpacing(0);
-    list->setViewportMargins(14, 4, 14, 72);
+    list->setViewportMargins(14, 4, 14, m_desc.canAdd ? 72 : 8);
     m_list->setMouseTracking(true);
     connect(m_delegate, &OfficeCardDelegate::buttonClicked, this, &OfficeRegisterScreen::runAction);
     connect(m_delegate, &OfficeCardDelegate::menuClicked, this, &OfficeRegisterScreen::openMenu);
@@ -520,7 +633,8 @@ OfficeRegisterScreen::OfficeRegisterScreen(OfficeRegister description, AuthProvi
                                       });
     connect(m_page, &LoadingPage::stateChanged, this, &OfficeRegisterScreen::refreshBanner);
     m_bar->addAction(m_page->refreshAction(), QStringLiteral("refresh-cw"));
-    m_bar->addAction(add, QStringLiteral("plus"));
+    if (add)
+        m_bar->addAction(add, QStringLiteral("plus"));
 
     m_outer = new QStackedWidget(this);
     m_outer->setObjectName(QStringLiteral("registerOuter"));
@@ -528,16 +642,18 @@ OfficeRegisterScreen::OfficeRegisterScreen(OfficeRegister description, AuthProvi
     m_outer->addWidget(m_page);
     layout->addWidget(m_outer, 1);
 
-    m_fab = new QPushButton(m_desc.addButtonLabel, this);
-    m_fab->setObjectName(QStringLiteral("addFab"));
-    m_fab->setIcon(QIcon(icons::pixmapByName(m_desc.addButtonIcon, Palette::onFill.pick(), 18)));
-    m_fab->setCursor(Qt::PointingHandCursor);
-    m_fab->setStyleSheet(QStringLiteral("QPushButton { background: palette(highlight); color: palette(highlighted-text); "
-                                        "border: none; border-radius: %1px; %2 %3 }")
-                             .arg(Corner::panel)
-                             .arg(cssFont(Type::buttonStrong), cssPadding(QMargins(18, 12, 20, 12))));
-    m_fab->adjustSize();
-    connect(m_fab, &QPushButton::clicked, this, &OfficeRegisterScreen::showAddSheet);
+    if (m_desc.canAdd) {
+        m_fab = new QPushButton(m_desc.addButtonLabel, this);
+        m_fab->setObjectName(QStringLiteral("addFab"));
+        m_fab->setIcon(QIcon(icons::pixmapByName(m_desc.addButtonIcon, Palette::onFill.pick(), 18)));
+        m_fab->setCursor(Qt::PointingHandCursor);
+        m_fab->setStyleSheet(QStringLiteral("QPushButton { background: palette(highlight); color: palette(highlighted-text); "
+                                            "border: none; border-radius: %1px; %2 %3 }")
+                                 .arg(Corner::panel)
+                                 .arg(cssFont(Type::buttonStrong), cssPadding(QMargins(18, 12, 20, 12))));
+        m_fab->adjustSize();
+        connect(m_fab, &QPushButton::clicked, this, &OfficeRegisterScreen::showAddSheet);
+    }
 
     load();
 }
@@ -555,6 +671,8 @@ void OfficeRegisterScreen::changeEvent(QEvent *event)
 void OfficeRegisterScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    if (!m_fab)
+        return;
     m_fab->adjustSize();
     m_fab->move(width() - m_fab->width() - 20, height() - m_fab->height() - 20);
     m_fab->raise();
@@ -597,20 +715,20 @@ void OfficeRegisterScreen::load()
 QCoro::Task<office::JsonList> OfficeRegisterScreen::fetchAll(QString token)
 {
     // Only locals after the first wait: the screen may be gone when a page arrives.
-    const std::shared_ptr<SchoolApiService> api = m_api;
-    const QString path = m_desc.path;
-    SchoolApiService::ListPage first = co_await api->getFeatureListPage(token, path);
-    office::JsonList rows = std::move(first.rows);
-    if (first.currentPage && first.lastPage) {
-        for (qint64 next = *first.currentPage + 1; next <= *first.lastPage; ++next) {
-            SchoolApiService::ListPage page = co_await api->getFeatureListPage(token, path, int(next));
-            if (page.rows.empty())
-                break; // a page count that runs past the records
-            for (Json &row : page.rows)
-                rows.push_back(std::move(row));
-        }
+    // The path is chosen now, as the load starts: a later chip does not change this load's.
+    std::shared_ptr<SchoolApiService> api = m_api;
+    QString path = currentListPath();
+    co_return co_await readWholeList(std::move(api), std::move(token), std::move(path));
+}
+
+QString OfficeRegisterScreen::currentListPath() const
+{
+    if (m_desc.listPath) {
+        const QString chosen = m_desc.listPath(m_word);
+        if (!chosen.isEmpty())
+            return chosen;
     }
-    co_return rows;
+    return m_desc.path;
 }
 
 void OfficeRegisterScreen::applyFilter()
@@ -631,6 +749,12 @@ void OfficeRegisterScreen::applyFilter()
 void OfficeRegisterScreen::chipChosen(const QString &word)
 {
     m_word = word;
+    if (m_desc.chipsReload) {
+        for (QPushButton *chip : std::as_const(m_chips))
+            chip->setChecked(chip->objectName() == QStringLiteral("chip_") + m_word);
+        load(); // the newest load supersedes one still running for another chip
+        return;
+    }
     applyFilter();
 }
 
@@ -654,6 +778,11 @@ void OfficeRegisterScreen::showFailure(const QString &prefix, const QString &tex
 void OfficeRegisterScreen::runAction(int row, int button)
 {
     const OfficeCard &card = m_model->card(row);
+    if (button == OfficeCardDelegate::cornerButton && card.cornerButton) {
+        const OfficeAction corner = *card.cornerButton;
+        updateStatus(m_model->record(row), corner.word);
+        return;
+    }
     if (button < 0 || button >= card.buttons.size())
         return;
     const OfficeAction action = card.buttons.at(button);
@@ -686,6 +815,8 @@ QPoint OfficeRegisterScreen::actionPoint(int row, int button) const
     if (!index.isValid())
         return {};
     const OfficeCardDelegate::Layout l = m_delegate->layout(m_model->card(row), m_list->visualRect(index));
+    if (button == OfficeCardDelegate::cornerButton)
+        return l.corner.isValid() && m_model->card(row).cornerButton ? l.corner.center() : QPoint();
     if (button < 0)
         return l.menu.isValid() ? l.menu.center() : QPoint();
     return button < l.buttons.size() ? l.buttons.at(button).center() : QPoint();
@@ -707,7 +838,11 @@ QCoro::Task<> OfficeRegisterScreen::runStatus(Json record, QString word)
     const QString token = tokenOf(m_auth);
     const QString path = m_desc.path + QLatin1Char('/') + api::seg(office::read(record, {"id"}));
     Json body = Json::object();
-    body["status"] = ss(word);
+    if (m_desc.statusBody) {
+        body = m_desc.statusBody(word, platform::clock().now());
+    } else {
+        body["status"] = ss(word);
+    }
     QString failure;
     bool ok = true;
     try {
@@ -760,7 +895,7 @@ QCoro::Task<> OfficeRegisterScreen::runCheckOut(Json record)
 void OfficeRegisterScreen::showAddSheet()
 {
     Navigator *nav = Navigator::instance();
-    if (!nav || !m_auth)
+    if (!nav || !m_auth || !m_desc.canAdd)
         return;
     QPointer<OfficeRegisterScreen> self(this);
     auto *sheet = new OfficeAddSheet(m_desc, *m_auth, [self] {
@@ -799,6 +934,10 @@ OfficeAddSheet::OfficeAddSheet(const OfficeRegister &description, AuthProvider &
     for (const OfficeSheetItem &item : std::as_const(m_desc.sheetItems)) {
         if (item.field) {
             m_form->addField(*item.field);
+            continue;
+        }
+        if (item.toggles) {
+            m_form->addWidget(toggleRow(*item.toggles));
             continue;
         }
         if (!item.line)
@@ -861,6 +1000,64 @@ void OfficeAddSheet::showPick(const QString &name)
     const OfficePickLine line = m_lineDefs.value(name);
     if (auto *title = button->findChild<QLabel *>(name + QStringLiteral("Title")))
         title->setText(line.title ? line.title(m_picks.value(name)) : QString());
+}
+
+QWidget *OfficeAddSheet::toggleRow(const OfficeToggleRow &row)
+{
+    m_toggleDefs.insert(row.name, row);
+    m_picks.insert(row.name, row.initial);
+    auto *box = new QWidget;
+    box->setObjectName(row.name);
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->setSpacing(0);
+    auto *label = new QLabel(row.label);
+    label->setStyleSheet(cssFont(Type::bodyEmphasis));
+    layout->addWidget(label);
+    layout->addSpacing(8);
+    QList<QPushButton *> buttons;
+    for (int i = 0; i < row.choices.size(); ++i) {
+        const OfficeToggleRow::Choice &choice = row.choices.at(i);
+        auto *button = new QPushButton(choice.label);
+        button->setObjectName(row.name + QLatin1Char('_') + choice.word);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setCheckable(true);
+        const QString word = choice.word;
+        const QString name = row.name;
+        connect(button, &QPushButton::clicked, this, [this, name, word] {
+            if (m_form->isBusy())
+                return;
+            m_picks.insert(name, word);
+            showToggles(name);
+        });
+        layout->addWidget(button);
+        buttons.append(button);
+    }
+    layout->addStretch(1);
+    m_toggles.insert(row.name, buttons);
+    showToggles(row.name);
+    return box;
+}
+
+void OfficeAddSheet::showToggles(const QString &name)
+{
+    const OfficeToggleRow row = m_toggleDefs.value(name);
+    const QList<QPushButton *> buttons = m_toggles.value(name);
+    const QString chosen = m_picks.value(name).toString();
+    for (int i = 0; i < buttons.size() && i < row.choices.size(); ++i) {
+        const OfficeToggleRow::Choice &choice = row.choices.at(i);
+        const bool on = choice.word == chosen;
+        buttons.at(i)->setChecked(on);
+        // Joined: only the outer corners are rounded.
+        const int r = Corner::button;
+        const QString corners = QStringLiteral("border-top-left-radius: %1px; border-bottom-left-radius: %1px; "
+                                               "border-top-right-radius: %2px; border-bottom-right-radius: %2px;")
+                                    .arg(i == 0 ? r : 0)
+                                    .arg(i == buttons.size() - 1 ? r : 0);
+        buttons.at(i)->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; %4 %5 %6 }")
+                                         .arg(cssColor(on ? choice.color : Palette::onFill.pick()), cssColor(on ? Palette::onFill.pick() : choice.color),
+                                              cssColor(choice.color), corners, cssFont(Type::bodyStrong), cssPadding(Inset::pill)));
+    }
 }
 
 void OfficeAddSheet::pick(const OfficePickLine &line)

@@ -106,6 +106,20 @@ struct OfficeCard
     QList<OfficeAction> buttons; // outlined buttons side by side, full width
     QString menuLabel;    // a bordered control opening menu (when not empty)
     QList<OfficeAction> menu;
+
+    // The icon tile in colours of its own (the icon in text, on background) when set; else the
+    // theme's icon square with the brand colour.
+    std::optional<office::StatusColors> tileColors;
+    // A second badge under the first (a priority, a direction).
+    QString badge2;
+    office::StatusColors badge2Colors;
+    bool monoSubtitle = false; // the second line in a fixed-pitch face
+    int rowLines = 1;          // a row's text may wrap onto this many lines
+    // At the right of the top row in place of a badge: an icon (a check mark) or a small text
+    // button.
+    QString cornerIcon;
+    QColor cornerIconColor;
+    std::optional<OfficeAction> cornerButton;
 };
 
 // A line of the add sheet that opens a date or time picker.
@@ -126,11 +140,28 @@ struct OfficePickLine
     int lastDay = 365;
 };
 
-// A field of the sheet, or a picker line in its place among them.
+// A row of joined toggles choosing one word (the chosen one filled with its colour, white text;
+// the others plain with text in their colour).
+struct OfficeToggleRow
+{
+    QString name;  // the key of the chosen word among the picks, and the row's objectName
+    QString label; // in front of the toggles
+    struct Choice
+    {
+        QString word;
+        QString label;
+        QColor color;
+    };
+    QList<Choice> choices;
+    QString initial;
+};
+
+// A field of the sheet, or a picker line or a toggle row in its place among them.
 struct OfficeSheetItem
 {
     std::optional<FieldDef> field;
     std::optional<OfficePickLine> line;
+    std::optional<OfficeToggleRow> toggles = std::nullopt;
 };
 
 // The values a sheet has picked, by line name.
@@ -175,7 +206,21 @@ struct OfficeRegister
     // The body: the sheet's fields in order (texts trimmed), completed with the fixed values.
     std::function<Json(Json fields, const OfficePicks &picks, const QDateTime &now)> completeBody;
     QString failurePrefix = QStringLiteral("Failed: ");
+
+    // Whether the register records new entries (the add action, the extended button, the sheet).
+    bool canAdd = true;
+    // The list read for a chip's word, when it is not path (chosen as each load starts).
+    std::function<QString(const QString &word)> listPath;
+    // A chip tap loads the list again instead of only filtering the loaded one.
+    bool chipsReload = false;
+    // The body of a status change, given the word and the moment of the tap; {"status": word}
+    // when not set.
+    std::function<Json(const QString &word, const QDateTime &now)> statusBody;
 };
+
+// Reads a whole register list: when the backend answers with a page object whose last page is
+// above the current one, the following pages are asked for and appended.
+QCoro::Task<office::JsonList> readWholeList(std::shared_ptr<SchoolApiService> api, QString token, QString path);
 
 // The filter pass: the records of loaded that the description keeps for filter, searched, and
 // sorted where the register sorts. The screen runs it on every change of chip or search text.
@@ -215,10 +260,16 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
     // Where a card's parts are, inside a row's rectangle.
+    // The button index of a card's corner button (and -1 that of its status menu control).
+    static constexpr int cornerButton = -2;
+
     struct Layout
     {
         QRect card;
         QRect badge;
+        QRect badge2;
+        QRect corner;
+        QList<int> rowHeights;
         QList<QRect> buttons;
         QRect menu;
         int height = 0;
@@ -264,8 +315,8 @@ public:
     QListView *list() const { return m_list; }
     OfficeCardModel *cards() const { return m_model; }
     OfficeCardDelegate *cardDelegate() const { return m_delegate; }
-    // The centre of a card's button (or, for -1, of its status menu control), in the list's
-    // viewport coordinates; an invalid point when the card has none.
+    // The centre of a card's button (or, for -1, of its status menu control, for -2 of its
+    // corner button), in the list's viewport coordinates; an invalid point when it has none.
     QPoint actionPoint(int row, int button) const;
     // Shown as a home tab, the screen has no way back.
     void setBackVisible(bool visible);
@@ -282,6 +333,7 @@ protected:
 
 private:
     QCoro::Task<office::JsonList> fetchAll(QString token);
+    QString currentListPath() const;
     QCoro::Task<> runStatus(Json record, QString word);
     QCoro::Task<> runCheckOut(Json record);
     void chipChosen(const QString &word);
@@ -334,6 +386,8 @@ private:
     void pick(const OfficePickLine &line);
     QCoro::Task<> runPick(OfficePickLine line);
     void showPick(const QString &name);
+    QWidget *toggleRow(const OfficeToggleRow &row);
+    void showToggles(const QString &name);
 
     OfficeRegister m_desc;
     QPointer<AuthProvider> m_auth;
@@ -342,6 +396,8 @@ private:
     OfficePicks m_picks;
     QHash<QString, QPushButton *> m_lines;
     QHash<QString, OfficePickLine> m_lineDefs;
+    QHash<QString, OfficeToggleRow> m_toggleDefs;
+    QHash<QString, QList<QPushButton *>> m_toggles;
 };
 
 } // namespace qb

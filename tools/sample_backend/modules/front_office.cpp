@@ -1,16 +1,32 @@
 // The front office's registers: visitors ("/office/visitors", with the check-out), appointments
-// ("/office/appointments") and admission enquiries ("/office/enquiries"). Lists answer page
-// objects; the office roles log, book, record and change the status of the school's records.
+// ("/office/appointments"), admission enquiries ("/office/enquiries"), complaints
+// ("/office/complaints"), couriers ("/office/couriers"), student documents ("/office/documents",
+// with "/office/documents/missing": those not verified yet) and student requests
+// ("/office/student-requests"), and the office executive's day in figures ("/office/dashboard").
+// Lists answer page objects; the office roles log, book, record and change the status of the
+// school's records.
+//
+// With QUILLBURY_SAMPLE_OFFICE_DASHBOARD=fail in the environment, "/office/dashboard" answers 500,
+// so the app's own counting over the lists can be tried.
 //
 //   office_visitors.json      [{"name", "mobile", "purpose", "person_to_meet", "department", "check_in", "check_out"}]
 //   office_appointments.json  [{"name", "mobile", "purpose", "assigned_staff", "type", "appointment_date", "status"}]
 //   office_enquiries.json     [{"parent_name", "student_name", "mobile", "interested_class", "source", "notes",
 //                               "follow_up_date", "status"}]
+//   office_complaints.json    [{"title", "complainant_name", "mobile", "category", "priority", "assigned_department",
+//                               "notes", "status"}]
+//   office_couriers.json      [{"company", "tracking_number", "sender", "recipient", "received_by", "direction",
+//                               "status", "received_at", "delivered_at"}]
+//   office_documents.json     [{"student_name", "admission_number", "class_name", "document_type", "status", "verified"}]
+//   office_student_requests.json [{"student_name", "admission_number", "class_name", "type", "notes", "status"}]
 
 #include "collection.h"
 #include "module.h"
 
+#include <QDate>
 #include <QDateTime>
+
+#include <algorithm>
 
 namespace {
 
@@ -61,6 +77,77 @@ void checkEnquiry(Call &, Json &record, const Json &, Validator &v, bool creatin
                 v);
 }
 
+void checkComplaint(Call &, Json &record, const Json &, Validator &v, bool creating)
+{
+    textField(record, "title", QStringLiteral("title"), v);
+    if (creating && qb::json::isNone(qb::json::find(record, "status")))
+        record["status"] = "new";
+    checkStatus(record, {QStringLiteral("new"), QStringLiteral("assigned"), QStringLiteral("in_progress"),
+                         QStringLiteral("resolved"), QStringLiteral("closed")},
+                v);
+    const Json *priority = qb::json::find(record, "priority");
+    if (!qb::json::isNone(priority)
+        && !QStringList{QStringLiteral("low"), QStringLiteral("normal"), QStringLiteral("medium"), QStringLiteral("high")}
+                .contains(qb::json::text(priority)))
+        v.add("priority", QStringLiteral("The selected priority is invalid."));
+}
+
+void checkCourier(Call &, Json &record, const Json &, Validator &v, bool creating)
+{
+    textField(record, "company", QStringLiteral("company"), v);
+    textField(record, "recipient", QStringLiteral("recipient"), v);
+    if (creating && qb::json::isNone(qb::json::find(record, "status")))
+        record["status"] = "pending";
+    checkStatus(record, {QStringLiteral("pending"), QStringLiteral("delivered")}, v);
+    const Json *direction = qb::json::find(record, "direction");
+    if (!qb::json::isNone(direction)
+        && !QStringList{QStringLiteral("incoming"), QStringLiteral("outgoing")}.contains(qb::json::text(direction)))
+        v.add("direction", QStringLiteral("The selected direction is invalid."));
+}
+
+void checkDocument(Call &, Json &record, const Json &, Validator &v, bool creating)
+{
+    textField(record, "student_name", QStringLiteral("student name"), v);
+    textField(record, "document_type", QStringLiteral("document type"), v);
+    if (creating && qb::json::isNone(qb::json::find(record, "status")))
+        record["status"] = "missing";
+    checkStatus(record, {QStringLiteral("missing"), QStringLiteral("pending"), QStringLiteral("verified"),
+                         QStringLiteral("rejected")},
+                v);
+    const Json *verified = qb::json::find(record, "verified");
+    if (!qb::json::isNone(verified) && !verified->is_boolean())
+        v.add("verified", QStringLiteral("The verified field must be true or false."));
+}
+
+void checkStudentRequest(Call &, Json &record, const Json &, Validator &v, bool creating)
+{
+    textField(record, "student_name", QStringLiteral("student name"), v);
+    if (creating && qb::json::isNone(qb::json::find(record, "status")))
+        record["status"] = "pending";
+    checkStatus(record, {QStringLiteral("pending"), QStringLiteral("processing"), QStringLiteral("approved"),
+                         QStringLiteral("completed"), QStringLiteral("rejected")},
+                v);
+}
+
+// A document still to be handed in or checked.
+bool documentMissing(const Json &document)
+{
+    const Json *verified = qb::json::find(document, "verified");
+    if (verified && verified->is_boolean() && verified->get<bool>())
+        return false;
+    return qb::json::text(qb::json::find(document, "status")).toLower() != QLatin1String("verified");
+}
+
+QString statusOf(const Json *record)
+{
+    return qb::json::text(qb::json::find(*record, "status")).toLower();
+}
+
+bool beginsWith(const Json *record, const char *key, const QString &day)
+{
+    return qb::json::text(qb::json::find(*record, key)).startsWith(day);
+}
+
 QString checkOut(Call &, Json &record, const Json &sent)
 {
     if (!qb::json::text(qb::json::find(record, "check_out")).isEmpty())
@@ -98,4 +185,79 @@ QB_SAMPLE_MODULE(front_office)
                 .accepting({QStringLiteral("parent_name"), QStringLiteral("student_name"), QStringLiteral("mobile"),
                             QStringLiteral("interested_class"), QStringLiteral("source"), QStringLiteral("notes"),
                             QStringLiteral("follow_up_date"), QStringLiteral("status")}));
+    m.mount(office(QStringLiteral("/office/complaints"), m.collection(QStringLiteral("office_complaints")),
+                   QStringLiteral("Complaint"), &checkComplaint)
+                .accepting({QStringLiteral("title"), QStringLiteral("complainant_name"), QStringLiteral("mobile"),
+                            QStringLiteral("notes"), QStringLiteral("category"), QStringLiteral("priority"),
+                            QStringLiteral("assigned_department"), QStringLiteral("status")}));
+    m.mount(office(QStringLiteral("/office/couriers"), m.collection(QStringLiteral("office_couriers")),
+                   QStringLiteral("Courier"), &checkCourier)
+                .accepting({QStringLiteral("company"), QStringLiteral("tracking_number"), QStringLiteral("sender"),
+                            QStringLiteral("recipient"), QStringLiteral("received_by"), QStringLiteral("direction"),
+                            QStringLiteral("status"), QStringLiteral("received_at"), QStringLiteral("delivered_at")}));
+    Collection &documents = m.collection(QStringLiteral("office_documents"));
+    m.mount(office(QStringLiteral("/office/documents"), documents, QStringLiteral("Document"), &checkDocument)
+                .accepting({QStringLiteral("student_name"), QStringLiteral("admission_number"), QStringLiteral("class_name"),
+                            QStringLiteral("document_type"), QStringLiteral("status"), QStringLiteral("verified")}));
+    m.route("GET", QStringLiteral("/office/documents/missing"), [&documents](Call &call) {
+        if (!call.hasRole(kOffice))
+            throw ApiError{403, QStringLiteral("You are not allowed to view documents.")};
+        std::vector<Json> rows;
+        for (const Json *document : documents.records(call.schoolId())) {
+            if (documentMissing(*document))
+                rows.push_back(*document);
+        }
+        std::reverse(rows.begin(), rows.end()); // newest first, as the lists
+        return listReply(call, std::move(rows), Paging::Always, 10, 100);
+    });
+    m.mount(office(QStringLiteral("/office/student-requests"), m.collection(QStringLiteral("office_student_requests")),
+                   QStringLiteral("Student request"), &checkStudentRequest)
+                .accepting({QStringLiteral("student_name"), QStringLiteral("admission_number"), QStringLiteral("class_name"),
+                            QStringLiteral("type"), QStringLiteral("notes"), QStringLiteral("status")}));
+
+    // The day in figures, counted as the app counts them when this call fails.
+    const bool dashboardFails = qEnvironmentVariable("QUILLBURY_SAMPLE_OFFICE_DASHBOARD") == QLatin1String("fail");
+    Collection &enquiries = m.collection(QStringLiteral("office_enquiries"));
+    Collection &visitors = m.collection(QStringLiteral("office_visitors"));
+    Collection &appointments = m.collection(QStringLiteral("office_appointments"));
+    Collection &requests = m.collection(QStringLiteral("office_student_requests"));
+    Collection &complaints = m.collection(QStringLiteral("office_complaints"));
+    Collection &couriers = m.collection(QStringLiteral("office_couriers"));
+    m.route("GET", QStringLiteral("/office/dashboard"),
+            [dashboardFails, &enquiries, &visitors, &appointments, &requests, &complaints, &couriers, &documents](Call &call) {
+                if (!call.hasRole(kOffice))
+                    throw ApiError{403, QStringLiteral("You are not allowed to view the office dashboard.")};
+                if (dashboardFails)
+                    throw ApiError{500, QStringLiteral("The office dashboard is not available right now.")};
+                const qint64 school = call.schoolId();
+                const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+                qint64 newEnquiries = 0, followUps = 0, visitorsToday = 0, appointmentsToday = 0, pendingRequests = 0,
+                       openComplaints = 0, missingDocs = 0, pendingCouriers = 0;
+                for (const Json *r : enquiries.records(school)) {
+                    newEnquiries += statusOf(r) == QLatin1String("new");
+                    followUps += beginsWith(r, "follow_up_date", today);
+                }
+                for (const Json *r : visitors.records(school))
+                    visitorsToday += beginsWith(r, qb::json::find(*r, "check_in") ? "check_in" : "created_at", today);
+                for (const Json *r : appointments.records(school))
+                    appointmentsToday += beginsWith(r, "appointment_date", today);
+                for (const Json *r : requests.records(school))
+                    pendingRequests += statusOf(r) == QLatin1String("pending");
+                for (const Json *r : complaints.records(school))
+                    openComplaints += statusOf(r) != QLatin1String("resolved") && statusOf(r) != QLatin1String("closed");
+                for (const Json *r : documents.records(school))
+                    missingDocs += documentMissing(*r);
+                for (const Json *r : couriers.records(school))
+                    pendingCouriers += statusOf(r) == QLatin1String("pending");
+                Json summary = Json::object();
+                summary["new_enquiries"] = newEnquiries;
+                summary["followup_today"] = followUps;
+                summary["visitors_today"] = visitorsToday;
+                summary["appointments_today"] = appointmentsToday;
+                summary["pending_requests"] = pendingRequests;
+                summary["open_complaints"] = openComplaints;
+                summary["missing_docs"] = missingDocs;
+                summary["pending_couriers"] = pendingCouriers;
+                return ok(std::move(summary));
+            });
 }

@@ -2,12 +2,15 @@
 
 #include "core/app_theme.h"
 #include "core/icons.h"
+#include "widgets/network_image.h"
 #include "widgets/record_list_model.h"
 
 #include <QAbstractItemView>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace qb {
 
@@ -22,6 +25,7 @@ constexpr int kMenu = 32;      // the menu button's square
 constexpr int kSideGap = 10;
 constexpr int kBadgePadH = 8;
 constexpr int kBadgePadV = 3;
+constexpr int kPillGap = 6;    // between pills, and above their first row
 
 struct Fonts
 {
@@ -46,14 +50,20 @@ QColor orBrand(const QColor &color)
     return color.isValid() ? color : Palette::brand.pick();
 }
 
-void drawPill(QPainter *painter, const QRect &pill, const QColor &color, const QString &text)
+// A badge: square-ish corners by default, fully round ends for the pills under the lines. The
+// text is cut with an ellipsis when the pill was made narrower than it.
+void drawPill(QPainter *painter, const QRect &pill, const QColor &color, const QString &text, bool round = false)
 {
+    const qreal radius = round ? pill.height() / 2.0 : Corner::chip;
     painter->setPen(Qt::NoPen);
     painter->setBrush(withOpacity(color, 0.15));
-    painter->drawRoundedRect(pill, Corner::chip, Corner::chip);
+    painter->drawRoundedRect(pill, radius, radius);
     painter->setFont(fonts().badge);
     painter->setPen(color);
-    painter->drawText(pill, Qt::AlignCenter, text);
+    const QFontMetrics &metrics = fonts().badgeM;
+    const QRect inside = pill.adjusted(kBadgePadH, 0, -kBadgePadH, 0);
+    const bool fits = metrics.horizontalAdvance(text) <= inside.width();
+    painter->drawText(fits ? pill : inside, Qt::AlignCenter, fits ? text : metrics.elidedText(text, Qt::ElideRight, inside.width()));
 }
 
 int pillWidth(const QString &text)
@@ -66,11 +76,87 @@ int pillHeight()
     return fonts().badgeM.height() + 2 * kBadgePadV;
 }
 
+int titleHeightOf(const ActionCard &card)
+{
+    return std::max(fonts().titleM.height(), card.titleBadge.isEmpty() ? 0 : pillHeight());
+}
+
+// The width of the view a row is laid out in (the pills wrap by it).
+int rowWidthOf(const QStyleOptionViewItem &option)
+{
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
+        return view->viewport()->width();
+    return option.rect.width();
+}
+
 } // namespace
 
 ActionCardDelegate::ActionCardDelegate(Reader reader, QObject *parent)
     : QStyledItemDelegate(parent), m_reader(std::move(reader))
 {
+    NetworkImageCache &cache = NetworkImageCache::instance();
+    const auto repaint = [this] {
+        if (auto *view = qobject_cast<QAbstractItemView *>(this->parent()))
+            view->viewport()->update();
+    };
+    connect(&cache, &NetworkImageCache::loaded, this, [this, repaint](const QUrl &url) {
+        if (m_wanted.contains(url))
+            repaint();
+    });
+    connect(&cache, &NetworkImageCache::failed, this, [this, repaint](const QUrl &url) {
+        if (!m_wanted.contains(url))
+            return;
+        m_failed.insert(url);
+        repaint();
+    });
+}
+
+QList<QRect> ActionCardDelegate::pillRects(const ActionCard &card, int rowWidth)
+{
+    QList<QRect> rects;
+    if (card.pills.isEmpty())
+        return rects;
+    const Fonts &f = fonts();
+    const QRect row(0, 0, rowWidth, 1000);
+    const QRect inner = cardRect(row).adjusted(kPad, kPad, -kPad, -kPad);
+    const int left = inner.left() + kAvatar + kAvatarGap;
+    const int right = menuRect(row).left() - kSideGap;
+    const int available = std::max(1, right - left);
+    int y = inner.top() + titleHeightOf(card) + int(card.lines.size()) * (kLineGap + f.lineM.height()) + kPillGap;
+    int x = left;
+    for (const CardPill &pill : card.pills) {
+        const int width = std::min(pillWidth(pill.text), available);
+        if (x > left && x + width > right) {
+            x = left;
+            y += pillHeight() + kPillGap;
+        }
+        rects << QRect(x, y, width, pillHeight());
+        x += width + kPillGap;
+    }
+    return rects;
+}
+
+QPixmap ActionCardDelegate::roundPhoto(const QUrl &url, int size, qreal dpr) const
+{
+    const int pixels = qRound(size * dpr);
+    if (const QPixmap *kept = m_rounds.object(url); kept && kept->width() == pixels)
+        return *kept;
+    const std::optional<QImage> image = NetworkImageCache::instance().cached(url);
+    if (!image || image->isNull())
+        return {};
+    const QImage cover = image->scaled(pixels, pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    QPixmap round(pixels, pixels);
+    round.fill(Qt::transparent);
+    QPainter painter(&round);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath circle;
+    circle.addEllipse(QRectF(0, 0, pixels, pixels));
+    painter.setClipPath(circle);
+    painter.drawImage(QPoint((pixels - cover.width()) / 2, (pixels - cover.height()) / 2), cover);
+    painter.end();
+    round.setDevicePixelRatio(dpr);
+    m_rounds.insert(url, new QPixmap(round));
+    return round;
 }
 
 ActionCard ActionCardDelegate::cardAt(const QModelIndex &index) const
@@ -93,8 +179,10 @@ QSize ActionCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
 {
     const Fonts &f = fonts();
     const ActionCard card = cardAt(index);
-    int texts = std::max(f.titleM.height(), card.titleBadge.isEmpty() ? 0 : pillHeight());
-    texts += int(card.lines.size()) * (kLineGap + f.lineM.height());
+    int texts = titleHeightOf(card) + int(card.lines.size()) * (kLineGap + f.lineM.height());
+    const QList<QRect> pills = pillRects(card, rowWidthOf(option));
+    if (!pills.isEmpty())
+        texts = pills.last().bottom() + 1 - (kGap / 2 + kPad);
     const int height = kPad + std::max(texts, kAvatar) + kPad + kGap;
     return {option.rect.width(), height};
 }
@@ -117,10 +205,22 @@ void ActionCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     // The avatar.
     const QColor tint = orBrand(card.avatarColor);
     const QRect avatar(inner.left(), inner.top(), kAvatar, kAvatar);
+    QPixmap photo;
+    if (card.avatarImage.isValid() && !m_failed.contains(card.avatarImage)) {
+        const qreal dpr = painter->device()->devicePixelRatioF();
+        photo = roundPhoto(card.avatarImage, kAvatar, dpr);
+        if (photo.isNull() && !m_wanted.contains(card.avatarImage)) {
+            // Asked once; the cache reports back and the view repaints.
+            m_wanted.insert(card.avatarImage);
+            NetworkImageCache::instance().load(card.avatarImage);
+        }
+    }
     painter->setPen(Qt::NoPen);
     painter->setBrush(withOpacity(tint, 0.15));
     painter->drawEllipse(avatar);
-    if (!card.avatarText.isEmpty()) {
+    if (!photo.isNull()) {
+        painter->drawPixmap(avatar.topLeft(), photo);
+    } else if (!card.avatarText.isEmpty()) {
         painter->setFont(f.avatar);
         painter->setPen(tint);
         painter->drawText(avatar, Qt::AlignCenter, card.avatarText);
@@ -147,7 +247,7 @@ void ActionCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const int left = avatar.right() + 1 + kAvatarGap;
     const int width = std::max(0, right - left);
     int y = inner.top();
-    const int titleHeight = std::max(f.titleM.height(), card.titleBadge.isEmpty() ? 0 : pillHeight());
+    const int titleHeight = titleHeightOf(card);
     int titleWidth = width;
     if (!card.titleBadge.isEmpty())
         titleWidth = std::max(0, width - pillWidth(card.titleBadge) - kSideGap);
@@ -170,6 +270,9 @@ void ActionCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
                           f.lineM.elidedText(line, Qt::ElideRight, lineWidth));
         y += f.lineM.height();
     }
+    const QList<QRect> pills = pillRects(card, option.rect.width());
+    for (qsizetype i = 0; i < pills.size(); ++i)
+        drawPill(painter, pills[i].translated(option.rect.topLeft()), orBrand(card.pills[i].color), card.pills[i].text, true);
 
     if (option.state & QStyle::State_HasFocus && option.state & QStyle::State_KeyboardFocusChange) {
         painter->setPen(QPen(Palette::brand.pick(), 2));
@@ -192,6 +295,10 @@ bool ActionCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, c
             emit menuRequested(index.row(), at);
             return true;
         }
+        if (mouse->button() == Qt::LeftButton && cardRect(option.rect).contains(mouse->position().toPoint())) {
+            emit cardClicked(index.row());
+            return true;
+        }
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
@@ -208,7 +315,20 @@ ActionCardView::ActionCardView(ActionCardDelegate::Reader reader, QWidget *paren
     setSelectionMode(QAbstractItemView::NoSelection);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
+    // Rows are laid out again when the width changes: the pills wrap by it.
+    setResizeMode(QListView::Adjust);
     viewport()->setAttribute(Qt::WA_Hover);
+}
+
+void ActionCardView::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    if (!index.isValid()) {
+        QListView::contextMenuEvent(event);
+        return;
+    }
+    emit m_delegate->menuRequested(index.row(), event->globalPos());
+    event->accept();
 }
 
 QRect ActionCardView::menuButtonRect(int row) const

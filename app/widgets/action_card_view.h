@@ -1,25 +1,37 @@
 #pragma once
-// Cards of records with a menu of actions: a round avatar (a letter or a Feather icon on a
-// tint of its colour), the title in bold with an optional small badge beside it, lines of
-// text under it, an optional coloured badge at the right and the "more" button that opens
-// the card's menu. Painted by ActionCardDelegate from the records of a RecordListModel, with
+// Cards of records with a menu of actions: a round avatar (a photo, else a letter or a Feather
+// icon on a tint of its colour), the title in bold with an optional small badge beside it,
+// lines of text under it, an optional wrapping row of coloured pills under the lines, an
+// optional coloured badge at the right and the "more" button that opens the card's menu. Painted by ActionCardDelegate from the records of a RecordListModel, with
 // no widget per row; ActionCardView is the list view set up for it (rows as high as their
 // lines, scrolling by pixel, the page's background between cards).
 
 #include "core/json.h"
 
+#include <QCache>
 #include <QColor>
 #include <QListView>
+#include <QPixmap>
+#include <QSet>
 #include <QStringList>
 #include <QStyledItemDelegate>
+#include <QUrl>
 
 #include <functional>
 
 namespace qb {
 
+// A coloured pill of the row under a card's lines: its text in the colour, on a light tint of it.
+struct CardPill
+{
+    QString text;
+    QColor color;
+};
+
 // What one card shows.
 struct ActionCard
 {
+    QUrl avatarImage;     // a photo (http or https); the letter or icon shows while it loads or when it fails
     QString avatarText;   // a letter; when empty, avatarIcon is drawn
     QString avatarIcon;   // a Feather icon name
     QColor avatarColor;   // the avatar's colour (the theme's brand colour when invalid)
@@ -28,6 +40,7 @@ struct ActionCard
     QStringList lines;
     QString badge;        // at the right; none when empty
     QColor badgeColor;
+    QList<CardPill> pills; // under the lines, wrapping onto further rows when they do not fit
 };
 
 class ActionCardDelegate : public QStyledItemDelegate
@@ -45,17 +58,29 @@ public:
     // The card inside a row, and the menu button inside a row.
     static QRect cardRect(const QRect &row);
     static QRect menuRect(const QRect &row);
+    // Where the pills of card go in a row of the given width (row coordinates, top left at 0,0).
+    static QList<QRect> pillRects(const ActionCard &card, int rowWidth);
 
 signals:
-    // The menu button of a row was clicked; at is the button's bottom left on the screen.
+    // The menu button of a row was clicked (at: the button's bottom left on the screen), or the
+    // card was right-clicked (at: the pointer).
     void menuRequested(int row, QPoint at);
+    // A card was clicked anywhere but on its menu button.
+    void cardClicked(int row);
 
 protected:
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
 
 private:
+    QPixmap roundPhoto(const QUrl &url, int size, qreal dpr) const;
+
     Reader m_reader;
+    // Photos asked of the image cache, the ones that failed (not asked again) and the round
+    // pixmaps made of the loaded ones.
+    mutable QSet<QUrl> m_wanted;
+    QSet<QUrl> m_failed;
+    mutable QCache<QUrl, QPixmap> m_rounds{256};
 };
 
 // The menu a card's "more" button opens: "Edit" and a red "Delete", named name, name + "Edit"
@@ -72,6 +97,9 @@ public:
     ActionCardDelegate *cardDelegate() const { return m_delegate; }
     // The menu button of a row, in viewport coordinates (empty for a row out of range).
     QRect menuButtonRect(int row) const;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     ActionCardDelegate *m_delegate;

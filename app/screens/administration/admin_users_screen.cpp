@@ -12,11 +12,12 @@
 #include "screens/unavailable_screen.h"
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
+#include "widgets/action_card_view.h"
 #include "widgets/app_feedback.h"
+#include "widgets/attachment_actions.h"
 #include "widgets/form_fields.h"
 #include "widgets/loading_page.h"
 #include "widgets/record_list_model.h"
-#include "widgets/record_list_view.h"
 #include "widgets/server_state.h"
 #include "widgets/top_bar.h"
 
@@ -38,7 +39,6 @@ namespace qb {
 namespace {
 
 constexpr char32_t kServerIcon = 0xE9C8;
-constexpr int kMenuZone = 56;
 constexpr int kChipMinWidth = 92;
 
 QColor accentOf(const QString &role)
@@ -50,27 +50,34 @@ QColor accentOf(const QString &role)
     return Palette::success.pick();
 }
 
-QStringList badgesOf(const Json &row, const QString &roleText)
+// The pills of a row, each only when its value is not empty: the role (always), subject, class,
+// father, mother, birth and vehicle, in that order.
+QList<CardPill> badgesOf(const Json &row, const QString &roleText)
 {
-    QStringList badges{roleText};
-    const auto add = [&badges](const QString &text) {
+    const QColor blue = Palette::brand.pick();
+    const QColor amber = Palette::warning.pick();
+    const QColor green = Palette::success.pick();
+    const QColor orange = Palette::accent.pick();
+    QList<CardPill> badges{{roleText, blue}};
+    const auto add = [&badges](const QString &text, const QColor &color) {
         if (!text.isEmpty())
-            badges << text;
+            badges.push_back({text, color});
     };
-    add(json::textOf(row, {"subject"}));
-    add(json::textOf(row, {"class_name"}));
+    add(json::textOf(row, {"subject"}), amber);
+    add(json::textOf(row, {"class_name"}), green);
     const QString father = json::textOf(row, {"father_name"});
     if (!father.isEmpty())
-        badges << QStringLiteral("Father ") + father;
+        badges.push_back({QStringLiteral("Father ") + father, blue});
     const QString mother = json::textOf(row, {"mother_name"});
     if (!mother.isEmpty())
-        badges << QStringLiteral("Mother ") + mother;
+        badges.push_back({QStringLiteral("Mother ") + mother, orange});
     const QString born = json::textOf(row, {"date_of_birth"});
     if (!born.isEmpty()) {
         const QString age = json::textOf(row, {"age"});
-        badges << QStringLiteral("DOB ") + born + (age.isEmpty() ? QString() : QStringLiteral(", ") + age + QStringLiteral(" yrs"));
+        badges.push_back({QStringLiteral("DOB ") + born + (age.isEmpty() ? QString() : QStringLiteral(", ") + age + QStringLiteral(" yrs")),
+                          orange});
     }
-    add(json::textOf(row, {"vehicle_number", "vehicle_no"}));
+    add(json::textOf(row, {"vehicle_number", "vehicle_no"}), blue);
     return badges;
 }
 
@@ -187,22 +194,24 @@ AdminUsersScreen::AdminUsersScreen(AuthProvider &auth, QString initialRole, bool
     // The list area: the summary card, then the rows or the empty panel.
     m_summary = new AdminSummaryCard(QStringLiteral("users"), accentOf(m_selectedRole));
     m_model = new RecordListModel(this);
-    m_model->setCard({.title = [](const Json &row) -> QVariant { return json::textOf(row, {"name"}, QStringLiteral("User")); },
-                      .subtitle = [](const Json &row) -> QVariant {
-                          QStringList parts;
-                          for (const QString &part : {json::textOf(row, {"email"}), json::textOf(row, {"phone"})}) {
-                              if (!part.isEmpty())
-                                  parts << part;
-                          }
-                          return parts.join(QStringLiteral("  ·  "));
-                      },
-                      .chips = [this](const Json &row) { return badgesOf(row, roleLabel(m_selectedRole)); },
-                      .trailing = [](const Json &) -> QVariant { return QStringLiteral("⋮"); }});
-    m_list = new RecordListView;
+    m_list = new ActionCardView([this](const Json &row) {
+        ActionCard card;
+        card.title = json::textOf(row, {"name"}, QStringLiteral("User"));
+        card.avatarText = card.title.isEmpty() ? QStringLiteral("?") : card.title.left(1).toUpper();
+        const QString photo = json::textOf(row, {"profile_photo_url"});
+        if (!photo.isEmpty())
+            card.avatarImage = QUrl(AttachmentActions::resolveUrl(photo));
+        for (const QString &line : {json::textOf(row, {"email"}), json::textOf(row, {"phone"})}) {
+            if (!line.isEmpty())
+                card.lines << line;
+        }
+        card.pills = badgesOf(row, roleLabel(m_selectedRole));
+        return card;
+    });
     m_list->setObjectName(QStringLiteral("adminUsersList"));
     m_list->setModel(m_model);
-    m_list->setToolTip(QString());
-    m_list->viewport()->installEventFilter(this);
+    connect(m_list->cardDelegate(), &ActionCardDelegate::menuRequested, this, &AdminUsersScreen::showActions);
+    connect(m_list->cardDelegate(), &ActionCardDelegate::cardClicked, this, &AdminUsersScreen::openRow);
     m_empty = new AdminEmptyState(QStringLiteral("inbox"));
     auto *emptyHolder = new QWidget;
     auto *emptyColumn = new QVBoxLayout(emptyHolder);
@@ -302,32 +311,6 @@ void AdminUsersScreen::redraw()
     m_empty->setTexts(QStringLiteral("No ") + lower + QStringLiteral(" accounts"),
                       QStringLiteral("Tap the add button to create a new ") + lower + QStringLiteral(" account."));
     m_listOrEmpty->setCurrentIndex(kept.empty() ? 1 : 0);
-}
-
-bool AdminUsersScreen::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_list->viewport()) {
-        if (event->type() == QEvent::MouseButtonRelease) {
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            const QModelIndex index = m_list->indexAt(mouse->position().toPoint());
-            if (index.isValid() && mouse->button() == Qt::LeftButton) {
-                const QRect card = RecordCardDelegate::cardRect(m_list->visualRect(index));
-                if (mouse->position().toPoint().x() >= card.right() - kMenuZone)
-                    showActions(index.row(), mouse->globalPosition().toPoint());
-                else
-                    openRow(index.row());
-                return true;
-            }
-        } else if (event->type() == QEvent::ContextMenu) {
-            auto *menuEvent = static_cast<QContextMenuEvent *>(event);
-            const QModelIndex index = m_list->indexAt(menuEvent->pos());
-            if (index.isValid()) {
-                showActions(index.row(), menuEvent->globalPos());
-                return true;
-            }
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void AdminUsersScreen::showActions(int row, const QPoint &globalPos)

@@ -28,7 +28,7 @@ class AdminSummaryCard;
 class AuthProvider;
 class LoadingPage;
 class RecordListModel;
-class RecordListView;
+class ActionCardView;
 class SchoolApiService;
 
 class AdminUsersScreen : public QWidget
@@ -48,7 +48,7 @@ public:
     // The rows on screen, in their order (after the sort and the search).
     const std::vector<Json> &shownRows() const;
     LoadingPage *page() const { return m_page; }
-    RecordListView *list() const { return m_list; }
+    ActionCardView *list() const { return m_list; }
 
     // Asks, deletes and reloads; nothing without an id or a token, or while the same row's
     // delete runs.
@@ -59,9 +59,6 @@ public:
 signals:
     // A delete ended (deleted, refused or cancelled).
     void deleteFinished();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void selectRole(const QString &role);
@@ -93,7 +90,7 @@ private:
     AdminEmptyState *m_empty = nullptr;
     QStackedWidget *m_listOrEmpty = nullptr;
     RecordListModel *m_model = nullptr;
-    RecordListView *m_list = nullptr;
+    ActionCardView *m_list = nullptr;
     QLineEdit *m_search = nullptr;
     QToolButton *m_sortButton = nullptr;
     QPushButton *m_addButton = nullptr;

@@ -12,7 +12,7 @@
 #include "support/sample_backend_client.h"
 #include "widgets/loading_page.h"
 #include "widgets/record_list_model.h"
-#include "widgets/record_list_view.h"
+#include "widgets/action_card_view.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -98,9 +98,8 @@ class AdminUsersDemoTest : public QObject
 
     QMenu *actionsOf(int row)
     {
-        RecordListView *list = screen->list();
-        const QRect card = RecordCardDelegate::cardRect(list->visualRect(list->model()->index(row, 0)));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(card.right() - 16, card.center().y()));
+        ActionCardView *list = screen->list();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->menuButtonRect(row).center());
         return qobject_cast<QMenu *>(QApplication::activePopupWidget());
     }
 

@@ -14,7 +14,8 @@
 #include "widgets/elided_label.h"
 #include "widgets/loading_page.h"
 #include "widgets/record_list_model.h"
-#include "widgets/record_list_view.h"
+#include "widgets/action_card_view.h"
+#include "widgets/attachment_actions.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -98,14 +99,26 @@ class AdminUsersScreenTest : public QObject
         return screen;
     }
 
+    ActionCard cardOf(int row) const
+    {
+        return screen->list()->cardDelegate()->cardAt(screen->list()->model()->index(row, 0));
+    }
+
+    static QStringList pillTexts(const ActionCard &card)
+    {
+        QStringList texts;
+        for (const CardPill &pill : card.pills)
+            texts << pill.text;
+        return texts;
+    }
+
     bool loaded() const { return screen && screen->page()->state() == LoadingPage::State::content; }
 
     // Opens the actions menu of a row as a user would: a click on the card's menu sign.
     QMenu *actionsOf(int row)
     {
-        RecordListView *list = screen->list();
-        const QRect card = RecordCardDelegate::cardRect(list->visualRect(list->model()->index(row, 0)));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(card.right() - 16, card.center().y()));
+        ActionCardView *list = screen->list();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->menuButtonRect(row).center());
         return qobject_cast<QMenu *>(QApplication::activePopupWidget());
     }
 
@@ -141,8 +154,6 @@ private slots:
         QCOMPARE(f.find<QLabel>(QStringLiteral("adminSummaryCaption"))->text(), QStringLiteral("Add and manage teacher accounts from here."));
         QCOMPARE(f.find<QPushButton>(QStringLiteral("adminUsersAddButton"))->text(), QStringLiteral("Add Teacher"));
         QVERIFY(!f.find<QToolButton>(QStringLiteral("adminUsersSortButton"))->isVisible());
-        // A row without a name shows "User".
-        QCOMPARE(screen->list()->model()->index(2, 0).data(RecordListModel::TitleRole).toString(), QStringLiteral("User"));
     }
 
     void chipsByRoleAndHostel_data()
@@ -182,8 +193,77 @@ private slots:
         QVERIFY(!f.find<QPushButton>(QStringLiteral("roleChip_teacher"))->isChecked());
         QCOMPARE(f.find<QPushButton>(QStringLiteral("adminUsersAddButton"))->text(), QStringLiteral("Add Driver"));
         QCOMPARE(f.find<AdminSummaryCard>(QStringLiteral("adminSummaryCard"))->accent(), Palette::warning.pick());
-        QCOMPARE(screen->list()->model()->index(0, 0).data(RecordListModel::ChipsRole).toStringList(),
-                 (QStringList{"Driver", "MH 12 AB 4521"}));
+        QCOMPARE(pillTexts(cardOf(0)), (QStringList{"Driver", "MH 12 AB 4521"}));
+    }
+
+    // One row's card: name, avatar sign or photo, the lines and the coloured pills in order.
+    void rowCard_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<bool>("studentMode");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("avatar");
+        QTest::addColumn<QString>("photo");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("pills");
+
+        const QString blue = Palette::brand.pick().name();
+        const QString amber = Palette::warning.pick().name();
+        const QString green = Palette::success.pick().name();
+        const QString orange = Palette::accent.pick().name();
+        QTest::newRow("teacher with subject and phone")
+            << QByteArray(R"({"id":1,"name":"priya Verma","email":"priya@school.test","phone":"98765","subject":"Maths"})")
+            << false << "priya Verma" << "P" << "" << QStringList{"priya@school.test", "98765"}
+            << QStringList{"Teacher|" + blue, "Maths|" + amber};
+        QTest::newRow("no name key: User, U") << QByteArray(R"({"id":2,"email":"x@school.test"})") << false << "User"
+                                             << "U" << "" << QStringList{"x@school.test"} << QStringList{"Teacher|" + blue};
+        QTest::newRow("empty name: ?") << QByteArray(R"({"id":3,"name":"","phone":""})") << false << "" << "?" << ""
+                                       << QStringList{} << QStringList{"Teacher|" + blue};
+        QTest::newRow("photo path made absolute")
+            << QByteArray(R"({"id":4,"name":"Anil","profile_photo_url":"/storage/staff/anil.jpg"})") << false << "Anil"
+            << "A" << "/storage/staff/anil.jpg" << QStringList{} << QStringList{"Teacher|" + blue};
+        QTest::newRow("student, every pill in order")
+            << QByteArray(R"({"id":11,"name":"Meera","class_name":"Class 5 - A","father_name":"Suresh","mother_name":"Latha",)"
+                          R"("date_of_birth":"2015-04-02","age":11,"vehicle_no":"KA 01 7788"})")
+            << true << "Meera" << "M" << "" << QStringList{}
+            << QStringList{"Student|" + blue, "Class 5 - A|" + green, "Father Suresh|" + blue, "Mother Latha|" + orange,
+                           "DOB 2015-04-02, 11 yrs|" + orange, "KA 01 7788|" + blue};
+        QTest::newRow("birth without age") << QByteArray(R"({"id":12,"name":"Ravi","date_of_birth":"2016-01-09","age":""})")
+                                           << true << "Ravi" << "R" << "" << QStringList{}
+                                           << QStringList{"Student|" + blue, "DOB 2016-01-09|" + orange};
+    }
+
+    void rowCard()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(bool, studentMode);
+        const Json reply{{"success", true}, {"data", Json::array({*parseJson(row)})}};
+        f.setUp();
+        f.backend->on("GET", QStringLiteral("/api/admin/users"), CannedReply::json(reply));
+        f.backend->on("GET", QStringLiteral("/api/admin/classes"), CannedReply::json(Json{{"success", true}, {"data", Json::array()}}));
+        f.backend->on("GET", QStringLiteral("/api/meta/students"), CannedReply::json(reply));
+        f.auth = f.signedIn(nullptr, false, backendUser("admin"));
+        AuthProvider *auth = f.auth.get();
+        QVERIFY(f.open(studentMode ? QStringLiteral("/admin-students") : QStringLiteral("/admin-users"), [auth, studentMode] {
+            return new AdminUsersScreen(*auth, studentMode ? QStringLiteral("student") : QStringLiteral("teacher"), studentMode);
+        }));
+        screen = qobject_cast<AdminUsersScreen *>(f.navigator->currentPage());
+        QTRY_VERIFY(loaded());
+        QCOMPARE(screen->list()->model()->rowCount(), 1);
+
+        const ActionCard card = cardOf(0);
+        QTEST(card.title, "title");
+        QTEST(card.avatarText, "avatar");
+        QFETCH(QString, photo);
+        if (photo.isEmpty())
+            QVERIFY(!card.avatarImage.isValid());
+        else
+            QCOMPARE(card.avatarImage, QUrl(AttachmentActions::resolveUrl(photo)));
+        QTEST(card.lines, "lines");
+        QStringList pills;
+        for (const CardPill &pill : card.pills)
+            pills << pill.text + QLatin1Char('|') + pill.color.name();
+        QTEST(pills, "pills");
     }
 
     void searchAndSummary_data()

@@ -1,19 +1,23 @@
-// The inventory and the alumni directory as they are drawn at 1280×720, light and dark: both
-// inventory tabs, the asset sheet, the alumni list and its sheet. A few pixels are checked
-// (the condition badge's text colour, the page ground); with QB_SCREENSHOT_DIR set, each
+// The inventory, the alumni directory and the users list as they are drawn at 1280×720, light
+// and dark: both inventory tabs, the asset sheet, the alumni list and its sheet, staff and
+// student cards. A few pixels are checked (the condition badge's text colour, the page ground,
+// a student's photo and class pill); with QB_SCREENSHOT_DIR set, each
 // picture is also written there.
 #include "screens/screen_fixture.h"
 
 #include "context/theme_provider.h"
 #include "core/app_theme.h"
 #include "screens/administration/alumni_screen.h"
+#include "screens/administration/admin_users_screen.h"
 #include "screens/administration/alumni_sheet.h"
 #include "screens/administration/inventory_rules.h"
 #include "screens/administration/inventory_screen.h"
 #include "screens/administration/inventory_sheet.h"
 #include "support/environment.h"
 #include "widgets/action_card_view.h"
+#include "widgets/loading_page.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QTabBar>
 #include <QtTest>
@@ -22,6 +26,29 @@ using namespace qb;
 using namespace qb::test;
 
 namespace {
+
+const char *const kStaff = R"([
+ {"id":1,"name":"Priya Verma","email":"priya.verma@greenfield.example","phone":"9876500001","subject":"Mathematics","class_name":"Class 8 - A"},
+ {"id":2,"name":"Rohit Kulkarni","email":"rohit.k@greenfield.example","phone":"9876500002","subject":"Physics"},
+ {"id":3,"name":"Sunita Iyer","email":"sunita.iyer@greenfield.example","date_of_birth":"1986-07-19","age":40},
+ {"userId":77,"email":"unnamed.teacher@greenfield.example"}])";
+
+const char *const kStudents = R"([
+ {"id":11,"name":"Meera Nair","class_name":"Class 5 - A","father_name":"Suresh Nair","mother_name":"Latha Nair","date_of_birth":"2015-04-02","age":11,"profile_photo_url":"/storage/students/meera.png","phone":"9811100011"},
+ {"id":12,"name":"Arjun Menon","class_name":"Class 5 - A","father_name":"Vinod Menon","vehicle_no":"KA 01 7788"},
+ {"id":13,"name":"Vivaan Mehta","class_name":"Nursery","mother_name":"Pooja Mehta"},
+ {"id":14,"name":"","class_name":"Class 2 - B"}])";
+
+QByteArray photoPng()
+{
+    QImage image(64, 64, QImage::Format_ARGB32);
+    image.fill(QColor(0x8B, 0x1E, 0x3F));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 Json parsed(const char *text)
 {
@@ -91,6 +118,10 @@ private slots:
         f.backend->on("GET", QStringLiteral("/api/inventory/assets"), CannedReply::json(envelope(Json{{"data", parsed(kAssets)}})));
         f.backend->on("GET", QStringLiteral("/api/alumni"), CannedReply::json(envelope(parsed(kAlumni))));
         f.backend->on("GET", QStringLiteral("/api/alumni/years"), CannedReply::json(envelope(parsed(kYears))));
+        f.backend->on("GET", QStringLiteral("/api/admin/users"), CannedReply::json(envelope(parsed(kStaff))));
+        f.backend->on("GET", QStringLiteral("/api/meta/students"), CannedReply::json(envelope(parsed(kStudents))));
+        f.backend->on("GET", QStringLiteral("/api/admin/classes"), CannedReply::json(envelope(Json::array())));
+        f.backend->on("GET", QStringLiteral("/storage/students/meera.png"), CannedReply::text(photoPng(), 200, "image/png"));
     }
     void cleanup()
     {
@@ -170,6 +201,51 @@ private slots:
         const QImage image = picture();
         if (view == u"alumni-list")
             QCOMPARE(at(image, QPoint(2, f.navigator->height() - 3)).rgb(), Palette::pageBackground.pick(dark).rgb());
+    }
+
+    void usersAsDrawn_data()
+    {
+        QTest::addColumn<bool>("students");
+        QTest::addColumn<bool>("dark");
+        for (bool students : {false, true}) {
+            for (bool dark : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("users-%1-%2").arg(students ? "students" : "staff", dark ? "dark" : "light")))
+                    << students << dark;
+        }
+    }
+    void usersAsDrawn()
+    {
+        QFETCH(bool, students);
+        QFETCH(bool, dark);
+        applyTheme(dark);
+        f.auth = f.signedIn(nullptr, false, backendUser("admin"));
+        QPointer<AdminUsersScreen> screen;
+        AuthProvider *auth = f.auth.get();
+        QVERIFY(f.open(students ? QStringLiteral("/admin-students") : QStringLiteral("/admin-users"), [auth, students, &screen] {
+            return screen = new AdminUsersScreen(*auth, students ? QStringLiteral("student") : QStringLiteral("teacher"), students);
+        }));
+        QTRY_COMPARE(screen->page()->state(), LoadingPage::State::content);
+        ActionCardView *list = screen->list();
+        const QRect first = ActionCardDelegate::cardRect(list->visualRect(list->model()->index(0, 0)));
+        if (students) {
+            // Meera's photo fills her avatar once it has loaded.
+            int meera = 0;
+            while (meera < list->model()->rowCount()
+                   && list->cardDelegate()->cardAt(list->model()->index(meera, 0)).title != u"Meera Nair")
+                ++meera;
+            const QRect card = ActionCardDelegate::cardRect(list->visualRect(list->model()->index(meera, 0)));
+            const QPoint avatar = list->viewport()->mapTo(f.navigator, card.topLeft() + QPoint(14 + 22, 14 + 8));
+            QTRY_COMPARE(at(f.navigator->grab().toImage(), avatar).rgb(), QColor(0x8B, 0x1E, 0x3F).rgb());
+        }
+        const QImage image = picture();
+        // The class pill writes its text in green (first student; the first teacher's is after the subject).
+        bool found = false;
+        const QColor green = Palette::success.pick(dark);
+        for (int x = first.left(); x < list->menuButtonRect(0).left() && !found; ++x)
+            for (int y = first.top(); y < first.bottom() && !found; ++y)
+                found = at(image, list->viewport()->mapTo(f.navigator, QPoint(x, y))).rgb() == green.rgb();
+        QVERIFY(found);
+        QCOMPARE(at(image, QPoint(2, f.navigator->height() - 3)).rgb(), Palette::pageBackground.pick(dark).rgb());
     }
 };
 

@@ -12,7 +12,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/loading_page.h"
 #include "widgets/record_list_model.h"
-#include "widgets/record_list_view.h"
+#include "widgets/action_card_view.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -138,9 +138,8 @@ class StudentFormSheetTest : public QObject
 
     StudentFormSheet *openEdit()
     {
-        RecordListView *list = screen->list();
-        const QRect card = RecordCardDelegate::cardRect(list->visualRect(list->model()->index(0, 0)));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(card.right() - 16, card.center().y()));
+        ActionCardView *list = screen->list();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->menuButtonRect(0).center());
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         if (!menu)
             return nullptr;

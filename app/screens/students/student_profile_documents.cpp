@@ -79,7 +79,7 @@ QCoro::Task<QString> chooseIdCardFormat()
         auto *button = new QPushButton(QIcon(icons::pixmapByName(pdf ? QStringLiteral("file-text") : QStringLiteral("image"), kBlue.pick(), 20)),
                                        QString::fromLatin1(label), content);
         button->setObjectName(pdf ? QStringLiteral("idCardDownloadPdf") : QStringLiteral("idCardDownloadJpg"));
-        button->setFlat(true);
+        button->setProperty("variant", QStringLiteral("text"));
         QObject::connect(button, &QPushButton::clicked, button, [button, value] { Overlay::handleOf(button).close(value); });
         column->addWidget(button);
     }
@@ -147,6 +147,7 @@ DocumentTile::DocumentTile(const Json &document, QString studentId, bool manager
     title->setObjectName(QStringLiteral("documentTitle"));
     title->setFont(Type::bodyStrong.font());
     title->setMaxLines(1);
+    title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     tint(title, Palette::primaryText);
     if (m_facts.actionable) {
         title->setCursor(Qt::PointingHandCursor);
@@ -334,7 +335,7 @@ DocumentsSection::DocumentsSection(const Json &student, const JsonList &document
         m_add = new QPushButton(QIcon(icons::pixmapByName(QStringLiteral("upload"), kBlue.pick(), 16)), QStringLiteral("Add Document"),
                                 this);
         m_add->setObjectName(QStringLiteral("addDocumentButton"));
-        m_add->setProperty("outlined", true);
+        m_add->setProperty("variant", QStringLiteral("outlined"));
         connect(m_add, &QPushButton::clicked, this, [this] { launch(uploadDocument(), QStringLiteral("upload document")); });
         body()->addWidget(m_add);
     }

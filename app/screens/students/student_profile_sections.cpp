@@ -556,8 +556,8 @@ MonthBar::MonthBar(const Json &month, QWidget *parent)
 
 QRectF MonthBar::barRect() const
 {
-    const QFontMetrics label(Type::footnote.font());
-    const double bottom = height() - label.height() - 4;
+    const QFontMetrics label(Type::tileCaption.font());
+    const double bottom = height() - label.height() - 2;
     return {(width() - kMonthBarWidth) / 2.0, bottom - m_height, double(kMonthBarWidth), m_height};
 }
 
@@ -575,13 +575,14 @@ void MonthBar::paintEvent(QPaintEvent *)
     p.setBrush(barColour());
     p.drawRoundedRect(bar, kMonthBarWidth / 2.0, kMonthBarWidth / 2.0);
 
-    const QFont percentFont = Type::chip.font();
+    // The figure sits on the bar; at the tallest bar it keeps to the top of the row.
+    const QFont percentFont = Type::badge.font();
     const QFontMetrics pm(percentFont);
     p.setFont(percentFont);
     p.setPen(Palette::primaryText.pick());
-    p.drawText(QRectF(0, bar.top() - pm.height() - 2, width(), pm.height()), Qt::AlignCenter, m_text);
+    p.drawText(QRectF(0, std::max(0.0, bar.top() - pm.height() - 1), width(), pm.height()), Qt::AlignCenter, m_text);
 
-    const QFont labelFont = Type::footnote.font();
+    const QFont labelFont = Type::tileCaption.font();
     const QFontMetrics lm(labelFont);
     p.setFont(labelFont);
     p.setPen(Palette::secondaryText.pick());

@@ -189,6 +189,8 @@ void StudentProfileSheet::rebuild()
     }
     m_body = new QWidget(m_column->parentWidget());
     m_body->setObjectName(QStringLiteral("profileBody"));
+    // As tall as its sections: a short body (loading, failed) stays at the top of the sheet.
+    m_body->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);

@@ -149,7 +149,9 @@ private slots:
         launch(StudentProfileSheet::open(*f.auth, Json{{"id", 1001}, {"name", "Aarav Sharma"}}), QStringLiteral("sheet"));
         QTRY_VERIFY_WITH_TIMEOUT(sheet() && sheet()->state() == StudentProfileSheet::State::loaded, 15000);
         shoot(QStringLiteral("profile_full"));
-        auto *scroll = sheet()->findChild<QAbstractScrollArea *>(QStringLiteral("profileScroll"));
+        auto *scroll = sheet()->findChild<QScrollArea *>(QStringLiteral("profileScroll"));
+        scroll->ensureWidgetVisible(sheet()->findChild<QWidget *>(QStringLiteral("attendanceSection")), 0, 0);
+        shoot(QStringLiteral("profile_full_middle"));
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         shoot(QStringLiteral("profile_full_end"));
         modalNamed(f.navigator, QStringLiteral("studentProfileSheet")).close();

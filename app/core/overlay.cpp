@@ -12,6 +12,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
 
 namespace qb {
 
@@ -76,6 +79,64 @@ private:
     bool m_sheet;
 };
 
+// The grip above a resizable sheet's content: a short rounded bar, dragged up or down.
+class SheetDragHandle : public QWidget
+{
+public:
+    std::function<void(int dy)> dragged;
+    std::function<void()> released;
+
+    explicit SheetDragHandle(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("sheetDragHandle"));
+        setFixedHeight(kHandleHeight);
+        setCursor(Qt::SizeVerCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette().color(QPalette::Mid));
+        const QRectF bar((width() - kGripWidth) / 2.0, (height() - kGripHeight) / 2.0, kGripWidth, kGripHeight);
+        painter.drawRoundedRect(bar, kGripHeight / 2.0, kGripHeight / 2.0);
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return;
+        m_pressY = event->globalPosition().y();
+        m_dragging = true;
+        event->accept();
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (m_dragging && dragged)
+            dragged(int(std::lround(event->globalPosition().y() - m_pressY)));
+        event->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (m_dragging && event->button() == Qt::LeftButton) {
+            m_dragging = false;
+            if (dragged)
+                dragged(int(std::lround(event->globalPosition().y() - m_pressY)));
+            if (released)
+                released();
+        }
+        event->accept();
+    }
+
+private:
+    static constexpr int kHandleHeight = 22;
+    static constexpr int kGripWidth = 40;
+    static constexpr int kGripHeight = 5;
+    qreal m_pressY = 0;
+    bool m_dragging = false;
+};
+
 } // namespace
 
 // One modal entry: the dimmed scrim over the whole host, with the card on it.
@@ -94,8 +155,20 @@ public:
         auto *layout = new QVBoxLayout(m_card);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
+        if (sheet && options.heights.isSet()) {
+            m_heights = options.heights;
+            m_fraction = std::clamp(m_heights.opening, m_heights.lowest, m_heights.highest);
+            m_wanted = m_fraction;
+            auto *handle = new SheetDragHandle(m_card);
+            handle->dragged = [this](int dy) { dragBy(dy); };
+            handle->released = [this] { dragEnded(); };
+            layout->addWidget(handle);
+        }
         layout->addWidget(content);
     }
+
+    // 0 without a height range.
+    double heightFraction() const { return m_heights.isSet() ? m_fraction : 0; }
 
     ~ModalEntry() override
     {
@@ -131,7 +204,11 @@ public:
     {
         const int hostWidth = width();
         const int hostHeight = height();
-        if (m_sheet) {
+        if (m_sheet && m_heights.isSet()) {
+            const int w = std::min(hostWidth, m_maxWidth);
+            const int h = std::clamp(int(std::lround(m_fraction * hostHeight)), 0, hostHeight);
+            m_card->setGeometry((hostWidth - w) / 2, hostHeight - h, w, h);
+        } else if (m_sheet) {
             const int w = std::min(hostWidth, m_maxWidth);
             const int h = cardHeight(m_card, w, hostHeight - kSheetTopGap);
             m_card->setGeometry((hostWidth - w) / 2, hostHeight - h, w, h);
@@ -142,6 +219,24 @@ public:
             const int h = cardHeight(m_card, w, hostHeight - 2 * kDialogInset);
             m_card->setGeometry((hostWidth - w) / 2, (hostHeight - h) / 2, w, h);
         }
+    }
+
+    // A drag of the handle by dy pixels (down is positive) from where the press began.
+    void dragBy(int dy)
+    {
+        const int hostHeight = std::max(1, height());
+        if (!m_dragStart)
+            m_dragStart = m_fraction;
+        m_wanted = *m_dragStart - double(dy) / hostHeight;
+        m_fraction = std::clamp(m_wanted, m_heights.lowest, m_heights.highest);
+        layoutCard();
+    }
+
+    void dragEnded()
+    {
+        m_dragStart.reset();
+        if (m_wanted < m_heights.lowest / 2)
+            dismiss();
     }
 
     void dismiss()
@@ -205,6 +300,10 @@ private:
     ModalCard *m_card = nullptr;
     bool m_sheet;
     int m_maxWidth;
+    SheetHeights m_heights;
+    double m_fraction = 0;
+    double m_wanted = 0;
+    std::optional<double> m_dragStart;
 };
 
 // ---- ModalHandle ----
@@ -244,6 +343,13 @@ void ModalHandle::setDismissible(bool dismissible) const
 bool ModalHandle::isDismissible() const
 {
     return m_state && m_state->dismissible;
+}
+
+double ModalHandle::heightFraction() const
+{
+    if (!isOpen() || !m_state->entry)
+        return 0;
+    return m_state->entry->heightFraction();
 }
 
 QWidget *ModalHandle::content() const

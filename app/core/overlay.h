@@ -25,6 +25,18 @@ namespace qb {
 class ModalEntry;
 class Overlay;
 
+// The height range of a sheet the user resizes by dragging its handle, as fractions of the
+// window's height: it opens at opening and is dragged between lowest and highest. Released
+// after a drag below half of lowest, a dismissible sheet closes as Esc would close it.
+struct SheetHeights
+{
+    double opening = 0;
+    double lowest = 0;
+    double highest = 0;
+
+    bool isSet() const { return opening > 0; }
+};
+
 struct ModalOptions
 {
     // Esc and a click on the scrim close the entry with an invalid result.
@@ -33,6 +45,9 @@ struct ModalOptions
     QString objectName;
     // Widest the card may be (dialogs 560, sheets 640 when 0).
     int maxWidth = 0;
+    // Sheets only: when set, the sheet has a drag handle (named "sheetDragHandle") above its
+    // content and takes its height from the range instead of from its content.
+    SheetHeights heights;
 };
 
 // The identity of one modal entry. Copies refer to the same entry. A default-constructed
@@ -54,6 +69,8 @@ public:
     bool isDismissible() const;
     // The content widget given when the entry was opened (nullptr once closed).
     QWidget *content() const;
+    // The sheet's height as a fraction of the window's (0 for an entry without a height range).
+    double heightFraction() const;
 
     friend bool operator==(const ModalHandle &a, const ModalHandle &b) { return a.m_state == b.m_state; }
 

@@ -15,6 +15,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
@@ -75,7 +76,14 @@ QCoro::Task<> loadPreviewImage(QString url, QPointer<ZoomableImage> viewer)
 {
     QByteArray bytes;
     try {
-        bytes = co_await fetch(QUrl(url), std::nullopt);
+        if (AttachmentActions::isExistingLocalFile(url)) {
+            QFile local(url);
+            if (!local.open(QIODevice::ReadOnly))
+                throw AttachmentError(local.errorString());
+            bytes = local.readAll();
+        } else {
+            bytes = co_await fetch(QUrl(url), std::nullopt);
+        }
     } catch (const AttachmentError &e) {
         qDebug().noquote() << "Image preview failed:" << e.text();
         bytes.clear();
@@ -167,6 +175,10 @@ QCoro::Task<> AttachmentActions::previewOrOpen(QWidget *screen, QString url, QSt
         co_await showRewardedAdBeforeFileAccess();
         if (shown)
             co_await showImagePreview(screen, resolved, fileName);
+        co_return;
+    }
+    if (isExistingLocalFile(resolved)) {
+        openDownloadedFile(resolved);
         co_return;
     }
     co_await open(url, fileName);

@@ -41,7 +41,10 @@ public:
     // The absolute URL of a stored reference: a reference on a loopback host is moved onto
     // the backend's own origin, a site-relative or storage path is put under the file origin
     // (the base URL without its final "/api"); anything else comes back trimmed.
+    // A path of an existing file on this computer comes back unchanged.
     static QString resolveUrl(const QString &url);
+    // Whether reference is the absolute path of an existing file on this computer.
+    static bool isExistingLocalFile(const QString &reference);
 
     // The folder every file saved for the user goes into: the platform's Downloads folder
     // (else Documents) followed by "Quillbury", else the private per-user temporary folder
@@ -100,7 +103,8 @@ public:
     // Opens a local file with its application; executables and launchers are shown in their
     // folder instead. Throws AttachmentError ("Exception: ..." as callers show it) when that fails.
     static void openDownloadedFile(const QString &path);
-    // A picture is previewed without downloading; anything else is downloaded and opened.
+    // A picture is previewed without downloading; anything else is downloaded and opened. A
+    // file on this computer is previewed or opened where it is.
     static QCoro::Task<> previewOrOpen(QWidget *screen, QString url, QString fileName = {});
     // The full-window preview of a picture; completes when it is closed.
     static QCoro::Task<> showImagePreview(QWidget *screen, QString url, QString title = {});

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace qb {
@@ -62,9 +63,18 @@ QString makeFolder(const QString &base)
 
 } // namespace
 
+bool AttachmentActions::isExistingLocalFile(const QString &reference)
+{
+    const QFileInfo info(reference);
+    return !reference.isEmpty() && info.isAbsolute() && info.isFile();
+}
+
 QString AttachmentActions::resolveUrl(const QString &url)
 {
     const QString trimmed = url.trimmed();
+    // A file on this computer (a card rendered here) stays a path: it is never a backend file.
+    if (isExistingLocalFile(trimmed))
+        return trimmed;
     const QUrl parsed(trimmed);
     if (parsed.isValid() && !parsed.scheme().isEmpty() && !parsed.host().isEmpty()) {
         if (!isLoopbackHost(parsed.host()))

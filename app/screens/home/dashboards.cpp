@@ -10,7 +10,7 @@
 #include "screens/home/dashboard_actions.h"
 #include "screens/home/notice_carousel.h"
 #include "screens/home/notification_dots.h"
-#include "screens/unavailable_screen.h"
+#include "screens/students/student_profile_sheet.h"
 #include "widgets/elided_label.h"
 #include "widgets/form_fields.h"
 #include "widgets/icon_tile.h"
@@ -435,14 +435,10 @@ void ParentDashboard::build(QWidget *content, QVBoxLayout *column)
 
 void ParentDashboard::showStudentProfile(const Student &student)
 {
-    Navigator *navigator = Navigator::instance();
-    if (!navigator)
+    AuthProvider *provider = auth();
+    if (!provider)
         return;
-    // The student profile panel is not in this version: its place opens the shared page,
-    // given the map the panel will be built from.
-    auto *page = new UnavailableScreen(QStringLiteral("Student Profile"));
-    page->setProperty("student", QString::fromStdString(dumpJson(studentProfileMap(student))));
-    launch(navigator->pushWidget(page, QStringLiteral("/student-profile")), QStringLiteral("student profile"));
+    launch(StudentProfileSheet::open(*provider, studentProfileMap(student)), QStringLiteral("student profile"));
 }
 
 // ==== teacher ===================================================================================

@@ -104,7 +104,7 @@ public:
     QWidget *moduleGrid() const { return m_modules; }
     NoticeCarousel *carousel() const { return m_carousel; }
 
-    // Opens the profile panel of student (the shared "not available" page until it exists).
+    // Opens the student profile sheet of student.
     void showStudentProfile(const Student &student);
 
 protected:

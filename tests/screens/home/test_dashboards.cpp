@@ -8,10 +8,12 @@
 #include "core/app_theme.h"
 #include "core/overlay.h"
 #include "screens/home/dashboards.h"
+#include "screens/students/student_profile_sheet.h"
 #include "screens/home/fake_home_scheduler.h"
 #include "screens/home/notice_carousel.h"
 #include "screens/unavailable_screen.h"
 #include "support/environment.h"
+#include "support/navigation.h"
 #include "widgets/elided_label.h"
 #include "widgets/record_list_model.h"
 #include "widgets/record_list_view.h"
@@ -154,14 +156,17 @@ private slots:
         auto *dashboard = open<ParentDashboard>(parentUser(1));
         QVERIFY(dashboard);
         click(dashboard->findChild<QWidget *>(QStringLiteral("activeStudentCard")));
-        QTRY_COMPARE(f.navigator->currentName(), QStringLiteral("/student-profile"));
-        const Json map = Json::parse(f.navigator->currentPage()->property("student").toString().toStdString());
+        QTRY_VERIFY(modalNamed(f.navigator, QStringLiteral("studentProfileSheet")).isValid());
+        auto *sheet = qobject_cast<StudentProfileSheet *>(modalNamed(f.navigator, QStringLiteral("studentProfileSheet")).content());
+        QVERIFY(sheet);
+        const Json map = sheet->student();
         QStringList keys;
         for (const auto &[key, value] : map.items())
             keys << QString::fromStdString(key);
         QCOMPARE(keys, (QStringList{"id", "name", "class_name", "section", "roll_no", "father_name", "mother_name",
                                     "teacher_name", "date_of_birth", "profile_photo_url", "age"}));
         QVERIFY(map["age"].is_null());
+        modalNamed(f.navigator, QStringLiteral("studentProfileSheet")).close();
     }
 
     // ---- the notice carousel ----

@@ -8,6 +8,7 @@
 #include "screens/administration/admin_users_screen.h"
 #include "screens/administration/alumni_screen.h"
 #include "screens/administration/inventory_screen.h"
+#include "screens/administration/subjects_screen.h"
 #include "screens/gallery/gallery_screen.h"
 #include "screens/home/home_screen.h"
 #include "screens/session/app_lock_screens.h"
@@ -89,7 +90,7 @@ const std::vector<RouteDefinition> &definitions()
         {"/my-library", unavailable("My Library")},
         {"/library", unavailable("Library Desk")},
         {"/library-overview", unavailable("Library Overview")},
-        {"/subjects", unavailable("Subjects")},
+        {"/subjects", withApp("Subjects", [](MyApp &app) { return new SubjectsScreen(app.auth()); })},
         {"/study-material", unavailable("Study Material")},
         {"/syllabus", unavailable("Syllabus")},
         {"/date-sheets", unavailable("Date Sheets")},

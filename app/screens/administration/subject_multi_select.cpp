@@ -54,7 +54,7 @@ SubjectMultiSelectContent::SubjectMultiSelectContent(std::vector<Json> subjects,
     m_rows = new QWidget;
     m_rowsLayout = new QVBoxLayout(m_rows);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(2);
+    m_rowsLayout->setSpacing(6);
     scroll->setWidget(m_rows);
     column->addWidget(scroll, 1);
     auto *applyButton = new QPushButton(QStringLiteral("Apply"), this);

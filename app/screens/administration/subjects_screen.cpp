@@ -274,6 +274,7 @@ void SubjectsScreen::showSubjects()
         auto *card = makeCard(m_cards, QStringLiteral("subjectCard_%1").arg(index), Corner::card, 14);
         auto *column = qobject_cast<QVBoxLayout *>(card->layout());
         auto *top = new QHBoxLayout;
+        top->setSpacing(12);
         auto *glyph = new QLabel(card);
         glyph->setPixmap(icons::pixmapByName(QStringLiteral("book-open"), Palette::brand.pick(dark), 22));
         top->addWidget(glyph, 0, Qt::AlignTop);
@@ -462,7 +463,7 @@ SubjectEditorSheet::SubjectEditorSheet(SubjectsScreen *screen, std::shared_ptr<S
     m_list = new QWidget;
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(0, 0, 0, 0);
-    m_listLayout->setSpacing(2);
+    m_listLayout->setSpacing(6);
     listScroll->setWidget(m_list);
     panelColumn->addWidget(listScroll);
     column->addWidget(panel);
@@ -496,6 +497,8 @@ SubjectEditorSheet::SubjectEditorSheet(SubjectsScreen *screen, std::shared_ptr<S
     column->addWidget(m_save);
     column->addStretch(1);
     rebuildList();
+    // As tall as every class section needs, up to 210.
+    listScroll->setFixedHeight(std::min(210, std::max(32, m_list->sizeHint().height())));
 }
 
 void SubjectEditorSheet::rebuildList()

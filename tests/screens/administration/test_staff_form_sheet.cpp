@@ -189,6 +189,8 @@ class StaffFormSheetTest : public QObject
     QList<const RecordedRequest *> writes() const
     {
         QList<const RecordedRequest *> found;
+        if (!f.backend)
+            return found;
         for (const RecordedRequest &r : f.backend->requests()) {
             if (r.method != "GET")
                 found << &r;
@@ -457,9 +459,20 @@ private slots:
         QVERIFY(form()->findChild<ClassSectionPicker *>(QStringLiteral("staffClassPicker"))->showsPlaceholder());
     }
 
-    // The save button is off while the save runs; a refusal keeps the sheet and its values.
-    void savingAndRefusal()
+    // The save button is off while the save runs; a refusal or a lost connection shows its text
+    // and keeps the sheet and its values.
+    void savingAndFailure_data()
     {
+        QTest::addColumn<bool>("connectionLost");
+        QTest::addColumn<QString>("toast"); // empty: any text
+        QTest::newRow("a refusal") << false << "The email has already been taken.";
+        QTest::newRow("a lost connection") << true << "";
+    }
+
+    void savingAndFailure()
+    {
+        QFETCH(bool, connectionLost);
+        QFETCH(QString, toast);
         CannedReply refusal = CannedReply::json(Json{{"success", false}, {"message", "The email has already been taken."}}, 422);
         refusal.held = true;
         QVERIFY(openScreen("admin", refusal));
@@ -473,9 +486,15 @@ private slots:
         QTRY_COMPARE(writes().size(), 1);
         QVERIFY(!save->isEnabled());
         QVERIFY(form()->isSaving());
-        QCOMPARE(f.backend->releaseHeld(), 1);
-        QTRY_VERIFY(save->isEnabled());
-        QCOMPARE(toastText(), QStringLiteral("The email has already been taken."));
+        if (connectionLost)
+            f.backend.reset();
+        else
+            QCOMPARE(f.backend->releaseHeld(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(save->isEnabled(), 15000);
+        if (toast.isEmpty())
+            QVERIFY(!toastText().isEmpty());
+        else
+            QCOMPARE(toastText(), toast);
         QVERIFY(form());
         QCOMPARE(form()->findChild<QLineEdit *>(QStringLiteral("staffNameField"))->text(), QStringLiteral("Asha"));
         QCOMPARE(screen->selectedRole(), QStringLiteral("teacher"));

@@ -4,8 +4,8 @@
 #include "core/icons.h"
 #include "core/navigator.h"
 #include "widgets/elided_label.h"
+#include "widgets/card_shadow.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -98,11 +98,8 @@ public:
         connect(close, &QToolButton::clicked, this, [this] { dismiss(); });
         row->addWidget(close, 0, Qt::AlignTop);
 
-        auto *shadow = new QGraphicsDropShadowEffect(m_box);
-        shadow->setBlurRadius(18);
-        shadow->setOffset(0, 4);
-        shadow->setColor(withOpacity(Palette::shadow.pick(), 0.24));
-        m_box->setGraphicsEffect(shadow);
+        m_box->setGraphicsEffect(
+            new CardShadowEffect(18, QPointF(0, 4), withOpacity(Palette::shadow.pick(), 0.24), Corner::field, m_box));
     }
 
     // As wide as the overlay allows.

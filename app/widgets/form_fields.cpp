@@ -3,10 +3,10 @@
 #include "core/app_theme.h"
 #include "core/icons.h"
 #include "widgets/progress_ring.h"
+#include "widgets/card_shadow.h"
 
 #include <QAction>
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -365,11 +365,7 @@ QFrame *makeCard(QWidget *parent, const QString &objectName, int radius, int pad
     card->setProperty("card", true);
     if (radius != Corner::card)
         card->setStyleSheet(QStringLiteral("QFrame#%1 { border-radius: %2px; }").arg(objectName).arg(radius));
-    auto *shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setBlurRadius(24);
-    shadow->setOffset(0, 6);
-    shadow->setColor(withOpacity(Palette::shadow.pick(), 0.16));
-    card->setGraphicsEffect(shadow);
+    card->setGraphicsEffect(new CardShadowEffect(24, QPointF(0, 6), withOpacity(Palette::shadow.pick(), 0.16), radius, card));
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->setSpacing(0);

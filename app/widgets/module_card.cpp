@@ -3,8 +3,8 @@
 #include "core/app_theme.h"
 #include "widgets/elided_label.h"
 #include "widgets/icon_tile.h"
+#include "widgets/card_shadow.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -69,11 +69,7 @@ ModuleCard::ModuleCard(char32_t icon, const QString &title, qint64 badgeCount, c
 
     setBadgeCount(badgeCount);
 
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(8);
-    shadow->setOffset(0, 2);
-    shadow->setColor(withOpacity(Palette::shadow.pick(), 0.06));
-    setGraphicsEffect(shadow);
+    setGraphicsEffect(new CardShadowEffect(8, QPointF(0, 2), withOpacity(Palette::shadow.pick(), 0.06), 14, this));
     relayout();
 }
 

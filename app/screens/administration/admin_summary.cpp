@@ -2,8 +2,8 @@
 
 #include "core/app_theme.h"
 #include "core/icons.h"
+#include "widgets/card_shadow.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -38,11 +38,8 @@ AdminSummaryCard::AdminSummaryCard(const QString &featherIcon, QColor accent, QW
 {
     setObjectName(QStringLiteral("adminSummaryCard"));
     setStyleSheet(cardSheet("adminSummaryCard", false));
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(18);
-    shadow->setOffset(0, 4);
-    shadow->setColor(withOpacity(Palette::shadow.pick(processDarkFlag()), 0.06));
-    setGraphicsEffect(shadow);
+    setGraphicsEffect(
+        new CardShadowEffect(18, QPointF(0, 4), withOpacity(Palette::shadow.pick(processDarkFlag()), 0.06), Corner::card, this));
 
     const bool dark = processDarkFlag();
     m_icon = new QLabel(this);

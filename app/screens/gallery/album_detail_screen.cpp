@@ -23,9 +23,9 @@
 #include "widgets/top_bar.h"
 #include "widgets/upload_file_preparer.h"
 #include "widgets/upload_progress_dialog.h"
+#include "widgets/card_shadow.h"
 
 #include <QAction>
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -78,11 +78,7 @@ AlbumDescriptionBanner::AlbumDescriptionBanner(const QString &description, QWidg
     setStyleSheet(QStringLiteral("QFrame#albumDescriptionBanner { background: %1; border-radius: %2px; }")
                       .arg(cssColor(Palette::card.pick()))
                       .arg(Corner::field));
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(12);
-    shadow->setOffset(0, 2);
-    shadow->setColor(withOpacity(Palette::shadow.pick(), 0.10));
-    setGraphicsEffect(shadow);
+    setGraphicsEffect(new CardShadowEffect(12, QPointF(0, 2), withOpacity(Palette::shadow.pick(), 0.10), Corner::field, this));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 12, 14, 12);
     m_label = new ElidedLabel(description, this);

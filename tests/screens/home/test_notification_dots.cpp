@@ -205,6 +205,8 @@ private slots:
         f.onSummary(Json{{"homework", 0}});
         launch(f.home()->openModuleRoute(QStringLiteral("/homework")));
         QTRY_COMPARE(f.navigator->currentName(), QStringLiteral("/homework"));
+        // The first mark may reach the backend after the page has opened.
+        QTRY_COMPARE(f.marks(), QStringList{"homework"});
         f.navigator->pop();
         QTRY_COMPARE(f.summaryRequests(), 2);
         launch(f.home()->openModuleRoute(QStringLiteral("/homework")));

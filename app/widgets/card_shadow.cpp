@@ -1,0 +1,137 @@
+#include "widgets/card_shadow.h"
+
+#include <QCache>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace qb {
+
+namespace {
+
+// Three box blurs of radius r come close to a Gaussian and reach 3r out.
+int boxRadiusOf(qreal blur)
+{
+    return std::max(1, int(std::lround(blur / 3.0)));
+}
+
+// One pass of a box blur over a row or a column of alpha values.
+void boxBlur(std::vector<int> &line, int r)
+{
+    const int n = int(line.size());
+    std::vector<int> sums(size_t(n) + 1, 0);
+    for (int i = 0; i < n; ++i)
+        sums[size_t(i) + 1] = sums[size_t(i)] + line[size_t(i)];
+    const int width = 2 * r + 1;
+    for (int i = 0; i < n; ++i) {
+        const int from = std::max(0, i - r);
+        const int to = std::min(n, i + r + 1);
+        line[size_t(i)] = (sums[size_t(to)] - sums[size_t(from)] + width / 2) / width;
+    }
+}
+
+// The shadow of a rounded square with the given corner, blurred, in colour: a picture of
+// 2k + 1 pixels a side, k = 2 margin + corner, whose middle row and column stretch. The middle
+// lies margin + corner inside the square's edge, where the blur no longer reaches the outline.
+QPixmap ninePiece(int corner, qreal blur, const QColor &color)
+{
+    const QString key = QStringLiteral("%1/%2/%3").arg(corner).arg(blur).arg(color.rgba());
+    static QCache<QString, QPixmap> cache(64);
+    if (const QPixmap *kept = cache.object(key))
+        return *kept;
+
+    const int r = boxRadiusOf(blur);
+    const int margin = 3 * r;
+    const int side = 2 * (2 * margin + corner) + 1;
+    QImage mask(side, side, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter painter(&mask);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 255));
+        painter.drawRoundedRect(QRectF(margin, margin, side - 2 * margin, side - 2 * margin), corner, corner);
+    }
+    std::vector<int> alpha(size_t(side) * size_t(side));
+    for (int y = 0; y < side; ++y) {
+        const uchar *row = mask.constScanLine(y);
+        for (int x = 0; x < side; ++x)
+            alpha[size_t(y) * size_t(side) + size_t(x)] = row[x];
+    }
+    std::vector<int> line(size_t(side), 0);
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = 0; y < side; ++y) {
+            std::copy_n(alpha.begin() + y * side, side, line.begin());
+            boxBlur(line, r);
+            std::copy_n(line.begin(), side, alpha.begin() + y * side);
+        }
+        for (int x = 0; x < side; ++x) {
+            for (int y = 0; y < side; ++y)
+                line[size_t(y)] = alpha[size_t(y) * size_t(side) + size_t(x)];
+            boxBlur(line, r);
+            for (int y = 0; y < side; ++y)
+                alpha[size_t(y) * size_t(side) + size_t(x)] = line[size_t(y)];
+        }
+    }
+    QImage shadow(side, side, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < side; ++y) {
+        auto *row = reinterpret_cast<QRgb *>(shadow.scanLine(y));
+        for (int x = 0; x < side; ++x) {
+            const int a = color.alpha() * alpha[size_t(y) * size_t(side) + size_t(x)] / 255;
+            row[x] = qPremultiply(qRgba(color.red(), color.green(), color.blue(), a));
+        }
+    }
+    auto *pixmap = new QPixmap(QPixmap::fromImage(shadow));
+    const QPixmap result = *pixmap;
+    cache.insert(key, pixmap);
+    return result;
+}
+
+} // namespace
+
+CardShadowEffect::CardShadowEffect(qreal blurRadius, QPointF offset, QColor color, int cornerRadius, QObject *parent)
+    : QGraphicsEffect(parent), m_blur(blurRadius), m_offset(offset), m_color(color), m_corner(std::max(0, cornerRadius))
+{
+}
+
+QRectF CardShadowEffect::boundingRectFor(const QRectF &rect) const
+{
+    const int margin = 3 * boxRadiusOf(m_blur);
+    return rect.united(rect.translated(m_offset).adjusted(-margin, -margin, margin, margin));
+}
+
+void CardShadowEffect::draw(QPainter *painter)
+{
+    const QRectF source = sourceBoundingRect(Qt::LogicalCoordinates);
+    if (m_color.alpha() > 0 && !source.isEmpty()) {
+        const int margin = 3 * boxRadiusOf(m_blur);
+        // The corner pieces reach margin + corner into the card: keep them apart on a small card.
+        const int room = int(std::min(source.width(), source.height()) / 2) - margin;
+        const int corner = std::clamp(m_corner, 0, std::max(0, room));
+        const QPixmap piece = ninePiece(corner, m_blur, m_color);
+        const int k = 2 * margin + corner; // a corner piece's side
+        const QRectF outer = source.translated(m_offset).adjusted(-margin, -margin, margin, margin);
+        const qreal xs[4] = {outer.left(), outer.left() + k, outer.right() - k, outer.right()};
+        const qreal ys[4] = {outer.top(), outer.top() + k, outer.bottom() - k, outer.bottom()};
+        const int sx[4] = {0, k, k + 1, 2 * k + 1};
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 3; ++column) {
+                const QRectF target(QPointF(xs[column], ys[row]), QPointF(xs[column + 1], ys[row + 1]));
+                // The middle lies under the card itself.
+                if ((row == 1 && column == 1) || target.width() <= 0 || target.height() <= 0)
+                    continue;
+                painter->drawPixmap(target, piece, QRectF(QPointF(sx[column], sx[row]), QPointF(sx[column + 1], sx[row + 1])));
+            }
+        }
+        painter->restore();
+    }
+    drawSource(painter);
+}
+
+} // namespace qb

@@ -1,0 +1,39 @@
+#pragma once
+// A soft shadow under a rounded card, for widgets that are drawn as rounded rectangles.
+//
+// Qt's drop-shadow effect renders the widget into a pixmap and blurs it on every paint, so a
+// card with one costs a blur each time anything inside it repaints (a caret blinking in a field
+// of the sign-in card, a badge count changing on a dashboard tile). This effect draws the
+// shadow of the card's rounded outline from a small nine-piece picture, blurred once per look
+// and kept, then draws the widget straight onto the page.
+
+#include <QColor>
+#include <QGraphicsEffect>
+#include <QPointF>
+
+namespace qb {
+
+class CardShadowEffect : public QGraphicsEffect
+{
+    Q_OBJECT
+public:
+    // blurRadius and offset as for a drop shadow; cornerRadius: the card's own corner radius.
+    CardShadowEffect(qreal blurRadius, QPointF offset, QColor color, int cornerRadius, QObject *parent = nullptr);
+
+    QRectF boundingRectFor(const QRectF &rect) const override;
+
+    qreal blurRadius() const { return m_blur; }
+    QPointF offset() const { return m_offset; }
+    QColor color() const { return m_color; }
+
+protected:
+    void draw(QPainter *painter) override;
+
+private:
+    qreal m_blur;
+    QPointF m_offset;
+    QColor m_color;
+    int m_corner;
+};
+
+} // namespace qb

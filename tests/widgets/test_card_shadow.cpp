@@ -1,0 +1,77 @@
+// The card shadow: the card itself is drawn unchanged, a shadow darkens the page just outside
+// its edges (more on the side it is offset to) and fades out within its reach, also for a corner
+// larger than the card allows.
+#include "widgets/card_shadow.h"
+
+#include <QFrame>
+#include <QtTest>
+
+using namespace qb;
+
+class CardShadowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void shadowAroundTheCard_data()
+    {
+        QTest::addColumn<qreal>("blur");
+        QTest::addColumn<int>("offsetY");
+        QTest::addColumn<int>("corner");
+
+        QTest::newRow("sign-in card") << 24.0 << 6 << 14;
+        QTest::newRow("module tile") << 8.0 << 2 << 14;
+        QTest::newRow("square, no offset") << 12.0 << 0 << 0;
+        QTest::newRow("corner beyond half the card") << 12.0 << 2 << 200;
+    }
+
+    void shadowAroundTheCard()
+    {
+        QFETCH(qreal, blur);
+        QFETCH(int, offsetY);
+        QFETCH(int, corner);
+
+        const QColor page(255, 255, 255);
+        const QColor cardColor(40, 120, 200);
+        QWidget host;
+        host.setAutoFillBackground(true);
+        QPalette palette = host.palette();
+        palette.setColor(QPalette::Window, page);
+        host.setPalette(palette);
+        host.resize(400, 300);
+        auto *card = new QFrame(&host);
+        card->setAutoFillBackground(true);
+        QPalette cardPalette = card->palette();
+        cardPalette.setColor(QPalette::Window, cardColor);
+        card->setPalette(cardPalette);
+        card->setGeometry(120, 100, 160, 80);
+        auto *effect = new CardShadowEffect(blur, QPointF(0, offsetY), QColor(0, 0, 0, 128), corner, card);
+        card->setGraphicsEffect(effect);
+
+        const QImage image = host.grab().toImage();
+        const auto grey = [&image](int x, int y) { return qGray(image.pixel(x, y)); };
+
+        // The card is drawn as it is.
+        QCOMPARE(image.pixelColor(card->geometry().center()).rgb(), cardColor.rgb());
+        // Just below and beside it the page is darker; below more than above when offset down.
+        const int midX = card->geometry().center().x();
+        const int midY = card->geometry().center().y();
+        const int below = grey(midX, card->geometry().bottom() + 2);
+        const int above = grey(midX, card->geometry().top() - 2);
+        QVERIFY2(below < 250, qPrintable(QString::number(below)));
+        if (offsetY > 0)
+            QVERIFY(below < above);
+        else
+            QVERIFY(qAbs(below - above) <= 2);
+        // Left and right alike.
+        QVERIFY(qAbs(grey(card->geometry().left() - 2, midY) - grey(card->geometry().right() + 2, midY)) <= 2);
+        // Out of its reach the page is untouched.
+        const QRect reach = effect->boundingRectFor(QRectF(card->rect())).toAlignedRect().translated(card->pos());
+        QVERIFY(reach.contains(card->geometry()));
+        QCOMPARE(image.pixelColor(midX, reach.bottom() + 2).rgb(), page.rgb());
+        QCOMPARE(image.pixelColor(reach.left() - 2, midY).rgb(), page.rgb());
+    }
+};
+
+QTEST_MAIN(CardShadowTest)
+#include "test_card_shadow.moc"

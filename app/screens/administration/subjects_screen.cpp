@@ -9,6 +9,7 @@
 #include "screens/administration/account_form_parts.h"
 #include "screens/administration/admin_users_rules.h"
 #include "services/api_errors.h"
+#include "services/school_api_paths.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
 #include "widgets/form_fields.h"
@@ -356,18 +357,27 @@ QCoro::Task<> SubjectsScreen::confirmDelete(Json row)
     const QString access = token();
     if (access.isEmpty())
         co_return;
+    const QString id = trimText(fieldText(row, "id"));
+    // One delete of a subject at a time; a row without an id has nothing to delete.
+    if (id.isEmpty() || m_deleting.contains(id))
+        co_return;
+    m_deleting.insert(id);
     std::shared_ptr<SchoolApiService> api = m_api;
-    const QString path = QStringLiteral("/subjects/") + fieldText(row, "id");
+    const QString path = QStringLiteral("/subjects/") + qb::api::seg(id);
+    std::exception_ptr failure;
     try {
         co_await api->deleteFeatureItem(access, path);
     } catch (...) {
-        // A refusal, a lost connection and a time-out all show their text.
-        if (self)
-            AppFeedback::showMessage(saveFailureText(std::current_exception()), true);
-        co_return;
+        failure = std::current_exception();
     }
     if (!self)
         co_return;
+    m_deleting.remove(id);
+    if (failure) {
+        // A refusal, a lost connection and a time-out all show their text.
+        AppFeedback::showMessage(saveFailureText(failure), true);
+        co_return;
+    }
     reload();
     AppFeedback::showMessage(QStringLiteral("Subject deleted"));
 }
@@ -394,7 +404,10 @@ SubjectEditorSheet::SubjectEditorSheet(SubjectsScreen *screen, std::shared_ptr<S
     close->setToolTip(QStringLiteral("Close"));
     close->setProperty("plain", true);
     close->setIcon(icons::pixmapByName(QStringLiteral("x"), Palette::primaryText.pick(dark), 20));
-    connect(close, &QToolButton::clicked, this, [this] { m_handle.close(); });
+    connect(close, &QToolButton::clicked, this, [this] {
+        if (!m_saving)
+            m_handle.close();
+    });
     titleRow->addWidget(title, 1);
     titleRow->addWidget(close);
     outer->addLayout(titleRow);
@@ -583,7 +596,13 @@ QCoro::Task<> SubjectEditorSheet::save()
     const QString token = m_token;
     Json payload = body();
     const bool edit = isEdit();
-    const QString path = edit ? QStringLiteral("/subjects/") + fieldText(*m_row, "id") : QStringLiteral("/subjects");
+    const QString id = edit ? trimText(fieldText(*m_row, "id")) : QString();
+    if (edit && id.isEmpty()) {
+        setSaving(false);
+        AppFeedback::showMessage(QStringLiteral("Unable to update data"), true);
+        co_return;
+    }
+    const QString path = edit ? QStringLiteral("/subjects/") + qb::api::seg(id) : QStringLiteral("/subjects");
     std::exception_ptr failure;
     try {
         if (edit)

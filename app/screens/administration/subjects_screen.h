@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -71,6 +72,7 @@ private:
     bool m_classesLoaded = false;
     std::optional<qint64> m_selectedClassId;
     std::vector<Json> m_subjects;
+    QSet<QString> m_deleting;
 
     LoadingPage *m_page = nullptr;
     QScrollArea *m_chipScroll = nullptr;

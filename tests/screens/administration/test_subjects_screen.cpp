@@ -321,6 +321,25 @@ private slots:
                  QStringLiteral("DELETE /api/subjects/12"));
     }
 
+    // A second press while the first delete runs sends nothing more.
+    void oneDeleteAtATime()
+    {
+        QVERIFY(openScreen());
+        CannedReply deleted = CannedReply::json(Json{{"success", true}});
+        deleted.held = true;
+        f.backend->on("DELETE", QStringLiteral("/api/subjects/12"), deleted);
+        QTRY_VERIFY(f.find<QToolButton>(QStringLiteral("subjectDelete_0")));
+        Dialogs::preload(Dialogs::Answer::yes());
+        Dialogs::preload(Dialogs::Answer::yes());
+        f.find<QToolButton>(QStringLiteral("subjectDelete_0"))->click();
+        QTRY_COMPARE(writes().size(), 1);
+        f.find<QToolButton>(QStringLiteral("subjectDelete_0"))->click();
+        QTRY_COMPARE(Dialogs::asked().size(), 2);
+        QCOMPARE(f.backend->releaseHeld(), 1);
+        QTRY_COMPARE(toastText(), QStringLiteral("Subject deleted"));
+        QCOMPARE(writes().size(), 1);
+    }
+
     void whatEachRoleSees_data()
     {
         QTest::addColumn<QString>("role");

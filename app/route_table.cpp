@@ -10,6 +10,7 @@
 #include "screens/administration/admin_users_screen.h"
 #include "screens/administration/alumni_screen.h"
 #include "screens/administration/inventory_screen.h"
+#include "screens/administration/subjects_screen.h"
 #include "screens/fees/fees_screen.h"
 #include "screens/gallery/gallery_screen.h"
 #include "screens/home/home_screen.h"
@@ -95,7 +96,7 @@ const std::vector<RouteDefinition> &definitions()
         {"/my-library", withApp("My Library", [](MyApp &app) { return new MyLibraryScreen(app.auth()); })},
         {"/library", withApp("Library Desk", [](MyApp &app) { return new LibraryDeskScreen(app.auth()); })},
         {"/library-overview", unavailable("Library Overview")},
-        {"/subjects", unavailable("Subjects")},
+        {"/subjects", withApp("Subjects", [](MyApp &app) { return new SubjectsScreen(app.auth()); })},
         {"/study-material", unavailable("Study Material")},
         {"/syllabus", unavailable("Syllabus")},
         {"/date-sheets", unavailable("Date Sheets")},

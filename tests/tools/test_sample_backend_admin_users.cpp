@@ -108,6 +108,96 @@ private slots:
         QVERIFY(guards.empty());
     }
 
+    // Staff accounts are created and changed as JSON and as forms; the office roles never touch
+    // an administrator account.
+    void staffSaves_data()
+    {
+        QTest::addColumn<QString>("who");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body"); // JSON, or "form:" and key=value pairs split by "&"
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("expect"); // key=value of the answer, or the refusal's field or message
+        const QByteArray teacher =
+            R"({"name":" Kavya Iyer ","email":"","phone":"9811122233","role":"teacher","gender":null,"address":"",)"
+            R"("country_id":null,"state_id":null,"city_id":null,"password":"Secret@1","date_of_birth":"1991-02-03",)"
+            R"("subject":"Maths, Science","qualification":"M.Sc","can_access_fees":true,"can_access_payroll":false,"class_id":7})";
+        QTest::newRow("a teacher as JSON") << "admin" << QByteArray("POST") << "/admin/users" << teacher << 201 << "name=Kavya Iyer";
+        QTest::newRow("a driver as a form") << "receptionist" << QByteArray("POST") << "/admin/users"
+                                            << QByteArray("form:name=Mohan Das&phone=9811122244&role=driver&password=Drive@1&vehicle_number=MH12 AB 1234&can_access_fees=0")
+                                            << 201 << "vehicle_number=MH12 AB 1234";
+        QTest::newRow("an edit as a form with _method") << "admin" << QByteArray("POST") << "/admin/users/102"
+                                                        << QByteArray("form:_method=PUT&name=Priya Verma&phone=9812345670&role=teacher&can_access_payroll=1")
+                                                        << 200 << "can_access_payroll=true";
+        QTest::newRow("an edit as JSON") << "admin" << QByteArray("PUT") << "/admin/users/102"
+                                         << QByteArray(R"({"qualification":"B.Ed","can_access_fees":false})") << 200 << "qualification=B.Ed";
+        QTest::newRow("a form POST without _method") << "admin" << QByteArray("POST") << "/admin/users/102"
+                                                     << QByteArray("form:name=X") << 405 << "";
+        QTest::newRow("a new account needs a password") << "admin" << QByteArray("POST") << "/admin/users"
+                                                        << QByteArray(R"({"name":"A","phone":"9811122255","role":"librarian"})") << 422 << "password";
+        QTest::newRow("a driver needs a vehicle") << "admin" << QByteArray("POST") << "/admin/users"
+                                                  << QByteArray(R"({"name":"A","phone":"9811122255","role":"driver","password":"x"})") << 422 << "vehicle_number";
+        QTest::newRow("nine digits") << "admin" << QByteArray("POST") << "/admin/users"
+                                     << QByteArray(R"({"name":"A","phone":"981112225","role":"accountant","password":"x"})") << 422 << "phone";
+        QTest::newRow("a receptionist creates no administrator") << "receptionist" << QByteArray("POST") << "/admin/users"
+                                                                 << QByteArray(R"({"name":"A","phone":"9811122255","role":"admin","password":"x"})")
+                                                                 << 403 << "You are not allowed to manage administrator accounts.";
+        QTest::newRow("nor makes a teacher one") << "receptionist" << QByteArray("PUT") << "/admin/users/109"
+                                                 << QByteArray(R"({"role":"admin"})") << 403 << "You are not allowed to manage administrator accounts.";
+        QTest::newRow("nor changes one") << "receptionist" << QByteArray("PUT") << "/admin/users/103"
+                                         << QByteArray(R"({"phone":"9811122266"})") << 403 << "You are not allowed to manage administrator accounts.";
+        QTest::newRow("an administrator may") << "admin" << QByteArray("POST") << "/admin/users"
+                                              << QByteArray(R"({"name":"Second Admin","phone":"9811122277","role":"admin","password":"x"})")
+                                              << 201 << "role=admin";
+    }
+
+    void staffSaves()
+    {
+        QFETCH(QString, who);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, expect);
+        const QString token = who == QLatin1String("receptionist") ? receptionist : admin;
+        BackendReply reply;
+        if (body.startsWith("form:")) {
+            QList<FormField> fields;
+            for (const QByteArray &pair : body.mid(5).split('&'))
+                fields << FormField{pair.left(pair.indexOf('=')), pair.mid(pair.indexOf('=') + 1)};
+            reply = backend.sendForm(path, fields, token);
+        } else {
+            reply = backend.call(method, path, *qb::parseJson(body), token);
+        }
+        QCOMPARE(reply.status, status);
+        if (expect.isEmpty())
+            return;
+        if (status == 422) {
+            QVERIFY2(!reply.fieldError(expect.toStdString()).isEmpty(), qPrintable(expect));
+        } else if (status >= 400) {
+            QCOMPARE(reply.message(), expect);
+        } else {
+            const Json data = reply.data();
+            const Json *value = json::find(data, expect.section(QLatin1Char('='), 0, 0).toStdString());
+            QVERIFY(value);
+            QCOMPARE(value->is_boolean() ? QString(value->get<bool>() ? "true" : "false") : json::text(value), expect.section(QLatin1Char('='), 1));
+        }
+    }
+
+    void aTeachersClassNamesThem()
+    {
+        const BackendReply made = backend.call("POST", QStringLiteral("/admin/users"),
+                                               Json{{"name", "Dev Anand"}, {"phone", "9811100001"}, {"role", "teacher"},
+                                                    {"password", "x"}, {"class_id", 8}},
+                                               admin);
+        QCOMPARE(made.status, 201);
+        const Json classes = backend.call("GET", QStringLiteral("/admin/classes"), nullptr, admin).data();
+        bool found = false;
+        for (const Json &row : classes)
+            found = found || (json::wholeNumber(json::find(row, "id")) == 8 && json::text(json::find(row, "teacher_name")) == QLatin1String("Dev Anand"));
+        QVERIFY(found);
+    }
+
     void admissionWithANewParent()
     {
         const Json body{{"class_id", 7},        {"student_name", "Tara Joshi"}, {"roll_number", "3"},

@@ -8,6 +8,7 @@
 #include "core/navigator.h"
 #include "screens/administration/admin_summary.h"
 #include "screens/administration/admin_users_rules.h"
+#include "screens/administration/staff_form_sheet.h"
 #include "screens/administration/student_form_sheet.h"
 #include "screens/unavailable_screen.h"
 #include "services/api_errors.h"
@@ -284,6 +285,11 @@ void AdminUsersScreen::reload()
     m_page->load();
 }
 
+void AdminUsersScreen::showSavedRole(const QString &role)
+{
+    selectRole(role);
+}
+
 void AdminUsersScreen::selectRole(const QString &role)
 {
     m_selectedRole = role;
@@ -386,7 +392,7 @@ void AdminUsersScreen::editRow(const Json &row)
     if (isStudentRows())
         launch(StudentFormSheet::open(this, m_auth, m_api, row), QStringLiteral("student form"));
     else
-        openUnavailable(QStringLiteral("Staff Account"), QStringLiteral("/admin-user-form"));
+        launch(StaffFormSheet::open(this, m_auth, m_api, row, m_roles, m_selectedRole), QStringLiteral("staff form"));
 }
 
 void AdminUsersScreen::addAccount()
@@ -394,7 +400,7 @@ void AdminUsersScreen::addAccount()
     if (isStudentRows())
         launch(StudentFormSheet::open(this, m_auth, m_api, std::nullopt), QStringLiteral("student form"));
     else
-        openUnavailable(QStringLiteral("Staff Account"), QStringLiteral("/admin-user-form"));
+        launch(StaffFormSheet::open(this, m_auth, m_api, std::nullopt, m_roles, m_selectedRole), QStringLiteral("staff form"));
 }
 
 QCoro::Task<> AdminUsersScreen::confirmDelete(Json row)

@@ -55,6 +55,8 @@ public:
     QCoro::Task<> confirmDelete(Json row);
     // Reloads the list (the saves of the forms end with it).
     void reload();
+    // After a staff account was saved: selects its role and reloads.
+    void showSavedRole(const QString &role);
 
 signals:
     // A delete ended (deleted, refused or cancelled).

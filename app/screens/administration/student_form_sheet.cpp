@@ -6,6 +6,7 @@
 #include "core/dialogs.h"
 #include "core/icons.h"
 #include "core/navigator.h"
+#include "screens/administration/account_form_parts.h"
 #include "screens/administration/admin_users_rules.h"
 #include "screens/administration/admin_users_screen.h"
 #include "screens/administration/class_section_picker.h"
@@ -35,76 +36,6 @@ const QStringList kStatuses = {QStringLiteral("Verified"), QStringLiteral("Pendi
                                QStringLiteral("Rejected"), QStringLiteral("Mismatch"),     QStringLiteral("Not Available"),
                                QStringLiteral("Under Review")};
 
-QString failureText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const SchoolApiException &e) {
-        return e.message;
-    } catch (...) {
-        return describeException(std::current_exception());
-    }
-}
-
-QString rowText(const std::optional<Json> &row, std::initializer_list<std::string_view> keys)
-{
-    return row ? json::textOf(*row, keys) : QString();
-}
-
-std::optional<QString> rowChoice(const std::optional<Json> &row, std::string_view key)
-{
-    if (!row)
-        return std::nullopt;
-    const Json *value = json::find(*row, key);
-    if (json::isNone(value))
-        return std::nullopt;
-    return json::text(value);
-}
-
-std::optional<qint64> parsedId(const std::optional<Json> &row, std::string_view key)
-{
-    if (!row)
-        return std::nullopt;
-    const Json *value = json::find(*row, key);
-    if (json::isNone(value))
-        return std::nullopt;
-    bool ok = false;
-    const qint64 id = json::text(value).trimmed().toLongLong(&ok);
-    return ok ? std::optional<qint64>(id) : std::nullopt;
-}
-
-// A choice field: an empty first entry (no value), the choices, and a stored value that is
-// not among them as an entry of its own, so it goes back unchanged.
-QComboBox *choiceField(QWidget *parent, const QString &name, const QList<std::pair<QString, QString>> &choices,
-                       const std::optional<QString> &stored)
-{
-    auto *box = new QComboBox(parent);
-    box->setObjectName(name);
-    box->addItem(QString(), QVariant());
-    for (const auto &[text, value] : choices)
-        box->addItem(text, value);
-    if (stored) {
-        int index = box->findData(*stored);
-        if (index < 0) {
-            box->addItem(*stored, *stored);
-            index = box->count() - 1;
-        }
-        box->setCurrentIndex(index);
-    }
-    return box;
-}
-
-Json choiceValue(const QComboBox *box)
-{
-    const QVariant data = box->currentData();
-    return data.isValid() ? Json(ss(data.toString())) : Json(nullptr);
-}
-
-Json idValue(std::optional<qint64> id)
-{
-    return id ? Json(*id) : Json(nullptr);
-}
-
 bool isRequiredDefinition(const Json &definition)
 {
     const Json *flag = json::find(definition, "is_required");
@@ -115,14 +46,6 @@ bool isRequiredDefinition(const Json &definition)
     if (flag->is_number())
         return flag->get<double>() == 1.0;
     return false;
-}
-
-QLabel *caption(QWidget *parent, const QString &text, const QString &name)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setProperty("caption", true);
-    return label;
 }
 
 } // namespace
@@ -138,13 +61,13 @@ StudentFormSheet::StudentFormSheet(AdminUsersScreen *screen, AuthProvider *auth,
     m_stateId = user ? user->schoolStateId : std::nullopt;
     m_cityId = user ? user->schoolCityId : std::nullopt;
     if (m_row) {
-        if (auto c = parsedId(m_row, "country_id"))
+        if (auto c = rowWholeNumber(m_row, "country_id"))
             m_countryId = c;
-        if (auto s = parsedId(m_row, "state_id"))
+        if (auto s = rowWholeNumber(m_row, "state_id"))
             m_stateId = s;
-        if (auto c = parsedId(m_row, "city_id"))
+        if (auto c = rowWholeNumber(m_row, "city_id"))
             m_cityId = c;
-        m_classId = parsedId(m_row, "class_id");
+        m_classId = rowWholeNumber(m_row, "class_id");
         m_penNumber = rowText(m_row, {"pen_number"});
         const Json *custom = json::find(*m_row, "custom_attributes");
         if (custom && custom->is_object())
@@ -229,17 +152,11 @@ void StudentFormSheet::build()
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
 
-    const auto errorLine = [body](const QString &fieldName) {
-        auto *error = new QLabel(body);
-        error->setObjectName(fieldName + QStringLiteral("Error"));
-        error->setStyleSheet(cssFont(Type::fieldMessage) + QStringLiteral(" color: %1;").arg(cssColor(Palette::error.pick())));
-        error->hide();
-        return error;
-    };
+    const auto errorLine = [body](const QString &fieldName) { return fieldErrorLine(body, fieldName); };
     const auto textField = [&](const QString &label, const QString &name, const QString &value) {
         auto *field = new QLineEdit(value, body);
         field->setObjectName(name);
-        m_column->addWidget(caption(body, label, name + QStringLiteral("Caption")));
+        m_column->addWidget(fieldCaption(body, label, name + QStringLiteral("Caption")));
         m_column->addWidget(field);
         m_column->addWidget(errorLine(name));
         return field;
@@ -258,7 +175,7 @@ void StudentFormSheet::build()
     m_column->addWidget(m_class);
 
     m_name = textField(QStringLiteral("Student Name"), QStringLiteral("studentNameField"), rowText(m_row, {"name"}));
-    m_column->addWidget(caption(body, QStringLiteral("Gender"), QStringLiteral("studentGenderCaption")));
+    m_column->addWidget(fieldCaption(body, QStringLiteral("Gender"), QStringLiteral("studentGenderCaption")));
     m_gender = choiceField(body, QStringLiteral("studentGenderField"),
                            {{QStringLiteral("Male"), QStringLiteral("male")},
                             {QStringLiteral("Female"), QStringLiteral("female")},
@@ -266,33 +183,8 @@ void StudentFormSheet::build()
                            rowChoice(m_row, "gender"));
     m_column->addWidget(m_gender);
 
-    m_photoButton = new QPushButton(body);
-    m_photoButton->setObjectName(QStringLiteral("studentPhotoButton"));
-    m_photoButton->setIcon(icons::pixmapByName(QStringLiteral("camera"), Palette::brand.pick(dark), 18));
-    setStyleProperty(m_photoButton, "variant", QStringLiteral("outlined"));
-    connect(m_photoButton, &QPushButton::clicked, this, [this] {
-        if (!m_picking && !m_saving)
-            launch(pickProfilePhoto(), QStringLiteral("student photo"));
-    });
-    m_column->addWidget(m_photoButton);
-    m_photoRow = new QWidget(body);
-    auto *photoLine = new QHBoxLayout(m_photoRow);
-    photoLine->setContentsMargins(0, 0, 0, 0);
-    m_photoLabel = new QLabel(m_photoRow);
-    m_photoLabel->setObjectName(QStringLiteral("studentPhotoName"));
-    auto *removePhoto = new QToolButton(m_photoRow);
-    removePhoto->setObjectName(QStringLiteral("studentPhotoRemove"));
-    removePhoto->setToolTip(QStringLiteral("Remove"));
-    removePhoto->setProperty("plain", true);
-    removePhoto->setIcon(icons::pixmapByName(QStringLiteral("x-circle"), Palette::error.pick(dark), 18));
-    connect(removePhoto, &QToolButton::clicked, this, [this] {
-        m_photoPath.clear();
-        m_photoName.clear();
-        refreshPhoto();
-    });
-    photoLine->addWidget(m_photoLabel, 1);
-    photoLine->addWidget(removePhoto);
-    m_column->addWidget(m_photoRow);
+    m_photo = new ProfilePhotoChooser(QStringLiteral("studentPhoto"), isEdit(), body);
+    m_column->addWidget(m_photo);
 
     m_roll = textField(QStringLiteral("Roll Number"), QStringLiteral("studentRollField"), rowText(m_row, {"roll_no"}));
     m_admission = textField(QStringLiteral("Admission Number"), QStringLiteral("studentAdmissionField"),
@@ -301,7 +193,7 @@ void StudentFormSheet::build()
                              rowText(m_row, {"aadhaar_number", "national_id_number"}));
     m_nationalIdName = textField(QStringLiteral("Name on National ID"), QStringLiteral("studentNationalIdNameField"),
                                  rowText(m_row, {"national_id_name"}));
-    m_column->addWidget(caption(body, QStringLiteral("National ID Status"), QStringLiteral("studentNationalIdStatusCaption")));
+    m_column->addWidget(fieldCaption(body, QStringLiteral("National ID Status"), QStringLiteral("studentNationalIdStatusCaption")));
     QList<std::pair<QString, QString>> statuses;
     for (const QString &s : kStatuses)
         statuses.append({s, s});
@@ -312,7 +204,7 @@ void StudentFormSheet::build()
     QList<std::pair<QString, QString>> categories;
     for (const QString &c : std::as_const(m_lists.socialCategories))
         categories.append({c, c});
-    auto *categoryCaption = caption(body, QStringLiteral("Social Category"), QStringLiteral("studentSocialCategoryCaption"));
+    auto *categoryCaption = fieldCaption(body, QStringLiteral("Social Category"), QStringLiteral("studentSocialCategoryCaption"));
     m_socialCategory = choiceField(body, QStringLiteral("studentSocialCategoryField"), categories, rowChoice(m_row, "social_category"));
     categoryCaption->setVisible(!categories.isEmpty());
     m_socialCategory->setVisible(!categories.isEmpty());
@@ -334,7 +226,7 @@ void StudentFormSheet::build()
     });
     m_column->addWidget(dobButton, 0, Qt::AlignLeft);
 
-    m_column->addWidget(caption(body, QStringLiteral("Address (optional)"), QStringLiteral("studentAddressCaption")));
+    m_column->addWidget(fieldCaption(body, QStringLiteral("Address (optional)"), QStringLiteral("studentAddressCaption")));
     m_address = new QPlainTextEdit(rowText(m_row, {"address"}), body);
     m_address->setObjectName(QStringLiteral("studentAddressField"));
     m_address->setFixedHeight(m_address->fontMetrics().lineSpacing() * 2 + 20);
@@ -362,7 +254,7 @@ void StudentFormSheet::build()
     parentLine->setProperty("secondary", true);
     m_column->addWidget(parentLine);
 
-    m_column->addWidget(caption(body, QStringLiteral("Relation"), QStringLiteral("studentRelationCaption")));
+    m_column->addWidget(fieldCaption(body, QStringLiteral("Relation"), QStringLiteral("studentRelationCaption")));
     m_relationField = new QComboBox(body);
     m_relationField->setObjectName(QStringLiteral("studentRelationField"));
     m_relationField->addItem(QStringLiteral("Parent"), QStringLiteral("parent"));
@@ -400,7 +292,7 @@ void StudentFormSheet::build()
         m_parentRow = new QWidget(body);
         auto *parentColumn = new QVBoxLayout(m_parentRow);
         parentColumn->setContentsMargins(0, 0, 0, 0);
-        parentColumn->addWidget(caption(m_parentRow, QStringLiteral("Select Parent / Guardian"), QStringLiteral("studentParentCaption")));
+        parentColumn->addWidget(fieldCaption(m_parentRow, QStringLiteral("Select Parent / Guardian"), QStringLiteral("studentParentCaption")));
         m_parent = new QComboBox(m_parentRow);
         m_parent->setObjectName(QStringLiteral("studentParentField"));
         m_parent->addItem(QString(), QVariant());
@@ -421,7 +313,7 @@ void StudentFormSheet::build()
         m_column->addWidget(m_parentRow);
     }
 
-    m_fatherCaption = caption(body, QStringLiteral("Father Name"), QStringLiteral("studentFatherFieldCaption"));
+    m_fatherCaption = fieldCaption(body, QStringLiteral("Father Name"), QStringLiteral("studentFatherFieldCaption"));
     m_column->addWidget(m_fatherCaption);
     m_father = new QLineEdit(rowText(m_row, {"father_name"}), body);
     m_father->setObjectName(QStringLiteral("studentFatherField"));
@@ -429,19 +321,19 @@ void StudentFormSheet::build()
     m_motherRow = new QWidget(body);
     auto *motherColumn = new QVBoxLayout(m_motherRow);
     motherColumn->setContentsMargins(0, 0, 0, 0);
-    motherColumn->addWidget(caption(m_motherRow, QStringLiteral("Mother Name"), QStringLiteral("studentMotherFieldCaption")));
+    motherColumn->addWidget(fieldCaption(m_motherRow, QStringLiteral("Mother Name"), QStringLiteral("studentMotherFieldCaption")));
     m_mother = new QLineEdit(rowText(m_row, {"mother_name"}), m_motherRow);
     m_mother->setObjectName(QStringLiteral("studentMotherField"));
     motherColumn->addWidget(m_mother);
     m_column->addWidget(m_motherRow);
 
     if (!isEdit()) {
-        m_emailCaption = caption(body, QString(), QStringLiteral("studentParentEmailFieldCaption"));
+        m_emailCaption = fieldCaption(body, QString(), QStringLiteral("studentParentEmailFieldCaption"));
         m_column->addWidget(m_emailCaption);
         m_parentEmail = new QLineEdit(body);
         m_parentEmail->setObjectName(QStringLiteral("studentParentEmailField"));
         m_column->addWidget(m_parentEmail);
-        m_phoneCaption = caption(body, QString(), QStringLiteral("studentParentPhoneFieldCaption"));
+        m_phoneCaption = fieldCaption(body, QString(), QStringLiteral("studentParentPhoneFieldCaption"));
         m_column->addWidget(m_phoneCaption);
         m_parentPhone = new QLineEdit(body);
         m_parentPhone->setObjectName(QStringLiteral("studentParentPhoneField"));
@@ -449,7 +341,7 @@ void StudentFormSheet::build()
         m_parentPhone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
         m_column->addWidget(m_parentPhone);
         m_column->addWidget(errorLine(QStringLiteral("studentParentPhoneField")));
-        m_column->addWidget(caption(body, QStringLiteral("Password"), QStringLiteral("studentPasswordFieldCaption")));
+        m_column->addWidget(fieldCaption(body, QStringLiteral("Password"), QStringLiteral("studentPasswordFieldCaption")));
         m_password = new QLineEdit(body);
         m_password->setObjectName(QStringLiteral("studentPasswordField"));
         m_password->setEchoMode(QLineEdit::Password);
@@ -494,7 +386,6 @@ void StudentFormSheet::build()
     m_column->addSpacing(10);
     m_column->addWidget(m_save);
 
-    refreshPhoto();
     refreshDocument();
     refreshParentSection();
 }
@@ -514,7 +405,7 @@ QWidget *StudentFormSheet::buildCustomFields()
         const bool required = isRequiredDefinition(definition);
         const QString label = json::textOf(definition, {"label"});
         const QString name = QStringLiteral("customField_") + QString::fromStdString(key);
-        column->addWidget(caption(box, label + (required ? QStringLiteral(" *") : QStringLiteral(" (optional)")), name + QStringLiteral("Caption")));
+        column->addWidget(fieldCaption(box, label + (required ? QStringLiteral(" *") : QStringLiteral(" (optional)")), name + QStringLiteral("Caption")));
         const Json *stored = json::find(m_customValues, key);
         auto *field = new QLineEdit(json::isNone(stored) ? QString() : json::text(stored), box);
         field->setObjectName(name);
@@ -551,16 +442,6 @@ void StudentFormSheet::refreshParentSection()
     }
 }
 
-void StudentFormSheet::refreshPhoto()
-{
-    const bool chosen = !m_photoPath.isEmpty();
-    m_photoButton->setText(chosen ? QStringLiteral("Profile Photo Selected")
-                                  : isEdit() ? QStringLiteral("Change Profile Photo (optional)")
-                                             : QStringLiteral("Add Profile Photo (optional)"));
-    m_photoLabel->setText(m_photoName.isEmpty() ? QStringLiteral("Selected photo") : m_photoName);
-    m_photoRow->setVisible(chosen);
-}
-
 void StudentFormSheet::refreshDocument()
 {
     if (!m_documentRow)
@@ -572,23 +453,6 @@ void StudentFormSheet::refreshDocument()
     parts << m_documentName;
     m_documentLabel->setText(parts.join(QStringLiteral(" - ")));
     m_documentRow->setVisible(chosen);
-}
-
-QCoro::Task<> StudentFormSheet::pickProfilePhoto()
-{
-    m_picking = true;
-    QPointer<StudentFormSheet> self(this);
-    const QString title = QStringLiteral("Profile Photo");
-    const QList<FileFilter> filters = {{QStringLiteral("Images"), {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp")}}};
-    const QStringList files = co_await Dialogs::openFiles(title, filters, false);
-    if (!self)
-        co_return;
-    m_picking = false;
-    if (files.isEmpty() || files.first().isEmpty())
-        co_return;
-    m_photoPath = files.first();
-    m_photoName = QFileInfo(m_photoPath).fileName();
-    refreshPhoto();
 }
 
 QCoro::Task<> StudentFormSheet::pickStudentDocument()
@@ -738,7 +602,7 @@ QCoro::Task<> StudentFormSheet::save()
     const QString token = m_token;
     const bool edit = isEdit();
     Json payload = body();
-    const QString photo = m_photoPath;
+    const QString photo = m_photo->path();
     const QString studentId = edit ? json::text(json::find(*m_row, "id")) : QString();
     const QString documentPath = m_documentPath;
     const QString documentTitle = trimText(m_documentTitle);
@@ -762,7 +626,7 @@ QCoro::Task<> StudentFormSheet::save()
     }
     if (failure) {
         setSaving(false);
-        AppFeedback::showMessage(failureText(failure), true);
+        AppFeedback::showMessage(saveFailureText(failure), true);
         co_return;
     }
 
@@ -784,7 +648,7 @@ QCoro::Task<> StudentFormSheet::save()
             co_return;
         }
         if (uploadError)
-            uploadFailure = failureText(uploadError);
+            uploadFailure = saveFailureText(uploadError);
     }
 
     setSaving(false);
@@ -841,7 +705,7 @@ QCoro::Task<> StudentFormSheet::open(AdminUsersScreen *screen, AuthProvider *aut
     }
     if (failure) {
         lists = Lists{};
-        lists.failure = failureText(failure);
+        lists.failure = saveFailureText(failure);
     }
     if (!alive)
         co_return;

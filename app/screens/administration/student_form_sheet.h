@@ -28,6 +28,7 @@ class AdminUsersScreen;
 class AuthProvider;
 class ClassSectionPicker;
 class LocationSelector;
+class ProfilePhotoChooser;
 class SchoolApiService;
 
 class StudentFormSheet : public QWidget
@@ -70,13 +71,11 @@ protected:
 private:
     void build();
     QWidget *buildCustomFields();
-    QCoro::Task<> pickProfilePhoto();
     QCoro::Task<> pickStudentDocument();
     QCoro::Task<> pickDateOfBirth();
     QCoro::Task<> save();
     bool validate();
     void refreshParentSection();
-    void refreshPhoto();
     void refreshDocument();
     void setSaving(bool saving);
 
@@ -95,7 +94,6 @@ private:
     bool m_sendRelation = true;
     bool m_existingParent = false;
     std::optional<qint64> m_parentId;
-    QString m_photoPath, m_photoName;
     QString m_documentTitle, m_documentPath, m_documentName;
     QString m_penNumber;
     Json m_customValues = Json::object();
@@ -107,9 +105,7 @@ private:
     ClassSectionPicker *m_class = nullptr;
     QLineEdit *m_name = nullptr;
     QComboBox *m_gender = nullptr;
-    QPushButton *m_photoButton = nullptr;
-    QWidget *m_photoRow = nullptr;
-    QLabel *m_photoLabel = nullptr;
+    ProfilePhotoChooser *m_photo = nullptr;
     QLineEdit *m_roll = nullptr;
     QLineEdit *m_admission = nullptr;
     QLineEdit *m_nationalId = nullptr;

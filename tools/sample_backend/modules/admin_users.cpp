@@ -2,6 +2,8 @@
 //
 //   GET    /admin/users?role=teacher        [accounts] of the school with that role (all without);
 //                                           the library's staff read the roles it lends to
+//   POST   /admin/users                     a new staff account, JSON or form (profile_photo)
+//   PUT    /admin/users/{id}                an edit (also POST with _method=PUT, as forms send it)
 //   DELETE /admin/users/{id}                removes a staff account
 //   POST   /admin/parents                   a new parent account and the child, JSON or form
 //                                           (profile_photo), answers {"student_id", "parent_id"}
@@ -12,7 +14,12 @@
 //   GET    /school/social-categories        {"data": [texts]}
 //   POST   /students/{id}/documents         a document (title, file) of a student
 //
-//   staff_accounts.json    [{"id", "role", "name", "email", "phone", "subject", "vehicle_number"}]
+//   staff_accounts.json    [{"id", "role", "name", "email", "phone", "subject", "vehicle_number", "qualification",
+//                            "date_of_birth", "gender", "address", "can_access_fees", "can_access_payroll"}]
+//
+// Receptionists and office executives manage every staff role but the administrators: creating,
+// changing or deleting an administrator account is refused for them. A teacher saved with a
+// class becomes that class's class teacher. Passwords are checked for presence and not kept.
 //   class_students.json    the students (shared with the attendance and form options modules)
 //   custom_fields.json     [{"field_key", "label", "field_type", "is_required"}]
 
@@ -82,6 +89,104 @@ void fillStudent(Call &call, Collection &classes, Json &record, const Json &body
     record["section"] = json::find(*klass, "section") ? (*klass)["section"] : Json("");
 }
 
+// The roles a staff account may have.
+const QStringList kStaffRoles = {"teacher",       "receptionist", "office_executive", "librarian", "library_staff",
+                                 "hostel_warden", "security_guard", "accountant",     "mess_manager", "hostel_staff",
+                                 "driver",        "admin"};
+
+// The text keys a staff account keeps as sent (trimmed).
+const char *const kStaffTexts[] = {"email", "address", "qualification", "subject", "date_of_birth", "vehicle_number"};
+
+void refuseAdminAccount(Call &call, const QString &role)
+{
+    if (role == QLatin1String("admin") && call.hasRole({"receptionist", "office_executive"}))
+        throw ApiError{403, QStringLiteral("You are not allowed to manage administrator accounts.")};
+}
+
+bool flagValue(const Json *value)
+{
+    if (!value || value->is_null())
+        return false;
+    if (value->is_boolean())
+        return value->get<bool>();
+    if (value->is_number())
+        return value->get<double>() == 1.0;
+    const QString text = json::text(value).trimmed().toLower();
+    return text == QLatin1String("1") || text == QLatin1String("true");
+}
+
+// Copies the account's fields of body into record; a field not sent keeps its stored value.
+void fillStaff(Call &call, Collection &classes, Json &record, const Json &body, Validator &v, bool creating)
+{
+    if (creating || json::find(body, "name"))
+        record["name"] = qb::ss(textField(body, "name", QStringLiteral("name"), v));
+    if (creating || json::find(body, "phone")) {
+        const QString phone = textField(body, "phone", QStringLiteral("phone"), v);
+        if (!phone.isEmpty() && !QRegularExpression(QStringLiteral("^[0-9]{10}$")).match(phone).hasMatch())
+            v.add("phone", QStringLiteral("The phone must be 10 digits."));
+        record["phone"] = qb::ss(phone);
+    }
+    if (creating || json::find(body, "role")) {
+        const QString role = json::text(json::find(body, "role")).trimmed();
+        if (!kStaffRoles.contains(role))
+            v.add("role", QStringLiteral("The selected role is invalid."));
+        record["role"] = qb::ss(role);
+    }
+    if (creating && json::text(json::find(body, "password")).trimmed().isEmpty())
+        v.add("password", QStringLiteral("The password field is required."));
+    for (const char *key : kStaffTexts) {
+        if (const Json *value = json::find(body, key))
+            record[key] = value->is_null() ? Json(nullptr) : Json(qb::ss(json::text(value).trimmed()));
+    }
+    if (const Json *gender = json::find(body, "gender")) {
+        const QString g = json::text(gender).trimmed().toLower();
+        if (!json::isNone(gender) && !g.isEmpty() && g != QLatin1String("male") && g != QLatin1String("female") && g != QLatin1String("other"))
+            v.add("gender", QStringLiteral("The selected gender is invalid."));
+        record["gender"] = g.isEmpty() ? Json(nullptr) : Json(qb::ss(g));
+    }
+    for (const char *key : {"country_id", "state_id", "city_id"}) {
+        const Json *value = json::find(body, key);
+        if (!value)
+            continue;
+        const auto id = json::wholeNumber(value);
+        if (!json::isNone(value) && !json::text(value).trimmed().isEmpty() && !id)
+            v.add(key, QStringLiteral("The %1 must be a whole number.").arg(QString::fromLatin1(key).replace('_', ' ')));
+        record[key] = id ? Json(*id) : Json(nullptr);
+    }
+    for (const char *key : {"can_access_fees", "can_access_payroll"}) {
+        if (const Json *value = json::find(body, key))
+            record[key] = flagValue(value);
+    }
+    if (const Json *photo = json::find(body, "profile_photo"); photo && photo->is_string())
+        record["profile_photo_url"] = *photo;
+    if (json::text(json::find(record, "role")) == QLatin1String("driver") && (creating || json::find(body, "vehicle_number"))
+        && json::text(json::find(record, "vehicle_number")).isEmpty())
+        v.add("vehicle_number", QStringLiteral("The vehicle number field is required."));
+    const Json *classValue = json::find(body, "class_id");
+    if (!json::isNone(classValue)) {
+        const auto classId = json::wholeNumber(classValue);
+        if (!classId || !classes.find(*classId, call.schoolId()))
+            v.add("class_id", QStringLiteral("The selected class is invalid."));
+        else
+            record["class_id"] = *classId;
+    }
+}
+
+// Makes the saved teacher the class teacher of the class the account names.
+void assignClassTeacher(Call &call, Collection &classes, const Json &account)
+{
+    const auto classId = json::wholeNumber(json::find(account, "class_id"));
+    if (!classId || json::text(json::find(account, "role")) != QLatin1String("teacher"))
+        return;
+    Json *klass = classes.find(*classId, call.schoolId());
+    if (!klass)
+        return;
+    Json changed = *klass;
+    changed["teacher_name"] = account["name"];
+    changed["teacher_user_id"] = account["id"];
+    classes.update(*klass, changed);
+}
+
 QString bodyMethod(const Json &body)
 {
     return json::text(json::find(body, "_method")).trimmed().toUpper();
@@ -111,6 +216,42 @@ QB_SAMPLE_MODULE(admin_users)
         return ok(std::move(rows));
     });
 
+    m.route("POST", QStringLiteral("/admin/users"), [&staff, &classes](Call &call) {
+        requireManager(call);
+        const Json body = call.formOrJsonBody(QStringLiteral("staff"));
+        refuseAdminAccount(call, json::text(json::find(body, "role")).trimmed());
+        Validator v;
+        Json account = Json::object();
+        fillStaff(call, classes, account, body, v, true);
+        v.check();
+        const Json &stored = staff.insert(account, call.schoolId());
+        assignClassTeacher(call, classes, stored);
+        return ok(stored, QStringLiteral("User created successfully"), 201);
+    });
+
+    const auto updateStaff = [&staff, &classes](Call &call) {
+        requireManager(call);
+        const qint64 id = call.idParam(0, QStringLiteral("User"));
+        Json *record = staff.find(id, call.schoolId());
+        if (!record)
+            throw ApiError{404, QStringLiteral("User not found.")};
+        const Json body = call.formOrJsonBody(QStringLiteral("staff"));
+        if (call.request.method == "POST" && bodyMethod(body) != QLatin1String("PUT") && bodyMethod(body) != QLatin1String("PATCH"))
+            throw ApiError{405, QStringLiteral("The POST method is not supported for this route.")};
+        refuseAdminAccount(call, json::text(json::find(*record, "role")));
+        if (json::find(body, "role"))
+            refuseAdminAccount(call, json::text(json::find(body, "role")).trimmed());
+        Validator v;
+        Json changed = *record;
+        fillStaff(call, classes, changed, body, v, false);
+        v.check();
+        staff.update(*record, changed);
+        assignClassTeacher(call, classes, *record);
+        return ok(*record, QStringLiteral("User updated successfully"));
+    };
+    m.route("PUT", QStringLiteral("/admin/users/{}"), updateStaff);
+    m.route("POST", QStringLiteral("/admin/users/{}"), updateStaff);
+
     m.route("DELETE", QStringLiteral("/admin/users/{}"), [&staff](Call &call) {
         requireManager(call);
         const qint64 id = call.idParam(0, QStringLiteral("User"));
@@ -119,8 +260,7 @@ QB_SAMPLE_MODULE(admin_users)
             throw ApiError{404, QStringLiteral("User not found.")};
         if (id == call.userId())
             throw ApiError{422, QStringLiteral("You cannot delete your own account.")};
-        if (json::text(json::find(*row, "role")) == QLatin1String("admin") && !call.hasRole({"admin", "super_admin"}))
-            throw ApiError{403, QStringLiteral("Only an administrator can delete an administrator.")};
+        refuseAdminAccount(call, json::text(json::find(*row, "role")));
         staff.remove(id, call.schoolId());
         return ok(nullptr, QStringLiteral("User deleted successfully"));
     });

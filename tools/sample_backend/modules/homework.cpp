@@ -1,8 +1,7 @@
-// Homework: GET, POST, PUT and DELETE of "/homework", with the subject lookups the posting sheet
-// needs: GET "/subjects" (optionally "?class_id=") and POST "/subjects". The classes come from
-// the class management module ("/admin/classes"), a teacher's own classes ("/meta/classes") from
-// the attendance module. Attachments are uploaded first ("/uploads", module
-// "homework") and their URLs sent in "file_url" / "file_urls".
+// Homework: GET, POST, PUT and DELETE of "/homework". The classes of the posting sheet come from
+// the class management module ("/admin/classes"), its subjects from the subjects module, a
+// teacher's own classes ("/meta/classes") from the attendance module. Attachments are uploaded
+// first ("/uploads", module "homework") and their URLs sent in "file_url" / "file_urls".
 //
 // Teachers and the office roles post, edit and delete homework; a parent reads the homework of
 // their children's classes, every other role of the school reads all of it.
@@ -11,7 +10,6 @@
 //                     "due_date", "teacher", "has_attachment", "file_url", "file_urls"}, ...]
 //   classes.json    [{"name", "class_name", "section", "class_level_id", "class_level_name",
 //                     "teacher_user_id"}, ...]
-//   subjects.json   [{"name", "code", "class_id", "class_ids"}, ...]
 
 #include "collection.h"
 #include "module.h"
@@ -55,21 +53,6 @@ bool visibleHomework(Call &call, const Json &record)
     return false;
 }
 
-void validateSubject(Call &, Json &record, const Json &, Validator &v, bool)
-{
-    record["name"] = qb::ss(textField(record, "name", QStringLiteral("name"), v, Text::Trimmed, 100));
-    const Json *classId = json::find(record, "class_id");
-    if (!json::isNone(classId)) {
-        const auto id = json::wholeNumber(classId);
-        if (!id)
-            v.add("class_id", QStringLiteral("The class id must be a whole number."));
-        else {
-            record["class_id"] = *id;
-            record["class_ids"] = Json::array({*id});
-        }
-    }
-}
-
 } // namespace
 
 QB_SAMPLE_MODULE(homework)
@@ -84,13 +67,4 @@ QB_SAMPLE_MODULE(homework)
                 .validatedBy(&validateHomework)
                 .visibleWhen(&visibleHomework));
 
-    Resource subjects(QStringLiteral("/subjects"), m.collection(QStringLiteral("subjects")));
-    subjects.named(QStringLiteral("Subject"))
-        .accepting({QStringLiteral("name"), QStringLiteral("code"), QStringLiteral("class_id"), QStringLiteral("description")})
-        .managedBy(kManagers)
-        .filteredBy({QStringLiteral("class_id")})
-        .validatedBy(&validateSubject);
-    subjects.newestFirst = false;
-    subjects.update = subjects.remove = false;
-    m.mount(subjects);
 }

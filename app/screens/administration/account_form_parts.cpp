@@ -1,0 +1,173 @@
+#include "screens/administration/account_form_parts.h"
+
+#include "core/app_theme.h"
+#include "core/async.h"
+#include "core/dialogs.h"
+#include "core/icons.h"
+#include "services/api_errors.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qb {
+
+QString saveFailureText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SchoolApiException &e) {
+        return e.message;
+    } catch (...) {
+        return describeException(std::current_exception());
+    }
+}
+
+QString rowText(const std::optional<Json> &row, std::initializer_list<std::string_view> keys)
+{
+    return row ? json::textOf(*row, keys) : QString();
+}
+
+std::optional<QString> rowChoice(const std::optional<Json> &row, std::string_view key)
+{
+    if (!row)
+        return std::nullopt;
+    const Json *value = json::find(*row, key);
+    if (json::isNone(value))
+        return std::nullopt;
+    return json::text(value);
+}
+
+std::optional<qint64> rowWholeNumber(const std::optional<Json> &row, std::string_view key)
+{
+    if (!row)
+        return std::nullopt;
+    const Json *value = json::find(*row, key);
+    if (json::isNone(value))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 id = json::text(value).trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(id) : std::nullopt;
+}
+
+QComboBox *choiceField(QWidget *parent, const QString &name, const QList<std::pair<QString, QString>> &choices,
+                       const std::optional<QString> &stored)
+{
+    auto *box = new QComboBox(parent);
+    box->setObjectName(name);
+    box->addItem(QString(), QVariant());
+    for (const auto &[text, value] : choices)
+        box->addItem(text, value);
+    if (stored) {
+        int index = box->findData(*stored);
+        if (index < 0) {
+            box->addItem(*stored, *stored);
+            index = box->count() - 1;
+        }
+        box->setCurrentIndex(index);
+    }
+    return box;
+}
+
+Json choiceValue(const QComboBox *box)
+{
+    const QVariant data = box->currentData();
+    return data.isValid() ? Json(ss(data.toString())) : Json(nullptr);
+}
+
+Json idValue(std::optional<qint64> id)
+{
+    return id ? Json(*id) : Json(nullptr);
+}
+
+QLabel *fieldCaption(QWidget *parent, const QString &text, const QString &name)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setProperty("caption", true);
+    return label;
+}
+
+QLabel *fieldErrorLine(QWidget *parent, const QString &fieldName)
+{
+    auto *error = new QLabel(parent);
+    error->setObjectName(fieldName + QStringLiteral("Error"));
+    error->setStyleSheet(cssFont(Type::fieldMessage) + QStringLiteral(" color: %1;").arg(cssColor(Palette::error.pick())));
+    error->hide();
+    return error;
+}
+
+ProfilePhotoChooser::ProfilePhotoChooser(const QString &prefix, bool editing, QWidget *parent)
+    : QWidget(parent), m_editing(editing)
+{
+    setObjectName(prefix + QStringLiteral("Chooser"));
+    const bool dark = processDarkFlag();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    m_button = new QPushButton(this);
+    m_button->setObjectName(prefix + QStringLiteral("Button"));
+    m_button->setIcon(icons::pixmapByName(QStringLiteral("camera"), Palette::brand.pick(dark), 18));
+    setStyleProperty(m_button, "variant", QStringLiteral("outlined"));
+    connect(m_button, &QPushButton::clicked, this, [this] {
+        if (!m_picking)
+            launch(pick(), QStringLiteral("profile photo"));
+    });
+    column->addWidget(m_button);
+    m_row = new QWidget(this);
+    auto *line = new QHBoxLayout(m_row);
+    line->setContentsMargins(0, 0, 0, 0);
+    m_label = new QLabel(m_row);
+    m_label->setObjectName(prefix + QStringLiteral("Name"));
+    auto *remove = new QToolButton(m_row);
+    remove->setObjectName(prefix + QStringLiteral("Remove"));
+    remove->setToolTip(QStringLiteral("Remove"));
+    remove->setProperty("plain", true);
+    remove->setIcon(icons::pixmapByName(QStringLiteral("x-circle"), Palette::error.pick(dark), 18));
+    connect(remove, &QToolButton::clicked, this, &ProfilePhotoChooser::clear);
+    line->addWidget(m_label, 1);
+    line->addWidget(remove);
+    column->addWidget(m_row);
+    refresh();
+}
+
+void ProfilePhotoChooser::clear()
+{
+    m_path.clear();
+    m_name.clear();
+    refresh();
+}
+
+void ProfilePhotoChooser::refresh()
+{
+    const bool chosen = !m_path.isEmpty();
+    m_button->setText(chosen ? QStringLiteral("Profile Photo Selected")
+                      : m_editing ? QStringLiteral("Change Profile Photo (optional)")
+                                  : QStringLiteral("Add Profile Photo (optional)"));
+    m_label->setText(m_name.isEmpty() ? QStringLiteral("Selected photo") : m_name);
+    m_row->setVisible(chosen);
+}
+
+QCoro::Task<> ProfilePhotoChooser::pick()
+{
+    m_picking = true;
+    QPointer<ProfilePhotoChooser> self(this);
+    const QString title = QStringLiteral("Profile Photo");
+    const QList<FileFilter> filters = {{QStringLiteral("Images"), {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp")}}};
+    const QStringList files = co_await Dialogs::openFiles(title, filters, false);
+    if (!self)
+        co_return;
+    m_picking = false;
+    if (files.isEmpty() || files.first().isEmpty())
+        co_return;
+    m_path = files.first();
+    m_name = QFileInfo(m_path).fileName();
+    refresh();
+}
+
+} // namespace qb

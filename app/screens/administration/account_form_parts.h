@@ -1,0 +1,70 @@
+#pragma once
+// The pieces the student form and the staff account form share: readers of the row a form
+// starts from, the caption and message lines of a field, a choice box with an empty entry, and
+// the profile photo chooser.
+#include "core/json.h"
+
+#include <qcoro/qcorotask.h>
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <exception>
+#include <optional>
+#include <utility>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace qb {
+
+// The text to toast for a failed save: a backend refusal's own message, else the failure's
+// description.
+QString saveFailureText(std::exception_ptr error);
+
+// The row's text of the first key present, or empty without a row.
+QString rowText(const std::optional<Json> &row, std::initializer_list<std::string_view> keys);
+// The row's text of key, or none when the row has no value there.
+std::optional<QString> rowChoice(const std::optional<Json> &row, std::string_view key);
+// The row's value of key read as a whole number (a number or a text of one), else none.
+std::optional<qint64> rowWholeNumber(const std::optional<Json> &row, std::string_view key);
+
+// A choice field: an empty first entry (no value), the choices, and a stored value that is not
+// among them as an entry of its own, so it goes back unchanged.
+QComboBox *choiceField(QWidget *parent, const QString &name, const QList<std::pair<QString, QString>> &choices,
+                       const std::optional<QString> &stored);
+// The chosen value, or JSON null for the empty entry.
+Json choiceValue(const QComboBox *box);
+Json idValue(std::optional<qint64> id);
+
+// The caption above a field, and the hidden message line under it ("<fieldName>Error").
+QLabel *fieldCaption(QWidget *parent, const QString &text, const QString &name);
+QLabel *fieldErrorLine(QWidget *parent, const QString &fieldName);
+
+// "Add Profile Photo (optional)" / "Change Profile Photo (optional)" / "Profile Photo Selected",
+// and under it, while a photo is chosen, its file name with a "Remove" button. Object names:
+// "<prefix>Button", "<prefix>Name", "<prefix>Remove".
+class ProfilePhotoChooser : public QWidget
+{
+    Q_OBJECT
+public:
+    ProfilePhotoChooser(const QString &prefix, bool editing, QWidget *parent = nullptr);
+
+    QString path() const { return m_path; }
+    QString name() const { return m_name; }
+    bool isPicking() const { return m_picking; }
+    void clear();
+
+private:
+    QCoro::Task<> pick();
+    void refresh();
+
+    bool m_editing;
+    bool m_picking = false;
+    QString m_path, m_name;
+    QPushButton *m_button = nullptr;
+    QWidget *m_row = nullptr;
+    QLabel *m_label = nullptr;
+};
+
+} // namespace qb

@@ -385,6 +385,8 @@ LibraryDeskScreen::LibraryDeskScreen(AuthProvider &auth, QWidget *parent)
     m_bar->addAction(refreshAction, QStringLiteral("refresh-cw"));
 
     m_page = new LoadingPage(this);
+    // F5 is the screen's own Refresh, which always starts a new load; the page's stays unbound.
+    m_page->refreshAction()->setShortcut(QKeySequence());
     auto *spinner = new QWidget;
     spinner->setObjectName(QStringLiteral("libraryDeskLoading"));
     auto *spin = new QVBoxLayout(spinner);

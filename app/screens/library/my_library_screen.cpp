@@ -183,6 +183,8 @@ MyLibraryScreen::MyLibraryScreen(AuthProvider &auth, QWidget *parent)
     column->addStretch(0);
 
     m_page = new LoadingPage(this);
+    // F5 is the screen's own Refresh, which always starts a new load; the page's stays unbound.
+    m_page->refreshAction()->setShortcut(QKeySequence());
     auto *spinner = new QWidget;
     spinner->setObjectName(QStringLiteral("myLibraryLoading"));
     auto *spin = new QVBoxLayout(spinner);

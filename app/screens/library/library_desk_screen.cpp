@@ -379,7 +379,7 @@ LibraryDeskScreen::LibraryDeskScreen(AuthProvider &auth, QWidget *parent)
     auto *refreshAction = new QAction(QStringLiteral("Refresh"), this);
     refreshAction->setObjectName(QStringLiteral("libraryRefresh"));
     refreshAction->setShortcut(QKeySequence(Qt::Key_F5));
-    refreshAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    refreshAction->setShortcutContext(Qt::WindowShortcut); // while the screen is shown
     connect(refreshAction, &QAction::triggered, this, &LibraryDeskScreen::refresh);
     addAction(refreshAction);
     m_bar->addAction(refreshAction, QStringLiteral("refresh-cw"));

@@ -140,7 +140,7 @@ MyLibraryScreen::MyLibraryScreen(AuthProvider &auth, QWidget *parent)
     auto *refreshAction = new QAction(QStringLiteral("Refresh"), this);
     refreshAction->setObjectName(QStringLiteral("myLibraryRefresh"));
     refreshAction->setShortcut(QKeySequence(Qt::Key_F5));
-    refreshAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    refreshAction->setShortcutContext(Qt::WindowShortcut); // while the screen is shown
     connect(refreshAction, &QAction::triggered, this, &MyLibraryScreen::refresh);
     addAction(refreshAction);
     bar->addAction(refreshAction, QStringLiteral("refresh-cw"));

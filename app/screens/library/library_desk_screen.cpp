@@ -379,12 +379,14 @@ LibraryDeskScreen::LibraryDeskScreen(AuthProvider &auth, QWidget *parent)
     auto *refreshAction = new QAction(QStringLiteral("Refresh"), this);
     refreshAction->setObjectName(QStringLiteral("libraryRefresh"));
     refreshAction->setShortcut(QKeySequence(Qt::Key_F5));
-    refreshAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    refreshAction->setShortcutContext(Qt::WindowShortcut); // while the screen is shown
     connect(refreshAction, &QAction::triggered, this, &LibraryDeskScreen::refresh);
     addAction(refreshAction);
     m_bar->addAction(refreshAction, QStringLiteral("refresh-cw"));
 
     m_page = new LoadingPage(this);
+    // F5 is the screen's own Refresh, which always starts a new load; the page's stays unbound.
+    m_page->refreshAction()->setShortcut(QKeySequence());
     auto *spinner = new QWidget;
     spinner->setObjectName(QStringLiteral("libraryDeskLoading"));
     auto *spin = new QVBoxLayout(spinner);

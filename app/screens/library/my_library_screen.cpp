@@ -140,7 +140,7 @@ MyLibraryScreen::MyLibraryScreen(AuthProvider &auth, QWidget *parent)
     auto *refreshAction = new QAction(QStringLiteral("Refresh"), this);
     refreshAction->setObjectName(QStringLiteral("myLibraryRefresh"));
     refreshAction->setShortcut(QKeySequence(Qt::Key_F5));
-    refreshAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    refreshAction->setShortcutContext(Qt::WindowShortcut); // while the screen is shown
     connect(refreshAction, &QAction::triggered, this, &MyLibraryScreen::refresh);
     addAction(refreshAction);
     bar->addAction(refreshAction, QStringLiteral("refresh-cw"));
@@ -183,6 +183,8 @@ MyLibraryScreen::MyLibraryScreen(AuthProvider &auth, QWidget *parent)
     column->addStretch(0);
 
     m_page = new LoadingPage(this);
+    // F5 is the screen's own Refresh, which always starts a new load; the page's stays unbound.
+    m_page->refreshAction()->setShortcut(QKeySequence());
     auto *spinner = new QWidget;
     spinner->setObjectName(QStringLiteral("myLibraryLoading"));
     auto *spin = new QVBoxLayout(spinner);

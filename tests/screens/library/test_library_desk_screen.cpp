@@ -333,7 +333,7 @@ private slots:
         QVERIFY(desk);
         // The first refresh's loans are held; a second refresh overtakes it.
         m_holdPath = kLoans;
-        desk->refresh();
+        QTest::keyClick(desk, Qt::Key_F5);
         QTRY_COMPARE(count("GET", kLoans), 2);
         m_holdPath.clear();
         m_loans = loansOf(3);

@@ -128,6 +128,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(screen->page()->state(), LoadingPage::State::content, 15000);
         QCOMPARE(screen->searchField()->text(), QStringLiteral("wings"));
         QCOMPARE(titles(screen), (QStringList{"Wings of Fire", "Wings of Fire, part two"}));
+        // F5 runs the same refresh.
+        QTest::keyClick(screen->searchField(), Qt::Key_F5);
+        QTRY_COMPARE(f.requestsTo(kLoans), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->page()->state(), LoadingPage::State::content, 15000);
+        QCOMPARE(screen->searchField()->text(), QStringLiteral("wings"));
     }
 
     void noLoansAtAll()

@@ -164,7 +164,8 @@ private slots:
         const auto missingIds = [this] {
             QStringList ids;
             const BackendReply r = m_backend.call("GET", QStringLiteral("/office/documents/missing?per_page=100"), nullptr, m_office);
-            for (const Json &row : r.data()["data"]) {
+            const Json page = r.data();
+            for (const Json &row : page["data"]) {
                 const Json *flag = json::find(row, "verified");
                 const bool verified = (flag && flag->is_boolean() && flag->get<bool>())
                     || json::text(json::find(row, "status")).toLower() == QLatin1String("verified");

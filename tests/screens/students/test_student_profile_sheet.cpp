@@ -434,6 +434,27 @@ private slots:
         QCOMPARE(m_renderer->formats, (QStringList{"pdf", "jpg"}));
     }
 
+    // An ID card that has a stored file is taken from its address; nothing is rendered.
+    void anIdCardWithAnAddressIsNotRendered()
+    {
+        Json profile = fullProfile();
+        profile["documents"] = Json::array({Json{{"id", 5}, {"title", "Printed ID"}, {"document_type", "id_card"},
+                                                 {"file_url", "/storage/students/card.pdf"}, {"render_payload", {{"template", "x"}}}}});
+        answerProfile(profile);
+        f.backend->on("GET", QStringLiteral("/storage/students/card.pdf"), CannedReply::text("%PDF-1.4", 200, "application/pdf"));
+        StudentProfileSheet *sheet = openSheet("parent", Json{{"id", 7}});
+        QVERIFY(sheet);
+        QTRY_COMPARE(sheet->state(), StudentProfileSheet::State::loaded);
+        DocumentTile *card = tileTitled(sheet, QStringLiteral("Printed ID"));
+        QVERIFY(card);
+        QCOMPARE(card->kindIcon(), QStringLiteral("credit-card"));
+        clickInSheet(card->findChild<QToolButton *>(QStringLiteral("documentDownload")));
+        QTRY_VERIFY(modalNamed(f.navigator, QStringLiteral("fileSavedContent")).isValid());
+        QCOMPARE(sent("GET", QStringLiteral("/storage/students/card.pdf")), 1);
+        QVERIFY(!modalNamed(f.navigator, QStringLiteral("idCardFormatSheet")).isValid());
+        QVERIFY(m_renderer->formats.isEmpty());
+    }
+
     // Without the ID-card designer every rendering path reports the stand-in's failure.
     void theStandInRendererFails_data()
     {

@@ -10,6 +10,7 @@
 #include "screens/administration/admin_users_rules.h"
 #include "screens/administration/staff_form_sheet.h"
 #include "screens/administration/student_form_sheet.h"
+#include "screens/students/student_profile_sheet.h"
 #include "screens/unavailable_screen.h"
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
@@ -368,23 +369,21 @@ void AdminUsersScreen::setSortKey(const QString &key)
     redraw();
 }
 
-void AdminUsersScreen::openUnavailable(const QString &feature, const QString &route, const Json &row)
+void AdminUsersScreen::openUnavailable(const QString &feature, const QString &route)
 {
     Navigator *navigator = Navigator::instance();
     if (!navigator)
         return;
     auto *page = new UnavailableScreen(feature);
-    if (!row.is_null())
-        page->setProperty("student", QString::fromStdString(dumpJson(row)));
     launch(navigator->pushWidget(page, route), QStringLiteral("unavailable page"));
 }
 
 void AdminUsersScreen::openRow(int row)
 {
-    // Staff cards do nothing on a tap; a student's opens the profile.
+    // Staff cards do nothing on a tap; a student's opens the profile with the row's map.
     if (!isStudentRows())
         return;
-    openUnavailable(QStringLiteral("Student Profile"), QStringLiteral("/student-profile"), m_model->record(row));
+    launch(StudentProfileSheet::open(*m_auth, m_model->record(row)), QStringLiteral("student profile"));
 }
 
 void AdminUsersScreen::editRow(const Json &row)

@@ -68,7 +68,7 @@ private:
     void showActions(int row, const QPoint &globalPos);
     void openSortMenu();
     void setSortKey(const QString &key);
-    void openUnavailable(const QString &feature, const QString &route, const Json &row = {});
+    void openUnavailable(const QString &feature, const QString &route);
     void openRow(int row);
     void editRow(const Json &row);
     void addAccount();

@@ -4,6 +4,7 @@
 // closed while its delete runs.
 #include "screens/administration/admin_summary.h"
 #include "screens/administration/admin_users_screen.h"
+#include "screens/students/student_profile_sheet.h"
 #include "screens/screen_fixture.h"
 #include "services/school_api_service.h"
 #include "support/api_outcome.h"
@@ -342,6 +343,34 @@ private slots:
             texts << label->text();
         QVERIFY(texts.contains(QStringLiteral("No data available")));
         QVERIFY(texts.contains(QStringLiteral("Please try again after a moment.")));
+    }
+
+    // A tap on a student's card opens the profile sheet with the row; a staff card does nothing.
+    void cardTap_data()
+    {
+        QTest::addColumn<bool>("studentMode");
+        QTest::newRow("student") << true;
+        QTest::newRow("staff") << false;
+    }
+    void cardTap()
+    {
+        QFETCH(bool, studentMode);
+        QVERIFY(openAs("admin", studentMode));
+        QTRY_VERIFY(loaded());
+        ActionCardView *list = screen->list();
+        const Json row = screen->shownRows().front();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+        if (studentMode) {
+            QTRY_VERIFY(modalNamed(f.navigator, QStringLiteral("studentProfileSheet")).isValid());
+            auto *sheet = qobject_cast<StudentProfileSheet *>(modalNamed(f.navigator, QStringLiteral("studentProfileSheet")).content());
+            QVERIFY(sheet);
+            QCOMPARE(sheet->student(), row);
+            modalNamed(f.navigator, QStringLiteral("studentProfileSheet")).close();
+        } else {
+            QCoreApplication::processEvents();
+            QVERIFY(!modalNamed(f.navigator, QStringLiteral("studentProfileSheet")).isValid());
+            QCOMPARE(f.navigator->currentPage(), screen.data());
+        }
     }
 
     void deleting_data()

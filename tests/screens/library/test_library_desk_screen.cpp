@@ -443,8 +443,8 @@ private slots:
         clickReturn(1);
         QTRY_COMPARE(count("PUT", QStringLiteral("/api/library/loans/6/return")), 1);
         QCOMPARE(f.backend->requests().back().path, QStringLiteral("/api/library/loans/6/return"));
-        for (const QString &id : {"7", "8", "9"})
-            QCOMPARE(count("PUT", QStringLiteral("/api/library/loans/%1/return").arg(id)), 0);
+        for (const char *id : {"7", "8", "9"})
+            QCOMPARE(count("PUT", QStringLiteral("/api/library/loans/%1/return").arg(QLatin1String(id))), 0);
     }
 
     void returnIsBusyThenRefreshes()

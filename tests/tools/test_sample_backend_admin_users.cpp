@@ -263,6 +263,11 @@ private slots:
         QCOMPARE(document.status, 201);
         QVERIFY(document.text("file_url").contains(QStringLiteral("birth.jpg")));
         QCOMPARE(backend.sendForm(QStringLiteral("/students/%1/documents").arg(id), {{"title", "No file"}}, admin).status, 422);
+        // A teacher may add one too (the profile sheet offers it); a parent may not.
+        const QString teacher = backend.signIn(QStringLiteral("priya.verma@greenfield.example"), QStringLiteral("Teacher@123"));
+        const QList<FormField> marks = {{"title", "Marks card"}, {"file", "PDFDATA", "marks.pdf"}};
+        QCOMPARE(backend.sendForm(QStringLiteral("/students/%1/documents").arg(id), marks, teacher).status, 201);
+        QCOMPARE(backend.sendForm(QStringLiteral("/students/%1/documents").arg(id), marks, parent).status, 403);
 
         QVERIFY(backend.call("DELETE", QStringLiteral("/admin/students/%1").arg(id), nullptr, admin).succeeded());
         QVERIFY(studentById(id).is_null());

@@ -12,7 +12,7 @@
 //   DELETE /admin/students/{id}             removes a student
 //   GET    /school/custom-fields            the school's extra student fields
 //   GET    /school/social-categories        {"data": [texts]}
-//   POST   /students/{id}/documents         a document (title, file) of a student
+//   POST   /students/{id}/documents         a document (title, file) of a student (also teachers)
 //
 //   staff_accounts.json    [{"id", "role", "name", "email", "phone", "subject", "vehicle_number", "qualification",
 //                            "date_of_birth", "gender", "address", "can_access_fees", "can_access_payroll"}]
@@ -350,7 +350,9 @@ QB_SAMPLE_MODULE(admin_users)
     });
 
     m.route("POST", QStringLiteral("/students/{}/documents"), [&students, &documents](Call &call) {
-        requireManager(call);
+        // The profile sheet offers "Add Document" to teachers as well, as its delete allows them.
+        if (!call.hasRole({"admin", "super_admin", "receptionist", "office_executive", "teacher"}))
+            throw ApiError{403, QStringLiteral("This action is unauthorized.")};
         const qint64 id = call.idParam(0, QStringLiteral("Student"));
         if (!students.find(id, call.schoolId()))
             throw ApiError{404, QStringLiteral("Student not found.")};

@@ -15,7 +15,28 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qb {
+
+QDate birthPickerStart(const QString &fieldText, QDate first, QDate fallback, QDate today)
+{
+    QDate start = QDate::fromString(fieldText.trimmed(), QStringLiteral("yyyy-MM-dd"));
+    if (!start.isValid())
+        start = fallback;
+    return std::clamp(start, first, today);
+}
+
+QCoro::Task<std::optional<QString>> askDateOfBirth(QString fieldText, QDate first, QDate fallback)
+{
+    const QDate today = QDate::currentDate();
+    const QString title = QStringLiteral("Date of Birth");
+    const QDate start = birthPickerStart(fieldText, first, fallback, today);
+    const std::optional<QDate> picked = co_await Dialogs::pickDate(title, start, first, today);
+    if (!picked)
+        co_return std::nullopt;
+    co_return picked->toString(QStringLiteral("yyyy-MM-dd"));
+}
 
 QString saveFailureText(std::exception_ptr error)
 {

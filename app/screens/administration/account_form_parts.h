@@ -1,10 +1,11 @@
 #pragma once
 // The pieces the student form and the staff account form share: readers of the row a form
-// starts from, the caption and message lines of a field, a choice box with an empty entry, and
-// the profile photo chooser.
+// starts from, the caption and message lines of a field, a choice box with an empty entry, the
+// date-of-birth picker and the profile photo chooser.
 #include "core/json.h"
 
 #include <qcoro/qcorotask.h>
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -17,6 +18,13 @@ class QLabel;
 class QPushButton;
 
 namespace qb {
+
+// The day a date-of-birth picker opens on: the field's yyyy-MM-dd day, else fallback; a day
+// outside first … today opens on the nearest selectable day.
+QDate birthPickerStart(const QString &fieldText, QDate first, QDate fallback, QDate today);
+// Asks for a date of birth between first and today, opening on birthPickerStart; the chosen day
+// as yyyy-MM-dd, none when the picker was closed without one.
+QCoro::Task<std::optional<QString>> askDateOfBirth(QString fieldText, QDate first, QDate fallback);
 
 // The text to toast for a failed save: a backend refusal's own message, else the failure's
 // description.

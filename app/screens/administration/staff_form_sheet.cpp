@@ -89,16 +89,6 @@ StaffFormSheet::StaffFormSheet(AdminUsersScreen *screen, AuthProvider *auth, std
 
 StaffFormSheet::~StaffFormSheet() = default;
 
-QDate StaffFormSheet::pickerStart(const QString &fieldText, QDate today)
-{
-    const QDate first(1950, 1, 1);
-    QDate start = QDate::fromString(fieldText.trimmed(), QStringLiteral("yyyy-MM-dd"));
-    if (!start.isValid())
-        start = QDate(1990, 1, 1);
-    // A stored day outside the range opens on the nearest selectable day.
-    return std::clamp(start, first, today);
-}
-
 void StaffFormSheet::build()
 {
     const bool dark = processDarkFlag();
@@ -355,16 +345,13 @@ QCoro::Task<> StaffFormSheet::pickDateOfBirth()
 {
     m_picking = true;
     QPointer<StaffFormSheet> self(this);
-    const QDate today = QDate::currentDate();
-    const QString title = QStringLiteral("Date of Birth");
-    const QDate start = pickerStart(m_dateOfBirth->text(), today);
-    const std::optional<QDate> picked = co_await Dialogs::pickDate(title, start, QDate(1950, 1, 1), today);
+    const QString current = m_dateOfBirth->text();
+    const std::optional<QString> picked = co_await askDateOfBirth(current, QDate(1950, 1, 1), QDate(1990, 1, 1));
     if (!self)
         co_return;
     m_picking = false;
-    if (!picked)
-        co_return;
-    m_dateOfBirth->setText(picked->toString(QStringLiteral("yyyy-MM-dd")));
+    if (picked)
+        m_dateOfBirth->setText(*picked);
 }
 
 bool StaffFormSheet::validate()

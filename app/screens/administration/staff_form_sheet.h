@@ -62,9 +62,6 @@ public:
     // teacher bears the name typed so far.
     void setClasses(std::vector<Json> classes);
 
-    // The first day the date picker shows for a field text.
-    static QDate pickerStart(const QString &fieldText, QDate today);
-
 private:
     void build();
     void refreshRole();

@@ -107,16 +107,7 @@ bool StudentFormSheet::eventFilter(QObject *watched, QEvent *event)
 
 QDate StudentFormSheet::pickerStart(const QString &fieldText, QDate today)
 {
-    const QDate first(1980, 1, 1);
-    QDate start = QDate::fromString(fieldText.trimmed(), QStringLiteral("yyyy-MM-dd"));
-    if (!start.isValid())
-        start = QDate(2015, 1, 1);
-    // A stored day outside the range opens on the nearest selectable day.
-    if (start < first)
-        start = first;
-    if (start > today)
-        start = today;
-    return start;
+    return birthPickerStart(fieldText, QDate(1980, 1, 1), QDate(2015, 1, 1), today);
 }
 
 void StudentFormSheet::build()
@@ -490,19 +481,13 @@ QCoro::Task<> StudentFormSheet::pickDateOfBirth()
 {
     m_picking = true;
     QPointer<StudentFormSheet> self(this);
-    const QDate today = QDate::currentDate();
-    const QString title = QStringLiteral("Date of Birth");
-    const QDate start = pickerStart(m_dateOfBirth->text(), today);
-    const std::optional<QDate> picked = co_await Dialogs::pickDate(title, start, QDate(1980, 1, 1), today);
+    const QString current = m_dateOfBirth->text();
+    const std::optional<QString> picked = co_await askDateOfBirth(current, QDate(1980, 1, 1), QDate(2015, 1, 1));
     if (!self)
         co_return;
     m_picking = false;
-    if (!picked)
-        co_return;
-    m_dateOfBirth->setText(QStringLiteral("%1-%2-%3")
-                               .arg(picked->year(), 4, 10, QLatin1Char('0'))
-                               .arg(picked->month(), 2, 10, QLatin1Char('0'))
-                               .arg(picked->day(), 2, 10, QLatin1Char('0')));
+    if (picked)
+        m_dateOfBirth->setText(*picked);
 }
 
 bool StudentFormSheet::validate()

@@ -13,13 +13,6 @@ QColor rgb(QRgb value)
     return QColor::fromRgb(value);
 }
 
-// The colours shared by several registers' words.
-StatusColors blue(bool dark) { return {rgb(0x3B82F6), rgb(dark ? 0x1E3A8A : 0xDBEAFE)}; }
-StatusColors green(bool dark) { return {rgb(0x10B981), rgb(dark ? 0x064E3B : 0xD1FAE5)}; }
-StatusColors red(bool dark) { return {rgb(0xEF4444), rgb(dark ? 0x7F1D1D : 0xFEE2E2)}; }
-StatusColors amber(bool dark) { return {rgb(0xF59E0B), rgb(dark ? 0x78350F : 0xFEF3C7)}; }
-StatusColors grey(bool dark) { return {rgb(dark ? 0x94A3B8 : 0x64748B), rgb(dark ? 0x2D3748 : 0xF1F5F9)}; }
-
 QString beforeT(const QString &text)
 {
     const qsizetype t = text.indexOf(QLatin1Char('T'));
@@ -27,6 +20,12 @@ QString beforeT(const QString &text)
 }
 
 } // namespace
+
+StatusColors statusBlue(bool dark) { return {rgb(0x3B82F6), rgb(dark ? 0x1E3A8A : 0xDBEAFE)}; }
+StatusColors statusGreen(bool dark) { return {rgb(0x10B981), rgb(dark ? 0x064E3B : 0xD1FAE5)}; }
+StatusColors statusRed(bool dark) { return {rgb(0xEF4444), rgb(dark ? 0x7F1D1D : 0xFEE2E2)}; }
+StatusColors statusAmber(bool dark) { return {rgb(0xF59E0B), rgb(dark ? 0x78350F : 0xFEF3C7)}; }
+StatusColors statusGrey(bool dark) { return {rgb(dark ? 0x94A3B8 : 0x64748B), rgb(dark ? 0x2D3748 : 0xF1F5F9)}; }
 
 // ---- shared -------------------------------------------------------------------------------------
 
@@ -121,7 +120,7 @@ bool visitorIsIn(const Json &visitor)
 
 StatusColors visitorPresenceColors(bool in, bool dark)
 {
-    return in ? green(dark) : grey(dark);
+    return in ? statusGreen(dark) : statusGrey(dark);
 }
 
 // ---- appointments -------------------------------------------------------------------------------
@@ -155,14 +154,14 @@ QString appointmentStatusLabel(const QString &word)
 StatusColors appointmentStatusColors(const QString &word, bool dark)
 {
     if (word == QLatin1String("approved"))
-        return green(dark);
+        return statusGreen(dark);
     if (word == QLatin1String("rejected") || word == QLatin1String("cancelled"))
-        return red(dark);
+        return statusRed(dark);
     if (word == QLatin1String("rescheduled"))
-        return amber(dark);
+        return statusAmber(dark);
     if (word == QLatin1String("completed"))
-        return grey(dark);
-    return blue(dark);
+        return statusGrey(dark);
+    return statusBlue(dark);
 }
 
 void keepUpcoming(std::vector<const Json *> &records, const QString &day)
@@ -242,16 +241,16 @@ QString enquiryMenuLabel(const QString &word)
 StatusColors enquiryStatusColors(const QString &word, bool dark)
 {
     if (word == QLatin1String("contacted"))
-        return amber(dark);
+        return statusAmber(dark);
     if (word == QLatin1String("follow_up"))
         return {rgb(0x7C3AED), rgb(0xEDE9FE)};
     if (word == QLatin1String("interested"))
-        return green(dark);
+        return statusGreen(dark);
     if (word == QLatin1String("admission_done"))
         return {rgb(0x047857), rgb(0xD1FAE5)};
     if (word == QLatin1String("not_interested"))
-        return red(dark);
-    return blue(dark);
+        return statusRed(dark);
+    return statusBlue(dark);
 }
 
 bool enquiryIsFinal(const QString &word)

@@ -50,6 +50,13 @@ struct StatusColors
     QColor background;
 };
 
+// The badge colours the registers' words share.
+StatusColors statusBlue(bool dark);
+StatusColors statusGreen(bool dark);
+StatusColors statusRed(bool dark);
+StatusColors statusAmber(bool dark);
+StatusColors statusGrey(bool dark);
+
 // ---- visitors -----------------------------------------------------------------------------------
 
 // The time of day of a check-in or check-out: "9:07 PM" in local time; "-" for no text; the text

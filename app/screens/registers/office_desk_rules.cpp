@@ -9,12 +9,7 @@ QColor rgb(QRgb value)
     return QColor::fromRgb(value);
 }
 
-StatusColors blue(bool dark) { return {rgb(0x3B82F6), rgb(dark ? 0x1E3A8A : 0xDBEAFE)}; }
-StatusColors green(bool dark) { return {rgb(0x10B981), rgb(dark ? 0x064E3B : 0xD1FAE5)}; }
-StatusColors red(bool dark) { return {rgb(0xEF4444), rgb(dark ? 0x7F1D1D : 0xFEE2E2)}; }
-StatusColors amber(bool dark) { return {rgb(0xF59E0B), rgb(dark ? 0x78350F : 0xFEF3C7)}; }
 StatusColors violet() { return {rgb(0x7C3AED), rgb(0xEDE9FE)}; }
-StatusColors grey(bool dark) { return {rgb(dark ? 0x94A3B8 : 0x64748B), rgb(dark ? 0x2D3748 : 0xF1F5F9)}; }
 
 } // namespace
 
@@ -54,14 +49,14 @@ QString complaintMenuLabel(const QString &word)
 StatusColors complaintStatusColors(const QString &word, bool dark)
 {
     if (word == QLatin1String("assigned"))
-        return amber(dark);
+        return statusAmber(dark);
     if (word == QLatin1String("in_progress"))
         return violet();
     if (word == QLatin1String("resolved"))
-        return green(dark);
+        return statusGreen(dark);
     if (word == QLatin1String("closed"))
-        return grey(dark);
-    return blue(dark);
+        return statusGrey(dark);
+    return statusBlue(dark);
 }
 
 bool complaintIsFinal(const QString &word)
@@ -92,13 +87,13 @@ QStringList complaintPriorities()
 
 StatusColors courierStatusColors(const QString &word, bool dark)
 {
-    return word == QLatin1String("pending") ? amber(dark) : green(dark);
+    return word == QLatin1String("pending") ? statusAmber(dark) : statusGreen(dark);
 }
 
 StatusColors courierDirectionColors(const QString &direction, bool dark)
 {
     if (direction == QLatin1String("incoming"))
-        return blue(dark);
+        return statusBlue(dark);
     return {rgb(0xEA580C), rgb(0xFFF7ED)};
 }
 
@@ -119,7 +114,7 @@ bool documentIsVerified(const Json &document)
 
 StatusColors documentColors(bool verified, bool dark)
 {
-    return verified ? green(dark) : amber(dark);
+    return verified ? statusGreen(dark) : statusAmber(dark);
 }
 
 QString documentThirdLine(const QString &className, const QString &admissionNumber)
@@ -148,16 +143,16 @@ QString requestMenuLabel(const QString &word)
 StatusColors requestStatusColors(const QString &word, bool dark)
 {
     if (word == QLatin1String("pending"))
-        return amber(dark);
+        return statusAmber(dark);
     if (word == QLatin1String("processing"))
         return violet();
     if (word == QLatin1String("approved"))
-        return blue(dark);
+        return statusBlue(dark);
     if (word == QLatin1String("completed"))
-        return green(dark);
+        return statusGreen(dark);
     if (word == QLatin1String("rejected"))
-        return red(dark);
-    return grey(dark);
+        return statusRed(dark);
+    return statusGrey(dark);
 }
 
 bool requestIsFinal(const QString &word)

@@ -1,10 +1,10 @@
 #include "widgets/qr_code_widget.h"
 
 #include "core/app_theme.h"
+#include "widgets/card_shadow.h"
 
 #include <qrencode.h>
 
-#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -47,13 +47,7 @@ QrCodeWidget::QrCodeWidget(const QString &data, int size, QWidget *parent) : QWi
 {
     setObjectName(QStringLiteral("qrCode"));
     setFixedSize(size, size);
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    QColor soft = Palette::shadow.pick(false);
-    soft.setAlphaF(0.12);
-    shadow->setColor(soft);
-    shadow->setBlurRadius(18);
-    shadow->setOffset(0, 4);
-    setGraphicsEffect(shadow);
+    setGraphicsEffect(new CardShadowEffect(18, QPointF(0, 4), withOpacity(Palette::shadow.pick(false), 0.12), kRadius, this));
     setData(data);
 }
 

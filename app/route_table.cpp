@@ -21,6 +21,7 @@
 #include "screens/session/login_screen.h"
 #include "screens/session/profile_screen.h"
 #include "screens/session/school_registration_screen.h"
+#include "screens/students/teacher_students_screen.h"
 #include "screens/unavailable_screen.h"
 #include "screens/announcements/announcement_screen.h"
 #include "screens/workspace/register_screens.h"
@@ -110,7 +111,7 @@ const std::vector<RouteDefinition> &definitions()
         {"/admin-students", withApp("Students", [](MyApp &app) { return new AdminUsersScreen(app.auth(), QStringLiteral("student"), true); })},
         {"/admissions", unavailable("Admissions")},
         {"/super-admin", unavailable("Super Admin Console")},
-        {"/teacher-students", unavailable("My Students")},
+        {"/teacher-students", withApp("Student Management", [](MyApp &app) { return new TeacherStudentsScreen(app.auth()); })},
         {"/birthday-card", unavailable("Birthday Card")},                    // no card: loads today's
         {"/certificates", unavailable("Certificates")},
         {"/id-cards", unavailable("ID Cards")},

@@ -120,7 +120,7 @@ QList<QRect> ActionCardDelegate::pillRects(const ActionCard &card, int rowWidth)
     const QRect row(0, 0, rowWidth, 1000);
     const QRect inner = cardRect(row).adjusted(kPad, kPad, -kPad, -kPad);
     const int left = inner.left() + kAvatar + kAvatarGap;
-    const int right = menuRect(row).left() - kSideGap;
+    const int right = (card.inlineActions ? editRect(row) : menuRect(row)).left() - kSideGap;
     const int available = std::max(1, right - left);
     int y = inner.top() + titleHeightOf(card) + int(card.lines.size()) * (kLineGap + f.lineM.height()) + kPillGap;
     int x = left;
@@ -173,6 +173,11 @@ QRect ActionCardDelegate::menuRect(const QRect &row)
 {
     const QRect card = cardRect(row);
     return QRect(card.right() - kPad / 2 - kMenu + 1, card.top() + kPad - 4, kMenu, kMenu);
+}
+
+QRect ActionCardDelegate::editRect(const QRect &row)
+{
+    return menuRect(row).translated(-kMenu - 4, 0);
 }
 
 QSize ActionCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -231,7 +236,7 @@ void ActionCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     }
 
     // The right side: the badge, then the menu button.
-    const QRect menu = menuRect(option.rect);
+    const QRect menu = card.inlineActions ? editRect(option.rect) : menuRect(option.rect);
     int right = menu.left() - kSideGap / 2;
     if (!card.badge.isEmpty()) {
         const int width = pillWidth(card.badge);
@@ -239,9 +244,16 @@ void ActionCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         drawPill(painter, pill, orBrand(card.badgeColor), card.badge);
         right = pill.left() - kSideGap;
     }
-    const QPixmap more = icons::pixmapByName(QStringLiteral("more-vertical"), Palette::secondaryText.pick(), 20,
-                                             painter->device()->devicePixelRatioF());
-    painter->drawPixmap(QRect(menu.center().x() - 9, menu.center().y() - 9, 20, 20), more);
+    const qreal dpr = painter->device()->devicePixelRatioF();
+    const auto drawButton = [painter, dpr](const QRect &at, const QString &icon, const QColor &color) {
+        painter->drawPixmap(QRect(at.center().x() - 9, at.center().y() - 9, 20, 20), icons::pixmapByName(icon, color, 20, dpr));
+    };
+    if (card.inlineActions) {
+        drawButton(menu, QStringLiteral("edit-2"), Palette::brand.pick());
+        drawButton(menuRect(option.rect), QStringLiteral("trash-2"), Palette::error.pick());
+    } else {
+        drawButton(menu, QStringLiteral("more-vertical"), Palette::secondaryText.pick());
+    }
 
     // The texts.
     const int left = avatar.right() + 1 + kAvatarGap;
@@ -288,6 +300,16 @@ bool ActionCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, c
     if (event->type() == QEvent::MouseButtonRelease) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         const QRect menu = menuRect(option.rect);
+        if (mouse->button() == Qt::LeftButton && m_reader && cardAt(index).inlineActions) {
+            if (editRect(option.rect).contains(mouse->position().toPoint())) {
+                emit editRequested(index.row());
+                return true;
+            }
+            if (menu.contains(mouse->position().toPoint())) {
+                emit deleteRequested(index.row());
+                return true;
+            }
+        }
         if (mouse->button() == Qt::LeftButton && menu.contains(mouse->position().toPoint())) {
             QPoint at = menu.bottomLeft();
             if (auto *view = qobject_cast<QAbstractItemView *>(parent()))
@@ -336,6 +358,13 @@ QRect ActionCardView::menuButtonRect(int row) const
     if (!model() || row < 0 || row >= model()->rowCount())
         return {};
     return ActionCardDelegate::menuRect(visualRect(model()->index(row, 0)));
+}
+
+QRect ActionCardView::editButtonRect(int row) const
+{
+    if (!model() || row < 0 || row >= model()->rowCount())
+        return {};
+    return ActionCardDelegate::editRect(visualRect(model()->index(row, 0)));
 }
 
 void popupEditDeleteMenu(QWidget *parent, const QString &name, QPoint at, std::function<void()> onEdit,

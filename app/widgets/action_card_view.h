@@ -41,6 +41,8 @@ struct ActionCard
     QString badge;        // at the right; none when empty
     QColor badgeColor;
     QList<CardPill> pills; // under the lines, wrapping onto further rows when they do not fit
+    // An edit button and a red delete button at the right in place of the menu button.
+    bool inlineActions = false;
 };
 
 class ActionCardDelegate : public QStyledItemDelegate
@@ -58,6 +60,8 @@ public:
     // The card inside a row, and the menu button inside a row.
     static QRect cardRect(const QRect &row);
     static QRect menuRect(const QRect &row);
+    // The edit button of a card with inline actions (its delete button takes menuRect).
+    static QRect editRect(const QRect &row);
     // Where the pills of card go in a row of the given width (row coordinates, top left at 0,0).
     static QList<QRect> pillRects(const ActionCard &card, int rowWidth);
 
@@ -67,6 +71,9 @@ signals:
     void menuRequested(int row, QPoint at);
     // A card was clicked anywhere but on its menu button.
     void cardClicked(int row);
+    // The edit or the delete button of a card with inline actions was clicked.
+    void editRequested(int row);
+    void deleteRequested(int row);
 
 protected:
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
@@ -97,6 +104,8 @@ public:
     ActionCardDelegate *cardDelegate() const { return m_delegate; }
     // The menu button of a row, in viewport coordinates (empty for a row out of range).
     QRect menuButtonRect(int row) const;
+    // The inline edit button of a row (its delete button is menuButtonRect).
+    QRect editButtonRect(int row) const;
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;

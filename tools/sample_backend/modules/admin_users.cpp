@@ -6,10 +6,15 @@
 //   PUT    /admin/users/{id}                an edit (also POST with _method=PUT, as forms send it)
 //   DELETE /admin/users/{id}                removes a staff account
 //   POST   /admin/parents                   a new parent account and the child, JSON or form
-//                                           (profile_photo), answers {"student_id", "parent_id"}
+//                                           (profile_photo), answers {"student_id", "parent_id"};
+//                                           the parent is named by parent_name, else the father's
+//                                           or the mother's name
 //   POST   /admin/students                  a child of an existing parent (parent_id)
-//   PUT    /admin/students/{id}             an edit (also POST with _method=PUT, as forms send it)
+//   PUT    /admin/students/{id}             an edit (also POST with _method=PUT, as forms send it);
+//                                           parent_email, parent_phone and password change the
+//                                           parent's account
 //   DELETE /admin/students/{id}             removes a student
+//   (teachers may add, edit and remove students as well)
 //   GET    /school/custom-fields            the school's extra student fields
 //   GET    /school/social-categories        {"data": [texts]}
 //   POST   /students/{id}/documents         a document (title, file) of a student (also teachers)
@@ -45,6 +50,55 @@ void requireManager(Call &call)
     if (!call.hasRole(kManagers))
         throw ApiError{403, QStringLiteral("This action is unauthorized.")};
 }
+
+// ---- Students as their teachers manage them too -------------------------------------------
+// Adding, editing and removing students is open to the managers and to teachers; every other
+// sign-in is refused.
+void requireStudentStaff(Call &call)
+{
+    if (!call.hasRole(kManagers) && !call.hasRole({"teacher"}))
+        throw ApiError{403, QStringLiteral("This action is unauthorized.")};
+}
+
+// The name of a new parent account: parent_name when sent, else the father's, else the mother's.
+QString admissionParentName(const Json &body, Validator &v)
+{
+    for (const char *key : {"parent_name", "father_name", "mother_name"}) {
+        const QString name = json::text(json::find(body, key)).trimmed();
+        if (!name.isEmpty())
+            return name;
+    }
+    v.add("parent_name", QStringLiteral("The parent name field is required."));
+    return {};
+}
+
+// An edit's parent contact (parent_email, parent_phone) and new password (password) go to the
+// student's parent account; a blank phone or password keeps the stored one.
+void checkStudentParentEdit(const Json &body, Validator &v)
+{
+    const QString phone = json::text(json::find(body, "parent_phone")).trimmed();
+    if (!phone.isEmpty() && !QRegularExpression(QStringLiteral("^[0-9]{10}$")).match(phone).hasMatch())
+        v.add("parent_phone", QStringLiteral("The parent phone must be 10 digits."));
+    const QString password = json::text(json::find(body, "password")).trimmed();
+    if (json::find(body, "password") && password.size() < 6)
+        v.add("password", QStringLiteral("The password must be at least 6 characters."));
+}
+
+void applyStudentParentEdit(Call &call, Collection &staff, const Json &student, const Json &body)
+{
+    const auto parentId = json::wholeNumber(json::find(student, "parent_user_id"));
+    Json *parent = parentId ? staff.find(*parentId, call.schoolId()) : nullptr;
+    if (!parent)
+        return;
+    Json changed = *parent;
+    if (const Json *email = json::find(body, "parent_email"); email && !email->is_null())
+        changed["email"] = qb::ss(json::text(email).trimmed());
+    const QString phone = json::text(json::find(body, "parent_phone")).trimmed();
+    if (!phone.isEmpty())
+        changed["phone"] = qb::ss(phone);
+    staff.update(*parent, changed);
+}
+// ---------------------------------------------------------------------------------------------
 
 // The keys a student record keeps from an admission or an edit.
 const char *const kStudentKeys[] = {"class_id", "roll_no", "date_of_birth", "admission_number", "aadhaar_number",
@@ -266,11 +320,11 @@ QB_SAMPLE_MODULE(admin_users)
     });
 
     m.route("POST", QStringLiteral("/admin/parents"), [&staff, &students, &classes](Call &call) {
-        requireManager(call);
+        requireStudentStaff(call);
         const Json body = call.formOrJsonBody(QStringLiteral("students"));
         Validator v;
         const QString name = textField(body, "student_name", QStringLiteral("student name"), v);
-        const QString parentName = textField(body, "parent_name", QStringLiteral("parent name"), v);
+        const QString parentName = admissionParentName(body, v);
         const QString phone = textField(body, "phone", QStringLiteral("phone"), v);
         if (!phone.isEmpty() && !QRegularExpression(QStringLiteral("^[0-9]{10}$")).match(phone).hasMatch())
             v.add("phone", QStringLiteral("The phone must be 10 digits."));
@@ -292,7 +346,7 @@ QB_SAMPLE_MODULE(admin_users)
     });
 
     m.route("POST", QStringLiteral("/admin/students"), [&staff, &students, &classes](Call &call) {
-        requireManager(call);
+        requireStudentStaff(call);
         const Json body = call.formOrJsonBody(QStringLiteral("students"));
         Validator v;
         const QString name = textField(body, "name", QStringLiteral("name"), v);
@@ -309,8 +363,8 @@ QB_SAMPLE_MODULE(admin_users)
         return ok(Json{{"student_id", stored["id"]}}, QStringLiteral("Student added successfully"), 201);
     });
 
-    const auto updateStudent = [&students, &classes](Call &call) {
-        requireManager(call);
+    const auto updateStudent = [&staff, &students, &classes](Call &call) {
+        requireStudentStaff(call);
         const qint64 id = call.idParam(0, QStringLiteral("Student"));
         Json *record = students.find(id, call.schoolId());
         if (!record)
@@ -323,15 +377,17 @@ QB_SAMPLE_MODULE(admin_users)
         if (json::find(body, "name"))
             changed["name"] = qb::ss(textField(body, "name", QStringLiteral("name"), v));
         fillStudent(call, classes, changed, body, v);
+        checkStudentParentEdit(body, v);
         v.check();
         students.update(*record, changed);
+        applyStudentParentEdit(call, staff, *record, body);
         return ok(*record, QStringLiteral("Student updated successfully"));
     };
     m.route("PUT", QStringLiteral("/admin/students/{}"), updateStudent);
     m.route("POST", QStringLiteral("/admin/students/{}"), updateStudent);
 
     m.route("DELETE", QStringLiteral("/admin/students/{}"), [&students](Call &call) {
-        requireManager(call);
+        requireStudentStaff(call);
         const qint64 id = call.idParam(0, QStringLiteral("Student"));
         if (!students.remove(id, call.schoolId()))
             throw ApiError{404, QStringLiteral("Student not found.")};

@@ -1,6 +1,7 @@
 // The students the workspace form offers: GET "/meta/students", every pupil of the caller's
 // school, or with "?class_id=" those of one class. Parents pick from their own children in the
-// app and are refused here.
+// app and are refused here. For the staff who manage students each row carries its parent's
+// contact, {"parent": {"name", "email", "phone"}}, which their edit form starts from.
 //
 //   class_students.json  [{"id", "name", "class_id", "class_name", "section", "roll_no"}] (shared
 //                        with the attendance module)
@@ -14,12 +15,26 @@ using namespace qb::sample;
 using qb::Json;
 namespace json = qb::json;
 
+void addParentContact(Call &call, Collection &accounts, Json &row)
+{
+    if (!call.hasRole({"admin", "super_admin", "receptionist", "office_executive", "teacher"}))
+        return;
+    const auto parentId = json::wholeNumber(json::find(row, "parent_user_id"));
+    const Json *parent = parentId ? accounts.find(*parentId, call.schoolId()) : nullptr;
+    if (!parent)
+        return;
+    row["parent"] = Json{{"name", json::find(*parent, "name") ? (*parent)["name"] : Json("")},
+                         {"email", json::find(*parent, "email") ? (*parent)["email"] : Json("")},
+                         {"phone", json::find(*parent, "phone") ? (*parent)["phone"] : Json("")}};
+}
+
 } // namespace
 
 QB_SAMPLE_MODULE(form_options)
 {
     Collection &students = m.collection(QStringLiteral("class_students"));
-    m.route("GET", QStringLiteral("/meta/students"), [&students](Call &call) {
+    Collection &accounts = m.collection(QStringLiteral("staff_accounts"));
+    m.route("GET", QStringLiteral("/meta/students"), [&students, &accounts](Call &call) {
         if (call.role() == QLatin1String("parent"))
             throw ApiError{403, QStringLiteral("This action is unauthorized.")};
         const QString wanted = call.query(QStringLiteral("class_id")).trimmed();
@@ -28,6 +43,7 @@ QB_SAMPLE_MODULE(form_options)
             if (!wanted.isEmpty() && json::text(json::find(*row, "class_id")) != wanted)
                 continue;
             rows.push_back(*row);
+            addParentContact(call, accounts, rows.back());
         }
         return ok(std::move(rows));
     });

@@ -1,0 +1,158 @@
+#include "screens/students/teacher_students_rules.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace qb::teacher_students {
+
+namespace {
+
+// The text of key, or none when the row has no value there (null counts as none).
+std::optional<QString> present(const Json &row, std::string_view key)
+{
+    const Json *value = json::find(row, key);
+    if (json::isNone(value))
+        return std::nullopt;
+    return json::text(value);
+}
+
+QString firstTrimmed(const Json &row, std::initializer_list<std::string_view> keys)
+{
+    const Json *value = json::firstOf(row, keys);
+    return value ? json::text(value).trimmed() : QString();
+}
+
+bool isTenDigits(const QString &text)
+{
+    static const QRegularExpression tenDigits(QStringLiteral("^[0-9]{10}$"));
+    return tenDigits.match(text).hasMatch();
+}
+
+} // namespace
+
+Tile tileOf(const Json &row)
+{
+    Tile tile;
+    tile.photo = present(row, "profile_photo_url").value_or(QString()).trimmed();
+    const std::optional<QString> name = present(row, "name");
+    tile.title = name.value_or(QStringLiteral("Student"));
+    tile.letter = name && !name->isEmpty() ? name->left(1).toUpper() : QStringLiteral("S");
+    QStringList parts;
+    if (const auto className = present(row, "class_name"); className && !className->isEmpty())
+        parts << *className;
+    if (const auto section = present(row, "section"); section && !section->isEmpty())
+        parts << QStringLiteral("Section ") + *section;
+    if (const auto roll = present(row, "roll_no"); roll && !roll->isEmpty())
+        parts << QStringLiteral("Roll #") + *roll;
+    tile.subtitle = parts.join(QStringLiteral(" - "));
+    return tile;
+}
+
+std::optional<qint64> classId(const Json &row)
+{
+    const Json *value = json::firstOf(row, {"id", "class_id", "classId"});
+    if (!value)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 id = json::text(value).toLongLong(&ok);
+    return ok ? std::optional<qint64>(id) : std::nullopt;
+}
+
+QString classLabel(const Json &row, qint64 id)
+{
+    const QString name = firstTrimmed(row, {"name", "class_name", "title"});
+    const QString section = firstTrimmed(row, {"section", "class_section", "sec"});
+    if (name.isEmpty() && section.isEmpty())
+        return QStringLiteral("Class #") + QString::number(id);
+    if (section.isEmpty())
+        return name;
+    if (name.isEmpty())
+        return QStringLiteral("Section ") + section;
+    return name + QStringLiteral(" - ") + section;
+}
+
+StudentFields editFieldsOf(const Json &row)
+{
+    const auto text = [&row](std::string_view key) { return present(row, key).value_or(QString()); };
+    StudentFields fields;
+    fields.name = text("name");
+    fields.roll = text("roll_no");
+    fields.admission = json::textOf(row, {"admission_number", "admission_no"});
+    fields.aadhaar = text("aadhaar_number");
+    fields.dateOfBirth = text("date_of_birth").section(QLatin1Char(' '), 0, 0);
+    fields.father = text("father_name");
+    fields.mother = text("mother_name");
+    const Json *parent = json::find(row, "parent");
+    if (parent && parent->is_object()) {
+        fields.email = present(*parent, "email").value_or(QString());
+        fields.phone = present(*parent, "phone").value_or(QString());
+    }
+    return fields;
+}
+
+std::optional<qint64> editClassIdOf(const Json &row)
+{
+    const Json *value = json::firstOf(row, {"class_id", "classId"});
+    if (!value)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 id = json::text(value).toLongLong(&ok);
+    return ok ? std::optional<qint64>(id) : std::nullopt;
+}
+
+Json studentBody(std::optional<qint64> classId, const StudentFields &fields)
+{
+    const auto text = [](const QString &t) { return t.trimmed().toStdString(); };
+    Json body = Json::object();
+    body["class_id"] = classId ? Json(*classId) : Json(nullptr);
+    body["name"] = text(fields.name);
+    body["roll_no"] = text(fields.roll);
+    body["admission_number"] = text(fields.admission);
+    body["aadhaar_number"] = text(fields.aadhaar);
+    body["date_of_birth"] = text(fields.dateOfBirth);
+    body["father_name"] = text(fields.father);
+    body["mother_name"] = text(fields.mother);
+    body["parent_email"] = text(fields.email);
+    body["parent_phone"] = text(fields.phone);
+    if (!fields.password.trimmed().isEmpty())
+        body["password"] = text(fields.password);
+    return body;
+}
+
+QString requiredMessage(const QString &text)
+{
+    return text.trimmed().isEmpty() ? QStringLiteral("Required") : QString();
+}
+
+QString parentNamesMessage(const QString &father, const QString &mother)
+{
+    return father.trimmed().isEmpty() && mother.trimmed().isEmpty() ? QStringLiteral("Father or mother name is required")
+                                                                    : QString();
+}
+
+QString addParentPhoneMessage(const QString &phone)
+{
+    const QString trimmed = phone.trimmed();
+    if (trimmed.isEmpty())
+        return QStringLiteral("Parent phone is required");
+    return isTenDigits(trimmed) ? QString() : QStringLiteral("Enter 10 digit mobile number");
+}
+
+QString editParentPhoneMessage(const QString &phone)
+{
+    const QString trimmed = phone.trimmed();
+    return trimmed.isEmpty() || isTenDigits(trimmed) ? QString() : QStringLiteral("Enter 10 digit mobile number");
+}
+
+QString editPasswordMessage(const QString &password)
+{
+    const QString trimmed = password.trimmed();
+    return !trimmed.isEmpty() && trimmed.size() < 6 ? QStringLiteral("Password must be at least 6 characters") : QString();
+}
+
+QString documentTitleMessage(bool documentChosen, const QString &title)
+{
+    return documentChosen && title.trimmed().isEmpty() ? QStringLiteral("Enter a title for the chosen document") : QString();
+}
+
+} // namespace qb::teacher_students

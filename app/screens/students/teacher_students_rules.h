@@ -1,0 +1,64 @@
+#pragma once
+// The rules of the teacher's students screen that need no widget: what a tile shows, how a class
+// row becomes an entry of the Class field, the fields an edit starts from, the body the add and
+// edit sheets send, and the messages of their checks.
+#include "core/json.h"
+
+#include <QString>
+#include <optional>
+
+namespace qb::teacher_students {
+
+// What a student's tile shows. photo is the trimmed profile photo text (to be resolved against
+// the backend); letter shows in the avatar without one.
+struct Tile
+{
+    QString photo;
+    QString letter;
+    QString title;
+    QString subtitle;
+};
+Tile tileOf(const Json &row);
+
+// A class row's id: the first of id, class_id, classId that is present and not null, read as a
+// whole number; none when none is, or when its text is not a whole number.
+std::optional<qint64> classId(const Json &row);
+// The text naming a class row in the Class field: "<name> - <section>", the name alone, "Section
+// <section>", or "Class #<id>" when both are empty. Only an absent or null value passes on to the
+// next key.
+QString classLabel(const Json &row, qint64 id);
+
+// The entries of the add and edit sheets, as typed.
+struct StudentFields
+{
+    QString name;
+    QString roll;
+    QString admission;
+    QString aadhaar;
+    QString dateOfBirth;
+    QString father;
+    QString mother;
+    QString email;
+    QString phone;
+    QString password;
+};
+
+// What the edit sheet starts with for a student row (the date of birth without its time), and
+// the student's class id (class_id, else classId), none when absent or not a whole number.
+StudentFields editFieldsOf(const Json &row);
+std::optional<qint64> editClassIdOf(const Json &row);
+
+// The body of an add or edit: class_id (a number or null), then the trimmed texts in the order
+// the backend reads them; password only when it is not blank.
+Json studentBody(std::optional<qint64> classId, const StudentFields &fields);
+
+// The checks of the sheets: each gives the message under its field, or an empty text.
+QString requiredMessage(const QString &text);
+QString parentNamesMessage(const QString &father, const QString &mother);
+QString addParentPhoneMessage(const QString &phone);
+QString editParentPhoneMessage(const QString &phone);
+QString editPasswordMessage(const QString &password);
+// A chosen document needs a title, so it is never dropped unsent.
+QString documentTitleMessage(bool documentChosen, const QString &title);
+
+} // namespace qb::teacher_students

@@ -3,6 +3,7 @@
 // profile; a parent who reaches the route is refused by the backend as well. With
 // QB_SCREENSHOTS set the pages are written there (in dark with QB_SCREENSHOTS_DARK).
 #include "context/theme_provider.h"
+#include "core/app_theme.h"
 #include "core/dialogs.h"
 #include "screens/screen_fixture.h"
 #include "screens/students/student_profile_sheet.h"
@@ -14,10 +15,13 @@
 #include "widgets/loading_page.h"
 #include "widgets/record_list_model.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -34,11 +38,23 @@ class TeacherStudentsDemoTest : public QObject
     QByteArray m_oldHome;
     ScreenFixture f;
     QPointer<TeacherStudentsScreen> screen;
+    std::unique_ptr<ThemeProvider> theme;
+
+    // The application's palette and style sheet, as the program sets them.
+    void applyTheme(bool dark)
+    {
+        theme = std::make_unique<ThemeProvider>(dark ? ThemeMode::dark : ThemeMode::light);
+        ThemeProvider::setDarkFlag(dark);
+        const AppThemeData data = dark ? AppTheme::buildDark(QColor::fromRgba(0xFF2563EB))
+                                       : AppTheme::buildLight(QColor::fromRgba(0xFF2563EB));
+        qApp->setPalette(data.toPalette());
+        qApp->setStyleSheet(data.styleSheet());
+    }
 
     TeacherStudentsScreen *openAs(const QString &email, const QString &password)
     {
         f.setUp();
-        ThemeProvider::setDarkFlag(qEnvironmentVariableIsSet("QB_SCREENSHOTS_DARK"));
+        applyTheme(qEnvironmentVariableIsSet("QB_SCREENSHOTS_DARK"));
         ApiConfig::setOverride(m_sample.base(), SampleBackendClient::kClientKey);
         const BackendReply login = m_sample.call("POST", QStringLiteral("/auth/login"),
                                                  Json{{"email", ss(email)}, {"password", ss(password)}});
@@ -111,6 +127,8 @@ private slots:
         Dialogs::reset();
         f.tearDown();
         ThemeProvider::setDarkFlag(false);
+        qApp->setStyleSheet(QString());
+        theme.reset();
     }
 
     void teacherAddsEditsAndOpensAStudent()
@@ -143,6 +161,10 @@ private slots:
         sheet()->findChild<QPushButton *>(QStringLiteral("studentPhotoButton"))->click();
         QTRY_COMPARE(sheet()->findChild<QPushButton *>(QStringLiteral("studentPhotoButton"))->text(), QStringLiteral("kavya.png"));
         shoot(QStringLiteral("add"));
+        if (auto *scroll = sheet()->findChild<QScrollArea *>(QStringLiteral("teacherStudentSheetScroll"))) {
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            shoot(QStringLiteral("add-end"));
+        }
         sheet()->findChild<QPushButton *>(QStringLiteral("teacherStudentSaveButton"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(!sheet(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(loaded() && rowOf(QStringLiteral("Kavya Iyer")) >= 0, 15000);

@@ -149,7 +149,9 @@ void TeacherStudentSheet::build()
     m_class->setObjectName(QStringLiteral("classField"));
     m_class->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_class->setMinimumContentsLength(12);
-    connect(m_class, &QComboBox::activated, this, [this] {
+    connect(m_class, &QComboBox::currentIndexChanged, this, [this] {
+        if (m_fillingClasses)
+            return;
         const QVariant data = m_class->currentData();
         m_classId = data.isValid() ? std::optional<qint64>(data.toLongLong()) : std::nullopt;
     });
@@ -281,6 +283,7 @@ void TeacherStudentSheet::showClasses()
         m_classStack->setCurrentIndex(emptyPage);
         return;
     }
+    m_fillingClasses = true;
     m_class->clear();
     for (const Json &row : m_classes) {
         if (const std::optional<qint64> id = classId(row))
@@ -294,6 +297,7 @@ void TeacherStudentSheet::showClasses()
     }
     m_class->setPlaceholderText(QStringLiteral("Select class"));
     m_class->setCurrentIndex(current);
+    m_fillingClasses = false;
     m_classStack->setCurrentIndex(fieldPage);
 }
 

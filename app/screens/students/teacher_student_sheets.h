@@ -76,6 +76,7 @@ private:
     QString m_documentPath;
     bool m_saving = false;
     bool m_picking = false;
+    bool m_fillingClasses = false;
 
     QStackedWidget *m_classStack = nullptr;
     QComboBox *m_class = nullptr;

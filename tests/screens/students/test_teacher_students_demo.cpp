@@ -147,7 +147,6 @@ private slots:
         auto *box = sheet()->findChild<QComboBox *>(QStringLiteral("classField"));
         QVERIFY(box->count() > 0);
         box->setCurrentIndex(0);
-        emit box->activated(0);
         typeInto(field("studentNameField"), QStringLiteral("Kavya Iyer"));
         typeInto(field("rollNumberField"), QStringLiteral("31"));
         Dialogs::preload(Dialogs::Answer::text(QStringLiteral("2014-08-19")));

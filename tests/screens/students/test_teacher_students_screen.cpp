@@ -145,8 +145,8 @@ class TeacherStudentsScreenTest : public QObject
     {
         auto *box = sheet()->findChild<QComboBox *>(QStringLiteral("classField"));
         QVERIFY(box && box->isVisible());
+        box->setFocus();
         box->setCurrentIndex(index);
-        emit box->activated(index);
     }
 
     void pickDate(const QString &day)

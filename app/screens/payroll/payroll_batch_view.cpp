@@ -53,10 +53,13 @@ void PayrollStatusBadge::changeEvent(QEvent *event)
 void PayrollStatusBadge::restyle()
 {
     const QColor colour = payroll::statusColor(m_word, processDarkFlag());
-    setStyleSheet(QStringLiteral("QLabel#statusBadge { color: %1; background: %2; border-radius: %3px; %4 %5 }")
-                      .arg(cssColor(colour), cssColor(withOpacity(colour, 0.14)))
-                      .arg(Corner::chip)
-                      .arg(cssFont(Type::chip), cssPadding(Inset::chip)));
+    const QString sheet = QStringLiteral("QLabel#statusBadge { color: %1; background: %2; border-radius: %3px; %4 %5 }")
+                              .arg(cssColor(colour), cssColor(withOpacity(colour, 0.14)))
+                              .arg(Corner::chip)
+                              .arg(cssFont(Type::chip), cssPadding(Inset::chip));
+    // Setting a sheet changes the palette again: only a new theme sets it.
+    if (sheet != styleSheet())
+        setStyleSheet(sheet);
 }
 
 // ---- Rows --------------------------------------------------------------------------------------
@@ -180,7 +183,9 @@ PayrollBatchView::PayrollBatchView(PayrollManagementScreenV2 *screen, QWidget *p
 void PayrollBatchView::clear()
 {
     if (m_content) {
+        // Out of the tree at once, deleted once its events are done.
         m_content->hide();
+        m_content->setParent(nullptr);
         m_content->deleteLater();
     }
     m_content = new QWidget(this);
@@ -209,13 +214,11 @@ void PayrollBatchView::rebuild(bool pending, const std::optional<QString> &error
         outer->addStretch(1);
         outer->addLayout(centre);
         outer->addStretch(1);
+        m_content->show();
         return;
     }
 
     auto *inner = new QWidget;
-    auto *scroll = makeCentredColumn(m_content, inner, 1100, 16, Qt::AlignTop);
-    scroll->setObjectName(QStringLiteral("batchScroll"));
-    outer->addWidget(scroll);
     auto *column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -368,6 +371,11 @@ void PayrollBatchView::rebuild(bool pending, const std::optional<QString> &error
         }
     }
     column->addStretch(1);
+    // The column is complete before it goes into its scroll area, so everything in it shows.
+    auto *scroll = makeCentredColumn(m_content, inner, 1100, 16, Qt::AlignTop);
+    scroll->setObjectName(QStringLiteral("batchScroll"));
+    outer->addWidget(scroll);
+    m_content->show();
     showBusy();
 }
 

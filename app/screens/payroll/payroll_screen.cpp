@@ -478,11 +478,13 @@ void PayrollManagementScreenV2::setFace(QWidget *panel)
     while (QLayoutItem *item = layout->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
             widget->hide();
+            widget->setParent(nullptr);
             widget->deleteLater();
         }
         delete item;
     }
     layout->addWidget(panel);
+    panel->show();
     m_faces->setCurrentWidget(m_panel);
 }
 
@@ -565,6 +567,7 @@ void PayrollManagementScreenV2::drawDashboard()
                                      QStringLiteral("Create your first payroll batch to get started"), label, create);
         empty->setObjectName(QStringLiteral("noPayrollBatches"));
         layout->addWidget(empty);
+        empty->show();
         m_listStack->setCurrentIndex(1);
     } else {
         m_rows->setBatches(listed);

@@ -185,7 +185,8 @@ QCoro::Task<> PayrollWizard::generate()
         co_return;
     }
     handle.close();
-    screen->showBatch(json::text(json::find(created, "id")), std::move(created));
+    const QString id = json::text(json::find(created, "id"));
+    screen->showBatch(id, std::move(created));
 }
 
 } // namespace qb

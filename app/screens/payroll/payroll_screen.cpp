@@ -174,6 +174,7 @@ QWidget *PayrollManagementScreenV2::buildDashboard()
             setStyleProperty(b, "variant", QStringLiteral("outlined"));
             setButtonIcon(b, icon, Palette::brand.pick());
             b->setCursor(Qt::PointingHandCursor);
+            b->setFixedHeight(44);
             heading->addWidget(b);
             m_managerButtons << b;
             return b;
@@ -184,7 +185,7 @@ QWidget *PayrollManagementScreenV2::buildDashboard()
             auto *b = new BusyButton(label, inner);
             b->setObjectName(name);
             b->setMinimumWidth(b->fontMetrics().horizontalAdvance(label) + 56);
-            b->setMaximumHeight(42);
+            b->setFixedHeight(44);
             setButtonIcon(b, icon, Palette::onFill.pick());
             heading->addWidget(b);
             m_managerButtons << b;
@@ -200,6 +201,7 @@ QWidget *PayrollManagementScreenV2::buildDashboard()
         create->setObjectName(QStringLiteral("newPayrollButton"));
         setButtonIcon(create, QStringLiteral("plus"), Palette::onFill.pick());
         create->setCursor(Qt::PointingHandCursor);
+        create->setFixedHeight(44);
         connect(create, &QPushButton::clicked, this, &PayrollManagementScreenV2::showCreateWizard);
         heading->addWidget(create);
         m_managerButtons << create;
@@ -214,9 +216,11 @@ QWidget *PayrollManagementScreenV2::buildDashboard()
     m_structuresCard->setObjectName(QStringLiteral("structuresCard"));
     m_pendingCard = new FigureCard(QStringLiteral("Pending Approvals"), kClockIcon, inner);
     m_pendingCard->setObjectName(QStringLiteral("pendingCard"));
-    m_pendingCard->setProperty("accent", true);
-    for (FigureCard *card : {m_totalCard, m_structuresCard, m_pendingCard})
+    m_pendingCard->setColor(Palette::accent.pick());
+    for (FigureCard *card : {m_totalCard, m_structuresCard, m_pendingCard}) {
+        card->setFixedHeight(82);
         cards->addWidget(card, 1);
+    }
     column->addLayout(cards);
 
     m_searchField = makeInputField(inner, QStringLiteral("payrollSearchField"), QStringLiteral("Search Payroll (Doc No / Month)"),

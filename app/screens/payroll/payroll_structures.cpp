@@ -36,6 +36,7 @@ QString textOr(const Json &record, std::string_view key, const QString &fallback
 SalarySetupDialog::SalarySetupDialog(PayrollManagementScreenV2 *screen, const std::vector<Json> &structures) : m_screen(screen)
 {
     setObjectName(QStringLiteral("salarySetupDialog"));
+    setMinimumWidth(720);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 18, 20, 16);
     column->setSpacing(12);

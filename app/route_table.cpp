@@ -16,6 +16,7 @@
 #include "screens/home/home_screen.h"
 #include "screens/library/library_desk_screen.h"
 #include "screens/library/my_library_screen.h"
+#include "screens/payroll/payroll_screen.h"
 #include "screens/session/app_lock_screens.h"
 #include "screens/session/change_password_screen.h"
 #include "screens/session/login_screen.h"
@@ -91,7 +92,7 @@ const std::vector<RouteDefinition> &definitions()
         {"/feedback", withApp("Feedback", [](MyApp &app) { return new FeedbackScreen(app.auth()); })},
         {"/hostel", unavailable("Hostel")},
         {"/timetable", unavailable("Timetable")},
-        {"/payroll", unavailable("Payroll")},
+        {"/payroll", withApp("Payroll", [](MyApp &app) { return new PayrollManagementScreen(app.auth()); })},
         {"/van", unavailable("Transport")},
         {"/books", unavailable("Books")},
         {"/my-library", withApp("My Library", [](MyApp &app) { return new MyLibraryScreen(app.auth()); })},

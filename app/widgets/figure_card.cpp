@@ -40,6 +40,12 @@ void FigureCard::setValue(const QString &value)
     relayout();
 }
 
+void FigureCard::setColor(const QColor &color)
+{
+    m_color = color;
+    update();
+}
+
 QString FigureCard::value() const
 {
     return m_value->text();
@@ -69,7 +75,7 @@ void FigureCard::paintEvent(QPaintEvent *)
     painter.setBrush(Palette::card.pick());
     painter.setPen(QPen(Palette::outline.pick(), 1));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
-    painter.drawPixmap(kPadding, (height() - kIcon) / 2, icons::pixmap(m_icon, Palette::brand.pick(), kIcon));
+    painter.drawPixmap(kPadding, (height() - kIcon) / 2, icons::pixmap(m_icon, m_color.isValid() ? m_color : Palette::brand.pick(), kIcon));
 }
 
 void FigureCard::relayout()

@@ -2,6 +2,7 @@
 // A small card of one figure: a Feather icon at the left, the number over its caption (up to
 // two lines). The library's summaries show their counts in these.
 
+#include <QColor>
 #include <QWidget>
 
 class QLabel;
@@ -18,6 +19,8 @@ public:
     FigureCard(const QString &caption, char32_t icon, QWidget *parent = nullptr);
 
     void setValue(const QString &value);
+    // The icon's colour (the brand colour when invalid).
+    void setColor(const QColor &color);
     QString value() const;
     QString caption() const;
 
@@ -30,6 +33,7 @@ private:
     void relayout();
 
     char32_t m_icon;
+    QColor m_color;
     QLabel *m_value;
     ElidedLabel *m_label;
 };

@@ -150,6 +150,7 @@ ClassMonthBars::ClassMonthBars(std::vector<classdetail::MonthBar> bars, QWidget 
 {
     setObjectName(QStringLiteral("classMonthBars"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(kStripHeight);
 }
 
 QSize ClassMonthBars::sizeHint() const

@@ -303,7 +303,6 @@ QCoro::Task<> showClassPromoteDialog(QPointer<AdminClassesScreen> screen, Json c
     ModalOptions options;
     options.objectName = QStringLiteral("classPromotionScrim");
     options.maxWidth = 640;
-    options.heights = SheetHeights{0.92, 0.5, 0.96};
     const ModalHandle handle = navigator->overlay()->openSheet(sheet, options);
     co_await handle.result();
 }

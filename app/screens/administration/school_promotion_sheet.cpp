@@ -155,14 +155,14 @@ SchoolPromotionSheet::SchoolPromotionSheet(AdminClassesScreen *screen, promotion
                                             + QString::number(promotion::studentCount(row)) + QStringLiteral(" students)"),
                          field);
     }
-    m_panel = new QLabel(content);
+    form->addStretch(1);
+    column->addWidget(makeSheetScroll(content), 1);
+    // The preview's counts stay in sight under the mapping list.
+    m_panel = new QLabel(this);
     m_panel->setObjectName(QStringLiteral("promotionPreviewPanel"));
     m_panel->setWordWrap(true);
     m_panel->hide();
-    form->addSpacing(4);
-    form->addWidget(m_panel);
-    form->addStretch(1);
-    column->addWidget(makeSheetScroll(content), 1);
+    column->addWidget(m_panel);
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("promotionProgress"));
@@ -360,7 +360,6 @@ QCoro::Task<> showPromotionDialog(QPointer<AdminClassesScreen> screen)
     ModalOptions options;
     options.objectName = QStringLiteral("schoolPromotionScrim");
     options.maxWidth = 640;
-    options.heights = SheetHeights{0.9, 0.5, 0.96};
     const ModalHandle handle = navigator->overlay()->openSheet(sheet, options);
     co_await handle.result();
 }

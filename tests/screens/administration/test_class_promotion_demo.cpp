@@ -5,6 +5,7 @@
 // on the classes screen and in the detail sheet. The class promotion sheet is opened on the way.
 // With QB_SCREENSHOTS set the pages are written there (in dark with QB_SCREENSHOTS_DARK).
 #include "context/theme_provider.h"
+#include "core/app_theme.h"
 #include "core/async.h"
 #include "core/dialogs.h"
 #include "screens/administration/admin_classes_list.h"
@@ -22,6 +23,7 @@
 #include "widgets/form_fields.h"
 #include "widgets/loading_page.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -138,7 +140,11 @@ private slots:
     void administratorPromotesTheSchool()
     {
         f.setUp();
-        ThemeProvider::setDarkFlag(qEnvironmentVariableIsSet("QB_SCREENSHOTS_DARK"));
+        const bool dark = qEnvironmentVariableIsSet("QB_SCREENSHOTS_DARK");
+        ThemeProvider::setDarkFlag(dark);
+        const AppThemeData theme = dark ? AppTheme::buildDark(QColor::fromRgba(0xFF2563EB)) : AppTheme::buildLight(QColor::fromRgba(0xFF2563EB));
+        qApp->setPalette(theme.toPalette());
+        qApp->setStyleSheet(theme.styleSheet());
         ApiConfig::setOverride(m_sample.base(), SampleBackendClient::kClientKey);
         const BackendReply login = m_sample.call("POST", QStringLiteral("/auth/login"),
                                                  Json{{"email", "admin@greenfield.example"}, {"password", "Admin@123"}});

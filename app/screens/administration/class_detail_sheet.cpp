@@ -18,6 +18,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
@@ -518,7 +519,15 @@ QCoro::Task<> duplicateClass(QPointer<AdminClassesScreen> screen, Json classMap)
     const QString label = QStringLiteral("New Section");
     const QString yes = QStringLiteral("Duplicate");
     const QString no = QStringLiteral("Cancel");
-    const std::optional<QString> answer = co_await Dialogs::textInput(title, label, QString(), yes, no);
+    QCoro::Task<std::optional<QString>> asking = Dialogs::textInput(title, label, QString(), yes, no);
+    // The question is on screen now (unless a test answered it): its field hints at a section.
+    if (Overlay *layer = overlay(); layer && layer->hasModal()) {
+        if (QWidget *content = layer->modals().last().content()) {
+            if (auto *field = content->findChild<QLineEdit *>(QStringLiteral("dialogInput")))
+                field->setPlaceholderText(QStringLiteral("B"));
+        }
+    }
+    const std::optional<QString> answer = co_await std::move(asking);
     if (!screen)
         co_return;
     const QString section = answer ? trimText(*answer) : QString();

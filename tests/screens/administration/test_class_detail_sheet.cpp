@@ -15,6 +15,7 @@
 #include "widgets/loading_page.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -275,6 +276,20 @@ private slots:
         QCOMPARE(sent->json(), J(R"({"section":"C"})"));
         QCOMPARE(toastText(), QStringLiteral("Class duplicated"));
         QTRY_COMPARE(f.requestsTo(kSections), loads + 1);
+    }
+
+    void theDuplicateQuestionHintsAtASection()
+    {
+        f.backend->on("POST", QStringLiteral("/api/admin/classes/5/duplicate"), CannedReply::json(envelope(J(R"({"id":9})"))));
+        QVERIFY(open());
+        QVERIFY(openDetail(kFullReply));
+        click(sheet()->actionButton(QStringLiteral("Duplicate")));
+        QLineEdit *field = nullptr;
+        QTRY_VERIFY(field = f.find<QLineEdit>(QStringLiteral("dialogInput")));
+        QCOMPARE(field->placeholderText(), QStringLiteral("B"));
+        typeInto(field, QStringLiteral("D"));
+        click(f.find<QPushButton>(QStringLiteral("dialogOk")));
+        QTRY_COMPARE(toastText(), QStringLiteral("Class duplicated"));
     }
 
     void duplicateRefusalAndBlankAnswer()

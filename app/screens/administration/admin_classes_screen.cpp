@@ -9,8 +9,11 @@
 #include "screens/administration/admin_classes_list.h"
 #include "screens/administration/admin_summary.h"
 #include "screens/administration/admin_users_rules.h"
+#include "screens/administration/class_detail_sheet.h"
 #include "screens/administration/class_form_sheets.h"
-#include "screens/unavailable_screen.h"
+#include "screens/administration/class_promotion_sheet.h"
+#include "screens/administration/school_promotion_sheet.h"
+#include "screens/administration/session_management_dialog.h"
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
@@ -282,7 +285,7 @@ void AdminClassesScreen::tapRow(const Json &row)
 {
     const QString id = classes::sectionId(row);
     if (m_selected.isEmpty() || id.isEmpty())
-        openUnavailable(QStringLiteral("Class Details"), QStringLiteral("/admin-class-detail"));
+        launch(showClassDetailSheet(QPointer<AdminClassesScreen>(this), row), QStringLiteral("class detail"));
     else
         toggleSectionSelection(id);
 }
@@ -388,9 +391,9 @@ void AdminClassesScreen::openMenu()
         connect(action, &QAction::triggered, this, std::move(run));
     };
     add(QStringLiteral("Sessions"), QStringLiteral("classesMenuSessions"),
-        [this] { openUnavailable(QStringLiteral("Academic Sessions"), QStringLiteral("/admin-sessions")); });
+        [this] { launch(showSessionActivationDialog(*m_auth), QStringLiteral("academic sessions")); });
     add(QStringLiteral("Promotion"), QStringLiteral("classesMenuPromotion"),
-        [this] { openUnavailable(QStringLiteral("Promotion"), QStringLiteral("/admin-promotion")); });
+        [this] { launch(showPromotionDialog(QPointer<AdminClassesScreen>(this)), QStringLiteral("promotion")); });
     add(QStringLiteral("Default Levels (1st-12th)"), QStringLiteral("classesMenuDefaults"),
         [this] { showDefaultClassesDialog(this); });
     add(QStringLiteral("Refresh"), QStringLiteral("classesMenuRefresh"), [this] { reload(); });
@@ -427,17 +430,11 @@ void AdminClassesScreen::openTileMenu(const Json &row, const QPoint &globalPos)
                                        QStringLiteral("Promote"));
     promote->setObjectName(QStringLiteral("classActionPromote"));
     connect(promote, &QAction::triggered, this,
-            [this] { openUnavailable(QStringLiteral("Class Promotion"), QStringLiteral("/admin-class-promotion")); });
+            [this, row] { launch(showClassPromoteDialog(QPointer<AdminClassesScreen>(this), row), QStringLiteral("class promotion")); });
     QAction *remove = menu->addAction(icons::pixmapByName(QStringLiteral("trash-2"), Palette::error.pick(), 16), QStringLiteral("Delete"));
     remove->setObjectName(QStringLiteral("classActionDelete"));
     connect(remove, &QAction::triggered, this, [this, row] { launch(confirmDeleteClass(row), QStringLiteral("delete class")); });
     menu->popup(globalPos);
-}
-
-void AdminClassesScreen::openUnavailable(const QString &feature, const QString &route)
-{
-    if (Navigator *navigator = Navigator::instance())
-        launch(navigator->pushWidget(new UnavailableScreen(feature), route), QStringLiteral("unavailable page"));
 }
 
 void AdminClassesScreen::openSections()

@@ -4,6 +4,9 @@
 // starts the other class actions: the edit sheet of a section, "Add Class" (a class level), the
 // default levels, and the section management screen (from a level that has no section yet).
 //
+// The menu opens the academic sessions and the school-wide promotion; a tile's "Promote" the
+// promotion of chosen students of that section.
+//
 // A tap on a tile opens the class detail while nothing is ticked and ticks or unticks it
 // otherwise; a press held for about half a second, or Ctrl+click, ticks or unticks it.
 
@@ -85,7 +88,6 @@ private:
     void openMenu();
     void openSortMenu();
     void openTileMenu(const Json &row, const QPoint &globalPos);
-    void openUnavailable(const QString &feature, const QString &route);
     void openSections();
     void holdFired();
 

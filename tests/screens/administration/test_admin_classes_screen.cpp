@@ -11,7 +11,6 @@
 #include "screens/administration/admin_classes_screen.h"
 #include "screens/administration/admin_summary.h"
 #include "screens/home/tab_bodies.h"
-#include "screens/unavailable_screen.h"
 #include "support/environment.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
@@ -132,11 +131,8 @@ class TestAdminClassesScreen : public QObject
     QString selectionText() const { return f.find<QLabel>(QStringLiteral("adminClassesSelectionCount"))->text(); }
     QPushButton *selectAllButton() const { return f.find<QPushButton>(QStringLiteral("adminClassesSelectAll")); }
 
-    bool detailOpened() const
-    {
-        auto *page = qobject_cast<UnavailableScreen *>(f.navigator->currentPage());
-        return page && page->feature() == QLatin1String("Class Details");
-    }
+    bool detailOpened() const { return modalNamed(f.navigator, QStringLiteral("classDetailSheet")).isOpen(); }
+    void closeDetail() const { modalNamed(f.navigator, QStringLiteral("classDetailSheet")).close(); }
 
     QMenu *openTileMenu(const QString &title)
     {
@@ -267,8 +263,8 @@ private slots:
         QVERIFY(open());
         clickTile(QStringLiteral("10th - A"));
         QTRY_VERIFY(detailOpened());
-        f.navigator->pop();
-        QTRY_COMPARE(f.navigator->currentPage(), static_cast<QWidget *>(screen()));
+        closeDetail();
+        QTRY_VERIFY(!detailOpened());
 
         // Ctrl+click ticks, then a plain tap toggles.
         clickTile(QStringLiteral("10th - A"), Qt::ControlModifier);
@@ -278,13 +274,13 @@ private slots:
         clickTile(QStringLiteral("2nd - B"));
         QCOMPARE(screen()->selectedSectionIds(), (QStringList{"5", "7"}));
         QVERIFY(model()->data(model()->index(tileOf(QStringLiteral("2nd - B"))), ClassListModel::SelectedRole).toBool());
-        // A tile without an id opens the detail even now, and Ctrl+click on it does nothing.
+        // A tile without an id is offered to the detail even now, which opens nothing for it;
+        // Ctrl+click on it does nothing.
         clickTile(QStringLiteral("Nursery - Rose"), Qt::ControlModifier);
         QCOMPARE(screen()->selectedSectionIds(), (QStringList{"5", "7"}));
         clickTile(QStringLiteral("Nursery - Rose"));
-        QTRY_VERIFY(detailOpened());
-        f.navigator->pop();
-        QTRY_COMPARE(f.navigator->currentPage(), static_cast<QWidget *>(screen()));
+        QVERIFY(!detailOpened());
+        QCOMPARE(screen()->selectedSectionIds(), (QStringList{"5", "7"}));
         // A tap on a ticked tile's tick unticks it (the menu is not offered while ticked).
         const QRect rect = rowRect(tileOf(QStringLiteral("2nd - B")));
         QTest::mouseClick(screen()->list()->viewport(), Qt::LeftButton, {}, ClassListDelegate::menuRect(rect).center());
@@ -512,16 +508,18 @@ private slots:
     void pagesTheScreenOpens_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::addColumn<QString>("feature"); // empty: the section management route
-        QTest::newRow("a level card") << "card" << "";
-        QTest::newRow("Promote") << "classActionPromote" << "Class Promotion";
-        QTest::newRow("Sessions") << "classesMenuSessions" << "Academic Sessions";
-        QTest::newRow("Promotion") << "classesMenuPromotion" << "Promotion";
+        QTest::addColumn<QString>("feature"); // a route, or the name of the sheet that opens
+        QTest::newRow("a level card") << "card" << "/admin-sections";
+        QTest::newRow("Promote") << "classActionPromote" << "classPromotionSheet";
+        QTest::newRow("Sessions") << "classesMenuSessions" << "/admin-sessions";
+        QTest::newRow("Promotion") << "classesMenuPromotion" << "schoolPromotionSheet";
     }
     void pagesTheScreenOpens()
     {
         QFETCH(QString, how);
         QFETCH(QString, feature);
+        f.backend->on("GET", QStringLiteral("/api/meta/students"), CannedReply::json(envelope(Json::array())));
+        f.backend->on("GET", QStringLiteral("/api/admin/academic-sessions"), CannedReply::json(envelope(Json::array())));
         QVERIFY(open());
         if (how == u"card") {
             clickAt(model()->indexOfLevel(QStringLiteral("9")));
@@ -541,16 +539,21 @@ private slots:
             menu->findChild<QAction *>(how)->trigger();
             menu->close();
         }
-        if (feature.isEmpty()) {
-            QTRY_COMPARE(f.pages().last(), QStringLiteral("/admin-sections"));
+        if (feature.startsWith(u'/')) {
+            QTRY_COMPARE(f.pages().last(), feature);
+            // Coming back does not reload the list.
+            const int loads = f.requestsTo(kSections);
+            f.navigator->pop();
+            QTRY_VERIFY(screen());
+            QCOMPARE(f.requestsTo(kSections), loads);
         } else {
-            QTRY_VERIFY(qobject_cast<UnavailableScreen *>(f.navigator->currentPage()));
-            QCOMPARE(qobject_cast<UnavailableScreen *>(f.navigator->currentPage())->feature(), feature);
+            QTRY_VERIFY(modalNamed(f.navigator, feature).isOpen());
+            // Closing the sheet without preparing does not reload the list.
+            const int loads = f.requestsTo(kSections);
+            modalNamed(f.navigator, feature).close();
+            QTRY_VERIFY(!modalNamed(f.navigator, feature).isOpen());
+            QCOMPARE(f.requestsTo(kSections), loads);
         }
-        // Coming back does not reload the list.
-        f.navigator->pop();
-        QTRY_VERIFY(screen());
-        QCOMPARE(f.requestsTo(kSections), 1);
     }
 };
 

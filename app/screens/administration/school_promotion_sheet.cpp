@@ -1,0 +1,367 @@
+#include "screens/administration/school_promotion_sheet.h"
+
+#include "context/auth_provider.h"
+#include "core/app_theme.h"
+#include "core/async.h"
+#include "core/dialogs.h"
+#include "core/navigator.h"
+#include "platform/platform.h"
+#include "screens/administration/admin_classes_rules.h"
+#include "screens/administration/admin_classes_screen.h"
+#include "screens/administration/admin_users_rules.h"
+#include "screens/administration/inventory_sheet.h"
+#include "services/school_api_service.h"
+#include "widgets/app_feedback.h"
+#include "widgets/form_fields.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qb {
+
+QDate promotionToday()
+{
+    return platform::clock().now().toLocalTime().date();
+}
+
+// ---- The session date fields ----------------------------------------------------------------
+
+SessionDateFields::SessionDateFields(const Json &currentSession, QDate today, QWidget *parent)
+    : QWidget(parent), m_today(today)
+{
+    const promotion::SessionDates proposed = promotion::nextSessionDates(currentSession, today);
+    m_dates = {promotion::dateText(proposed.start), promotion::dateText(proposed.end)};
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    const auto makeField = [this](const QString &name) {
+        auto *field = new QLineEdit(this);
+        field->setObjectName(name);
+        field->setReadOnly(true);
+        field->setCursor(Qt::PointingHandCursor);
+        field->installEventFilter(this);
+        return field;
+    };
+    m_start = makeField(QStringLiteral("sessionStartField"));
+    addLabelledField(column, this, QStringLiteral("Session Start"), m_start);
+    const QString current = json::text(json::find(currentSession, "name"));
+    if (json::text(json::find(currentSession, "status")) == QLatin1String("active")) {
+        auto *hint = new QLabel(QStringLiteral("Current: ") + current, this);
+        hint->setObjectName(QStringLiteral("sessionCurrentHint"));
+        setTextStyle(hint, Type::footnote);
+        column->addWidget(hint);
+    }
+    m_end = makeField(QStringLiteral("sessionEndField"));
+    addLabelledField(column, this, QStringLiteral("Session End"), m_end);
+    m_nameLine = new QLabel(this);
+    m_nameLine->setObjectName(QStringLiteral("sessionNameLine"));
+    setTextStyle(m_nameLine, Type::bodyStrong);
+    column->addWidget(m_nameLine);
+    show();
+}
+
+void SessionDateFields::show()
+{
+    m_start->setText(m_dates.start);
+    m_end->setText(m_dates.end);
+    m_name = promotion::sessionNameOf(m_dates);
+    m_nameLine->setText(QStringLiteral("Session: ") + m_name);
+}
+
+bool SessionDateFields::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_start || watched == m_end) && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        launch(pick(watched == m_start), QStringLiteral("session date"));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QCoro::Task<> SessionDateFields::pick(bool start)
+{
+    QPointer<SessionDateFields> self(this);
+    const QString title = start ? QStringLiteral("Session Start") : QStringLiteral("Session End");
+    const QDate initial = promotion::pickerStart(start ? m_dates.start : m_dates.end, m_today);
+    const std::optional<QDate> picked = co_await Dialogs::pickDate(title, initial, promotion::pickerFirst(), promotion::pickerLast());
+    if (!self || !picked)
+        co_return;
+    m_dates = start ? promotion::afterStartPicked(m_dates, *picked) : promotion::afterEndPicked(m_dates, *picked);
+    show();
+    emit changed();
+}
+
+// ---- The sheet ------------------------------------------------------------------------------
+
+SchoolPromotionSheet::SchoolPromotionSheet(AdminClassesScreen *screen, promotion::JsonList classes, const Json &currentSession)
+    : m_screen(screen)
+{
+    setObjectName(QStringLiteral("schoolPromotionSheet"));
+    setAttribute(Qt::WA_StyledBackground);
+    for (Json &row : classes) {
+        if (promotion::classId(row))
+            m_classes.push_back(std::move(row));
+    }
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 10, 24, 24);
+    column->setSpacing(8);
+    QToolButton *close = addAdminSheetHead(this, QStringLiteral("Prepare Promotion"), QStringLiteral("schoolPromotion"));
+    connect(close, &QToolButton::clicked, this, [this] { Overlay::handleOf(this).close(); });
+
+    auto *content = new QWidget;
+    auto *form = new QVBoxLayout(content);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(8);
+    m_dates = new SessionDateFields(currentSession, promotionToday(), content);
+    connect(m_dates, &SessionDateFields::changed, this, &SchoolPromotionSheet::discardPreview);
+    form->addWidget(m_dates);
+
+    auto *heading = new QLabel(QStringLiteral("Class Mapping"), content);
+    heading->setObjectName(QStringLiteral("classMappingHeading"));
+    setTextStyle(heading, Type::cardTitle);
+    form->addSpacing(6);
+    form->addWidget(heading);
+    for (const Json &row : m_classes) {
+        const qint64 id = *promotion::classId(row);
+        auto *field = new QComboBox(content);
+        field->setObjectName(QStringLiteral("classChoice") + QString::number(id));
+        field->setPlaceholderText(QStringLiteral("Choose next class"));
+        field->addItem(QStringLiteral("Repeat same class"), QString::number(id));
+        field->addItem(QStringLiteral("Graduated"), promotion::kGraduate);
+        for (const Json &other : m_classes) {
+            const qint64 otherId = *promotion::classId(other);
+            if (otherId != id)
+                field->addItem(classes::classDisplayName(other), QString::number(otherId));
+        }
+        field->setCurrentIndex(-1);
+        field->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        field->setMinimumContentsLength(12);
+        connect(field, &QComboBox::activated, this, [this, id, field](int index) {
+            m_choices[id] = field->itemData(index).toString();
+            discardPreview();
+        });
+        m_fields.insert(id, field);
+        addLabelledField(form, content, classes::classDisplayName(row) + QStringLiteral(" (")
+                                            + QString::number(promotion::studentCount(row)) + QStringLiteral(" students)"),
+                         field);
+    }
+    form->addStretch(1);
+    column->addWidget(makeSheetScroll(content), 1);
+    // The preview's counts stay in sight under the mapping list.
+    m_panel = new QLabel(this);
+    m_panel->setObjectName(QStringLiteral("promotionPreviewPanel"));
+    m_panel->setWordWrap(true);
+    m_panel->hide();
+    column->addWidget(m_panel);
+
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("promotionProgress"));
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setMaximumHeight(4);
+    m_progress->hide();
+    column->addWidget(m_progress);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    m_preview = new QPushButton(QStringLiteral("Preview"), this);
+    m_preview->setObjectName(QStringLiteral("promotionPreviewButton"));
+    setStyleProperty(m_preview, "variant", QStringLiteral("outlined"));
+    connect(m_preview, &QPushButton::clicked, this, [this] { launch(previewPromotion(), QStringLiteral("promotion preview")); });
+    m_prepare = new QPushButton(QStringLiteral("Prepare"), this);
+    m_prepare->setObjectName(QStringLiteral("promotionPrepareButton"));
+    connect(m_prepare, &QPushButton::clicked, this, [this] { launch(preparePromotion(), QStringLiteral("promotion run")); });
+    for (QPushButton *button : {m_preview, m_prepare}) {
+        button->setCursor(Qt::PointingHandCursor);
+        button->setMinimumHeight(44);
+        buttons->addWidget(button, 1);
+    }
+    column->addLayout(buttons);
+    setBusy(false);
+}
+
+promotion::Choices SchoolPromotionSheet::choices() const
+{
+    promotion::Choices list;
+    for (const Json &row : m_classes) {
+        const qint64 id = *promotion::classId(row);
+        if (m_choices.contains(id))
+            list.emplace_back(id, m_choices.value(id));
+    }
+    return list;
+}
+
+void SchoolPromotionSheet::discardPreview()
+{
+    // A preview still on its way answers for values that are no longer shown: it is dropped.
+    ++m_generation;
+    m_held.reset();
+    showPreview();
+}
+
+void SchoolPromotionSheet::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_progress->setVisible(busy);
+    m_preview->setEnabled(!busy);
+    m_prepare->setEnabled(!busy && m_held && promotion::blockedCount(*m_held) < 1);
+}
+
+void SchoolPromotionSheet::showPreview()
+{
+    const std::optional<QString> text = m_held ? promotion::panelText(*m_held) : std::nullopt;
+    m_panel->setVisible(text.has_value());
+    if (text) {
+        const QColor colour = promotion::blockedCount(*m_held) < 1 ? Palette::success.pick() : Palette::error.pick();
+        m_panel->setProperty("blocked", promotion::blockedCount(*m_held) >= 1);
+        m_panel->setText(*text);
+        m_panel->setStyleSheet(QStringLiteral("QLabel#promotionPreviewPanel { background: %1; color: %2; border: 1px solid %3; "
+                                              "border-radius: %4px; padding: 10px 12px; %5 }")
+                                   .arg(cssColor(withOpacity(colour, 0.10)), cssColor(colour), cssColor(withOpacity(colour, 0.45)))
+                                   .arg(Corner::field)
+                                   .arg(cssFont(Type::bodyStrong)));
+    }
+    setBusy(m_busy);
+}
+
+QCoro::Task<> SchoolPromotionSheet::previewPromotion()
+{
+    QPointer<SchoolPromotionSheet> self(this);
+    QPointer<AdminClassesScreen> screen = m_screen;
+    const QString name = trimText(m_dates->sessionName());
+    const promotion::DateFields dates = m_dates->dates();
+    if (m_busy || !screen) {
+        emit actionFinished();
+        co_return;
+    }
+    if (name.isEmpty()) {
+        AppFeedback::showMessage(QStringLiteral("Next session name required"));
+        emit actionFinished();
+        co_return;
+    }
+    if (!promotion::datesValid(dates.start, dates.end)) {
+        AppFeedback::showMessage(QStringLiteral("Select a valid session start and end date"));
+        emit actionFinished();
+        co_return;
+    }
+    std::shared_ptr<SchoolApiService> api = screen->api();
+    const QString token = screen->token();
+    const quint64 generation = m_generation;
+    setBusy(true);
+    std::optional<Json> result;
+    std::exception_ptr failure;
+    try {
+        result = co_await api->previewPromotion(token, name, trimText(dates.start), trimText(dates.end),
+                                                promotion::payloadMappings(choices()));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        AppFeedback::showMessage(actionFailureText(failure), true);
+    else if (generation == m_generation)
+        m_held = std::move(result);
+    m_busy = false;
+    showPreview();
+    emit actionFinished();
+}
+
+QCoro::Task<> SchoolPromotionSheet::preparePromotion()
+{
+    QPointer<SchoolPromotionSheet> self(this);
+    if (m_busy) {
+        emit actionFinished();
+        co_return;
+    }
+    if (!m_held || promotion::blockedCount(*m_held) > 0) {
+        AppFeedback::showMessage(QStringLiteral("Preview first and resolve blocked students"));
+        emit actionFinished();
+        co_return;
+    }
+    const QString name = trimText(m_dates->sessionName());
+    const QString title = QStringLiteral("Prepare Promotion");
+    const QString question = promotion::prepareQuestion(*m_held, name);
+    const QString yes = QStringLiteral("Prepare");
+    const QString no = QStringLiteral("Cancel");
+    const bool confirmed = co_await Dialogs::confirm(title, question, yes, no);
+    if (!self)
+        co_return;
+    QPointer<AdminClassesScreen> screen = m_screen;
+    if (!confirmed || !screen || m_busy || !m_held) {
+        emit actionFinished();
+        co_return;
+    }
+    std::shared_ptr<SchoolApiService> api = screen->api();
+    const QString token = screen->token();
+    const promotion::DateFields dates = m_dates->dates();
+    setBusy(true);
+    std::optional<Json> result;
+    std::exception_ptr failure;
+    try {
+        result = co_await api->runPromotion(token, name, trimText(dates.start), trimText(dates.end),
+                                            promotion::payloadMappings(choices()));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    setBusy(false);
+    if (failure) {
+        AppFeedback::showMessage(actionFailureText(failure), true);
+        emit actionFinished();
+        co_return;
+    }
+    if (!m_screen) {
+        emit actionFinished();
+        co_return;
+    }
+    AdminClassesScreen *owner = m_screen;
+    const QString toast = QStringLiteral("Promotion prepared: ") + promotion::promoteCountText(*result) + QStringLiteral(" students");
+    emit actionFinished();
+    Overlay::handleOf(this).close();
+    owner->reload();
+    AppFeedback::showMessage(toast);
+}
+
+QCoro::Task<> showPromotionDialog(QPointer<AdminClassesScreen> screen)
+{
+    if (!screen)
+        co_return;
+    const QString token = screen->token();
+    if (token.isEmpty())
+        co_return;
+    const std::optional<AppUser> &user = screen->auth()->user();
+    const QString schoolId = user ? user->schoolId : QString();
+    std::shared_ptr<SchoolApiService> api = screen->api();
+    JsonList classRows;
+    JsonList sessions;
+    try {
+        classRows = co_await api->getAdminClasses(token, schoolId);
+        sessions = co_await api->getAcademicSessions(token, schoolId);
+    } catch (...) {
+        if (screen)
+            AppFeedback::showMessage(actionFailureText(std::current_exception()), true);
+        co_return;
+    }
+    Navigator *navigator = Navigator::instance();
+    if (!screen || !navigator || !navigator->overlay())
+        co_return;
+    auto *sheet = new SchoolPromotionSheet(screen, std::move(classRows), promotion::currentSession(sessions));
+    ModalOptions options;
+    options.objectName = QStringLiteral("schoolPromotionScrim");
+    options.maxWidth = 640;
+    const ModalHandle handle = navigator->overlay()->openSheet(sheet, options);
+    co_await handle.result();
+}
+
+} // namespace qb

@@ -106,6 +106,8 @@ PaymentHistoryView::PaymentHistoryView(PaymentHistoryInputs inputs, QWidget *par
         auto *pay = new QPushButton(QStringLiteral("Pay Fee"), body);
         pay->setObjectName(QStringLiteral("historyPayFee"));
         pay->setIcon(icons::pixmapByName(QStringLiteral("credit-card"), Palette::onFill.pick(dark), 14));
+        // The small button of the heading.
+        pay->setStyleSheet(QStringLiteral("QPushButton#historyPayFee { %1 %2 }").arg(cssFont(Type::smallStrong), cssPadding(QMargins(12, 5, 12, 5))));
         connect(pay, &QPushButton::clicked, this, [this] {
             if (m_inputs.openPaySheet)
                 m_inputs.openPaySheet();
@@ -215,7 +217,8 @@ QWidget *PaymentHistoryView::buildCard(const fees::HistoryEntry &entry, QWidget 
         column->addWidget(note);
     }
     if (entry.status == fees::HistoryStatus::rejected && !entry.rejectionReason.isEmpty()) {
-        auto *box = makeBox(QStringLiteral("historyReasonBox"), Palette::errorGround.pick(dark), Palette::errorBorder.pick(dark), card);
+        const QColor red = kRejected.pick(dark);
+        auto *box = makeBox(QStringLiteral("historyReasonBox"), withOpacity(red, 0.1), withOpacity(red, 0.3), card);
         auto *lines = new QVBoxLayout(box);
         lines->setContentsMargins(10, 8, 10, 8);
         auto *reason = makeText(QStringLiteral("Reason: ") + entry.rejectionReason, Type::smallMedium, QStringLiteral("historyReason"), box,

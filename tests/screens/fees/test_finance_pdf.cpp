@@ -338,6 +338,8 @@ private slots:
         const pdf::Pages pages = FinancePdf::pages(std::nullopt, QStringLiteral("Greenfield"), tablesOf(records),
                                                    QStringLiteral("Expense Report"), kNow);
         QCOMPARE(pages.count(), 3);
+        if (const QString shots = qEnvironmentVariable("QB_SCREENSHOTS"); !shots.isEmpty())
+            test::writeBytes(QDir(shots).filePath(QStringLiteral("expense_report.pdf")), pdf::writePdf(pages, QStringLiteral("Expense Report")));
         const qreal bottom = pages.pointSize().height() - kMargin;
         int rows = 0;
         for (const pdf::Page &page : pages.pages) {

@@ -502,6 +502,18 @@ private slots:
         QVERIFY(!AppFeedback::currentToast());
     }
 
+    // A file that cannot be opened after saving says so, as the saved-file popup's "Open" does.
+    void failedOpenIsReported()
+    {
+        m_fake.fileOpener->result = false;
+        test::awaitTask(FinancePdf::saveRecord(page(), nullptr, expense(1), QStringLiteral("Expense Bill"), true));
+        const QString path = downloaded(QStringLiteral("Expense_Bill_") + QString::number(kNow.toMSecsSinceEpoch()) + QStringLiteral(".pdf"));
+        QCOMPARE(m_fake.fileOpener->opened, QStringList{path});
+        QCOMPARE(toastText(), QStringLiteral("Unable to open file: Exception: there are some errors when open ") + path);
+        QVERIFY(AppFeedback::currentToast()->property("isError").toBool());
+        QVERIFY(QFile::exists(path));
+    }
+
     // Two documents written at the same millisecond share a name: the second replaces the first.
     void sameNameIsReplaced()
     {

@@ -387,13 +387,18 @@ private slots:
     }
 
     // A written receipt, read back: one A4 page with the school, the title, the labels and the
-    // values as the record holds them.
+    // values as the record holds them, a name in an Indian script included.
     void writtenReceiptReadsBack()
     {
-        const Json record = parsed(R"({"receipt_no": "REC-12", "reference_no": "UPI-412398765432", "student_name": "Anaya Sharma",
-                                       "amount": 2000.0, "paid_at": "2025-01-05 10:20:00"})");
+        const Json record = parsed(R"({"receipt_no": "REC-12", "reference_no": "UPI-412398765432", "student_name": "अनाया शर्मा",
+                                       "admission_number": "GPS-2019-044", "amount": 2000.0, "paid_at": "2025-01-05 10:20:00"})");
         const QString path = test::awaitTask(FinancePdf::writePdf(QString(), QStringLiteral("Greenfield Public School"),
                                                                   {FinancePdf::recordRows(record)}, QStringLiteral("Fee Receipt")));
+        const pdf::Pages pages = FinancePdf::pages(std::nullopt, QString(), {FinancePdf::recordRows(record)}, QStringLiteral("Fee Receipt"), kNow);
+        const pdf::DrawOp *name = glyphs(pages.pages.first(), QStringLiteral("अनाया शर्मा"));
+        QVERIFY(name);
+        QVERIFY2(name->runs.first().rawFont().familyName().contains(QLatin1String("Devanagari")),
+                 qPrintable(name->runs.first().rawFont().familyName()));
         QCOMPARE(path, downloaded(QStringLiteral("Fee_Receipt_") + QString::number(kNow.toMSecsSinceEpoch()) + QStringLiteral(".pdf")));
         const test::PdfFacts facts = test::pdfInfo(path);
         QCOMPARE(facts.pages, 1);
@@ -402,8 +407,11 @@ private slots:
         const QString text = test::pdfText(path);
         for (const QString &expected :
              {QStringLiteral("Greenfield Public School"), QStringLiteral("Fee Receipt"), QStringLiteral("Generated: 2025-01-05 14:03:22.123"),
-              QStringLiteral("Receipt No REC-12"), QStringLiteral("Reference No UPI-412398765432"), QStringLiteral("Anaya Sharma"),
-              QStringLiteral("Amount 2000.0"), QStringLiteral("Paid At 2025-01-05 10:20:00"), QStringLiteral("Logo")})
+              QStringLiteral("Receipt No REC-12"), QStringLiteral("Reference No UPI-412398765432"),
+              QStringLiteral("Admission Number GPS-2019-044"), QStringLiteral("Amount 2000.0"), QStringLiteral("Paid At 2025-01-05 10:20:00"), QStringLiteral("Logo"),
+              // Characters Nimbus Sans lacks come from the Noto fonts, as text (a conjunct's
+              // letters may come back reordered, so only the first word is compared).
+              QStringLiteral("Student Name अनाया")})
             QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" in ") + text));
     }
 

@@ -15,6 +15,7 @@ packages=(
   qcoro-qt6-dev nlohmann-json3-dev libsimdjson-dev libquazip1-qt6-dev qtkeychain-qt6-dev libqrencode-dev
   libzbar-dev
   fonts-inter fonts-noto-core fonts-noto-color-emoji
+  fonts-urw-base35
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   sox libsox-fmt-mp3
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools

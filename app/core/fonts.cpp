@@ -116,4 +116,11 @@ QStringList documentFontFamilies()
     return {kFamily, QStringLiteral("Noto Sans")};
 }
 
+QStringList documentFontFamilies(DocumentTypeface typeface)
+{
+    if (typeface == DocumentTypeface::helvetica)
+        return {QStringLiteral("Nimbus Sans"), QStringLiteral("Noto Sans")};
+    return documentFontFamilies();
+}
+
 } // namespace qb

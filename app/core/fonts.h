@@ -31,4 +31,9 @@ QString loadAppFonts(const QStringList &folders = appFontFolders());
 // what Inter lacks. Qt still falls back per glyph to the other Noto fonts (Indian scripts, ₹).
 QStringList documentFontFamilies();
 
+// A typeface a document may ask for in place of the documents' own. helvetica is Nimbus Sans
+// (Debian fonts-urw-base35), which has Helvetica's metrics, with the same Noto fallback.
+enum class DocumentTypeface { standard, helvetica };
+QStringList documentFontFamilies(DocumentTypeface typeface);
+
 } // namespace qb

@@ -3,6 +3,7 @@
 // QR image that the backend serves); who sees which student's fees; payment requests and their
 // refusals.
 #include "core/json.h"
+#include "screens/fees/payment_history_rules.h"
 #include "support/sample_backend_client.h"
 
 #include <QImage>
@@ -70,6 +71,45 @@ private slots:
         QVERIFY(withUpi);
         QVERIFY(!image.isEmpty());
         const BackendReply file = m_backend.fetch(image);
+        QCOMPARE(file.status, 200);
+        QVERIFY(!QImage::fromData(file.bytes).isNull());
+    }
+
+    // The demo child's history holds an approved request matched by payment id, one matched by
+    // UTR, a pending and a rejected one, and a payment made at the office; the school's logo is
+    // stored as a relative URL that the file route serves.
+    void demoChildHasAHistoryOfEveryKind()
+    {
+        const BackendReply r = m_backend.call("GET", QStringLiteral("/fees/students/1001"), nullptr, token("parent"));
+        QVERIFY(r.succeeded());
+        const Json reply = r.data();
+        qb::fees::JsonList payments(reply["payments"].begin(), reply["payments"].end());
+        qb::fees::JsonList requests(reply["payment_requests"].begin(), reply["payment_requests"].end());
+        bool byId = false, byUtr = false;
+        for (const Json &request : requests) {
+            if (json::text(json::find(request, "status")) != QLatin1String("approved"))
+                continue;
+            const QString utr = json::text(json::find(request, "transaction_id"));
+            for (const Json &payment : payments) {
+                if (json::find(request, "payment_id") && request["payment_id"] == payment["id"])
+                    byId = true;
+                else if (!json::find(request, "payment_id") && json::text(json::find(payment, "reference_no")).contains(utr))
+                    byUtr = true;
+            }
+        }
+        QVERIFY(byId);
+        QVERIFY(byUtr);
+        QStringList statuses;
+        for (const qb::fees::HistoryEntry &entry : qb::fees::buildPaymentHistory(payments, requests, reply["student"]))
+            statuses << qb::fees::historyStatusLabel(entry.status);
+        QCOMPARE(statuses, (QStringList{"COMPLETED / APPROVED", "REJECTED", "COMPLETED / APPROVED", "PENDING VERIFICATION",
+                                        "COMPLETED / APPROVED"}));
+
+        const BackendReply login = m_backend.call("POST", QStringLiteral("/auth/login"),
+                                                  Json{{"email", "rajesh.sharma@greenfield.example"}, {"password", "Parent@123"}});
+        const QString logo = json::text(json::find(login.data()["user"], "school_logo_url"));
+        QVERIFY2(logo.startsWith(QLatin1Char('/')), qPrintable(logo));
+        const BackendReply file = m_backend.fetch(logo);
         QCOMPARE(file.status, 200);
         QVERIFY(!QImage::fromData(file.bytes).isNull());
     }

@@ -8,6 +8,7 @@
 #include "core/navigator.h"
 #include "screens/fees/fee_rules.h"
 #include "screens/fees/pay_fee_sheet.h"
+#include "screens/fees/payment_history_view.h"
 #include "screens/unavailable_screen.h"
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
@@ -442,10 +443,17 @@ QWidget *FeesScreen::buildFeeStructure()
 
 QWidget *FeesScreen::buildHistory()
 {
-    const QString feature = QStringLiteral("Payment History");
-    auto *panel = new ServerState(feature, UnavailableScreen::messageFor(feature), kClockIcon);
-    panel->setObjectName(QStringLiteral("feeHistoryUnavailable"));
-    return panel;
+    PaymentHistoryInputs inputs;
+    inputs.auth = m_auth;
+    inputs.payments = m_view.payments;
+    inputs.paymentRequests = m_view.paymentRequests;
+    inputs.student = m_view.student;
+    inputs.hasPaymentOptions = !m_view.paymentOptions.empty();
+    inputs.due = m_view.due;
+    inputs.reload = [this] { reload(); };
+    inputs.openPaySheet = [this] { openPaymentOptions(m_view.student, m_view.paymentOptions, m_view.due, m_view.feeItems); };
+    inputs.makePayButton = [this] { return buildPayButton(); };
+    return new PaymentHistoryView(std::move(inputs));
 }
 
 void FeesScreen::selectTab(Tab tab)

@@ -33,7 +33,7 @@ const QImage &referenceDevice()
 QFont fontFor(const TextStyle &style)
 {
     QFont font;
-    font.setFamilies(documentFontFamilies());
+    font.setFamilies(documentFontFamilies(style.typeface));
     font.setPointSizeF(style.size);
     font.setWeight(style.bold ? QFont::Bold : QFont::Normal);
     font.setItalic(style.italic);

@@ -20,6 +20,8 @@
 // A long document is best built, laid out and written on a worker (QtConcurrent::run): blocks
 // and pages hold no widgets, only one thread may use a block at a time.
 
+#include "core/fonts.h"
+
 #include <QColor>
 #include <QGlyphRun>
 #include <QImage>
@@ -46,6 +48,7 @@ struct TextStyle
     bool italic = false;
     QColor color = Qt::black;
     qreal letterSpacing = 0;   // points added between characters
+    DocumentTypeface typeface = DocumentTypeface::standard;
 };
 
 // Horizontal placement of text lines inside their block.

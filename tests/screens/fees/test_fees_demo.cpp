@@ -3,13 +3,15 @@
 // submits; the toast confirms it, the screen reloads on "Payment History" and the backend holds
 // the pending request. With QB_SCREENSHOTS set to a folder, the fee view and the pay sheet with
 // a QR image, with a generated code and in custom mode are also written there (in dark with
-// QB_SCREENSHOTS_DARK set).
+// QB_SCREENSHOTS_DARK set), and so is the payment history. The parent also opens the history and
+// shares a receipt: the PDF carries the school's logo and name, and opens from the popup.
 #include "context/theme_provider.h"
 #include "core/app_theme.h"
 #include "screens/fees/fees_screen.h"
 #include "screens/fees/pay_fee_sheet.h"
 #include "screens/screen_fixture.h"
 #include "services/api_config.h"
+#include "support/pdf_tools.h"
 #include "support/sample_backend_client.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
@@ -25,6 +27,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace qb;
@@ -48,6 +51,8 @@ class FeesDemoTest : public QObject
 
     SampleBackendClient m_sample;
     ScreenFixture f;
+    QTemporaryDir m_home;
+    QByteArray m_oldHome;
 
     FeesScreen *openAsParent(QSize size = QSize(1000, 760))
     {
@@ -107,8 +112,56 @@ private slots:
         QString error;
         QVERIFY2(m_sample.start({}, &error), qPrintable(error));
         AppFeedback::setToastDuration(600000);
+        // Receipts go into a Downloads folder of our own.
+        QVERIFY(m_home.isValid());
+        m_oldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(m_home.path()));
     }
-    void cleanupTestCase() { ApiConfig::setOverride({}, {}); }
+    void cleanupTestCase()
+    {
+        ApiConfig::setOverride({}, {});
+        qputenv("HOME", m_oldHome);
+    }
+
+    // The demo family's history: the approved requests matched to their payments (by payment id
+    // and by UTR), the pending and the rejected request, then the payment made at the office.
+    // Sharing the first receipt writes it with the school's logo; the popup opens it.
+    void parentSharesAReceipt()
+    {
+        QVERIFY(openAsParent(QSize(1000, 900)));
+        auto *tabs = f.find<QTabBar>(QStringLiteral("feeTabs"));
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QList<QWidget *> cards = f.find<QWidget>(QStringLiteral("paymentHistory"))->findChildren<QWidget *>(QStringLiteral("historyCard"));
+        QStringList statuses;
+        for (QWidget *card : cards)
+            statuses << card->findChild<QLabel *>(QStringLiteral("historyStatus"))->text() + QStringLiteral(" ")
+                            + card->findChild<ElidedLabel *>(QStringLiteral("historyTitle"))->text();
+        QCOMPARE(statuses, (QStringList{QStringLiteral("COMPLETED / APPROVED Tuition Fee (Jul - Sep)"),
+                                        QStringLiteral("REJECTED Paid by Father via PhonePe"),
+                                        QStringLiteral("COMPLETED / APPROVED Tuition Fee (Apr - Jun)"),
+                                        QStringLiteral("PENDING VERIFICATION For: Annual Day Costume (Rs 600)"),
+                                        QStringLiteral("COMPLETED / APPROVED Library Fee")}));
+
+        click(cards.first()->findChild<QPushButton *>(QStringLiteral("historyShareReceipt")));
+        QTRY_VERIFY_WITH_TIMEOUT(modalNamed(f.navigator, QStringLiteral("fileSavedContent")).isValid(), 20000);
+        QWidget *popup = modalNamed(f.navigator, QStringLiteral("fileSavedContent")).content();
+        QCOMPARE(popup->findChild<QLabel *>(QStringLiteral("fileSavedTitle"))->text(), QStringLiteral("Fee Receipt Saved"));
+        const QString name = popup->findChild<ElidedLabel *>(QStringLiteral("fileSavedName"))->text();
+        const QString path = QDir::toNativeSeparators(QDir(m_home.path()).filePath(QStringLiteral("Downloads/Quillbury/") + name));
+        const QString text = pdfText(path);
+        for (const QString &expected : {QStringLiteral("Greenfield Public School"), QStringLiteral("Fee Receipt"),
+                                        QStringLiteral("Receipt No GPS-RC-0232"), QStringLiteral("Reference No UPI-412398765432"),
+                                        QStringLiteral("Student Name Aarav Sharma"), QStringLiteral("Amount 2000")})
+            QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" in ") + text));
+        QVERIFY2(!text.contains(QStringLiteral("Logo")), "the school's logo is drawn");
+        if (!qEnvironmentVariableIsEmpty("QB_SCREENSHOTS"))
+            QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), path,
+                                                           QDir(qEnvironmentVariable("QB_SCREENSHOTS")).filePath(QStringLiteral("fee_receipt"))});
+
+        click(popup->findChild<QPushButton *>(QStringLiteral("fileSavedOpen")));
+        QTRY_COMPARE(f.fake.fileOpener->opened, QStringList{path});
+        f.tearDown();
+    }
 
     void parentPaysOneItem()
     {
@@ -173,6 +226,13 @@ private slots:
         typeInto(sheet()->findChild<QLineEdit *>(QStringLiteral("payFeeAmountField")), QStringLiteral("1,500.75"));
         sheet()->findChild<QScrollArea *>(QStringLiteral("payFeeScroll"))->verticalScrollBar()->setValue(0);
         shoot(QStringLiteral("fees_sheet_custom"));
+        sheet()->handle().close();
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet(), 15000);
+        auto *tabs = f.find<QTabBar>(QStringLiteral("feeTabs"));
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        shoot(QStringLiteral("fees_history"));
+        f.find<QScrollArea>(QStringLiteral("paymentHistory"))->verticalScrollBar()->setValue(10000);
+        shoot(QStringLiteral("fees_history_end"));
         f.tearDown();
         ThemeProvider::setDarkFlag(false);
         qApp->setStyleSheet(QString());

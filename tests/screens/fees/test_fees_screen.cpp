@@ -507,7 +507,7 @@ private slots:
         QTRY_COMPARE(screen->page()->state(), LoadingPage::State::content);
         QCOMPARE(screen->currentTab(), FeesScreen::Tab::paymentHistory);
         QCOMPARE(f.find<QTabBar>(QStringLiteral("feeTabs"))->currentIndex(), 1);
-        QVERIFY(f.find<QWidget>(QStringLiteral("feeHistoryUnavailable"))->isVisible());
+        QVERIFY(f.find<QWidget>(QStringLiteral("paymentHistory"))->isVisible());
     }
 
     void aSupersededLoadIsNeverShown()

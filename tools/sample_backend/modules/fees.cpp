@@ -13,7 +13,7 @@
 // office switched off are listed with "is_active": false, as the office keeps them.
 //
 //   fee_items.json             [{"student_id", "label", "amount", "paid_amount", "paid", "due_date"}, ...]
-//   fee_payments.json          [{"student_id", "amount", "payment_date", "payment_mode", "receipt_number"}, ...]
+//   fee_payments.json          [{"student_id", "title", "amount", "paid_at", "payment_mode", "receipt_no", "reference_no"}, ...]
 //   fee_payment_requests.json  [{"student_id", "amount", "transaction_id", "status", ...}, ...]
 //   fee_payment_options.json   [{"title", "upi_id", "qr_image_url", "is_active"}, ...]
 

@@ -25,6 +25,7 @@ namespace {
 constexpr int kMapperWidth = 600;
 constexpr double kMapperHeight = 0.7;
 constexpr int kProgressWidth = 360;
+constexpr int kSelectorWidth = 250;
 const QString kMask = QStringLiteral("••••••");
 
 QLabel *makeLabel(const QString &text, const TextStyle &style, QWidget *parent, const QString &name)
@@ -84,13 +85,17 @@ ColumnMapperDialog::ColumnMapperDialog(const ImportSheet &sheet, QList<ImportTar
         card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: %3px; }")
                                 .arg(card->objectName(), cssColor(cardColor))
                                 .arg(Corner::button));
-        auto *cardLayout = new QVBoxLayout(card);
-        cardLayout->setContentsMargins(12, 10, 12, 10);
-        cardLayout->setSpacing(4);
+        // The column and its example on the left, its field on the right: one line per column.
+        auto *cardLayout = new QHBoxLayout(card);
+        cardLayout->setContentsMargins(12, 8, 12, 8);
+        cardLayout->setSpacing(12);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        cardLayout->addLayout(texts, 1);
         auto *title = new ElidedLabel(QStringLiteral("Excel Column: ") + header, card);
         title->setObjectName(QStringLiteral("columnMapperHeader%1").arg(column));
         title->setFont(Type::bodyStrong.font());
-        cardLayout->addWidget(title);
+        texts->addWidget(title);
         QString example = QStringLiteral("No data");
         if (column < firstRow.size())
             example = firstRow.at(column).trimmed();
@@ -100,10 +105,11 @@ ColumnMapperDialog::ColumnMapperDialog(const ImportSheet &sheet, QList<ImportTar
         data->setObjectName(QStringLiteral("columnMapperExample%1").arg(column));
         data->setFont(Type::small.font());
         data->setColor(Palette::secondaryText.pick());
-        cardLayout->addWidget(data);
+        texts->addWidget(data);
 
         auto *selector = new QComboBox(card);
         selector->setObjectName(QStringLiteral("columnMapperField%1").arg(column));
+        selector->setFixedWidth(kSelectorWidth);
         selector->addItem(QStringLiteral("-- Ignore --"), QString());
         selector->setItemData(0, Palette::error.pick(), Qt::ForegroundRole);
         int current = -1;
@@ -134,7 +140,7 @@ ColumnMapperDialog::ColumnMapperDialog(const ImportSheet &sheet, QList<ImportTar
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("columnMapperCancel"));
     setStyleProperty(cancel, "variant", QStringLiteral("text"));
-    auto *confirm = new QPushButton(QStringLiteral("Confirm & Import"), this);
+    auto *confirm = new QPushButton(QStringLiteral("Confirm && Import"), this);
     confirm->setObjectName(QStringLiteral("columnMapperConfirm"));
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);

@@ -125,7 +125,50 @@ QString parseClassSection(const QString &text)
     return {};
 }
 
-const Json *findClassSmartly(const std::vector<Json> &classes, const Json &row)
+namespace {
+
+// What the passes compare of one class row, worked out once per import.
+struct ClassKeys
+{
+    const Json *row = nullptr;
+    QString label;           // adminImportKey of the label
+    QString plain;           // adminImportKey of the name
+    QString level;           // level of the name
+    QString ownSection;      // section of name + section
+    QStringList labelWords;  // words of the label key
+};
+
+std::vector<ClassKeys> classKeys(const std::vector<Json> &classes)
+{
+    std::vector<ClassKeys> keys;
+    keys.reserve(classes.size());
+    for (const Json &c : classes) {
+        const QString name = nameOf(c);
+        ClassKeys k;
+        k.row = &c;
+        k.label = adminImportKey(adminImportClassLabel(c));
+        k.plain = adminImportKey(name);
+        k.level = parseClassLevel(name);
+        k.ownSection = parseClassSection(name + u' ' + json::textOf(c, {"section"}));
+        k.labelWords = classWords(k.label);
+        keys.push_back(std::move(k));
+    }
+    return keys;
+}
+
+// Whether inner appears in outer as a run of whole words.
+bool containsWords(const QStringList &outer, const QStringList &inner)
+{
+    if (inner.isEmpty() || inner.size() > outer.size() || (inner.size() == 1 && inner.first().isEmpty()))
+        return false;
+    for (qsizetype start = 0; start + inner.size() <= outer.size(); ++start) {
+        if (std::equal(inner.cbegin(), inner.cend(), outer.cbegin() + start))
+            return true;
+    }
+    return false;
+}
+
+const Json *findClass(const std::vector<ClassKeys> &classes, const Json &row)
 {
     const QString classText = firstText(row, {"class_name", "class", "class_section", "standard"});
     const QString sectionText = firstText(row, {"section", "sec"});
@@ -134,10 +177,9 @@ const Json *findClassSmartly(const std::vector<Json> &classes, const Json &row)
     const QString key = adminImportKey(classText);
     const QString keyWithSection = sectionText.isEmpty() ? key : adminImportKey(classText + u' ' + sectionText);
 
-    for (const Json &c : classes) {
-        const QString label = adminImportKey(adminImportClassLabel(c));
-        if (label == key || label == keyWithSection)
-            return &c;
+    for (const ClassKeys &c : classes) {
+        if (c.label == key || c.label == keyWithSection)
+            return c.row;
     }
 
     const QString wantedLevel = parseClassLevel(classText);
@@ -145,55 +187,46 @@ const Json *findClassSmartly(const std::vector<Json> &classes, const Json &row)
     if (wantedSection.isEmpty() && !sectionText.isEmpty())
         wantedSection = parseClassSection(sectionText);
     if (!wantedLevel.isEmpty()) {
-        for (const Json &c : classes) {
-            const QString name = nameOf(c);
-            if (parseClassLevel(name) != wantedLevel)
-                continue;
-            const QString own = parseClassSection(name + u' ' + json::textOf(c, {"section"}));
-            if (own == wantedSection)
-                return &c;
+        for (const ClassKeys &c : classes) {
+            if (c.level == wantedLevel && c.ownSection == wantedSection)
+                return c.row;
         }
         if (wantedSection.isEmpty()) {
-            for (const Json &c : classes) {
-                if (parseClassLevel(nameOf(c)) == wantedLevel)
-                    return &c;
+            for (const ClassKeys &c : classes) {
+                if (c.level == wantedLevel)
+                    return c.row;
             }
         }
     }
 
     // Loose pass: whole words only, and never a class of another level than the text names.
     const QStringList keyWords = classWords(key);
-    const auto containsWords = [](const QStringList &outer, const QStringList &inner) {
-        if (inner.isEmpty() || inner.size() > outer.size() || (inner.size() == 1 && inner.first().isEmpty()))
-            return false;
-        for (qsizetype start = 0; start + inner.size() <= outer.size(); ++start) {
-            if (std::equal(inner.cbegin(), inner.cend(), outer.cbegin() + start))
-                return true;
-        }
-        return false;
-    };
-    for (const Json &c : classes) {
-        const QString name = nameOf(c);
-        if (!wantedLevel.isEmpty() && parseClassLevel(name) != wantedLevel)
+    for (const ClassKeys &c : classes) {
+        if (!wantedLevel.isEmpty() && c.level != wantedLevel)
             continue;
-        const QString label = adminImportKey(adminImportClassLabel(c));
-        const QString plain = adminImportKey(name);
-        if (label == key || plain == key)
-            return &c;
-        const QStringList labelWords = classWords(label);
-        if (containsWords(labelWords, keyWords) || containsWords(keyWords, labelWords))
-            return &c;
+        if (c.label == key || c.plain == key)
+            return c.row;
+        if (containsWords(c.labelWords, keyWords) || containsWords(keyWords, c.labelWords))
+            return c.row;
     }
     return nullptr;
+}
+
+} // namespace
+
+const Json *findClassSmartly(const std::vector<Json> &classes, const Json &row)
+{
+    return findClass(classKeys(classes), row);
 }
 
 std::vector<Json> normalizeImportPayload(const std::vector<Json> &rows, const std::vector<Json> &classes)
 {
     std::vector<Json> out;
     out.reserve(rows.size());
+    const std::vector<ClassKeys> keys = classKeys(classes);
     for (const Json &row : rows) {
         Json copy = row;
-        const Json *match = findClassSmartly(classes, row);
+        const Json *match = findClass(keys, row);
         const QString classText = firstText(row, {"class_name", "class", "class_section", "standard"});
         if (match) {
             const std::optional<qint64> id = adminImportClassId(*match);

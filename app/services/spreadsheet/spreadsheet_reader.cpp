@@ -162,7 +162,9 @@ class Xml
 public:
     Xml(const QByteArray &bytes, const QString &part) : m_part(part)
     {
-        m_reader.addData(decodeUtf8Strict(bytes));
+        // Checked as strict UTF-8 first; the reader then decodes the same bytes itself.
+        decodeUtf8Strict(bytes);
+        m_reader.addData(bytes);
     }
 
     QXmlStreamReader::TokenType next()
@@ -180,9 +182,10 @@ public:
     {
         return m_reader.tokenType() == QXmlStreamReader::StartElement && m_reader.name() == local;
     }
-    QString attribute(QStringView local) const
+    QString attribute(QStringView local) const { return attributeOf(m_reader.attributes(), local); }
+    static QString attributeOf(const QXmlStreamAttributes &attributes, QStringView local)
     {
-        for (const QXmlStreamAttribute &a : m_reader.attributes()) {
+        for (const QXmlStreamAttribute &a : attributes) {
             if (a.name() == local)
                 return a.value().toString();
         }
@@ -330,10 +333,11 @@ struct SheetContext
     bool date1904 = false;
 };
 
-QString cellValue(Xml &xml, const SheetContext &context, const SheetReadOptions &options)
+QString cellValue(Xml &xml, const QXmlStreamAttributes &attributes, const SheetContext &context,
+                  const SheetReadOptions &options)
 {
-    const QString type = xml.attribute(u"t");
-    const QString style = xml.attribute(u"s");
+    const QString type = Xml::attributeOf(attributes, u"t");
+    const QString style = Xml::attributeOf(attributes, u"s");
     QString value;
     bool haveValue = false;
     QString all;
@@ -405,9 +409,10 @@ SheetRows readSheet(const QByteArray &bytes, const QString &part, const SheetCon
             const auto token = xml.next();
             if (token == QXmlStreamReader::StartElement) {
                 if (depth == 1 && xml.isStart(u"c")) {
-                    const std::optional<int> column = columnIndex(xml.attribute(u"r"));
+                    const QXmlStreamAttributes attributes = xml.reader().attributes();
+                    const std::optional<int> column = columnIndex(Xml::attributeOf(attributes, u"r"));
                     // The cell's value is read (and its element consumed) in any case.
-                    QString value = cellValue(xml, context, options);
+                    QString value = cellValue(xml, attributes, context, options);
                     if (column)
                         cells[*column] = std::move(value);
                 } else {

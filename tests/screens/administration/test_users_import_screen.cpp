@@ -275,8 +275,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(toastText(), toast, 10000);
         QVERIFY(!modal(QStringLiteral("importProgressDialog")));
         QCOMPARE(importsTo(QStringLiteral("/api/admin/students/import")).size(), 0);
-        if (!toast.startsWith(u"Excel"))
+        if (!toast.startsWith(u"Excel")) {
+            QVERIFY(!modal(QStringLiteral("columnMapperDialog")));
             QCOMPARE(importsTo(QStringLiteral("/api/school/custom-fields")).size(), 0);
+        }
     }
 
     // The mapper shows each column with its first value (passwords masked) and its field;

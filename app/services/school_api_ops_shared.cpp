@@ -170,7 +170,7 @@ private:
 
 } // namespace
 
-QCoro::Task<JsonList> SchoolApiService::getAllTeacherStudents(QString token, bool failWhenNoneLoaded)
+QCoro::Task<JsonList> SchoolApiService::getAllTeacherStudents(QString token, bool failWhenNoneLoaded, bool failOnAnyFailure)
 {
     SchoolApiService self(m_client);
 
@@ -185,6 +185,8 @@ QCoro::Task<JsonList> SchoolApiService::getAllTeacherStudents(QString token, boo
         try {
             classes = co_await self.getClasses(token);
         } catch (...) {
+            if (failOnAnyFailure)
+                throw;
             classes.clear();
         }
     }
@@ -192,12 +194,15 @@ QCoro::Task<JsonList> SchoolApiService::getAllTeacherStudents(QString token, boo
     // A student request that fails counts as no students; the strict form fails when none of
     // them succeeded, with the last failure.
     bool anyLoaded = false;
+    bool anyFailed = false;
     std::exception_ptr lastFailure;
     JsonList everyone;
     try {
         everyone = co_await self.getTeacherStudents(token);
         anyLoaded = true;
     } catch (...) {
+        if (failOnAnyFailure)
+            throw;
         lastFailure = std::current_exception();
         everyone.clear();
     }
@@ -220,13 +225,15 @@ QCoro::Task<JsonList> SchoolApiService::getAllTeacherStudents(QString token, boo
                 rows = co_await std::move(task);
                 anyLoaded = true;
             } catch (...) {
+                // The rest of the batch is still awaited before a strict gathering fails.
+                anyFailed = true;
                 lastFailure = std::current_exception();
                 rows.clear();
             }
             merged.enter(std::move(rows));
         }
     }
-    if (failWhenNoneLoaded && !anyLoaded && lastFailure)
+    if ((failWhenNoneLoaded && !anyLoaded && lastFailure) || (failOnAnyFailure && anyFailed))
         std::rethrow_exception(lastFailure);
     co_return merged.take();
 }

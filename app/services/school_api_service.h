@@ -56,8 +56,10 @@ public:
     QCoro::Task<JsonList> getContentClasses(QString token);
     QCoro::Task<JsonList> getTeacherStudents(QString token, std::optional<qint64> classId = std::nullopt);
     // The students of every class. A failed student request counts as no students; with
-    // failWhenNoneLoaded the gathering fails when none of its student requests succeeded.
-    QCoro::Task<JsonList> getAllTeacherStudents(QString token, bool failWhenNoneLoaded = false);
+    // failWhenNoneLoaded the gathering fails when none of its student requests succeeded; with
+    // failOnAnyFailure it fails at the first failed request (an export must not be partial).
+    QCoro::Task<JsonList> getAllTeacherStudents(QString token, bool failWhenNoneLoaded = false,
+                                                bool failOnAnyFailure = false);
     QCoro::Task<JsonList> getSubjects(QString token, std::optional<qint64> classId = std::nullopt);
     QCoro::Task<JsonList> getAdminUsers(QString token, QString role = {});
     // The request of a school to join (no token): the form's fields as multipart text fields in

@@ -11,7 +11,9 @@
 #include "screens/administration/staff_form_sheet.h"
 #include "screens/administration/student_form_sheet.h"
 #include "screens/students/student_profile_sheet.h"
-#include "screens/unavailable_screen.h"
+#include "screens/administration/users_export.h"
+#include "screens/administration/users_import_flow.h"
+#include "screens/administration/users_import_help.h"
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
 #include "widgets/action_card_view.h"
@@ -128,7 +130,9 @@ AdminUsersScreen::AdminUsersScreen(AuthProvider &auth, QString initialRole, bool
     });
     auto *info = new QAction(QStringLiteral("Info"), this);
     info->setObjectName(QStringLiteral("adminUsersInfo"));
-    connect(info, &QAction::triggered, this, [this] { openUnavailable(QStringLiteral("Management Help"), QStringLiteral("/admin-users-info")); });
+    connect(info, &QAction::triggered, this, [this] {
+        launch(showManagementInfo(this, isStudentRows()), QStringLiteral("management help"));
+    });
     topBar->addAction(info, QStringLiteral("info"));
 
     // Tool row.
@@ -145,8 +149,10 @@ AdminUsersScreen::AdminUsersScreen(AuthProvider &auth, QString initialRole, bool
     auto *exporter = toolButton(QStringLiteral("Export Excel"), QStringLiteral("adminUsersExport"), QStringLiteral("download"));
     auto *refresh = toolButton(QStringLiteral("Refresh"), QStringLiteral("adminUsersRefresh"), QStringLiteral("refresh-cw"));
     tools->addStretch(1);
-    connect(import, &QPushButton::clicked, this, [this] { openUnavailable(QStringLiteral("Import with Excel"), QStringLiteral("/admin-users-import")); });
-    connect(exporter, &QPushButton::clicked, this, [this] { openUnavailable(QStringLiteral("Export Excel"), QStringLiteral("/admin-users-export")); });
+    m_importButton = import;
+    m_exportButton = exporter;
+    connect(import, &QPushButton::clicked, this, [this] { launch(runImport(), QStringLiteral("users import")); });
+    connect(exporter, &QPushButton::clicked, this, [this] { launch(runExport(), QStringLiteral("users export")); });
     connect(refresh, &QPushButton::clicked, this, &AdminUsersScreen::reload);
 
     // Role chips (staff mode).
@@ -369,13 +375,32 @@ void AdminUsersScreen::setSortKey(const QString &key)
     redraw();
 }
 
-void AdminUsersScreen::openUnavailable(const QString &feature, const QString &route)
+QCoro::Task<> AdminUsersScreen::runImport()
 {
-    Navigator *navigator = Navigator::instance();
-    if (!navigator)
-        return;
-    auto *page = new UnavailableScreen(feature);
-    launch(navigator->pushWidget(page, route), QStringLiteral("unavailable page"));
+    // One import at a time: the button stays off until its flow has ended.
+    QPointer<AdminUsersScreen> self(this);
+    QPointer<QPushButton> button = m_importButton;
+    button->setEnabled(false);
+    const QString token = m_auth->accessToken().value_or(QString());
+    std::function<void()> reloadList = [self] {
+        if (self)
+            self->reload();
+    };
+    std::shared_ptr<SchoolApiService> api = m_api;
+    co_await importWithExcel(this, api, token, isStudentRows(), std::move(reloadList));
+    if (button)
+        button->setEnabled(true);
+}
+
+QCoro::Task<> AdminUsersScreen::runExport()
+{
+    QPointer<QPushButton> button = m_exportButton;
+    button->setEnabled(false);
+    const QString token = m_auth->accessToken().value_or(QString());
+    std::shared_ptr<SchoolApiService> api = m_api;
+    co_await exportCurrentData(this, api, token, isStudentRows());
+    if (button)
+        button->setEnabled(true);
 }
 
 void AdminUsersScreen::openRow(int row)

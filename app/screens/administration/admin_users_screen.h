@@ -68,7 +68,9 @@ private:
     void showActions(int row, const QPoint &globalPos);
     void openSortMenu();
     void setSortKey(const QString &key);
-    void openUnavailable(const QString &feature, const QString &route);
+    // "Add with Excel" and "Export Excel", each with its button off while it runs.
+    QCoro::Task<> runImport();
+    QCoro::Task<> runExport();
     void openRow(int row);
     void editRow(const Json &row);
     void addAccount();
@@ -96,6 +98,8 @@ private:
     QLineEdit *m_search = nullptr;
     QToolButton *m_sortButton = nullptr;
     QPushButton *m_addButton = nullptr;
+    QPushButton *m_importButton = nullptr;
+    QPushButton *m_exportButton = nullptr;
     QHash<QString, QPushButton *> m_chips;
 };
 

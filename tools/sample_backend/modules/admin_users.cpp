@@ -16,6 +16,9 @@
 //   DELETE /admin/students/{id}             removes a student
 //   (teachers may add, edit and remove students as well)
 //   GET    /school/custom-fields            the school's extra student fields
+//   POST   /admin/users/import              {"rows": [staff rows]} creates the accounts
+//   POST   /admin/students/import           {"rows": [student rows]} creates the students and parents;
+//                                           both answer {"imported", "skipped", "errors": ["Row N: ..."]}
 //   GET    /school/social-categories        {"data": [texts]}
 //   POST   /students/{id}/documents         a document (title, file) of a student (also teachers)
 //
@@ -246,6 +249,162 @@ QString bodyMethod(const Json &body)
     return json::text(json::find(body, "_method")).trimmed().toUpper();
 }
 
+
+// ---- Spreadsheet imports ------------------------------------------------------------------
+// A row without a name, or whose phone an account already has (or an earlier row of the same
+// import), is skipped with its reason; so is a staff row of an unknown role.
+
+QString rowText(const Json &row, const char *key)
+{
+    return json::text(json::find(row, key)).trimmed();
+}
+
+bool phoneTaken(Collection &accounts, qint64 schoolId, const QString &phone)
+{
+    for (const Json *account : accounts.records(schoolId)) {
+        if (json::text(json::find(*account, "phone")).trimmed() == phone)
+            return true;
+    }
+    return false;
+}
+
+Json importRows(Call &call)
+{
+    const Json body = call.jsonBody();
+    const Json *rows = json::find(body, "rows");
+    if (!rows || !rows->is_array()) {
+        Validator v;
+        v.add("rows", QStringLiteral("The rows field must be an array."));
+        v.check();
+    }
+    return *rows;
+}
+
+Json importAnswer(int imported, int skipped, Json errors)
+{
+    return Json{{"imported", imported}, {"skipped", skipped}, {"errors", std::move(errors)}};
+}
+
+void registerImportRoutes(ModuleSetup &m, Collection &staff, Collection &students, Collection &classes)
+{
+    m.route("POST", QStringLiteral("/admin/users/import"), [&staff, &classes](Call &call) {
+        requireManager(call);
+        const Json rows = importRows(call);
+        int imported = 0;
+        int skipped = 0;
+        Json errors = Json::array();
+        const auto skip = [&](size_t index, const QString &reason) {
+            ++skipped;
+            errors.push_back(qb::ss(QStringLiteral("Row %1: ").arg(index + 1) + reason));
+        };
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const Json &row = rows[i];
+            const QString name = rowText(row, "name");
+            const QString phone = rowText(row, "phone");
+            const QString role = rowText(row, "role").toLower();
+            if (name.isEmpty()) {
+                skip(i, QStringLiteral("the name is missing."));
+                continue;
+            }
+            if (!kStaffRoles.contains(role)) {
+                skip(i, QStringLiteral("the role \"%1\" is not a staff role.").arg(role));
+                continue;
+            }
+            if (role == QLatin1String("admin") && call.hasRole({"receptionist", "office_executive"})) {
+                skip(i, QStringLiteral("you are not allowed to create administrator accounts."));
+                continue;
+            }
+            if (!phone.isEmpty() && phoneTaken(staff, call.schoolId(), phone)) {
+                skip(i, QStringLiteral("the phone %1 is already taken.").arg(phone));
+                continue;
+            }
+            Json account = Json::object();
+            account["role"] = qb::ss(role);
+            account["name"] = qb::ss(name);
+            account["phone"] = qb::ss(phone);
+            for (const char *key : kStaffTexts)
+                account[key] = qb::ss(rowText(row, key));
+            const QString gender = rowText(row, "gender").toLower();
+            account["gender"] = gender.isEmpty() ? Json(nullptr) : Json(qb::ss(gender));
+            account["can_access_fees"] = flagValue(json::find(row, "can_access_fees"));
+            account["can_access_payroll"] = false;
+            staff.insert(account, call.schoolId());
+            ++imported;
+        }
+        Q_UNUSED(classes);
+        return ok(importAnswer(imported, skipped, std::move(errors)), QStringLiteral("Import finished"));
+    });
+
+    m.route("POST", QStringLiteral("/admin/students/import"), [&staff, &students, &classes](Call &call) {
+        requireManager(call);
+        const Json rows = importRows(call);
+        int imported = 0;
+        int skipped = 0;
+        Json errors = Json::array();
+        const auto skip = [&](size_t index, const QString &reason) {
+            ++skipped;
+            errors.push_back(qb::ss(QStringLiteral("Row %1: ").arg(index + 1) + reason));
+        };
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const Json &row = rows[i];
+            const QString name = rowText(row, "name");
+            const QString phone = rowText(row, "parent_phone");
+            if (name.isEmpty()) {
+                skip(i, QStringLiteral("the name is missing."));
+                continue;
+            }
+            if (!phone.isEmpty() && phoneTaken(staff, call.schoolId(), phone)) {
+                skip(i, QStringLiteral("the phone %1 is already taken.").arg(phone));
+                continue;
+            }
+            Json student = Json::object();
+            student["name"] = qb::ss(name);
+            student["roll_no"] = qb::ss(rowText(row, "roll_number"));
+            for (const char *key : kStudentKeys) {
+                if (std::string_view(key) == "class_id" || std::string_view(key) == "roll_no")
+                    continue;
+                if (const Json *value = json::find(row, key); value && value->is_string())
+                    student[key] = *value;
+            }
+            const auto classId = json::wholeNumber(json::find(row, "class_id"));
+            const Json *klass = classId ? classes.find(*classId, call.schoolId()) : nullptr;
+            if (klass) {
+                student["class_id"] = *classId;
+                student["class_name"] = json::find(*klass, "class_name") ? (*klass)["class_name"] : (*klass)["name"];
+                student["section"] = json::find(*klass, "section") ? (*klass)["section"] : Json("");
+            } else {
+                student["class_id"] = nullptr;
+                student["class_name"] = qb::ss(rowText(row, "class_name"));
+                student["section"] = "";
+            }
+            Json custom = Json::object();
+            for (auto it = row.begin(); it != row.end(); ++it) {
+                if (QString::fromStdString(it.key()).toLower().startsWith(QLatin1String("cust-")))
+                    custom[it.key()] = it.value();
+            }
+            if (!custom.empty())
+                student["custom_attributes"] = custom;
+            if (!phone.isEmpty()) {
+                Json parent = Json::object();
+                parent["role"] = "parent";
+                QString parentName = rowText(row, "parent_name");
+                if (parentName.isEmpty())
+                    parentName = rowText(row, "father_name");
+                if (parentName.isEmpty())
+                    parentName = rowText(row, "mother_name");
+                parent["name"] = qb::ss(parentName.isEmpty() ? QStringLiteral("Parent of ") + name : parentName);
+                parent["email"] = qb::ss(rowText(row, "parent_email"));
+                parent["phone"] = qb::ss(phone);
+                const Json &storedParent = staff.insert(parent, call.schoolId());
+                student["parent_user_id"] = storedParent["id"];
+            }
+            students.insert(student, call.schoolId());
+            ++imported;
+        }
+        return ok(importAnswer(imported, skipped, std::move(errors)), QStringLiteral("Import finished"));
+    });
+}
+
 } // namespace
 
 QB_SAMPLE_MODULE(admin_users)
@@ -255,6 +414,7 @@ QB_SAMPLE_MODULE(admin_users)
     Collection &classes = m.collection(QStringLiteral("classes"));
     Collection &fields = m.collection(QStringLiteral("custom_fields"));
     Collection &documents = m.collection(QStringLiteral("student_documents"));
+    registerImportRoutes(m, staff, students, classes);
 
     m.route("GET", QStringLiteral("/admin/users"), [&staff](Call &call) {
         const QString role = call.query(QStringLiteral("role")).trimmed();

@@ -1,0 +1,88 @@
+#pragma once
+// Reading spreadsheets into rows of texts: CSV text (RFC 4180) and XLSX workbooks (a ZIP archive
+// of SpreadsheetML parts, read directly with QXmlStreamReader). Every import of the app reads its
+// files here; the points where importers differ are the fields of SheetReadOptions.
+//
+// Files are refused above a size limit, archive entries above another, text that is not valid
+// UTF-8 fails the read (Qt's decoder would quietly put U+FFFD in place of bad bytes), and an XML
+// part with a document type declaration is refused, so no entity is ever resolved.
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <stdexcept>
+
+namespace qb::spreadsheet {
+
+// A read that failed: the file system, the size limits, the text decoding, the ZIP archive or
+// the XML. text() reads well after a caller's prefix ("Import failed: ...").
+class SheetReadError : public std::runtime_error
+{
+public:
+    explicit SheetReadError(const QString &text) : std::runtime_error(text.toStdString()) {}
+    QString text() const { return QString::fromUtf8(what()); }
+};
+
+using SheetRow = QStringList;
+using SheetRows = QList<SheetRow>;
+
+struct SheetReadOptions
+{
+    enum class SheetEntry {
+        // Exactly "xl/worksheets/sheet1.xml"; a workbook without it has no rows.
+        sheet1Only,
+        // The first archive entry, in archive order, whose name starts with
+        // "xl/worksheets/sheet"; "xl/worksheets/sheet1.xml" when there is none.
+        firstSheetEntry,
+    };
+    enum class TextOf {
+        // Every text node below the element, joined.
+        allText,
+        // The text of every element named t below the element, joined.
+        tElements,
+    };
+
+    qint64 maxFileBytes = 20LL * 1024 * 1024;
+    // Largest uncompressed archive entry that is read.
+    qint64 maxEntryBytes = 100LL * 1024 * 1024;
+    SheetEntry sheet = SheetEntry::sheet1Only;
+    TextOf sharedStringText = TextOf::allText;
+    TextOf inlineText = TextOf::allText;
+    // A cell's value is the first v element among its direct children only (else at any depth).
+    bool valueDirectChildOnly = false;
+    // CSV cells are trimmed (else kept as they are).
+    bool trimCsvCells = false;
+    // XLSX rows whose cells are all blank after trimming are dropped (else they count).
+    bool dropBlankXlsxRows = false;
+    // Number cells whose style is a date format read as yyyy-MM-dd (else their stored form).
+    bool datesAsIso = true;
+};
+
+// Reads the file at path: a name ending in ".xlsx" (any case) as a workbook, anything else as
+// CSV text.
+SheetRows readSheetFile(const QString &path, const SheetReadOptions &options = {});
+SheetRows readCsv(const QByteArray &bytes, const SheetReadOptions &options = {});
+SheetRows readXlsx(const QByteArray &bytes, const SheetReadOptions &options = {});
+
+// Strict UTF-8: a leading byte-order mark is dropped, any malformed sequence fails the read.
+QString decodeUtf8Strict(const QByteArray &bytes);
+
+// The column index (from 0) of a cell reference such as "B7" or "aa12": its leading letters,
+// read in base 26 with A = 1 … Z = 26, minus 1. None when it has no leading letter.
+std::optional<int> columnIndex(QStringView reference);
+// The letters of a column index (0 gives "A", 26 gives "AA").
+QString columnLetters(int index);
+
+// The day of a serial day number: the 1900 system counts 1 as 1900-01-01 and keeps the
+// nonexistent 29 February 1900 as day 60; the 1904 system counts 0 as 1904-01-01. The time of
+// day (the fraction) is dropped. Invalid for day 60 of 1900, and before the first day.
+QDate serialDay(double serial, bool date1904);
+
+// An archive of the given entries, in order (tests and writers of workbooks).
+QByteArray writeZip(const QList<QPair<QString, QByteArray>> &entries);
+
+} // namespace qb::spreadsheet

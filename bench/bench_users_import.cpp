@@ -1,0 +1,124 @@
+// The staff and student import over a 5,000-row sheet: reading it as CSV and as an XLSX
+// workbook (shared strings, as office programs write them), then the automatic mapping, the
+// rows to send and the class matching against 60 classes.
+// Run in a Release build: bench/bench_users_import
+
+#include "screens/administration/class_matching.h"
+#include "screens/administration/users_import_rules.h"
+#include "services/spreadsheet/spreadsheet_reader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QStringList>
+
+using namespace qb;
+using namespace qb::spreadsheet;
+
+namespace {
+
+constexpr int kRows = 5'000;
+
+const QStringList kHeaders = {"Class Name",    "Student Name", "Roll Number", "Admission Number", "Aadhaar Number",
+                              "Date of Birth", "Father Name",  "Mother Name", "Mobile",           "Parent Email"};
+
+QStringList rowCells(int i)
+{
+    static const char *const classes[] = {"Class 10 - A", "10th B", "X-C", "UKG", "Nursery Rose", "Class 1", "5th A", "Grade 7"};
+    return {QString::fromLatin1(classes[i % 8]),
+            QStringLiteral("Student %1").arg(i),
+            QString::number(i % 60 + 1),
+            QStringLiteral("ADM-%1").arg(i),
+            QStringLiteral("1234%1").arg(10000000 + i),
+            QStringLiteral("2015-04-10"),
+            QStringLiteral("Father %1").arg(i),
+            QStringLiteral("Mother %1").arg(i),
+            QString::number(9000000000LL + i),
+            QStringLiteral("parent%1@example.com").arg(i)};
+}
+
+const QByteArray &csvBytes()
+{
+    static const QByteArray bytes = [] {
+        QString text = QStringLiteral("Class Name,Student Name,Roll Number,Admission Number,Aadhaar Number,Date of Birth,"
+                                      "Father Name,Mother Name,Mobile,Parent Email\n");
+        for (int i = 0; i < kRows; ++i)
+            text += u'"' + rowCells(i).join(QStringLiteral("\",\"")) + QStringLiteral("\"\r\n");
+        return text.toUtf8();
+    }();
+    return bytes;
+}
+
+QByteArray escaped(const QString &text)
+{
+    return text.toHtmlEscaped().toUtf8();
+}
+
+const QByteArray &xlsxBytes()
+{
+    static const QByteArray bytes = [] {
+        QByteArray shared;
+        QByteArray sheet;
+        int count = 0;
+        const auto addRow = [&](int r, const QStringList &cells) {
+            sheet += "<row r=\"" + QByteArray::number(r) + "\">";
+            for (int c = 0; c < cells.size(); ++c) {
+                shared += "<si><t>" + escaped(cells.at(c)) + "</t></si>";
+                sheet += "<c r=\"" + columnLetters(c).toLatin1() + QByteArray::number(r) + "\" t=\"s\"><v>" +
+                         QByteArray::number(count++) + "</v></c>";
+            }
+            sheet += "</row>";
+        };
+        addRow(1, kHeaders);
+        for (int i = 0; i < kRows; ++i)
+            addRow(i + 2, rowCells(i));
+        const QByteArray ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+        return writeZip({{"xl/sharedStrings.xml", "<sst xmlns=\"" + ns + "\">" + shared + "</sst>"},
+                         {"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + ns + "\"><sheetData>" + sheet + "</sheetData></worksheet>"}});
+    }();
+    return bytes;
+}
+
+std::vector<Json> sixtyClasses()
+{
+    std::vector<Json> classes;
+    const QStringList levels = {"Nursery", "LKG", "UKG", "Class 1", "Class 2", "Class 3", "Class 4", "Class 5", "Class 6",
+                                "Class 7", "Class 8", "Class 9", "Class 10", "Class 11", "Class 12"};
+    qint64 id = 1;
+    for (const QString &level : levels) {
+        for (const char *section : {"A", "B", "C", "D"})
+            classes.push_back(Json{{"id", id++}, {"name", ss(level)}, {"section", section}});
+    }
+    return classes;
+}
+
+void readCsv5000(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readCsv(csvBytes()));
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(readCsv5000)->Unit(benchmark::kMillisecond);
+
+void readXlsx5000(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readXlsx(xlsxBytes()));
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(readXlsx5000)->Unit(benchmark::kMillisecond);
+
+void mapAndMatch5000(benchmark::State &state)
+{
+    const SheetRows rows = readCsv(csvBytes());
+    const std::vector<Json> classes = sixtyClasses();
+    for (auto _ : state) {
+        const ImportSheet sheet = findImportSheet(rows);
+        const QList<ImportTarget> targets = importTargets(true, {}, sheet.headers);
+        const std::vector<Json> payload = importPayloadRows(sheet, automaticMapping(sheet.headers, targets));
+        benchmark::DoNotOptimize(normalizeImportPayload(payload, classes));
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(mapAndMatch5000)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,300 @@
+// Reading CSV text and XLSX workbooks into rows: RFC 4180 quoting and line ends, strict UTF-8,
+// the workbook's cell references, shared and inline strings, date styles in both date systems,
+// and the files that must fail (not UTF-8, not a workbook, too large, a document type).
+#include "support/environment.h"
+#include "services/spreadsheet/csv_writer.h"
+#include "services/spreadsheet/spreadsheet_reader.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace qb::spreadsheet;
+
+using Entries = QList<QPair<QString, QByteArray>>;
+
+namespace {
+
+const QByteArray kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+
+QByteArray sheetXml(const QByteArray &rows)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"" + kMain + "\"><sheetData>" + rows +
+           "</sheetData></worksheet>";
+}
+
+QByteArray sharedXml(const QByteArray &items)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"" + kMain + "\">" + items + "</sst>";
+}
+
+QByteArray stylesXml(const QByteArray &numFmts, const QByteArray &xfs)
+{
+    return "<styleSheet xmlns=\"" + kMain + "\"><numFmts>" + numFmts + "</numFmts><cellStyleXfs><xf numFmtId=\"14\"/></cellStyleXfs><cellXfs>" +
+           xfs + "</cellXfs></styleSheet>";
+}
+
+QByteArray tenStrings()
+{
+    QByteArray items;
+    for (int i = 0; i < 10; ++i)
+        items += "<si><t> s" + QByteArray::number(i) + " </t></si>";
+    return sharedXml(items);
+}
+
+} // namespace
+
+
+class SpreadsheetReaderTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void csvRows_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("trim");
+        QTest::addColumn<SheetRows>("rows");
+        QTest::newRow("quoted comma and empty field") << QByteArray("a,\"b,c\",,d") << false << SheetRows{{"a", "b,c", "", "d"}};
+        QTest::newRow("trailing comma") << QByteArray("x,") << false << SheetRows{{"x", ""}};
+        QTest::newRow("empty line is one empty cell") << QByteArray("a\n\nb\n") << false << SheetRows{{"a"}, {""}, {"b"}};
+        QTest::newRow("doubled quote is one quote") << QByteArray("\"say \"\"hi\"\"\",x") << false
+                                                    << SheetRows{{"say \"hi\"", "x"}};
+        QTest::newRow("quoted cell spans lines") << QByteArray("\"line one\nline two\",x\r\nnext,y\r\n") << false
+                                                 << SheetRows{{"line one\nline two", "x"}, {"next", "y"}};
+        QTest::newRow("LF") << QByteArray("a,b\nc,d\n") << false << SheetRows{{"a", "b"}, {"c", "d"}};
+        QTest::newRow("CRLF") << QByteArray("a,b\r\nc,d\r\n") << false << SheetRows{{"a", "b"}, {"c", "d"}};
+        QTest::newRow("lone CR") << QByteArray("a,b\rc,d\r") << false << SheetRows{{"a", "b"}, {"c", "d"}};
+        QTest::newRow("no final line end") << QByteArray("a\nb") << false << SheetRows{{"a"}, {"b"}};
+        QTest::newRow("empty file") << QByteArray() << false << SheetRows{};
+        QTest::newRow("quoted empty cell at the end") << QByteArray("a,\"\"") << false << SheetRows{{"a", ""}};
+        QTest::newRow("cells are kept as they are") << QByteArray(" a , b ") << false << SheetRows{{" a ", " b "}};
+        QTest::newRow("cells trimmed on request") << QByteArray(" a , \"5\"\"\" ") << true << SheetRows{{"a", "5\""}};
+        QTest::newRow("byte-order mark dropped") << QByteArray("\xEF\xBB\xBFname,class\n") << false
+                                                 << SheetRows{{"name", "class"}};
+        QTest::newRow("UTF-8 text") << QByteArray("Jos\xC3\xA9,\xE2\x82\xB9") << false
+                                    << SheetRows{{QString::fromUtf8("Jos\xC3\xA9"), QString::fromUtf8("\xE2\x82\xB9")}};
+    }
+    void csvRows()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, trim);
+        QFETCH(SheetRows, rows);
+        SheetReadOptions options;
+        options.trimCsvCells = trim;
+        QCOMPARE(readCsv(bytes, options), rows);
+    }
+
+    // What the export writes reads back unchanged, quotes, commas and line breaks included.
+    void writtenCsvReadsBack()
+    {
+        const SheetRows rows{{"name", "note"}, {"O'Neil \"Jr\"", "a, b\nc"}, {"", "x"}};
+        QString text = csvLine(rows.at(0), false);
+        for (qsizetype i = 1; i < rows.size(); ++i)
+            text += csvLine(rows.at(i), true);
+        QCOMPARE(readCsv(text.toUtf8()), rows);
+    }
+
+    void refusedFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("latin-1 csv") << "people.csv" << QByteArray("name,city\nJos\xE9,Pune\n") << "The file is not UTF-8 text.";
+        QTest::newRow("binary xls") << "old.xls" << QByteArray::fromHex("D0CF11E0A1B11AE1000000000000000000000000000000003E000300FEFF0900")
+                                    << "The file is not UTF-8 text.";
+        QTest::newRow("xlsx that is no archive") << "book.xlsx" << QByteArray("name,class\n")
+                                                 << "The file is not a valid XLSX workbook (not a ZIP archive).";
+        QTest::newRow("csv over the limit") << "big.csv" << QByteArray(2048, 'a') << "The file is larger than 0 MB.";
+    }
+    void refusedFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        SheetReadOptions options;
+        if (name.startsWith(u"big"))
+            options.maxFileBytes = 1024;
+        try {
+            readSheetFile(path, options);
+            QFAIL("the read should fail");
+        } catch (const SheetReadError &e) {
+            QCOMPARE(e.text(), error);
+        }
+    }
+
+    void missingFileFails()
+    {
+        QVERIFY_THROWS_EXCEPTION(SheetReadError, readSheetFile(QStringLiteral("/nonexistent/folder/x.csv")));
+    }
+
+    void xlsxRows_data()
+    {
+        QTest::addColumn<Entries>("entries");
+        QTest::addColumn<bool>("bookRules");
+        QTest::addColumn<SheetRows>("rows");
+        QTest::newRow("column letters and gaps")
+            << Entries{{"xl/worksheets/sheet1.xml",
+                        sheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c><c r=\"C1\"><v>3</v></c></row>"
+                                 "<row r=\"2\"><c r=\"AA2\"><v>z</v></c></row>")}}
+            << false << SheetRows{{"a", "", "3"}, {QStringList(26, QString()) << "z"}};
+        QTest::newRow("repeated cell: the later wins")
+            << Entries{{"xl/worksheets/sheet1.xml", sheetXml("<row><c r=\"B1\"><v>1</v></c><c r=\"b1\"><v>2</v></c></row>")}}
+            << false << SheetRows{{"", "2"}};
+        QTest::newRow("cell without reference skipped, number kept as stored")
+            << Entries{{"xl/worksheets/sheet1.xml", sheetXml("<row><c><v>9</v></c><c r=\"A1\"><v>4.5E-2</v></c></row>")}}
+            << false << SheetRows{{"4.5E-2"}};
+        QTest::newRow("shared strings in and out of range")
+            << Entries{{"xl/sharedStrings.xml", tenStrings()},
+                       {"xl/worksheets/sheet1.xml",
+                        sheetXml("<row><c r=\"A1\" t=\"s\"><v>3</v></c><c r=\"B1\" t=\"s\"><v>99</v></c></row>")}}
+            << false << SheetRows{{"s3", "99"}};
+        QTest::newRow("shared string with runs and phonetic text")
+            << Entries{{"xl/sharedStrings.xml", sharedXml("<si><r><t>Ka</t></r><r><t>vya</t></r><rPh><t>K</t></rPh></si>")},
+                       {"xl/worksheets/sheet1.xml", sheetXml("<row><c r=\"A1\" t=\"s\"><v>0</v></c></row>")}}
+            << false << SheetRows{{"KavyaK"}};
+        QTest::newRow("inline runs joined")
+            << Entries{{"xl/worksheets/sheet1.xml",
+                        sheetXml("<row><c r=\"A1\" t=\"inlineStr\"><is><r><t>Hel</t></r><r><t>lo</t></r></is></c></row>")}}
+            << false << SheetRows{{"Hello"}};
+        QTest::newRow("prefixed names")
+            << Entries{{"xl/worksheets/sheet1.xml",
+                        "<x:worksheet xmlns:x=\"" + kMain + "\"><x:sheetData><x:row><x:c r=\"B3\"><x:v>5</x:v></x:c></x:row>"
+                        "</x:sheetData></x:worksheet>"}}
+            << false << SheetRows{{"", "5"}};
+        QTest::newRow("row without cells skipped, blank row kept")
+            << Entries{{"xl/worksheets/sheet1.xml",
+                        sheetXml("<row r=\"1\"/><row r=\"2\"><c r=\"A2\"><v> </v></c></row><row r=\"3\"><c r=\"A3\"><v>x</v></c></row>")}}
+            << false << SheetRows{{""}, {"x"}};
+        QTest::newRow("blank row dropped by the book rules")
+            << Entries{{"xl/worksheets/sheet1.xml",
+                        sheetXml("<row r=\"2\"><c r=\"A2\"><v> </v></c></row><row r=\"3\"><c r=\"A3\"><v>x</v></c></row>")}}
+            << true << SheetRows{{"x"}};
+        QTest::newRow("no sheet1.xml: no rows")
+            << Entries{{"xl/worksheets/sheet2.xml", sheetXml("<row><c r=\"A1\"><v>1</v></c></row>")}} << false << SheetRows{};
+        QTest::newRow("first sheet entry by the book rules")
+            << Entries{{"xl/worksheets/sheet2.xml", sheetXml("<row><c r=\"A1\"><v>1</v></c></row>")}} << true << SheetRows{{"1"}};
+        QTest::newRow("value of a nested v only for the users' rules")
+            << Entries{{"xl/worksheets/sheet1.xml", sheetXml("<row><c r=\"A1\"><x><v>7</v></x></c></row>")}} << false
+            << SheetRows{{"7"}};
+        QTest::newRow("nested v ignored by the book rules")
+            << Entries{{"xl/worksheets/sheet1.xml", sheetXml("<row><c r=\"A1\"><x><v>7</v></x></c></row>")}} << true
+            << SheetRows{};
+    }
+    void xlsxRows()
+    {
+        QFETCH(Entries, entries);
+        QFETCH(bool, bookRules);
+        QFETCH(SheetRows, rows);
+        SheetReadOptions options;
+        if (bookRules) {
+            options.sheet = SheetReadOptions::SheetEntry::firstSheetEntry;
+            options.sharedStringText = SheetReadOptions::TextOf::tElements;
+            options.inlineText = SheetReadOptions::TextOf::tElements;
+            options.valueDirectChildOnly = true;
+            options.dropBlankXlsxRows = true;
+        }
+        QCOMPARE(readXlsx(writeZip(entries), options), rows);
+    }
+
+    void dateCells_data()
+    {
+        QTest::addColumn<QByteArray>("workbook");
+        QTest::addColumn<QByteArray>("cells");
+        QTest::addColumn<QStringList>("values");
+        const QByteArray plain = "<workbook xmlns=\"" + kMain + "\"/>";
+        const QByteArray in1904 = "<workbook xmlns=\"" + kMain + "\"><workbookPr date1904=\"1\"/></workbook>";
+        QTest::newRow("built-in date format")
+            << plain << QByteArray("<c r=\"A1\" s=\"1\"><v>45000</v></c>") << QStringList{"2023-03-15"};
+        QTest::newRow("custom date format, time of day dropped")
+            << plain << QByteArray("<c r=\"A1\" s=\"2\"><v>41640.75</v></c>") << QStringList{"2014-01-01"};
+        QTest::newRow("around the 29 February 1900 that never was")
+            << plain << QByteArray("<c r=\"A1\" s=\"1\"><v>59</v></c><c r=\"B1\" s=\"1\"><v>60</v></c><c r=\"C1\" s=\"1\"><v>61</v></c>")
+            << QStringList{"1900-02-28", "60", "1900-03-01"};
+        QTest::newRow("1904 system")
+            << in1904 << QByteArray("<c r=\"A1\" s=\"1\"><v>0</v></c><c r=\"B1\" s=\"1\"><v>43538</v></c>")
+            << QStringList{"1904-01-01", "2023-03-15"};
+        QTest::newRow("number and time formats keep their stored form")
+            << plain << QByteArray("<c r=\"A1\" s=\"0\"><v>45000</v></c><c r=\"B1\" s=\"3\"><v>0.5</v></c><c r=\"C1\" s=\"4\"><v>12</v></c>")
+            << QStringList{"45000", "0.5", "12"};
+        QTest::newRow("text cell with a date style stays text")
+            << plain << QByteArray("<c r=\"A1\" s=\"1\" t=\"inlineStr\"><is><t>2015-04-10</t></is></c>") << QStringList{"2015-04-10"};
+    }
+    void dateCells()
+    {
+        QFETCH(QByteArray, workbook);
+        QFETCH(QByteArray, cells);
+        QFETCH(QStringList, values);
+        // Styles: 0 general, 1 built-in date, 2 custom "dd/mm/yyyy", 3 time, 4 custom with a
+        // quoted "d" that is no date.
+        const QByteArray styles = stylesXml(
+            "<numFmt numFmtId=\"164\" formatCode=\"dd/mm/yyyy\"/><numFmt numFmtId=\"165\" formatCode=\"0&quot; days&quot;\"/>",
+            "<xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/><xf numFmtId=\"20\"/><xf numFmtId=\"165\"/>");
+        const Entries entries{{"xl/workbook.xml", workbook}, {"xl/styles.xml", styles},
+                              {"xl/worksheets/sheet1.xml", sheetXml("<row>" + cells + "</row>")}};
+        QCOMPARE(readXlsx(writeZip(entries)), SheetRows{values});
+    }
+
+    void refusedWorkbooks_data()
+    {
+        QTest::addColumn<Entries>("entries");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("document type declaration")
+            << Entries{{"xl/worksheets/sheet1.xml",
+                        "<?xml version=\"1.0\"?><!DOCTYPE w [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+                        "<worksheet><sheetData><row><c r=\"A1\"><v>&x;</v></c></row></sheetData></worksheet>"}}
+            << "xl/worksheets/sheet1.xml holds a document type declaration, which is not read.";
+        QTest::newRow("malformed XML")
+            << Entries{{"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row></sheetData>"}} << "xl/worksheets/sheet1.xml: ";
+        QTest::newRow("part that is not UTF-8")
+            << Entries{{"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row><c r=\"A1\"><v>\xE9</v></c></row></sheetData></worksheet>"}}
+            << "The file is not UTF-8 text.";
+        QTest::newRow("entry over the limit")
+            << Entries{{"xl/worksheets/sheet1.xml", sheetXml(QByteArray(4096, ' '))}}
+            << "The workbook part xl/worksheets/sheet1.xml is larger than 0 MB.";
+    }
+    void refusedWorkbooks()
+    {
+        QFETCH(Entries, entries);
+        QFETCH(QString, error);
+        SheetReadOptions options;
+        options.maxEntryBytes = 2048;
+        try {
+            readXlsx(writeZip(entries), options);
+            QFAIL("the read should fail");
+        } catch (const SheetReadError &e) {
+            QVERIFY2(e.text().startsWith(error), qPrintable(e.text()));
+        }
+    }
+
+    void columnIndex_data()
+    {
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<int>("index");
+        QTest::newRow("A1") << "A1" << 0;
+        QTest::newRow("B7") << "B7" << 1;
+        QTest::newRow("Z9") << "Z9" << 25;
+        QTest::newRow("AA12") << "AA12" << 26;
+        QTest::newRow("AZ1") << "AZ1" << 51;
+        QTest::newRow("BA1") << "BA1" << 52;
+        QTest::newRow("lower case") << "ab3" << 27;
+        QTest::newRow("no letters") << "12" << -1;
+        QTest::newRow("empty") << "" << -1;
+    }
+    void columnIndex()
+    {
+        QFETCH(QString, reference);
+        QFETCH(int, index);
+        QCOMPARE(qb::spreadsheet::columnIndex(reference).value_or(-1), index);
+        if (index >= 0)
+            QCOMPARE(qb::spreadsheet::columnIndex(columnLetters(index) + u'1').value_or(-1), index);
+    }
+};
+
+QB_TEST_MAIN(SpreadsheetReaderTest)
+#include "test_spreadsheet_reader.moc"

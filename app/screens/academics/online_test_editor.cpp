@@ -58,6 +58,8 @@ OnlineTestEditor::OnlineTestEditor(OnlineTestsWorkspace *workspace, QString toke
     scroll->setFrameShape(QFrame::NoFrame);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
+    // The body grows with every question instead of squeezing the ones it has.
+    column->setSizeConstraint(QLayout::SetMinimumSize);
     column->setContentsMargins(20, 8, 20, 20);
     column->setSpacing(8);
 

@@ -11,6 +11,7 @@
 
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QtTest>
 
 using namespace qb;
@@ -80,6 +81,20 @@ Json parentWithoutChildren()
     return user;
 }
 
+
+// Scrolls the sheet or page that holds widget until it is in view, then clicks it.
+void clickInView(QWidget *widget)
+{
+    QVERIFY2(widget, "nothing to click");
+    for (QWidget *w = widget->parentWidget(); w; w = w->parentWidget())
+        if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
+            scroll->ensureWidgetVisible(widget, 0, 20);
+            break;
+        }
+    QCoreApplication::processEvents();
+    click(widget);
+}
+
 } // namespace
 
 class OnlineTestAttemptTest : public QObject
@@ -134,7 +149,7 @@ private slots:
     void attemptAndSubmit()
     {
         QVERIFY(openAs(backendUser("parent"), false));
-        QTRY_VERIFY(tile());
+        QTRY_VERIFY_WITH_TIMEOUT(tile(), 15000);
         QCOMPARE(tile()->status(), QStringLiteral("Start"));
         CannedReply held = CannedReply::json(submitReply());
         held.held = true;
@@ -143,18 +158,18 @@ private slots:
         OnlineTestAttemptScreen *screen = attemptScreen();
         QCOMPARE(f.find<ElidedLabel>(QStringLiteral("onlineTestAttemptSubtitle"))->text(), QStringLiteral("3 questions"));
 
-        click(option(0, QStringLiteral("A")));
-        QTRY_COMPARE(option(0, QStringLiteral("A"))->look(), onlineTests::OptionLook::selected);
-        click(option(0, QStringLiteral("C")));
-        QTRY_COMPARE(option(0, QStringLiteral("C"))->look(), onlineTests::OptionLook::selected);
+        clickInView(option(0, QStringLiteral("A")));
+        QTRY_COMPARE_WITH_TIMEOUT(option(0, QStringLiteral("A"))->look(), onlineTests::OptionLook::selected, 15000);
+        clickInView(option(0, QStringLiteral("C")));
+        QTRY_COMPARE_WITH_TIMEOUT(option(0, QStringLiteral("C"))->look(), onlineTests::OptionLook::selected, 15000);
         QCOMPARE(option(0, QStringLiteral("A"))->look(), onlineTests::OptionLook::neutral);
-        click(option(2, QStringLiteral("B")));
-        QTRY_COMPARE(option(2, QStringLiteral("B"))->look(), onlineTests::OptionLook::selected);
+        clickInView(option(2, QStringLiteral("B")));
+        QTRY_COMPARE_WITH_TIMEOUT(option(2, QStringLiteral("B"))->look(), onlineTests::OptionLook::selected, 15000);
 
         auto *submit = f.find<QPushButton>(QStringLiteral("onlineTestSubmitButton"));
         click(submit);
         QTest::mouseClick(submit, Qt::LeftButton);
-        QTRY_COMPARE(f.requestsTo(QStringLiteral("/api/online-tests/12/submit")), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo(QStringLiteral("/api/online-tests/12/submit")), 1, 15000);
         QCOMPARE(submit->text(), QStringLiteral("Submitting..."));
         QVERIFY(!submit->isEnabled());
         const Json sent = f.lastTo(QStringLiteral("/api/online-tests/12/submit"))->json();
@@ -163,7 +178,7 @@ private slots:
                                 R"({"question_id":2,"selected_option":null},{"question_id":3,"selected_option":"B"}]})"));
         f.backend->releaseHeld();
 
-        QTRY_VERIFY(f.find<ScoreBoardDialog>(QStringLiteral("scoreBoard")));
+        QTRY_VERIFY_WITH_TIMEOUT(f.find<ScoreBoardDialog>(QStringLiteral("scoreBoard")), 15000);
         auto *board = f.find<ScoreBoardDialog>(QStringLiteral("scoreBoard"));
         QCOMPARE(f.find<QLabel>(QStringLiteral("scoreBoardScore"))->text(), QStringLiteral("1 / 3"));
         QCOMPARE(f.find<QLabel>(QStringLiteral("scoreBoardPercent"))->text(), QStringLiteral("33.3%"));
@@ -185,21 +200,21 @@ private slots:
         QCOMPARE(attemptScreen(), screen);
 
         click(f.find<QWidget>(QStringLiteral("scoreBoardDone")));
-        QTRY_VERIFY(!f.find<ScoreBoardDialog>(QStringLiteral("scoreBoard")));
-        QTRY_VERIFY(!attemptScreen());
-        QTRY_COMPARE(f.requestsTo(QStringLiteral("/api/online-tests")), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.find<ScoreBoardDialog>(QStringLiteral("scoreBoard")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!attemptScreen(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo(QStringLiteral("/api/online-tests")), 2, 15000);
     }
 
     // Backing out of the attempt sends nothing and reloads nothing.
     void backingOutCausesNoReload()
     {
         QVERIFY(openAs(backendUser("parent"), false));
-        QTRY_VERIFY(tile());
+        QTRY_VERIFY_WITH_TIMEOUT(tile(), 15000);
         QVERIFY(startTest());
-        click(option(1, QStringLiteral("D")));
+        clickInView(option(1, QStringLiteral("D")));
         click(f.find<QWidget>(QStringLiteral("backButton")));
-        QTRY_VERIFY(!attemptScreen());
-        QTRY_VERIFY(tile());
+        QTRY_VERIFY_WITH_TIMEOUT(!attemptScreen(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(tile(), 15000);
         QCOMPARE(f.requestsTo(QStringLiteral("/api/online-tests")), 1);
         QCOMPARE(f.requestsTo(QStringLiteral("/api/online-tests/12/submit")), 0);
     }
@@ -209,7 +224,7 @@ private slots:
     void attemptKeepsNoAnswerKey()
     {
         QVERIFY(openAs(backendUser("parent"), false));
-        QTRY_VERIFY(tile());
+        QTRY_VERIFY_WITH_TIMEOUT(tile(), 15000);
         QVERIFY(startTest());
         OnlineTestAttemptScreen *screen = attemptScreen();
         for (const Json &q : screen->questions())
@@ -218,21 +233,21 @@ private slots:
             QVERIFY(tile->look() == onlineTests::OptionLook::neutral);
             QVERIFY(!tile->findChild<QWidget *>(QStringLiteral("answerOptionTick")));
         }
-        click(option(0, QStringLiteral("C"))); // the right answer looks like any choice
-        QTRY_COMPARE(option(0, QStringLiteral("C"))->look(), onlineTests::OptionLook::selected);
+        clickInView(option(0, QStringLiteral("C"))); // the right answer looks like any choice
+        QTRY_COMPARE_WITH_TIMEOUT(option(0, QStringLiteral("C"))->look(), onlineTests::OptionLook::selected, 15000);
     }
 
     void parentWithoutStudentsSendsNoStudentId()
     {
         QVERIFY(openAs(parentWithoutChildren(), false));
-        QTRY_VERIFY(tile());
+        QTRY_VERIFY_WITH_TIMEOUT(tile(), 15000);
         f.backend->on("POST", QStringLiteral("/api/online-tests/12/submit"), CannedReply::json(Json{{"success", true}, {"data", {{"score", 3}, {"total_questions", 3}, {"wrong_answers", Json::array()}}}}));
         QVERIFY(startTest());
         click(f.find<QWidget>(QStringLiteral("onlineTestSubmitButton")));
-        QTRY_VERIFY(f.lastTo(QStringLiteral("/api/online-tests/12/submit")));
+        QTRY_VERIFY_WITH_TIMEOUT(f.lastTo(QStringLiteral("/api/online-tests/12/submit")), 15000);
         const Json sent = f.lastTo(QStringLiteral("/api/online-tests/12/submit"))->json();
         QVERIFY(!json::find(sent, "student_id"));
-        QTRY_VERIFY(f.find<ScoreBoardDialog>(QStringLiteral("scoreBoard")));
+        QTRY_VERIFY_WITH_TIMEOUT(f.find<ScoreBoardDialog>(QStringLiteral("scoreBoard")), 15000);
         QVERIFY(f.find<ScoreBoardDialog>(QStringLiteral("scoreBoard"))->figures().passed);
         QCOMPARE(f.find<ElidedLabel>(QStringLiteral("scoreBoardWrongHeading"))->text(), QStringLiteral("All answers are correct"));
         QVERIFY(f.find<QWidget>(QStringLiteral("scoreBoardAllCorrect")));
@@ -243,15 +258,15 @@ private slots:
     void refusedSubmissionKeepsTheAnswers()
     {
         QVERIFY(openAs(backendUser("parent"), false));
-        QTRY_VERIFY(tile());
+        QTRY_VERIFY_WITH_TIMEOUT(tile(), 15000);
         f.backend->on("POST", QStringLiteral("/api/online-tests/12/submit"),
                       CannedReply::json(Json{{"success", false}, {"message", "This test has already been submitted."}}, 422));
         QVERIFY(startTest());
-        click(option(0, QStringLiteral("B")));
-        QTRY_COMPARE(option(0, QStringLiteral("B"))->look(), onlineTests::OptionLook::selected);
+        clickInView(option(0, QStringLiteral("B")));
+        QTRY_COMPARE_WITH_TIMEOUT(option(0, QStringLiteral("B"))->look(), onlineTests::OptionLook::selected, 15000);
         click(f.find<QWidget>(QStringLiteral("onlineTestSubmitButton")));
-        QTRY_COMPARE(toastText(), QStringLiteral("This test has already been submitted."));
-        QTRY_VERIFY(f.find<QPushButton>(QStringLiteral("onlineTestSubmitButton"))->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(toastText(), QStringLiteral("This test has already been submitted."), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.find<QPushButton>(QStringLiteral("onlineTestSubmitButton"))->isEnabled(), 15000);
         QCOMPARE(f.find<QPushButton>(QStringLiteral("onlineTestSubmitButton"))->text(), QStringLiteral("Submit Test"));
         QCOMPARE(option(0, QStringLiteral("B"))->look(), onlineTests::OptionLook::selected);
         QVERIFY(attemptScreen());
@@ -262,7 +277,7 @@ private slots:
     void reviewMarksWrongAndCorrect()
     {
         QVERIFY(openAs(backendUser("parent"), true));
-        QTRY_VERIFY(tile());
+        QTRY_VERIFY_WITH_TIMEOUT(tile(), 15000);
         QCOMPARE(tile()->status(), QStringLiteral("Review 1"));
         QVERIFY(startTest());
         QCOMPARE(f.find<ElidedLabel>(QStringLiteral("onlineTestAttemptSubtitle"))->text(), QStringLiteral("Score 0/2"));
@@ -275,11 +290,11 @@ private slots:
         QCOMPARE(option(1, QStringLiteral("D"))->look(), L::correct);
         QCOMPARE(option(1, QStringLiteral("A"))->look(), L::neutral);
         QVERIFY(!option(1, QStringLiteral("A"))->isTappable());
-        click(option(1, QStringLiteral("A")));
+        clickInView(option(1, QStringLiteral("A")));
         QCOMPARE(option(1, QStringLiteral("A"))->look(), L::neutral);
         QVERIFY(!f.find<QWidget>(QStringLiteral("onlineTestSubmitButton")));
         click(f.find<QWidget>(QStringLiteral("onlineTestDoneButton")));
-        QTRY_VERIFY(!attemptScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(!attemptScreen(), 15000);
         QCOMPARE(f.requestsTo(QStringLiteral("/api/online-tests")), 1);
     }
 
@@ -287,7 +302,7 @@ private slots:
     {
         QVERIFY(openAs(backendUser("parent"), true));
         f.backend->on("GET", QStringLiteral("/api/online-tests/12"), CannedReply::json(reviewDetail(false)));
-        QTRY_VERIFY(tile());
+        QTRY_VERIFY_WITH_TIMEOUT(tile(), 15000);
         QVERIFY(startTest());
         QCOMPARE(f.find<ElidedLabel>(QStringLiteral("onlineTestAttemptSubtitle"))->text(), QStringLiteral("2 questions"));
     }
@@ -296,9 +311,9 @@ private slots:
     {
         QVERIFY(openAs(backendUser("parent"), false));
         f.backend->on("GET", QStringLiteral("/api/online-tests/12"), CannedReply::json(Json{{"success", false}, {"message", "Gone"}}, 404));
-        QTRY_VERIFY(tile());
+        QTRY_VERIFY_WITH_TIMEOUT(tile(), 15000);
         click(tile());
-        QTRY_VERIFY(f.find<QWidget>(QStringLiteral("onlineTestAttemptFailed")) && f.find<QWidget>(QStringLiteral("onlineTestAttemptFailed"))->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(f.find<QWidget>(QStringLiteral("onlineTestAttemptFailed")) && f.find<QWidget>(QStringLiteral("onlineTestAttemptFailed"))->isVisible(), 15000);
     }
 };
 

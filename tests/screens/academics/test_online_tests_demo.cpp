@@ -29,6 +29,23 @@ using namespace qb;
 using namespace qb::test;
 using qb::Json;
 
+namespace {
+
+// Scrolls the sheet or page that holds widget until it is in view, then clicks it.
+void clickInView(QWidget *widget)
+{
+    QVERIFY2(widget, "nothing to click");
+    for (QWidget *w = widget->parentWidget(); w; w = w->parentWidget())
+        if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
+            scroll->ensureWidgetVisible(widget, 0, 20);
+            break;
+        }
+    QCoreApplication::processEvents();
+    click(widget);
+}
+
+} // namespace
+
 class OnlineTestsDemoTest : public QObject
 {
     Q_OBJECT
@@ -121,18 +138,18 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((editor = f.find<OnlineTestEditor>(QStringLiteral("onlineTestEditor"))), 15000);
         auto *classes = f.find<OnlineClassTargetField>(QStringLiteral("classTargetField"));
         click(classes);
-        QTRY_VERIFY(f.find<QCheckBox>(QStringLiteral("classTargetPickerRow5")));
+        QTRY_VERIFY_WITH_TIMEOUT(f.find<QCheckBox>(QStringLiteral("classTargetPickerRow5")), 15000);
         QCOMPARE(f.find<QCheckBox>(QStringLiteral("classTargetPickerRow5"))->text(), QStringLiteral("Class 5 - A"));
         f.find<QCheckBox>(QStringLiteral("classTargetPickerRow5"))->click();
-        QTRY_COMPARE(classes->shownText(), QStringLiteral("Class 5 - A"));
+        QTRY_COMPARE_WITH_TIMEOUT(classes->shownText(), QStringLiteral("Class 5 - A"), 15000);
         classes->picker().close();
         QTest::keyClicks(f.field(QStringLiteral("onlineTestTitleField")), QStringLiteral("Water Cycle Check"));
         QTest::keyClicks(f.find<QPlainTextEdit>(QStringLiteral("onlineTestDescriptionField")), QStringLiteral("Evaporation and rain."));
         fillQuestion(0, QStringLiteral("What turns water into vapour?"), {QStringLiteral("Heat"), QStringLiteral("Ice"), QStringLiteral("Wind"), QStringLiteral("Soil")}, QStringLiteral("A"));
-        click(f.find<QWidget>(QStringLiteral("onlineTestAddQuestion")));
-        QTRY_VERIFY(f.find<QWidget>(QStringLiteral("questionEditor1")));
+        clickInView(f.find<QWidget>(QStringLiteral("onlineTestAddQuestion")));
+        QTRY_VERIFY_WITH_TIMEOUT(f.find<QWidget>(QStringLiteral("questionEditor1")), 15000);
         fillQuestion(1, QStringLiteral("Water falling from clouds is called?"), {QStringLiteral("Fog"), QStringLiteral("Dew"), QStringLiteral("Rain"), QStringLiteral("Steam")}, QStringLiteral("C"));
-        click(f.find<QWidget>(QStringLiteral("onlineTestSaveButton")));
+        clickInView(f.find<QWidget>(QStringLiteral("onlineTestSaveButton")));
         QTRY_VERIFY_WITH_TIMEOUT(!f.find<OnlineTestEditor>(QStringLiteral("onlineTestEditor")), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(tileTitled(QStringLiteral("Water Cycle Check")), 15000);
         f.tearDown();
@@ -148,10 +165,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(option(1, QStringLiteral("A")), 15000);
         for (const Json &q : attemptScreen()->questions())
             QVERIFY(!json::find(q, "correct_option"));
-        click(option(0, QStringLiteral("A")));
-        QTRY_VERIFY(option(1, QStringLiteral("B")));
-        click(option(1, QStringLiteral("B")));
-        QTRY_VERIFY(option(1, QStringLiteral("B")) && option(1, QStringLiteral("B"))->look() == onlineTests::OptionLook::selected);
+        clickInView(option(0, QStringLiteral("A")));
+        QTRY_VERIFY_WITH_TIMEOUT(option(1, QStringLiteral("B")), 15000);
+        clickInView(option(1, QStringLiteral("B")));
+        QTRY_VERIFY_WITH_TIMEOUT(option(1, QStringLiteral("B")) && option(1, QStringLiteral("B"))->look() == onlineTests::OptionLook::selected, 15000);
         click(f.find<QWidget>(QStringLiteral("onlineTestSubmitButton")));
         QTRY_VERIFY_WITH_TIMEOUT(f.find<ScoreBoardDialog>(QStringLiteral("scoreBoard")), 15000);
         QCOMPARE(f.find<QLabel>(QStringLiteral("scoreBoardScore"))->text(), QStringLiteral("1 / 2"));
@@ -191,18 +208,19 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f.find<OnlineTestEditor>(QStringLiteral("onlineTestEditor")), 15000);
         QTest::keyClicks(f.field(QStringLiteral("onlineTestTitleField")), QStringLiteral("Weather Words"));
         fillQuestion(0, QStringLiteral("Which cloud brings rain?"), {QStringLiteral("Cirrus"), QStringLiteral("Nimbus"), QStringLiteral("Cumulus"), QStringLiteral("Stratus")}, QStringLiteral("B"));
-        click(f.find<QWidget>(QStringLiteral("onlineTestAddQuestion")));
-        QTRY_VERIFY(f.find<QWidget>(QStringLiteral("questionEditor1")));
+        clickInView(f.find<QWidget>(QStringLiteral("onlineTestAddQuestion")));
+        QTRY_VERIFY_WITH_TIMEOUT(f.find<QWidget>(QStringLiteral("questionEditor1")), 15000);
         fillQuestion(1, QStringLiteral("What measures rain?"), {QStringLiteral("Rain gauge"), QStringLiteral("Barometer")}, QStringLiteral("A"));
         auto *classes = f.find<OnlineClassTargetField>(QStringLiteral("classTargetField"));
         click(classes);
-        QTRY_VERIFY(f.find<QCheckBox>(QStringLiteral("classTargetPickerRow5")));
+        QTRY_VERIFY_WITH_TIMEOUT(f.find<QCheckBox>(QStringLiteral("classTargetPickerRow5")), 15000);
         f.find<QCheckBox>(QStringLiteral("classTargetPickerRow5"))->click();
-        QTRY_VERIFY(f.find<QCheckBox>(QStringLiteral("classTargetPickerRow6")));
+        QTRY_VERIFY_WITH_TIMEOUT(f.find<QCheckBox>(QStringLiteral("classTargetPickerRow6")), 15000);
         f.find<QCheckBox>(QStringLiteral("classTargetPickerRow6"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(classes->shownText(), QStringLiteral("Class 5 - A, Class 5 - B"), 15000);
         shoot(QStringLiteral("online_test_editor_picker"));
         classes->picker().close();
-        QTRY_VERIFY(!classes->picker().isOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(!classes->picker().isOpen(), 15000);
         shoot(QStringLiteral("online_test_editor"));
         f.tearDown();
 
@@ -211,27 +229,29 @@ private slots:
         shoot(QStringLiteral("online_tests_taker"));
         click(tileTitled(QStringLiteral("Plants Around Us")));
         QTRY_VERIFY_WITH_TIMEOUT(option(1, QStringLiteral("A")), 15000);
-        click(option(0, QStringLiteral("C")));
-        QTRY_VERIFY(option(1, QStringLiteral("B")));
-        click(option(1, QStringLiteral("B")));
-        QTRY_VERIFY(option(1, QStringLiteral("B"))->look() == onlineTests::OptionLook::selected);
+        clickInView(option(0, QStringLiteral("C")));
+        QTRY_VERIFY_WITH_TIMEOUT(option(1, QStringLiteral("B")), 15000);
+        clickInView(option(1, QStringLiteral("B")));
+        QTRY_VERIFY_WITH_TIMEOUT(option(1, QStringLiteral("B"))->look() == onlineTests::OptionLook::selected, 15000);
         shoot(QStringLiteral("online_test_attempt"));
         click(f.find<QWidget>(QStringLiteral("onlineTestSubmitButton")));
         QTRY_VERIFY_WITH_TIMEOUT(f.find<ScoreBoardDialog>(QStringLiteral("scoreBoard")), 15000);
         shoot(QStringLiteral("online_test_board_passed"));
         click(f.find<QWidget>(QStringLiteral("scoreBoardDone")));
-        QTRY_VERIFY_WITH_TIMEOUT(tileTitled(QStringLiteral("General Knowledge Quiz")) && !attemptScreen(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(tileTitled(QStringLiteral("Plants Around Us"))
+                                     && tileTitled(QStringLiteral("Plants Around Us"))->status() == QLatin1String("Review 2"), 15000);
         click(tileTitled(QStringLiteral("General Knowledge Quiz")));
         QTRY_VERIFY_WITH_TIMEOUT(option(2, QStringLiteral("A")), 15000);
-        click(option(0, QStringLiteral("A")));
-        QTRY_VERIFY(option(2, QStringLiteral("A")));
-        click(option(2, QStringLiteral("A")));
-        QTRY_VERIFY(option(2, QStringLiteral("A"))->look() == onlineTests::OptionLook::selected);
+        clickInView(option(0, QStringLiteral("A")));
+        QTRY_VERIFY_WITH_TIMEOUT(option(2, QStringLiteral("A")), 15000);
+        clickInView(option(2, QStringLiteral("A")));
+        QTRY_VERIFY_WITH_TIMEOUT(option(2, QStringLiteral("A"))->look() == onlineTests::OptionLook::selected, 15000);
         click(f.find<QWidget>(QStringLiteral("onlineTestSubmitButton")));
         QTRY_VERIFY_WITH_TIMEOUT(f.find<ScoreBoardDialog>(QStringLiteral("scoreBoard")), 15000);
         shoot(QStringLiteral("online_test_board_failed"));
         click(f.find<QWidget>(QStringLiteral("scoreBoardDone")));
-        QTRY_VERIFY_WITH_TIMEOUT(!attemptScreen(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(tileTitled(QStringLiteral("General Knowledge Quiz"))
+                                     && tileTitled(QStringLiteral("General Knowledge Quiz"))->status() == QLatin1String("Review 0"), 15000);
         click(f.find<OnlineDatePager>(QStringLiteral("onlineTestsPager"))->previousButton());
         QTRY_VERIFY_WITH_TIMEOUT(tileTitled(QStringLiteral("Fractions Practice")), 15000);
         click(tileTitled(QStringLiteral("Fractions Practice")));

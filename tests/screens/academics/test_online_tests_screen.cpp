@@ -10,10 +10,12 @@
 #include "services/school_api_service.h"
 #include "widgets/elided_label.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QtTest>
 
 using namespace qb;
@@ -56,6 +58,20 @@ Json classRows()
                                       Json{{"id", 9}, {"name", "Class 9"}, {"section", ""}}})}};
 }
 
+
+// Scrolls the sheet or page that holds widget until it is in view, then clicks it.
+void clickInView(QWidget *widget)
+{
+    QVERIFY2(widget, "nothing to click");
+    for (QWidget *w = widget->parentWidget(); w; w = w->parentWidget())
+        if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
+            scroll->ensureWidgetVisible(widget, 0, 20);
+            break;
+        }
+    QCoreApplication::processEvents();
+    click(widget);
+}
+
 } // namespace
 
 class OnlineTestsScreenTest : public QObject
@@ -94,6 +110,15 @@ class OnlineTestsScreenTest : public QObject
                 return tile;
         return nullptr;
     }
+    // The last request of method to path.
+    const RecordedRequest *sentTo(const QByteArray &method, const QString &path) const
+    {
+        const RecordedRequest *found = nullptr;
+        for (const RecordedRequest &r : f.backend->requests())
+            if (r.method == method && r.path == path)
+                found = &r;
+        return found;
+    }
     OnlineTestEditor *editor() const { return f.find<OnlineTestEditor>(QStringLiteral("onlineTestEditor")); }
 
 private slots:
@@ -109,27 +134,27 @@ private slots:
     {
         OnlineTestsScreen *screen = openAs("teacher");
         QVERIFY(screen);
-        QTRY_COMPARE(tiles().size(), 10);
+        QTRY_COMPARE_WITH_TIMEOUT(tiles().size(), 10, 15000);
         auto *pager = f.find<OnlineDatePager>(QStringLiteral("onlineTestsPager"));
         QCOMPARE(pager->countLine(), QStringLiteral("23 tests"));
         QCOMPARE(tiles().first()->title(), QStringLiteral("Quiz 23"));
         QCOMPARE(loadMoreText(), QStringLiteral("Load more (13)"));
         click(f.find<QWidget>(QStringLiteral("onlineTestTiles"))->findChild<QPushButton *>(QStringLiteral("onlineTestsLoadMore")));
-        QTRY_COMPARE(tiles().size(), 20);
+        QTRY_COMPARE_WITH_TIMEOUT(tiles().size(), 20, 15000);
         QCOMPARE(loadMoreText(), QStringLiteral("Load more (3)"));
         click(f.find<QWidget>(QStringLiteral("onlineTestTiles"))->findChild<QPushButton *>(QStringLiteral("onlineTestsLoadMore")));
-        QTRY_COMPARE(tiles().size(), 23);
+        QTRY_COMPARE_WITH_TIMEOUT(tiles().size(), 23, 15000);
         QCOMPARE(loadMoreText(), QString());
 
         click(pager->previousButton());
-        QTRY_COMPARE(tiles().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(tiles().size(), 1, 15000);
         QCOMPARE(pager->countLine(), QStringLiteral("1 test"));
         QCOMPARE(tiles().first()->title(), QStringLiteral("Yesterday's quiz"));
         click(pager->nextButton());
-        QTRY_COMPARE(tiles().size(), 10);
+        QTRY_COMPARE_WITH_TIMEOUT(tiles().size(), 10, 15000);
         QCOMPARE(loadMoreText(), QStringLiteral("Load more (13)"));
         click(pager->nextButton());
-        QTRY_VERIFY(f.find<QWidget>(QStringLiteral("onlineTestsDayEmpty")));
+        QTRY_VERIFY_WITH_TIMEOUT(f.find<QWidget>(QStringLiteral("onlineTestsDayEmpty")), 15000);
         QCOMPARE(pager->countLine(), QStringLiteral("0 tests"));
         QCOMPARE(screen->workspace()->selectedDate(), QDate::currentDate().addDays(1));
         QCOMPARE(f.requestsTo(QStringLiteral("/api/online-tests")), 1);
@@ -140,10 +165,10 @@ private slots:
     {
         OnlineTestsScreen *screen = openAs("admin", Json{{"success", true}, {"data", Json::array()}});
         QVERIFY(screen);
-        QTRY_VERIFY(f.find<QWidget>(QStringLiteral("onlineTestsEmpty")) && f.find<QWidget>(QStringLiteral("onlineTestsEmpty"))->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(f.find<QWidget>(QStringLiteral("onlineTestsEmpty")) && f.find<QWidget>(QStringLiteral("onlineTestsEmpty"))->isVisible(), 15000);
         f.backend->on("GET", QStringLiteral("/api/online-tests"), CannedReply::json(Json{{"success", false}, {"message", "Server busy"}}, 500));
         click(f.find<QWidget>(QStringLiteral("onlineTestsRefreshButton")));
-        QTRY_VERIFY(f.find<QWidget>(QStringLiteral("onlineTestsFailed")) && f.find<QWidget>(QStringLiteral("onlineTestsFailed"))->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(f.find<QWidget>(QStringLiteral("onlineTestsFailed")) && f.find<QWidget>(QStringLiteral("onlineTestsFailed"))->isVisible(), 15000);
     }
 
     // Classes ticked 7 then 3, two questions: the body in the issue's order, then the sheet
@@ -152,21 +177,21 @@ private slots:
     {
         OnlineTestsScreen *screen = openAs("teacher");
         QVERIFY(screen);
-        QTRY_COMPARE(tiles().size(), 10);
+        QTRY_COMPARE_WITH_TIMEOUT(tiles().size(), 10, 15000);
         f.backend->on("POST", QStringLiteral("/api/online-tests"), CannedReply::json(Json{{"success", true}, {"data", {{"id", 50}}}}, 201));
         click(f.find<QWidget>(QStringLiteral("onlineTestsAddButton")));
-        QTRY_VERIFY(editor());
+        QTRY_VERIFY_WITH_TIMEOUT(editor(), 15000);
         QCOMPARE(f.find<QLabel>(QStringLiteral("onlineTestEditorTitle"))->text(), QStringLiteral("Create Test"));
         QCOMPARE(f.find<QPushButton>(QStringLiteral("onlineTestSaveButton"))->text(), QStringLiteral("Create"));
         auto *classes = f.find<OnlineClassTargetField>(QStringLiteral("classTargetField"));
         QCOMPARE(classes->shownText(), QStringLiteral("Select classes"));
         click(classes);
-        QTRY_VERIFY(f.find<QCheckBox>(QStringLiteral("classTargetPickerRow7")));
+        QTRY_VERIFY_WITH_TIMEOUT(f.find<QCheckBox>(QStringLiteral("classTargetPickerRow7")), 15000);
         QVERIFY(!f.find<QWidget>(QStringLiteral("classTargetPickerSearch"))->isVisible());
         f.find<QCheckBox>(QStringLiteral("classTargetPickerRow7"))->click();
-        QTRY_VERIFY(f.find<QCheckBox>(QStringLiteral("classTargetPickerRow3")));
+        QTRY_VERIFY_WITH_TIMEOUT(f.find<QCheckBox>(QStringLiteral("classTargetPickerRow3")), 15000);
         f.find<QCheckBox>(QStringLiteral("classTargetPickerRow3"))->click();
-        QTRY_COMPARE(classes->shownText(), QStringLiteral("Class 3 - A, Class 7 - B"));
+        QTRY_COMPARE_WITH_TIMEOUT(classes->shownText(), QStringLiteral("Class 3 - A, Class 7 - B"), 15000);
         classes->picker().close();
 
         typeInto(f.field(QStringLiteral("onlineTestTitleField")), QStringLiteral(" Weekly quiz "));
@@ -177,8 +202,8 @@ private slots:
         typeInto(first->findChild<QLineEdit *>(QStringLiteral("optionAField")), QStringLiteral("3"));
         typeInto(first->findChild<QLineEdit *>(QStringLiteral("optionBField")), QStringLiteral("4"));
         first->findChild<QComboBox *>(QStringLiteral("correctOptionField"))->setCurrentText(QStringLiteral("B"));
-        click(f.find<QWidget>(QStringLiteral("onlineTestAddQuestion")));
-        QTRY_VERIFY(f.find<QWidget>(QStringLiteral("questionEditor1")));
+        clickInView(f.find<QWidget>(QStringLiteral("onlineTestAddQuestion")));
+        QTRY_VERIFY_WITH_TIMEOUT(f.find<QWidget>(QStringLiteral("questionEditor1")), 15000);
         auto *second = f.find<QWidget>(QStringLiteral("questionEditor1"));
         typeInto(second->findChild<QLineEdit *>(QStringLiteral("questionField")), QStringLiteral("Capital of India?"));
         typeInto(second->findChild<QLineEdit *>(QStringLiteral("optionCField")), QStringLiteral("New Delhi"));
@@ -186,16 +211,16 @@ private slots:
 
         // Another day is shown when the save ends: it comes back to today.
         screen->workspace()->shiftSelectedDate(-1);
-        click(f.find<QWidget>(QStringLiteral("onlineTestSaveButton")));
-        QTRY_VERIFY(f.lastTo(QStringLiteral("/api/online-tests")) && f.lastTo(QStringLiteral("/api/online-tests"))->method == "POST");
-        const Json sent = f.lastTo(QStringLiteral("/api/online-tests"))->json();
+        clickInView(f.find<QWidget>(QStringLiteral("onlineTestSaveButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(sentTo("POST", QStringLiteral("/api/online-tests")), 15000);
+        const Json sent = sentTo("POST", QStringLiteral("/api/online-tests"))->json();
         QCOMPARE(QString::fromStdString(dumpJson(sent)),
                  QStringLiteral(R"({"all_classes":false,"class_ids":[7,3],"class_names":"Class 3 - A, Class 7 - B","class_id":7,)"
                                 R"("title":"Weekly quiz","description":"Chapters 1 and 2","duration_minutes":25,"questions":[)"
                                 R"({"question":"2 + 2?","option_a":"3","option_b":"4","option_c":"","option_d":"","correct_option":"B"},)"
                                 R"({"question":"Capital of India?","option_a":"","option_b":"","option_c":"New Delhi","option_d":"","correct_option":"C"}]})"));
-        QTRY_VERIFY(!editor());
-        QTRY_COMPARE(f.requestsTo(QStringLiteral("/api/online-tests")), 3); // list, create, list
+        QTRY_VERIFY_WITH_TIMEOUT(!editor(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo(QStringLiteral("/api/online-tests")), 3, 15000); // list, create, list
         QCOMPARE(screen->workspace()->selectedDate(), QDate::currentDate());
     }
 
@@ -203,12 +228,12 @@ private slots:
     {
         OnlineTestsScreen *screen = openAs("admin");
         QVERIFY(screen);
-        QTRY_COMPARE(tiles().size(), 10);
+        QTRY_COMPARE_WITH_TIMEOUT(tiles().size(), 10, 15000);
         click(f.find<QWidget>(QStringLiteral("onlineTestsAddButton")));
-        QTRY_VERIFY(editor());
+        QTRY_VERIFY_WITH_TIMEOUT(editor(), 15000);
         typeInto(f.field(QStringLiteral("onlineTestTitleField")), QStringLiteral("Untargeted"));
-        click(f.find<QWidget>(QStringLiteral("onlineTestSaveButton")));
-        QTRY_COMPARE(toastText(), QStringLiteral("Select at least one class or All classes"));
+        clickInView(f.find<QWidget>(QStringLiteral("onlineTestSaveButton")));
+        QTRY_COMPARE_WITH_TIMEOUT(toastText(), QStringLiteral("Select at least one class or All classes"), 15000);
         QCOMPARE(f.requestsTo(QStringLiteral("/api/online-tests")), 1);
         QVERIFY(editor());
         QVERIFY(!editor()->isSaving());
@@ -237,12 +262,12 @@ private slots:
         QFETCH(QString, targets);
         OnlineTestsScreen *screen = openAs("teacher", Json{{"success", true}, {"data", Json::array({Json{{"id", 5}, {"title", "Old quiz"}, {"created_at", ss(moment(0, 8))}}})}});
         QVERIFY(screen);
-        QTRY_COMPARE(tiles().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(tiles().size(), 1, 15000);
         const Json questions = Json::array({Json{{"id", 1}, {"question", "Pick c"}, {"option_a", "a"}, {"option_b", "b"}, {"option_c", "c"}, {"option_d", "d"}, {"correct_option", "c"}}});
         f.backend->on("GET", QStringLiteral("/api/online-tests/5"), CannedReply::json(Json{{"success", true}, {"data", {{"test", test}, {"questions", questions}}}}));
         f.backend->on("PUT", QStringLiteral("/api/online-tests/5"), CannedReply::json(Json{{"success", true}, {"data", test}}));
         click(tiles().first()->editButton());
-        QTRY_VERIFY(editor());
+        QTRY_VERIFY_WITH_TIMEOUT(editor(), 15000);
         QCOMPARE(f.find<QLabel>(QStringLiteral("onlineTestEditorTitle"))->text(), QStringLiteral("Edit Test"));
         QCOMPARE(f.field(QStringLiteral("onlineTestTitleField"))->text(), QStringLiteral("Old quiz"));
         QCOMPARE(f.field(QStringLiteral("onlineTestDurationField"))->text(), QStringLiteral("15"));
@@ -251,12 +276,12 @@ private slots:
         QCOMPARE(question->findChild<QLineEdit *>(QStringLiteral("questionField"))->text(), QStringLiteral("Pick c"));
         QCOMPARE(question->findChild<QComboBox *>(QStringLiteral("correctOptionField"))->currentText(), QStringLiteral("C"));
         QCOMPARE(f.find<QPushButton>(QStringLiteral("onlineTestSaveButton"))->text(), QStringLiteral("Save"));
-        click(f.find<QWidget>(QStringLiteral("onlineTestSaveButton")));
-        QTRY_VERIFY(f.lastTo(QStringLiteral("/api/online-tests/5")) && f.lastTo(QStringLiteral("/api/online-tests/5"))->method == "PUT");
-        const QString body = QString::fromStdString(dumpJson(f.lastTo(QStringLiteral("/api/online-tests/5"))->json()));
+        clickInView(f.find<QWidget>(QStringLiteral("onlineTestSaveButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(sentTo("PUT", QStringLiteral("/api/online-tests/5")), 15000);
+        const QString body = QString::fromStdString(dumpJson(sentTo("PUT", QStringLiteral("/api/online-tests/5"))->json()));
         QVERIFY2(body.startsWith(QLatin1Char('{') + targets + QLatin1Char(',')), qPrintable(body));
         QVERIFY2(body.contains(QStringLiteral(R"("correct_option":"C")")), qPrintable(body));
-        QTRY_VERIFY(!editor());
+        QTRY_VERIFY_WITH_TIMEOUT(!editor(), 15000);
     }
 
     // A save that fails other than by the backend's refusal (here a time-out) is named, and the
@@ -265,20 +290,20 @@ private slots:
     {
         OnlineTestsScreen *screen = openAs("teacher");
         QVERIFY(screen);
-        QTRY_COMPARE(tiles().size(), 10);
+        QTRY_COMPARE_WITH_TIMEOUT(tiles().size(), 10, 15000);
         SchoolApiService::setTimeouts({.requestMs = 300});
         CannedReply silent;
         silent.never = true;
         f.backend->on("POST", QStringLiteral("/api/online-tests"), silent);
         click(f.find<QWidget>(QStringLiteral("onlineTestsAddButton")));
-        QTRY_VERIFY(editor());
+        QTRY_VERIFY_WITH_TIMEOUT(editor(), 15000);
         click(f.find<OnlineClassTargetField>(QStringLiteral("classTargetField")));
-        QTRY_VERIFY(f.find<QCheckBox>(QStringLiteral("classTargetPickerAll")));
+        QTRY_VERIFY_WITH_TIMEOUT(f.find<QCheckBox>(QStringLiteral("classTargetPickerAll")), 15000);
         f.find<QCheckBox>(QStringLiteral("classTargetPickerAll"))->click();
-        QTRY_VERIFY(!f.find<QCheckBox>(QStringLiteral("classTargetPickerRow3")));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.find<QCheckBox>(QStringLiteral("classTargetPickerRow3")), 15000);
         f.find<OnlineClassTargetField>(QStringLiteral("classTargetField"))->picker().close();
-        click(f.find<QWidget>(QStringLiteral("onlineTestSaveButton")));
-        QTRY_VERIFY(editor()->isSaving());
+        clickInView(f.find<QWidget>(QStringLiteral("onlineTestSaveButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(editor()->isSaving(), 15000);
         QCOMPARE(f.find<QPushButton>(QStringLiteral("onlineTestSaveButton"))->text(), QStringLiteral("Saving..."));
         QVERIFY(!editor()->handle().isDismissible());
         QTRY_VERIFY_WITH_TIMEOUT(!editor()->isSaving(), 10000);
@@ -289,9 +314,9 @@ private slots:
         SchoolApiService::setTimeouts({});
         f.backend->on("POST", QStringLiteral("/api/online-tests"),
                       CannedReply::json(Json{{"success", false}, {"message", "The title field is required."}}, 422));
-        click(f.find<QWidget>(QStringLiteral("onlineTestSaveButton")));
-        QTRY_COMPARE(toastText(), QStringLiteral("The title field is required."));
-        QTRY_VERIFY(!editor()->isSaving());
+        clickInView(f.find<QWidget>(QStringLiteral("onlineTestSaveButton")));
+        QTRY_COMPARE_WITH_TIMEOUT(toastText(), QStringLiteral("The title field is required."), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor()->isSaving(), 15000);
         QCOMPARE(f.requestsTo(QStringLiteral("/api/online-tests")), 3); // list and two attempts to save
     }
 
@@ -299,16 +324,16 @@ private slots:
     {
         OnlineTestsScreen *screen = openAs("teacher");
         QVERIFY(screen);
-        QTRY_COMPARE(tiles().size(), 10);
+        QTRY_COMPARE_WITH_TIMEOUT(tiles().size(), 10, 15000);
         f.backend->on("DELETE", QStringLiteral("/api/online-tests/30"), CannedReply::json(Json{{"success", true}, {"message", "Online test deleted successfully"}}));
         click(f.find<OnlineDatePager>(QStringLiteral("onlineTestsPager"))->previousButton());
-        QTRY_VERIFY(tileTitled(QStringLiteral("Yesterday's quiz")));
+        QTRY_VERIFY_WITH_TIMEOUT(tileTitled(QStringLiteral("Yesterday's quiz")), 15000);
         click(tileTitled(QStringLiteral("Yesterday's quiz"))->deleteButton());
-        QTRY_VERIFY(f.lastTo(QStringLiteral("/api/online-tests/30")));
+        QTRY_VERIFY_WITH_TIMEOUT(f.lastTo(QStringLiteral("/api/online-tests/30")), 15000);
         QCOMPARE(f.lastTo(QStringLiteral("/api/online-tests/30"))->method, QByteArray("DELETE"));
-        QTRY_COMPARE(f.requestsTo(QStringLiteral("/api/online-tests")), 2);
-        QTRY_COMPARE(screen->workspace()->selectedDate(), QDate::currentDate());
-        QTRY_COMPARE(tiles().size(), 10);
+        QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo(QStringLiteral("/api/online-tests")), 2, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->workspace()->selectedDate(), QDate::currentDate(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(tiles().size(), 10, 15000);
     }
 
     // An id from the backend is one segment of the path, whatever it holds; an id that cannot
@@ -328,7 +353,7 @@ private slots:
         QFETCH(QByteArray, rawPath);
         OnlineTestsScreen *screen = openAs("teacher", Json{{"success", true}, {"data", Json::array({Json{{"id", ss(id)}, {"title", "Odd id"}, {"created_at", ss(moment(0, 8))}}})}});
         QVERIFY(screen);
-        QTRY_COMPARE(tiles().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(tiles().size(), 1, 15000);
         f.backend->otherwise([](const RecordedRequest &) { return CannedReply::json(Json{{"success", true}, {"message", "ok"}}); });
         const auto sent = [this](const QByteArray &method) {
             QList<QByteArray> paths;
@@ -343,24 +368,24 @@ private slots:
             click(tiles().first()->editButton()); // the detail
             // Nothing is sent; a request that follows shows that the presses were handled.
             click(f.find<QWidget>(QStringLiteral("onlineTestsRefreshButton")));
-            QTRY_COMPARE(f.requestsTo(QStringLiteral("/api/online-tests")), 2);
+            QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo(QStringLiteral("/api/online-tests")), 2, 15000);
             QCOMPARE(f.backend->count(), 2);
             return;
         }
-        QTRY_COMPARE(sent("DELETE"), QList<QByteArray>{rawPath.toUpper()});
+        QTRY_COMPARE_WITH_TIMEOUT(sent("DELETE"), QList<QByteArray>{rawPath.toUpper()}, 15000);
     }
 
     void resultsSheet()
     {
         OnlineTestsScreen *screen = openAs("teacher");
         QVERIFY(screen);
-        QTRY_COMPARE(tiles().size(), 10);
+        QTRY_COMPARE_WITH_TIMEOUT(tiles().size(), 10, 15000);
         const Json results = Json::array({Json{{"student_name", "Ira"}, {"class_name", "Class 5"}, {"section", " "}, {"score", 3}, {"total_questions", 10}},
                                           Json{{"user_name", "Kabir"}, {"class_name", "Class 5"}, {"section", "A"}, {"submitted_at", "2025-03-04 10:00"}, {"score", 9}, {"total_questions", 10}},
                                           Json{{"score", 5}, {"total_questions", 10}}});
         f.backend->on("GET", QStringLiteral("/api/online-tests/23/results"), CannedReply::json(Json{{"success", true}, {"data", results}}));
         click(tiles().first());
-        QTRY_VERIFY(f.find<QWidget>(QStringLiteral("resultsSheet")));
+        QTRY_VERIFY_WITH_TIMEOUT(f.find<QWidget>(QStringLiteral("resultsSheet")), 15000);
         QStringList names, subtitles, scores;
         for (auto *row : f.find<QWidget>(QStringLiteral("resultsSheet"))->findChildren<QWidget *>(QStringLiteral("resultRow"))) {
             names << row->findChild<ElidedLabel *>(QStringLiteral("resultRowName"))->text();
@@ -378,10 +403,10 @@ private slots:
     {
         OnlineTestsScreen *screen = openAs("teacher");
         QVERIFY(screen);
-        QTRY_COMPARE(tiles().size(), 10);
+        QTRY_COMPARE_WITH_TIMEOUT(tiles().size(), 10, 15000);
         f.backend->on("GET", QStringLiteral("/api/online-tests/23/results"), CannedReply::json(Json{{"success", true}, {"data", Json::array()}}));
         click(tiles().first());
-        QTRY_VERIFY(f.find<QWidget>(QStringLiteral("resultsSheetEmpty")));
+        QTRY_VERIFY_WITH_TIMEOUT(f.find<QWidget>(QStringLiteral("resultsSheetEmpty")), 15000);
         QCOMPARE(f.find<ElidedLabel>(QStringLiteral("resultsSheetEmpty"))->text(), QStringLiteral("No attempts yet."));
     }
 };

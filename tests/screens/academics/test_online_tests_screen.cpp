@@ -336,6 +336,20 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(tiles().size(), 10, 15000);
     }
 
+    // A refused delete names the refusal and leaves the list as it was.
+    void refusedDeleteIsNamed()
+    {
+        OnlineTestsScreen *screen = openAs("teacher");
+        QVERIFY(screen);
+        QTRY_COMPARE_WITH_TIMEOUT(tiles().size(), 10, 15000);
+        f.backend->on("DELETE", QStringLiteral("/api/online-tests/23"),
+                      CannedReply::json(Json{{"success", false}, {"message", "This test has attempts and cannot be deleted."}}, 422));
+        click(tiles().first()->deleteButton());
+        QTRY_COMPARE_WITH_TIMEOUT(toastText(), QStringLiteral("This test has attempts and cannot be deleted."), 15000);
+        QCOMPARE(f.requestsTo(QStringLiteral("/api/online-tests")), 1);
+        QCOMPARE(tiles().size(), 10);
+    }
+
     // An id from the backend is one segment of the path, whatever it holds; an id that cannot
     // be one ("..", which the request layer would fold into "/api") is not sent at all.
     void testIdsAreOneSegment_data()

@@ -6,9 +6,13 @@ set(QB_ICON_SIZES 16 24 32 48 64 128 256)
 set(QB_ICON_LOGO "${CMAKE_CURRENT_LIST_DIR}/../assets/images/app_logo.png")
 cmake_path(NORMAL_PATH QB_ICON_LOGO)
 
-# qb_render_icon_images(<var>): adds the commands that render the images into
-# <binary dir>/icon and sets <var> to their paths (icon_16.png … icon_256.png).
+# qb_render_icon_images(<var> [SIZES <size>...]): adds the commands that render the images into
+# <binary dir>/icon and sets <var> to their paths (icon_16.png … icon_256.png, or the sizes given).
 function(qb_render_icon_images out_var)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SIZES")
+  if(NOT arg_SIZES)
+    set(arg_SIZES ${QB_ICON_SIZES})
+  endif()
   find_program(QB_RSVG_CONVERT rsvg-convert REQUIRED)
   set(dir "${CMAKE_CURRENT_BINARY_DIR}/icon")
   # The logo is a bitmap; a one-element SVG beside a copy of it lets rsvg-convert scale it.
@@ -20,7 +24,7 @@ function(qb_render_icon_images out_var)
 </svg>
 ]])
   set(images)
-  foreach(size ${QB_ICON_SIZES})
+  foreach(size ${arg_SIZES})
     set(png "${dir}/icon_${size}.png")
     add_custom_command(OUTPUT "${png}"
       COMMAND ${CMAKE_COMMAND} -E copy_if_different "${QB_ICON_LOGO}" "${dir}/app_logo.png"

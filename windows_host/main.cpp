@@ -117,7 +117,6 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(programName(L"ProductName", QB_APPLICATION_NAME));
     QApplication::setApplicationVersion(QStringLiteral(QB_VERSION_STRING));
     QApplication app(argc, argv);
-    QApplication::setWindowIcon(programIcon());
 
     if (!QGuiApplication::primaryScreen()) {
         std::fputs("Quillbury: no screen to open the window on\n", stderr);
@@ -158,6 +157,9 @@ int main(int argc, char *argv[])
     const bool selfTest = qEnvironmentVariableIntValue("QUILLBURY_SELFTEST") == 1;
     const bool started = qb::startApp(&window, arguments, [&window, selfTest, arguments] {
         window.show();
+        // The icon's seven images are decoded after the first frame has been asked for: the
+        // first screen does not need them.
+        QTimer::singleShot(0, &window, [] { QApplication::setWindowIcon(programIcon()); });
         if (!selfTest)
             return;
         QTimer::singleShot(200, &window, [&window, arguments] {

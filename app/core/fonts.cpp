@@ -5,6 +5,10 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QDebug>
+#include <QSet>
+
+#include <algorithm>
+#include <iterator>
 
 namespace qb {
 
@@ -28,6 +32,20 @@ QString faceName(int weight)
         return QStringLiteral("ExtraBold");
     }
     return {};
+}
+// Whether the platform's font configuration already offers family upright in every weight the app
+// draws: its files then need no registering (which would only parse them a second time).
+bool platformServesEveryWeight(const QString &family)
+{
+    // Not hasFamily(): it also resolves aliases through the font configuration, which costs more
+    // than the rest of this together.
+    QSet<int> weights;
+    for (const QString &style : QFontDatabase::styles(family)) {
+        if (!QFontDatabase::italic(family, style))
+            weights.insert(QFontDatabase::weight(family, style));
+    }
+    return std::all_of(std::begin(kAppFontWeights), std::end(kAppFontWeights),
+                       [&weights](int weight) { return weights.contains(weight); });
 }
 } // namespace
 
@@ -62,7 +80,14 @@ QString loadAppFonts(const QStringList &folders)
 {
     QString family;
     for (const QString &folder : folders) {
-        for (const QString &file : appFontFiles(folder)) {
+        const QStringList files = appFontFiles(folder);
+        if (files.isEmpty())
+            continue;
+        if (platformServesEveryWeight(kFamily)) {
+            family = kFamily;
+            break;
+        }
+        for (const QString &file : files) {
             const int id = QFontDatabase::addApplicationFont(file);
             if (id < 0)
                 continue;

@@ -21,7 +21,8 @@ inline constexpr int kAppFontWeights[] = {400, 500, 600, 700, 800};
 QStringList appFontFiles(const QString &folder);
 
 // Loads the app's Inter faces (appFontFiles) from the first folder that holds any and makes
-// Inter the application font; the other faces (thin, black, italics, Inter Display) are left
+// Inter the application font (faces the platform's font configuration already offers in every
+// weight are used as they are, not registered again); the other faces (thin, black, italics, Inter Display) are left
 // alone. Returns the family in use: "Inter", or the platform's default family when no folder
 // holds it. Never downloads anything.
 QString loadAppFonts(const QStringList &folders = appFontFolders());

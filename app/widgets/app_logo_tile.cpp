@@ -16,14 +16,24 @@ AppLogoTile::AppLogoTile(int size, int radius, QWidget *parent) : QWidget(parent
     decodeLogo(devicePixelRatioF());
 }
 
+QString AppLogoTile::logoResourceFor(int side)
+{
+    // The smallest rendering at least as large as the side drawn, else the full-size logo.
+    for (const int size : kRenderedSizes) {
+        if (side <= size)
+            return QStringLiteral(":/logo/icon_%1.png").arg(size);
+    }
+    return QString::fromLatin1(kLogoResource);
+}
+
 void AppLogoTile::decodeLogo(qreal pixelRatio)
 {
-    // The logo is decoded at the size it is drawn, not at its full 512×512. Its format is named,
-    // so no image-format plugin is loaded to guess it.
-    QImageReader reader(QString::fromLatin1(kLogoResource), "png");
+    // The logo is decoded at the size it is drawn, from the smallest rendering of it that is large
+    // enough. Its format is named, so no image-format plugin is loaded to guess it.
+    const int side = static_cast<int>(std::ceil(width() * pixelRatio));
+    QImageReader reader(logoResourceFor(side), "png");
     reader.setAutoDetectImageFormat(false);
     const QSize full = reader.size();
-    const int side = static_cast<int>(std::ceil(width() * pixelRatio));
     if (full.isValid() && side > 0)
         reader.setScaledSize(full.scaled(side, side, Qt::KeepAspectRatioByExpanding).boundedTo(full));
     m_logo = reader.read();

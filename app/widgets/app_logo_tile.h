@@ -11,6 +11,11 @@ class AppLogoTile : public QWidget
     Q_OBJECT
 public:
     static constexpr const char *kLogoResource = ":/assets/images/app_logo.png";
+    // The sizes the logo is also rendered at, at build time (":/logo/icon_<size>.png").
+    static constexpr int kRenderedSizes[] = {128, 256};
+
+    // The image the tile decodes for a side of that many pixels.
+    static QString logoResourceFor(int side);
 
     explicit AppLogoTile(int size = 100, int radius = 22, QWidget *parent = nullptr);
     bool hasLogo() const { return !m_logo.isNull(); }

@@ -64,6 +64,25 @@ private slots:
                                      "Inter-ExtraBold.otf"}));
     }
 
+    // Where the platform's font configuration already offers Inter in every weight, its files are
+    // not parsed and registered a second time at start, and every weight still draws in Inter.
+    void platformFacesAreNotRegisteredAgain()
+    {
+        if (!QDir(kSystemInter).exists() || !QFontDatabase::hasFamily(QStringLiteral("Inter")))
+            QSKIP("the platform offers no Inter");
+        QFontDatabase::removeAllApplicationFonts();
+        QCOMPARE(loadAppFonts({kSystemInter}), QStringLiteral("Inter"));
+        for (int id = 0; id < 32; ++id)
+            QVERIFY2(QFontDatabase::applicationFontFamilies(id).isEmpty(), qPrintable(QString::number(id)));
+        for (const int weight : kAppFontWeights) {
+            QFont font(QStringLiteral("Inter"));
+            font.setWeight(QFont::Weight(weight));
+            const QFontInfo info(font);
+            QCOMPARE(info.family(), QStringLiteral("Inter"));
+            QCOMPARE(info.weight(), weight);
+        }
+    }
+
     void variableFontAlone()
     {
         QTemporaryDir assets;

@@ -4,6 +4,7 @@
 #include "widgets/app_logo_tile.h"
 
 #include <QFile>
+#include <QImageReader>
 
 using namespace qb;
 
@@ -25,6 +26,29 @@ private slots:
         QVERIFY2(qAbs(pixel.red() - blue.red()) <= 8 && qAbs(pixel.green() - blue.green()) <= 8
                      && qAbs(pixel.blue() - blue.blue()) <= 8,
                  qPrintable(pixel.name()));
+    }
+
+    // Each side is decoded from an image at least that large (never scaled up), and the smallest
+    // one that is: a missing rendering or a wrong pick shows here.
+    void renderingChosenForTheSide_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<int>("imageSide");
+        QTest::newRow("1x splash") << 100 << 128;
+        QTest::newRow("exactly a rendering") << 128 << 128;
+        QTest::newRow("just above") << 129 << 256;
+        QTest::newRow("2x splash") << 200 << 256;
+        QTest::newRow("above every rendering") << 257 << 512;
+        QTest::newRow("larger than the logo") << 900 << 512;
+    }
+    void renderingChosenForTheSide()
+    {
+        QFETCH(int, side);
+        QFETCH(int, imageSide);
+        QImageReader reader(AppLogoTile::logoResourceFor(side), "png");
+        reader.setAutoDetectImageFormat(false);
+        QCOMPARE(reader.size(), QSize(imageSide, imageSide));
+        QVERIFY(!reader.read().isNull());
     }
 
     // Nothing in this process has read an image of unknown format, so the plugins that guess

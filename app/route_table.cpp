@@ -3,6 +3,7 @@
 #include "app_frame.h"
 #include "screens/academics/attendance_screen.h"
 #include "screens/academics/homework_screen.h"
+#include "screens/academics/online_tests_screen.h"
 #include "screens/academics/ptm_screen.h"
 #include "screens/academics/results_screen.h"
 #include "screens/administration/admin_classes_screen.h"
@@ -103,7 +104,7 @@ const std::vector<RouteDefinition> &definitions()
         {"/syllabus", unavailable("Syllabus")},
         {"/date-sheets", unavailable("Date Sheets")},
         {"/class-test-results", withApp("Class Test Results", [](MyApp &app) { return new ResultsScreen(app.auth(), ResultsScreenMode::classTest); })},
-        {"/online-tests", unavailable("Online Tests")},
+        {"/online-tests", withApp("Online Tests", [](MyApp &app) { return new OnlineTestsScreen(app.auth()); })},
         {"/resources", unavailable("Resources")},
         {"/insights", unavailable("Student Insights")},
         {"/admin-classes", withApp("Classes", [](MyApp &app) { return new AdminClassesScreen(app.auth()); })},

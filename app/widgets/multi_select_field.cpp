@@ -127,7 +127,7 @@ ModalHandle MultiSelectField::openPicker()
     if (!nav || !nav->overlay())
         return {};
     auto *sheet = new MultiSelectPickerSheet(this, m_items);
-    m_picker = nav->overlay()->openSheet(sheet, ModalOptions{.dismissible = true, .objectName = m_pickerName + QStringLiteral("Scrim")});
+    m_picker = nav->overlay()->openSheet(sheet, ModalOptions{.dismissible = true, .objectName = m_pickerName + QStringLiteral("Scrim"), .heights = m_pickerHeights});
     sheet->setHandle(m_picker);
     return m_picker;
 }
@@ -242,7 +242,7 @@ void MultiSelectPickerSheet::rebuild()
         }
         delete item;
     }
-    m_search->setVisible(!m_all);
+    m_search->setVisible(!m_all && m_field->m_searchable);
     m_rows->parentWidget()->parentWidget()->setVisible(!m_all); // the scroll area
     if (!m_all) {
         for (const Json &item : m_items) {

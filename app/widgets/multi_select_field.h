@@ -59,6 +59,9 @@ public:
     // The object name of the picker sheet, and the start of its parts' names ("<name>Row<id>",
     // "<name>Search" …); "<objectName>Picker" unless set.
     void setPickerName(const QString &name) { m_pickerName = name; }
+    // Without a search field (true unless set); the picker's height range (a drag handle).
+    void setSearchable(bool searchable) { m_searchable = searchable; }
+    void setPickerHeights(SheetHeights heights) { m_pickerHeights = heights; }
 
     QString shownText() const;
     bool isDimmed() const { return m_dimmed; }
@@ -87,7 +90,8 @@ private:
     AddAction m_add;
 
     std::vector<Json> m_items;
-    bool m_loading = false, m_all = false, m_enabled = true, m_dimmed = true;
+    bool m_loading = false, m_all = false, m_enabled = true, m_dimmed = true, m_searchable = true;
+    SheetHeights m_pickerHeights;
     QList<qint64> m_chosen;
 
     ElidedLabel *m_text = nullptr;

@@ -122,7 +122,7 @@ std::optional<qint64> parseId(const Json *value)
     return ok ? std::optional<qint64>(id) : std::nullopt;
 }
 
-QList<qint64> parseIds(const Json *value)
+QList<qint64> parseIds(const Json *value, IdText form)
 {
     QList<qint64> ids;
     const auto take = [&ids](const Json &item) {
@@ -136,10 +136,12 @@ QList<qint64> parseIds(const Json *value)
             take(item);
         return ids;
     }
-    const QString text = json::text(value).trimmed();
+    QString text = json::text(value).trimmed();
     if (text.isEmpty())
         return ids;
-    if (const auto decoded = parseJson(text.toUtf8()); decoded && decoded->is_array()) {
+    if (form == IdText::bracketsStripped) {
+        text.remove(QLatin1Char('[')).remove(QLatin1Char(']')).remove(QLatin1Char('"'));
+    } else if (const auto decoded = parseJson(text.toUtf8()); decoded && decoded->is_array()) {
         for (const Json &item : *decoded)
             take(item);
         return ids;

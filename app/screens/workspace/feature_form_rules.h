@@ -27,10 +27,16 @@ namespace featureForm {
 bool truthy(const Json *value);
 inline bool truthy(const Json &value) { return truthy(&value); }
 
-// A list of whole numbers from a list, a JSON array text or a comma-separated text; pieces that
-// are not whole numbers are dropped.
-QList<qint64> parseIds(const Json *value);
-inline QList<qint64> parseIds(const Json &value) { return parseIds(&value); }
+// How a text of ids is read. jsonOrCommas (the workspace form): a JSON list text, else the
+// pieces between commas. bracketsStripped (the online test editor): every "[", "]" and double
+// quote is removed first and the rest split at commas, so "[4, x]" still gives 4 and "\"4\",\"9\""
+// gives 4 and 9, where the workspace form reads neither.
+enum class IdText { jsonOrCommas, bracketsStripped };
+
+// A list of whole numbers from a list or a text (read as form says); pieces that are not whole
+// numbers are dropped.
+QList<qint64> parseIds(const Json *value, IdText form = IdText::jsonOrCommas);
+inline QList<qint64> parseIds(const Json &value, IdText form = IdText::jsonOrCommas) { return parseIds(&value, form); }
 
 // A value's text parsed as a whole number (a JSON integer, or its trimmed text).
 std::optional<qint64> parseId(const Json *value);

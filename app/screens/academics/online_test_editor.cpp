@@ -1,0 +1,271 @@
+#include "screens/academics/online_test_editor.h"
+
+#include "context/theme_provider.h"
+#include "core/app_theme.h"
+#include "core/async.h"
+#include "core/icons.h"
+#include "core/navigator.h"
+#include "screens/academics/online_test_widgets.h"
+#include "screens/academics/online_tests_screen.h"
+#include "services/api_errors.h"
+#include "services/school_api_service.h"
+#include "widgets/app_feedback.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qb {
+
+using namespace onlineTests;
+
+namespace {
+
+QLabel *caption(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(Type::caption.font());
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, Palette::secondaryText.pick());
+    label->setPalette(pal);
+    return label;
+}
+
+} // namespace
+
+OnlineTestEditor::OnlineTestEditor(OnlineTestsWorkspace *workspace, QString token, std::shared_ptr<SchoolApiService> api,
+                                   std::optional<Json> existing, EditorState state)
+    : m_workspace(workspace)
+    , m_token(std::move(token))
+    , m_api(std::move(api))
+    , m_existing(std::move(existing))
+    , m_state(std::move(state))
+{
+    setObjectName(QStringLiteral("onlineTestEditor"));
+    const bool dark = ThemeProvider::isDark();
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("onlineTestEditorScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    // The body grows with every question instead of squeezing the ones it has.
+    column->setSizeConstraint(QLayout::SetMinimumSize);
+    column->setContentsMargins(20, 8, 20, 20);
+    column->setSpacing(8);
+
+    // Header.
+    auto *header = new QHBoxLayout;
+    auto *icon = new QLabel(body);
+    icon->setPixmap(icons::pixmapByName(QStringLiteral("clipboard"), Palette::brand.pick(dark), 22));
+    header->addWidget(icon);
+    auto *heading = new QLabel(isEditing() ? QStringLiteral("Edit Test") : QStringLiteral("Create Test"), body);
+    heading->setObjectName(QStringLiteral("onlineTestEditorTitle"));
+    heading->setFont(Type::sheetTitle.font());
+    header->addWidget(heading, 1);
+    m_close = new QToolButton(body);
+    m_close->setObjectName(QStringLiteral("onlineTestEditorClose"));
+    m_close->setIcon(QIcon(icons::pixmapByName(QStringLiteral("x"), Palette::primaryText.pick(dark), 20)));
+    m_close->setAutoRaise(true);
+    m_close->setToolTip(QStringLiteral("Close"));
+    connect(m_close, &QToolButton::clicked, this, [this] { m_handle.close(); });
+    header->addWidget(m_close);
+    column->addLayout(header);
+    column->addSpacing(4);
+
+    // Classes.
+    m_classes = new OnlineClassTargetField([this](bool on) { setAll(on); }, [this](qint64 id) { toggleClass(id); }, body);
+    column->addWidget(m_classes);
+    column->addSpacing(4);
+
+    // Title, description, duration.
+    column->addWidget(caption(QStringLiteral("Title"), body));
+    m_title = new QLineEdit(m_state.title, body);
+    m_title->setObjectName(QStringLiteral("onlineTestTitleField"));
+    m_title->setPlaceholderText(QStringLiteral("Title"));
+    column->addWidget(m_title);
+    column->addWidget(caption(QStringLiteral("Description"), body));
+    m_description = new QPlainTextEdit(m_state.description, body);
+    m_description->setObjectName(QStringLiteral("onlineTestDescriptionField"));
+    m_description->setPlaceholderText(QStringLiteral("Description"));
+    m_description->setTabChangesFocus(true);
+    m_description->setFixedHeight(QFontMetrics(m_description->font()).lineSpacing() * 2 + 24);
+    column->addWidget(m_description);
+    column->addWidget(caption(QStringLiteral("Duration minutes"), body));
+    m_duration = new QLineEdit(m_state.duration, body);
+    m_duration->setObjectName(QStringLiteral("onlineTestDurationField"));
+    m_duration->setPlaceholderText(QStringLiteral("Duration minutes"));
+    m_duration->setInputMethodHints(Qt::ImhDigitsOnly);
+    column->addWidget(m_duration);
+    auto *divider = new QFrame(body);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setObjectName(QStringLiteral("onlineTestEditorDivider"));
+    column->addSpacing(6);
+    column->addWidget(divider);
+    column->addSpacing(6);
+
+    // Questions.
+    auto *questions = new QWidget(body);
+    questions->setObjectName(QStringLiteral("onlineTestQuestions"));
+    m_questions = new QVBoxLayout(questions);
+    m_questions->setContentsMargins(0, 0, 0, 0);
+    m_questions->setSpacing(10);
+    for (int i = 0; i < int(m_state.questions.size()); ++i)
+        addQuestionEditor(i);
+    column->addWidget(questions);
+    m_addQuestion = new QPushButton(QIcon(icons::pixmapByName(QStringLiteral("plus"), Palette::brand.pick(dark), 18)),
+                                    QStringLiteral("Add Question"), body);
+    m_addQuestion->setObjectName(QStringLiteral("onlineTestAddQuestion"));
+    setStyleProperty(m_addQuestion, "variant", QStringLiteral("outlined"));
+    connect(m_addQuestion, &QPushButton::clicked, this, [this] {
+        m_state.questions.emplace_back();
+        addQuestionEditor(int(m_state.questions.size()) - 1);
+    });
+    column->addWidget(m_addQuestion);
+    column->addSpacing(8);
+
+    m_save = new QPushButton(body);
+    m_save->setObjectName(QStringLiteral("onlineTestSaveButton"));
+    connect(m_save, &QPushButton::clicked, this, [this] { launch(save(), QStringLiteral("save online test")); });
+    column->addWidget(m_save);
+    column->addStretch(1);
+
+    scroll->setWidget(body);
+    outer->addWidget(scroll);
+    refreshClasses();
+    refreshSaving();
+}
+
+OnlineTestEditor::~OnlineTestEditor() = default;
+
+QCoro::Task<> OnlineTestEditor::open(OnlineTestsWorkspace *workspace, QString token, std::shared_ptr<SchoolApiService> api,
+                                     std::optional<Json> existing, std::vector<Json> existingQuestions)
+{
+    EditorState state = editorStateFor(existing, existingQuestions);
+    if (token.isEmpty())
+        co_return;
+    QPointer<OnlineTestsWorkspace> guard(workspace);
+    // The classes come first, so the field never shows them loading; a failure leaves none.
+    try {
+        state.classRows = co_await api->getContentClasses(token);
+    } catch (...) {
+        state.classRows.clear();
+    }
+    Navigator *nav = Navigator::instance();
+    if (!guard || !nav || !nav->overlay())
+        co_return;
+    auto *sheet = new OnlineTestEditor(workspace, std::move(token), std::move(api), std::move(existing), std::move(state));
+    const ModalHandle handle = nav->overlay()->openSheet(
+        sheet, ModalOptions{.dismissible = true, .objectName = QStringLiteral("onlineTestEditorScrim"), .maxWidth = 760,
+                            .heights = SheetHeights{0.92, 0.5, 0.98}});
+    sheet->m_handle = handle;
+    co_await handle.result();
+}
+
+void OnlineTestEditor::addQuestionEditor(int index)
+{
+    auto *editor = new QuestionEditor(index, [this, index]() -> QuestionDraft & { return m_state.questions[size_t(index)]; },
+                                      m_questions->parentWidget());
+    m_questions->addWidget(editor);
+}
+
+void OnlineTestEditor::setAll(bool on)
+{
+    m_state.allClasses = on;
+    if (on)
+        m_state.selectedIds.clear();
+    refreshClasses();
+}
+
+void OnlineTestEditor::toggleClass(qint64 id)
+{
+    if (m_state.selectedIds.contains(id))
+        m_state.selectedIds.removeAll(id);
+    else
+        m_state.selectedIds.append(id);
+    refreshClasses();
+}
+
+void OnlineTestEditor::refreshClasses()
+{
+    m_classes->setState(m_state.classRows, false, m_state.allClasses, m_state.selectedIds, !m_saving);
+}
+
+void OnlineTestEditor::refreshSaving()
+{
+    if (m_saving)
+        m_save->setText(QStringLiteral("Saving..."));
+    else
+        m_save->setText(isEditing() ? QStringLiteral("Save") : QStringLiteral("Create"));
+    m_save->setEnabled(!m_saving);
+    setStyleProperty(m_save, "busy", m_saving);
+    m_close->setEnabled(!m_saving);
+    // A save in flight cannot be dismissed.
+    if (m_handle.isValid())
+        m_handle.setDismissible(!m_saving);
+    refreshClasses();
+}
+
+Json OnlineTestEditor::body() const
+{
+    EditorState state = m_state;
+    state.title = m_title->text();
+    state.description = m_description->toPlainText();
+    state.duration = m_duration->text();
+    return editorBody(state);
+}
+
+QCoro::Task<> OnlineTestEditor::save()
+{
+    if (m_saving)
+        co_return;
+    if (!hasTarget(m_state)) {
+        AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Select at least one class or All classes")));
+        co_return;
+    }
+    QPointer<OnlineTestEditor> self(this);
+    QPointer<OnlineTestsWorkspace> workspace = m_workspace;
+    const ModalHandle handle = m_handle;
+    auto api = m_api;
+    const QString token = m_token;
+    m_saving = true;
+    refreshSaving();
+    const Json request = body();
+    std::exception_ptr failure;
+    try {
+        if (isEditing()) {
+            const QString path = OnlineTestsWorkspace::testPath(json::text(json::find(*m_existing, "id")));
+            if (path.isEmpty())
+                throw SchoolApiException(QStringLiteral("Unable to update data"));
+            co_await api->updateFeatureItem(token, path, request);
+        } else {
+            const QString path = QStringLiteral("/online-tests");
+            co_await api->createFeatureItem(token, path, request);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !handle.isOpen())
+        co_return;
+    if (!failure) {
+        handle.close();
+        if (workspace)
+            workspace->backToToday();
+        co_return;
+    }
+    // Every failure is named, and the sheet keeps what was entered and can save again.
+    m_saving = false;
+    refreshSaving();
+    AppFeedback::showSnackBar(SnackBarRequest::plain(failureText(failure)));
+}
+
+} // namespace qb

@@ -3,6 +3,8 @@
 // percent-encoded segment, and every query value is percent-encoded ("+" included), so no
 // caller text can change the path or add parameters.
 
+#include "services/api_errors.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -11,9 +13,14 @@
 
 namespace qb::api {
 
-// One path segment.
+// One path segment. An empty text, "." or ".." cannot be one: the URL layer folds dot
+// segments even when they are percent-encoded ("/items/.." would reach the collection's
+// parent), and an empty one lands on the collection itself. Such an id is refused before
+// anything is sent.
 inline QString seg(const QString &text)
 {
+    if (text.isEmpty() || text == QLatin1String(".") || text == QLatin1String(".."))
+        throw SchoolApiException(QStringLiteral("Invalid id: \"%1\"").arg(text));
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 

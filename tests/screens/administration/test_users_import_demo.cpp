@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -141,8 +142,16 @@ private slots:
         f.find<QPushButton>(QStringLiteral("adminUsersExport"))->click();
         const QString exported = savedFile();
         QVERIFY(QFileInfo(exported).fileName().startsWith(QStringLiteral("students_export_")));
-        QCOMPARE(importUnchanged(exported), QStringLiteral("Imported %1, skipped 0").arg(before));
-        QTRY_COMPARE_WITH_TIMEOUT(screen->shownRows().size(), before * 2, 15000);
+        // Every row is either imported again or skipped: a student whose parent's phone already
+        // has an account (the exported parent contact) is skipped with that reason.
+        const QString summary = importUnchanged(exported);
+        static const QRegularExpression counts(QStringLiteral("^Imported (\\d+), skipped (\\d+)$"));
+        const QRegularExpressionMatch match = counts.match(summary);
+        QVERIFY2(match.hasMatch(), qPrintable(summary));
+        const int imported = match.captured(1).toInt();
+        QVERIFY(imported > 0);
+        QCOMPARE(imported + match.captured(2).toInt(), before);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->shownRows().size(), before + imported, 15000);
     }
 };
 

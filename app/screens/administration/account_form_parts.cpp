@@ -5,6 +5,7 @@
 #include "core/dialogs.h"
 #include "core/icons.h"
 #include "services/api_errors.h"
+#include "services/school_api_service.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -47,6 +48,32 @@ QString saveFailureText(std::exception_ptr error)
     } catch (...) {
         return describeException(std::current_exception());
     }
+}
+
+QCoro::Task<StudentSaveOutcome> saveStudent(std::shared_ptr<SchoolApiService> api, QString token, Json payload,
+                                            QString photo, QString studentId, QString documentPath,
+                                            QString documentTitle)
+{
+    StudentSaveOutcome outcome;
+    Json created;
+    try {
+        if (!studentId.isEmpty())
+            co_await api->updateAdminStudent(token, std::move(payload), photo, studentId);
+        else
+            created = co_await api->addAdminStudent(token, std::move(payload), photo);
+    } catch (...) {
+        outcome.failure = std::current_exception();
+        co_return outcome;
+    }
+    const QString newId = json::text(json::find(created, "student_id"));
+    if (studentId.isEmpty() && !documentPath.isEmpty() && !newId.isEmpty() && !documentTitle.isEmpty()) {
+        try {
+            co_await api->uploadStudentDocument(token, documentPath, newId, documentTitle);
+        } catch (...) {
+            outcome.uploadFailure = saveFailureText(std::current_exception());
+        }
+    }
+    co_return outcome;
 }
 
 QString rowText(const std::optional<Json> &row, std::initializer_list<std::string_view> keys)

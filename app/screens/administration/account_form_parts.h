@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -18,6 +19,8 @@ class QLabel;
 class QPushButton;
 
 namespace qb {
+
+class SchoolApiService;
 
 // The day a date-of-birth picker opens on: the field's yyyy-MM-dd day, else fallback; a day
 // outside first … today opens on the nearest selectable day.
@@ -29,6 +32,20 @@ QCoro::Task<std::optional<QString>> askDateOfBirth(QString fieldText, QDate firs
 // The text to toast for a failed save: a backend refusal's own message, else the failure's
 // description.
 QString saveFailureText(std::exception_ptr error);
+
+// Saving a student: the failure of the save itself, else the failure text of the document
+// upload that follows an admission (empty when it went, or when there was none to send).
+struct StudentSaveOutcome
+{
+    std::exception_ptr failure;
+    QString uploadFailure;
+};
+// Updates the student studentId with payload, or admits a new one when studentId is empty; after
+// an admission that named the new student, uploads the chosen document under its title. A failed
+// upload never sends the admission again.
+QCoro::Task<StudentSaveOutcome> saveStudent(std::shared_ptr<SchoolApiService> api, QString token, Json payload,
+                                            QString photo, QString studentId, QString documentPath,
+                                            QString documentTitle);
 
 // The row's text of the first key present, or empty without a row.
 QString rowText(const std::optional<Json> &row, std::initializer_list<std::string_view> keys);

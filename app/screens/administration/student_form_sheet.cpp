@@ -593,48 +593,22 @@ QCoro::Task<> StudentFormSheet::save()
     const QString documentTitle = trimText(m_documentTitle);
     setSaving(true);
 
-    std::exception_ptr failure;
-    Json created;
-    try {
-        if (edit)
-            co_await api->updateAdminStudent(token, std::move(payload), photo, studentId);
-        else
-            created = co_await api->addAdminStudent(token, std::move(payload), photo);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    // The document goes only after a creation that named the new student, and only once: a
+    // failed upload does not send the admission again.
+    const StudentSaveOutcome outcome =
+        co_await saveStudent(api, token, std::move(payload), photo, studentId, documentPath, documentTitle);
     if (!self)
         co_return;
     if (!screen) {
         m_handle.close();
         co_return;
     }
-    if (failure) {
+    if (outcome.failure) {
         setSaving(false);
-        AppFeedback::showMessage(saveFailureText(failure), true);
+        AppFeedback::showMessage(saveFailureText(outcome.failure), true);
         co_return;
     }
-
-    // The document goes only after a creation that named the new student, and only once: a
-    // failed upload does not send the admission again.
-    QString uploadFailure;
-    const QString newId = json::text(json::find(created, "student_id"));
-    if (!edit && !documentPath.isEmpty() && !newId.isEmpty() && !documentTitle.isEmpty()) {
-        std::exception_ptr uploadError;
-        try {
-            co_await api->uploadStudentDocument(token, documentPath, newId, documentTitle);
-        } catch (...) {
-            uploadError = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        if (!screen) {
-            m_handle.close();
-            co_return;
-        }
-        if (uploadError)
-            uploadFailure = saveFailureText(uploadError);
-    }
+    const QString uploadFailure = outcome.uploadFailure;
 
     setSaving(false);
     m_handle.close();

@@ -2,6 +2,7 @@
 
 #include "context/auth_provider.h"
 #include "core/async.h"
+#include "core/file_write.h"
 #include "platform/platform.h"
 #include "services/pdf/pdf_renderer.h"
 #include "widgets/app_feedback.h"
@@ -12,7 +13,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -89,25 +89,11 @@ BlockPtr logoBox(const std::optional<QImage> &logo)
     return box(frame, text(QStringLiteral("Logo"), style(kPlaceholderTextSize)));
 }
 
-// Writes bytes to path whole or not at all: an earlier file of that name stays until the new
-// one is complete, and a refused write leaves nothing behind. Unbuffered, so a short write is
-// seen as it happens.
+// Writes bytes to path whole or not at all (core/file_write.h).
 void writeFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw AttachmentError(file.errorString());
-    for (qint64 done = 0; done < bytes.size();) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0) {
-            const QString why = file.errorString();
-            file.cancelWriting();
-            throw AttachmentError(why);
-        }
-        done += written;
-    }
-    if (!file.commit())
-        throw AttachmentError(file.errorString());
+    if (const auto why = writeWholeFile(path, bytes))
+        throw AttachmentError(*why);
 }
 
 // What the worker hands back: the document's bytes, or why there are none.

@@ -439,45 +439,22 @@ QCoro::Task<> TeacherStudentSheet::save()
     const QString documentTitle = m_documentTitle ? m_documentTitle->text().trimmed() : QString();
     setSaving(true);
 
-    std::exception_ptr failure;
-    Json created;
-    try {
-        if (edit)
-            co_await api->updateAdminStudent(token, std::move(payload), photo, studentId);
-        else
-            created = co_await api->addAdminStudent(token, std::move(payload), photo);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    // Once the student exists the sheet closes whatever the document does, so a second press
+    // cannot create the student and the parent account again.
+    const StudentSaveOutcome outcome =
+        co_await saveStudent(api, token, std::move(payload), photo, studentId, documentPath, documentTitle);
     if (!alive)
         co_return;
     if (!screen) {
         m_handle.close();
         co_return;
     }
-    if (failure) {
+    if (outcome.failure) {
         setSaving(false);
-        AppFeedback::showMessage(QStringLiteral("Error: ") + saveFailureText(failure), true);
+        AppFeedback::showMessage(QStringLiteral("Error: ") + saveFailureText(outcome.failure), true);
         co_return;
     }
-
-    // Once the student exists the sheet closes whatever the document does, so a second press
-    // cannot create the student and the parent account again.
-    QString uploadFailure;
-    const QString newId = json::text(json::find(created, "student_id"));
-    if (!edit && !documentPath.isEmpty() && !newId.isEmpty() && !documentTitle.isEmpty()) {
-        try {
-            co_await api->uploadStudentDocument(token, documentPath, newId, documentTitle);
-        } catch (...) {
-            uploadFailure = saveFailureText(std::current_exception());
-        }
-        if (!alive)
-            co_return;
-        if (!screen) {
-            m_handle.close();
-            co_return;
-        }
-    }
+    const QString uploadFailure = outcome.uploadFailure;
 
     setSaving(false);
     m_handle.close();

@@ -1,6 +1,7 @@
 #include "screens/workspace/gatepass_pdf.h"
 
 #include "core/async.h"
+#include "core/file_write.h"
 #include "platform/platform.h"
 #include "services/pdf/pdf_renderer.h"
 #include "services/school_api_service.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QWidget>
 
 namespace qb {
@@ -95,25 +95,11 @@ void showFailure(const Guard<QWidget> &shown, const QString &prefix, std::except
         FloatingSnackBar::show(SnackBarRequest::plain(prefix + what));
 }
 
-// Writes bytes to path whole or not at all: an earlier file of that name stays until the new
-// one is complete. Unbuffered, so a short write (a file size limit) is seen as it happens: a
-// buffered QSaveFile may report a commit of a cut-off file as a success.
+// Writes bytes to path whole or not at all (core/file_write.h).
 void writeFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw AttachmentError(file.errorString());
-    for (qint64 done = 0; done < bytes.size();) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0) {
-            const QString why = file.errorString();
-            file.cancelWriting();
-            throw AttachmentError(why);
-        }
-        done += written;
-    }
-    if (!file.commit())
-        throw AttachmentError(file.errorString());
+    if (const auto why = writeWholeFile(path, bytes))
+        throw AttachmentError(*why);
 }
 
 } // namespace

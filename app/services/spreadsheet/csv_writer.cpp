@@ -1,6 +1,7 @@
 #include "services/spreadsheet/csv_writer.h"
 
-#include <QSaveFile>
+#include "core/file_write.h"
+
 
 namespace qb::spreadsheet {
 
@@ -24,16 +25,8 @@ QString csvLine(const QStringList &cells, bool quoted)
 
 void saveFileAtomically(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw SheetWriteError(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString text = file.errorString();
-        file.cancelWriting();
-        throw SheetWriteError(text);
-    }
-    if (!file.commit())
-        throw SheetWriteError(file.errorString());
+    if (const auto why = writeWholeFile(path, bytes))
+        throw SheetWriteError(*why);
 }
 
 } // namespace qb::spreadsheet

@@ -150,6 +150,15 @@ QLabel *fieldErrorLine(QWidget *parent, const QString &fieldName)
     return error;
 }
 
+bool showFieldError(QWidget *form, const QString &fieldName, const QString &message)
+{
+    if (auto *error = form->findChild<QLabel *>(fieldName + QStringLiteral("Error"))) {
+        error->setText(message);
+        error->setVisible(!message.isEmpty());
+    }
+    return message.isEmpty();
+}
+
 ProfilePhotoChooser::ProfilePhotoChooser(const QString &prefix, bool editing, QWidget *parent)
     : QWidget(parent), m_editing(editing)
 {

@@ -65,6 +65,9 @@ Json idValue(std::optional<qint64> id);
 // The caption above a field, and the hidden message line under it ("<fieldName>Error").
 QLabel *fieldCaption(QWidget *parent, const QString &text, const QString &name);
 QLabel *fieldErrorLine(QWidget *parent, const QString &fieldName);
+// Shows message on the field's message line under form (hidden when message is empty); true
+// when there is no message.
+bool showFieldError(QWidget *form, const QString &fieldName, const QString &message);
 
 // "Add Profile Photo (optional)" / "Change Profile Photo (optional)" / "Profile Photo Selected",
 // and under it, while a photo is chosen, its file name with a "Remove" button. Object names:

@@ -358,11 +358,7 @@ bool StaffFormSheet::validate()
 {
     bool ok = true;
     const auto show = [this, &ok](const QString &fieldName, const QString &message) {
-        if (auto *error = findChild<QLabel *>(fieldName + QStringLiteral("Error"))) {
-            error->setText(message);
-            error->setVisible(!message.isEmpty());
-        }
-        ok = ok && message.isEmpty();
+        ok = showFieldError(this, fieldName, message) && ok;
     };
     show(QStringLiteral("staffNameField"), trimText(m_name->text()).isEmpty() ? QStringLiteral("Name is required") : QString());
     const QString phone = trimText(m_phone->text());

@@ -494,11 +494,7 @@ bool StudentFormSheet::validate()
 {
     bool ok = true;
     const auto show = [this, &ok](const QString &fieldName, const QString &message) {
-        if (auto *error = findChild<QLabel *>(fieldName + QStringLiteral("Error"))) {
-            error->setText(message);
-            error->setVisible(!message.isEmpty());
-        }
-        ok = ok && message.isEmpty();
+        ok = showFieldError(this, fieldName, message) && ok;
     };
     if (m_class->validate())
         ok = false;

@@ -5,11 +5,18 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace qb::test {
 
 void prepareTestEnvironment()
 {
+    // A home of the program's own: the downloads folder and every other place under the home
+    // are then never shared with the programs that CTest runs beside this one (one program
+    // clearing its downloads folder would otherwise remove another's file mid-write).
+    static QTemporaryDir home(QDir(QDir::tempPath()).filePath(QStringLiteral("quillbury-test-home-XXXXXX")));
+    if (home.isValid())
+        qputenv("HOME", QFile::encodeName(home.path()));
     QStandardPaths::setTestModeEnabled(true);
     // Each test program has a per-user data folder of its own: CTest runs them side by side, and
     // one program's clean start must not remove another's files.

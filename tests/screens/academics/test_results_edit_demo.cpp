@@ -9,6 +9,7 @@
 #include "screens/academics/results_marks_entry.h"
 #include "screens/academics/results_screen.h"
 #include "screens/academics/results_tiles.h"
+#include "screens/academics/results_test_views.h"
 #include "screens/screen_fixture.h"
 #include "services/api_config.h"
 #include "support/sample_backend_client.h"
@@ -58,72 +59,7 @@ class ResultsEditDemoTest : public QObject
         return qobject_cast<ResultsScreen *>(f.navigator->currentPage());
     }
 
-    QWidget *view() const { return f.find<QWidget>(QStringLiteral("resultsView")); }
-
-    template <typename T>
-    QList<T *> shown() const
-    {
-        QList<T *> out;
-        if (QWidget *v = view())
-            for (T *w : v->findChildren<T *>())
-                if (w->isVisibleTo(v))
-                    out << w;
-        return out;
-    }
-
-    bool tap(const QString &title)
-    {
-        ResultNavTile *found = nullptr;
-        if (!QTest::qWaitFor([&] {
-                found = nullptr;
-                for (ResultNavTile *t : shown<ResultNavTile>())
-                    if (t->title() == title)
-                        found = t;
-                return found != nullptr;
-            }, 15000))
-            return false;
-        QTest::mouseClick(found, Qt::LeftButton, {}, QPoint(10, 10));
-        return true;
-    }
-
-    ExamResultSummaryCard *card(const QString &title) const
-    {
-        for (ExamResultSummaryCard *c : shown<ExamResultSummaryCard>())
-            if (c->title() == title)
-                return c;
-        return nullptr;
-    }
-
-    QMenu *openMenu(const QString &title)
-    {
-        ExamResultSummaryCard *c = nullptr;
-        if (!QTest::qWaitFor([&] { return (c = card(title)) != nullptr; }, 15000))
-            return nullptr;
-        click(c->menuButton());
-        QMenu *menu = nullptr;
-        QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr; }, 5000);
-        return menu;
-    }
-
-    static void choose(QMenu *menu, const char *name)
-    {
-        QAction *action = menu->findChild<QAction *>(QString::fromLatin1(name));
-        QVERIFY2(action, name);
-        menu->close();
-        action->trigger();
-    }
-
-    ResultMarksEntry *entry() const
-    {
-        return qobject_cast<ResultMarksEntry *>(modalNamed(f.navigator, QStringLiteral("resultMarksEntry")).content());
-    }
-
-    static QString toastText()
-    {
-        QWidget *toast = AppFeedback::currentToast();
-        auto *message = toast ? toast->findChild<ElidedLabel *>(QStringLiteral("feedbackToastMessage")) : nullptr;
-        return message ? message->text() : QString();
-    }
+    ResultsView results{f};
 
     // The exam result of that id as the backend now keeps it; null when it is gone.
     Json stored(qint64 id)
@@ -171,17 +107,17 @@ private slots:
     {
         ResultsScreen *screen = openAsTeacher();
         QVERIFY(screen);
-        QVERIFY(tap(QStringLiteral("Class 5 - A")));
-        QVERIFY(tap(QStringLiteral("Aarav Sharma")));
+        QVERIFY(results.tap(QStringLiteral("Class 5 - A")));
+        QVERIFY(results.tap(QStringLiteral("Aarav Sharma")));
         const QString olympiad = QStringLiteral("Mathematics Olympiad (School Round)");
-        QTRY_VERIFY_WITH_TIMEOUT(card(olympiad) && card(QStringLiteral("Unit Test 2")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(results.card(olympiad) && results.card(QStringLiteral("Unit Test 2")), 15000);
 
         // The olympiad gets its proper title and its answer sheet.
-        QMenu *menu = openMenu(olympiad);
+        QMenu *menu = results.openMenu(olympiad);
         QVERIFY(menu);
-        choose(menu, "resultActionsMenuEdit");
+        QVERIFY(ResultsView::choose(menu, "resultActionsMenuEdit"));
         ResultMarksEntry *sheet = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((sheet = entry()), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT((sheet = results.entry()), 15000);
         QCOMPARE(sheet->findChild<QComboBox *>(QStringLiteral("classIdField"))->currentText(), QStringLiteral("Class 5 - A"));
         QCOMPARE(sheet->findChild<QComboBox *>(QStringLiteral("subjectIdField"))->currentText(), QStringLiteral("Mathematics"));
         QCOMPARE(sheet->fileButton()->text(), QStringLiteral("Attach result file"));
@@ -196,11 +132,11 @@ private slots:
         QTRY_COMPARE(sheet->fileButton()->text(), QStringLiteral("olympiad-answers.pdf"));
         click(sheet->findChild<QPushButton *>(QStringLiteral("resultSaveButton")));
         QTRY_COMPARE_WITH_TIMEOUT(toastText(), QStringLiteral("Result updated"), 20000);
-        QVERIFY(!entry());
+        QVERIFY(!results.entry());
         QCOMPARE(screen->dates().selectedDate, QDate::currentDate());
         const QString corrected = QStringLiteral("Mathematics Olympiad (District Round)");
-        QTRY_VERIFY_WITH_TIMEOUT(card(corrected), 15000);
-        QVERIFY(card(corrected)->openButton());
+        QTRY_VERIFY_WITH_TIMEOUT(results.card(corrected), 15000);
+        QVERIFY(results.card(corrected)->openButton());
         const Json olympiadNow = stored(33);
         QCOMPARE(olympiadNow["title"], Json(ss(corrected)));
         QCOMPARE(olympiadNow["file_name"], Json("olympiad-answers.pdf"));
@@ -209,12 +145,12 @@ private slots:
         QVERIFY(m_sample.fetch(url).bytes.startsWith("%PDF"));
 
         // The unit test of the same day goes.
-        menu = openMenu(QStringLiteral("Unit Test 2"));
+        menu = results.openMenu(QStringLiteral("Unit Test 2"));
         QVERIFY(menu);
         Dialogs::preload(Dialogs::Answer::yes());
-        choose(menu, "resultActionsMenuDelete");
+        QVERIFY(ResultsView::choose(menu, "resultActionsMenuDelete"));
         QTRY_COMPARE_WITH_TIMEOUT(toastText(), QStringLiteral("Result deleted"), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(card(corrected) && !card(QStringLiteral("Unit Test 2")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(results.card(corrected) && !results.card(QStringLiteral("Unit Test 2")), 15000);
         QVERIFY(stored(21).is_null());
         QVERIFY(!stored(33).is_null());
     }
@@ -229,13 +165,13 @@ private slots:
         qApp->setPalette(theme.toPalette());
         qApp->setStyleSheet(theme.styleSheet());
         QVERIFY(openAsTeacher(QSize(1280, 860)));
-        QVERIFY(tap(QStringLiteral("Class 5 - A")));
-        QVERIFY(tap(QStringLiteral("Diya Patel")));
-        QMenu *menu = openMenu(QStringLiteral("Unit Test 2 Answer Sheets"));
+        QVERIFY(results.tap(QStringLiteral("Class 5 - A")));
+        QVERIFY(results.tap(QStringLiteral("Diya Patel")));
+        QMenu *menu = results.openMenu(QStringLiteral("Unit Test 2 Answer Sheets"));
         QVERIFY(menu);
-        shoot(QStringLiteral("results_card_menu"), card(QStringLiteral("Unit Test 2 Answer Sheets"))->menuButton());
-        choose(menu, "resultActionsMenuEdit");
-        QTRY_VERIFY_WITH_TIMEOUT(entry(), 15000);
+        shoot(QStringLiteral("results_card_menu"), results.card(QStringLiteral("Unit Test 2 Answer Sheets"))->menuButton());
+        QVERIFY(ResultsView::choose(menu, "resultActionsMenuEdit"));
+        QTRY_VERIFY_WITH_TIMEOUT(results.entry(), 15000);
         shoot(QStringLiteral("results_edit_sheet"));
         f.tearDown();
         ThemeProvider::setDarkFlag(false);

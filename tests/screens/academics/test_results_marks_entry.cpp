@@ -1,14 +1,17 @@
 // Correcting and deleting one posted result against a loopback backend, as staff do it from a
 // student's result cards: an edit with a new file (its progress dialog, the upload, the update,
 // "Result updated", the screen back on today); an edit that keeps the stored file; no file at
-// all; another class; a refused save; the class list empty or refused; an old publish date
-// kept; deleting in each mode, and "Cancel"; the card menus of the two modes; the filter line.
-// With QB_SCREENSHOTS set to a folder, the window during the upload is written there.
+// all; another class; a save that fails three ways; the class list empty or refused; an old
+// publish date kept; deleting in each mode (once at a time), and "Cancel"; the card menus of
+// the two modes; the filter line. With QB_SCREENSHOTS set to a folder, the window during the
+// upload is written there.
 #include "core/async.h"
 #include "core/dialogs.h"
 #include "screens/academics/results_marks_entry.h"
 #include "screens/academics/results_screen.h"
 #include "screens/academics/results_tiles.h"
+#include "screens/academics/results_test_views.h"
+#include "services/school_api_service.h"
 #include "screens/screen_fixture.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
@@ -33,13 +36,6 @@ using namespace qb::test;
 using qb::Json;
 
 namespace {
-
-QString toastText()
-{
-    QWidget *toast = AppFeedback::currentToast();
-    auto *message = toast ? toast->findChild<ElidedLabel *>(QStringLiteral("feedbackToastMessage")) : nullptr;
-    return message ? message->text() : QString();
-}
 
 std::string dayText(int offset, const char *time = "T10:00:00")
 {
@@ -129,72 +125,20 @@ class ResultsMarksEntryTest : public QObject
         return m_screen;
     }
 
-    QWidget *view() const { return f.find<QWidget>(QStringLiteral("resultsView")); }
+    ResultsView results{f};
 
-    template <typename T>
-    QList<T *> shown() const
-    {
-        QList<T *> out;
-        if (QWidget *v = view())
-            for (T *w : v->findChildren<T *>())
-                if (w->isVisibleTo(v))
-                    out << w;
-        return out;
-    }
-
-    bool tap(const QString &title)
-    {
-        ResultNavTile *found = nullptr;
-        if (!QTest::qWaitFor([&] {
-                found = nullptr;
-                for (ResultNavTile *t : shown<ResultNavTile>())
-                    if (t->title() == title)
-                        found = t;
-                return found != nullptr;
-            }, 15000))
-            return false;
-        QTest::mouseClick(found, Qt::LeftButton, {}, QPoint(10, 10));
-        return true;
-    }
-
-    // Opens Aarav's results and the card titled title; nullptr when it never shows.
+    // Opens Aarav's results; the card titled title, or nullptr when it never shows.
     ExamResultSummaryCard *card(const QString &title)
     {
-        if (!tap(QStringLiteral("Class 5 - A")) || !tap(QStringLiteral("Aarav")))
+        if (!results.tap(QStringLiteral("Class 5 - A")) || !results.tap(QStringLiteral("Aarav")))
             return nullptr;
         ExamResultSummaryCard *found = nullptr;
-        QTest::qWaitFor([&] {
-            for (ExamResultSummaryCard *c : shown<ExamResultSummaryCard>())
-                if (c->title() == title)
-                    found = c;
-            return found != nullptr;
-        }, 15000);
+        QTest::qWaitFor([&] { return (found = results.card(title)) != nullptr; }, 15000);
         return found;
     }
 
-    // Clicks the card's menu button; the menu that opens.
-    static QMenu *openMenu(ExamResultSummaryCard *card)
-    {
-        if (!card || !card->menuButton() || !card->menuButton()->isVisible())
-            return nullptr;
-        QTest::mouseClick(card->menuButton(), Qt::LeftButton);
-        QMenu *menu = nullptr;
-        QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr; }, 5000);
-        return menu;
-    }
-
-    static void choose(QMenu *menu, const char *name)
-    {
-        QAction *action = menu->findChild<QAction *>(QString::fromLatin1(name));
-        QVERIFY2(action, name);
-        menu->close();
-        action->trigger();
-    }
-
-    ResultMarksEntry *entry() const
-    {
-        return qobject_cast<ResultMarksEntry *>(modalNamed(f.navigator, QStringLiteral("resultMarksEntry")).content());
-    }
+    QWidget *view() const { return results.view(); }
+    ResultMarksEntry *entry() const { return results.entry(); }
 
     // The entry for one record, opened as Edit does.
     ResultMarksEntry *editRecord(const Json &record)
@@ -233,6 +177,7 @@ private slots:
     }
     void cleanup()
     {
+        SchoolApiService::setTimeouts({});
         Dialogs::reset();
         f.tearDown();
     }
@@ -250,9 +195,9 @@ private slots:
         ExamResultSummaryCard *result = card(QStringLiteral("Unit Test 2"));
         QVERIFY(result);
         QCOMPARE(m_screen->dates().selectedDate, QDate::currentDate().addDays(-3)); // the student's latest posted day
-        QMenu *menu = openMenu(result);
+        QMenu *menu = results.openMenu(result->title());
         QVERIFY(menu);
-        choose(menu, "resultActionsMenuEdit");
+        QVERIFY(ResultsView::choose(menu, "resultActionsMenuEdit"));
         ResultMarksEntry *sheet = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((sheet = entry()), 15000);
         QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("resultEntryTitle"))->text(), QStringLiteral("Edit Exam Result"));
@@ -395,21 +340,52 @@ private slots:
         QCOMPARE(body["subject_id"], Json(31));
     }
 
-    // A refused update names its reason; the entry stays open with what was entered.
-    void aRefusedUpdateKeepsTheEntry()
+    // A save that fails names its reason; the entry stays open with what was entered and no
+    // update is taken for done.
+    void aFailedSaveKeepsTheEntry_data()
     {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("the update refused") << "refused" << "The selected subject is invalid.";
+        QTest::newRow("an upload reply without an address") << "no address" << "Upload failed";
+        QTest::newRow("the update never answers") << "no answer" << "Request timed out: the server did not answer in time";
+    }
+    void aFailedSaveKeepsTheEntry()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, toast);
         QVERIFY(openAs(ResultsScreenMode::exam));
-        f.backend->on("POST", QStringLiteral("/api/exam-results/41/update"),
-                      CannedReply::json(Json{{"success", false}, {"message", "The selected subject is invalid."}}, 422));
+        const QString update = QStringLiteral("/api/exam-results/41/update");
+        if (failure == u"refused") {
+            f.backend->on("POST", update, CannedReply::json(Json{{"success", false}, {"message", "The selected subject is invalid."}}, 422));
+        } else if (failure == u"no address") {
+            f.backend->on("POST", QStringLiteral("/api/uploads"), CannedReply::json(envelope(Json{{"name", "marks.pdf"}}), 201));
+        } else {
+            CannedReply never;
+            never.never = true;
+            f.backend->on("POST", update, never);
+            SchoolApiService::setTimeouts({.requestMs = 300});
+        }
         ResultMarksEntry *sheet = editRecord(examRecords()[0]);
         QVERIFY(sheet);
         typeInto(sheet->findChild<QLineEdit *>(QStringLiteral("titleField")), QStringLiteral("Kept"));
+        if (failure == u"no address") {
+            f.fake.fileDialogs->pickAnswers.enqueue({file(QStringLiteral("marks.pdf"))});
+            click(sheet->fileButton());
+            QTRY_COMPARE(sheet->fileButton()->text(), QStringLiteral("marks.pdf"));
+        }
         save(sheet);
-        QTRY_COMPARE_WITH_TIMEOUT(toastText(), QStringLiteral("The selected subject is invalid."), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(toastText(), toast, 15000);
+        SchoolApiService::setTimeouts({});
         QTRY_VERIFY(!sheet->form()->isBusy());
         QVERIFY(entry());
+        QVERIFY(sheet->handle().isDismissible());
         QVERIFY(sheet->findChild<QToolButton *>(QStringLiteral("resultEntryClose"))->isEnabled());
+        QVERIFY(sheet->fileButton()->isEnabled());
         QCOMPARE(sheet->form()->text("title"), QStringLiteral("Kept"));
+        QCOMPARE(sent("POST", update).size(), failure == u"no address" ? 0 : 1);
+        QVERIFY(!f.navigator->findChild<QWidget *>(QStringLiteral("uploadProgressTitle")) ||
+                !f.navigator->findChild<QWidget *>(QStringLiteral("uploadProgressTitle"))->isVisible());
         QCOMPARE(f.requestsTo(QStringLiteral("/api/exam-results/teacher")), 1);
     }
 
@@ -482,13 +458,17 @@ private slots:
         QFETCH(QString, path);
         const auto screenMode = ResultsScreenMode(mode);
         QVERIFY(openAs(screenMode));
+        CannedReply done = CannedReply::json(envelope(nullptr));
+        done.held = true;
+        f.backend->on(method, path, done);
         const QString load = screenMode == ResultsScreenMode::exam ? QStringLiteral("/api/exam-results/teacher")
                                                                    : QStringLiteral("/api/class-test-results");
-        QMenu *menu = openMenu(card(title));
+        QVERIFY(card(title));
+        QMenu *menu = results.openMenu(title);
         QVERIFY(menu);
         QCOMPARE(menu->findChild<QAction *>(QStringLiteral("resultActionsMenuEdit")) != nullptr, screenMode == ResultsScreenMode::exam);
         Dialogs::preload(confirm ? Dialogs::Answer::yes() : Dialogs::Answer::no());
-        choose(menu, "resultActionsMenuDelete");
+        QVERIFY(ResultsView::choose(menu, "resultActionsMenuDelete"));
         QTRY_COMPARE(Dialogs::pendingAnswers(), 0);
         const Dialogs::Asked asked = Dialogs::asked().last();
         QCOMPARE(asked.question, Dialogs::Question::confirm);
@@ -502,6 +482,11 @@ private slots:
             return;
         }
         QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo(path), 1, 15000);
+        // A second Delete while this one runs asks nothing and sends nothing.
+        const int asks = Dialogs::asked().size();
+        launch(m_screen->deleteResult(screenMode == ResultsScreenMode::exam ? examRecords()[0] : classTestRows()[0]));
+        QCOMPARE(Dialogs::asked().size(), asks);
+        QCOMPARE(f.backend->releaseHeld(), 1);
         const RecordedRequest *request = f.lastTo(path);
         QCOMPARE(request->method, method);
         if (method == "POST")
@@ -520,12 +505,12 @@ private slots:
             return label && label->isVisibleTo(view()) ? label->text() : QString();
         };
         QTRY_COMPARE_WITH_TIMEOUT(line(), QStringLiteral("Showing all classes"), 15000);
-        QVERIFY(tap(QStringLiteral("Class 5 - A")));
+        QVERIFY(results.tap(QStringLiteral("Class 5 - A")));
         QTRY_COMPARE(line(), QStringLiteral("Showing all classes"));
         Dialogs::preload(Dialogs::Answer::index(1));
         launch(m_screen->showClassFilterDialog());
         QTRY_COMPARE_WITH_TIMEOUT(line(), QStringLiteral("Showing Class 5 - A"), 15000);
-        QVERIFY(tap(QStringLiteral("Aarav")));
+        QVERIFY(results.tap(QStringLiteral("Aarav")));
         QTRY_COMPARE(line(), QStringLiteral("Showing Class 5 - A"));
     }
 };

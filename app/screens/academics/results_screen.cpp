@@ -498,7 +498,7 @@ QCoro::Task<> ResultsScreen::showClassFilterDialog()
         co_return;
     QPointer<ResultsScreen> self(this);
     // One filter at a time.
-    const FlagHold open(this, &m_filterOpen);
+    const FlagHold filtering(this, &m_filterOpen);
     const std::shared_ptr<SchoolApiService> api = m_api;
     JsonList rows;
     std::optional<QString> failure;
@@ -510,7 +510,7 @@ QCoro::Task<> ResultsScreen::showClassFilterDialog()
     if (!self)
         co_return;
     if (failure) {
-        toast(*failure);
+        AppFeedback::showSnackBar(SnackBarRequest::plain(*failure));
         co_return;
     }
     QStringList options{QStringLiteral("All Classes")};
@@ -611,7 +611,7 @@ QCoro::Task<> ResultsScreen::runAttachment(QString url, std::optional<QString> f
     if (!self || !error)
         co_return;
     const QString prefix = download ? QStringLiteral("Unable to download file: ") : QStringLiteral("Unable to open file: ");
-    toast(prefix + failureText(error));
+    AppFeedback::showSnackBar(SnackBarRequest::plain(prefix + failureText(error)));
 }
 
 void ResultsScreen::openUnavailable(const QString &feature, const QString &route)

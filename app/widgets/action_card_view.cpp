@@ -368,19 +368,23 @@ QRect ActionCardView::editButtonRect(int row) const
 }
 
 void popupEditDeleteMenu(QWidget *parent, const QString &name, QPoint at, std::function<void()> onEdit,
-                         std::function<void()> onDelete)
+                         std::function<void()> onDelete, bool endAtPoint)
 {
     auto *menu = new QMenu(parent);
     menu->setObjectName(name);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction *edit = menu->addAction(icons::pixmapByName(QStringLiteral("edit-2"), Palette::secondaryText.pick(), 16),
-                                    QStringLiteral("Edit"));
-    edit->setObjectName(name + QStringLiteral("Edit"));
-    QObject::connect(edit, &QAction::triggered, parent, std::move(onEdit));
+    if (onEdit) {
+        QAction *edit = menu->addAction(icons::pixmapByName(QStringLiteral("edit-2"), Palette::secondaryText.pick(), 16),
+                                        QStringLiteral("Edit"));
+        edit->setObjectName(name + QStringLiteral("Edit"));
+        QObject::connect(edit, &QAction::triggered, parent, std::move(onEdit));
+    }
     QAction *remove = menu->addAction(icons::pixmapByName(QStringLiteral("trash-2"), Palette::error.pick(), 16),
                                       QStringLiteral("Delete"));
     remove->setObjectName(name + QStringLiteral("Delete"));
     QObject::connect(remove, &QAction::triggered, parent, std::move(onDelete));
+    if (endAtPoint)
+        at.rx() -= menu->sizeHint().width();
     menu->popup(at);
 }
 

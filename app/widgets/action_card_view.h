@@ -91,9 +91,11 @@ private:
 };
 
 // The menu a card's "more" button opens: "Edit" and a red "Delete", named name, name + "Edit"
-// and name + "Delete", shown at at (popped up, never run modally).
+// and name + "Delete", shown at at (popped up, never run modally). Without onEdit the menu
+// holds "Delete" alone. With endAtPoint the menu's right edge stands at at (a menu under a
+// button at the end of a row).
 void popupEditDeleteMenu(QWidget *parent, const QString &name, QPoint at, std::function<void()> onEdit,
-                         std::function<void()> onDelete);
+                         std::function<void()> onDelete, bool endAtPoint = false);
 
 class ActionCardView : public QListView
 {

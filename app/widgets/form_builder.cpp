@@ -76,6 +76,9 @@ struct FormBuilder::Field
     QLabel *rowIcon = nullptr;
     QToolButton *clear = nullptr;
     QLabel *message = nullptr;
+    QLabel *caption = nullptr;
+    QList<QPair<QSpacerItem *, int>> gaps; // the room around the field and its height when shown
+    bool hidden = false;
     int choice = -1;                  // searchable picker
     std::optional<FormFile> picked;   // file and image
     bool enabledBeforeBusy = true;    // a field the screen disabled stays so after a request
@@ -146,6 +149,38 @@ void FormBuilder::addWidget(QWidget *widget)
     QVBoxLayout *layout = column();
     layout->addWidget(widget);
     layout->addSpacing(12);
+    m_added.append({widget, layout->itemAt(layout->count() - 1)->spacerItem()});
+}
+
+void FormBuilder::setShown(QWidget *added, bool shown)
+{
+    for (const Added &entry : std::as_const(m_added)) {
+        if (entry.widget != added)
+            continue;
+        added->setVisible(shown);
+        entry.gap->changeSize(0, shown ? 12 : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        entry.gap->invalidate();
+        layout()->invalidate();
+        return;
+    }
+}
+
+void FormBuilder::setShown(const std::string &key, bool shown)
+{
+    Field *field = find(key);
+    if (!field || field->hidden == !shown)
+        return;
+    field->hidden = !shown;
+    if (field->caption)
+        field->caption->setVisible(shown);
+    field->input->setVisible(shown);
+    if (!shown)
+        setFieldMessage(field->input, field->message, {});
+    for (const auto &[gap, height] : std::as_const(field->gaps)) {
+        gap->changeSize(0, shown ? height : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        gap->invalidate();
+    }
+    layout()->invalidate();
 }
 
 QWidget *FormBuilder::addField(const FieldDef &def)
@@ -303,14 +338,18 @@ QWidget *FormBuilder::addField(const FieldDef &def)
         field->input->setAccessibleName(def.label);
 
     QVBoxLayout *layout = column();
+    const int firstItem = layout->count();
     if (def.kind == FieldKind::toggle && def.label.isEmpty())
         layout->addWidget(field->input);
     else
-        addLabelledField(layout, this, def.label, field->input);
+        field->caption = addLabelledField(layout, this, def.label, field->input);
     field->message = makeFieldMessage(this, field->input->objectName() + QStringLiteral("Error"));
     layout->addSpacing(4);
     layout->addWidget(field->message);
     layout->addSpacing(8);
+    for (int i = firstItem; i < layout->count(); ++i)
+        if (QSpacerItem *gap = layout->itemAt(i)->spacerItem())
+            field->gaps.append({gap, gap->sizeHint().height()});
 
     setFieldValue(*field, def.defaultValue);
     chainTabOrder(field->input);
@@ -430,6 +469,30 @@ void FormBuilder::setValues(const Json &record)
         const Json *value = json::find(record, field->def.key);
         setFieldValue(*field, json::isNone(value) ? field->def.defaultValue : *value);
     }
+}
+
+void FormBuilder::setOptions(const std::string &key, const QList<FieldOption> &options)
+{
+    Field *field = find(key);
+    if (!field || (field->def.kind != FieldKind::dropDown && field->def.kind != FieldKind::searchablePicker))
+        return;
+    const Json before = valueOf(*field, false);
+    field->def.options = options;
+    if (field->combo) {
+        const QSignalBlocker quiet(field->combo);
+        field->combo->clear();
+        for (const FieldOption &option : options)
+            field->combo->addItem(option.label);
+        field->combo->setCurrentIndex(-1);
+    } else {
+        field->choice = -1;
+    }
+    {
+        const QSignalBlocker quiet(this);
+        setFieldValue(*field, before);
+    }
+    if (valueOf(*field, false) != before)
+        emit valueChanged(qs(key));
 }
 
 void FormBuilder::setFieldValue(Field &field, const Json &value)
@@ -685,6 +748,8 @@ bool FormBuilder::validate()
     for (Field *field : std::as_const(m_fields)) {
         const FieldDef &def = field->def;
         QString message;
+        if (field->hidden)
+            continue;
         if (def.required) {
             const Json value = valueOf(*field, true);
             const bool empty = value.is_null() || (value.is_string() && json::text(value).trimmed().isEmpty());

@@ -36,6 +36,7 @@
 
 class QHBoxLayout;
 class QLabel;
+class QSpacerItem;
 class QVBoxLayout;
 
 namespace qb {
@@ -114,6 +115,10 @@ public:
     // A control of the screen's own (a group of rows, a spinner standing in for a field) in
     // its place among the fields. It takes no part in values(), body() or the checks.
     void addWidget(QWidget *widget);
+    // Shows or hides a field (its caption, input and message) or a widget given to addWidget,
+    // with the room around it. A hidden field takes no part in the checks.
+    void setShown(const std::string &key, bool shown);
+    void setShown(QWidget *added, bool shown);
     // What follows goes into a new column to the right (with a divider between columns).
     void nextColumn();
     // Space left under each column's last field before the footer.
@@ -131,6 +136,9 @@ public:
     std::optional<FormFile> file(const std::string &key) const;
     // Sets one field (a text, an option's value, a flag, a path).
     void setValue(const std::string &key, const Json &value);
+    // Replaces the options of a drop-down or picker. The choice stays when its value is among
+    // the new options, else it is cleared (valueChanged tells of a cleared choice).
+    void setOptions(const std::string &key, const QList<FieldOption> &options);
     // Fills every field from a record: its value under the field's key when present and not
     // null, else the field's default.
     void setValues(const Json &record);
@@ -188,6 +196,12 @@ private:
     QList<QVBoxLayout *> m_columnLayouts;
     FormFooter *m_footer;
     QList<Field *> m_fields;
+    struct Added
+    {
+        QWidget *widget;
+        QSpacerItem *gap;
+    };
+    QList<Added> m_added;
     QWidget *m_lastInTabOrder = nullptr;
     Validator m_validator;
     SubmitAction m_action;

@@ -206,14 +206,43 @@ void BusyButton::setBusy(bool busy)
     if (busy == m_busy)
         return;
     m_busy = busy;
-    setText(busy ? QString() : m_label);
+    const bool labelled = busy && !m_busyLabel.isEmpty();
+    setText(busy ? (labelled ? literalLabel(m_busyLabel) : QString()) : m_label);
+    // A labelled ring stands where an icon would: a clear icon of its size keeps the room.
+    if (labelled) {
+        m_idleIcon = {icon(), iconSize()};
+        QPixmap room(m_ring->size());
+        room.fill(Qt::transparent);
+        setIconSize(m_ring->size());
+        setIcon(QIcon(room));
+    } else if (m_idleIcon) {
+        setIcon(m_idleIcon->first);
+        setIconSize(m_idleIcon->second);
+        m_idleIcon.reset();
+    }
     setAccessibleName(QString(m_label).replace(QStringLiteral("&&"), QStringLiteral("&")));
     setEnabled(!busy);
     // A busy button keeps its colour (the style sheet's busy state), only its label turns
     // into the ring.
     setStyleProperty(this, "busy", busy);
     m_ring->setVisible(busy);
-    m_ring->move((width() - m_ring->width()) / 2, (height() - m_ring->height()) / 2);
+    placeRing();
+}
+
+void BusyButton::setBusyLabel(const QString &label)
+{
+    m_busyLabel = label;
+}
+
+void BusyButton::placeRing()
+{
+    int x = (width() - m_ring->width()) / 2;
+    if (m_busy && !m_busyLabel.isEmpty()) {
+        // The style sets the icon 4 pixels before the text and centres the two together.
+        const int together = m_ring->width() + 4 + fontMetrics().horizontalAdvance(text());
+        x = (width() - together) / 2;
+    }
+    m_ring->move(x, (height() - m_ring->height()) / 2);
 }
 
 void BusyButton::setColor(const QColor &color)
@@ -233,7 +262,7 @@ void BusyButton::setColor(const QColor &color)
 void BusyButton::resizeEvent(QResizeEvent *event)
 {
     QPushButton::resizeEvent(event);
-    m_ring->move((width() - m_ring->width()) / 2, (height() - m_ring->height()) / 2);
+    placeRing();
 }
 
 // ---- FormFooter --------------------------------------------------------------------------------

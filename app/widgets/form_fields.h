@@ -10,11 +10,13 @@
 #include "core/app_theme.h"
 
 #include <QFrame>
+#include <QIcon>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 class QAbstractButton;
 class QLabel;
@@ -117,6 +119,8 @@ public:
 
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
+    // While busy, this label beside the ring ("Saving...") instead of the ring alone.
+    void setBusyLabel(const QString &label);
     ProgressRing *ring() const { return m_ring; }
     // The colour of the button (the theme's seed when invalid).
     void setColor(const QColor &color);
@@ -125,7 +129,11 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void placeRing();
+
     QString m_label;
+    QString m_busyLabel;
+    std::optional<std::pair<QIcon, QSize>> m_idleIcon; // the icon a labelled ring stands in for
     ProgressRing *m_ring;
     bool m_busy = false;
 };

@@ -1,7 +1,8 @@
 // The form builder: the body in the declared order for every kind of field, required fields
 // and the screen's checks under their fields, the pickers (searchable list, date, time, file),
 // submitting only from the button, the busy lock (no second submit, no dismissal of its sheet),
-// the failure text in the footer, and the tab order of the declaration.
+// the failure text in the footer, the tab order of the declaration, hidden fields, replaced
+// options and the busy label beside the ring.
 #include "core/dialogs.h"
 #include "core/navigator.h"
 #include "core/pending_result.h"
@@ -11,6 +12,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/form_builder.h"
 #include "widgets/form_fields.h"
+#include "widgets/progress_ring.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -384,6 +386,104 @@ private slots:
         QCOMPARE(order, (QStringList{"titleField", "dueDateField", "classIdField", "marksField", "studentIdField",
                                      "startsAtField", "emailField", "phoneField", "passwordField", "notesField",
                                      "notifyField", "fileUrlPicker", "photoPicker", "saveButton"}));
+    }
+
+    // A hidden field and a hidden control of the screen's own leave no room behind, and a
+    // hidden field is not checked.
+    void hiddenFieldsLeaveNoRoom()
+    {
+        QPointer<QLabel> own;
+        navigator = new Navigator;
+        navigator->addRoute(QStringLiteral("/form"), [this, &own](const RouteSettings &) {
+            auto *page = new QWidget;
+            auto *layout = new QVBoxLayout(page);
+            form = new FormBuilder(QStringLiteral("Save"), QStringLiteral("saveButton"), page);
+            form->addField(field(FieldKind::text, "title", QStringLiteral("Title")));
+            own = new QLabel(QStringLiteral("own"), form);
+            own->setObjectName(QStringLiteral("ownControl"));
+            form->addWidget(own);
+            form->addField(field(FieldKind::text, "subject", QStringLiteral("Subject"), true));
+            form->addField(field(FieldKind::text, "note", QStringLiteral("Note")));
+            layout->addWidget(form);
+            layout->addStretch(1);
+            return page;
+        });
+        QVERIFY(showNavigator(navigator, QStringLiteral("/form"), QSize(600, 800)));
+        QTRY_VERIFY(form && own);
+        QTRY_VERIFY(own->y() > 0);
+        const int ownY = own->y();
+        const int noteY = find(QStringLiteral("noteFieldCaption"))->y();
+        QVERIFY(!form->validate());
+        QCOMPARE(form->fieldError("subject"), QStringLiteral("Subject is required"));
+
+        form->setShown("subject", false);
+        form->setShown(own, false);
+        QVERIFY(!find(QStringLiteral("subjectField"))->isVisible());
+        QVERIFY(!find(QStringLiteral("subjectFieldCaption"))->isVisible());
+        QVERIFY(!find(QStringLiteral("subjectFieldError"))->isVisible());
+        // The note's caption moves up to where the hidden control began.
+        QTRY_COMPARE(find(QStringLiteral("noteFieldCaption"))->y(), ownY);
+        QVERIFY(form->validate());
+
+        form->setShown("subject", true);
+        form->setShown(own, true);
+        QTRY_COMPARE(find(QStringLiteral("noteFieldCaption"))->y(), noteY);
+        QVERIFY(!form->validate());
+    }
+
+    // New options keep the choice when its value is offered again, and clear it otherwise.
+    void optionsReplaced_data()
+    {
+        QTest::addColumn<int>("chosen"); // -1: none
+        QTest::addColumn<QList<int>>("offered");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("offered again") << 5 << QList<int>{7, 5} << true;
+        QTest::newRow("gone") << 5 << QList<int>{7} << false;
+        QTest::newRow("no options") << 5 << QList<int>{} << false;
+        QTest::newRow("nothing chosen") << -1 << QList<int>{7} << false;
+    }
+    void optionsReplaced()
+    {
+        QFETCH(int, chosen);
+        QFETCH(QList<int>, offered);
+        QFETCH(bool, kept);
+        FieldDef klass = field(FieldKind::dropDown, "class_id", QStringLiteral("Class"));
+        klass.options = {{3, QStringLiteral("Class 3")}, {5, QStringLiteral("Class 5")}};
+        open({klass});
+        if (chosen >= 0)
+            form->setValue("class_id", chosen);
+        QSignalSpy changed(form.data(), &FormBuilder::valueChanged);
+        QList<FieldOption> options;
+        for (int id : offered)
+            options.append({id, QStringLiteral("Class %1").arg(id)});
+        form->setOptions("class_id", options);
+        auto *combo = find<QComboBox>(QStringLiteral("classIdField"));
+        QCOMPARE(combo->count(), offered.size());
+        const Json value = form->values()["class_id"];
+        QVERIFY(value == (kept ? Json(chosen) : Json()));
+        QCOMPARE(combo->currentText(), kept ? QStringLiteral("Class %1").arg(chosen) : QString());
+        QCOMPARE(changed.count(), chosen >= 0 && !kept ? 1 : 0);
+    }
+
+    // A busy label stands beside the ring, and the button's own icon comes back afterwards.
+    void busyLabelBesideTheRing()
+    {
+        open({field(FieldKind::text, "title", QStringLiteral("Title"))});
+        auto *button = find<BusyButton>(QStringLiteral("saveButton"));
+        setButtonIcon(button, QStringLiteral("save"), Qt::white);
+        const qint64 icon = button->icon().cacheKey();
+        button->setBusyLabel(QStringLiteral("Saving..."));
+        button->setBusy(true);
+        QCOMPARE(button->text(), QStringLiteral("Saving..."));
+        QVERIFY(button->ring()->isVisible());
+        const int label = button->fontMetrics().horizontalAdvance(button->text());
+        const QRect ring = button->ring()->geometry();
+        QVERIFY(ring.x() < (button->width() - label) / 2);
+        QVERIFY(ring.right() + label < button->width());
+        button->setBusy(false);
+        QCOMPARE(button->text(), QStringLiteral("Save"));
+        QCOMPARE(button->icon().cacheKey(), icon);
+        QVERIFY(!button->ring()->isVisible());
     }
 
     void valuesFromARecord()

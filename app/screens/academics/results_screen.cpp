@@ -8,6 +8,8 @@
 #include "screens/academics/day_pagers.h"
 #include "screens/academics/number_text.h"
 #include "screens/academics/results_date_view.h"
+#include "screens/academics/results_marks_entry.h"
+#include "screens/academics/results_marks_rules.h"
 #include "screens/academics/results_tiles.h"
 #include "screens/unavailable_screen.h"
 #include "services/api_errors.h"
@@ -103,6 +105,27 @@ QWidget *columnPage(QVBoxLayout **layout)
     column->setSpacing(12);
     *layout = column;
     return page;
+}
+
+// Holds an owner's flag up while an action runs; drops it however the action ends, unless the
+// owner is gone.
+struct FlagHold
+{
+    QPointer<QObject> owner;
+    bool *flag;
+    FlagHold(QObject *o, bool *f) : owner(o), flag(f) { *flag = true; }
+    FlagHold(const FlagHold &) = delete;
+    FlagHold &operator=(const FlagHold &) = delete;
+    ~FlagHold()
+    {
+        if (owner)
+            *flag = false;
+    }
+};
+
+void toast(const QString &text)
+{
+    AppFeedback::showSnackBar(SnackBarRequest::plain(text));
 }
 
 // A block of content with the page's side margins.
@@ -209,7 +232,7 @@ void ResultsScreen::reload()
     m_page->load();
 }
 
-void ResultsScreen::resetAndReload()
+void ResultsScreen::reloadFromToday()
 {
     m_dates.reset();
     reload();
@@ -359,6 +382,7 @@ QWidget *ResultsScreen::buildStaffResults(const JsonList &records)
     heading->setObjectName(QStringLiteral("resultsClassesHeading"));
     heading->setFont(Type::cardTitle.font());
     layout->addWidget(heading);
+    layout->addWidget(filterLine(page));
     for (const auto &[label, group] : labelled(classes, &results::examClassLabel)) {
         const JsonList &classRecords = group->second;
         const qint64 id = group->first;
@@ -393,6 +417,7 @@ QWidget *ResultsScreen::buildClassStudentList(const JsonList &classRecords)
             rebuild();
         }, page));
     QVBoxLayout *body = inset(layout);
+    body->addWidget(filterLine(page));
     body->addWidget(new ClassAverageCard(average, count, page));
     for (const auto &[name, group] : labelled(students, &results::examStudentName)) {
         const JsonList studentRecords = group->second;
@@ -417,6 +442,7 @@ QWidget *ResultsScreen::buildResultDetail(const JsonList &studentRecords, QWidge
     QWidget *page = columnPage(&layout);
     breadcrumb->setParent(page);
     layout->addWidget(breadcrumb);
+    inset(layout)->addWidget(filterLine(page));
     if (studentRecords.empty()) {
         m_dates.availableDates.clear();
         QVBoxLayout *body = inset(layout);
@@ -439,10 +465,15 @@ QWidget *ResultsScreen::buildResultDetail(const JsonList &studentRecords, QWidge
                                    QStringLiteral("Use the date arrows to check another posted date."), [this] { reload(); }));
     }
     for (const Json &record : day) {
-        body->addWidget(new ExamResultSummaryCard(
+        auto *card = new ExamResultSummaryCard(
             record, results::examPercentage(record).value_or(0.0), &results::gradeFor,
             [this](const QString &url, const std::optional<QString> &name) { openAttachment(url, name); },
-            [this](const QString &url, const std::optional<QString> &name) { downloadAttachment(url, name); }, page));
+            [this](const QString &url, const std::optional<QString> &name) { downloadAttachment(url, name); }, page);
+        std::function<void()> edit;
+        if (results::offersEdit(m_mode))
+            edit = [this, record] { launch(showUploadResultsDialog(record), QStringLiteral("edit result")); };
+        card->setActions(std::move(edit), [this, record] { launch(deleteResult(record), QStringLiteral("delete result")); });
+        body->addWidget(card);
     }
     layout->addStretch(1);
     return page;
@@ -450,23 +481,24 @@ QWidget *ResultsScreen::buildResultDetail(const JsonList &studentRecords, QWidge
 
 // ---- Actions ------------------------------------------------------------------------------------
 
+QWidget *ResultsScreen::filterLine(QWidget *parent) const
+{
+    auto *line = new QLabel(m_filterClassId ? QStringLiteral("Showing ") + m_filterClassLabel : QStringLiteral("Showing all classes"),
+                            parent);
+    line->setObjectName(QStringLiteral("resultsFilterLine"));
+    line->setFont(Type::small.font());
+    line->setForegroundRole(QPalette::PlaceholderText);
+    return line;
+}
+
 QCoro::Task<> ResultsScreen::showClassFilterDialog()
 {
     const QString token = currentToken(*m_auth);
     if (token.isEmpty() || m_filterOpen)
         co_return;
     QPointer<ResultsScreen> self(this);
-    m_filterOpen = true;
-    // One filter at a time; the flag drops however this ends.
-    struct Done
-    {
-        QPointer<ResultsScreen> screen;
-        ~Done()
-        {
-            if (screen)
-                screen->m_filterOpen = false;
-        }
-    } done{self};
+    // One filter at a time.
+    const FlagHold filtering(this, &m_filterOpen);
     const std::shared_ptr<SchoolApiService> api = m_api;
     JsonList rows;
     std::optional<QString> failure;
@@ -499,7 +531,57 @@ QCoro::Task<> ResultsScreen::showClassFilterDialog()
     if (!self || chosen < 0 || chosen >= int(ids.size()))
         co_return;
     m_filterClassId = ids[std::size_t(chosen)];
-    resetAndReload();
+    m_filterClassLabel = m_filterClassId ? options[chosen] : QString();
+    reloadFromToday();
+}
+
+QCoro::Task<> ResultsScreen::showUploadResultsDialog(Json record)
+{
+    const QString token = currentToken(*m_auth);
+    if (token.isEmpty() || m_editOpening)
+        co_return;
+    // One correction at a time: a second Edit while the classes load opens nothing.
+    const FlagHold opening(this, &m_editOpening);
+    co_await ResultMarksEntry::open(this, m_api, token, std::move(record));
+}
+
+QCoro::Task<> ResultsScreen::deleteResult(Json record)
+{
+    if (m_deleting)
+        co_return;
+    QPointer<ResultsScreen> self(this);
+    // One deletion at a time, from the question to the reply.
+    const FlagHold deleting(this, &m_deleting);
+    const QString title = QStringLiteral("Delete Result");
+    const QString question = QStringLiteral("This result will be removed for the class.");
+    const QString remove = QStringLiteral("Delete");
+    const QString cancel = QStringLiteral("Cancel");
+    const bool confirmed = co_await Dialogs::confirm(title, question, remove, cancel, true);
+    if (!self || !confirmed)
+        co_return;
+    const QString token = currentToken(*m_auth);
+    if (token.isEmpty())
+        co_return;
+    const std::shared_ptr<SchoolApiService> api = m_api;
+    const ResultsScreenMode mode = m_mode;
+    std::optional<QString> failure;
+    try {
+        const QString path = results::deletePath(mode, record);
+        if (mode == ResultsScreenMode::classTest)
+            co_await api->deleteFeatureItem(token, path);
+        else
+            co_await api->createFeatureItem(token, path, Json::object());
+    } catch (...) {
+        failure = describeException(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        toast(*failure);
+        co_return;
+    }
+    reloadFromToday();
+    toast(QStringLiteral("Result deleted"));
 }
 
 void ResultsScreen::openAttachment(const QString &url, const std::optional<QString> &fileName)

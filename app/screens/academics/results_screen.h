@@ -3,7 +3,8 @@
 // admin, receptionist, super admin) drill down from the classes that have results to one
 // class's students and to one student's results by posted date; everyone else sees their
 // child's results one posted date at a time, with a chooser for several records on a day.
-// Refresh for all; Guide, Filter (by class) and Import for staff.
+// Refresh for all; Guide, Filter (by class) and Import for staff, who may also correct or
+// delete a result from its card.
 
 #include "core/json.h"
 #include "screens/academics/results_records.h"
@@ -44,8 +45,9 @@ public:
 
     // A new load; keeps the date, the filter and the open class and student.
     void reload();
-    // Back to today and the first record, then a new load (Refresh, the class filter, saves).
-    void resetAndReload();
+    // Back to today and the first record, then a new load in place of the pending one
+    // (the class filter, a correction, a deletion, an import).
+    void reloadFromToday();
     // Moves the shown date (both views' pagers).
     void shiftSelectedDate(int step);
 
@@ -53,6 +55,12 @@ public:
     QCoro::Task<> showClassFilterDialog();
     void openAttachment(const QString &url, const std::optional<QString> &fileName);
     void downloadAttachment(const QString &url, const std::optional<QString> &fileName);
+
+    // A result card's "Edit" (exam results only): the marks entry for the record; completes
+    // when it has closed.
+    QCoro::Task<> showUploadResultsDialog(Json record);
+    // A result card's "Delete": asks, then removes the record and starts again from today.
+    QCoro::Task<> deleteResult(Json record);
 
 private:
     QCoro::Task<results::JsonList> load();
@@ -65,6 +73,8 @@ private:
     QWidget *buildClassStudentList(const results::JsonList &classRecords);
     QWidget *buildResultDetail(const results::JsonList &studentRecords, QWidget *breadcrumb);
     QCoro::Task<> runAttachment(QString url, std::optional<QString> fileName, bool download);
+    // "Showing all classes" or "Showing <class>": the class filter, under the staff view's heading.
+    QWidget *filterLine(QWidget *parent) const;
     void openUnavailable(const QString &feature, const QString &route);
 
     AuthProvider *m_auth;
@@ -74,12 +84,15 @@ private:
     results::JsonList m_records;
     results::DateSelection m_dates;
     std::optional<qint64> m_filterClassId;
+    QString m_filterClassLabel;
     std::optional<qint64> m_selectedClassId;
     std::optional<QString> m_selectedClassLabel;
     std::optional<qint64> m_selectedStudentId;
     std::optional<QString> m_selectedStudentName;
     QString m_lastToken;
     bool m_filterOpen = false;
+    bool m_editOpening = false;
+    bool m_deleting = false;
 
     TopBar *m_bar = nullptr;
     QToolButton *m_guide = nullptr;

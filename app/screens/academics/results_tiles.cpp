@@ -4,6 +4,7 @@
 #include "core/icons.h"
 #include "screens/academics/number_text.h"
 #include "screens/academics/results_records.h"
+#include "widgets/action_card_view.h"
 #include "widgets/elided_label.h"
 #include "widgets/icon_tile.h"
 
@@ -357,6 +358,15 @@ ExamResultSummaryCard::ExamResultSummaryCard(const Json &record, double percenta
     m_percentage->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     top->addWidget(m_title, 1);
     top->addWidget(m_percentage);
+    m_menu = new QToolButton(this);
+    m_menu->setObjectName(QStringLiteral("summaryCardMenu"));
+    m_menu->setToolTip(QStringLiteral("Actions"));
+    m_menu->setAutoRaise(true);
+    m_menu->setIconSize(QSize(18, 18));
+    m_menu->setCursor(Qt::PointingHandCursor);
+    m_menu->setVisible(false);
+    connect(m_menu, &QToolButton::clicked, this, &ExamResultSummaryCard::openMenu);
+    top->addWidget(m_menu);
     layout->addLayout(top);
 
     const auto [marks, total] = results::markSums(record);
@@ -414,6 +424,27 @@ ExamResultSummaryCard::ExamResultSummaryCard(const Json &record, double percenta
         layout->addSpacing(4);
         layout->addLayout(buttons);
     }
+}
+
+void ExamResultSummaryCard::setActions(std::function<void()> edit, std::function<void()> remove)
+{
+    m_edit = std::move(edit);
+    m_remove = std::move(remove);
+    m_menu->setVisible(true);
+    applyColours();
+}
+
+void ExamResultSummaryCard::openMenu()
+{
+    const QPoint below = m_menu->mapToGlobal(QPoint(m_menu->width(), m_menu->height()));
+    popupEditDeleteMenu(this, QStringLiteral("resultActionsMenu"), below, m_edit, m_remove, true);
+}
+
+void ExamResultSummaryCard::applyColours()
+{
+    if (m_menu)
+        m_menu->setIcon(QIcon(icons::pixmapByName(QStringLiteral("more-vertical"), Palette::secondaryText.pick(), 18)));
+    ResultPanel::applyColours();
 }
 
 QString ExamResultSummaryCard::title() const

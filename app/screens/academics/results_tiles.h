@@ -24,6 +24,7 @@
 class QAbstractButton;
 class QLabel;
 class QPushButton;
+class QToolButton;
 
 namespace qb {
 
@@ -148,6 +149,16 @@ public:
     QPushButton *openButton() const { return m_open; }
     QPushButton *downloadButton() const { return m_download; }
 
+    // The card's actions: a "more" button that opens a menu of "Edit" (only when edit is given)
+    // and "Delete". Without a call the card has no menu.
+    void setActions(std::function<void()> edit, std::function<void()> remove);
+    QToolButton *menuButton() const { return m_menu; }
+    // Opens the menu under its button (what a click on the button does).
+    void openMenu();
+
+protected:
+    void applyColours() override;
+
 private:
     ElidedLabel *m_title = nullptr;
     ElidedLabel *m_percentage = nullptr;
@@ -155,6 +166,9 @@ private:
     std::vector<std::pair<ElidedLabel *, ElidedLabel *>> m_lines;
     QPushButton *m_open = nullptr;
     QPushButton *m_download = nullptr;
+    QToolButton *m_menu = nullptr;
+    std::function<void()> m_edit;
+    std::function<void()> m_remove;
 };
 
 class GuideSection : public ResultPanel

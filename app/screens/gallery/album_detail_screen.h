@@ -18,7 +18,6 @@
 #include <vector>
 
 class QAction;
-class QFrame;
 class QLabel;
 class QPushButton;
 

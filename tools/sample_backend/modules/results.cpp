@@ -10,6 +10,17 @@
 // Newest first. The class lists come from the homework ("/admin/classes") and attendance
 // ("/meta/classes") modules. Result files are seeded under data/files/results/.
 //
+// Staff correct and delete single results:
+//
+//   POST   "/exam-results/{id}/update"   {"class_id", "title", "subject", "subject_id" (optional),
+//                                        "published_at", "file_url", "file_name", "file_type"}:
+//                                        the corrected record ("class_name" follows the class)
+//   POST   "/exam-results/{id}/delete"   removes the exam result
+//   DELETE "/class-test-results/{id}"    removes the class-test row
+//
+// A result file is uploaded first through "/uploads" with the module "exam-results"; the
+// subjects of a class are "/subjects?class_id=" (subjects module).
+//
 //   exam_results.json        [{"title", "subject", "class_id", "class_name", "student_id",
 //                              "student_name", "published_at", "results": [{"subject", "marks",
 //                              "total_marks"}], "file_url", "file_name"}, ...]
@@ -19,6 +30,8 @@
 
 #include "collection.h"
 #include "module.h"
+
+#include <QDate>
 
 #include <algorithm>
 
@@ -73,6 +86,81 @@ Json listFor(Call &call, Collection &collection, bool staff, const char *dateKey
     return out;
 }
 
+void requireStaff(const Call &call)
+{
+    if (!isStaff(call))
+        throw ApiError{403, QStringLiteral("Only staff can change results.")};
+}
+
+// "Class 5 - A": the class's name and its section.
+QString classLabel(const Json &klass)
+{
+    const QString name = json::textOf(klass, {"name", "class_name"}).trimmed();
+    const QString section = json::text(json::find(klass, "section")).trimmed();
+    return section.isEmpty() ? name : name + QStringLiteral(" - ") + section;
+}
+
+// A text or null of the body; 422 for anything else.
+Json optionalText(const Json &body, const char *key, Validator &v)
+{
+    const Json *value = json::find(body, key);
+    if (json::isNone(value))
+        return nullptr;
+    if (!value->is_string()) {
+        v.add(key, QStringLiteral("The %1 must be text.").arg(QString::fromLatin1(key).replace(QLatin1Char('_'), QLatin1Char(' '))));
+        return nullptr;
+    }
+    return *value;
+}
+
+// The corrected fields of an exam result, checked against the school's classes and subjects.
+Json correction(Call &call, Collection &classes, Collection &subjects)
+{
+    const Json body = call.jsonBody();
+    const qint64 school = call.schoolId();
+    Validator v;
+    Json changes = Json::object();
+    const auto classId = json::wholeNumber(json::find(body, "class_id"));
+    const Json *klass = classId ? classes.find(*classId, school) : nullptr;
+    if (!klass)
+        v.add("class_id", QStringLiteral("The selected class is invalid."));
+    const QString title = textField(body, "title", QStringLiteral("title"), v);
+    const QString subject = textField(body, "subject", QStringLiteral("subject"), v);
+    std::optional<qint64> subjectId;
+    if (const Json *sent = json::find(body, "subject_id"); !json::isNone(sent)) {
+        subjectId = json::wholeNumber(sent);
+        if (!subjectId || !subjects.find(*subjectId, school))
+            v.add("subject_id", QStringLiteral("The selected subject is invalid."));
+    }
+    const QString published = textField(body, "published_at", QStringLiteral("published at"), v);
+    if (!published.isEmpty() && !QDate::fromString(published.left(10), Qt::ISODate).isValid())
+        v.add("published_at", QStringLiteral("The published at must be a date."));
+    const QString fileUrl = textField(body, "file_url", QStringLiteral("file url"), v, Text::Trimmed, 2048);
+    const Json fileName = optionalText(body, "file_name", v);
+    const Json fileType = optionalText(body, "file_type", v);
+    v.check();
+
+    changes["class_id"] = *classId;
+    changes["class_name"] = qb::ss(classLabel(*klass));
+    changes["title"] = qb::ss(title);
+    changes["subject"] = qb::ss(subject);
+    changes["subject_id"] = subjectId ? Json(*subjectId) : Json(nullptr);
+    changes["published_at"] = qb::ss(published);
+    changes["file_url"] = qb::ss(fileUrl);
+    changes["file_name"] = fileName;
+    changes["file_type"] = fileType;
+    return changes;
+}
+
+ApiReply removeResult(Call &call, Collection &collection)
+{
+    requireStaff(call);
+    const qint64 id = call.idParam(0, QStringLiteral("Result"));
+    if (!collection.remove(id, call.schoolId()))
+        throw ApiError{404, QStringLiteral("Result not found.")};
+    return ok(nullptr, QStringLiteral("Result deleted successfully"));
+}
+
 } // namespace
 
 QB_SAMPLE_MODULE(results)
@@ -91,4 +179,18 @@ QB_SAMPLE_MODULE(results)
     m.route("GET", QStringLiteral("/class-test-results"), [&tests](Call &call) {
         return ok(listFor(call, tests, isStaff(call), "test_date"));
     });
+
+    Collection &classes = m.collection(QStringLiteral("classes"));
+    Collection &subjects = m.collection(QStringLiteral("subjects"));
+    m.route("POST", QStringLiteral("/exam-results/{}/update"), [&exams, &classes, &subjects](Call &call) {
+        requireStaff(call);
+        const qint64 id = call.idParam(0, QStringLiteral("Result"));
+        Json *record = exams.find(id, call.schoolId());
+        if (!record)
+            throw ApiError{404, QStringLiteral("Result not found.")};
+        exams.update(*record, correction(call, classes, subjects));
+        return ok(*record, QStringLiteral("Result updated successfully"));
+    });
+    m.route("POST", QStringLiteral("/exam-results/{}/delete"), [&exams](Call &call) { return removeResult(call, exams); });
+    m.route("DELETE", QStringLiteral("/class-test-results/{}"), [&tests](Call &call) { return removeResult(call, tests); });
 }

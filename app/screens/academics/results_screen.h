@@ -65,7 +65,6 @@ private:
     QWidget *buildClassStudentList(const results::JsonList &classRecords);
     QWidget *buildResultDetail(const results::JsonList &studentRecords, QWidget *breadcrumb);
     QCoro::Task<> runAttachment(QString url, std::optional<QString> fileName, bool download);
-    void openUnavailable(const QString &feature, const QString &route);
 
     AuthProvider *m_auth;
     ResultsScreenMode m_mode;

@@ -11,6 +11,7 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -38,7 +39,7 @@ QString trimmed(const QString &text)
 
 // ---- CSV -------------------------------------------------------------------------------
 
-SheetRows parseCsvText(const QString &text, bool trimCells)
+SheetRows parseCsvText(const QString &text, bool trimCells, bool dropBlankRows)
 {
     SheetRows rows;
     SheetRow row;
@@ -50,7 +51,10 @@ SheetRows parseCsvText(const QString &text, bool trimCells)
     };
     const auto endRow = [&] {
         endCell();
-        rows.push_back(row);
+        const bool blank =
+            dropBlankRows && std::all_of(row.cbegin(), row.cend(), [](const QString &c) { return trimmed(c).isEmpty(); });
+        if (!blank)
+            rows.push_back(row);
         row.clear();
     };
     const qsizetype n = text.size();
@@ -454,7 +458,7 @@ SheetRows readCsv(const QByteArray &bytes, const SheetReadOptions &options)
 {
     if (bytes.size() > options.maxFileBytes)
         throw SheetReadError(QStringLiteral("The file is larger than ") + megabytes(options.maxFileBytes) + QStringLiteral("."));
-    return parseCsvText(decodeUtf8Strict(bytes), options.trimCsvCells);
+    return parseCsvText(decodeUtf8Strict(bytes), options.trimCsvCells, options.dropBlankCsvRows);
 }
 
 SheetRows readXlsx(const QByteArray &bytes, const SheetReadOptions &options)

@@ -56,6 +56,9 @@ struct SheetReadOptions
     bool valueDirectChildOnly = false;
     // CSV cells are trimmed (else kept as they are).
     bool trimCsvCells = false;
+    // CSV rows whose cells are all blank after trimming are dropped (else they count): blank
+    // lines and lines of commas only.
+    bool dropBlankCsvRows = false;
     // XLSX rows whose cells are all blank after trimming are dropped (else they count).
     bool dropBlankXlsxRows = false;
     // Number cells whose style is a date format read as yyyy-MM-dd (else their stored form).

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace qb {
@@ -46,14 +47,27 @@ QWidget *exampleBox(QWidget *parent)
     layout->setSpacing(8);
     layout->addWidget(box->addText(QStringLiteral("resultGuideExampleHeading"), QStringLiteral("Example CSV"), Type::bodyStrong,
                                    Palette::primaryText));
-    auto *text = new QLabel(results::exampleCsvText(), box);
+    // The lines stay whole, as in the file: a narrow sheet scrolls them sideways.
+    auto *lines = new QScrollArea(box);
+    lines->setObjectName(QStringLiteral("resultGuideExampleScroll"));
+    lines->setFrameShape(QFrame::NoFrame);
+    lines->setWidgetResizable(true);
+    lines->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lines->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The box's own ground shows through.
+    lines->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget, QLabel { background: transparent; }"));
+    auto *text = new QLabel(results::exampleCsvText());
     text->setObjectName(QStringLiteral("resultGuideExampleText"));
     text->setFont(monoFont());
     text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
+    text->setWordWrap(false);
+    text->setAutoFillBackground(false);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text->setCursor(Qt::IBeamCursor);
-    layout->addWidget(text);
+    lines->setWidget(text);
+    // Three lines, and room for the sideways bar under them.
+    lines->setFixedHeight(text->sizeHint().height() + lines->horizontalScrollBar()->sizeHint().height() + 4);
+    layout->addWidget(lines);
     return box;
 }
 

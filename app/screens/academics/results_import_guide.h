@@ -22,8 +22,8 @@ QCoro::Task<> showResultImportGuide(QWidget *screen, ResultsScreenMode mode);
 
 // Writes the example file: into the downloads folder and reported with the saved-file popup
 // (save), or into the private per-user temporary folder and opened with its application. Any
-// failure shows "Unable to open example file: ..." while screen is shown. Returns the path
-// written, or "" when nothing was.
+// failure (the folder, the write, the opening) shows "Unable to open example file: ..." while
+// screen is shown. Returns the path written, or "" after a failure.
 QCoro::Task<QString> openExampleResultFile(QWidget *screen, bool save);
 
 } // namespace qb

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qb::results {
@@ -13,9 +14,25 @@ namespace {
 using spreadsheet::SheetRow;
 using spreadsheet::SheetRows;
 
-bool isBlank(QChar c)
+// The characters that keep, each run of the others one separator between them (none at
+// either end).
+template <typename Keep>
+QString collapseRuns(const QString &text, QChar separator, Keep keep)
 {
-    return c.isSpace() || c == QChar(0xFEFF);
+    QString out;
+    out.reserve(text.size());
+    bool gap = false;
+    for (const QChar c : text) {
+        if (!keep(c)) {
+            gap = true;
+            continue;
+        }
+        if (gap && !out.isEmpty())
+            out.append(separator);
+        gap = false;
+        out.append(c);
+    }
+    return out;
 }
 
 const QHash<QString, QString> &headerKeys()
@@ -122,36 +139,14 @@ SheetRows readResultFile(const QString &path)
     return spreadsheet::readSheetFile(path, importReadOptions());
 }
 
-QString trimBlank(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isBlank(text.at(start)))
-        ++start;
-    while (end > start && isBlank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
 // ---- Headers and layout -------------------------------------------------------------------
 
 QString normalizeHeader(const QString &cell)
 {
-    const QString lower = trimBlank(cell).toLower();
-    QString out;
-    out.reserve(lower.size());
-    bool gap = false;
-    for (const QChar c : lower) {
-        if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) {
-            if (gap && !out.isEmpty())
-                out.append(u'_');
-            gap = false;
-            out.append(c);
-        } else {
-            gap = true;
-        }
-    }
-    return headerKeys().value(out, out);
+    const QString key = collapseRuns(trimBlank(cell).toLower(), u'_', [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+    });
+    return headerKeys().value(key, key);
 }
 
 bool isReservedHeader(const QString &normalized)
@@ -176,21 +171,7 @@ QString cellFor(const QStringList &normalized, const QString &key, const QString
 
 QString matchKey(const QString &text)
 {
-    const QString lower = trimBlank(text).toLower();
-    QString out;
-    out.reserve(lower.size());
-    bool gap = false;
-    for (const QChar c : lower) {
-        if (c.isSpace()) {
-            gap = true;
-            continue;
-        }
-        if (gap && !out.isEmpty())
-            out.append(u' ');
-        gap = false;
-        out.append(c);
-    }
-    return out;
+    return collapseRuns(trimBlank(text).toLower(), u' ', [](QChar c) { return !c.isSpace(); });
 }
 
 QString matchKey(const Json *value)

@@ -32,8 +32,8 @@ bool isImportExtension(const QString &extension);
 // old-style binary workbook is not UTF-8 and fails). Throws spreadsheet::SheetReadError.
 spreadsheet::SheetRows readResultFile(const QString &path);
 
-// The import's white space: the Unicode white space characters and the byte-order mark.
-QString trimBlank(const QString &text);
+// The import's trimming: the Unicode white space characters and the byte-order mark.
+using spreadsheet::trimBlank;
 
 // ---- Headers and layout -------------------------------------------------------------------
 

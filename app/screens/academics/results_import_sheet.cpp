@@ -4,7 +4,6 @@
 #include "core/navigator.h"
 #include "screens/academics/results_screen.h"
 #include "screens/academics/results_tiles.h"
-#include "services/api_errors.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
@@ -24,6 +23,8 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
+#include <algorithm>
+
 namespace qb {
 
 namespace {
@@ -36,17 +37,6 @@ const char *const kImportRunning = "resultImportRunning";
 void toast(const QString &text)
 {
     AppFeedback::showSnackBar(SnackBarRequest::plain(text));
-}
-
-QString failureText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const SchoolApiException &e) {
-        return e.message;
-    } catch (...) {
-        return describeException(std::current_exception());
-    }
 }
 
 struct ReadResult
@@ -330,7 +320,8 @@ QCoro::Task<> ResultImportSheet::runImport()
         else
             co_await api->importClassTestResults(token, body);
     } catch (...) {
-        failure = failureText(std::current_exception());
+        // The backend's text of a SchoolApiException (its what()), else the failure's own.
+        failure = describeException(std::current_exception());
     }
 
     if (!failure) {
@@ -396,7 +387,7 @@ QCoro::Task<> showImportCsvDialog(ResultsScreen *screen, std::shared_ptr<SchoolA
     try {
         classes = co_await api->getContentClasses(token);
     } catch (...) {
-        failure = failureText(std::current_exception());
+        failure = describeException(std::current_exception());
     }
     if (!shown)
         co_return;

@@ -71,6 +71,10 @@ SheetRows readSheetFile(const QString &path, const SheetReadOptions &options = {
 SheetRows readCsv(const QByteArray &bytes, const SheetReadOptions &options = {});
 SheetRows readXlsx(const QByteArray &bytes, const SheetReadOptions &options = {});
 
+// The text without white space (the Unicode white space characters) and byte-order marks at
+// either end, as the readers trim cells.
+QString trimBlank(const QString &text);
+
 // Strict UTF-8: a leading byte-order mark is dropped, any malformed sequence fails the read.
 QString decodeUtf8Strict(const QByteArray &bytes);
 

@@ -17,10 +17,12 @@
 #include "widgets/elided_label.h"
 #include "widgets/form_builder.h"
 #include "widgets/form_fields.h"
+#include "widgets/loading_page.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -219,9 +221,13 @@ private slots:
         typeInto(sheet()->findChild<QLineEdit *>(QStringLiteral("termField")), QStringLiteral("Term 2"));
         BusyButton *import = sheet()->form()->footer()->button();
         QCOMPARE(import->text(), QStringLiteral("Import Matched Rows"));
+        QSignalSpy reloaded(f.find<LoadingPage>(QStringLiteral("resultsPage")), &LoadingPage::loadFinished);
         QTest::mouseClick(import, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!sheet(), 20000);
         QCOMPARE(toastText(), QStringLiteral("Imported %1 result rows").arg(n * 5));
+        // The screen loads again, from today.
+        QTRY_COMPARE_WITH_TIMEOUT(reloaded.count(), 1, 20000);
+        QCOMPARE(screen->dates().selectedDate, QDate::currentDate());
 
         // The class, one of its pupils, and today's result with the five subjects.
         QTRY_VERIFY_WITH_TIMEOUT(tile(QStringLiteral("Class 5 - A")), 20000);

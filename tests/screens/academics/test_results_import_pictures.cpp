@@ -11,6 +11,8 @@
 #include "screens/screen_fixture.h"
 
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -88,6 +90,9 @@ private slots:
         QTest::mouseClick(f.find<QToolButton>(QStringLiteral("guideButton")), Qt::LeftButton);
         QTRY_VERIFY(modalNamed(f.navigator, QStringLiteral("resultGuideSheet")).isValid());
         QVERIFY(!picture(QStringLiteral("result_guide")).isNull());
+        auto *guideScroll = f.navigator->findChild<QScrollArea *>(QStringLiteral("resultGuideScroll"));
+        guideScroll->verticalScrollBar()->setValue(guideScroll->verticalScrollBar()->maximum());
+        QVERIFY(!picture(QStringLiteral("result_guide_end")).isNull());
         modalNamed(f.navigator, QStringLiteral("resultGuideSheet")).close();
 
         const QString path = files.filePath(QStringLiteral("Term1_Marks.csv"));
@@ -109,6 +114,10 @@ private slots:
             QCOMPARE(tile->borderColour() == QColor::fromRgba(0xFFDC2626), !tile->matched());
         }
         QVERIFY(!picture(QStringLiteral("result_import_sheet")).isNull());
+        auto *sheetScroll = sheet()->findChild<QScrollArea *>(QStringLiteral("resultImportScroll"));
+        sheetScroll->ensureWidgetVisible(sheet()->findChild<QWidget *>(QStringLiteral("resultImportPreview")), 0, 0);
+        sheetScroll->verticalScrollBar()->setValue(sheetScroll->verticalScrollBar()->value() + 260);
+        QVERIFY(!picture(QStringLiteral("result_import_preview")).isNull());
     }
 };
 

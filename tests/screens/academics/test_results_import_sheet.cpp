@@ -13,6 +13,7 @@
 #include "screens/academics/results_screen.h"
 #include "screens/academics/results_tiles.h"
 #include "screens/screen_fixture.h"
+#include "services/school_api_service.h"
 #include "services/spreadsheet/spreadsheet_reader.h"
 #include "widgets/app_feedback.h"
 #include "widgets/attachment_actions.h"
@@ -427,6 +428,27 @@ private slots:
         QVERIFY(importButton()->isEnabled());
         QVERIFY(inSheet(QStringLiteral("classIdField"))->isEnabled());
         QVERIFY(!inSheet<QProgressBar>(QStringLiteral("resultImportProgress"))->isVisible());
+    }
+
+    void importTimeOutIsShown()
+    {
+        QVERIFY(openAs("teacher"));
+        QVERIFY(openSheet(QStringLiteral("marks.csv"), "Roll,Math\n12,85\n"));
+        CannedReply silent;
+        silent.never = true;
+        f.backend->on("POST", QStringLiteral("/api/exam-results/import"), silent);
+        const SchoolApiService::Timeouts usual = SchoolApiService::timeouts();
+        SchoolApiService::Timeouts shortened = usual;
+        shortened.requestMs = 300;
+        SchoolApiService::setTimeouts(shortened);
+        click(importButton());
+        // No failure is silent: the time-out's own text, and the sheet as it was.
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet()->isImporting(), 20000);
+        SchoolApiService::setTimeouts(usual);
+        QVERIFY(!toastText().isEmpty());
+        QVERIFY(!toastText().startsWith(QLatin1String("Imported")));
+        QVERIFY(sheet());
+        QVERIFY(importButton()->isEnabled());
     }
 
     void sheetClosedDuringImportShowsNothing()

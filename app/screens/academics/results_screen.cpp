@@ -8,10 +8,11 @@
 #include "screens/academics/day_pagers.h"
 #include "screens/academics/number_text.h"
 #include "screens/academics/results_date_view.h"
+#include "screens/academics/results_import_guide.h"
+#include "screens/academics/results_import_sheet.h"
 #include "screens/academics/results_marks_entry.h"
 #include "screens/academics/results_marks_rules.h"
 #include "screens/academics/results_tiles.h"
-#include "screens/unavailable_screen.h"
 #include "services/api_errors.h"
 #include "widgets/app_feedback.h"
 #include "widgets/attachment_actions.h"
@@ -182,17 +183,15 @@ ResultsScreen::ResultsScreen(AuthProvider &auth, ResultsScreenMode mode, QWidget
     m_bar->addAction(m_page->refreshAction(), QStringLiteral("refresh-cw"));
     auto *guide = new QAction(QStringLiteral("Guide"), this);
     guide->setObjectName(QStringLiteral("guide"));
-    connect(guide, &QAction::triggered, this, [this] {
-        openUnavailable(QStringLiteral("Result Import Guide"), QStringLiteral("/results/import-guide"));
-    });
+    connect(guide, &QAction::triggered, this,
+            [this] { launch(showResultImportGuide(this, m_mode), QStringLiteral("result import guide")); });
     auto *filter = new QAction(QStringLiteral("Filter"), this);
     filter->setObjectName(QStringLiteral("filter"));
     connect(filter, &QAction::triggered, this, [this] { launch(showClassFilterDialog(), QStringLiteral("class filter")); });
     auto *import = new QAction(QStringLiteral("Import"), this);
     import->setObjectName(QStringLiteral("import"));
-    connect(import, &QAction::triggered, this, [this] {
-        openUnavailable(QStringLiteral("Import Results"), QStringLiteral("/results/import"));
-    });
+    connect(import, &QAction::triggered, this,
+            [this] { launch(showImportCsvDialog(this, m_api, currentToken(*m_auth)), QStringLiteral("result import")); });
     m_guide = m_bar->addAction(guide, QStringLiteral("help-circle"));
     m_filter = m_bar->addAction(filter, QStringLiteral("filter"));
     m_import = m_bar->addAction(import, QStringLiteral("upload"));
@@ -612,12 +611,6 @@ QCoro::Task<> ResultsScreen::runAttachment(QString url, std::optional<QString> f
         co_return;
     const QString prefix = download ? QStringLiteral("Unable to download file: ") : QStringLiteral("Unable to open file: ");
     AppFeedback::showSnackBar(SnackBarRequest::plain(prefix + failureText(error)));
-}
-
-void ResultsScreen::openUnavailable(const QString &feature, const QString &route)
-{
-    if (Navigator *nav = Navigator::instance())
-        launch(nav->pushWidget(new UnavailableScreen(feature), route), QStringLiteral("results page"));
 }
 
 } // namespace qb

@@ -75,7 +75,6 @@ private:
     QCoro::Task<> runAttachment(QString url, std::optional<QString> fileName, bool download);
     // "Showing all classes" or "Showing <class>": the class filter, under the staff view's heading.
     QWidget *filterLine(QWidget *parent) const;
-    void openUnavailable(const QString &feature, const QString &route);
 
     AuthProvider *m_auth;
     ResultsScreenMode m_mode;

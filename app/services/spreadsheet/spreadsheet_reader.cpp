@@ -11,6 +11,7 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -23,34 +24,24 @@ QString megabytes(qint64 bytes)
     return QString::number(bytes / (1024 * 1024)) + QStringLiteral(" MB");
 }
 
-QString trimmed(const QString &text)
-{
-    // White space and the byte-order mark at either end.
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c.isSpace() || c == QChar(0xFEFF); };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
 // ---- CSV -------------------------------------------------------------------------------
 
-SheetRows parseCsvText(const QString &text, bool trimCells)
+SheetRows parseCsvText(const QString &text, bool trimCells, bool dropBlankRows)
 {
     SheetRows rows;
     SheetRow row;
     QString cell;
     bool inQuotes = false;
     const auto endCell = [&] {
-        row.push_back(trimCells ? trimmed(cell) : cell);
+        row.push_back(trimCells ? trimBlank(cell) : cell);
         cell.clear();
     };
     const auto endRow = [&] {
         endCell();
-        rows.push_back(row);
+        const bool blank =
+            dropBlankRows && std::all_of(row.cbegin(), row.cend(), [](const QString &c) { return trimBlank(c).isEmpty(); });
+        if (!blank)
+            rows.push_back(row);
         row.clear();
     };
     const qsizetype n = text.size();
@@ -378,7 +369,7 @@ QString cellValue(Xml &xml, const QXmlStreamAttributes &attributes, const SheetC
         bool ok = false;
         const int index = value.trimmed().toInt(&ok);
         if (ok && index >= 0 && index < context.shared.size())
-            return trimmed(context.shared.at(index));
+            return trimBlank(context.shared.at(index));
     } else if (type == u"inlineStr") {
         value = options.inlineText == SheetReadOptions::TextOf::allText ? all : ofT;
     } else if (options.datesAsIso && (type.isEmpty() || type == u"n") && !style.isEmpty()) {
@@ -392,7 +383,7 @@ QString cellValue(Xml &xml, const QXmlStreamAttributes &attributes, const SheetC
                 return day.toString(QStringLiteral("yyyy-MM-dd"));
         }
     }
-    return trimmed(value);
+    return trimBlank(value);
 }
 
 SheetRows readSheet(const QByteArray &bytes, const QString &part, const SheetContext &context,
@@ -427,7 +418,7 @@ SheetRows readSheet(const QByteArray &bytes, const QString &part, const SheetCon
         if (cells.empty())
             continue;
         if (options.dropBlankXlsxRows &&
-            std::all_of(cells.begin(), cells.end(), [](const auto &cell) { return trimmed(cell.second).isEmpty(); }))
+            std::all_of(cells.begin(), cells.end(), [](const auto &cell) { return trimBlank(cell.second).isEmpty(); }))
             continue;
         SheetRow row(cells.rbegin()->first + 1);
         for (auto &[column, value] : cells)
@@ -438,6 +429,18 @@ SheetRows readSheet(const QByteArray &bytes, const QString &part, const SheetCon
 }
 
 } // namespace
+
+QString trimBlank(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    const auto blank = [](QChar c) { return c.isSpace() || c == QChar(0xFEFF); };
+    while (start < end && blank(text.at(start)))
+        ++start;
+    while (end > start && blank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
 
 QString decodeUtf8Strict(const QByteArray &bytes)
 {
@@ -454,7 +457,7 @@ SheetRows readCsv(const QByteArray &bytes, const SheetReadOptions &options)
 {
     if (bytes.size() > options.maxFileBytes)
         throw SheetReadError(QStringLiteral("The file is larger than ") + megabytes(options.maxFileBytes) + QStringLiteral("."));
-    return parseCsvText(decodeUtf8Strict(bytes), options.trimCsvCells);
+    return parseCsvText(decodeUtf8Strict(bytes), options.trimCsvCells, options.dropBlankCsvRows);
 }
 
 SheetRows readXlsx(const QByteArray &bytes, const SheetReadOptions &options)

@@ -56,6 +56,9 @@ struct SheetReadOptions
     bool valueDirectChildOnly = false;
     // CSV cells are trimmed (else kept as they are).
     bool trimCsvCells = false;
+    // CSV rows whose cells are all blank after trimming are dropped (else they count): blank
+    // lines and lines of commas only.
+    bool dropBlankCsvRows = false;
     // XLSX rows whose cells are all blank after trimming are dropped (else they count).
     bool dropBlankXlsxRows = false;
     // Number cells whose style is a date format read as yyyy-MM-dd (else their stored form).
@@ -67,6 +70,10 @@ struct SheetReadOptions
 SheetRows readSheetFile(const QString &path, const SheetReadOptions &options = {});
 SheetRows readCsv(const QByteArray &bytes, const SheetReadOptions &options = {});
 SheetRows readXlsx(const QByteArray &bytes, const SheetReadOptions &options = {});
+
+// The text without white space (the Unicode white space characters) and byte-order marks at
+// either end, as the readers trim cells.
+QString trimBlank(const QString &text);
 
 // Strict UTF-8: a leading byte-order mark is dropped, any malformed sequence fails the read.
 QString decodeUtf8Strict(const QByteArray &bytes);

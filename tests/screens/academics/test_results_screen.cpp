@@ -457,20 +457,6 @@ private slots:
         QCOMPARE(f.find<QLabel>(QStringLiteral("appBarTitle"))->text(), QStringLiteral("Exam Results"));
     }
 
-    void guideAndImportOpenTheNotAvailablePage()
-    {
-        ResultsScreen *s = openAs("admin");
-        QVERIFY(s);
-        click(barButton("guideButton"));
-        QTRY_VERIFY(f.navigator->currentPage() != s);
-        QVERIFY(f.navigator->currentPage()->inherits("qb::UnavailableScreen"));
-        f.navigator->pop();
-        QTRY_COMPARE(f.navigator->currentPage(), s);
-        click(barButton("importButton"));
-        QTRY_VERIFY(f.navigator->currentPage() != s);
-        QVERIFY(f.navigator->currentPage()->inherits("qb::UnavailableScreen"));
-    }
-
     void panelsPerMode_data()
     {
         QTest::addColumn<int>("mode");

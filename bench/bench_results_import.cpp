@@ -1,0 +1,165 @@
+// The results import over a 5,000-row marks sheet of five subjects: reading it as CSV and as an
+// XLSX workbook (names as shared strings, marks as number cells, as office programs write them),
+// then building its preview against a class of 60 students, matched by roll number, and once
+// more with names only, where every row falls back to the name (half of them loosely).
+// Run in a Release build: bench/bench_results_import
+
+#include "screens/academics/results_import_rules.h"
+#include "services/spreadsheet/spreadsheet_reader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QStringList>
+
+using namespace qb;
+using namespace qb::results;
+using namespace qb::spreadsheet;
+
+namespace {
+
+constexpr int kRows = 5'000;
+constexpr int kStudents = 60;
+
+const QStringList kHeaders = {"Roll Number", "Student Name", "English", "Math", "Science", "Social Science", "Punjabi", "Total"};
+
+QString studentName(int i)
+{
+    static const char *const first[] = {"Aarav", "Diya", "Kabir", "Anika", "Ishaan", "Meera", "Reyansh", "Saanvi", "Vihaan", "Myra"};
+    static const char *const last[] = {"Sharma", "Patel", "Singh", "Banerjee", "Gupta", "Nair"};
+    return QStringLiteral("%1 %2 %3").arg(QLatin1String(first[i % 10]), QLatin1String(last[(i / 10) % 6])).arg(i);
+}
+
+QStringList rowCells(int i, bool withRoll)
+{
+    const int student = i % kStudents;
+    QStringList cells{withRoll ? QString::number(student + 1) : QString(),
+                      // Every other row leaves out the first name, so it matches loosely.
+                      i % 2 ? studentName(student) : studentName(student).section(u' ', 1, 2)};
+    int total = 0;
+    for (int s = 0; s < 5; ++s) {
+        const int marks = (i * 7 + s * 13) % 101;
+        total += marks;
+        cells << QString::number(marks);
+    }
+    cells << QString::number(total);
+    return cells;
+}
+
+QByteArray csvOf(bool withRoll)
+{
+    QString text = kHeaders.join(u',') + u'\n';
+    for (int i = 0; i < kRows; ++i)
+        text += rowCells(i, withRoll).join(u',') + QStringLiteral("\r\n");
+    return text.toUtf8();
+}
+
+const QByteArray &csvBytes()
+{
+    static const QByteArray bytes = csvOf(true);
+    return bytes;
+}
+
+const QByteArray &csvNamesOnly()
+{
+    static const QByteArray bytes = csvOf(false);
+    return bytes;
+}
+
+const QByteArray &xlsxBytes()
+{
+    static const QByteArray bytes = [] {
+        QByteArray shared;
+        QByteArray sheet;
+        int strings = 0;
+        const auto addRow = [&](int r, const QStringList &cells, bool header) {
+            sheet += "<row r=\"" + QByteArray::number(r) + "\">";
+            for (int c = 0; c < cells.size(); ++c) {
+                const QByteArray ref = columnLetters(c).toLatin1() + QByteArray::number(r);
+                if (header || c == 1) {
+                    shared += "<si><t>" + cells.at(c).toHtmlEscaped().toUtf8() + "</t></si>";
+                    sheet += "<c r=\"" + ref + "\" t=\"s\"><v>" + QByteArray::number(strings++) + "</v></c>";
+                } else {
+                    sheet += "<c r=\"" + ref + "\"><v>" + cells.at(c).toUtf8() + "</v></c>";
+                }
+            }
+            sheet += "</row>";
+        };
+        addRow(1, kHeaders, true);
+        for (int i = 0; i < kRows; ++i)
+            addRow(i + 2, rowCells(i, true), false);
+        const QByteArray ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+        return writeZip({{"xl/workbook.xml", "<workbook xmlns=\"" + ns + "\"/>"},
+                         {"xl/sharedStrings.xml", "<sst xmlns=\"" + ns + "\">" + shared + "</sst>"},
+                         {"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + ns + "\"><sheetData>" + sheet + "</sheetData></worksheet>"}});
+    }();
+    return bytes;
+}
+
+const JsonList &classStudents()
+{
+    static const JsonList students = [] {
+        JsonList out;
+        for (int i = 0; i < kStudents; ++i)
+            out.push_back(Json{{"id", 1000 + i}, {"name", ss(studentName(i))}, {"roll_no", ss(QString::number(i + 1))},
+                               {"class_name", "Class 5"}, {"section", "A"}});
+        return out;
+    }();
+    return students;
+}
+
+const Json kClassRow{{"id", 5}, {"name", "Class 5"}, {"section", "A"}};
+
+void readCsv5000(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readCsv(csvBytes(), importReadOptions()));
+}
+BENCHMARK(readCsv5000)->Unit(benchmark::kMillisecond);
+
+void readXlsx5000(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readXlsx(xlsxBytes(), importReadOptions()));
+}
+BENCHMARK(readXlsx5000)->Unit(benchmark::kMillisecond);
+
+void previewOf(benchmark::State &state, const SheetRows &cells)
+{
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        const JsonList preview = buildPreviewRows(importTable(cells), classStudents(), 100, kClassRow);
+        rows = preview.size();
+        benchmark::DoNotOptimize(groupPreviewRows(preview));
+    }
+    state.counters["preview_rows"] = double(rows);
+}
+
+void previewCsv5000(benchmark::State &state)
+{
+    previewOf(state, readCsv(csvBytes(), importReadOptions()));
+}
+BENCHMARK(previewCsv5000)->Unit(benchmark::kMillisecond);
+
+void previewXlsx5000(benchmark::State &state)
+{
+    previewOf(state, readXlsx(xlsxBytes(), importReadOptions()));
+}
+BENCHMARK(previewXlsx5000)->Unit(benchmark::kMillisecond);
+
+void previewByNames5000(benchmark::State &state)
+{
+    previewOf(state, readCsv(csvNamesOnly(), importReadOptions()));
+}
+BENCHMARK(previewByNames5000)->Unit(benchmark::kMillisecond);
+
+// The whole of what the sheet does with a file: read, then preview.
+void readAndPreviewXlsx5000(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const SheetRows cells = readXlsx(xlsxBytes(), importReadOptions());
+        benchmark::DoNotOptimize(buildPreviewRows(importTable(cells), classStudents(), 100, kClassRow));
+    }
+}
+BENCHMARK(readAndPreviewXlsx5000)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -12,6 +12,7 @@
 #include "widgets/server_state.h"
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
 

@@ -194,7 +194,7 @@ private slots:
         QTRY_VERIFY(!carousel->isLoading());
         QCOMPARE(int(carousel->notices().size()), cards);
         for (int i = 0; i < cards; ++i)
-            QCOMPARE(carousel->notices().at(size_t(i))["title"], "Notice " + std::to_string(i + 1));
+            QCOMPARE(carousel->notices().at(size_t(i))["title"].get<std::string>(), "Notice " + std::to_string(i + 1));
         auto *welcome = carousel->findChild<QLabel *>(QStringLiteral("noticeWelcome"));
         QCOMPARE(welcome->isVisible(), cards == 0);
         if (cards == 0)

@@ -4,6 +4,7 @@
 #include "core/icons.h"
 #include "widgets/form_fields.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,6 +60,15 @@ public:
         if (!inner)
             return 0;
         return inner->hasHeightForWidth() ? inner->heightForWidth(width) : inner->sizeHint().height();
+    }
+
+protected:
+    // When the content grows (messages under fields), the sheet grows with it.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
     }
 };
 

@@ -87,7 +87,7 @@ AccountantAddSheet::AccountantAddSheet(const QString &kind, AuthProvider &auth, 
                           .label = QStringLiteral("Provider Reference *"),
                           .icon = QStringLiteral("hash")});
     QWidget *amount = m_form->addField(
-        {.kind = FieldKind::text, .key = kAmountKey, .label = amountLabel(kind), .icon = QStringLiteral("dollar-sign")});
+        {.kind = FieldKind::text, .key = kAmountKey, .label = amountLabel(kind), .icon = QStringLiteral("credit-card")});
     amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     QList<FieldOption> modes;
     for (const QString &mode : paymentModes())

@@ -102,24 +102,33 @@ AccountRecordCard::Layout AccountRecordCard::layout(const Json &record, const QR
     l.amountText = money(cardAmount(record));
     const QString code = statusCode(record);
     l.tagText = code.isEmpty() ? QString() : statusLabel(code);
-    const bool menu = hasStatusMenu(record);
 
-    // The right-hand side, from the right edge inwards.
+    // The right-hand side keeps its columns from card to card: the menu's place is kept where
+    // the kind has a menu, and the tag's place is as wide as the widest label of a code.
+    const bool menuColumn = m_statusActions && !m_kind.menu.isEmpty();
+    int tagColumn = l.tagText.isEmpty() ? 0 : textWidth(fonts().tag, l.tagText) + 2 * kTagPad;
+    if (!m_kind.menu.isEmpty()) {
+        for (const char *known : {"A", "R", "P", "X", "M", "I", "U"})
+            tagColumn = std::max(tagColumn, textWidth(fonts().tag, statusLabel(QString::fromLatin1(known))) + 2 * kTagPad);
+    }
+    // Whether the buttons show their texts depends on the card's width only, so every card of
+    // a list looks the same.
     const auto measure = [&](bool compact) {
         int width = buttonWidth(kDownloadText, compact) + kSpace + buttonWidth(kPrintText, compact);
-        if (menu)
+        if (menuColumn)
             width += kSpace + kButtonHeight;
-        if (!l.tagText.isEmpty())
-            width += kTextGap + textWidth(fonts().tag, l.tagText) + 2 * kTagPad;
-        return width + kTextGap + textWidth(fonts().amount, l.amountText);
+        if (tagColumn > 0)
+            width += kTextGap + tagColumn;
+        return width + kTextGap + textWidth(fonts().amount, QStringLiteral("Rs 0000000"));
     };
     const int inner = l.card.width() - 2 * kPad - kIcon - kTextGap;
     l.compact = inner - measure(false) < kLeastTitle;
 
     int right = l.card.right() - kPad + 1;
-    if (menu) {
-        l.menu = centred(right - kButtonHeight, kButtonHeight, kButtonHeight);
-        right = l.menu.left() - kSpace;
+    if (menuColumn) {
+        if (hasStatusMenu(record))
+            l.menu = centred(right - kButtonHeight, kButtonHeight, kButtonHeight);
+        right -= kButtonHeight + kSpace;
     }
     const int printWidth = buttonWidth(kPrintText, l.compact);
     l.print = centred(right - printWidth, printWidth, kButtonHeight);
@@ -127,10 +136,10 @@ AccountRecordCard::Layout AccountRecordCard::layout(const Json &record, const QR
     const int downloadWidth = buttonWidth(kDownloadText, l.compact);
     l.download = centred(right - downloadWidth, downloadWidth, kButtonHeight);
     right = l.download.left() - kTextGap;
-    if (!l.tagText.isEmpty()) {
-        const int tagWidth = textWidth(fonts().tag, l.tagText) + 2 * kTagPad;
-        l.tag = centred(right - tagWidth, tagWidth, kTagHeight);
-        right = l.tag.left() - kTextGap;
+    if (tagColumn > 0) {
+        if (!l.tagText.isEmpty())
+            l.tag = centred(right - tagColumn, textWidth(fonts().tag, l.tagText) + 2 * kTagPad, kTagHeight);
+        right -= tagColumn + kTextGap;
     }
     const int amountWidth = textWidth(fonts().amount, l.amountText);
     l.amount = centred(right - amountWidth, amountWidth, QFontMetrics(fonts().amount).height());

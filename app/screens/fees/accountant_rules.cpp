@@ -211,7 +211,7 @@ QList<Metric> dashboardMetrics()
         {QStringLiteral("Pending Fees"), "pending_fees", true, kAmber, QStringLiteral("clock")},
         {QStringLiteral("Expenses"), "monthly_expenses", true, kRed, QStringLiteral("trending-down")},
         {QStringLiteral("Overdue"), "overdue_fees", true, kRed, QStringLiteral("alert-triangle")},
-        {QStringLiteral("Total Collection"), "total_collection", true, kViolet, QStringLiteral("dollar-sign")},
+        {QStringLiteral("Total Collection"), "total_collection", true, kViolet, QStringLiteral("briefcase")},
         {QStringLiteral("Unmatched"), "unmatched_payments", false, kCyan, QStringLiteral("shuffle")},
     };
 }

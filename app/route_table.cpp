@@ -12,6 +12,8 @@
 #include "screens/administration/alumni_screen.h"
 #include "screens/administration/inventory_screen.h"
 #include "screens/administration/subjects_screen.h"
+#include "screens/fees/accountant_dashboard_screen.h"
+#include "screens/fees/accountant_tool_screen.h"
 #include "screens/fees/fees_screen.h"
 #include "screens/gallery/gallery_screen.h"
 #include "screens/home/home_screen.h"
@@ -126,12 +128,12 @@ const std::vector<RouteDefinition> &definitions()
         {"/office-couriers", withApp("Couriers", [](MyApp &app) { return new OfficeCourierScreen(app.auth()); })},
         {"/office-student-requests", withApp("Student Requests", [](MyApp &app) { return new OfficeStudentRequestsScreen(app.auth()); })},
         {"/office-documents", withApp("Office Documents", [](MyApp &app) { return new OfficeDocumentsScreen(app.auth()); })},
-        {"/accountant", unavailable("Accounts")},
-        {"/accountant-expenses", unavailable("Expenses")},                   // kind "expenses"
-        {"/accountant-refunds", unavailable("Refunds")},                     // kind "refunds"
-        {"/accountant-cash-closing", unavailable("Cash Closing")},           // kind "cash-closings"
-        {"/accountant-payment-matches", unavailable("Payment Matches")},     // kind "payment-matches"
-        {"/accountant-reports", unavailable("Finance Reports")},             // kind "reports"
+        {"/accountant", withApp("Accounts", [](MyApp &app) { return new AccountantDashboardScreen(app.auth()); })},
+        {"/accountant-expenses", withApp("Expenses", [](MyApp &app) { return new AccountantToolScreen(QStringLiteral("expenses"), app.auth()); })},
+        {"/accountant-refunds", withApp("Refunds", [](MyApp &app) { return new AccountantToolScreen(QStringLiteral("refunds"), app.auth()); })},
+        {"/accountant-cash-closing", withApp("Cash Closing", [](MyApp &app) { return new AccountantToolScreen(QStringLiteral("cash-closings"), app.auth()); })},
+        {"/accountant-payment-matches", withApp("Payment Matches", [](MyApp &app) { return new AccountantToolScreen(QStringLiteral("payment-matches"), app.auth()); })},
+        {"/accountant-reports", withApp("Finance Reports", [](MyApp &app) { return new AccountantToolScreen(QStringLiteral("reports"), app.auth()); })},
         {"/inventory", withApp("Inventory", [](MyApp &app) { return new InventoryScreen(app.auth()); })},
         {"/alumni", withApp("Alumni", [](MyApp &app) { return new AlumniScreen(app.auth()); })},
         {"/analytics", unavailable("Analytics")},

@@ -504,6 +504,49 @@ private slots:
         QCOMPARE(form->file("photo")->name, QStringLiteral("crest.png"));
         QCOMPARE(find<ElidedLabel>(QStringLiteral("studentIdText"))->text(), QStringLiteral("Meera Nair"));
     }
+
+    // New options keep the choice when they still offer its value, else clear it, with one
+    // valueChanged for a cleared choice; the caption can be changed.
+    void optionsReplacedLater_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("textAfter");
+        QTest::newRow("drop-down keeps") << "class_id" << "5" << "";
+        QTest::newRow("drop-down clears") << "class_id" << "" << "";
+        QTest::newRow("picker keeps") << "student_id" << "s2" << "Kavya S.";
+        QTest::newRow("picker clears") << "student_id" << "" << "Enter Student";
+    }
+    void optionsReplacedLater()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, kept);
+        QFETCH(QString, textAfter);
+        open(everyKind());
+        const std::string name = ss(key);
+        form->setValue(name, key == u"class_id" ? Json(5) : Json("s2"));
+        QSignalSpy changed(form.data(), &FormBuilder::valueChanged);
+        QList<FieldOption> options;
+        if (key == u"class_id")
+            options = {{7, QStringLiteral("Class 7")}, {kept.isEmpty() ? 8 : 5, QStringLiteral("Class 5")}};
+        else
+            options = {{"s9", QStringLiteral("Ira Das")}, {kept.isEmpty() ? "s8" : "s2", QStringLiteral("Kavya S.")}};
+        form->setOptions(name, options);
+        QCOMPARE(json::text(json::find(form->values(), name)), kept);
+        QCOMPARE(changed.count(), kept.isEmpty() ? 1 : 0);
+        if (key == u"class_id") {
+            auto *combo = find<QComboBox>(QStringLiteral("classIdField"));
+            QCOMPARE(combo->count(), 2);
+            QCOMPARE(combo->itemText(0), QStringLiteral("Class 7"));
+            QCOMPARE(combo->currentIndex(), kept.isEmpty() ? -1 : 1);
+        } else {
+            QCOMPARE(find<ElidedLabel>(QStringLiteral("studentIdText"))->text(), textAfter);
+        }
+        form->setLabel(name, QStringLiteral("Loading..."));
+        QCOMPARE(form->label(name), QStringLiteral("Loading..."));
+        const QString caption = key == u"class_id" ? QStringLiteral("classIdFieldCaption") : QStringLiteral("studentIdFieldCaption");
+        QCOMPARE(find<QLabel>(caption)->text(), QStringLiteral("Loading..."));
+    }
 };
 
 QB_TEST_MAIN(FormBuilderTest)

@@ -45,69 +45,6 @@ QString failureText(std::exception_ptr error)
 
 } // namespace
 
-QToolButton *addAdminSheetHead(QFrame *sheet, const QString &heading, const QString &namePrefix)
-{
-    auto *column = qobject_cast<QVBoxLayout *>(sheet->layout());
-    auto *handle = new QFrame(sheet);
-    handle->setObjectName(QStringLiteral("sheetHandle"));
-    handle->setFixedSize(44, 5);
-    handle->setStyleSheet(QStringLiteral("QFrame#sheetHandle { background: %1; border-radius: 2px; }")
-                              .arg(cssColor(Palette::outline.pick())));
-    column->addWidget(handle, 0, Qt::AlignHCenter);
-    auto *row = new QHBoxLayout;
-    auto *title = new QLabel(heading, sheet);
-    title->setObjectName(namePrefix + QStringLiteral("Heading"));
-    setTextStyle(title, Type::sheetTitle);
-    row->addWidget(title, 1);
-    auto *close = new QToolButton(sheet);
-    close->setObjectName(namePrefix + QStringLiteral("Close"));
-    close->setToolTip(QStringLiteral("Close"));
-    close->setProperty("plain", true);
-    close->setAutoRaise(true);
-    close->setCursor(Qt::PointingHandCursor);
-    close->setIcon(icons::pixmapByName(QStringLiteral("x"), Palette::secondaryText.pick(), 20));
-    close->setIconSize(QSize(20, 20));
-    row->addWidget(close);
-    column->addLayout(row);
-    return close;
-}
-
-namespace {
-
-class SheetScroll : public QScrollArea
-{
-public:
-    QSize sizeHint() const override
-    {
-        const QSize inner = widget() ? widget()->sizeHint() : QSize();
-        return {inner.width() + verticalScrollBar()->sizeHint().width(), inner.height()};
-    }
-    QSize minimumSizeHint() const override { return {0, 0}; }
-    bool hasHeightForWidth() const override { return widget() != nullptr; }
-    int heightForWidth(int width) const override
-    {
-        QWidget *inner = widget();
-        if (!inner)
-            return 0;
-        return inner->hasHeightForWidth() ? inner->heightForWidth(width) : inner->sizeHint().height();
-    }
-};
-
-} // namespace
-
-QScrollArea *makeSheetScroll(QWidget *content)
-{
-    auto *scroll = new SheetScroll;
-    scroll->setObjectName(QStringLiteral("sheetScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    return scroll;
-}
-
 void addSheetField(QHBoxLayout *row, QWidget *parent, const QString &caption, QWidget *field)
 {
     auto *column = new QVBoxLayout;

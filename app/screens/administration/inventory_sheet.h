@@ -7,6 +7,7 @@
 
 #include "core/json.h"
 #include "core/overlay.h"
+#include "widgets/sheet_parts.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -60,12 +61,11 @@ private:
     bool m_saving = false;
 };
 
-// The handle bar, the heading and the close button at the top of a sheet whose layout is a
-// QVBoxLayout; returns the close button (namePrefix + "Close"; the heading namePrefix + "Heading").
-QToolButton *addAdminSheetHead(QFrame *sheet, const QString &heading, const QString &namePrefix);
-// A scroll area around a sheet's fields that asks for the whole height of its content, so the
-// sheet is as high as its form and scrolls only when the window is lower.
-QScrollArea *makeSheetScroll(QWidget *content);
+// The top of an administration sheet (widgets/sheet_parts.h).
+inline QToolButton *addAdminSheetHead(QFrame *sheet, const QString &heading, const QString &namePrefix)
+{
+    return addSheetHead(sheet, heading, namePrefix);
+}
 // A caption above a field, in a column added to row.
 void addSheetField(QHBoxLayout *row, QWidget *parent, const QString &caption, QWidget *field);
 

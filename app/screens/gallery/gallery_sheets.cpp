@@ -59,30 +59,6 @@ QString failureText(std::exception_ptr error)
 
 } // namespace
 
-QToolButton *addSheetHead(QFrame *sheet, const QString &heading, const QString &namePrefix)
-{
-    auto *column = qobject_cast<QVBoxLayout *>(sheet->layout());
-    auto *handle = new QFrame(sheet);
-    handle->setObjectName(QStringLiteral("sheetHandle"));
-    handle->setFixedSize(44, 5);
-    handle->setStyleSheet(QStringLiteral("QFrame#sheetHandle { background: %1; border-radius: 2px; }")
-                              .arg(cssColor(Palette::outline.pick())));
-    column->addWidget(handle, 0, Qt::AlignHCenter);
-    auto *row = new QHBoxLayout;
-    row->addWidget(makeLabel(heading, Type::sheetTitle, sheet, namePrefix + QStringLiteral("Heading")), 1);
-    auto *close = new QToolButton(sheet);
-    close->setObjectName(namePrefix + QStringLiteral("Close"));
-    close->setToolTip(QStringLiteral("Close"));
-    close->setProperty("plain", true);
-    close->setAutoRaise(true);
-    close->setCursor(Qt::PointingHandCursor);
-    close->setIcon(icons::pixmapByName(QStringLiteral("x"), Palette::secondaryText.pick(), 20));
-    close->setIconSize(QSize(20, 20));
-    row->addWidget(close);
-    column->addLayout(row);
-    return close;
-}
-
 // ==== AlbumSheet ==============================================================================
 
 AlbumSheet::AlbumSheet(GalleryScreen *screen, std::shared_ptr<Json> album, QString token)

@@ -4,6 +4,7 @@
 
 #include "core/json.h"
 #include "core/overlay.h"
+#include "widgets/sheet_parts.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -74,8 +75,5 @@ private:
     QLineEdit *m_title = nullptr;
     QLabel *m_counter = nullptr;
 };
-
-// The drag handle, the heading and the close button that open both sheets; returns the close button.
-QToolButton *addSheetHead(QFrame *sheet, const QString &heading, const QString &namePrefix);
 
 } // namespace qb

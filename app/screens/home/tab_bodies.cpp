@@ -5,6 +5,8 @@
 #include "core/app_theme.h"
 #include "screens/administration/admin_classes_screen.h"
 #include "screens/administration/admin_users_screen.h"
+#include "screens/fees/accountant_dashboard_screen.h"
+#include "screens/fees/accountant_tool_screen.h"
 #include "screens/fees/fees_screen.h"
 #include "screens/home/dashboard_actions.h"
 #include "screens/home/dashboard_grids.h"
@@ -110,6 +112,18 @@ QWidget *buildTabBody(const TabBody &body, AuthProvider &auth, ThemeProvider &th
         auto *desk = new LibraryDeskScreen(auth);
         desk->setBackVisible(false);
         widget = desk;
+        break;
+    }
+    case TabScreen::accountantDashboard: {
+        auto *screen = new AccountantDashboardScreen(auth);
+        screen->setBackVisible(false);
+        widget = screen;
+        break;
+    }
+    case TabScreen::accountantTool: {
+        auto *screen = new AccountantToolScreen(body.toolKind, auth);
+        screen->setBackVisible(false);
+        widget = screen;
         break;
     }
     case TabScreen::fees: {

@@ -1,0 +1,21 @@
+#pragma once
+// The parts a bottom sheet with a form is built from: its head (the handle bar, the heading and
+// the close button) and the scroll area around its fields.
+
+#include <QString>
+
+class QFrame;
+class QScrollArea;
+class QToolButton;
+class QWidget;
+
+namespace qb {
+
+// The handle bar, the heading and the close button at the top of a sheet whose layout is a
+// QVBoxLayout; returns the close button (namePrefix + "Close"; the heading namePrefix + "Heading").
+QToolButton *addSheetHead(QFrame *sheet, const QString &heading, const QString &namePrefix);
+// A scroll area around a sheet's fields that asks for the whole height of its content, so the
+// sheet is as high as its form and scrolls only when the window is lower.
+QScrollArea *makeSheetScroll(QWidget *content);
+
+} // namespace qb

@@ -77,7 +77,6 @@ struct FormBuilder::Field
     QToolButton *clear = nullptr;
     QLabel *caption = nullptr;
     QLabel *message = nullptr;
-    QLabel *caption = nullptr;
     QList<QPair<QSpacerItem *, int>> gaps; // the room around the field and its height when shown
     bool hidden = false;
     int choice = -1;                  // searchable picker
@@ -462,27 +461,6 @@ void FormBuilder::setValue(const std::string &key, const Json &value)
 {
     if (Field *field = find(key))
         setFieldValue(*field, value);
-}
-
-void FormBuilder::setOptions(const std::string &key, const QList<FieldOption> &options)
-{
-    Field *field = find(key);
-    if (!field || (field->def.kind != FieldKind::dropDown && field->def.kind != FieldKind::searchablePicker))
-        return;
-    const Json chosen = valueOf(*field, false);
-    field->def.options = options;
-    {
-        // One valueChanged at most, after the new choice is made.
-        const QSignalBlocker quiet(field->combo);
-        if (field->combo) {
-            field->combo->clear();
-            for (const FieldOption &option : options)
-                field->combo->addItem(option.label);
-        }
-        setFieldValue(*field, chosen);
-    }
-    if (valueOf(*field, false) != chosen)
-        emit valueChanged(qs(key));
 }
 
 void FormBuilder::setLabel(const std::string &key, const QString &label)

@@ -143,9 +143,6 @@ public:
     // null, else the field's default.
     void setValues(const Json &record);
 
-    // Replaces the options of a drop-down or picker; its choice stays when the new options hold
-    // an option of the same value, else it is cleared.
-    void setOptions(const std::string &key, const QList<FieldOption> &options);
     // Changes the caption above a field (a field that says it is loading its options).
     void setLabel(const std::string &key, const QString &label);
     QString label(const std::string &key) const;

@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QFrame>
 #include <QPointer>
 #include <QWidget>
 
@@ -17,7 +18,6 @@
 #include <vector>
 
 class QAction;
-class QFrame;
 class QLabel;
 class QPushButton;
 

@@ -25,15 +25,7 @@ QString megabytes(qint64 bytes)
 
 QString trimmed(const QString &text)
 {
-    // White space and the byte-order mark at either end.
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c.isSpace() || c == QChar(0xFEFF); };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
+    return trimmedCell(text);
 }
 
 // ---- CSV -------------------------------------------------------------------------------
@@ -438,6 +430,19 @@ SheetRows readSheet(const QByteArray &bytes, const QString &part, const SheetCon
 }
 
 } // namespace
+
+QString trimmedCell(const QString &text)
+{
+    // White space and the byte-order mark at either end.
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    const auto blank = [](QChar c) { return c.isSpace() || c == QChar(0xFEFF); };
+    while (start < end && blank(text.at(start)))
+        ++start;
+    while (end > start && blank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
 
 QString decodeUtf8Strict(const QByteArray &bytes)
 {

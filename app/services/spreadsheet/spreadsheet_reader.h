@@ -68,6 +68,9 @@ SheetRows readSheetFile(const QString &path, const SheetReadOptions &options = {
 SheetRows readCsv(const QByteArray &bytes, const SheetReadOptions &options = {});
 SheetRows readXlsx(const QByteArray &bytes, const SheetReadOptions &options = {});
 
+// The text without the white space and byte-order marks at either end: how every cell is trimmed.
+QString trimmedCell(const QString &text);
+
 // Strict UTF-8: a leading byte-order mark is dropped, any malformed sequence fails the read.
 QString decodeUtf8Strict(const QByteArray &bytes);
 

@@ -129,7 +129,7 @@ private slots:
         // Another book may not take the code; the same book may keep it.
         const BackendReply taken = call("POST", QStringLiteral("/books"), Json{{"title", "Copy"}, {"accession_no", "lib-0100"}}, "teacher");
         QCOMPARE(taken.status, 422);
-        QCOMPARE(taken.fieldError("accession_no"), QStringLiteral("The book code has already been taken."));
+        QCOMPARE(taken.fieldError("accession_no"), QStringLiteral("Invalid book code: another book already has it."));
         const BackendReply kept = call("PUT", path, Json{{"title", "Ignited Minds"}, {"accession_no", "LIB-0100"}, {"total_copies", "3"}}, "teacher");
         QVERIFY2(kept.succeeded(), qPrintable(QString::fromUtf8(kept.bytes)));
         QCOMPARE(kept.text("available_copies"), QStringLiteral("3"));
@@ -142,7 +142,7 @@ private slots:
                  QStringLiteral("1"));
         const BackendReply refused = call("DELETE", path, nullptr, "librarian");
         QCOMPARE(refused.status, 422);
-        QCOMPARE(refused.message(), QStringLiteral("This book has copies on loan. Take them back before deleting it."));
+        QCOMPARE(refused.message(), QStringLiteral("Unable to delete a book with copies on loan. Take them back first."));
         QVERIFY(call("PUT", QStringLiteral("/library/loans/%1/return").arg(loan.text("id")), Json::object(), "librarian").succeeded());
         QVERIFY(call("DELETE", path, nullptr, "librarian").succeeded());
         QCOMPARE(call("GET", path, nullptr, "librarian").status, 404);
@@ -186,7 +186,9 @@ private slots:
         QTest::newRow("staff, no book") << Json{{"target_type", "staff"}, {"book_id", nullptr}, {"student_id", nullptr}, {"staff_id", 409}}
                                         << 201 << "Deepak Chauhan";
         QTest::newRow("no borrower") << Json{{"target_type", "student"}, {"book_id", 3}, {"student_id", nullptr}} << 422 << "student_id";
-        QTest::newRow("no target") << Json{{"book_id", 3}, {"student_id", 1005}} << 422 << "target_type";
+        QTest::newRow("no target: the borrower sent tells") << Json{{"target_type", ""}, {"book_id", 3}, {"student_id", 1005}, {"staff_id", nullptr}}
+                                                            << 201 << "Meera Nair";
+        QTest::newRow("nobody") << Json{{"target_type", ""}, {"book_id", 3}, {"student_id", nullptr}, {"staff_id", nullptr}} << 422 << "student_id";
         QTest::newRow("an unknown book") << Json{{"target_type", "staff"}, {"book_id", 999}, {"staff_id", 409}} << 422 << "book_id";
         QTest::newRow("a parent is no staff") << Json{{"target_type", "staff"}, {"staff_id", 101}} << 422 << "staff_id";
     }

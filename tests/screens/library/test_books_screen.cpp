@@ -203,7 +203,7 @@ private slots:
         QTest::newRow("not UTF-8 text") << "books.csv" << QByteArray("book_name\nCaf\xE9\n") << 0
                                         << "Unable to import file: The file is not UTF-8 text.";
         QTest::newRow("refused by the backend") << "books.csv" << QByteArray("book_name\nAtlas\n") << 422
-                                                << "The book code has already been taken.";
+                                                << "Invalid book code: another book already has it.";
     }
     void importFailures()
     {
@@ -213,7 +213,7 @@ private slots:
         QFETCH(QString, toast);
         QVERIFY(openCatalogue("librarian"));
         f.backend->on("POST", QStringLiteral("/api/books/import"),
-                      CannedReply::json(parsed(R"({"success":false,"message":"The book code has already been taken."})"), status ? status : 500));
+                      CannedReply::json(parsed(R"({"success":false,"message":"Invalid book code: another book already has it."})"), status ? status : 500));
         const int loads = f.listRequests();
         importFile(file(name, bytes));
         QTRY_COMPARE_WITH_TIMEOUT(f.toastText(), toast, 20000);

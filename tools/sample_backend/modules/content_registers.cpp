@@ -89,7 +89,7 @@ void checkDay(Json &record, const char *key, const QString &label, Validator &v,
         return;
     }
     if (!QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid())
-        v.add(key, QStringLiteral("The %1 must be a date (yyyy-MM-dd).").arg(label));
+        v.add(key, QStringLiteral("Invalid %1: write it as yyyy-MM-dd.").arg(label));
 }
 
 void checkStudyMaterial(Call &, Json &record, const Json &, Validator &v, bool)
@@ -114,7 +114,7 @@ void checkResource(Call &, Json &record, const Json &, Validator &v, bool)
     checkTitle(record, v);
     const QString url = json::text(json::find(record, "url")).trimmed();
     if (!url.isEmpty() && !url.startsWith(QLatin1String("http://")) && !url.startsWith(QLatin1String("https://")))
-        v.add("url", QStringLiteral("The external link must start with http:// or https://."));
+        v.add("url", QStringLiteral("Invalid external link: it must start with http:// or https://."));
 }
 
 void checkInsight(Call &, Json &record, const Json &, Validator &v, bool)

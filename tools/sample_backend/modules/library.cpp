@@ -20,8 +20,9 @@
 //                                        "due_on" (yyyy-MM-dd, today or later)
 //   PUT  /library/loans/{id}/return      gives the copy back
 //   GET  /library/reservations           read like the loans
-//   POST /library/reservations           "target_type" ("student" or "staff"), "student_id" or
-//                                        "staff_id", "book_id" (optional): a pending reservation
+//   POST /library/reservations           "student_id" or "staff_id" (as "target_type" says, else
+//                                        whichever is sent), "book_id" (optional): a pending
+//                                        reservation
 //   GET  /library/dashboard              {"titles", "copies", "available", "issued", "returned"}
 //
 // A loan is answered with "book_title", "book_code", "student_name" (with "class_name") or
@@ -252,7 +253,7 @@ struct Library
         book["title"] = qb::ss(textField(book, "title", QStringLiteral("book name"), v));
         const QString code = json::text(json::firstOf(book, {"accession_no", "book_code"})).trimmed();
         if (codeTaken(code, school, creating ? 0 : idOf(book, "id")))
-            v.add("accession_no", QStringLiteral("The book code has already been taken."));
+            v.add("accession_no", QStringLiteral("Invalid book code: another book already has it."));
         book["accession_no"] = qb::ss(code);
         book["book_code"] = qb::ss(code);
         if (const Json *category = json::find(book, "category_id"); !json::isNone(category))
@@ -262,7 +263,7 @@ struct Library
         const bool noTotal = json::isNone(totalValue) || json::text(totalValue).trimmed().isEmpty();
         const std::optional<qint64> total = noTotal ? std::optional<qint64>(1) : json::wholeNumber(totalValue);
         if (!total || *total < 0) {
-            v.add("total_copies", QStringLiteral("The total copies must be a whole number of 0 or more."));
+            v.add("total_copies", QStringLiteral("Invalid total copies: give a whole number of 0 or more."));
             return;
         }
         const qint64 onLoan = creating ? 0 : openLoans(idOf(book, "id"), school);
@@ -281,7 +282,7 @@ struct Library
         if (!books.find(id, school))
             throw ApiError{404, QStringLiteral("Book not found.")};
         if (openLoans(id, school) > 0)
-            throw ApiError{422, QStringLiteral("This book has copies on loan. Take them back before deleting it.")};
+            throw ApiError{422, QStringLiteral("Unable to delete a book with copies on loan. Take them back first.")};
         books.remove(id, school);
         return ok(Json(), QStringLiteral("Book deleted successfully"));
     }
@@ -293,7 +294,7 @@ struct Library
         const Json body = call.jsonBody();
         const Json *rows = json::find(body, "rows");
         if (!rows || !rows->is_array())
-            refuseField("rows", QStringLiteral("The rows field must be a list."));
+            refuseField("rows", QStringLiteral("The rows field is required as a list of books."));
         qint64 imported = 0;
         qint64 skipped = 0;
         for (const Json &row : *rows) {
@@ -338,22 +339,20 @@ struct Library
                 v.add("book_id", QStringLiteral("The selected book is invalid."));
             reservation["book_id"] = bookId.value_or(0);
         }
-        const QString target = json::text(json::find(body, "target_type")).trimmed().toLower();
-        const char *key = target == QLatin1String("staff") ? "staff_id" : "student_id";
-        if (target != QLatin1String("student") && target != QLatin1String("staff")) {
-            v.add("target_type", QStringLiteral("Choose whether the book is reserved for a student or a staff member."));
-        } else {
-            const Json *who = json::find(body, key);
-            const std::optional<qint64> id = json::wholeNumber(who);
-            const Json *member = !id ? nullptr : (target == QLatin1String("staff") ? staff.find(*id, school)
-                                                                                  : students.find(*id, school));
-            if (json::isNone(who) || json::text(who).trimmed().isEmpty())
-                v.add(key, target == QLatin1String("staff") ? QStringLiteral("Choose the staff member.")
-                                                            : QStringLiteral("Choose the student."));
-            else if (!member || json::text(json::find(*member, "role")) == QLatin1String("parent"))
-                v.add(key, QStringLiteral("The selected borrower is invalid."));
-            reservation[key] = id.value_or(0);
-        }
+        // The form names the target when it was picked; otherwise the borrower sent tells.
+        QString target = json::text(json::find(body, "target_type")).trimmed().toLower();
+        if (target != QLatin1String("student") && target != QLatin1String("staff"))
+            target = json::isNone(json::find(body, "staff_id")) ? QStringLiteral("student") : QStringLiteral("staff");
+        const bool forStaff = target == QLatin1String("staff");
+        const char *key = forStaff ? "staff_id" : "student_id";
+        const Json *who = json::find(body, key);
+        const std::optional<qint64> id = json::wholeNumber(who);
+        const Json *member = !id ? nullptr : (forStaff ? staff.find(*id, school) : students.find(*id, school));
+        if (json::isNone(who) || json::text(who).trimmed().isEmpty())
+            v.add(key, forStaff ? QStringLiteral("The staff field is required.") : QStringLiteral("The student field is required."));
+        else if (!member || json::text(json::find(*member, "role")) == QLatin1String("parent"))
+            v.add(key, forStaff ? QStringLiteral("The selected staff member is invalid.") : QStringLiteral("The selected student is invalid."));
+        reservation[key] = id.value_or(0);
         v.check();
         reservation["reserved_on"] = qb::ss(QDate::currentDate().toString(Qt::ISODate));
         reservation["status"] = "pending";

@@ -74,26 +74,7 @@ spreadsheet::SheetReadOptions bookReadOptions()
 
 QString bookImportHeader(const QString &cell)
 {
-    const QString lower = spreadsheet::trimmedCell(cell).toLower();
-    QString key;
-    key.reserve(lower.size());
-    bool inRun = false;
-    for (const QChar c : lower) {
-        if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) {
-            key.append(c);
-            inRun = false;
-        } else if (!inRun) {
-            key.append(u'_');
-            inRun = true;
-        }
-    }
-    qsizetype start = 0;
-    qsizetype end = key.size();
-    while (start < end && key.at(start) == u'_')
-        ++start;
-    while (end > start && key.at(end - 1) == u'_')
-        --end;
-    return key.mid(start, end - start);
+    return spreadsheet::headerKey(cell);
 }
 
 std::vector<Json> bookImportRows(const spreadsheet::SheetRows &rows)

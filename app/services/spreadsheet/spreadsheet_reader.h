@@ -71,6 +71,10 @@ SheetRows readXlsx(const QByteArray &bytes, const SheetReadOptions &options = {}
 // The text without the white space and byte-order marks at either end: how every cell is trimmed.
 QString trimmedCell(const QString &text);
 
+// A header cell as a column key: trimmed, lower-cased, every run of characters other than a-z
+// and 0-9 made one "_", and no "_" at either end ("Author-Name" gives "author_name").
+QString headerKey(const QString &cell);
+
 // Strict UTF-8: a leading byte-order mark is dropped, any malformed sequence fails the read.
 QString decodeUtf8Strict(const QByteArray &bytes);
 

@@ -5,7 +5,7 @@
 // every register with its items and with its form open, light and dark. With QB_SCREENSHOTS set
 // to a folder the pictures are written there, and so are the two workbooks.
 
-#include "screens/screen_fixture.h"
+#include "screens/sample_session.h"
 
 #include "context/theme_provider.h"
 #include "core/app_theme.h"
@@ -47,19 +47,7 @@ class BooksDemoTest : public QObject
     ScreenFixture f;
     std::unique_ptr<ThemeProvider> m_theme;
 
-    bool signIn(const char *email, const char *password)
-    {
-        f.setUp();
-        f.fake.clock->current = QDateTime::currentDateTime(); // the sample backend dates its records by today
-        ApiConfig::setOverride(m_sample.base(), SampleBackendClient::kClientKey);
-        const BackendReply login = m_sample.call("POST", QStringLiteral("/auth/login"), Json{{"email", email}, {"password", password}});
-        if (!login.succeeded())
-            return false;
-        const Json data = login.data();
-        f.storeSession(data["user"], json::text(json::find(data, "access_token")), json::text(json::find(data, "refresh_token")));
-        f.auth = f.restored();
-        return f.auth->accessToken().has_value();
-    }
+    bool signIn(const char *email, const char *password) { return signInToSample(f, m_sample, email, password); }
 
     // Opens the page of route, with the catalogue's and the registers' routes beside it.
     bool openRoute(const QString &route)

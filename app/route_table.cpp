@@ -17,7 +17,9 @@
 #include "screens/fees/fees_screen.h"
 #include "screens/gallery/gallery_screen.h"
 #include "screens/home/home_screen.h"
+#include "screens/library/books_screen.h"
 #include "screens/library/library_desk_screen.h"
+#include "screens/library/library_registers.h"
 #include "screens/library/my_library_screen.h"
 #include "screens/payroll/payroll_screen.h"
 #include "screens/session/app_lock_screens.h"
@@ -97,23 +99,23 @@ const std::vector<RouteDefinition> &definitions()
         {"/timetable", unavailable("Timetable")},
         {"/payroll", withApp("Payroll", [](MyApp &app) { return new PayrollManagementScreen(app.auth()); })},
         {"/van", unavailable("Transport")},
-        {"/books", unavailable("Books")},
+        {"/books", withApp("Books", [](MyApp &app) { return new BooksScreen(app.auth()); })},
         {"/my-library", withApp("My Library", [](MyApp &app) { return new MyLibraryScreen(app.auth()); })},
         {"/library", withApp("Library Desk", [](MyApp &app) { return new LibraryDeskScreen(app.auth()); })},
-        {"/library-overview", unavailable("Library Overview")},
+        {"/library-overview", withApp("Library Overview", [](MyApp &app) { return new LibraryOverviewScreen(app.auth()); })},
         {"/subjects", withApp("Subjects", [](MyApp &app) { return new SubjectsScreen(app.auth()); })},
-        {"/study-material", unavailable("Study Material")},
-        {"/syllabus", unavailable("Syllabus")},
-        {"/date-sheets", unavailable("Date Sheets")},
+        {"/study-material", withApp("Study Material", [](MyApp &app) { return new StudyMaterialScreen(app.auth()); })},
+        {"/syllabus", withApp("Syllabus", [](MyApp &app) { return new SyllabusScreen(app.auth()); })},
+        {"/date-sheets", withApp("Date Sheets", [](MyApp &app) { return new DateSheetScreen(app.auth()); })},
         {"/class-test-results", withApp("Class Test Results", [](MyApp &app) { return new ResultsScreen(app.auth(), ResultsScreenMode::classTest); })},
         {"/online-tests", withApp("Online Tests", [](MyApp &app) { return new OnlineTestsScreen(app.auth()); })},
-        {"/resources", unavailable("Resources")},
-        {"/insights", unavailable("Student Insights")},
+        {"/resources", withApp("Resources", [](MyApp &app) { return new ResourcesScreen(app.auth()); })},
+        {"/insights", withApp("Student Insights", [](MyApp &app) { return new InsightsScreen(app.auth()); })},
         {"/admin-classes", withApp("Classes", [](MyApp &app) { return new AdminClassesScreen(app.auth()); })},
         {"/admin-sections", withApp("Sections", [](MyApp &app) { return new SectionManagementScreen(app.auth()); })},
         {"/admin-users", withApp("Staff", [](MyApp &app) { return new AdminUsersScreen(app.auth(), QStringLiteral("teacher"), false); })},
         {"/admin-students", withApp("Students", [](MyApp &app) { return new AdminUsersScreen(app.auth(), QStringLiteral("student"), true); })},
-        {"/admissions", unavailable("Admissions")},
+        {"/admissions", withApp("Admissions", [](MyApp &app) { return new AdmissionsScreen(app.auth()); })},
         {"/super-admin", unavailable("Super Admin Console")},
         {"/teacher-students", withApp("Student Management", [](MyApp &app) { return new TeacherStudentsScreen(app.auth()); })},
         {"/birthday-card", unavailable("Birthday Card")},                    // no card: loads today's

@@ -6,6 +6,8 @@
 #include "support/environment.h"
 #include "support/sample_backend_client.h"
 
+#include <QtTest>
+
 using qb::Json;
 namespace json = qb::json;
 using qb::test::BackendReply;

@@ -210,7 +210,8 @@ private slots:
         QCOMPARE(m_backend.call("GET", QStringLiteral("/library/dashboard"), nullptr, token("parent")).status, 403);
     }
 
-    // The library's people read the staff of the nine borrowing roles, and no other list.
+    // The library's people read the staff of the nine borrowing roles, one role or all of them
+    // at once (the reservation form's staff list), and no other list.
     void staffListsForTheLibrary_data()
     {
         QTest::addColumn<QString>("role");
@@ -220,7 +221,7 @@ private slots:
             QTest::newRow(role) << role << 200;
         QTest::newRow("parent") << "parent" << 403;
         QTest::newRow("admin") << "admin" << 403;
-        QTest::newRow("every role") << "" << 403;
+        QTest::newRow("every borrowing role") << "" << 200;
     }
     void staffListsForTheLibrary()
     {
@@ -230,8 +231,13 @@ private slots:
         const BackendReply r = m_backend.call("GET", path, nullptr, token("librarian"));
         QCOMPARE(r.status, status);
         if (status == 200) {
-            for (const Json &row : r.data())
-                QCOMPARE(json::text(json::find(row, "role")), role);
+            const QStringList borrowing = {"teacher", "receptionist", "office_executive", "librarian", "library_staff",
+                                           "hostel_warden", "accountant", "driver", "security_guard"};
+            QVERIFY(!role.isEmpty() || !r.data().empty());
+            for (const Json &row : r.data()) {
+                const QString rowRole = json::text(json::find(row, "role"));
+                QVERIFY2(role.isEmpty() ? borrowing.contains(rowRole) : rowRole == role, qPrintable(rowRole));
+            }
         }
     }
 };

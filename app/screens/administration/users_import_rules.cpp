@@ -112,23 +112,7 @@ QList<ImportTarget> importTargets(bool studentMode, const std::vector<Json> &cus
 
 QString normalizeImportHeader(const QString &header)
 {
-    const QString lower = trimText(header).toLower();
-    QString out;
-    bool run = false;
-    for (const QChar c : lower) {
-        if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) {
-            out.append(c);
-            run = false;
-        } else if (!run) {
-            out.append(u'_');
-            run = true;
-        }
-    }
-    if (out.startsWith(u'_'))
-        out.remove(0, 1);
-    if (out.endsWith(u'_'))
-        out.chop(1);
-    return out;
+    return spreadsheet::headerKey(header);
 }
 
 QHash<QString, QString> automaticMapping(const QStringList &headers, const QList<ImportTarget> &targets)

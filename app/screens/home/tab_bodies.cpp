@@ -12,7 +12,9 @@
 #include "screens/home/dashboard_grids.h"
 #include "screens/home/dashboards.h"
 #include "screens/home/library_tools_tab.h"
+#include "screens/library/books_screen.h"
 #include "screens/library/library_desk_screen.h"
+#include "screens/library/library_registers.h"
 #include "screens/home/more_tab.h"
 #include "screens/home/notification_dots.h"
 #include "screens/registers/front_office_registers.h"
@@ -108,6 +110,18 @@ QWidget *buildTabBody(const TabBody &body, AuthProvider &auth, ThemeProvider &th
         break;
     }
     case TabScreen::adminClasses: widget = new AdminClassesScreen(auth, false); break;
+    case TabScreen::books: {
+        auto *books = new BooksScreen(auth);
+        books->setBackAllowed(false);
+        widget = books;
+        break;
+    }
+    case TabScreen::resources: {
+        auto *resources = new ResourcesScreen(auth);
+        resources->setBackAllowed(false);
+        widget = resources;
+        break;
+    }
     case TabScreen::libraryDesk: {
         auto *desk = new LibraryDeskScreen(auth);
         desk->setBackVisible(false);

@@ -442,6 +442,29 @@ QString trimBlank(const QString &text)
     return text.mid(start, end - start);
 }
 
+QString headerKey(const QString &cell)
+{
+    const QString lower = trimBlank(cell).toLower();
+    QString key;
+    key.reserve(lower.size());
+    bool inRun = false;
+    for (const QChar c : lower) {
+        if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) {
+            key.append(c);
+            inRun = false;
+        } else if (!inRun) {
+            key.append(u'_');
+            inRun = true;
+        }
+    }
+    // Runs are single, so at most one "_" stands at either end.
+    if (key.startsWith(u'_'))
+        key.remove(0, 1);
+    if (key.endsWith(u'_'))
+        key.chop(1);
+    return key;
+}
+
 QString decodeUtf8Strict(const QByteArray &bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

@@ -75,6 +75,10 @@ SheetRows readXlsx(const QByteArray &bytes, const SheetReadOptions &options = {}
 // either end, as the readers trim cells.
 QString trimBlank(const QString &text);
 
+// A header cell as a column key: trimmed, lower-cased, every run of characters other than a-z
+// and 0-9 made one "_", and no "_" at either end ("Author-Name" gives "author_name").
+QString headerKey(const QString &cell);
+
 // Strict UTF-8: a leading byte-order mark is dropped, any malformed sequence fails the read.
 QString decodeUtf8Strict(const QByteArray &bytes);
 

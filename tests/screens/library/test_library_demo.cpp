@@ -5,7 +5,7 @@
 #include "screens/library/library_desk_screen.h"
 #include "screens/library/library_desk_widgets.h"
 #include "screens/library/my_library_screen.h"
-#include "screens/screen_fixture.h"
+#include "screens/sample_session.h"
 #include "services/api_config.h"
 #include "support/sample_backend_client.h"
 #include "widgets/loading_page.h"
@@ -28,19 +28,7 @@ class LibraryDemoTest : public QObject
     QByteArray m_oldHome;
     ScreenFixture f;
 
-    bool signIn(const char *email, const char *password)
-    {
-        f.setUp();
-        f.fake.clock->current = QDateTime::currentDateTime(); // the sample backend dates its records by today
-        ApiConfig::setOverride(m_sample.base(), SampleBackendClient::kClientKey);
-        const BackendReply login = m_sample.call("POST", QStringLiteral("/auth/login"), Json{{"email", email}, {"password", password}});
-        if (!login.succeeded())
-            return false;
-        const Json data = login.data();
-        f.storeSession(data["user"], json::text(json::find(data, "access_token")), json::text(json::find(data, "refresh_token")));
-        f.auth = f.restored();
-        return f.auth->accessToken().has_value();
-    }
+    bool signIn(const char *email, const char *password) { return signInToSample(f, m_sample, email, password); }
 
     LibraryDeskScreen *desk() const { return qobject_cast<LibraryDeskScreen *>(f.navigator->currentPage()); }
 

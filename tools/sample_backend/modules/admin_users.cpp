@@ -418,13 +418,16 @@ QB_SAMPLE_MODULE(admin_users)
 
     m.route("GET", QStringLiteral("/admin/users"), [&staff](Call &call) {
         const QString role = call.query(QStringLiteral("role")).trimmed();
-        // The library desk lends to staff: its people read the staff of a borrowing role.
-        const bool lending = call.hasRole({"librarian", "library_staff"}) && kBorrowingRoles.contains(role);
-        if (!lending && !call.hasRole({"admin", "super_admin", "receptionist", "office_executive", "hostel_warden"}))
+        // The library desk lends to staff: its people read the staff of a borrowing role (all of
+        // them when no role is asked, as the reservation form's staff list does).
+        const bool manager = call.hasRole({"admin", "super_admin", "receptionist", "office_executive", "hostel_warden"});
+        const bool lending = call.hasRole({"librarian", "library_staff"}) && (role.isEmpty() || kBorrowingRoles.contains(role));
+        if (!lending && !manager)
             throw ApiError{403, QStringLiteral("This action is unauthorized.")};
         Json rows = Json::array();
         for (const Json *row : staff.records(call.schoolId())) {
-            if (role.isEmpty() || json::text(json::find(*row, "role")) == role)
+            const QString rowRole = json::text(json::find(*row, "role"));
+            if ((role.isEmpty() || rowRole == role) && (manager || kBorrowingRoles.contains(rowRole)))
                 rows.push_back(*row);
         }
         return ok(std::move(rows));

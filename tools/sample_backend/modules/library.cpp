@@ -2,13 +2,27 @@
 // the desk's figures.
 //
 //   GET  /books                          the books, each with "available_copies" (every account
-//                                        of the school reads; the catalogue's writes come later)
+//                                        of the school reads)
+//   POST /books, PUT /books/{id}         the catalogue's form: "title" (required), "accession_no"
+//                                        (unique; also kept as "book_code"), "isbn", "author",
+//                                        "category_id" (the category's name; also "category"),
+//                                        "unit_cost", "total_copies" (1 when not given), the class
+//                                        and subject targeting of the workspace form
+//                                        (administrator, teacher, librarian, library staff)
+//   DELETE /books/{id}                   not while a copy is on loan (administrator, librarian,
+//                                        library staff)
+//   POST /books/import                   {"rows": [...]} of the catalogue's import; a row without
+//                                        a title or with a book code already in the catalogue is
+//                                        skipped: {"imported", "skipped"}
 //   GET  /library/loans                  every loan for the library's staff and the administrator;
 //                                        a parent's children's loans; anyone else's own loans
 //   POST /library/loans                  issues a copy: "book_id", "student_id" or "staff_id",
 //                                        "due_on" (yyyy-MM-dd, today or later)
 //   PUT  /library/loans/{id}/return      gives the copy back
 //   GET  /library/reservations           read like the loans
+//   POST /library/reservations           "student_id" or "staff_id" (as "target_type" says, else
+//                                        whichever is sent), "book_id" (optional): a pending
+//                                        reservation
 //   GET  /library/dashboard              {"titles", "copies", "available", "issued", "returned"}
 //
 // A loan is answered with "book_title", "book_code", "student_name" (with "class_name") or
@@ -28,6 +42,8 @@
 
 #include <QDate>
 
+#include <algorithm>
+
 #include <memory>
 
 namespace {
@@ -37,6 +53,9 @@ using qb::Json;
 namespace json = qb::json;
 
 const std::initializer_list<const char *> kDesk = {"librarian", "library_staff", "admin", "super_admin"};
+// Teachers add and edit books too, but do not delete or import them.
+const std::initializer_list<const char *> kCatalogueEditors = {"librarian", "library_staff", "admin", "super_admin",
+                                                                "teacher"};
 
 constexpr int kOpen = 0;
 constexpr int kReturned = 1;
@@ -205,6 +224,142 @@ struct Library
         return ok(present(call, *loan), QStringLiteral("Book returned successfully"));
     }
 
+    qint64 openLoans(qint64 bookId, qint64 school)
+    {
+        qint64 open = 0;
+        for (const Json *loan : loans.records(school))
+            open += isOpen(*loan) && idOf(*loan, "book_id") == bookId;
+        return open;
+    }
+
+    // Whether another book of the school already has the code.
+    bool codeTaken(const QString &code, qint64 school, qint64 exceptId)
+    {
+        if (code.isEmpty())
+            return false;
+        for (const Json *book : books.records(school)) {
+            const QString other = json::text(json::firstOf(*book, {"accession_no", "book_code"})).trimmed();
+            if (idOf(*book, "id") != exceptId && other.compare(code, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    // Completes a book from the catalogue's form or import: the code and the category are kept
+    // under the names the desk reads as well, and the copies follow the total and the open loans.
+    void completeBook(Call &call, Json &book, Validator &v, bool creating)
+    {
+        const qint64 school = call.schoolId();
+        book["title"] = qb::ss(textField(book, "title", QStringLiteral("book name"), v));
+        const QString code = json::text(json::firstOf(book, {"accession_no", "book_code"})).trimmed();
+        if (codeTaken(code, school, creating ? 0 : idOf(book, "id")))
+            v.add("accession_no", QStringLiteral("Invalid book code: another book already has it."));
+        book["accession_no"] = qb::ss(code);
+        book["book_code"] = qb::ss(code);
+        if (const Json *category = json::find(book, "category_id"); !json::isNone(category))
+            book["category"] = qb::ss(json::text(category).trimmed());
+        // A new book without a total is one copy; an edit keeps the stored total unless it sends one.
+        const Json *totalValue = json::find(book, "total_copies");
+        const bool noTotal = json::isNone(totalValue) || json::text(totalValue).trimmed().isEmpty();
+        const std::optional<qint64> total = noTotal ? std::optional<qint64>(1) : json::wholeNumber(totalValue);
+        if (!total || *total < 0) {
+            v.add("total_copies", QStringLiteral("Invalid total copies: give a whole number of 0 or more."));
+            return;
+        }
+        const qint64 onLoan = creating ? 0 : openLoans(idOf(book, "id"), school);
+        book["total_copies"] = *total;
+        std::optional<qint64> available = json::wholeNumber(json::find(book, "available_copies"));
+        if (!creating || !available)
+            available = *total - onLoan;
+        book["available_copies"] = std::clamp<qint64>(*available, 0, *total);
+    }
+
+    ApiReply removeBook(Call &call)
+    {
+        requireDesk(call);
+        const qint64 school = call.schoolId();
+        const qint64 id = call.idParam(0, QStringLiteral("Book"));
+        if (!books.find(id, school))
+            throw ApiError{404, QStringLiteral("Book not found.")};
+        if (openLoans(id, school) > 0)
+            throw ApiError{422, QStringLiteral("Unable to delete a book with copies on loan. Take them back first.")};
+        books.remove(id, school);
+        return ok(Json(), QStringLiteral("Book deleted successfully"));
+    }
+
+    ApiReply importBooks(Call &call)
+    {
+        requireDesk(call);
+        const qint64 school = call.schoolId();
+        const Json body = call.jsonBody();
+        const Json *rows = json::find(body, "rows");
+        if (!rows || !rows->is_array())
+            refuseField("rows", QStringLiteral("The rows field is required as a list of books."));
+        qint64 imported = 0;
+        qint64 skipped = 0;
+        for (const Json &row : *rows) {
+            if (!row.is_object()) {
+                ++skipped;
+                continue;
+            }
+            Json book = Json::object();
+            for (const char *key : {"title", "accession_no", "isbn", "author", "category_id", "unit_cost", "total_copies",
+                                    "available_copies", "description"}) {
+                if (const Json *value = json::find(row, key); !json::isNone(value))
+                    book[key] = value->is_string() ? *value : Json(qb::ss(json::text(value)));
+            }
+            book["all_classes"] = true;
+            book["class_names"] = "All Classes";
+            book["all_subjects"] = true;
+            book["subject_names"] = "All Subjects";
+            Validator v;
+            completeBook(call, book, v, true);
+            if (!v.ok()) {
+                ++skipped;
+                continue;
+            }
+            books.insert(book, school);
+            ++imported;
+        }
+        const QString message = QStringLiteral("%1 books imported, %2 skipped").arg(imported).arg(skipped);
+        return ok(Json{{"imported", imported}, {"skipped", skipped}}, message);
+    }
+
+    ApiReply reserve(Call &call)
+    {
+        requireDesk(call);
+        const qint64 school = call.schoolId();
+        const Json body = call.jsonBody();
+        Validator v;
+        Json reservation = Json::object();
+        const Json *bookValue = json::find(body, "book_id");
+        if (!json::isNone(bookValue) && !json::text(bookValue).trimmed().isEmpty()) {
+            const std::optional<qint64> bookId = json::wholeNumber(bookValue);
+            if (!bookId || !books.find(*bookId, school))
+                v.add("book_id", QStringLiteral("The selected book is invalid."));
+            reservation["book_id"] = bookId.value_or(0);
+        }
+        // The form names the target when it was picked; otherwise the borrower sent tells.
+        QString target = json::text(json::find(body, "target_type")).trimmed().toLower();
+        if (target != QLatin1String("student") && target != QLatin1String("staff"))
+            target = json::isNone(json::find(body, "staff_id")) ? QStringLiteral("student") : QStringLiteral("staff");
+        const bool forStaff = target == QLatin1String("staff");
+        const char *key = forStaff ? "staff_id" : "student_id";
+        const Json *who = json::find(body, key);
+        const std::optional<qint64> id = json::wholeNumber(who);
+        const Json *member = !id ? nullptr : (forStaff ? staff.find(*id, school) : students.find(*id, school));
+        if (json::isNone(who) || json::text(who).trimmed().isEmpty())
+            v.add(key, forStaff ? QStringLiteral("The staff field is required.") : QStringLiteral("The student field is required."));
+        else if (!member || json::text(json::find(*member, "role")) == QLatin1String("parent"))
+            v.add(key, forStaff ? QStringLiteral("The selected staff member is invalid.") : QStringLiteral("The selected student is invalid."));
+        reservation[key] = id.value_or(0);
+        v.check();
+        reservation["reserved_on"] = qb::ss(QDate::currentDate().toString(Qt::ISODate));
+        reservation["status"] = "pending";
+        const Json &stored = reservations.insert(reservation, school);
+        return ok(present(call, stored), QStringLiteral("Reservation created successfully"), 201);
+    }
+
     ApiReply dashboard(Call &call)
     {
         const qint64 school = call.schoolId();
@@ -238,11 +393,18 @@ QB_SAMPLE_MODULE(library)
                                 m.collection(QStringLiteral("staff_accounts"))});
     library->countCopies();
 
-    // The catalogue reads here; adding, editing and importing books will join this resource.
+    // The catalogue: every account reads it, the form's writers add and edit, the desk deletes.
     Resource books(QStringLiteral("/books"), library->books);
-    books.named(QStringLiteral("Book")).readOnly();
+    books.named(QStringLiteral("Book"))
+        .managedBy(kCatalogueEditors)
+        .validatedBy([library](Call &call, Json &book, const Json &, Validator &v, bool creating) {
+            library->completeBook(call, book, v, creating);
+        });
+    books.remove = false;
     books.newestFirst = false;
     m.mount(books);
+    m.route("DELETE", QStringLiteral("/books/{}"), [library](Call &call) { return library->removeBook(call); });
+    m.route("POST", QStringLiteral("/books/import"), [library](Call &call) { return library->importBooks(call); });
 
     m.route("GET", QStringLiteral("/library/loans"),
             [library](Call &call) { return ok(library->visibleRows(call, library->loans)); });
@@ -250,6 +412,7 @@ QB_SAMPLE_MODULE(library)
     m.route("PUT", QStringLiteral("/library/loans/{}/return"), [library](Call &call) { return library->giveBack(call); });
     m.route("GET", QStringLiteral("/library/reservations"),
             [library](Call &call) { return ok(library->visibleRows(call, library->reservations)); });
+    m.route("POST", QStringLiteral("/library/reservations"), [library](Call &call) { return library->reserve(call); });
     m.route("GET", QStringLiteral("/library/dashboard"), [library](Call &call) {
         requireDesk(call);
         return library->dashboard(call);

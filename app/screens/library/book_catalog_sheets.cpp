@@ -1,0 +1,257 @@
+#include "screens/library/book_catalog_sheets.h"
+
+#include "services/spreadsheet/csv_writer.h"
+
+#include <QPair>
+
+namespace qb::books {
+
+namespace {
+
+const QByteArray kDeclaration = QByteArrayLiteral(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)");
+const QByteArray kMainNamespace = QByteArrayLiteral("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
+const QByteArray kRelationshipsNamespace = QByteArrayLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
+const QByteArray kOfficeRelationships =
+    QByteArrayLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+
+// The workspace key and the column name that fills it when a row has no value of its own.
+struct FilledKey
+{
+    const char *key;
+    const char *column;
+};
+constexpr FilledKey kFilledKeys[] = {
+    {"title", "book_name"}, {"accession_no", "book_code"}, {"author", "author_name"},
+    {"category_id", "category"}, {"unit_cost", "price"},
+};
+
+// Whether c (a code point) may stand in an XML 1.0 document.
+bool xmlChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+        || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+QByteArray cellXml(const QString &reference, const QString &text)
+{
+    return QByteArrayLiteral("<c r=\"") + reference.toUtf8() + QByteArrayLiteral("\" t=\"inlineStr\"><is><t>")
+        + bookXmlText(text).toUtf8() + QByteArrayLiteral("</t></is></c>");
+}
+
+QByteArray rowXml(int number, const QStringList &cells)
+{
+    const QString row = QString::number(number);
+    QByteArray xml = QByteArrayLiteral("<row r=\"") + row.toUtf8() + QByteArrayLiteral("\">");
+    for (int column = 0; column < cells.size(); ++column)
+        xml += cellXml(spreadsheet::columnLetters(column) + row, cells.at(column));
+    xml += QByteArrayLiteral("</row>");
+    return xml;
+}
+
+QByteArray worksheetOpening()
+{
+    return QByteArrayLiteral("<worksheet xmlns=\"") + kMainNamespace + QByteArrayLiteral("\"><sheetData>");
+}
+
+QByteArray worksheetClosing()
+{
+    return QByteArrayLiteral("</sheetData></worksheet>");
+}
+
+} // namespace
+
+spreadsheet::SheetReadOptions bookReadOptions()
+{
+    spreadsheet::SheetReadOptions options;
+    options.sheet = spreadsheet::SheetReadOptions::SheetEntry::firstSheetEntry;
+    options.sharedStringText = spreadsheet::SheetReadOptions::TextOf::tElements;
+    options.inlineText = spreadsheet::SheetReadOptions::TextOf::tElements;
+    options.valueDirectChildOnly = true;
+    options.trimCsvCells = true;
+    options.dropBlankXlsxRows = true;
+    return options;
+}
+
+QString bookImportHeader(const QString &cell)
+{
+    return spreadsheet::headerKey(cell);
+}
+
+std::vector<Json> bookImportRows(const spreadsheet::SheetRows &rows)
+{
+    std::vector<Json> books;
+    if (rows.size() < 2)
+        return books;
+    std::vector<std::string> headers;
+    headers.reserve(rows.first().size());
+    for (const QString &cell : rows.first())
+        headers.push_back(ss(bookImportHeader(cell)));
+    books.reserve(rows.size() - 1);
+    for (qsizetype r = 1; r < rows.size(); ++r) {
+        const spreadsheet::SheetRow &cells = rows.at(r);
+        Json book = Json::object();
+        const qsizetype columns = std::min<qsizetype>(qsizetype(headers.size()), cells.size());
+        for (qsizetype c = 0; c < columns; ++c)
+            book[headers.at(size_t(c))] = ss(spreadsheet::trimBlank(cells.at(c)));
+        for (const FilledKey &filled : kFilledKeys) {
+            if (book.contains(filled.key))
+                continue; // the row's own value wins, even an empty one
+            const auto column = book.find(filled.column);
+            Json value = column != book.end() ? *column : Json(); // copied before the map grows
+            book[filled.key] = std::move(value);
+        }
+        if (spreadsheet::trimBlank(json::text(json::find(book, "title"))).isEmpty())
+            continue;
+        books.push_back(std::move(book));
+    }
+    return books;
+}
+
+spreadsheet::SheetRows bookXlsxRows(const QByteArray &bytes)
+{
+    return spreadsheet::readXlsx(bytes, bookReadOptions());
+}
+
+std::vector<Json> readBookImportRows(const QString &path)
+{
+    return bookImportRows(spreadsheet::readSheetFile(path, bookReadOptions()));
+}
+
+QStringList bookSampleColumns()
+{
+    return {QStringLiteral("book_name"), QStringLiteral("book_code"), QStringLiteral("isbn"),
+            QStringLiteral("author_name"), QStringLiteral("category"), QStringLiteral("price")};
+}
+
+QStringList bookExportColumns()
+{
+    return bookSampleColumns() + QStringList{QStringLiteral("total_copies"), QStringLiteral("available_copies")};
+}
+
+QStringList bookExportValues(const Json &book)
+{
+    const auto value = [&book](std::initializer_list<std::string_view> keys) {
+        const Json *found = json::firstOf(book, keys);
+        return json::isNone(found) ? QString() : json::text(found);
+    };
+    return {value({"title"}),
+            value({"accession_no", "book_code"}),
+            value({"isbn"}),
+            value({"author", "author_name"}),
+            value({"category_name", "category_id", "category"}),
+            value({"unit_cost", "price"}),
+            value({"total_copies"}),
+            value({"available_copies"})};
+}
+
+QString bookXmlText(const Json *value)
+{
+    return json::isNone(value) ? QString() : bookXmlText(json::text(value));
+}
+
+QString bookXmlText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            out.append(c);
+            out.append(text.at(++i));
+            continue;
+        }
+        if (c.isSurrogate() || !xmlChar(c.unicode()))
+            continue;
+        switch (c.unicode()) {
+        case u'&': out.append(QLatin1String("&amp;")); break;
+        case u'<': out.append(QLatin1String("&lt;")); break;
+        case u'>': out.append(QLatin1String("&gt;")); break;
+        case u'"': out.append(QLatin1String("&quot;")); break;
+        case u'\'': out.append(QLatin1String("&apos;")); break;
+        default: out.append(c); break;
+        }
+    }
+    return out;
+}
+
+QByteArray bookWorksheetXml(const QList<QStringList> &rows)
+{
+    QByteArray xml = kDeclaration + worksheetOpening();
+    for (int i = 0; i < rows.size(); ++i)
+        xml += rowXml(i + 1, rows.at(i));
+    xml += worksheetClosing();
+    return xml;
+}
+
+QByteArray bookWorkbook(const QByteArray &worksheet)
+{
+    const QByteArray contentTypes =
+        kDeclaration
+        + QByteArrayLiteral("<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                            "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                            "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                            "<Override PartName=\"/xl/workbook.xml\" "
+                            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+                            "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+                            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+                            "</Types>");
+    const QByteArray packageRelationships =
+        kDeclaration + QByteArrayLiteral("<Relationships xmlns=\"") + kRelationshipsNamespace
+        + QByteArrayLiteral("\"><Relationship Id=\"rId1\" Type=\"") + kOfficeRelationships
+        + QByteArrayLiteral("/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
+    const QByteArray workbook = kDeclaration + QByteArrayLiteral("<workbook xmlns=\"") + kMainNamespace
+        + QByteArrayLiteral("\" xmlns:r=\"") + kOfficeRelationships
+        + QByteArrayLiteral("\"><sheets><sheet name=\"Books\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+    const QByteArray workbookRelationships =
+        kDeclaration + QByteArrayLiteral("<Relationships xmlns=\"") + kRelationshipsNamespace
+        + QByteArrayLiteral("\"><Relationship Id=\"rId1\" Type=\"") + kOfficeRelationships
+        + QByteArrayLiteral("/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>");
+    const QByteArray zip = spreadsheet::writeZip({
+        {QStringLiteral("[Content_Types].xml"), contentTypes},
+        {QStringLiteral("_rels/.rels"), packageRelationships},
+        {QStringLiteral("xl/workbook.xml"), workbook},
+        {QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRelationships},
+        {QStringLiteral("xl/worksheets/sheet1.xml"), worksheet},
+    });
+    if (zip.isEmpty())
+        throw spreadsheet::SheetWriteError(QStringLiteral("The workbook could not be written."));
+    return zip;
+}
+
+QByteArray bookExportXlsx(const std::vector<Json> &books)
+{
+    QList<QStringList> rows;
+    rows.reserve(qsizetype(books.size()) + 1);
+    rows << bookExportColumns();
+    for (const Json &book : books)
+        rows << bookExportValues(book);
+    return bookWorkbook(bookWorksheetXml(rows));
+}
+
+QByteArray bookSampleWorksheetXml()
+{
+    QByteArray xml = kDeclaration + '\n' + worksheetOpening() + '\n';
+    xml += rowXml(1, bookSampleColumns()) + '\n';
+    QByteArray example = rowXml(2, {QStringLiteral("Mathematics 1"), QStringLiteral("BOOK-001"),
+                                    QStringLiteral("978000000001"), QStringLiteral("Example Author"),
+                                    QStringLiteral("Mathematics")});
+    // The price is a number cell.
+    example.insert(example.size() - int(sizeof("</row>") - 1), QByteArrayLiteral("<c r=\"F2\"><v>450</v></c>"));
+    xml += example + '\n';
+    xml += worksheetClosing();
+    return xml;
+}
+
+QByteArray bookSampleXlsx()
+{
+    return bookWorkbook(bookSampleWorksheetXml());
+}
+
+QString bookExportFileName(const QDateTime &localTime)
+{
+    return QStringLiteral("book_catalog_export_") + localTime.toString(QStringLiteral("yyyyMMdd_HHmmss"))
+        + QStringLiteral(".xlsx");
+}
+
+} // namespace qb::books

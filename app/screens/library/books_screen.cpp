@@ -1,0 +1,347 @@
+#include "screens/library/books_screen.h"
+
+#include "context/auth_provider.h"
+#include "core/app_theme.h"
+#include "core/async.h"
+#include "core/dialogs.h"
+#include "core/icons.h"
+#include "platform/platform.h"
+#include "screens/library/book_catalog_sheets.h"
+#include "services/api_errors.h"
+#include "services/school_api_service.h"
+#include "services/spreadsheet/csv_writer.h"
+#include "widgets/app_feedback.h"
+#include "widgets/attachment_actions.h"
+
+#include <qcoro/qcorofuture.h>
+
+#include <QDir>
+#include <QToolButton>
+#include <QtConcurrent>
+
+namespace qb {
+
+namespace books {
+
+namespace {
+
+const QString kInfoText = QStringLiteral(
+    "Add books one by one with Add, or import up to 5,000 books from CSV/XLSX. Use the sample file so the column "
+    "names match: book_name, book_code, isbn, author_name, category, price.");
+
+QString textOf(const Json &item, const char *key)
+{
+    const Json *value = json::find(item, key);
+    return json::isNone(value) ? QString() : json::text(value);
+}
+
+// true, or a value whose text is "1".
+bool allFlag(const Json &item, const char *key)
+{
+    const Json *value = json::find(item, key);
+    return json::isTrue(value) || (!json::isNone(value) && json::text(value) == u"1");
+}
+
+std::optional<UserRole> roleOf(const QPointer<AuthProvider> &auth)
+{
+    if (!auth || !auth->user())
+        return std::nullopt;
+    return auth->user()->role;
+}
+
+QString tokenOf(const QPointer<AuthProvider> &auth)
+{
+    return auth ? auth->accessToken().value_or(QString()) : QString();
+}
+
+// A title-bar button in the bar's colours; text beside the icon when it has text.
+QToolButton *catalogButton(const QString &objectName, const QString &text, const QString &tooltip,
+                           const QString &icon, QWidget *bar)
+{
+    auto *button = new QToolButton(bar);
+    button->setObjectName(objectName);
+    button->setToolTip(tooltip);
+    button->setAccessibleName(text);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIcon(icons::pixmapByName(icon, Qt::white, 20));
+    button->setIconSize(QSize(20, 20));
+    if (objectName != QLatin1String("bookCatalogInfo")) {
+        button->setText(text);
+        button->setFont(TextStyle{14, 600, {}}.font());
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
+    return button;
+}
+
+// Runs an action from its button: the button stays disabled until the action ends, so a second
+// press starts nothing.
+template <typename Start>
+void runFrom(QToolButton *button, const QString &where, Start start)
+{
+    QObject::connect(button, &QToolButton::clicked, button, [button, where, start] {
+        if (!button->isEnabled())
+            return;
+        button->setEnabled(false);
+        launch([](QPointer<QToolButton> pressed, auto task) -> QCoro::Task<> {
+            co_await std::move(task);
+            if (pressed)
+                pressed->setEnabled(true);
+        }(button, start()), where);
+    });
+}
+
+struct ReadResult
+{
+    std::vector<Json> rows;
+    std::optional<QString> error;
+};
+
+ReadResult readRows(const QString &path)
+{
+    ReadResult result;
+    try {
+        result.rows = readBookImportRows(path);
+    } catch (...) {
+        result.error = describeException(std::current_exception());
+    }
+    return result;
+}
+
+PickFilesOptions importDialog()
+{
+    PickFilesOptions options;
+    options.type = PickFileType::custom;
+    options.dialogTitle = QStringLiteral("Import Book Catalog (Excel/CSV)");
+    options.allowedExtensions = {QStringLiteral("csv"), QStringLiteral("xlsx"), QStringLiteral("xls")};
+    return options;
+}
+
+// {"rows": the rows}, all in one request.
+Json importBody(std::vector<Json> rows)
+{
+    Json list = Json::array();
+    for (Json &row : rows)
+        list.push_back(std::move(row));
+    Json body = Json::object();
+    body["rows"] = std::move(list);
+    return body;
+}
+
+// Builds and saves the export on a worker; the failure's text, or none.
+std::optional<QString> writeExport(const QString &path, const std::vector<Json> &books)
+{
+    try {
+        spreadsheet::saveFileAtomically(path, bookExportXlsx(books));
+    } catch (...) {
+        return describeException(std::current_exception());
+    }
+    return std::nullopt;
+}
+
+QList<QWidget *> catalogButtons(QPointer<AuthProvider> auth, QWidget *bar, std::function<void()> reload)
+{
+    if (!mayUseCatalogFiles(roleOf(auth)))
+        return {};
+    // The workspace the bar belongs to is the screen the actions report to.
+    QWidget *screen = bar && bar->parentWidget() ? bar->parentWidget() : bar;
+    QPointer<QWidget> shown(screen);
+
+    QToolButton *info = catalogButton(QStringLiteral("bookCatalogInfo"), QStringLiteral("Info"),
+                                      QStringLiteral("Book import help and sample file"), QStringLiteral("info"), bar);
+    runFrom(info, QStringLiteral("book catalogue help"), [shown] { return showBookCatalogInfo(shown); });
+    QToolButton *import = catalogButton(QStringLiteral("bookCatalogImport"), QStringLiteral("Import"),
+                                        QStringLiteral("Import books from CSV or Excel"), QStringLiteral("upload"), bar);
+    runFrom(import, QStringLiteral("book import"), [shown, auth, reload] { return importBookCatalog(shown, auth, reload); });
+    QToolButton *exportButton = catalogButton(QStringLiteral("bookCatalogExport"), QStringLiteral("Export"),
+                                              QStringLiteral("Export the catalogue as Excel"), QStringLiteral("download"), bar);
+    runFrom(exportButton, QStringLiteral("book export"), [shown, auth] { return exportBookCatalog(shown, auth); });
+    return {info, import, exportButton};
+}
+
+} // namespace
+
+QString bookTitle(const Json &item)
+{
+    const Json *title = json::find(item, "title");
+    return json::isNone(title) ? QStringLiteral("Book") : json::text(title);
+}
+
+QString bookSubtitle(const Json &item)
+{
+    const QString classes = allFlag(item, "all_classes") ? QStringLiteral("All Classes") : textOf(item, "class_names");
+    QString subjects = QStringLiteral("All Subjects");
+    if (!allFlag(item, "all_subjects")) {
+        const Json *named = json::firstOf(item, {"subject_names", "subject"});
+        subjects = json::isNone(named) ? QString() : json::text(named);
+    }
+    QStringList parts;
+    for (const QString &part : {classes, subjects, textOf(item, "description")}) {
+        if (!part.trimmed().isEmpty())
+            parts << part;
+    }
+    return parts.join(QStringLiteral(" - "));
+}
+
+bool mayUseCatalogFiles(std::optional<UserRole> role)
+{
+    return role && (*role == UserRole::admin || *role == UserRole::librarian || *role == UserRole::libraryStaff);
+}
+
+qint64 importedCount(const Json &reply, qint64 sent)
+{
+    return json::wholeNumber(json::find(reply, "imported")).value_or(sent);
+}
+
+FeatureScreenConfig catalogConfig(AuthProvider *auth)
+{
+    FeatureScreenConfig c;
+    c.title = QStringLiteral("Book Catalog");
+    c.icon = kBooksIcon;
+    c.listPath = c.createPath = QStringLiteral("/books");
+    c.updatePath = c.deletePath = c.listPath;
+    c.createRoles = {UserRole::admin, UserRole::teacher, UserRole::librarian, UserRole::libraryStaff};
+    c.deleteRoles = RoleSet{UserRole::admin, UserRole::librarian, UserRole::libraryStaff};
+    c.emptyMessage = QStringLiteral("Add a book with name, code, ISBN, author, category and price.");
+    c.titleOf = &bookTitle;
+    c.subtitleOf = &bookSubtitle;
+    c.classTargeted = c.subjectTargeted = c.bulkSelect = c.searchBar = true;
+    c.searchHint = QStringLiteral("Search by book name, book code or ISBN");
+    c.searchKeys = {QStringLiteral("title"), QStringLiteral("accession_no"), QStringLiteral("isbn"),
+                    QStringLiteral("author"), QStringLiteral("author_name")};
+    c.fields = {
+        {.key = QStringLiteral("title"), .label = QStringLiteral("Book Name"), .required = true},
+        {.key = QStringLiteral("accession_no"), .label = QStringLiteral("Book Code")},
+        {.key = QStringLiteral("isbn"), .label = QStringLiteral("ISBN Number")},
+        {.key = QStringLiteral("author"), .label = QStringLiteral("Author Name")},
+        {.key = QStringLiteral("category_id"), .label = QStringLiteral("Category")},
+        {.key = QStringLiteral("unit_cost"), .label = QStringLiteral("Price"), .keyboardType = KeyboardKind::number},
+        {.key = QStringLiteral("subject"), .label = QStringLiteral("Subject"), .subjectPicker = true},
+        {.key = QStringLiteral("description"), .label = QStringLiteral("Description"), .maxLines = 3},
+        {.key = QStringLiteral("file_url"), .label = QStringLiteral("Attachment")},
+    };
+    if (auth) {
+        QPointer<AuthProvider> session(auth);
+        c.extraActions = [session](QWidget *bar, std::function<void()> reload) {
+            return catalogButtons(session, bar, std::move(reload));
+        };
+    }
+    return c;
+}
+
+// ---- Help and sample ----------------------------------------------------------------------------
+
+QCoro::Task<> showBookCatalogInfo(QWidget *screen)
+{
+    const QPointer<QWidget> shown(screen);
+    if (!shown)
+        co_return;
+    const bool download = co_await Dialogs::confirm(QStringLiteral("Book Catalog Import"), kInfoText,
+                                                    QStringLiteral("Download sample"), QStringLiteral("Close"));
+    if (!download || !shown)
+        co_return;
+    co_await downloadBookSample(shown);
+}
+
+QCoro::Task<QString> downloadBookSample(QWidget *screen)
+{
+    const QPointer<QWidget> shown(screen);
+    QString path;
+    try {
+        path = QDir(AttachmentActions::getAppDownloadsDirectory()).filePath(QString::fromLatin1(kBookSampleFileName));
+        spreadsheet::saveFileAtomically(path, bookSampleXlsx());
+    } catch (...) {
+        if (shown)
+            AppFeedback::showMessage(QStringLiteral("Download failed: ") + describeException(std::current_exception()), true);
+        co_return QString();
+    }
+    if (shown)
+        co_await AttachmentActions::showFileSavedPopup(shown, path);
+    co_return path;
+}
+
+// ---- Import -------------------------------------------------------------------------------------
+
+QCoro::Task<> importBookCatalog(QWidget *screen, QPointer<AuthProvider> auth, std::function<void()> reload)
+{
+    const QPointer<QWidget> shown(screen);
+    if (!shown || tokenOf(auth).isEmpty())
+        co_return;
+    std::optional<QString> failure;
+    try {
+        const auto picked = co_await AuthProvider::pickFilesSafe(importDialog());
+        if (!shown || !picked || picked->isEmpty() || picked->first().path.isEmpty())
+            co_return;
+        const QString token = tokenOf(auth);
+        if (token.isEmpty())
+            co_return;
+        // A large sheet is read on a worker, so the window keeps drawing.
+        QFuture<ReadResult> work = QtConcurrent::run(&readRows, picked->first().path);
+        ReadResult read = co_await work;
+        if (!shown)
+            co_return;
+        if (read.error)
+            throw spreadsheet::SheetReadError(*read.error);
+        if (read.rows.empty()) {
+            AppFeedback::showMessage(QStringLiteral("No valid book rows found"), true);
+            co_return;
+        }
+        const qint64 sent = qint64(read.rows.size());
+        Json body = importBody(std::move(read.rows));
+        auto api = std::make_shared<SchoolApiService>();
+        const Json reply = co_await api->createFeatureItem(token, QStringLiteral("/books/import"), std::move(body));
+        if (!shown)
+            co_return;
+        if (reload)
+            reload();
+        AppFeedback::showMessage(QString::number(importedCount(reply, sent)) + QStringLiteral(" books imported successfully"));
+    } catch (const SchoolApiException &e) {
+        failure = e.message;
+    } catch (...) {
+        failure = QStringLiteral("Unable to import file: ") + describeException(std::current_exception());
+    }
+    if (failure && shown)
+        AppFeedback::showMessage(*failure, true);
+}
+
+// ---- Export -------------------------------------------------------------------------------------
+
+QCoro::Task<QString> exportBookCatalog(QWidget *screen, QPointer<AuthProvider> auth)
+{
+    const QPointer<QWidget> shown(screen);
+    const QString token = tokenOf(auth);
+    if (!shown || token.isEmpty())
+        co_return QString();
+    QString path;
+    std::optional<QString> failure;
+    try {
+        auto api = std::make_shared<SchoolApiService>();
+        std::vector<Json> books = co_await api->getFeatureList(token, QStringLiteral("/books"));
+        path = QDir(AttachmentActions::getAppDownloadsDirectory()).filePath(bookExportFileName(platform::clock().now().toLocalTime()));
+        // Writing thousands of rows runs on a worker.
+        QFuture<std::optional<QString>> work = QtConcurrent::run(&writeExport, path, std::move(books));
+        failure = co_await work;
+        if (failure)
+            failure = QStringLiteral("Unable to export books: ") + *failure;
+    } catch (const SchoolApiException &e) {
+        failure = e.message;
+    } catch (...) {
+        failure = QStringLiteral("Unable to export books: ") + describeException(std::current_exception());
+    }
+    if (failure) {
+        if (shown)
+            AppFeedback::showMessage(*failure, true);
+        co_return QString();
+    }
+    if (shown)
+        co_await AttachmentActions::showFileSavedPopup(shown, path);
+    co_return path;
+}
+
+} // namespace books
+
+BooksScreen::BooksScreen(AuthProvider &auth, QWidget *parent) : ModuleFeatureScreen(books::catalogConfig(&auth), auth, parent)
+{
+    setObjectName(QStringLiteral("booksScreen"));
+}
+
+} // namespace qb

@@ -140,11 +140,11 @@ QWidget *PaymentHistoryView::buildEmpty(QWidget *body)
     return holder;
 }
 
-QWidget *PaymentHistoryView::buildCard(const fees::HistoryEntry &entry, QWidget *body)
+QFrame *makeHistoryCard(const fees::HistoryEntry &entry, QWidget *parent)
 {
     const bool dark = ThemeProvider::isDark();
     const QColor tone = colourOf(entry.status).pick(dark);
-    auto *card = new QFrame(body);
+    auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("historyCard"));
     card->setProperty("status", static_cast<int>(entry.status));
     card->setStyleSheet(QStringLiteral("QFrame#historyCard { background: %1; border: 1px solid %2; border-radius: %3px; }")
@@ -195,7 +195,7 @@ QWidget *PaymentHistoryView::buildCard(const fees::HistoryEntry &entry, QWidget 
             copy->setIcon(icons::pixmapByName(QStringLiteral("copy"), Palette::secondaryText.pick(dark), 16));
             setStyleProperty(copy, "plain", true);
             copy->setCursor(Qt::PointingHandCursor);
-            connect(copy, &QToolButton::clicked, this, [reference] {
+            QObject::connect(copy, &QToolButton::clicked, copy, [reference] {
                 QGuiApplication::clipboard()->setText(reference);
                 AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Copied to clipboard!")));
             });
@@ -228,6 +228,14 @@ QWidget *PaymentHistoryView::buildCard(const fees::HistoryEntry &entry, QWidget 
         column->addWidget(box);
     }
 
+    return card;
+}
+
+QWidget *PaymentHistoryView::buildCard(const fees::HistoryEntry &entry, QWidget *body)
+{
+    const bool dark = ThemeProvider::isDark();
+    QFrame *card = makeHistoryCard(entry, body);
+    auto *column = qobject_cast<QVBoxLayout *>(card->layout());
     if (entry.status == fees::HistoryStatus::completed) {
         auto *share = new QPushButton(QStringLiteral("Share Receipt"), card);
         share->setObjectName(QStringLiteral("historyShareReceipt"));

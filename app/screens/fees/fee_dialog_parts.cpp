@@ -84,6 +84,7 @@ QVBoxLayout *captioned(QWidget *parent, const QString &caption, QWidget *field)
     auto *column = new QVBoxLayout;
     column->setSpacing(6);
     addLabelledField(column, parent, caption, field);
+    column->addStretch(1);
     return column;
 }
 
@@ -91,7 +92,7 @@ DateRow::DateRow(const QDate &date, const QString &objectName, QWidget *parent) 
 {
     setObjectName(objectName);
     setStyleProperty(this, "fieldRow", true);
-    setMinimumHeight(44);
+    setMinimumHeight(kFieldHeight);
     setCursor(Qt::PointingHandCursor);
     setLayoutDirection(Qt::LeftToRight);
     setIcon(icons::pixmapByName(QStringLiteral("calendar"), Palette::brand.pick(ThemeProvider::isDark()), 18));

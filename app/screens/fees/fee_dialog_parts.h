@@ -17,6 +17,9 @@ class ProgressRing;
 
 namespace fees {
 
+// The height of the fields and the date row of these dialogs.
+constexpr int kFieldHeight = 48;
+
 // The main action of a fee dialog. While busy it is disabled and shows a small ring, followed
 // by busyLabel when one is given ("Recording..."), in place of its label.
 class DialogActionButton : public QPushButton
@@ -38,7 +41,8 @@ private:
 // The dialog's title in the sheet-title style and, when given, a secondary line under it.
 void addDialogTitle(QVBoxLayout *layout, QWidget *parent, const QString &title, const QString &subtitle, const QString &namePrefix);
 
-// A caption over field, in a column of its own (for rows of two fields).
+// A caption over field, in a column of its own (for rows of two fields), kept at the top of
+// the row.
 QVBoxLayout *captioned(QWidget *parent, const QString &caption, QWidget *field);
 
 // A field row that shows a date as "yyyy-MM-dd" with a calendar mark; a press should open the

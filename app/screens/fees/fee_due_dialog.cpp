@@ -26,7 +26,7 @@ QLineEdit *makeLine(QWidget *parent, const QString &objectName, const QString &t
 {
     auto *field = new QLineEdit(text, parent);
     field->setObjectName(objectName);
-    field->setMinimumHeight(44);
+    field->setMinimumHeight(fees::kFieldHeight);
     return field;
 }
 

@@ -45,7 +45,7 @@ QLineEdit *makeLine(QWidget *parent, const QString &objectName, const QString &h
     auto *field = new QLineEdit(parent);
     field->setObjectName(objectName);
     field->setPlaceholderText(hint);
-    field->setMinimumHeight(44);
+    field->setMinimumHeight(fees::kFieldHeight);
     return field;
 }
 
@@ -156,9 +156,7 @@ OfficePaymentEntry::OfficePaymentEntry(PaymentEntryInputs inputs, QWidget *paren
     outer->addLayout(fees::actionRow(m_cancel, m_record));
 
     // The amount and the title that the selection proposes.
-    m_amount->setText(fees::paymentAmountText(fees::paymentTotal(m_payable, m_selected)));
-    m_title->setText(fees::paymentTitle(m_payable, m_selected));
-    refreshRows();
+    selectionChanged();
     refreshMode();
 
     m_scroll = scroll;
@@ -167,7 +165,6 @@ OfficePaymentEntry::OfficePaymentEntry(PaymentEntryInputs inputs, QWidget *paren
 
 QSize OfficePaymentEntry::sizeHint() const
 {
-    // As tall as the whole form, so the dialog scrolls only when the window is too low.
     const int height = layout()->sizeHint().height() - m_scroll->sizeHint().height() + m_body->sizeHint().height();
     return {kDialogWidth, height};
 }
@@ -306,6 +303,7 @@ void OfficePaymentEntry::selectionChanged()
     // A change of the selection proposes the amount and the title afresh, over anything typed.
     m_amount->setText(fees::paymentAmountText(fees::paymentTotal(m_payable, m_selected)));
     m_title->setText(fees::paymentTitle(m_payable, m_selected));
+    m_title->setCursorPosition(0); // a long title shows its beginning
     refreshRows();
 }
 

@@ -67,7 +67,10 @@ public:
     void toggleAll();
     void setMode(const QString &mode);
 
+    // As tall as the whole form (the dialog scrolls only when the window is lower), whatever
+    // the width: the overlay then sizes the dialog by sizeHint().
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return false; }
 
 private:
     void buildModes(QVBoxLayout *column, QWidget *body);

@@ -2,8 +2,13 @@
 
 #include "context/theme_provider.h"
 #include "core/app_theme.h"
+#include "core/async.h"
+#include "core/dialogs.h"
 #include "core/icons.h"
+#include "core/navigator.h"
 #include "screens/fees/student_fee_detail_rules.h"
+#include "services/school_api_service.h"
+#include "widgets/app_feedback.h"
 #include "widgets/form_fields.h"
 #include "widgets/progress_ring.h"
 
@@ -115,15 +120,108 @@ QDate pickerLastDay()
     return QDate(2100, 1, 1);
 }
 
-QHBoxLayout *actionRow(QPushButton *cancel, QPushButton *action)
+} // namespace qb::fees
+
+namespace qb {
+
+FeeDialog::FeeDialog(FeeDialogTarget target, QWidget *parent) : QWidget(parent), m_target(std::move(target)) {}
+
+bool FeeDialog::openOnOverlay(const QString &scrimName, int maxWidth)
+{
+    Navigator *nav = Navigator::instance();
+    if (!nav || !nav->overlay()) {
+        delete this;
+        return false;
+    }
+    m_handle = nav->overlay()->openDialog(this, ModalOptions{.dismissible = true, .objectName = scrimName, .maxWidth = maxWidth});
+    return true;
+}
+
+fees::DateRow *FeeDialog::makeDateRow(const QDate &date, const QString &objectName, const QString &pickerTitle, QWidget *parent)
+{
+    m_date = new fees::DateRow(date, objectName, parent);
+    connect(m_date, &QPushButton::clicked, this, [this, pickerTitle] {
+        if (!m_saving)
+            launch(pickDate(pickerTitle), pickerTitle);
+    });
+    return m_date;
+}
+
+void FeeDialog::addActions(QVBoxLayout *layout, const QString &cancelName, const QString &actionName, const QString &actionLabel,
+                           const QString &busyLabel, const QColor &color, std::function<QCoro::Task<>()> save)
 {
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
     row->addStretch(1);
-    setStyleProperty(cancel, "variant", QStringLiteral("text"));
-    row->addWidget(cancel);
-    row->addWidget(action);
-    return row;
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setObjectName(cancelName);
+    setStyleProperty(m_cancel, "variant", QStringLiteral("text"));
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (!m_saving)
+            m_handle.close();
+    });
+    row->addWidget(m_cancel);
+    m_action = new fees::DialogActionButton(actionLabel, busyLabel, color, this);
+    m_action->setObjectName(actionName);
+    connect(m_action, &QPushButton::clicked, this, [this, save = std::move(save)] {
+        if (!m_saving)
+            launch(save(), objectName());
+    });
+    row->addWidget(m_action);
+    layout->addLayout(row);
 }
 
-} // namespace qb::fees
+void FeeDialog::setSaving(bool saving)
+{
+    m_saving = saving;
+    m_action->setBusy(saving);
+    m_cancel->setEnabled(!saving);
+    if (m_date)
+        m_date->setEnabled(!saving);
+    m_handle.setDismissible(!saving);
+}
+
+QCoro::Task<> FeeDialog::pickDate(QString title)
+{
+    auto alive = guard(this);
+    const QDate first = fees::pickerFirstDay();
+    const QDate last = fees::pickerLastDay();
+    const std::optional<QDate> picked = co_await Dialogs::pickDate(title, fees::pickerStart(m_date->date(), first, last), first, last);
+    if (!alive || !picked || m_saving)
+        co_return;
+    m_date->setDate(*picked);
+}
+
+QCoro::Task<> FeeDialog::submit(std::function<QCoro::Task<Json>()> request, QString failurePrefix, QString successMessage)
+{
+    if (m_saving)
+        co_return;
+    setSaving(true);
+    auto alive = guard(this);
+    const FeeDialogTarget target = m_target;
+    std::exception_ptr failure;
+    try {
+        co_await request();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    if (failure) {
+        setSaving(false);
+        if (m_handle.isOpen())
+            AppFeedback::showMessage(failurePrefix + describeException(failure), true);
+        co_return;
+    }
+    if (!m_handle.isOpen())
+        co_return;
+    m_handle.close();
+    if (!target.page)
+        co_return; // the page it was opened from is gone: nothing to reload, nothing to say
+    if (target.reload)
+        target.reload();
+    if (!successMessage.isEmpty())
+        AppFeedback::showMessage(successMessage);
+}
+
+} // namespace qb

@@ -6,7 +6,7 @@
 #include "core/async.h"
 #include "core/icons.h"
 #include "screens/fees/fee_rules.h"
-#include "screens/fees/fee_summary_header.h"
+#include "screens/fees/fee_page_parts.h"
 #include "screens/fees/pay_fee_sheet.h"
 #include "screens/fees/payment_history_view.h"
 #include "screens/unavailable_screen.h"
@@ -15,7 +15,6 @@
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 #include "widgets/loading_page.h"
-#include "widgets/progress_ring.h"
 #include "widgets/server_state.h"
 
 #include <QFrame>
@@ -25,8 +24,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
-#include <QStackedWidget>
-#include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -54,12 +51,6 @@ bool isOfficeRole(const AuthProvider &auth)
     return role == UserRole::admin || role == UserRole::receptionist || role == UserRole::accountant;
 }
 
-QCoro::Task<Json> fetchFees(std::shared_ptr<SchoolApiService> api, QString token, std::optional<qint64> studentId)
-{
-    if (token.isEmpty())
-        throw SchoolApiException(QStringLiteral("Please login again"));
-    co_return co_await api->getFees(std::move(token), studentId);
-}
 
 QLabel *makeText(const QString &text, const TextStyle &style, const QString &objectName, QWidget *parent, const QColor &color = {})
 {
@@ -146,26 +137,9 @@ void FeesScreen::redraw()
 
 void FeesScreen::buildParentView()
 {
-    m_page = new LoadingPage(this);
-    m_page->setObjectName(QStringLiteral("feesPage"));
-    auto *spinner = new QWidget;
-    spinner->setObjectName(QStringLiteral("feesLoading"));
-    auto *centre = new QVBoxLayout(spinner);
-    centre->addStretch(1);
-    centre->addWidget(new ProgressRing(36, 4, QColor(), spinner), 0, Qt::AlignHCenter);
-    centre->addStretch(1);
-    m_page->setPlaceholder(spinner);
-    m_page->setFailurePanel([](const QString &, std::function<void()> retry) -> QWidget * {
-        auto *panel = new ServerState(QStringLiteral("No data available"), QStringLiteral("Please try again after a moment."), kCardIcon,
-                                      std::move(retry));
-        panel->setObjectName(QStringLiteral("feesFailure"));
-        return panel;
-    });
-    m_holder = new QWidget;
-    m_holder->setObjectName(QStringLiteral("feesContent"));
-    auto *holderLayout = new QVBoxLayout(m_holder);
-    holderLayout->setContentsMargins(0, 0, 0, 0);
-    m_page->setContent(m_holder);
+    const FeeLoadingPage parts = makeFeeLoadingPage(QStringLiteral("fees"), this);
+    m_page = parts.page;
+    m_holder = parts.holder;
     m_page->setLoad<Json>([this] { return load(); }, [this](Json &reply) { return show(reply); });
     m_stack->addWidget(m_page);
     m_page->load();
@@ -189,41 +163,17 @@ QCoro::Task<Json> FeesScreen::load()
                 studentId = id;
         }
     }
-    return fetchFees(m_api, token, studentId);
+    return fetchFeeRecord(m_api, token, studentId, false);
 }
 
 bool FeesScreen::show(Json &reply)
 {
     m_view = fees::FeeView::read(reply.is_object() ? reply : Json::object());
-    if (m_content) {
-        m_holder->layout()->removeWidget(m_content);
-        m_content->deleteLater();
-    }
-    m_content = new QWidget(m_holder);
-    auto *column = new QVBoxLayout(m_content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = renewFeeContent(m_holder, m_content);
     column->addWidget(buildHeader());
 
-    auto *tabs = new QTabBar(m_content);
-    tabs->setObjectName(QStringLiteral("feeTabs"));
-    tabs->addTab(QStringLiteral("Fee Structure"));
-    tabs->addTab(QStringLiteral("Payment History"));
-    tabs->setExpanding(true);
-    tabs->setDrawBase(false);
-    column->addWidget(tabs);
-    auto *pages = new QStackedWidget(m_content);
-    pages->setObjectName(QStringLiteral("feeTabPages"));
-    pages->addWidget(buildFeeStructure());
-    pages->addWidget(buildHistory());
-    column->addWidget(pages, 1);
-    tabs->setCurrentIndex(static_cast<int>(m_tab));
-    pages->setCurrentIndex(static_cast<int>(m_tab));
-    connect(tabs, &QTabBar::currentChanged, this, [this, pages](int index) {
-        m_tab = static_cast<Tab>(index);
-        pages->setCurrentIndex(index);
-    });
-    m_holder->layout()->addWidget(m_content);
+    QWidget *structure = buildFeeStructure();
+    addFeeTabs(column, m_content, structure, buildHistory(), static_cast<int>(m_tab), [this](int index) { m_tab = static_cast<Tab>(index); });
     return true;
 }
 

@@ -3,9 +3,7 @@
 #include "context/theme_provider.h"
 #include "core/app_theme.h"
 #include "core/async.h"
-#include "core/dialogs.h"
 #include "core/icons.h"
-#include "core/navigator.h"
 #include "platform/platform.h"
 #include "screens/fees/fee_dialog_parts.h"
 #include "screens/fees/student_fee_detail_rules.h"
@@ -71,18 +69,11 @@ QString studentName(const Json &student)
 } // namespace
 
 OfficePaymentEntry::OfficePaymentEntry(PaymentEntryInputs inputs, QWidget *parent)
-    : QWidget(parent), m_in(std::move(inputs)), m_mode(QStringLiteral("CASH"))
+    : FeeDialog(inputs.target, parent), m_in(std::move(inputs)), m_mode(QStringLiteral("CASH"))
 {
     setObjectName(QStringLiteral("paymentEntry"));
     m_payable = fees::payableItems(m_in.feeItems);
-    if (m_in.preselected) {
-        m_selected << *m_in.preselected;
-    } else {
-        for (const Json &item : m_payable) {
-            if (const auto id = fees::feeItemId(item); id && !m_selected.contains(*id))
-                m_selected << *id;
-        }
-    }
+    m_selected = m_in.preselected ? QList<qint64>{*m_in.preselected} : fees::feeItemIds(m_payable);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 20, 24, 16);
@@ -125,11 +116,7 @@ OfficePaymentEntry::OfficePaymentEntry(PaymentEntryInputs inputs, QWidget *paren
 
     auto *dateRow = new QHBoxLayout;
     dateRow->setSpacing(12);
-    m_date = new fees::DateRow(platform::clock().now().toLocalTime().date(), QStringLiteral("paymentDateRow"), body);
-    connect(m_date, &QPushButton::clicked, this, [this] {
-        if (!m_saving)
-            launch(pickDate(), QStringLiteral("payment date"));
-    });
+    m_date = makeDateRow(platform::clock().now().toLocalTime().date(), QStringLiteral("paymentDateRow"), QStringLiteral("Payment date"), body);
     dateRow->addLayout(fees::captioned(body, QStringLiteral("Payment Date"), m_date), 1);
     m_remarks = makeLine(body, QStringLiteral("paymentRemarksField"));
     dateRow->addLayout(fees::captioned(body, QStringLiteral("Remarks / Note"), m_remarks), 1);
@@ -140,20 +127,8 @@ OfficePaymentEntry::OfficePaymentEntry(PaymentEntryInputs inputs, QWidget *paren
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll, 1);
 
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("paymentCancel"));
-    connect(m_cancel, &QPushButton::clicked, this, [this] {
-        if (!m_saving)
-            m_handle.close();
-    });
-    m_record = new fees::DialogActionButton(QStringLiteral("Record Payment"), QStringLiteral("Recording..."),
-                                            kRecordGreen.pick(ThemeProvider::isDark()), this);
-    m_record->setObjectName(QStringLiteral("paymentRecord"));
-    connect(m_record, &QPushButton::clicked, this, [this] {
-        if (!m_saving)
-            launch(record(), QStringLiteral("fee payment"));
-    });
-    outer->addLayout(fees::actionRow(m_cancel, m_record));
+    addActions(outer, QStringLiteral("paymentCancel"), QStringLiteral("paymentRecord"), QStringLiteral("Record Payment"),
+               QStringLiteral("Recording..."), kRecordGreen.pick(ThemeProvider::isDark()), [this] { return record(); });
 
     // The amount and the title that the selection proposes.
     selectionChanged();
@@ -169,17 +144,10 @@ QSize OfficePaymentEntry::sizeHint() const
     return {kDialogWidth, height};
 }
 
-OfficePaymentEntry::~OfficePaymentEntry() = default;
-
 OfficePaymentEntry *OfficePaymentEntry::open(PaymentEntryInputs inputs)
 {
-    Navigator *nav = Navigator::instance();
-    if (!nav || !nav->overlay())
-        return nullptr;
     auto *entry = new OfficePaymentEntry(std::move(inputs));
-    entry->m_handle = nav->overlay()->openDialog(
-        entry, ModalOptions{.dismissible = true, .objectName = QStringLiteral("paymentEntryScrim"), .maxWidth = kDialogWidth});
-    return entry;
+    return entry->openOnOverlay(QStringLiteral("paymentEntryScrim"), kDialogWidth) ? entry : nullptr;
 }
 
 void OfficePaymentEntry::buildModes(QVBoxLayout *column, QWidget *body)
@@ -288,13 +256,7 @@ void OfficePaymentEntry::toggleFeeItem(qint64 id)
 void OfficePaymentEntry::toggleAll()
 {
     const bool all = !m_payable.empty() && m_selected.size() == static_cast<qsizetype>(m_payable.size());
-    m_selected.clear();
-    if (!all) {
-        for (const Json &item : m_payable) {
-            if (const auto id = fees::feeItemId(item); id && !m_selected.contains(*id))
-                m_selected << *id;
-        }
-    }
+    m_selected = all ? QList<qint64>{} : fees::feeItemIds(m_payable);
     selectionChanged();
 }
 
@@ -360,38 +322,16 @@ void OfficePaymentEntry::refreshMode()
     m_reference->setPlaceholderText(fees::referenceHint(m_mode));
 }
 
-void OfficePaymentEntry::setSaving(bool saving)
-{
-    m_saving = saving;
-    m_record->setBusy(saving);
-    m_cancel->setEnabled(!saving);
-    m_date->setEnabled(!saving);
-    m_handle.setDismissible(!saving);
-}
-
 // ---- actions ------------------------------------------------------------------------------------
-
-QCoro::Task<> OfficePaymentEntry::pickDate()
-{
-    auto alive = guard(this);
-    const std::optional<QDate> picked =
-        co_await Dialogs::pickDate(QStringLiteral("Payment date"), fees::pickerStart(m_date->date(), fees::pickerFirstDay(), fees::pickerLastDay()),
-                                   fees::pickerFirstDay(), fees::pickerLastDay());
-    if (!alive || !picked || m_saving)
-        co_return;
-    m_date->setDate(*picked);
-}
 
 QCoro::Task<> OfficePaymentEntry::record()
 {
-    if (m_saving)
-        co_return;
     const auto amount = fees::parsePaymentAmount(m_amount->text());
     if (!amount || amount->value <= 0) {
         AppFeedback::showMessage(QStringLiteral("Enter a valid payment amount"), true);
         co_return;
     }
-    setSaving(true);
+    // The body is the one of this press, whatever changes while it is sent.
     fees::DeskPayment payment;
     payment.studentId = m_in.student.is_object() && m_in.student.contains("id") ? m_in.student["id"] : Json();
     payment.title = m_title->text();
@@ -401,34 +341,16 @@ QCoro::Task<> OfficePaymentEntry::record()
     payment.feeItemIds = m_selected;
     payment.paidAt = m_date->date();
     payment.note = m_remarks->text();
-    Json body = payment.body();
-
-    auto alive = guard(this);
-    const std::shared_ptr<SchoolApiService> api = m_in.api;
-    const QPointer<QWidget> page = m_in.page;
-    const std::function<void()> recorded = m_in.onRecorded;
-    std::exception_ptr failure;
-    try {
-        co_await api->createFeatureItem(m_in.token, QStringLiteral("/fees/payments"), std::move(body));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
-        co_return;
-    if (failure) {
-        setSaving(false);
-        if (m_handle.isOpen())
-            AppFeedback::showMessage(QStringLiteral("Unable to record payment: ") + describeException(failure), true);
-        co_return;
-    }
-    if (!m_handle.isOpen())
-        co_return;
-    m_handle.close();
-    if (!page)
-        co_return; // the page it was opened from is gone: nothing to reload, nothing to say
-    if (recorded)
-        recorded();
-    AppFeedback::showMessage(QStringLiteral("Payment recorded successfully!"));
+    const Json body = payment.body();
+    const std::shared_ptr<SchoolApiService> service = target().api;
+    const QString token = target().token;
+    // Named, not temporaries of the co_await: the compiler must not destroy them twice.
+    std::function<QCoro::Task<Json>()> request = [service, token, body] {
+        return service->createFeatureItem(token, QStringLiteral("/fees/payments"), body);
+    };
+    QString failurePrefix = QStringLiteral("Unable to record payment: ");
+    QString success = QStringLiteral("Payment recorded successfully!");
+    co_await submit(std::move(request), std::move(failurePrefix), std::move(success));
 }
 
 } // namespace qb

@@ -6,19 +6,11 @@
 // closes, the page reloads and a toast confirms it. While it saves, the dialog cannot be
 // dismissed and "Record Payment" ignores presses.
 
-#include "core/json.h"
-#include "core/overlay.h"
+#include "screens/fees/fee_dialog_parts.h"
 #include "screens/fees/pay_fee_rules.h"
 
-#include <qcoro/qcorotask.h>
-
-#include <QDate>
 #include <QList>
-#include <QPointer>
-#include <QWidget>
 
-#include <functional>
-#include <memory>
 #include <optional>
 
 class QLabel;
@@ -29,39 +21,26 @@ class QVBoxLayout;
 
 namespace qb {
 
-class SchoolApiService;
-
-namespace fees {
-class DateRow;
-class DialogActionButton;
-} // namespace fees
-
 struct PaymentEntryInputs
 {
-    std::shared_ptr<SchoolApiService> api;
-    QString token;                      // read when the entry opens
+    FeeDialogTarget target;             // its token read when the entry opens
     Json student;                       // the page's student record
     fees::JsonList feeItems;            // every item of the record, in order
     std::optional<qint64> preselected;  // only this item ticked; none: every payable item
-    QPointer<QWidget> page;             // nothing follows a save once it is gone
-    std::function<void()> onRecorded;   // reloads the page
 };
 
-class OfficePaymentEntry : public QWidget
+class OfficePaymentEntry : public FeeDialog
 {
     Q_OBJECT
 public:
     explicit OfficePaymentEntry(PaymentEntryInputs inputs, QWidget *parent = nullptr);
-    ~OfficePaymentEntry() override;
 
     // Opens the entry on the main navigator's overlay; nullptr when there is none.
     static OfficePaymentEntry *open(PaymentEntryInputs inputs);
 
-    ModalHandle handle() const { return m_handle; }
     const fees::JsonList &payableItems() const { return m_payable; }
     QList<qint64> selectedIds() const { return m_selected; }
     QString mode() const { return m_mode; }
-    bool isSaving() const { return m_saving; }
 
     void toggleFeeItem(qint64 id);
     void toggleAll();
@@ -78,16 +57,12 @@ private:
     void selectionChanged();
     void refreshRows();
     void refreshMode();
-    void setSaving(bool saving);
-    QCoro::Task<> pickDate();
     QCoro::Task<> record();
 
     PaymentEntryInputs m_in;
     fees::JsonList m_payable;
     QList<qint64> m_selected;
     QString m_mode;
-    bool m_saving = false;
-    ModalHandle m_handle;
 
     QScrollArea *m_scroll = nullptr;
     QWidget *m_body = nullptr;
@@ -100,8 +75,6 @@ private:
     QLineEdit *m_reference = nullptr;
     fees::DateRow *m_date = nullptr;
     QLineEdit *m_remarks = nullptr;
-    QPushButton *m_cancel = nullptr;
-    fees::DialogActionButton *m_record = nullptr;
 };
 
 } // namespace qb

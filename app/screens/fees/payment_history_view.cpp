@@ -82,14 +82,8 @@ QFrame *makeBox(const QString &objectName, const QColor &fill, const QColor &bor
 PaymentHistoryView::PaymentHistoryView(PaymentHistoryInputs inputs, QWidget *parent)
     : QScrollArea(parent), m_inputs(std::move(inputs))
 {
-    setObjectName(QStringLiteral("paymentHistory"));
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    auto *body = new QWidget;
-    body->setObjectName(QStringLiteral("paymentHistoryBody"));
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
+    QVBoxLayout *column = startHistoryList(this, QStringLiteral("paymentHistory"));
+    QWidget *body = column->parentWidget();
 
     const std::vector<fees::HistoryEntry> entries =
         fees::buildPaymentHistory(m_inputs.payments, m_inputs.paymentRequests, m_inputs.student);
@@ -138,6 +132,19 @@ QWidget *PaymentHistoryView::buildEmpty(QWidget *body)
     if (m_inputs.hasPaymentOptions && m_inputs.due > 0 && m_inputs.makePayButton)
         column->addWidget(m_inputs.makePayButton());
     return holder;
+}
+
+QVBoxLayout *startHistoryList(QScrollArea *area, const QString &name)
+{
+    area->setObjectName(name);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget;
+    body->setObjectName(name + QStringLiteral("Body"));
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    return column;
 }
 
 QFrame *makeHistoryCard(const fees::HistoryEntry &entry, QWidget *parent)

@@ -9,7 +9,7 @@
 #include "platform/platform.h"
 #include "screens/fees/fee_due_dialog.h"
 #include "screens/fees/fee_rules.h"
-#include "screens/fees/fee_summary_header.h"
+#include "screens/fees/fee_page_parts.h"
 #include "screens/fees/office_payment_entry.h"
 #include "screens/fees/student_fee_detail_rules.h"
 #include "screens/fees/student_payment_history_tab.h"
@@ -20,7 +20,6 @@
 #include "widgets/elided_label.h"
 #include "widgets/icon_tile.h"
 #include "widgets/loading_page.h"
-#include "widgets/progress_ring.h"
 #include "widgets/server_state.h"
 
 #include <QFrame>
@@ -29,8 +28,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
-#include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -71,16 +68,6 @@ constexpr PaletteColor kDueFigure{0xFFFCD34D, 0xFFFCD34D};
 constexpr PaletteColor kPartialLine{0xFFD97706, 0xFFD97706};
 constexpr PaletteColor kPayGreen{0xFF059669, 0xFF059669};
 
-QCoro::Task<Json> fetchRecord(std::shared_ptr<SchoolApiService> api, QString token, std::optional<qint64> studentId)
-{
-    if (token.isEmpty())
-        throw SchoolApiException(QStringLiteral("Please login again"));
-    // Without the student's id there is nothing to ask for: the signed-in user's own fees
-    // must not show under this student's name.
-    if (!studentId)
-        throw SchoolApiException(QStringLiteral("Student id missing. Please refresh and try again."));
-    co_return co_await api->getFees(std::move(token), studentId);
-}
 
 QString labelOf(const Json &item, const QString &fallback)
 {
@@ -114,26 +101,9 @@ AdminStudentFeeDetail::AdminStudentFeeDetail(AuthProvider &auth, Json student, Q
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    m_page = new LoadingPage(this);
-    m_page->setObjectName(QStringLiteral("studentFeePage"));
-    auto *spinner = new QWidget;
-    spinner->setObjectName(QStringLiteral("studentFeeLoading"));
-    auto *centre = new QVBoxLayout(spinner);
-    centre->addStretch(1);
-    centre->addWidget(new ProgressRing(36, 4, QColor(), spinner), 0, Qt::AlignHCenter);
-    centre->addStretch(1);
-    m_page->setPlaceholder(spinner);
-    m_page->setFailurePanel([](const QString &, std::function<void()> retry) -> QWidget * {
-        auto *panel = new ServerState(QStringLiteral("No data available"), QStringLiteral("Please try again after a moment."), kCardIcon,
-                                      std::move(retry));
-        panel->setObjectName(QStringLiteral("studentFeeFailure"));
-        return panel;
-    });
-    m_holder = new QWidget;
-    m_holder->setObjectName(QStringLiteral("studentFeeContent"));
-    auto *holderLayout = new QVBoxLayout(m_holder);
-    holderLayout->setContentsMargins(0, 0, 0, 0);
-    m_page->setContent(m_holder);
+    const FeeLoadingPage parts = makeFeeLoadingPage(QStringLiteral("studentFee"), this);
+    m_page = parts.page;
+    m_holder = parts.holder;
     m_page->setLoad<Json>([this] { return load(); }, [this](Json &reply) { return show(reply); });
     layout->addWidget(m_page);
     m_page->load();
@@ -153,47 +123,24 @@ void AdminStudentFeeDetail::reload()
 
 QCoro::Task<Json> AdminStudentFeeDetail::load()
 {
-    return fetchRecord(m_api, token(), fees::studentIdOf(m_student));
+    return fetchFeeRecord(m_api, token(), fees::studentIdOf(m_student), true);
 }
 
 bool AdminStudentFeeDetail::show(Json &reply)
 {
     m_view = fees::FeeView::read(reply.is_object() ? reply : Json::object());
-    if (m_content) {
-        m_holder->layout()->removeWidget(m_content);
-        m_content->deleteLater();
-    }
-    m_content = new QWidget(m_holder);
-    auto *column = new QVBoxLayout(m_content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = renewFeeContent(m_holder, m_content);
     column->addWidget(buildHeader(m_content));
 
-    auto *tabs = new QTabBar(m_content);
-    tabs->setObjectName(QStringLiteral("feeTabs"));
-    tabs->addTab(QStringLiteral("Fee Structure"));
-    tabs->addTab(QStringLiteral("Payment History"));
-    tabs->setExpanding(true);
-    tabs->setDrawBase(false);
-    column->addWidget(tabs);
-    auto *pages = new QStackedWidget(m_content);
-    pages->setObjectName(QStringLiteral("feeTabPages"));
-    pages->addWidget(buildFeeStructure());
+    QWidget *structure = buildFeeStructure();
     StudentHistoryInputs history;
     history.auth = m_auth;
     history.payments = m_view.payments;
     history.paymentRequests = m_view.paymentRequests;
     history.student = m_student;
     history.openPaymentEntry = [this] { addPayment(); };
-    pages->addWidget(new StudentPaymentHistoryTab(std::move(history)));
-    column->addWidget(pages, 1);
-    tabs->setCurrentIndex(static_cast<int>(m_tab));
-    pages->setCurrentIndex(static_cast<int>(m_tab));
-    connect(tabs, &QTabBar::currentChanged, this, [this, pages](int index) {
-        m_tab = static_cast<Tab>(index);
-        pages->setCurrentIndex(index);
-    });
-    m_holder->layout()->addWidget(m_content);
+    addFeeTabs(column, m_content, structure, new StudentPaymentHistoryTab(std::move(history)), static_cast<int>(m_tab),
+               [this](int index) { m_tab = static_cast<Tab>(index); });
     return true;
 }
 
@@ -362,23 +309,25 @@ void AdminStudentFeeDetail::openItemMenu(const Json &item, QWidget *anchor)
 
 // ---- actions ------------------------------------------------------------------------------------
 
+FeeDialogTarget AdminStudentFeeDetail::dialogTarget(const QString &access)
+{
+    QPointer<AdminStudentFeeDetail> self(this);
+    return FeeDialogTarget{m_api, access, this, [self] {
+                               if (self)
+                                   self->reload();
+                           }};
+}
+
 void AdminStudentFeeDetail::addPayment(std::optional<qint64> preselectedFeeItemId)
 {
     const QString access = token();
     if (access.isEmpty())
         return;
     PaymentEntryInputs inputs;
-    inputs.api = m_api;
-    inputs.token = access;
+    inputs.target = dialogTarget(access);
     inputs.student = m_student;
     inputs.feeItems = m_view.feeItems;
     inputs.preselected = preselectedFeeItemId;
-    inputs.page = this;
-    QPointer<AdminStudentFeeDetail> self(this);
-    inputs.onRecorded = [self] {
-        if (self)
-            self->reload();
-    };
     OfficePaymentEntry::open(std::move(inputs));
 }
 
@@ -393,17 +342,10 @@ void AdminStudentFeeDetail::addFeeDue()
     if (access.isEmpty())
         return;
     FeeDueInputs inputs;
-    inputs.api = m_api;
-    inputs.token = access;
+    inputs.target = dialogTarget(access);
     inputs.studentId = studentId;
     inputs.name = QStringLiteral("Monthly Fee");
     inputs.dueDate = fees::proposedDueDate(platform::clock().now());
-    inputs.page = this;
-    QPointer<AdminStudentFeeDetail> self(this);
-    inputs.onSaved = [self] {
-        if (self)
-            self->reload();
-    };
     FeeDueDialog::open(std::move(inputs));
 }
 
@@ -414,19 +356,12 @@ void AdminStudentFeeDetail::editFeeItem(const Json &item)
     if (!id || access.isEmpty())
         return;
     FeeDueInputs inputs;
-    inputs.api = m_api;
-    inputs.token = access;
+    inputs.target = dialogTarget(access);
     inputs.itemId = id;
     inputs.eventFee = json::text(json::find(item, "fee_type")) == QLatin1String("event");
     inputs.name = labelOf(item, QStringLiteral("Fee"));
     inputs.amountText = json::text(json::find(item, "amount"));
     inputs.dueDate = fees::dueDateOf(item, platform::clock().now().toLocalTime().date());
-    inputs.page = this;
-    QPointer<AdminStudentFeeDetail> self(this);
-    inputs.onSaved = [self] {
-        if (self)
-            self->reload();
-    };
     FeeDueDialog::open(std::move(inputs));
 }
 
@@ -441,8 +376,8 @@ QCoro::Task<> AdminStudentFeeDetail::confirmDelete(Json item)
     if (!id || token().isEmpty() || m_deleting.contains(*id))
         co_return;
     auto alive = guard(this);
-    const bool yes = co_await Dialogs::confirm(QStringLiteral("Delete fee item?"), fees::deleteQuestion(item), QStringLiteral("Delete"),
-                                               QStringLiteral("Cancel"), true);
+    const QString question = fees::deleteQuestion(item);
+    const bool yes = co_await Dialogs::confirm(QStringLiteral("Delete fee item?"), question, QStringLiteral("Delete"), QStringLiteral("Cancel"), true);
     if (!alive || !yes || m_deleting.contains(*id))
         co_return;
     const QString access = token();
@@ -450,9 +385,10 @@ QCoro::Task<> AdminStudentFeeDetail::confirmDelete(Json item)
         co_return;
     m_deleting.insert(*id);
     const std::shared_ptr<SchoolApiService> service = m_api;
+    const QString path = QStringLiteral("/fees/items/") + qb::api::seg(*id);
     std::exception_ptr failure;
     try {
-        co_await service->deleteFeatureItem(access, QStringLiteral("/fees/items/") + qb::api::seg(*id));
+        co_await service->deleteFeatureItem(access, path);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -23,6 +23,7 @@ namespace qb {
 class AuthProvider;
 class LoadingPage;
 class SchoolApiService;
+struct FeeDialogTarget;
 
 class AdminStudentFeeDetail : public QWidget
 {
@@ -58,6 +59,7 @@ private:
     void openItemMenu(const Json &item, QWidget *anchor);
     QCoro::Task<> confirmDelete(Json item);
     QString token() const;
+    FeeDialogTarget dialogTarget(const QString &access);
 
     AuthProvider *m_auth;
     Json m_student;

@@ -26,14 +26,8 @@ const QString kFeeReceipt = QStringLiteral("Fee Receipt");
 StudentPaymentHistoryTab::StudentPaymentHistoryTab(StudentHistoryInputs inputs, QWidget *parent)
     : QScrollArea(parent), m_inputs(std::move(inputs))
 {
-    setObjectName(QStringLiteral("studentPaymentHistory"));
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    auto *body = new QWidget;
-    body->setObjectName(QStringLiteral("studentPaymentHistoryBody"));
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
+    QVBoxLayout *column = startHistoryList(this, QStringLiteral("studentPaymentHistory"));
+    QWidget *body = column->parentWidget();
 
     const std::vector<fees::HistoryEntry> entries =
         fees::buildPaymentHistory(m_inputs.payments, m_inputs.paymentRequests, m_inputs.student);

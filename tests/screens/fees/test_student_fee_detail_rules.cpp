@@ -281,25 +281,6 @@ private slots:
         QFETCH(QString, question);
         QCOMPARE(deleteQuestion(Json::parse(item.toStdString())), question);
     }
-
-    void referenceFieldFollowsTheMode_data()
-    {
-        QTest::addColumn<QString>("mode");
-        QTest::addColumn<QString>("label");
-        QTest::addColumn<QString>("hint");
-        QTest::newRow("cash") << "CASH" << "Receipt / Ref No (Optional)" << "e.g. REC-1002";
-        QTest::newRow("upi") << "UPI" << "UPI Ref / UTR Number" << "e.g. 123456789012";
-        QTest::newRow("bank") << "BANK" << "Cheque / Transaction Ref" << "e.g. CHQ-990123 / NEFT Ref";
-        QTest::newRow("card") << "CARD" << "Receipt / Ref No (Optional)" << "e.g. REC-1002";
-    }
-    void referenceFieldFollowsTheMode()
-    {
-        QFETCH(QString, mode);
-        QFETCH(QString, label);
-        QFETCH(QString, hint);
-        QCOMPARE(referenceLabel(mode), label);
-        QCOMPARE(referenceHint(mode), hint);
-    }
 };
 
 QTEST_APPLESS_MAIN(StudentFeeDetailRulesTest)

@@ -74,6 +74,17 @@ const Json *studentOf(Desk &desk, qint64 school, qint64 id)
     return nullptr;
 }
 
+// The school's student a body's "student_id" names; records the error when there is none.
+const Json *studentField(Desk &desk, qint64 school, std::optional<qint64> id, Validator &v)
+{
+    const Json *student = id ? studentOf(desk, school, *id) : nullptr;
+    if (!id)
+        v.add("student_id", QStringLiteral("The student id field is required."));
+    else if (!student)
+        v.add("student_id", QStringLiteral("The selected student id is invalid."));
+    return student;
+}
+
 // A "yyyy-MM-dd" day of a body.
 QString dayField(const Json &body, const char *key, const QString &label, Validator &v, bool required)
 {
@@ -145,11 +156,7 @@ ApiReply recordPayment(Desk &desk, Call &call)
     const Json body = call.jsonBody();
     Validator v;
     const auto studentId = json::wholeNumber(json::find(body, "student_id"));
-    const Json *student = studentId ? studentOf(desk, school, *studentId) : nullptr;
-    if (!studentId)
-        v.add("student_id", QStringLiteral("The student id field is required."));
-    else if (!student)
-        v.add("student_id", QStringLiteral("The selected student id is invalid."));
+    const Json *student = studentField(desk, school, studentId, v);
     const QString title = textField(body, "title", QStringLiteral("title"), v, Text::Trimmed, kLabelLimit);
     const std::optional<double> amount = amountField(body, v);
     const QString mode = json::text(json::find(body, "payment_mode"));
@@ -222,10 +229,7 @@ ApiReply addDue(Desk &desk, Call &call)
     const Json body = call.jsonBody();
     Validator v;
     const auto studentId = json::wholeNumber(json::find(body, "student_id"));
-    if (!studentId)
-        v.add("student_id", QStringLiteral("The student id field is required."));
-    else if (!studentOf(desk, school, *studentId))
-        v.add("student_id", QStringLiteral("The selected student id is invalid."));
+    studentField(desk, school, studentId, v);
     const QString label = textField(body, "label", QStringLiteral("label"), v, Text::Trimmed, kLabelLimit);
     amountField(body, v);
     const QString due = dayField(body, "due_date", QStringLiteral("due date"), v, false);

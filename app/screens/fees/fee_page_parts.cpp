@@ -1,13 +1,20 @@
-#include "screens/fees/fee_summary_header.h"
+#include "screens/fees/fee_page_parts.h"
 
 #include "context/theme_provider.h"
 #include "core/icons.h"
 #include "core/navigator.h"
 #include "screens/fees/fee_rules.h"
+#include "services/api_errors.h"
+#include "services/school_api_service.h"
+#include "widgets/loading_page.h"
+#include "widgets/progress_ring.h"
+#include "widgets/server_state.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -15,6 +22,7 @@ namespace qb {
 
 namespace {
 
+constexpr char32_t kCardIcon = 0xE951;
 constexpr PaletteColor kBarSettled{0xFF34D399, 0xFF34D399};
 constexpr PaletteColor kBarOwing{0xFFFCD34D, 0xFFFCD34D};
 
@@ -50,6 +58,83 @@ private:
 };
 
 } // namespace
+
+FeeLoadingPage makeFeeLoadingPage(const QString &prefix, QWidget *parent)
+{
+    FeeLoadingPage parts;
+    parts.page = new LoadingPage(parent);
+    parts.page->setObjectName(prefix + QStringLiteral("Page"));
+    auto *spinner = new QWidget;
+    spinner->setObjectName(prefix + QStringLiteral("Loading"));
+    auto *centre = new QVBoxLayout(spinner);
+    centre->addStretch(1);
+    centre->addWidget(new ProgressRing(36, 4, QColor(), spinner), 0, Qt::AlignHCenter);
+    centre->addStretch(1);
+    parts.page->setPlaceholder(spinner);
+    const QString failureName = prefix + QStringLiteral("Failure");
+    parts.page->setFailurePanel([failureName](const QString &, std::function<void()> retry) -> QWidget * {
+        auto *panel = new ServerState(QStringLiteral("No data available"), QStringLiteral("Please try again after a moment."), kCardIcon,
+                                      std::move(retry));
+        panel->setObjectName(failureName);
+        return panel;
+    });
+    parts.holder = new QWidget;
+    parts.holder->setObjectName(prefix + QStringLiteral("Content"));
+    auto *holderLayout = new QVBoxLayout(parts.holder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    parts.page->setContent(parts.holder);
+    return parts;
+}
+
+QVBoxLayout *renewFeeContent(QWidget *holder, QWidget *&content)
+{
+    if (content) {
+        holder->layout()->removeWidget(content);
+        content->deleteLater();
+    }
+    content = new QWidget(holder);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    holder->layout()->addWidget(content);
+    return column;
+}
+
+QCoro::Task<Json> fetchFeeRecord(std::shared_ptr<SchoolApiService> api, QString token, std::optional<qint64> studentId,
+                                 bool studentRequired)
+{
+    if (token.isEmpty())
+        throw SchoolApiException(QStringLiteral("Please login again"));
+    // Without the student's id the office's page asks for nothing: the signed-in user's own
+    // fees must not show under that student's name.
+    if (!studentId && studentRequired)
+        throw SchoolApiException(QStringLiteral("Student id missing. Please refresh and try again."));
+    co_return co_await api->getFees(std::move(token), studentId);
+}
+
+void addFeeTabs(QVBoxLayout *column, QWidget *parent, QWidget *structure, QWidget *history, int current,
+                std::function<void(int)> chosen)
+{
+    auto *tabs = new QTabBar(parent);
+    tabs->setObjectName(QStringLiteral("feeTabs"));
+    tabs->addTab(QStringLiteral("Fee Structure"));
+    tabs->addTab(QStringLiteral("Payment History"));
+    tabs->setExpanding(true);
+    tabs->setDrawBase(false);
+    column->addWidget(tabs);
+    auto *pages = new QStackedWidget(parent);
+    pages->setObjectName(QStringLiteral("feeTabPages"));
+    pages->addWidget(structure);
+    pages->addWidget(history);
+    column->addWidget(pages, 1);
+    tabs->setCurrentIndex(current);
+    pages->setCurrentIndex(current);
+    QObject::connect(tabs, &QTabBar::currentChanged, pages, [pages, chosen = std::move(chosen)](int index) {
+        pages->setCurrentIndex(index);
+        if (chosen)
+            chosen(index);
+    });
+}
 
 QLabel *FeeSummaryHeader::bandText(const QString &text, const TextStyle &style, const QString &objectName, QWidget *parent,
                                    const QColor &color)

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -110,6 +111,19 @@ QCoro::Task<Json> fetchFeeRecord(std::shared_ptr<SchoolApiService> api, QString 
     if (!studentId && studentRequired)
         throw SchoolApiException(QStringLiteral("Student id missing. Please refresh and try again."));
     co_return co_await api->getFees(std::move(token), studentId);
+}
+
+QVBoxLayout *startFeeList(QScrollArea *area, const QString &name, int spacing)
+{
+    area->setObjectName(name);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget;
+    body->setObjectName(name + QStringLiteral("Body"));
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(spacing);
+    return column;
 }
 
 void addFeeTabs(QVBoxLayout *column, QWidget *parent, QWidget *structure, QWidget *history, int current,

@@ -15,6 +15,7 @@
 
 class QHBoxLayout;
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace qb {
@@ -43,6 +44,11 @@ QVBoxLayout *renewFeeContent(QWidget *holder, QWidget *&content);
 // again" without a token; nothing is sent then, nor when a required student id is missing.
 QCoro::Task<Json> fetchFeeRecord(std::shared_ptr<SchoolApiService> api, QString token, std::optional<qint64> studentId,
                                  bool studentRequired);
+
+// Sets area up as a list of cards named name: a padded column with spacing between its cards
+// (in a body named name + "Body") that the caller fills and then hands to
+// area->setWidget(column->parentWidget()).
+QVBoxLayout *startFeeList(QScrollArea *area, const QString &name, int spacing);
 
 // The tab bar "Fee Structure" | "Payment History" ("feeTabs") over the two tabs' pages
 // ("feeTabPages"), added to column with current in view; chosen is told every change of tab.

@@ -216,13 +216,8 @@ QWidget *FeesScreen::buildFeeStructure()
 {
     const bool dark = ThemeProvider::isDark();
     auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("feeStructure"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(10);
+    QVBoxLayout *column = startFeeList(scroll, QStringLiteral("feeStructure"), 10);
+    QWidget *body = column->parentWidget();
 
     if (m_view.feeItems.empty()) {
         auto *empty = new ServerState(QStringLiteral("No fee items yet"),

@@ -4,6 +4,7 @@
 #include "core/app_theme.h"
 #include "core/async.h"
 #include "core/icons.h"
+#include "screens/fees/fee_page_parts.h"
 #include "screens/fees/fee_rules.h"
 #include "screens/fees/finance_pdf.h"
 #include "widgets/app_feedback.h"
@@ -82,7 +83,7 @@ QFrame *makeBox(const QString &objectName, const QColor &fill, const QColor &bor
 PaymentHistoryView::PaymentHistoryView(PaymentHistoryInputs inputs, QWidget *parent)
     : QScrollArea(parent), m_inputs(std::move(inputs))
 {
-    QVBoxLayout *column = startHistoryList(this, QStringLiteral("paymentHistory"));
+    QVBoxLayout *column = startFeeList(this, QStringLiteral("paymentHistory"), 12);
     QWidget *body = column->parentWidget();
 
     const std::vector<fees::HistoryEntry> entries =
@@ -132,19 +133,6 @@ QWidget *PaymentHistoryView::buildEmpty(QWidget *body)
     if (m_inputs.hasPaymentOptions && m_inputs.due > 0 && m_inputs.makePayButton)
         column->addWidget(m_inputs.makePayButton());
     return holder;
-}
-
-QVBoxLayout *startHistoryList(QScrollArea *area, const QString &name)
-{
-    area->setObjectName(name);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    auto *body = new QWidget;
-    body->setObjectName(name + QStringLiteral("Body"));
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
-    return column;
 }
 
 QFrame *makeHistoryCard(const fees::HistoryEntry &entry, QWidget *parent)

@@ -12,7 +12,6 @@
 #include <functional>
 
 class QFrame;
-class QVBoxLayout;
 
 namespace qb {
 
@@ -22,10 +21,6 @@ class AuthProvider;
 // reference box with its copy button and the mode, the note and the rejection reason. Each
 // history adds its own buttons to the card's column (the card's QVBoxLayout).
 QFrame *makeHistoryCard(const fees::HistoryEntry &entry, QWidget *parent);
-
-// Sets area up as a history list named name: a padded column (in a body named name + "Body")
-// that the caller fills and then hands to area->setWidget(column->parentWidget()).
-QVBoxLayout *startHistoryList(QScrollArea *area, const QString &name);
 
 struct PaymentHistoryInputs
 {

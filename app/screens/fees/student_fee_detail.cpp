@@ -168,13 +168,8 @@ QWidget *AdminStudentFeeDetail::buildHeader(QWidget *parent)
 QWidget *AdminStudentFeeDetail::buildFeeStructure()
 {
     auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("feeStructure"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(10);
+    QVBoxLayout *column = startFeeList(scroll, QStringLiteral("feeStructure"), 10);
+    QWidget *body = column->parentWidget();
 
     if (m_view.feeItems.empty()) {
         auto *empty = new ServerState(QStringLiteral("No fee items"), QStringLiteral("Add fee dues for this student from the button below."),

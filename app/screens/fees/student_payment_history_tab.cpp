@@ -4,6 +4,7 @@
 #include "core/app_theme.h"
 #include "core/async.h"
 #include "core/icons.h"
+#include "screens/fees/fee_page_parts.h"
 #include "screens/fees/finance_pdf.h"
 #include "screens/fees/payment_history_view.h"
 #include "widgets/server_state.h"
@@ -26,7 +27,7 @@ const QString kFeeReceipt = QStringLiteral("Fee Receipt");
 StudentPaymentHistoryTab::StudentPaymentHistoryTab(StudentHistoryInputs inputs, QWidget *parent)
     : QScrollArea(parent), m_inputs(std::move(inputs))
 {
-    QVBoxLayout *column = startHistoryList(this, QStringLiteral("studentPaymentHistory"));
+    QVBoxLayout *column = startFeeList(this, QStringLiteral("studentPaymentHistory"), 12);
     QWidget *body = column->parentWidget();
 
     const std::vector<fees::HistoryEntry> entries =

@@ -48,16 +48,18 @@ class StudentFeeDetailDemoTest : public QObject
         return f.auth->accessToken().has_value();
     }
 
-    // The accountant opens Aarav Sharma's fees from the office's student list.
-    AdminStudentFeeDetail *openAsAccountant(QSize size = QSize(1000, 820))
+    // The accountant opens a student's fees (Aarav Sharma's unless told) from the office's
+    // student list.
+    AdminStudentFeeDetail *openAsAccountant(QSize size = QSize(1000, 820), const QString &search = QStringLiteral("Aarav%20Sharma"),
+                                            qint64 id = 1001)
     {
         if (!signIn(QStringLiteral("accounts@greenfield.example"), QStringLiteral("Accounts@123")))
             return nullptr;
-        const BackendReply list = m_sample.call("GET", QStringLiteral("/fees/students?search=Aarav%20Sharma"), nullptr, *f.auth->accessToken());
+        const BackendReply list = m_sample.call("GET", QStringLiteral("/fees/students?search=") + search, nullptr, *f.auth->accessToken());
         Json student;
         const Json rows = list.data()["data"];
         for (const Json &row : rows)
-            if (json::wholeNumber(json::find(row, "id")) == 1001)
+            if (json::wholeNumber(json::find(row, "id")) == id)
                 student = row;
         if (!student.is_object())
             return nullptr;
@@ -176,6 +178,13 @@ private slots:
         click(page->findChildren<QWidget *>(QStringLiteral("historyCard")).first()->findChild<QPushButton *>(QStringLiteral("historyDownloadReceipt")));
         QTRY_VERIFY_WITH_TIMEOUT(modalNamed(f.navigator, QStringLiteral("fileSavedContent")).isValid(), 20000);
         shoot(QStringLiteral("student_fees_receipt_saved"));
+        f.tearDownAll();
+
+        // A student without any fee record yet: both tabs show their empty panels.
+        QVERIFY(openAsAccountant(QSize(1000, 820), QStringLiteral("Diya%20Patel"), 1003));
+        shoot(QStringLiteral("student_fees_empty"));
+        f.showTab(1);
+        shoot(QStringLiteral("student_fees_history_empty"));
         const QStringList pdfs = QDir(QDir(m_home.path()).filePath(QStringLiteral("Downloads/Quillbury"))).entryList({QStringLiteral("*.pdf")});
         QVERIFY(!pdfs.isEmpty());
         QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-singlefile"),

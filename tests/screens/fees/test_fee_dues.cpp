@@ -384,6 +384,24 @@ private slots:
         if (toast.isEmpty())
             QCOMPARE(toastText(), QString());
     }
+
+    // A second delete of the item while its request runs sends nothing more.
+    void oneDeleteAtATime()
+    {
+        QVERIFY(openPage());
+        CannedReply held = CannedReply::json(Json{{"success", true}}, 200);
+        held.held = true;
+        f.backend->on("DELETE", QStringLiteral("/api/fees/items/10"), held);
+        Dialogs::preload(Dialogs::Answer::yes());
+        Dialogs::preload(Dialogs::Answer::yes());
+        f.page->deleteFeeItem(f.page->record().feeItems.at(3));
+        QTRY_COMPARE_WITH_TIMEOUT(sent("DELETE", QStringLiteral("/api/fees/items/10")), 1, 20000);
+        f.page->deleteFeeItem(f.page->record().feeItems.at(3));
+        QCOMPARE(Dialogs::pendingAnswers(), 1); // not even asked again
+        QCOMPARE(f.backend->releaseHeld(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(toastText(), QStringLiteral("Fee item deleted"), 20000);
+        QCOMPARE(sent("DELETE", QStringLiteral("/api/fees/items/10")), 1);
+    }
 };
 
 QTEST_MAIN(FeeDuesTest)

@@ -5,8 +5,8 @@
 #include "core/app_theme.h"
 #include "core/async.h"
 #include "core/icons.h"
-#include "core/navigator.h"
 #include "screens/fees/fee_rules.h"
+#include "screens/fees/fee_page_parts.h"
 #include "screens/fees/pay_fee_sheet.h"
 #include "screens/fees/payment_history_view.h"
 #include "screens/unavailable_screen.h"
@@ -15,19 +15,15 @@
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 #include "widgets/loading_page.h"
-#include "widgets/progress_ring.h"
 #include "widgets/server_state.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
-#include <QStackedWidget>
-#include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -38,7 +34,7 @@ namespace {
 constexpr char32_t kClockIcon = 0xE939;
 constexpr char32_t kCardIcon = 0xE951;
 
-// The status colours of a fee item (text, tint) and of the progress bar.
+// The status colours of a fee item (text, tint).
 constexpr PaletteColor kPaidText{0xFF059669, 0xFF059669};
 constexpr PaletteColor kPaidTint{0xFFD1FAE5, 0xFFD1FAE5};
 constexpr PaletteColor kPartText{0xFFD97706, 0xFFD97706};
@@ -46,8 +42,6 @@ constexpr PaletteColor kPartBadgeText{0xFFB45309, 0xFFB45309};
 constexpr PaletteColor kPartTint{0xFFFEF3C7, 0xFFFEF3C7};
 constexpr PaletteColor kUnpaidText{0xFFDC2626, 0xFFDC2626};
 constexpr PaletteColor kUnpaidTint{0xFFFEE2E2, 0xFFFEE2E2};
-constexpr PaletteColor kBarSettled{0xFF34D399, 0xFF34D399};
-constexpr PaletteColor kBarOwing{0xFFFCD34D, 0xFFFCD34D};
 
 bool isOfficeRole(const AuthProvider &auth)
 {
@@ -57,12 +51,6 @@ bool isOfficeRole(const AuthProvider &auth)
     return role == UserRole::admin || role == UserRole::receptionist || role == UserRole::accountant;
 }
 
-QCoro::Task<Json> fetchFees(std::shared_ptr<SchoolApiService> api, QString token, std::optional<qint64> studentId)
-{
-    if (token.isEmpty())
-        throw SchoolApiException(QStringLiteral("Please login again"));
-    co_return co_await api->getFees(std::move(token), studentId);
-}
 
 QLabel *makeText(const QString &text, const TextStyle &style, const QString &objectName, QWidget *parent, const QColor &color = {})
 {
@@ -73,37 +61,6 @@ QLabel *makeText(const QString &text, const TextStyle &style, const QString &obj
         label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(color)));
     return label;
 }
-
-// The thin bar of the paid share.
-class PaidBar : public QWidget
-{
-public:
-    PaidBar(double fraction, const QColor &color, QWidget *parent) : QWidget(parent), m_fraction(fraction), m_color(color)
-    {
-        setObjectName(QStringLiteral("feeProgress"));
-        setProperty("fraction", fraction);
-        setProperty("color", color.name(QColor::HexArgb));
-        setFixedHeight(4);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        QColor track = Palette::onFill.pick(false);
-        track.setAlphaF(0.25);
-        painter.setBrush(track);
-        painter.drawRoundedRect(rect(), 2, 2);
-        painter.setBrush(m_color);
-        painter.drawRoundedRect(QRectF(0, 0, width() * m_fraction, height()), 2, 2);
-    }
-
-private:
-    double m_fraction;
-    QColor m_color;
-};
 
 // A fee item row; a press opens the sheet for it when it can be paid.
 class FeeItemRow : public QFrame
@@ -180,26 +137,9 @@ void FeesScreen::redraw()
 
 void FeesScreen::buildParentView()
 {
-    m_page = new LoadingPage(this);
-    m_page->setObjectName(QStringLiteral("feesPage"));
-    auto *spinner = new QWidget;
-    spinner->setObjectName(QStringLiteral("feesLoading"));
-    auto *centre = new QVBoxLayout(spinner);
-    centre->addStretch(1);
-    centre->addWidget(new ProgressRing(36, 4, QColor(), spinner), 0, Qt::AlignHCenter);
-    centre->addStretch(1);
-    m_page->setPlaceholder(spinner);
-    m_page->setFailurePanel([](const QString &, std::function<void()> retry) -> QWidget * {
-        auto *panel = new ServerState(QStringLiteral("No data available"), QStringLiteral("Please try again after a moment."), kCardIcon,
-                                      std::move(retry));
-        panel->setObjectName(QStringLiteral("feesFailure"));
-        return panel;
-    });
-    m_holder = new QWidget;
-    m_holder->setObjectName(QStringLiteral("feesContent"));
-    auto *holderLayout = new QVBoxLayout(m_holder);
-    holderLayout->setContentsMargins(0, 0, 0, 0);
-    m_page->setContent(m_holder);
+    const FeeLoadingPage parts = makeFeeLoadingPage(QStringLiteral("fees"), this);
+    m_page = parts.page;
+    m_holder = parts.holder;
     m_page->setLoad<Json>([this] { return load(); }, [this](Json &reply) { return show(reply); });
     m_stack->addWidget(m_page);
     m_page->load();
@@ -223,69 +163,25 @@ QCoro::Task<Json> FeesScreen::load()
                 studentId = id;
         }
     }
-    return fetchFees(m_api, token, studentId);
+    return fetchFeeRecord(m_api, token, studentId, false);
 }
 
 bool FeesScreen::show(Json &reply)
 {
     m_view = fees::FeeView::read(reply.is_object() ? reply : Json::object());
-    if (m_content) {
-        m_holder->layout()->removeWidget(m_content);
-        m_content->deleteLater();
-    }
-    m_content = new QWidget(m_holder);
-    auto *column = new QVBoxLayout(m_content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = renewFeeContent(m_holder, m_content);
     column->addWidget(buildHeader());
 
-    auto *tabs = new QTabBar(m_content);
-    tabs->setObjectName(QStringLiteral("feeTabs"));
-    tabs->addTab(QStringLiteral("Fee Structure"));
-    tabs->addTab(QStringLiteral("Payment History"));
-    tabs->setExpanding(true);
-    tabs->setDrawBase(false);
-    column->addWidget(tabs);
-    auto *pages = new QStackedWidget(m_content);
-    pages->setObjectName(QStringLiteral("feeTabPages"));
-    pages->addWidget(buildFeeStructure());
-    pages->addWidget(buildHistory());
-    column->addWidget(pages, 1);
-    tabs->setCurrentIndex(static_cast<int>(m_tab));
-    pages->setCurrentIndex(static_cast<int>(m_tab));
-    connect(tabs, &QTabBar::currentChanged, this, [this, pages](int index) {
-        m_tab = static_cast<Tab>(index);
-        pages->setCurrentIndex(index);
-    });
-    m_holder->layout()->addWidget(m_content);
+    QWidget *structure = buildFeeStructure();
+    addFeeTabs(column, m_content, structure, buildHistory(), static_cast<int>(m_tab), [this](int index) { m_tab = static_cast<Tab>(index); });
     return true;
 }
 
 QWidget *FeesScreen::buildHeader()
 {
     const bool dark = ThemeProvider::isDark();
-    const QColor onBand = Palette::onFill.pick(dark);
-    auto *band = new QFrame(m_content);
-    band->setObjectName(QStringLiteral("feeHeader"));
-    band->setStyleSheet(QStringLiteral("QFrame#feeHeader { background: %1; }").arg(cssColor(Palette::brand.pick(dark))));
-    auto *column = new QVBoxLayout(band);
-    column->setContentsMargins(16, 12, 16, 16);
-    column->setSpacing(12);
-
-    auto *top = new QHBoxLayout;
-    if (m_backVisible) {
-        auto *back = new QToolButton(band);
-        back->setObjectName(QStringLiteral("feeBack"));
-        back->setToolTip(QStringLiteral("Back"));
-        back->setIcon(icons::pixmapByName(QStringLiteral("arrow-left"), onBand, 22));
-        setStyleProperty(back, "plain", true);
-        connect(back, &QToolButton::clicked, this, [] {
-            if (Navigator *navigator = Navigator::instance())
-                navigator->pop();
-        });
-        top->addWidget(back);
-    }
-    top->addWidget(makeText(QStringLiteral("Fee Details"), Type::title, QStringLiteral("feeTitle"), band, onBand), 1);
+    auto *title = FeeSummaryHeader::bandText(QStringLiteral("Fee Details"), Type::title, QStringLiteral("feeTitle"), m_content);
+    auto *band = new FeeSummaryHeader(m_view, title, m_backVisible, QColor(), m_content);
     auto *pay = new QPushButton(QStringLiteral("Pay Fee"), band);
     pay->setObjectName(QStringLiteral("feePayFee"));
     pay->setIcon(icons::pixmapByName(QStringLiteral("credit-card"), Palette::brand.pick(dark), 16));
@@ -294,31 +190,7 @@ QWidget *FeesScreen::buildHeader()
                            .arg(Corner::button)
                            .arg(cssFont(Type::buttonStrong), cssPadding(Inset::pill)));
     connect(pay, &QPushButton::clicked, this, [this] { openPaymentOptions(m_view.student, m_view.paymentOptions, m_view.due); });
-    top->addWidget(pay);
-    column->addLayout(top);
-
-    auto *figures = new QHBoxLayout;
-    const auto figure = [&](const QString &caption, double value, const QString &name) {
-        auto *box = new QVBoxLayout;
-        box->setSpacing(2);
-        QColor soft = onBand;
-        soft.setAlphaF(0.8);
-        box->addWidget(makeText(caption, Type::captionMedium, name + QStringLiteral("Caption"), band, soft));
-        box->addWidget(makeText(fees::feeCurrency(value), Type::summaryFigure, name, band, onBand));
-        figures->addLayout(box, 1);
-    };
-    figure(QStringLiteral("Total Paid"), m_view.paidTotal, QStringLiteral("feeTotalPaid"));
-    figure(QStringLiteral("Due Amount"), m_view.due, QStringLiteral("feeDueAmount"));
-    column->addLayout(figures);
-
-    auto *line = new QHBoxLayout;
-    line->addWidget(makeText(QStringLiteral("Paid ") + fees::feeCurrency(m_view.paidTotal) + QStringLiteral(" of ") + fees::feeCurrency(m_view.total),
-                             Type::smallMedium, QStringLiteral("feePaidLine"), band, onBand),
-                    1);
-    line->addWidget(makeText(m_view.percentText(), Type::smallStrong, QStringLiteral("feePercent"), band, onBand));
-    column->addLayout(line);
-    if (m_view.total > 0)
-        column->addWidget(new PaidBar(m_view.paidFraction(), (m_view.due <= 0 ? kBarSettled : kBarOwing).pick(dark), band));
+    band->addAction(pay);
     return band;
 }
 
@@ -344,13 +216,8 @@ QWidget *FeesScreen::buildFeeStructure()
 {
     const bool dark = ThemeProvider::isDark();
     auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("feeStructure"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(10);
+    QVBoxLayout *column = startFeeList(scroll, QStringLiteral("feeStructure"), 10);
+    QWidget *body = column->parentWidget();
 
     if (m_view.feeItems.empty()) {
         auto *empty = new ServerState(QStringLiteral("No fee items yet"),

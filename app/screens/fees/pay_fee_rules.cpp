@@ -100,6 +100,16 @@ std::optional<qint64> feeItemId(const Json &item)
     return json::wholeNumber(json::find(item, "id"));
 }
 
+QList<qint64> feeItemIds(const JsonList &items)
+{
+    QList<qint64> ids;
+    for (const Json &item : items) {
+        if (const auto id = feeItemId(item); id && !ids.contains(*id))
+            ids << *id;
+    }
+    return ids;
+}
+
 double selectedTotal(const JsonList &unpaidItems, const QList<qint64> &selectedIds)
 {
     double total = 0;

@@ -43,6 +43,8 @@ JsonList unpaidFeeItems(const JsonList &items);
 
 // The item's id read as a whole number.
 std::optional<qint64> feeItemId(const Json &item);
+// The ids of the items that have one, in order, each once.
+QList<qint64> feeItemIds(const JsonList &items);
 
 // The sum of the remaining amounts of the unpaid items whose id is selected.
 double selectedTotal(const JsonList &unpaidItems, const QList<qint64> &selectedIds);

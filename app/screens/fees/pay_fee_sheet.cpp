@@ -168,14 +168,7 @@ PayFeeBottomSheet::PayFeeBottomSheet(AuthProvider &auth, PayFeeInputs inputs, QW
     m_unpaid = fees::unpaidFeeItems(m_in.feeItems);
 
     // Opening: the preselected ids, else every unpaid item; the amount follows.
-    if (!m_in.preselectedIds.isEmpty()) {
-        m_selected = m_in.preselectedIds;
-    } else {
-        for (const Json &item : m_unpaid) {
-            if (const auto id = fees::feeItemId(item); id && !m_selected.contains(*id))
-                m_selected << *id;
-        }
-    }
+    m_selected = !m_in.preselectedIds.isEmpty() ? m_in.preselectedIds : fees::feeItemIds(m_unpaid);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -551,11 +544,7 @@ void PayFeeBottomSheet::toggleSelectAll()
 {
     if (m_busy)
         return;
-    QList<qint64> all;
-    for (const Json &item : m_unpaid) {
-        if (const auto id = fees::feeItemId(item); id && !all.contains(*id))
-            all << *id;
-    }
+    const QList<qint64> all = fees::feeItemIds(m_unpaid);
     if (m_selected.size() == all.size())
         m_selected.clear();
     else

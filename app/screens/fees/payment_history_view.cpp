@@ -4,6 +4,7 @@
 #include "core/app_theme.h"
 #include "core/async.h"
 #include "core/icons.h"
+#include "screens/fees/fee_page_parts.h"
 #include "screens/fees/fee_rules.h"
 #include "screens/fees/finance_pdf.h"
 #include "widgets/app_feedback.h"
@@ -82,14 +83,8 @@ QFrame *makeBox(const QString &objectName, const QColor &fill, const QColor &bor
 PaymentHistoryView::PaymentHistoryView(PaymentHistoryInputs inputs, QWidget *parent)
     : QScrollArea(parent), m_inputs(std::move(inputs))
 {
-    setObjectName(QStringLiteral("paymentHistory"));
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    auto *body = new QWidget;
-    body->setObjectName(QStringLiteral("paymentHistoryBody"));
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
+    QVBoxLayout *column = startFeeList(this, QStringLiteral("paymentHistory"), 12);
+    QWidget *body = column->parentWidget();
 
     const std::vector<fees::HistoryEntry> entries =
         fees::buildPaymentHistory(m_inputs.payments, m_inputs.paymentRequests, m_inputs.student);
@@ -140,11 +135,11 @@ QWidget *PaymentHistoryView::buildEmpty(QWidget *body)
     return holder;
 }
 
-QWidget *PaymentHistoryView::buildCard(const fees::HistoryEntry &entry, QWidget *body)
+QFrame *makeHistoryCard(const fees::HistoryEntry &entry, QWidget *parent)
 {
     const bool dark = ThemeProvider::isDark();
     const QColor tone = colourOf(entry.status).pick(dark);
-    auto *card = new QFrame(body);
+    auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("historyCard"));
     card->setProperty("status", static_cast<int>(entry.status));
     card->setStyleSheet(QStringLiteral("QFrame#historyCard { background: %1; border: 1px solid %2; border-radius: %3px; }")
@@ -195,7 +190,7 @@ QWidget *PaymentHistoryView::buildCard(const fees::HistoryEntry &entry, QWidget 
             copy->setIcon(icons::pixmapByName(QStringLiteral("copy"), Palette::secondaryText.pick(dark), 16));
             setStyleProperty(copy, "plain", true);
             copy->setCursor(Qt::PointingHandCursor);
-            connect(copy, &QToolButton::clicked, this, [reference] {
+            QObject::connect(copy, &QToolButton::clicked, copy, [reference] {
                 QGuiApplication::clipboard()->setText(reference);
                 AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Copied to clipboard!")));
             });
@@ -228,6 +223,14 @@ QWidget *PaymentHistoryView::buildCard(const fees::HistoryEntry &entry, QWidget 
         column->addWidget(box);
     }
 
+    return card;
+}
+
+QWidget *PaymentHistoryView::buildCard(const fees::HistoryEntry &entry, QWidget *body)
+{
+    const bool dark = ThemeProvider::isDark();
+    QFrame *card = makeHistoryCard(entry, body);
+    auto *column = qobject_cast<QVBoxLayout *>(card->layout());
     if (entry.status == fees::HistoryStatus::completed) {
         auto *share = new QPushButton(QStringLiteral("Share Receipt"), card);
         share->setObjectName(QStringLiteral("historyShareReceipt"));

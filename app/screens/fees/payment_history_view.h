@@ -11,9 +11,16 @@
 
 #include <functional>
 
+class QFrame;
+
 namespace qb {
 
 class AuthProvider;
+
+// One history card without its foot: the status with its amount, the title, the date, the
+// reference box with its copy button and the mode, the note and the rejection reason. Each
+// history adds its own buttons to the card's column (the card's QVBoxLayout).
+QFrame *makeHistoryCard(const fees::HistoryEntry &entry, QWidget *parent);
 
 struct PaymentHistoryInputs
 {

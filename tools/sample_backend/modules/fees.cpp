@@ -2,8 +2,10 @@
 //
 //   GET  /fees                   the fee reply of the caller's first linked student (a parent),
 //                                else a reply without a student and with the payment options
-//   GET  /fees/students          a page of ten of the school's students with "total" (?page=), for
-//                                the office and the teachers (the dashboards count the same 486)
+//   GET  /fees/students          a page of ten of the school's students with "total" (?page=,
+//                                ?search=), for the office and the teachers (the dashboards count
+//                                the same 486): the students of class_students.json first, with
+//                                their "paid" and "due", then generated names
 //   GET  /fees/students/{id}     the fee reply of that student; a parent only for their children
 //   POST /fees/payment-requests  {student_id, amount, transaction_id, payment_mode, fee_item_ids?,
 //                                 notes?} → 201 with the stored request ("pending")
@@ -31,28 +33,13 @@ namespace json = qb::json;
 const std::initializer_list<const char *> kOffice = {"admin", "super_admin", "receptionist", "accountant"};
 constexpr int kFeeStudentTotal = 486;
 
-Json feeStudentsPage(Call &call)
-{
-    static const char *const first[] = {"Aarav", "Ananya", "Vihaan", "Diya", "Arjun", "Ishita", "Kabir", "Saanvi", "Reyansh", "Myra"};
-    static const char *const last[] = {"Sharma", "Patel", "Iyer", "Singh", "Khan", "Gupta", "Nair", "Reddy", "Das", "Bose"};
-    const int page = std::max(1, call.query(QStringLiteral("page")).toInt());
-    const int perPage = 10;
-    const int lastPage = (kFeeStudentTotal + perPage - 1) / perPage;
-    Json rows = Json::array();
-    for (int i = (page - 1) * perPage; i < std::min(page * perPage, kFeeStudentTotal); ++i) {
-        const std::string name = std::string(first[i % 10]) + " " + last[(i / 10) % 10];
-        rows.push_back(Json{{"id", 5000 + i}, {"name", name}, {"class_name", "Class " + std::to_string(1 + i % 12)}});
-    }
-    return Json{{"data", std::move(rows)}, {"current_page", page}, {"last_page", lastPage}, {"per_page", perPage},
-                {"total", kFeeStudentTotal}};
-}
-
 struct FeeData
 {
     Collection &items;
     Collection &payments;
     Collection &requests;
     Collection &options;
+    Collection &students; // class_students.json: the school's students
 };
 
 qint64 idOf(const Json &record, const char *key)
@@ -123,13 +110,68 @@ Json linkedStudent(Call &call, qint64 id)
     throw ApiError{404, QStringLiteral("Student not found.")};
 }
 
-// A student of the school as the office asks for it: the id, and the name the fee items carry.
+// A student of the school as the office asks for it: the school's record of the student, else
+// the id and the name the fee items carry.
 Json officeStudent(FeeData &data, qint64 school, qint64 id)
 {
+    for (const Json *row : data.students.records(school))
+        if (idOf(*row, "id") == id)
+            return *row;
     for (const Json *row : data.items.records(school))
         if (idOf(*row, "student_id") == id)
             return Json{{"id", id}, {"name", row->value("student_name", Json("Student"))}};
     throw ApiError{404, QStringLiteral("Student not found.")};
+}
+
+// The roster of the office's fee view: the school's students first, each with what it has paid
+// and what is still due, then generated names up to the 486 the dashboards count; a page of ten
+// (?page=). ?search= keeps the rows whose name, roll number or admission number holds the text.
+Json feeStudentsPage(Call &call, FeeData &data)
+{
+    static const char *const first[] = {"Aarav", "Ananya", "Vihaan", "Diya", "Arjun", "Ishita", "Kabir", "Saanvi", "Reyansh", "Myra"};
+    static const char *const last[] = {"Sharma", "Patel", "Iyer", "Singh", "Khan", "Gupta", "Nair", "Reddy", "Das", "Bose"};
+    const qint64 school = call.schoolId();
+    const QString search = call.query(QStringLiteral("search")).trimmed();
+    const auto matches = [&search](const Json &row) {
+        if (search.isEmpty())
+            return true;
+        for (const char *key : {"name", "roll_no", "admission_number"})
+            if (json::text(json::find(row, key)).contains(search, Qt::CaseInsensitive))
+                return true;
+        return false;
+    };
+    Json roster = Json::array();
+    for (const Json *student : data.students.records(school)) {
+        const qint64 id = idOf(*student, "id");
+        double paid = 0;
+        for (const Json &payment : rowsOf(data.payments, school, id))
+            paid += number(payment, "amount");
+        double due = 0;
+        for (const Json &item : rowsOf(data.items, school, id))
+            due += remainingOf(item);
+        Json row = Json::object();
+        for (const char *key : {"id", "name", "class_id", "class_name", "section", "roll_no", "admission_number"})
+            row[key] = student->value(key, Json());
+        row["paid"] = paid;
+        row["due"] = due;
+        if (matches(row))
+            roster.push_back(std::move(row));
+    }
+    const int real = static_cast<int>(data.students.records(school).size());
+    for (int i = real; i < kFeeStudentTotal; ++i) {
+        const std::string name = std::string(first[i % 10]) + " " + last[(i / 10) % 10];
+        Json row{{"id", 5000 + i}, {"name", name}, {"class_name", "Class " + std::to_string(1 + i % 12)}};
+        if (matches(row))
+            roster.push_back(std::move(row));
+    }
+    const int page = std::max(1, call.query(QStringLiteral("page")).toInt());
+    const int perPage = 10;
+    const int total = static_cast<int>(roster.size());
+    const int lastPage = std::max(1, (total + perPage - 1) / perPage);
+    Json rows = Json::array();
+    for (int i = (page - 1) * perPage; i < std::min(page * perPage, total); ++i)
+        rows.push_back(roster.at(static_cast<size_t>(i)));
+    return Json{{"data", std::move(rows)}, {"current_page", page}, {"last_page", lastPage}, {"per_page", perPage}, {"total", total}};
 }
 
 } // namespace
@@ -138,7 +180,8 @@ QB_SAMPLE_MODULE(fees)
 {
     auto data = std::make_shared<FeeData>(FeeData{m.collection(QStringLiteral("fee_items")), m.collection(QStringLiteral("fee_payments")),
                                                   m.collection(QStringLiteral("fee_payment_requests")),
-                                                  m.collection(QStringLiteral("fee_payment_options"))});
+                                                  m.collection(QStringLiteral("fee_payment_options")),
+                                                  m.collection(QStringLiteral("class_students"))});
 
     m.route("GET", QStringLiteral("/fees"), [data](Call &call) {
         const qint64 school = call.schoolId();
@@ -150,10 +193,10 @@ QB_SAMPLE_MODULE(fees)
         return ok(reply);
     });
 
-    m.route("GET", QStringLiteral("/fees/students"), [](Call &call) {
+    m.route("GET", QStringLiteral("/fees/students"), [data](Call &call) {
         if (!call.hasRole({"admin", "super_admin", "receptionist", "accountant", "office_executive", "teacher"}))
             throw ApiError{403, QStringLiteral("You are not allowed to view these figures.")};
-        return ok(feeStudentsPage(call));
+        return ok(feeStudentsPage(call, *data));
     });
 
     m.route("GET", QStringLiteral("/fees/students/{}"), [data](Call &call) {

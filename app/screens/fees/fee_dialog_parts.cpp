@@ -1,0 +1,227 @@
+#include "screens/fees/fee_dialog_parts.h"
+
+#include "context/theme_provider.h"
+#include "core/app_theme.h"
+#include "core/async.h"
+#include "core/dialogs.h"
+#include "core/icons.h"
+#include "core/navigator.h"
+#include "screens/fees/student_fee_detail_rules.h"
+#include "services/school_api_service.h"
+#include "widgets/app_feedback.h"
+#include "widgets/form_fields.h"
+#include "widgets/progress_ring.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace qb::fees {
+
+namespace {
+
+constexpr int kRingSize = 16;
+
+} // namespace
+
+DialogActionButton::DialogActionButton(const QString &label, const QString &busyLabel, const QColor &color, QWidget *parent)
+    : QPushButton(label, parent), m_label(label)
+{
+    setCursor(Qt::PointingHandCursor);
+    const QColor onFill = Palette::onFill.pick(ThemeProvider::isDark());
+    if (color.isValid())
+        setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; } QPushButton:hover { background: %3; } "
+                                     "QPushButton:disabled { background: %1; color: %2; }")
+                          .arg(cssColor(color), cssColor(onFill), cssColor(color.darker(110))));
+    // The ring (and its words) sit in the middle of the button while it is busy.
+    auto *inside = new QHBoxLayout(this);
+    inside->setContentsMargins(12, 0, 12, 0);
+    inside->setSpacing(8);
+    inside->addStretch(1);
+    m_ring = new ProgressRing(kRingSize, 2, onFill, this);
+    m_ring->setObjectName(QStringLiteral("dialogActionRing"));
+    m_ring->hide();
+    inside->addWidget(m_ring, 0, Qt::AlignVCenter);
+    m_busyText = new QLabel(busyLabel, this);
+    m_busyText->setObjectName(QStringLiteral("dialogActionBusyText"));
+    m_busyText->setFont(Type::bodyStrong.font());
+    m_busyText->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(onFill)));
+    m_busyText->hide();
+    inside->addWidget(m_busyText, 0, Qt::AlignVCenter);
+    inside->addStretch(1);
+    // Wide enough for whichever it shows.
+    const int busyWidth = 24 + kRingSize + (busyLabel.isEmpty() ? 0 : 8 + m_busyText->sizeHint().width());
+    setMinimumWidth(std::max(sizeHint().width(), busyWidth));
+}
+
+void DialogActionButton::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    setText(busy ? QString() : m_label);
+    setAccessibleName(busy && !m_busyText->text().isEmpty() ? m_busyText->text() : m_label);
+    setEnabled(!busy);
+    setStyleProperty(this, "busy", busy);
+    m_ring->setVisible(busy);
+    m_busyText->setVisible(busy && !m_busyText->text().isEmpty());
+}
+
+void addDialogTitle(QVBoxLayout *layout, QWidget *parent, const QString &title, const QString &subtitle, const QString &namePrefix)
+{
+    auto *heading = new QLabel(title, parent);
+    heading->setObjectName(namePrefix + QStringLiteral("Title"));
+    setTextStyle(heading, Type::sheetTitle);
+    heading->setWordWrap(true);
+    layout->addWidget(heading);
+    if (subtitle.isEmpty())
+        return;
+    auto *line = new QLabel(subtitle, parent);
+    line->setObjectName(namePrefix + QStringLiteral("Subtitle"));
+    setTextStyle(line, Type::small);
+    setStyleProperty(line, "secondary", true);
+    line->setWordWrap(true);
+    layout->addWidget(line);
+}
+
+QVBoxLayout *captioned(QWidget *parent, const QString &caption, QWidget *field)
+{
+    auto *column = new QVBoxLayout;
+    column->setSpacing(6);
+    addLabelledField(column, parent, caption, field);
+    column->addStretch(1);
+    return column;
+}
+
+DateRow::DateRow(const QDate &date, const QString &objectName, QWidget *parent) : QPushButton(parent)
+{
+    setObjectName(objectName);
+    setStyleProperty(this, "fieldRow", true);
+    setMinimumHeight(kFieldHeight);
+    setCursor(Qt::PointingHandCursor);
+    setLayoutDirection(Qt::LeftToRight);
+    setIcon(icons::pixmapByName(QStringLiteral("calendar"), Palette::brand.pick(ThemeProvider::isDark()), 18));
+    setDate(date);
+}
+
+void DateRow::setDate(const QDate &date)
+{
+    m_date = date;
+    setText(dateKey(date));
+}
+
+QDate pickerFirstDay()
+{
+    return QDate(2020, 1, 1);
+}
+
+QDate pickerLastDay()
+{
+    return QDate(2100, 1, 1);
+}
+
+} // namespace qb::fees
+
+namespace qb {
+
+FeeDialog::FeeDialog(FeeDialogTarget target, QWidget *parent) : QWidget(parent), m_target(std::move(target)) {}
+
+bool FeeDialog::openOnOverlay(const QString &scrimName, int maxWidth)
+{
+    Navigator *nav = Navigator::instance();
+    if (!nav || !nav->overlay()) {
+        delete this;
+        return false;
+    }
+    m_handle = nav->overlay()->openDialog(this, ModalOptions{.dismissible = true, .objectName = scrimName, .maxWidth = maxWidth});
+    return true;
+}
+
+fees::DateRow *FeeDialog::makeDateRow(const QDate &date, const QString &objectName, const QString &pickerTitle, QWidget *parent)
+{
+    m_date = new fees::DateRow(date, objectName, parent);
+    connect(m_date, &QPushButton::clicked, this, [this, pickerTitle] {
+        if (!m_saving)
+            launch(pickDate(pickerTitle), pickerTitle);
+    });
+    return m_date;
+}
+
+void FeeDialog::addActions(QVBoxLayout *layout, const QString &cancelName, const QString &actionName, const QString &actionLabel,
+                           const QString &busyLabel, const QColor &color, std::function<QCoro::Task<>()> save)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addStretch(1);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setObjectName(cancelName);
+    setStyleProperty(m_cancel, "variant", QStringLiteral("text"));
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (!m_saving)
+            m_handle.close();
+    });
+    row->addWidget(m_cancel);
+    m_action = new fees::DialogActionButton(actionLabel, busyLabel, color, this);
+    m_action->setObjectName(actionName);
+    connect(m_action, &QPushButton::clicked, this, [this, save = std::move(save)] {
+        if (!m_saving)
+            launch(save(), objectName());
+    });
+    row->addWidget(m_action);
+    layout->addLayout(row);
+}
+
+void FeeDialog::setSaving(bool saving)
+{
+    m_saving = saving;
+    m_action->setBusy(saving);
+    m_cancel->setEnabled(!saving);
+    if (m_date)
+        m_date->setEnabled(!saving);
+    m_handle.setDismissible(!saving);
+}
+
+QCoro::Task<> FeeDialog::pickDate(QString title)
+{
+    auto alive = guard(this);
+    const QDate first = fees::pickerFirstDay();
+    const QDate last = fees::pickerLastDay();
+    const std::optional<QDate> picked = co_await Dialogs::pickDate(title, fees::pickerStart(m_date->date(), first, last), first, last);
+    if (!alive || !picked || m_saving)
+        co_return;
+    m_date->setDate(*picked);
+}
+
+QCoro::Task<> FeeDialog::submit(std::function<QCoro::Task<Json>()> request, QString failurePrefix, QString successMessage)
+{
+    if (m_saving)
+        co_return;
+    setSaving(true);
+    auto alive = guard(this);
+    const FeeDialogTarget target = m_target;
+    std::exception_ptr failure;
+    try {
+        co_await request();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    if (failure) {
+        setSaving(false);
+        if (m_handle.isOpen())
+            AppFeedback::showMessage(failurePrefix + describeException(failure), true);
+        co_return;
+    }
+    if (!m_handle.isOpen())
+        co_return;
+    m_handle.close();
+    if (!target.page)
+        co_return; // the page it was opened from is gone: nothing to reload, nothing to say
+    if (target.reload)
+        target.reload();
+    if (!successMessage.isEmpty())
+        AppFeedback::showMessage(successMessage);
+}
+
+} // namespace qb

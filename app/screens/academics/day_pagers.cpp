@@ -5,6 +5,7 @@
 #include "core/icons.h"
 #include "widgets/elided_label.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>

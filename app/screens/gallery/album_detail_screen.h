@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QFrame>
 #include <QPointer>
 #include <QWidget>
 

@@ -1,0 +1,336 @@
+#include "screens/fees/class_event_fee_dialog.h"
+
+#include "context/auth_provider.h"
+#include "context/theme_provider.h"
+#include "core/app_theme.h"
+#include "core/async.h"
+#include "core/dialogs.h"
+#include "core/icons.h"
+#include "core/navigator.h"
+#include "screens/fees/fee_rules.h"
+#include "services/school_api_service.h"
+#include "widgets/app_feedback.h"
+#include "widgets/form_fields.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace qb {
+
+namespace {
+
+constexpr int kMaxWidth = 420;
+constexpr int kListHeight = 260;
+constexpr qint64 kDueAfterSeconds = 15 * 24 * 60 * 60; // 1,296,000
+const QDate kFirstDay(2020, 1, 1);
+const QDate kLastDay(2100, 1, 1);
+constexpr int kLineRole = Qt::UserRole + 1;
+
+// A student row of the list: the check box, the name in bold and the roll and admission line.
+class StudentRowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        const QString title = opt.text;
+        opt.text.clear();
+        const QWidget *widget = opt.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).adjusted(4, 0, -4, 0);
+        const QFont titleFont = Type::bodyEmphasis.font();
+        const QFont lineFont = Type::footnote.font();
+        const QFontMetrics titleMetrics(titleFont);
+        const QFontMetrics lineMetrics(lineFont);
+        const int top = text.center().y() - (titleMetrics.height() + lineMetrics.height() + 2) / 2;
+        const bool enabled = opt.state & QStyle::State_Enabled;
+        painter->save();
+        painter->setFont(titleFont);
+        painter->setPen(enabled ? Palette::primaryText.pick() : Palette::secondaryText.pick());
+        painter->drawText(QRect(text.left(), top, text.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          titleMetrics.elidedText(title, Qt::ElideRight, text.width()));
+        painter->setFont(lineFont);
+        painter->setPen(Palette::secondaryText.pick());
+        painter->drawText(QRect(text.left(), top + titleMetrics.height() + 2, text.width(), lineMetrics.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          lineMetrics.elidedText(index.data(kLineRole).toString(), Qt::ElideRight, text.width()));
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const int height = QFontMetrics(Type::bodyEmphasis.font()).height() + QFontMetrics(Type::footnote.font()).height() + 18;
+        return {QStyledItemDelegate::sizeHint(option, index).width(), height};
+    }
+};
+
+QLabel *caption(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    setTextStyle(label, Type::caption);
+    setStyleProperty(label, "secondary", true);
+    return label;
+}
+
+} // namespace
+
+QCoro::Task<> ClassEventFeeDialog::open(AuthProvider &auth, std::shared_ptr<SchoolApiService> api, Json group, QWidget *owner,
+                                        std::function<void()> onApplied)
+{
+    const QString token = auth.accessToken().value_or(QString());
+    const std::optional<qint64> classId = fees::eventFeeClassId(group);
+    if (token.isEmpty() || !classId) {
+        AppFeedback::showMessage(QStringLiteral("Class id missing. Refresh and try again."), true);
+        co_return;
+    }
+    Navigator *navigator = Navigator::instance();
+    if (!navigator || !navigator->overlay())
+        co_return;
+    auto *dialog = new ClassEventFeeDialog(auth, std::move(api), std::move(group), *classId, owner, std::move(onApplied));
+    const ModalHandle handle = navigator->overlay()->openDialog(
+        dialog, ModalOptions{.dismissible = true, .objectName = QStringLiteral("eventFeeScrim"), .maxWidth = kMaxWidth});
+    dialog->m_handle = handle;
+    dialog->m_name->setFocus();
+    co_await handle.result();
+}
+
+ClassEventFeeDialog::ClassEventFeeDialog(AuthProvider &auth, std::shared_ptr<SchoolApiService> api, Json group, qint64 classId,
+                                         QWidget *owner, std::function<void()> onApplied)
+    : m_auth(&auth), m_api(std::move(api)), m_group(std::move(group)), m_classId(classId), m_owner(owner),
+      m_onApplied(std::move(onApplied)), m_students(fees::eventFeeStudents(m_group)), m_selected(fees::selectableIds(m_students)),
+      m_due(QDateTime::currentDateTime().addSecs(kDueAfterSeconds).date())
+{
+    setObjectName(QStringLiteral("eventFeeDialog"));
+    const bool dark = ThemeProvider::isDark();
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(22, 20, 22, 16);
+    outer->setSpacing(12);
+    auto *title = new QLabel(fees::eventFeeTitle(m_group), this);
+    title->setObjectName(QStringLiteral("eventFeeTitle"));
+    title->setWordWrap(true);
+    setTextStyle(title, Type::dialogTitle);
+    outer->addWidget(title);
+
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    m_name = new QLineEdit(QStringLiteral("Event Fee"), body);
+    m_name->setObjectName(QStringLiteral("eventFeeName"));
+    column->addWidget(caption(QStringLiteral("Event name"), body));
+    column->addWidget(m_name);
+    column->addSpacing(6);
+    m_amount = new QLineEdit(body);
+    m_amount->setObjectName(QStringLiteral("eventFeeAmount"));
+    m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    column->addWidget(caption(QStringLiteral("Amount"), body));
+    column->addWidget(m_amount);
+    column->addSpacing(6);
+    column->addWidget(caption(QStringLiteral("Due date"), body));
+    m_dueButton = new QPushButton(body);
+    m_dueButton->setObjectName(QStringLiteral("eventFeeDueDate"));
+    setStyleProperty(m_dueButton, "fieldRow", true);
+    m_dueButton->setLayoutDirection(Qt::RightToLeft); // the calendar icon at the end
+    m_dueButton->setIcon(icons::pixmapByName(QStringLiteral("calendar"), Palette::secondaryText.pick(dark), 18));
+    connect(m_dueButton, &QPushButton::clicked, this, [this] {
+        if (!m_saving)
+            launch(pickDueDate(), QStringLiteral("event fee due date"));
+    });
+    column->addWidget(m_dueButton);
+
+    if (!m_students.empty()) {
+        column->addSpacing(8);
+        auto *choices = new QHBoxLayout;
+        m_selectAll = new QPushButton(QStringLiteral("Select All"), body);
+        m_selectAll->setObjectName(QStringLiteral("eventFeeSelectAll"));
+        setStyleProperty(m_selectAll, "variant", QStringLiteral("text"));
+        m_unselectAll = new QPushButton(QStringLiteral("Unselect All"), body);
+        m_unselectAll->setObjectName(QStringLiteral("eventFeeUnselectAll"));
+        setStyleProperty(m_unselectAll, "variant", QStringLiteral("text"));
+        connect(m_selectAll, &QPushButton::clicked, this, [this] { selectAll(); });
+        connect(m_unselectAll, &QPushButton::clicked, this, [this] { unselectAll(); });
+        choices->addWidget(m_selectAll);
+        choices->addWidget(m_unselectAll);
+        choices->addStretch(1);
+        column->addLayout(choices);
+
+        m_list = new QListWidget(body);
+        m_list->setObjectName(QStringLiteral("eventFeeStudents"));
+        m_list->setItemDelegate(new StudentRowDelegate(m_list));
+        m_list->setSelectionMode(QAbstractItemView::NoSelection);
+        m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        m_list->setUniformItemSizes(true);
+        m_list->setStyleSheet(QStringLiteral("QListWidget#eventFeeStudents { border: 1px solid %1; border-radius: %2px; }")
+                                  .arg(cssColor(Palette::outline.pick(dark)))
+                                  .arg(Corner::field));
+        for (const fees::EventFeeStudent &student : m_students) {
+            auto *item = new QListWidgetItem(fees::studentTileTitle(student.row), m_list);
+            item->setData(kLineRole, fees::eventFeeStudentLine(student.row));
+            item->setFlags(student.id ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::ItemIsUserCheckable);
+        }
+        const int rowHeight = m_list->sizeHintForRow(0);
+        m_list->setFixedHeight(std::min(kListHeight, rowHeight * int(m_students.size()) + 2 * m_list->frameWidth() + 4));
+        connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+            if (!m_showing)
+                setTicked(m_list->row(item), item->checkState() == Qt::Checked);
+        });
+        column->addWidget(m_list);
+    }
+    column->addStretch(1);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("eventFeeScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(body);
+    scroll->viewport()->setAutoFillBackground(false);
+    body->setAutoFillBackground(false);
+    scroll->setMinimumHeight(std::min(body->sizeHint().height(), 420));
+    outer->addWidget(scroll, 1);
+
+    auto *actions = new QHBoxLayout;
+    actions->addStretch(1);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("eventFeeCancel"));
+    setStyleProperty(m_cancel, "variant", QStringLiteral("text"));
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (!m_saving)
+            m_handle.close();
+    });
+    m_apply = new BusyButton(QStringLiteral("Apply to Class"), this);
+    m_apply->setObjectName(QStringLiteral("eventFeeApply"));
+    m_apply->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_apply->setMinimumWidth(150);
+    connect(m_apply, &QPushButton::clicked, this, [this] { launch(submit(), QStringLiteral("class event fee")); });
+    actions->addWidget(m_cancel);
+    actions->addWidget(m_apply);
+    outer->addLayout(actions);
+    showSelection();
+}
+
+void ClassEventFeeDialog::showSelection()
+{
+    m_dueButton->setText(m_due.toString(QStringLiteral("yyyy-MM-dd")));
+    if (!m_list)
+        return;
+    m_showing = true;
+    for (int row = 0; row < m_list->count(); ++row) {
+        const std::optional<qint64> id = m_students[size_t(row)].id;
+        m_list->item(row)->setCheckState(id && m_selected.contains(*id) ? Qt::Checked : Qt::Unchecked);
+    }
+    m_showing = false;
+}
+
+void ClassEventFeeDialog::setTicked(int row, bool ticked)
+{
+    if (m_saving || row < 0 || size_t(row) >= m_students.size())
+        return;
+    const std::optional<qint64> id = m_students[size_t(row)].id;
+    if (id) {
+        m_selected.removeAll(*id);
+        if (ticked)
+            m_selected << *id; // a tick puts the student at the end
+    }
+    showSelection();
+}
+
+void ClassEventFeeDialog::selectAll()
+{
+    if (m_saving)
+        return;
+    m_selected = fees::selectableIds(m_students);
+    showSelection();
+}
+
+void ClassEventFeeDialog::unselectAll()
+{
+    if (m_saving)
+        return;
+    m_selected.clear();
+    showSelection();
+}
+
+QCoro::Task<> ClassEventFeeDialog::pickDueDate()
+{
+    QPointer<ClassEventFeeDialog> self(this);
+    const std::optional<QDate> picked = co_await Dialogs::pickDate(QStringLiteral("Due date"), m_due, kFirstDay, kLastDay);
+    if (!self || !picked || m_saving)
+        co_return;
+    m_due = *picked;
+    showSelection();
+}
+
+void ClassEventFeeDialog::setSaving(bool saving)
+{
+    m_saving = saving;
+    m_handle.setDismissible(!saving);
+    m_apply->setBusy(saving);
+    for (QWidget *widget : {static_cast<QWidget *>(m_name), static_cast<QWidget *>(m_amount), static_cast<QWidget *>(m_dueButton),
+                            static_cast<QWidget *>(m_cancel)})
+        widget->setEnabled(!saving);
+    for (QWidget *widget : {static_cast<QWidget *>(m_selectAll), static_cast<QWidget *>(m_unselectAll), static_cast<QWidget *>(m_list)}) {
+        if (widget)
+            widget->setEnabled(!saving);
+    }
+}
+
+QCoro::Task<> ClassEventFeeDialog::submit()
+{
+    if (m_saving)
+        co_return;
+    const std::optional<fees::FeeAmount> amount = fees::parseFeeAmount(m_amount->text());
+    const QString name = m_name->text().trimmed();
+    if (name.isEmpty() || !amount || amount->value <= 0 || m_selected.isEmpty()) {
+        AppFeedback::showMessage(QStringLiteral("Enter details and select students"), true);
+        emit submitFinished();
+        co_return;
+    }
+    QPointer<ClassEventFeeDialog> self(this);
+    const ModalHandle handle = m_handle;
+    QPointer<QWidget> owner = m_owner;
+    const std::function<void()> onApplied = m_onApplied;
+    const std::shared_ptr<SchoolApiService> api = m_api;
+    Json ids = Json::array();
+    for (qint64 id : std::as_const(m_selected))
+        ids.push_back(id);
+    setSaving(true);
+    Json reply;
+    std::optional<QString> failure;
+    try {
+        reply = co_await api->createClassEventFee(m_auth->accessToken().value_or(QString()), amount->toJson(), m_classId,
+                                                  m_due.toString(QStringLiteral("yyyy-MM-dd")), name, std::move(ids));
+    } catch (...) {
+        failure = describeException(std::current_exception());
+    }
+    if (!self || !handle.isOpen())
+        co_return;
+    setSaving(false);
+    if (failure) {
+        AppFeedback::showMessage(QStringLiteral("Unable to apply event fee: ") + *failure, true);
+        emit submitFinished();
+        co_return;
+    }
+    emit submitFinished();
+    handle.close(true);
+    if (!owner)
+        co_return; // the fee view has gone: nothing to reload or tell
+    if (onApplied)
+        onApplied();
+    AppFeedback::showMessage(fees::eventFeeAppliedText(reply));
+}
+
+} // namespace qb

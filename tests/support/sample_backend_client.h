@@ -6,6 +6,7 @@
 #include "core/json.h"
 #include "support/sample_backend_process.h"
 
+#include <QFloat16> // QCOMPARE of two records weighs the qfloat16 overload: the type must be complete
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>

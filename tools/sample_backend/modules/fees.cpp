@@ -1,9 +1,8 @@
-// The parent's fees: the fee reply of a student and the payment requests parents submit.
+// The parent's fees: the fee reply of a student and the payment requests parents submit (the
+// office's side is the fees_office module).
 //
 //   GET  /fees                   the fee reply of the caller's first linked student (a parent),
 //                                else a reply without a student and with the payment options
-//   GET  /fees/students          a page of ten of the school's students with "total" (?page=), for
-//                                the office and the teachers (the dashboards count the same 486)
 //   GET  /fees/students/{id}     the fee reply of that student; a parent only for their children
 //   POST /fees/payment-requests  {student_id, amount, transaction_id, payment_mode, fee_item_ids?,
 //                                 notes?} → 201 with the stored request ("pending")
@@ -19,6 +18,7 @@
 
 #include "collection.h"
 #include "module.h"
+#include "store.h"
 
 #include <cmath>
 
@@ -29,23 +29,6 @@ using qb::Json;
 namespace json = qb::json;
 
 const std::initializer_list<const char *> kOffice = {"admin", "super_admin", "receptionist", "accountant"};
-constexpr int kFeeStudentTotal = 486;
-
-Json feeStudentsPage(Call &call)
-{
-    static const char *const first[] = {"Aarav", "Ananya", "Vihaan", "Diya", "Arjun", "Ishita", "Kabir", "Saanvi", "Reyansh", "Myra"};
-    static const char *const last[] = {"Sharma", "Patel", "Iyer", "Singh", "Khan", "Gupta", "Nair", "Reddy", "Das", "Bose"};
-    const int page = std::max(1, call.query(QStringLiteral("page")).toInt());
-    const int perPage = 10;
-    const int lastPage = (kFeeStudentTotal + perPage - 1) / perPage;
-    Json rows = Json::array();
-    for (int i = (page - 1) * perPage; i < std::min(page * perPage, kFeeStudentTotal); ++i) {
-        const std::string name = std::string(first[i % 10]) + " " + last[(i / 10) % 10];
-        rows.push_back(Json{{"id", 5000 + i}, {"name", name}, {"class_name", "Class " + std::to_string(1 + i % 12)}});
-    }
-    return Json{{"data", std::move(rows)}, {"current_page", page}, {"last_page", lastPage}, {"per_page", perPage},
-                {"total", kFeeStudentTotal}};
-}
 
 struct FeeData
 {
@@ -150,12 +133,6 @@ QB_SAMPLE_MODULE(fees)
         return ok(reply);
     });
 
-    m.route("GET", QStringLiteral("/fees/students"), [](Call &call) {
-        if (!call.hasRole({"admin", "super_admin", "receptionist", "accountant", "office_executive", "teacher"}))
-            throw ApiError{403, QStringLiteral("You are not allowed to view these figures.")};
-        return ok(feeStudentsPage(call));
-    });
-
     m.route("GET", QStringLiteral("/fees/students/{}"), [data](Call &call) {
         const qint64 school = call.schoolId();
         const qint64 id = call.idParam(0, QStringLiteral("Student"));
@@ -200,6 +177,8 @@ QB_SAMPLE_MODULE(fees)
         record["fee_item_ids"] = ids ? *ids : Json::array();
         record["notes"] = notes ? *notes : Json();
         record["status"] = "pending";
+        record["submitted_by"] = call.account().name.toStdString();
+        record["submitted_by_phone"] = call.account().phone.toStdString();
         Json &stored = data->requests.insert(record, school);
         return ok(stored, QStringLiteral("Payment request submitted successfully"), 201);
     });

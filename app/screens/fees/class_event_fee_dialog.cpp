@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -36,6 +37,8 @@ const QDate kLastDay(2100, 1, 1);
 constexpr int kLineRole = Qt::UserRole + 1;
 
 // A student row of the list: the check box, the name in bold and the roll and admission line.
+// The box is drawn in the theme's colours (the style's own box is hard to see on the dark
+// card), and a click anywhere on an enabled row ticks or unticks it.
 class StudentRowDelegate : public QStyledItemDelegate
 {
 public:
@@ -45,19 +48,37 @@ public:
     {
         QStyleOptionViewItem opt(option);
         initStyleOption(&opt, index);
-        const QString title = opt.text;
-        opt.text.clear();
         const QWidget *widget = opt.widget;
         QStyle *style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        const QRect box = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, widget);
         const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).adjusted(4, 0, -4, 0);
+        const QString title = opt.text;
+        const bool ticked = opt.checkState == Qt::Checked;
+        const bool enabled = opt.state & QStyle::State_Enabled;
+        opt.text.clear();
+        opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const int side = 18;
+        const QRectF square(box.center().x() - side / 2.0 + 0.5, box.center().y() - side / 2.0 + 0.5, side - 1, side - 1);
+        const QColor brand = Palette::brand.pick();
+        painter->setOpacity(enabled ? 1.0 : 0.4);
+        painter->setPen(QPen(ticked ? brand : Palette::secondaryText.pick(), 1.5));
+        painter->setBrush(ticked ? brand : Qt::transparent);
+        painter->drawRoundedRect(square, 4, 4);
+        if (ticked)
+            painter->drawPixmap(square.toAlignedRect().adjusted(2, 2, -2, -2),
+                                icons::pixmapByName(QStringLiteral("check"), Palette::onFill.pick(), side - 4,
+                                                    painter->device()->devicePixelRatioF()));
+        painter->setOpacity(1.0);
+
         const QFont titleFont = Type::bodyEmphasis.font();
         const QFont lineFont = Type::footnote.font();
         const QFontMetrics titleMetrics(titleFont);
         const QFontMetrics lineMetrics(lineFont);
         const int top = text.center().y() - (titleMetrics.height() + lineMetrics.height() + 2) / 2;
-        const bool enabled = opt.state & QStyle::State_Enabled;
-        painter->save();
         painter->setFont(titleFont);
         painter->setPen(enabled ? Palette::primaryText.pick() : Palette::secondaryText.pick());
         painter->drawText(QRect(text.left(), top, text.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
@@ -74,6 +95,23 @@ public:
     {
         const int height = QFontMetrics(Type::bodyEmphasis.font()).height() + QFontMetrics(Type::footnote.font()).height() + 18;
         return {QStyledItemDelegate::sizeHint(option, index).width(), height};
+    }
+
+protected:
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index) override
+    {
+        const bool mouse = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
+                           || event->type() == QEvent::MouseButtonDblClick;
+        if (!mouse)
+            return QStyledItemDelegate::editorEvent(event, model, option, index);
+        const auto *click = static_cast<QMouseEvent *>(event);
+        if (click->button() != Qt::LeftButton || !(index.flags() & Qt::ItemIsEnabled) || !(index.flags() & Qt::ItemIsUserCheckable))
+            return false;
+        if (event->type() == QEvent::MouseButtonRelease && option.rect.contains(click->position().toPoint())) {
+            const bool ticked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+            model->setData(index, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+        }
+        return true;
     }
 };
 
@@ -145,6 +183,7 @@ ClassEventFeeDialog::ClassEventFeeDialog(AuthProvider &auth, std::shared_ptr<Sch
     setStyleProperty(m_dueButton, "fieldRow", true);
     m_dueButton->setLayoutDirection(Qt::RightToLeft); // the calendar icon at the end
     m_dueButton->setIcon(icons::pixmapByName(QStringLiteral("calendar"), Palette::secondaryText.pick(dark), 18));
+    m_dueButton->setMinimumHeight(m_name->sizeHint().height());
     connect(m_dueButton, &QPushButton::clicked, this, [this] {
         if (!m_saving)
             launch(pickDueDate(), QStringLiteral("event fee due date"));
@@ -199,7 +238,7 @@ ClassEventFeeDialog::ClassEventFeeDialog(AuthProvider &auth, std::shared_ptr<Sch
     scroll->setWidget(body);
     scroll->viewport()->setAutoFillBackground(false);
     body->setAutoFillBackground(false);
-    scroll->setMinimumHeight(std::min(body->sizeHint().height(), 420));
+    scroll->setMinimumHeight(std::min(body->sizeHint().height(), 560));
     outer->addWidget(scroll, 1);
 
     auto *actions = new QHBoxLayout;
@@ -220,6 +259,11 @@ ClassEventFeeDialog::ClassEventFeeDialog(AuthProvider &auth, std::shared_ptr<Sch
     actions->addWidget(m_apply);
     outer->addLayout(actions);
     showSelection();
+}
+
+QSize ClassEventFeeDialog::sizeHint() const
+{
+    return {kMaxWidth, QWidget::sizeHint().height()};
 }
 
 void ClassEventFeeDialog::showSelection()

@@ -56,6 +56,8 @@ public:
     QCoro::Task<> pickDueDate();
     QCoro::Task<> submit();
 
+    QSize sizeHint() const override;
+
 signals:
     // A submit ended (refused, failed or done).
     void submitFinished();

@@ -80,9 +80,11 @@ double rowAmount(const Json &row, const char *key)
 std::vector<ClassGroup> groupByClass(const JsonList &rows)
 {
     std::vector<ClassGroup> groups;
+    std::vector<std::vector<const Json *>> members;
+    std::vector<QString> labels;
     QHash<QString, size_t> indexOfKey;
     for (const Json &row : rows) {
-        const QString label = studentRowClassLabel(row);
+        QString label = studentRowClassLabel(row);
         if (label.isEmpty())
             continue;
         const QString id = json::text(json::find(row, "class_id"));
@@ -99,24 +101,28 @@ std::vector<ClassGroup> groupByClass(const JsonList &rows)
             copy("class_name");
             copy("section");
             created.group["class_label"] = ss(label);
-            created.group["students"] = Json::array();
             it = indexOfKey.insert(key, groups.size());
             groups.push_back(std::move(created));
+            members.emplace_back();
+            labels.push_back(std::move(label));
         }
         ClassGroup &group = groups[*it];
-        group.group["students"].push_back(row);
+        members[*it].push_back(&row);
         ++group.totals.count;
         group.totals.paid += rowAmount(row, "paid");
         group.totals.due += rowAmount(row, "due");
     }
-    // Labels compared by their UTF-16 code units; stable, so equal labels keep their order.
-    std::vector<QString> labels;
-    labels.reserve(groups.size());
-    std::vector<size_t> order(groups.size());
     for (size_t i = 0; i < groups.size(); ++i) {
-        labels.push_back(groups[i].label());
-        order[i] = i;
+        Json students = Json::array();
+        students.get_ref<Json::array_t &>().reserve(members[i].size());
+        for (const Json *row : members[i])
+            students.push_back(*row);
+        groups[i].group["students"] = std::move(students);
     }
+    // Labels compared by their UTF-16 code units; stable, so equal labels keep their order.
+    std::vector<size_t> order(groups.size());
+    for (size_t i = 0; i < groups.size(); ++i)
+        order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&labels](size_t a, size_t b) { return labels[a] < labels[b]; });
     std::vector<ClassGroup> sorted;
     sorted.reserve(groups.size());

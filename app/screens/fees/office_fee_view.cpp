@@ -158,6 +158,7 @@ QWidget *OfficeFeesView::buildClassFees()
 
     // The search card: the field, its clear button and "All Classes".
     QFrame *searchCard = makeCard(inner, QStringLiteral("feeSearchCard"), Corner::card, 12);
+    searchCard->setGraphicsEffect(nullptr); // flat like the cards of the list under it
     auto *cardColumn = qobject_cast<QVBoxLayout *>(searchCard->layout());
     cardColumn->setSpacing(10);
     m_search = makeInputField(searchCard, QStringLiteral("feeStudentSearch"), QStringLiteral("Search student, roll no, admission no"),
@@ -184,7 +185,9 @@ QWidget *OfficeFeesView::buildClassFees()
 
     // The selected class's header.
     m_header = makeCard(inner, QStringLiteral("feeSelectedClassHeader"), Corner::card, 14);
+    m_header->setGraphicsEffect(nullptr);
     auto *headerRow = new QHBoxLayout;
+    headerRow->setSpacing(12);
     qobject_cast<QVBoxLayout *>(m_header->layout())->addLayout(headerRow);
     auto *headerIcon = new QLabel(m_header);
     headerIcon->setPixmap(icons::pixmapByName(QStringLiteral("users"), Palette::brand.pick(dark), 26));

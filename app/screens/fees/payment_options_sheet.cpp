@@ -348,6 +348,7 @@ void PaymentOptionsSheet::previewQr(const Json &option)
     const bool dark = ThemeProvider::isDark();
     auto *dialog = new QWidget;
     dialog->setObjectName(QStringLiteral("optionPreviewDialog"));
+    dialog->setMinimumWidth(kPreviewImage + 100);
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(14);
@@ -507,7 +508,7 @@ PaymentOptionForm::PaymentOptionForm(AuthProvider &auth, std::shared_ptr<SchoolA
         m_active->setProperty("switch", true);
         m_active->setChecked(m_form.active);
         connect(m_active, &QCheckBox::toggled, this, [this](bool on) { m_form.active = on; });
-        column->addWidget(m_active);
+        column->addWidget(m_active, 0, Qt::AlignLeft);
         column->addWidget(makeLabel(QStringLiteral("Allow students to pay with this option"), Type::footnote,
                                     QStringLiteral("optionActiveLine"), body, true));
     }
@@ -541,6 +542,11 @@ PaymentOptionForm::PaymentOptionForm(AuthProvider &auth, std::shared_ptr<SchoolA
     actions->addWidget(m_save);
     outer->addLayout(actions);
     showForm();
+}
+
+QSize PaymentOptionForm::sizeHint() const
+{
+    return {kFormWidth, QWidget::sizeHint().height()};
 }
 
 void PaymentOptionForm::showForm()

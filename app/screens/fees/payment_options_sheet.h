@@ -59,6 +59,8 @@ public:
     QCoro::Task<> deleteOption(Json option);
 
     QSize sizeHint() const override;
+    // The sheet's height comes from sizeHint, not from its wrapped texts.
+    bool hasHeightForWidth() const override { return false; }
 
 signals:
     // A delete ended (cancelled, failed or done).
@@ -94,6 +96,8 @@ public:
 
     QCoro::Task<> pickImage();
     QCoro::Task<> save();
+
+    QSize sizeHint() const override;
 
 signals:
     // A save ended (refused, failed or done).

@@ -123,6 +123,7 @@ PaymentRequestsTab::PaymentRequestsTab(AuthProvider &auth, std::shared_ptr<Schoo
 
     // The search card: the field and the chips.
     QFrame *searchCard = makeCard(inner, QStringLiteral("requestSearchCard"), Corner::card, 12);
+    searchCard->setGraphicsEffect(nullptr); // flat like the cards of the list under it
     auto *cardColumn = qobject_cast<QVBoxLayout *>(searchCard->layout());
     cardColumn->setSpacing(10);
     m_search = makeInputField(searchCard, QStringLiteral("requestSearch"), QStringLiteral("Search student, roll no, UTR number"),
@@ -148,6 +149,9 @@ PaymentRequestsTab::PaymentRequestsTab(AuthProvider &auth, std::shared_ptr<Schoo
         chip->setCheckable(true);
         chip->setProperty("word", filter.word);
         setStyleProperty(chip, "chip", true);
+        // The chosen chip is filled with the brand colour, its label white.
+        chip->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; color: %2; border-color: %1; }")
+                                .arg(cssColor(Palette::brand.pick()), cssColor(Palette::onFill.pick())));
         connect(chip, &QPushButton::clicked, this, [this, word = filter.word] { setFilter(word); });
         chipRow->addWidget(chip);
         m_chips << chip;

@@ -70,6 +70,13 @@ class ClassEventFeeDialogTest : public QObject
 
     QListWidget *list() const { return dialog()->findChild<QListWidget *>(QStringLiteral("eventFeeStudents")); }
 
+    // A click on a student's row, as the user ticks or unticks it.
+    void clickRow(int row)
+    {
+        list()->scrollToItem(list()->item(row));
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(list()->item(row)).center());
+    }
+
     void onEventDue(CannedReply reply)
     {
         f.backend->on("POST", QStringLiteral("/api/fees/classes/12/event-due"), std::move(reply));
@@ -208,10 +215,10 @@ private slots:
         QVERIFY(d);
         typeInto(d->findChild<QLineEdit *>(QStringLiteral("eventFeeName")), QStringLiteral("  Annual Trip "));
         typeInto(d->findChild<QLineEdit *>(QStringLiteral("eventFeeAmount")), amount);
-        list()->item(2)->setCheckState(Qt::Unchecked);
-        list()->item(0)->setCheckState(Qt::Unchecked);
-        list()->item(0)->setCheckState(Qt::Checked);
-        list()->item(1)->setCheckState(Qt::Checked); // not a whole id: stays out
+        clickRow(2);
+        clickRow(0);
+        clickRow(0);
+        clickRow(1); // not a whole id: stays out
         QCOMPARE(d->selectedIds(), (QList<qint64>{104, 101}));
         QCOMPARE(list()->item(1)->checkState(), Qt::Unchecked);
         Dialogs::preload(Dialogs::Answer::text(QStringLiteral("2031-05-06")));
@@ -235,7 +242,8 @@ private slots:
         QVERIFY(d);
         click(d->findChild<QPushButton *>(QStringLiteral("eventFeeUnselectAll")));
         QVERIFY(d->selectedIds().isEmpty());
-        list()->item(3)->setCheckState(Qt::Checked);
+        clickRow(3);
+        QCOMPARE(d->selectedIds(), QList<qint64>{104});
         click(d->findChild<QPushButton *>(QStringLiteral("eventFeeSelectAll")));
         QCOMPARE(d->selectedIds(), (QList<qint64>{101, 103, 104})); // emptied first, then the group's order
     }

@@ -8,6 +8,7 @@
 #include "core/icons.h"
 #include "core/navigator.h"
 #include "screens/fees/fee_rules.h"
+#include "screens/fees/form_dialog_frame.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
 #include "widgets/form_fields.h"
@@ -21,7 +22,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -153,19 +153,10 @@ ClassEventFeeDialog::ClassEventFeeDialog(AuthProvider &auth, std::shared_ptr<Sch
 {
     setObjectName(QStringLiteral("eventFeeDialog"));
     const bool dark = ThemeProvider::isDark();
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(22, 20, 22, 16);
-    outer->setSpacing(12);
-    auto *title = new QLabel(fees::eventFeeTitle(m_group), this);
-    title->setObjectName(QStringLiteral("eventFeeTitle"));
-    title->setWordWrap(true);
-    setTextStyle(title, Type::dialogTitle);
-    outer->addWidget(title);
-
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    const FormDialogFrame frame = FormDialogFrame::build(this, fees::eventFeeTitle(m_group), QStringLiteral("eventFee"),
+                                                         QStringLiteral("Apply to Class"), QStringLiteral("eventFeeApply"), 150);
+    QWidget *body = frame.body;
+    QVBoxLayout *column = frame.column;
     m_name = new QLineEdit(QStringLiteral("Event Fee"), body);
     m_name->setObjectName(QStringLiteral("eventFeeName"));
     column->addWidget(caption(QStringLiteral("Event name"), body));
@@ -228,36 +219,14 @@ ClassEventFeeDialog::ClassEventFeeDialog(AuthProvider &auth, std::shared_ptr<Sch
         });
         column->addWidget(m_list);
     }
-    column->addStretch(1);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("eventFeeScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(body);
-    scroll->viewport()->setAutoFillBackground(false);
-    body->setAutoFillBackground(false);
-    scroll->setMinimumHeight(std::min(body->sizeHint().height(), 560));
-    outer->addWidget(scroll, 1);
-
-    auto *actions = new QHBoxLayout;
-    actions->addStretch(1);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("eventFeeCancel"));
-    setStyleProperty(m_cancel, "variant", QStringLiteral("text"));
+    frame.fitBody(560);
+    m_cancel = frame.cancel;
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         if (!m_saving)
             m_handle.close();
     });
-    m_apply = new BusyButton(QStringLiteral("Apply to Class"), this);
-    m_apply->setObjectName(QStringLiteral("eventFeeApply"));
-    m_apply->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    m_apply->setMinimumWidth(150);
+    m_apply = frame.save;
     connect(m_apply, &QPushButton::clicked, this, [this] { launch(submit(), QStringLiteral("class event fee")); });
-    actions->addWidget(m_cancel);
-    actions->addWidget(m_apply);
-    outer->addLayout(actions);
     showSelection();
 }
 

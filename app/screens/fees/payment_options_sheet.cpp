@@ -7,6 +7,7 @@
 #include "core/dialogs.h"
 #include "core/icons.h"
 #include "core/navigator.h"
+#include "screens/fees/form_dialog_frame.h"
 #include "screens/fees/pay_fee_rules.h"
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
@@ -455,16 +456,11 @@ PaymentOptionForm::PaymentOptionForm(AuthProvider &auth, std::shared_ptr<SchoolA
 {
     setObjectName(QStringLiteral("optionForm"));
     const bool dark = ThemeProvider::isDark();
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(22, 20, 22, 16);
-    outer->setSpacing(12);
-    outer->addWidget(makeLabel(m_form.editing ? QStringLiteral("Edit Payment Option") : QStringLiteral("Add Payment Option"),
-                               Type::dialogTitle, QStringLiteral("optionFormTitle"), this));
-
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    const FormDialogFrame frame = FormDialogFrame::build(
+        this, m_form.editing ? QStringLiteral("Edit Payment Option") : QStringLiteral("Add Payment Option"), QStringLiteral("optionForm"),
+        m_form.editing ? QStringLiteral("Update") : QStringLiteral("Save"), QStringLiteral("optionFormSave"), 120);
+    QWidget *body = frame.body;
+    QVBoxLayout *column = frame.column;
     m_title = new QLineEdit(m_form.title, body);
     m_title->setObjectName(QStringLiteral("optionTitleField"));
     m_title->setPlaceholderText(QStringLiteral("e.g. School Fee Bank Account / UPI"));
@@ -512,35 +508,14 @@ PaymentOptionForm::PaymentOptionForm(AuthProvider &auth, std::shared_ptr<SchoolA
         column->addWidget(makeLabel(QStringLiteral("Allow students to pay with this option"), Type::footnote,
                                     QStringLiteral("optionActiveLine"), body, true));
     }
-    column->addStretch(1);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(body);
-    scroll->viewport()->setAutoFillBackground(false);
-    body->setAutoFillBackground(false);
-    scroll->setMinimumHeight(std::min(body->sizeHint().height() + 8, 440));
-    outer->addWidget(scroll, 1);
-
-    auto *actions = new QHBoxLayout;
-    actions->addStretch(1);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("optionFormCancel"));
-    setStyleProperty(m_cancel, "variant", QStringLiteral("text"));
+    frame.fitBody(440);
+    m_cancel = frame.cancel;
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         if (!m_saving)
             m_handle.close();
     });
-    m_save = new BusyButton(m_form.editing ? QStringLiteral("Update") : QStringLiteral("Save"), this);
-    m_save->setObjectName(QStringLiteral("optionFormSave"));
-    m_save->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    m_save->setMinimumWidth(120);
+    m_save = frame.save;
     connect(m_save, &QPushButton::clicked, this, [this] { launch(save(), QStringLiteral("save payment option")); });
-    actions->addWidget(m_cancel);
-    actions->addWidget(m_save);
-    outer->addLayout(actions);
     showForm();
 }
 

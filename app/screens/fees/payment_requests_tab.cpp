@@ -297,47 +297,17 @@ void PaymentRequestsTab::saveReceipt(const Json &request, bool openAfterSave)
 
 QCoro::Task<> PaymentRequestsTab::approve(Json request)
 {
-    const QString token = m_auth->accessToken().value_or(QString());
-    const std::optional<qint64> id = fees::requestId(request);
-    if (token.isEmpty() || !id || m_busy.contains(*id)) {
-        emit reviewFinished();
-        co_return;
-    }
-    QPointer<PaymentRequestsTab> self(this);
-    setBusy(*id, true); // also while the question is open
-    const std::optional<QString> go = co_await askReview(QStringLiteral("approveRequestDialog"), QStringLiteral("Approve Fee Payment?"),
-                                                         fees::approvalQuestion(request), QStringLiteral("Approve Payment"),
-                                                         kApproveColour.pick(), std::nullopt);
-    if (!self)
-        co_return;
-    if (!go) {
-        setBusy(*id, false);
-        emit reviewFinished();
-        co_return;
-    }
-    const std::shared_ptr<SchoolApiService> api = m_api;
-    std::optional<QString> failure;
-    try {
-        co_await api->approveFeePaymentRequest(token, *id);
-    } catch (...) {
-        failure = describeException(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    setBusy(*id, false);
-    if (failure) {
-        AppFeedback::showMessage(QStringLiteral("Failed to approve: ") + *failure, true);
-        emit reviewFinished();
-        co_return;
-    }
-    AppFeedback::showMessage(fees::approvalToast(request));
-    if (m_onChanged)
-        m_onChanged();
-    refresh();
-    emit reviewFinished();
+    return review(std::move(request), true);
 }
 
 QCoro::Task<> PaymentRequestsTab::reject(Json request)
+{
+    return review(std::move(request), false);
+}
+
+// Asks, then sends the approval or the rejection. The request's buttons ignore presses from
+// the question to the reply; a failure leaves the list as it was.
+QCoro::Task<> PaymentRequestsTab::review(Json request, bool approving)
 {
     const QString token = m_auth->accessToken().value_or(QString());
     const std::optional<qint64> id = fees::requestId(request);
@@ -347,34 +317,44 @@ QCoro::Task<> PaymentRequestsTab::reject(Json request)
     }
     QPointer<PaymentRequestsTab> self(this);
     setBusy(*id, true);
-    const std::optional<QString> reason =
-        co_await askReview(QStringLiteral("rejectRequestDialog"), QStringLiteral("Reject Payment Request"),
-                           QStringLiteral("Student: ") + fees::requestStudentName(request), QStringLiteral("Reject Request"),
-                           Palette::error.pick(), fees::defaultRejectionReason());
+    std::optional<QString> answer;
+    if (approving)
+        answer = co_await askReview(QStringLiteral("approveRequestDialog"), QStringLiteral("Approve Fee Payment?"),
+                                    fees::approvalQuestion(request), QStringLiteral("Approve Payment"), kApproveColour.pick(), std::nullopt);
+    else
+        answer = co_await askReview(QStringLiteral("rejectRequestDialog"), QStringLiteral("Reject Payment Request"),
+                                    QStringLiteral("Student: ") + fees::requestStudentName(request), QStringLiteral("Reject Request"),
+                                    Palette::error.pick(), fees::defaultRejectionReason());
     if (!self)
         co_return;
-    if (!reason) {
-        setBusy(*id, false);
-        emit reviewFinished();
-        co_return;
-    }
-    const std::shared_ptr<SchoolApiService> api = m_api;
     std::optional<QString> failure;
-    try {
-        co_await api->rejectFeePaymentRequest(token, *reason, *id); // a blank reason is left out
-    } catch (...) {
-        failure = describeException(std::current_exception());
+    if (answer) {
+        const std::shared_ptr<SchoolApiService> api = m_api;
+        try {
+            if (approving)
+                co_await api->approveFeePaymentRequest(token, *id);
+            else
+                co_await api->rejectFeePaymentRequest(token, *answer, *id); // a blank reason is left out
+        } catch (...) {
+            failure = describeException(std::current_exception());
+        }
+        if (!self)
+            co_return;
     }
-    if (!self)
-        co_return;
     setBusy(*id, false);
-    if (failure) {
-        AppFeedback::showMessage(QStringLiteral("Failed to reject: ") + *failure, true);
-        emit reviewFinished();
-        co_return;
+    if (!answer) {
+        // cancelled: nothing was sent
+    } else if (failure) {
+        AppFeedback::showMessage((approving ? QStringLiteral("Failed to approve: ") : QStringLiteral("Failed to reject: ")) + *failure, true);
+    } else if (approving) {
+        AppFeedback::showMessage(fees::approvalToast(request));
+        if (m_onChanged)
+            m_onChanged(); // the fee view reloads its totals
+        refresh();
+    } else {
+        AppFeedback::showMessage(QStringLiteral("Payment request rejected."));
+        refresh(); // the fee view is not reloaded
     }
-    AppFeedback::showMessage(QStringLiteral("Payment request rejected."));
-    refresh();
     emit reviewFinished();
 }
 

@@ -60,6 +60,7 @@ signals:
 
 private:
     void clicked(int row, RequestCardDelegate::Part part);
+    QCoro::Task<> review(Json request, bool approving);
     void setBusy(qint64 id, bool busy);
 
     AuthProvider *m_auth;

@@ -77,6 +77,23 @@ class ClassEventFeeDialogTest : public QObject
         QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(list()->item(row)).center());
     }
 
+    // A dialog whose "Apply to Class" request has reached the server and waits for its answer.
+    ClassEventFeeDialog *submitHeld()
+    {
+        start();
+        CannedReply held = CannedReply::json(Json{{"success", true}, {"data", Json{{"created_count", 3}}}});
+        held.held = true;
+        onEventDue(held);
+        ClassEventFeeDialog *d = openFor(classGroup());
+        if (!d)
+            return nullptr;
+        typeInto(d->findChild<QLineEdit *>(QStringLiteral("eventFeeAmount")), QStringLiteral("300"));
+        click(d->findChild<QPushButton *>(QStringLiteral("eventFeeApply")));
+        if (!QTest::qWaitFor([this] { return f.requestsTo(QStringLiteral("/api/fees/classes/12/event-due")) == 1; }, 20000))
+            return nullptr;
+        return d;
+    }
+
     void onEventDue(CannedReply reply)
     {
         f.backend->on("POST", QStringLiteral("/api/fees/classes/12/event-due"), std::move(reply));
@@ -298,15 +315,8 @@ private slots:
     // While the request runs, nothing in the dialog reacts and Esc does not close it.
     void cannotBeDismissedWhileSaving()
     {
-        start();
-        CannedReply held = CannedReply::json(Json{{"success", true}, {"data", Json{{"created_count", 3}}}});
-        held.held = true;
-        onEventDue(held);
-        ClassEventFeeDialog *d = openFor(classGroup());
+        ClassEventFeeDialog *d = submitHeld();
         QVERIFY(d);
-        typeInto(d->findChild<QLineEdit *>(QStringLiteral("eventFeeAmount")), QStringLiteral("300"));
-        click(d->findChild<QPushButton *>(QStringLiteral("eventFeeApply")));
-        QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo(QStringLiteral("/api/fees/classes/12/event-due")), 1, 20000);
         QVERIFY(d->isSaving());
         QVERIFY(!d->handle().isDismissible());
         QTest::keyClick(d, Qt::Key_Escape);
@@ -325,15 +335,8 @@ private slots:
     // The fee view gone meanwhile: the dues are created, nothing reloads and no toast shows.
     void ownerClosedMeanwhile()
     {
-        start();
-        CannedReply held = CannedReply::json(Json{{"success", true}, {"data", Json{{"created_count", 3}}}});
-        held.held = true;
-        onEventDue(held);
-        ClassEventFeeDialog *d = openFor(classGroup());
+        ClassEventFeeDialog *d = submitHeld();
         QVERIFY(d);
-        typeInto(d->findChild<QLineEdit *>(QStringLiteral("eventFeeAmount")), QStringLiteral("300"));
-        click(d->findChild<QPushButton *>(QStringLiteral("eventFeeApply")));
-        QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo(QStringLiteral("/api/fees/classes/12/event-due")), 1, 20000);
         delete m_owner.data();
         QCOMPARE(f.backend->releaseHeld(), 1);
         QTRY_VERIFY(!dialog());

@@ -214,6 +214,7 @@ QWidget *OfficeFeesView::buildClassFees()
     m_classList = new ActionCardView(&classCard, inner);
     m_classList->setObjectName(QStringLiteral("feeClassList"));
     m_classList->setModel(m_classModel);
+    m_classList->setUniformItemSizes(true); // one line each: thousands of rows lay out at once
     connect(m_classList->cardDelegate(), &ActionCardDelegate::cardClicked, this,
             [this](int row) { chooseClass(json::text(json::find(m_classModel->record(row), "class_label"))); });
     connect(m_classList->cardDelegate(), &ActionCardDelegate::actionRequested, this,
@@ -224,6 +225,7 @@ QWidget *OfficeFeesView::buildClassFees()
     m_studentList = new ActionCardView(&studentCard, inner);
     m_studentList->setObjectName(QStringLiteral("feeStudentList"));
     m_studentList->setModel(m_studentModel);
+    m_studentList->setUniformItemSizes(true);
     m_studentList->hide();
     connect(m_studentList->cardDelegate(), &ActionCardDelegate::cardClicked, this,
             [this](int row) { openStudent(m_studentModel->record(row)); });

@@ -23,12 +23,12 @@ QCoro::Task<JsonList> SchoolApiService::getFeeStudents(QString token, QString se
     co_return co_await directList(path, std::move(token), QStringLiteral("Unable to load students"));
 }
 
-QCoro::Task<Json> SchoolApiService::createClassEventFee(QString token, double amount, qint64 classId, QString dueDate,
+QCoro::Task<Json> SchoolApiService::createClassEventFee(QString token, Json amount, qint64 classId, QString dueDate,
                                                         QString eventName, Json studentIds)
 {
     Json body = Json::object();
     body["event_name"] = ss(eventName);
-    body["amount"] = amount;
+    body["amount"] = std::move(amount);
     const QString due = dueDate.trimmed();
     if (!due.isEmpty())
         body["due_date"] = ss(due);

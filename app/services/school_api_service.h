@@ -175,7 +175,8 @@ public:
     // ---- Fees, accounts and payroll ---------------------------------------------------
     QCoro::Task<Json> getFees(QString token, std::optional<qint64> studentId = std::nullopt);
     QCoro::Task<JsonList> getFeeStudents(QString token, QString search);
-    QCoro::Task<Json> createClassEventFee(QString token, double amount, qint64 classId, QString dueDate,
+    // amount as given: a whole number stays whole (1500), a decimal stays decimal (1500.5).
+    QCoro::Task<Json> createClassEventFee(QString token, Json amount, qint64 classId, QString dueDate,
                                           QString eventName, Json studentIds);
     QCoro::Task<JsonList> getFeePaymentOptions(QString token);
     QCoro::Task<Json> createFeePaymentOption(QString token, QString qrImagePath, QString title, QString upiId);

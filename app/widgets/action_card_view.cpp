@@ -7,10 +7,12 @@
 
 #include <QAbstractItemView>
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 namespace qb {
 
@@ -76,6 +78,14 @@ int pillHeight()
     return fonts().badgeM.height() + 2 * kBadgePadV;
 }
 
+// The leftmost of the buttons at a card's right edge, where the texts and the badge end.
+QRect firstButtonRect(const ActionCard &card, const QRect &row)
+{
+    if (card.inlineActions || (card.chevron && !card.actionIcon.isEmpty()))
+        return ActionCardDelegate::editRect(row);
+    return ActionCardDelegate::menuRect(row);
+}
+
 int titleHeightOf(const ActionCard &card)
 {
     return std::max(fonts().titleM.height(), card.titleBadge.isEmpty() ? 0 : pillHeight());
@@ -120,7 +130,7 @@ QList<QRect> ActionCardDelegate::pillRects(const ActionCard &card, int rowWidth)
     const QRect row(0, 0, rowWidth, 1000);
     const QRect inner = cardRect(row).adjusted(kPad, kPad, -kPad, -kPad);
     const int left = inner.left() + kAvatar + kAvatarGap;
-    const int right = (card.inlineActions ? editRect(row) : menuRect(row)).left() - kSideGap;
+    const int right = firstButtonRect(card, row).left() - kSideGap;
     const int available = std::max(1, right - left);
     int y = inner.top() + titleHeightOf(card) + int(card.lines.size()) * (kLineGap + f.lineM.height()) + kPillGap;
     int x = left;
@@ -180,6 +190,13 @@ QRect ActionCardDelegate::editRect(const QRect &row)
     return menuRect(row).translated(-kMenu - 4, 0);
 }
 
+QRect ActionCardDelegate::actionRect(const ActionCard &card, const QRect &row)
+{
+    if (card.actionIcon.isEmpty() || card.inlineActions)
+        return {};
+    return card.chevron ? editRect(row) : menuRect(row);
+}
+
 QSize ActionCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const Fonts &f = fonts();
@@ -236,7 +253,7 @@ void ActionCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     }
 
     // The right side: the badge, then the menu button.
-    const QRect menu = card.inlineActions ? editRect(option.rect) : menuRect(option.rect);
+    const QRect menu = firstButtonRect(card, option.rect);
     int right = menu.left() - kSideGap / 2;
     if (!card.badge.isEmpty()) {
         const int width = pillWidth(card.badge);
@@ -251,6 +268,11 @@ void ActionCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     if (card.inlineActions) {
         drawButton(menu, QStringLiteral("edit-2"), Palette::brand.pick());
         drawButton(menuRect(option.rect), QStringLiteral("trash-2"), Palette::error.pick());
+    } else if (card.chevron || !card.actionIcon.isEmpty()) {
+        if (!card.actionIcon.isEmpty())
+            drawButton(actionRect(card, option.rect), card.actionIcon, Palette::brand.pick());
+        if (card.chevron)
+            drawButton(menuRect(option.rect), QStringLiteral("chevron-right"), Palette::secondaryText.pick());
     } else {
         drawButton(menu, QStringLiteral("more-vertical"), Palette::secondaryText.pick());
     }
@@ -310,6 +332,17 @@ bool ActionCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, c
                 return true;
             }
         }
+        if (mouse->button() == Qt::LeftButton && m_reader) {
+            const ActionCard card = cardAt(index);
+            if (actionRect(card, option.rect).contains(mouse->position().toPoint())) {
+                emit actionRequested(index.row());
+                return true;
+            }
+            if (card.chevron && cardRect(option.rect).contains(mouse->position().toPoint())) {
+                emit cardClicked(index.row());
+                return true;
+            }
+        }
         if (mouse->button() == Qt::LeftButton && menu.contains(mouse->position().toPoint())) {
             QPoint at = menu.bottomLeft();
             if (auto *view = qobject_cast<QAbstractItemView *>(parent()))
@@ -323,6 +356,19 @@ bool ActionCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, c
         }
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+bool ActionCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index)
+{
+    if (event && event->type() == QEvent::ToolTip && index.isValid()) {
+        const ActionCard card = cardAt(index);
+        if (!card.actionTip.isEmpty() && actionRect(card, option.rect).contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), card.actionTip, view);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 // ---- ActionCardView ----------------------------------------------------------------------------
@@ -358,6 +404,14 @@ QRect ActionCardView::menuButtonRect(int row) const
     if (!model() || row < 0 || row >= model()->rowCount())
         return {};
     return ActionCardDelegate::menuRect(visualRect(model()->index(row, 0)));
+}
+
+QRect ActionCardView::actionButtonRect(int row) const
+{
+    if (!model() || row < 0 || row >= model()->rowCount())
+        return {};
+    const QModelIndex index = model()->index(row, 0);
+    return ActionCardDelegate::actionRect(m_delegate->cardAt(index), visualRect(index));
 }
 
 QRect ActionCardView::editButtonRect(int row) const

@@ -43,6 +43,13 @@ struct ActionCard
     QList<CardPill> pills; // under the lines, wrapping onto further rows when they do not fit
     // An edit button and a red delete button at the right in place of the menu button.
     bool inlineActions = false;
+    // One icon button (a Feather name) at the right in place of the menu button, with actionTip
+    // as its tooltip; a click on it emits actionRequested. Not together with inlineActions.
+    QString actionIcon;
+    QString actionTip;
+    // A forward arrow at the right edge: the card opens something, so it has no menu button
+    // (an action button then stands before the arrow).
+    bool chevron = false;
 };
 
 class ActionCardDelegate : public QStyledItemDelegate
@@ -62,6 +69,9 @@ public:
     static QRect menuRect(const QRect &row);
     // The edit button of a card with inline actions (its delete button takes menuRect).
     static QRect editRect(const QRect &row);
+    // The action button of card in a row (empty when the card has none): menuRect, or editRect
+    // when a forward arrow takes menuRect.
+    static QRect actionRect(const ActionCard &card, const QRect &row);
     // Where the pills of card go in a row of the given width (row coordinates, top left at 0,0).
     static QList<QRect> pillRects(const ActionCard &card, int rowWidth);
 
@@ -74,10 +84,15 @@ signals:
     // The edit or the delete button of a card with inline actions was clicked.
     void editRequested(int row);
     void deleteRequested(int row);
+    // The action button of a card (ActionCard::actionIcon) was clicked.
+    void actionRequested(int row);
 
 protected:
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
+    // The action button's tooltip.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
 
 private:
     QPixmap roundPhoto(const QUrl &url, int size, qreal dpr) const;
@@ -108,6 +123,8 @@ public:
     QRect menuButtonRect(int row) const;
     // The inline edit button of a row (its delete button is menuButtonRect).
     QRect editButtonRect(int row) const;
+    // The action button of a row (ActionCard::actionIcon), empty when its card has none.
+    QRect actionButtonRect(int row) const;
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;

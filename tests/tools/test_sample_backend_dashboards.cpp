@@ -76,7 +76,7 @@ private slots:
 
     void theStudentListIsPagedWithItsTotal()
     {
-        const BackendReply first = backend.call("GET", QStringLiteral("/fees/students"), nullptr, tokens.value("receptionist"));
+        const BackendReply first = backend.call("GET", QStringLiteral("/fees/students?page=1"), nullptr, tokens.value("receptionist"));
         QVERIFY(first.succeeded());
         const Json page = first.body["data"];
         QCOMPARE(page["data"].size(), std::size_t(10));

@@ -1,6 +1,7 @@
 // The action card view: the pills under a card's lines wrap by the row's width and never run
 // past the menu button, a card's photo comes from the network image cache (asked once, also
-// when it fails) and a click tells the card from its menu button.
+// when it fails) and a click tells the card from its menu button, or from its one action
+// button beside or without a forward arrow.
 #include "core/app_theme.h"
 #include "support/loopback_backend.h"
 #include "widgets/action_card_view.h"
@@ -189,6 +190,56 @@ private slots:
         QCoreApplication::sendEvent(view.viewport(), &event);
         QCOMPARE(menu.size(), 2);
         QCOMPARE(menu.at(1).at(0).toInt(), 1);
+    }
+
+    // A card with an action button: the button emits actionRequested; with a forward arrow the
+    // button moves left and the arrow, like the rest of the card, opens the card.
+    void actionButtonAndForwardArrow_data()
+    {
+        QTest::addColumn<bool>("chevron");
+        QTest::newRow("action only") << false;
+        QTest::newRow("action and forward arrow") << true;
+    }
+    void actionButtonAndForwardArrow()
+    {
+        QFETCH(bool, chevron);
+        RecordListModel model;
+        model.setRecords(std::vector<Json>{Json::object(), Json::object()});
+        ActionCardView view([chevron](const Json &) {
+            ActionCard card = cardWith({});
+            card.actionIcon = QStringLiteral("calendar");
+            card.actionTip = QStringLiteral("Event Fee Management");
+            card.chevron = chevron;
+            return card;
+        });
+        view.setModel(&model);
+        view.resize(600, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QSignalSpy clicked(view.cardDelegate(), &ActionCardDelegate::cardClicked);
+        QSignalSpy menu(view.cardDelegate(), &ActionCardDelegate::menuRequested);
+        QSignalSpy action(view.cardDelegate(), &ActionCardDelegate::actionRequested);
+
+        QCOMPARE(view.actionButtonRect(1), chevron ? view.editButtonRect(1) : view.menuButtonRect(1));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.actionButtonRect(1).center());
+        QCOMPARE(action.size(), 1);
+        QCOMPARE(action.at(0).at(0).toInt(), 1);
+        QCOMPARE(clicked.size(), 0);
+
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.menuButtonRect(0).center());
+        QCOMPARE(menu.size(), 0);
+        QCOMPARE(action.size(), chevron ? 1 : 2);
+        QCOMPARE(clicked.size(), chevron ? 1 : 0);
+    }
+
+    void cardsWithoutActionHaveNoActionButton()
+    {
+        RecordListModel model;
+        model.setRecords(std::vector<Json>{Json::object()});
+        ActionCardView view([](const Json &) { return cardWith({}); });
+        view.setModel(&model);
+        view.resize(600, 400);
+        QVERIFY(view.actionButtonRect(0).isEmpty());
     }
 };
 

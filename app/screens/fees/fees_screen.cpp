@@ -7,9 +7,9 @@
 #include "core/icons.h"
 #include "screens/fees/fee_rules.h"
 #include "screens/fees/fee_page_parts.h"
+#include "screens/fees/office_fee_view.h"
 #include "screens/fees/pay_fee_sheet.h"
 #include "screens/fees/payment_history_view.h"
-#include "screens/unavailable_screen.h"
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
@@ -31,7 +31,6 @@ namespace qb {
 
 namespace {
 
-constexpr char32_t kClockIcon = 0xE939;
 constexpr char32_t kCardIcon = 0xE951;
 
 // The status colours of a fee item (text, tint).
@@ -117,14 +116,16 @@ void FeesScreen::setBackVisible(bool visible)
 void FeesScreen::redraw()
 {
     if (isOfficeRole(*m_auth)) {
+        // A different office user gets a view of their own.
+        const QString who = m_auth->user()->id + QLatin1Char('/') + QString::number(static_cast<int>(m_auth->user()->role));
+        if (m_office && m_officeUser != who) {
+            m_stack->removeWidget(m_office);
+            m_office->deleteLater();
+            m_office = nullptr;
+        }
         if (!m_office) {
-            const QString feature = QStringLiteral("Fees");
-            if (m_backVisible) {
-                m_office = new UnavailableScreen(feature, this);
-            } else {
-                m_office = new ServerState(feature, UnavailableScreen::messageFor(feature), kClockIcon, {}, std::nullopt, this);
-                m_office->setObjectName(QStringLiteral("feesOfficeUnavailable"));
-            }
+            m_office = new OfficeFeesView(*m_auth, m_api, m_backVisible, this);
+            m_officeUser = who;
             m_stack->addWidget(m_office);
         }
         m_stack->setCurrentWidget(m_office);
@@ -133,6 +134,11 @@ void FeesScreen::redraw()
     if (!m_page)
         buildParentView();
     m_stack->setCurrentWidget(m_page);
+}
+
+OfficeFeesView *FeesScreen::officeView() const
+{
+    return qobject_cast<OfficeFeesView *>(m_office);
 }
 
 void FeesScreen::buildParentView()

@@ -1,6 +1,6 @@
 #pragma once
 // The fee screen of the route "/fees". Admin, receptionist and accountant get the office fee
-// view in its place (not in this version: the shared "not available" page shows); every
+// view in its place (OfficeFeesView; a change to another office user builds it afresh); every
 // other signed-in role gets the fee view of the selected student: the summary header, the
 // "Fee Structure" tab with the fee items and the "Payment History" tab, and from there the
 // pay-fee sheet. The role is read again whenever the session changes.
@@ -22,6 +22,7 @@ namespace qb {
 
 class AuthProvider;
 class LoadingPage;
+class OfficeFeesView;
 class SchoolApiService;
 
 class FeesScreen : public QWidget
@@ -38,6 +39,8 @@ public:
 
     // The fee view's page (nullptr while the office view shows).
     LoadingPage *page() const { return m_page; }
+    // The office fee view (nullptr for the other roles).
+    OfficeFeesView *officeView() const;
     Tab currentTab() const { return m_tab; }
     const fees::FeeView &view() const { return m_view; }
 
@@ -63,6 +66,7 @@ private:
     std::shared_ptr<SchoolApiService> m_api;
     QStackedLayout *m_stack = nullptr;
     QWidget *m_office = nullptr;
+    QString m_officeUser; // whom the office view was built for
     LoadingPage *m_page = nullptr;
     QWidget *m_holder = nullptr;
     QWidget *m_content = nullptr;

@@ -11,7 +11,7 @@
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
 #include "widgets/attachment_actions.h"
-#include "widgets/network_image.h"
+#include "widgets/fitted_network_image.h"
 #include "widgets/progress_ring.h"
 #include "widgets/qr_code_widget.h"
 
@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -38,72 +37,13 @@ constexpr int kCodeSide = 190;
 constexpr int kItemListHeight = 180;
 constexpr int kSubmitHeight = 52;
 
-// The stored image of a school's QR code, scaled to fit its box; a broken-image mark when it
-// cannot be loaded. Its "broken" property says which shows.
-class QrImageView : public QWidget
+// The stored image of a school's QR code, scaled to fit its box.
+FittedNetworkImage *makeQrImage(const QString &url, int side, QWidget *parent)
 {
-public:
-    QrImageView(const QString &url, int side, QWidget *parent = nullptr) : QWidget(parent), m_url(QUrl(url))
-    {
-        setObjectName(QStringLiteral("payFeeQrImage"));
-        setFixedSize(side, side);
-        setProperty("url", url);
-        auto &cache = NetworkImageCache::instance();
-        connect(&cache, &NetworkImageCache::loaded, this, [this](const QUrl &u) {
-            if (u == m_url)
-                take();
-        });
-        connect(&cache, &NetworkImageCache::failed, this, [this](const QUrl &u) {
-            if (u == m_url)
-                setBroken();
-        });
-        if (cache.cached(m_url)) {
-            take();
-        } else {
-            cache.load(m_url);
-            if (!cache.isLoading(m_url))
-                setBroken(); // not a web address: never fetched
-        }
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        if (!m_image.isNull()) {
-            const QSize scaled = m_image.size().scaled(size(), Qt::KeepAspectRatio);
-            painter.drawImage(QRect(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled), m_image);
-            return;
-        }
-        if (property("broken").toBool()) {
-            const QPixmap mark = icons::pixmapByName(QStringLiteral("image"), Palette::secondaryText.pick(ThemeProvider::isDark()), 48);
-            painter.drawPixmap((width() - 48) / 2, (height() - 48) / 2, mark);
-        }
-    }
-
-private:
-    void take()
-    {
-        const auto image = NetworkImageCache::instance().cached(m_url);
-        if (!image || image->isNull()) {
-            setBroken();
-            return;
-        }
-        m_image = *image;
-        setProperty("broken", false);
-        setProperty("loaded", true);
-        update();
-    }
-    void setBroken()
-    {
-        setProperty("broken", true);
-        update();
-    }
-
-    QUrl m_url;
-    QImage m_image;
-};
+    auto *image = new FittedNetworkImage(url, side, parent);
+    image->setObjectName(QStringLiteral("payFeeQrImage"));
+    return image;
+}
 
 // A row of the unpaid items; a press toggles its item.
 class FeeItemChoice : public QFrame
@@ -664,7 +604,7 @@ void PayFeeBottomSheet::refreshPaymentCard()
     body->setSpacing(10);
     if (!image.isEmpty()) {
         const QString url = AttachmentActions::resolveUrl(image);
-        body->addWidget(new QrImageView(url, kImageSide, m_cardBody), 0, Qt::AlignHCenter);
+        body->addWidget(makeQrImage(url, kImageSide, m_cardBody), 0, Qt::AlignHCenter);
         auto *zoom = new QPushButton(QStringLiteral("View / Zoom QR"), m_cardBody);
         zoom->setObjectName(QStringLiteral("payFeeZoomQr"));
         zoom->setIcon(icons::pixmapByName(QStringLiteral("zoom-in"), Palette::brand.pick(dark), 18));
@@ -736,7 +676,7 @@ void PayFeeBottomSheet::previewFullImage(const QString &url, const QString &titl
     column->setContentsMargins(20, 20, 20, 16);
     column->setSpacing(12);
     column->addWidget(makeLabel(title, Type::dialogTitle, QStringLiteral("payFeeQrPreviewTitle"), dialog));
-    auto *image = new QrImageView(url, 360, dialog);
+    auto *image = makeQrImage(url, 360, dialog);
     column->addWidget(image, 0, Qt::AlignHCenter);
     auto *close = new QPushButton(QStringLiteral("Close"), dialog);
     close->setObjectName(QStringLiteral("payFeeQrPreviewClose"));

@@ -236,7 +236,7 @@ private slots:
         QVERIFY(!sheet());
     }
 
-    void officeRolesGetTheUnavailablePage_data()
+    void officeRolesGetTheOfficeView_data()
     {
         QTest::addColumn<QString>("role");
         QTest::addColumn<bool>("office");
@@ -245,7 +245,7 @@ private slots:
         QTest::newRow("accountant") << "accountant" << true;
         QTest::newRow("a teacher gets a fee view") << "teacher" << false;
     }
-    void officeRolesGetTheUnavailablePage()
+    void officeRolesGetTheOfficeView()
     {
         QFETCH(QString, role);
         QFETCH(bool, office);
@@ -257,9 +257,10 @@ private slots:
         auto *screen = qobject_cast<FeesScreen *>(f.navigator->currentPage());
         QVERIFY(screen);
         if (office) {
-            auto *page = f.find<QWidget>(QStringLiteral("unavailableScreen"));
+            auto *page = f.find<QWidget>(QStringLiteral("officeFeesView"));
             QVERIFY(page && page->isVisible());
             QVERIFY(!screen->page());
+            QTRY_COMPARE(f.requestsTo(QStringLiteral("/api/fees/students")), 1);
             QCOMPARE(f.requestsTo(QStringLiteral("/api/fees")), 0);
         } else {
             QTRY_COMPARE(f.requestsTo(QStringLiteral("/api/fees")), 1);

@@ -1,11 +1,8 @@
-// The parent's fees: the fee reply of a student and the payment requests parents submit.
+// The parent's fees: the fee reply of a student and the payment requests parents submit (the
+// office's side is the fees_office module).
 //
 //   GET  /fees                   the fee reply of the caller's first linked student (a parent),
 //                                else a reply without a student and with the payment options
-//   GET  /fees/students          a page of ten of the school's students with "total" (?page=,
-//                                ?search=), for the office and the teachers (the dashboards count
-//                                the same 486): the students of class_students.json first, with
-//                                their "paid" and "due", then generated names
 //   GET  /fees/students/{id}     the fee reply of that student; a parent only for their children
 //   POST /fees/payment-requests  {student_id, amount, transaction_id, payment_mode, fee_item_ids?,
 //                                 notes?} → 201 with the stored request ("pending")
@@ -21,6 +18,7 @@
 
 #include "collection.h"
 #include "module.h"
+#include "store.h"
 
 #include <cmath>
 
@@ -31,7 +29,6 @@ using qb::Json;
 namespace json = qb::json;
 
 const std::initializer_list<const char *> kOffice = {"admin", "super_admin", "receptionist", "accountant"};
-constexpr int kFeeStudentTotal = 486;
 
 struct FeeData
 {
@@ -123,57 +120,6 @@ Json officeStudent(FeeData &data, qint64 school, qint64 id)
     throw ApiError{404, QStringLiteral("Student not found.")};
 }
 
-// The roster of the office's fee view: the school's students first, each with what it has paid
-// and what is still due, then generated names up to the 486 the dashboards count; a page of ten
-// (?page=). ?search= keeps the rows whose name, roll number or admission number holds the text.
-Json feeStudentsPage(Call &call, FeeData &data)
-{
-    static const char *const first[] = {"Aarav", "Ananya", "Vihaan", "Diya", "Arjun", "Ishita", "Kabir", "Saanvi", "Reyansh", "Myra"};
-    static const char *const last[] = {"Sharma", "Patel", "Iyer", "Singh", "Khan", "Gupta", "Nair", "Reddy", "Das", "Bose"};
-    const qint64 school = call.schoolId();
-    const QString search = call.query(QStringLiteral("search")).trimmed();
-    const auto matches = [&search](const Json &row) {
-        if (search.isEmpty())
-            return true;
-        for (const char *key : {"name", "roll_no", "admission_number"})
-            if (json::text(json::find(row, key)).contains(search, Qt::CaseInsensitive))
-                return true;
-        return false;
-    };
-    Json roster = Json::array();
-    for (const Json *student : data.students.records(school)) {
-        const qint64 id = idOf(*student, "id");
-        double paid = 0;
-        for (const Json &payment : rowsOf(data.payments, school, id))
-            paid += number(payment, "amount");
-        double due = 0;
-        for (const Json &item : rowsOf(data.items, school, id))
-            due += remainingOf(item);
-        Json row = Json::object();
-        for (const char *key : {"id", "name", "class_id", "class_name", "section", "roll_no", "admission_number"})
-            row[key] = student->value(key, Json());
-        row["paid"] = paid;
-        row["due"] = due;
-        if (matches(row))
-            roster.push_back(std::move(row));
-    }
-    const int real = static_cast<int>(data.students.records(school).size());
-    for (int i = real; i < kFeeStudentTotal; ++i) {
-        const std::string name = std::string(first[i % 10]) + " " + last[(i / 10) % 10];
-        Json row{{"id", 5000 + i}, {"name", name}, {"class_name", "Class " + std::to_string(1 + i % 12)}};
-        if (matches(row))
-            roster.push_back(std::move(row));
-    }
-    const int page = std::max(1, call.query(QStringLiteral("page")).toInt());
-    const int perPage = 10;
-    const int total = static_cast<int>(roster.size());
-    const int lastPage = std::max(1, (total + perPage - 1) / perPage);
-    Json rows = Json::array();
-    for (int i = (page - 1) * perPage; i < std::min(page * perPage, total); ++i)
-        rows.push_back(roster.at(static_cast<size_t>(i)));
-    return Json{{"data", std::move(rows)}, {"current_page", page}, {"last_page", lastPage}, {"per_page", perPage}, {"total", total}};
-}
-
 } // namespace
 
 QB_SAMPLE_MODULE(fees)
@@ -191,12 +137,6 @@ QB_SAMPLE_MODULE(fees)
         Json reply = Json{{"student", nullptr},     {"fee_items", Json::array()},         {"payments", Json::array()},
                           {"payment_requests", Json::array()}, {"total_due", 0}, {"payment_options", options(*data, school)}};
         return ok(reply);
-    });
-
-    m.route("GET", QStringLiteral("/fees/students"), [data](Call &call) {
-        if (!call.hasRole({"admin", "super_admin", "receptionist", "accountant", "office_executive", "teacher"}))
-            throw ApiError{403, QStringLiteral("You are not allowed to view these figures.")};
-        return ok(feeStudentsPage(call, *data));
     });
 
     m.route("GET", QStringLiteral("/fees/students/{}"), [data](Call &call) {
@@ -243,6 +183,8 @@ QB_SAMPLE_MODULE(fees)
         record["fee_item_ids"] = ids ? *ids : Json::array();
         record["notes"] = notes ? *notes : Json();
         record["status"] = "pending";
+        record["submitted_by"] = call.account().name.toStdString();
+        record["submitted_by_phone"] = call.account().phone.toStdString();
         Json &stored = data->requests.insert(record, school);
         return ok(stored, QStringLiteral("Payment request submitted successfully"), 201);
     });

@@ -1,0 +1,361 @@
+#include "screens/fees/payment_requests_tab.h"
+
+#include "context/auth_provider.h"
+#include "core/app_theme.h"
+#include "core/async.h"
+#include "core/navigator.h"
+#include "screens/fees/finance_pdf.h"
+#include "screens/fees/payment_request_rules.h"
+#include "services/api_errors.h"
+#include "services/school_api_service.h"
+#include "widgets/app_feedback.h"
+#include "widgets/form_fields.h"
+#include "widgets/loading_page.h"
+#include "widgets/progress_ring.h"
+#include "widgets/record_list_model.h"
+#include "widgets/server_state.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace qb {
+
+namespace {
+
+constexpr char32_t kCardIcon = 0xE951;
+constexpr int kColumnWidth = 980;
+constexpr PaletteColor kApproveColour{0xFF059669, 0xFF059669};
+
+QCoro::Task<JsonList> loadRequests(std::shared_ptr<SchoolApiService> api, QString token, QString search, QString status)
+{
+    if (token.isEmpty())
+        throw SchoolApiException(QStringLiteral("Please login again"));
+    co_return co_await api->getFeePaymentRequests(std::move(token), std::move(search), std::move(status));
+}
+
+// The question before an approval or a rejection, in a dialog of its own: the title, the
+// text, for a rejection the reason field, and "Cancel" beside the coloured button that goes
+// on. Answers the reason (empty for an approval) when the user goes on, none otherwise.
+QCoro::Task<std::optional<QString>> askReview(QString objectName, QString title, QString text, QString okLabel, QColor okColour,
+                                              std::optional<QString> reason)
+{
+    Navigator *navigator = Navigator::instance();
+    if (!navigator || !navigator->overlay())
+        co_return std::nullopt;
+    auto *dialog = new QWidget;
+    dialog->setObjectName(objectName);
+    auto *column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 20, 24, 16);
+    column->setSpacing(12);
+    auto *heading = new QLabel(title, dialog);
+    heading->setObjectName(QStringLiteral("reviewTitle"));
+    heading->setWordWrap(true);
+    setTextStyle(heading, Type::dialogTitle);
+    column->addWidget(heading);
+    auto *body = new QLabel(text, dialog);
+    body->setObjectName(QStringLiteral("reviewText"));
+    body->setWordWrap(true);
+    body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setTextStyle(body, Type::body);
+    column->addWidget(body);
+    QPlainTextEdit *field = nullptr;
+    if (reason) {
+        auto *caption = new QLabel(QStringLiteral("Rejection Reason"), dialog);
+        setTextStyle(caption, Type::caption);
+        setStyleProperty(caption, "secondary", true);
+        column->addWidget(caption);
+        field = new QPlainTextEdit(*reason, dialog);
+        field->setObjectName(QStringLiteral("rejectReason"));
+        field->setTabChangesFocus(true);
+        const int lines = 2;
+        field->setFixedHeight(field->fontMetrics().lineSpacing() * lines + 2 * int(field->document()->documentMargin()) + 14);
+        column->addWidget(field);
+    }
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    cancel->setObjectName(QStringLiteral("reviewCancel"));
+    setStyleProperty(cancel, "variant", QStringLiteral("text"));
+    auto *ok = new QPushButton(okLabel, dialog);
+    ok->setObjectName(QStringLiteral("reviewOk"));
+    ok->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-color: %1; }")
+                          .arg(cssColor(okColour), cssColor(Palette::onFill.pick())));
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    column->addLayout(buttons);
+    const ModalHandle handle = navigator->overlay()->openDialog(
+        dialog, ModalOptions{.dismissible = true, .objectName = objectName + QStringLiteral("Scrim"), .maxWidth = 440});
+    QObject::connect(cancel, &QPushButton::clicked, dialog, [handle] { handle.close(); });
+    QObject::connect(ok, &QPushButton::clicked, dialog,
+                     [handle, field] { handle.close(field ? field->toPlainText() : QString(QStringLiteral(""))); });
+    (field ? static_cast<QWidget *>(field) : ok)->setFocus();
+    const QVariant answer = co_await handle.result();
+    if (!answer.isValid())
+        co_return std::nullopt;
+    co_return answer.toString();
+}
+
+} // namespace
+
+PaymentRequestsTab::PaymentRequestsTab(AuthProvider &auth, std::shared_ptr<SchoolApiService> api, std::function<void()> onChanged,
+                                       QWidget *parent)
+    : QWidget(parent), m_auth(&auth), m_api(std::move(api)), m_onChanged(std::move(onChanged))
+{
+    setObjectName(QStringLiteral("paymentRequestsTab"));
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(16, 16, 16, 0);
+    auto *inner = new QWidget(this);
+    inner->setMaximumWidth(kColumnWidth);
+    outer->addWidget(inner, 1);
+    auto *column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    // The search card: the field and the chips.
+    QFrame *searchCard = makeCard(inner, QStringLiteral("requestSearchCard"), Corner::card, 12);
+    searchCard->setGraphicsEffect(nullptr); // flat like the cards of the list under it
+    auto *cardColumn = qobject_cast<QVBoxLayout *>(searchCard->layout());
+    cardColumn->setSpacing(10);
+    m_search = makeInputField(searchCard, QStringLiteral("requestSearch"), QStringLiteral("Search student, roll no, UTR number"),
+                              QStringLiteral("search"), true);
+    auto *clear = new FieldIcon(m_search, QStringLiteral("x"), QLineEdit::TrailingPosition);
+    clear->action()->setObjectName(QStringLiteral("requestSearchClear"));
+    clear->action()->setToolTip(QStringLiteral("Clear"));
+    if (clear->button())
+        clear->button()->setObjectName(QStringLiteral("requestSearchClear"));
+    connect(clear->action(), &QAction::triggered, this, [this] {
+        m_search->clear();
+        refresh();
+    });
+    connect(m_search, &QLineEdit::returnPressed, this, [this] { refresh(); });
+    cardColumn->addWidget(m_search);
+    auto *chips = new QWidget;
+    auto *chipRow = new QHBoxLayout(chips);
+    chipRow->setContentsMargins(0, 0, 0, 0);
+    chipRow->setSpacing(8);
+    for (const fees::RequestFilter &filter : fees::requestFilters()) {
+        auto *chip = new QPushButton(filter.label, chips);
+        chip->setObjectName(QStringLiteral("requestFilter_") + filter.word);
+        chip->setCheckable(true);
+        chip->setProperty("word", filter.word);
+        setStyleProperty(chip, "chip", true);
+        // The chosen chip is filled with the brand colour, its label white.
+        chip->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; color: %2; border-color: %1; }")
+                                .arg(cssColor(Palette::brand.pick()), cssColor(Palette::onFill.pick())));
+        connect(chip, &QPushButton::clicked, this, [this, word = filter.word] { setFilter(word); });
+        chipRow->addWidget(chip);
+        m_chips << chip;
+    }
+    chipRow->addStretch(1);
+    auto *chipScroll = new QScrollArea(searchCard);
+    chipScroll->setObjectName(QStringLiteral("requestFilters"));
+    chipScroll->setFrameShape(QFrame::NoFrame);
+    chipScroll->setWidgetResizable(true);
+    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    chipScroll->setWidget(chips);
+    chipScroll->viewport()->setAutoFillBackground(false);
+    chips->setAutoFillBackground(false);
+    chipScroll->setFixedHeight(chips->sizeHint().height() + 4);
+    cardColumn->addWidget(chipScroll);
+    column->addWidget(searchCard);
+
+    // The list below it.
+    m_page = new LoadingPage(inner);
+    m_page->setObjectName(QStringLiteral("requestsPage"));
+    auto *spinner = new QWidget;
+    spinner->setObjectName(QStringLiteral("requestsLoading"));
+    auto *centre = new QVBoxLayout(spinner);
+    centre->addStretch(1);
+    centre->addWidget(new ProgressRing(32, 4, QColor(), spinner), 0, Qt::AlignHCenter);
+    centre->addStretch(1);
+    m_page->setPlaceholder(spinner);
+    m_page->setFailurePanel([this](const QString &, std::function<void()>) -> QWidget * {
+        auto *panel = new ServerState(QStringLiteral("No payment requests found"), QStringLiteral("Please try again after a moment."),
+                                      kCardIcon, [this] { refresh(); });
+        panel->setObjectName(QStringLiteral("requestsFailure"));
+        return panel;
+    });
+    auto *empty = new ServerState(QStringLiteral("No payment requests"),
+                                  QStringLiteral("When students/parents submit UPI payment requests, they will appear here."), kCardIcon,
+                                  [this] { refresh(); });
+    empty->setObjectName(QStringLiteral("requestsEmpty"));
+    m_page->setEmptyPanel(empty);
+
+    m_model = new RecordListModel(this);
+    m_list = new QListView;
+    m_list->setObjectName(QStringLiteral("requestList"));
+    m_list->setProperty("cards", true);
+    m_delegate = new RequestCardDelegate(m_list);
+    m_list->setItemDelegate(m_delegate);
+    m_list->setModel(m_model);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setResizeMode(QListView::Adjust); // card heights follow the width
+    connect(m_delegate, &RequestCardDelegate::partClicked, this, &PaymentRequestsTab::clicked);
+    m_page->setContent(m_list);
+    m_page->setLoad<JsonList>(
+        [this] {
+            return loadRequests(m_api, m_auth->accessToken().value_or(QString()), m_search->text(), fees::requestStatusQuery(m_filter));
+        },
+        [this](JsonList &rows) {
+            m_model->setRecords(std::move(rows));
+            return m_model->rowCount() > 0;
+        });
+    column->addWidget(m_page, 1);
+    setFilter(m_filter);
+}
+
+PaymentRequestsTab::~PaymentRequestsTab() = default;
+
+void PaymentRequestsTab::refresh()
+{
+    m_page->load();
+}
+
+void PaymentRequestsTab::setFilter(const QString &word)
+{
+    m_filter = word;
+    for (QPushButton *chip : std::as_const(m_chips))
+        chip->setChecked(chip->property("word").toString() == word);
+    refresh(); // also for the chip already chosen
+}
+
+RequestCardLayout PaymentRequestsTab::cardAt(int row) const
+{
+    return RequestCardLayout::of(m_model->record(row), m_list->viewport()->width());
+}
+
+QRect PaymentRequestsTab::partRect(int row, RequestCardDelegate::Part part) const
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return {};
+    const QRect visual = m_list->visualRect(m_model->index(row, 0));
+    const RequestCardLayout l = RequestCardLayout::of(m_model->record(row), visual.width());
+    const QRect local = part == RequestCardDelegate::Part::copy          ? l.copy
+                        : part == RequestCardDelegate::Part::firstButton ? l.firstButton
+                                                                         : l.secondButton;
+    return local.isEmpty() ? QRect() : local.translated(visual.topLeft());
+}
+
+void PaymentRequestsTab::clicked(int row, RequestCardDelegate::Part part)
+{
+    const Json request = m_model->record(row);
+    const fees::RequestStatus status = fees::requestStatus(request);
+    switch (part) {
+    case RequestCardDelegate::Part::copy:
+        copyUtr(request);
+        return;
+    case RequestCardDelegate::Part::firstButton:
+        if (fees::requestCanBeReviewed(status))
+            launch(reject(request), QStringLiteral("reject payment request"));
+        else if (fees::requestHasReceipt(status))
+            saveReceipt(request, false);
+        return;
+    case RequestCardDelegate::Part::secondButton:
+        if (fees::requestCanBeReviewed(status))
+            launch(approve(request), QStringLiteral("approve payment request"));
+        else if (fees::requestHasReceipt(status))
+            saveReceipt(request, true);
+        return;
+    }
+}
+
+void PaymentRequestsTab::setBusy(qint64 id, bool busy)
+{
+    if (busy)
+        m_busy.insert(id);
+    else
+        m_busy.remove(id);
+    m_delegate->setBusy(m_busy);
+    m_list->viewport()->update();
+}
+
+void PaymentRequestsTab::copyUtr(const Json &request)
+{
+    QGuiApplication::clipboard()->setText(json::text(json::find(request, "transaction_id")));
+    AppFeedback::showMessage(QStringLiteral("UTR copied!"));
+}
+
+void PaymentRequestsTab::saveReceipt(const Json &request, bool openAfterSave)
+{
+    launch(FinancePdf::saveRecord(this, m_auth, fees::requestReceipt(request), QStringLiteral("Fee Receipt"), openAfterSave),
+           QStringLiteral("fee receipt"));
+}
+
+QCoro::Task<> PaymentRequestsTab::approve(Json request)
+{
+    return review(std::move(request), true);
+}
+
+QCoro::Task<> PaymentRequestsTab::reject(Json request)
+{
+    return review(std::move(request), false);
+}
+
+// Asks, then sends the approval or the rejection. The request's buttons ignore presses from
+// the question to the reply; a failure leaves the list as it was.
+QCoro::Task<> PaymentRequestsTab::review(Json request, bool approving)
+{
+    const QString token = m_auth->accessToken().value_or(QString());
+    const std::optional<qint64> id = fees::requestId(request);
+    if (token.isEmpty() || !id || m_busy.contains(*id)) {
+        emit reviewFinished();
+        co_return;
+    }
+    QPointer<PaymentRequestsTab> self(this);
+    setBusy(*id, true);
+    std::optional<QString> answer;
+    if (approving)
+        answer = co_await askReview(QStringLiteral("approveRequestDialog"), QStringLiteral("Approve Fee Payment?"),
+                                    fees::approvalQuestion(request), QStringLiteral("Approve Payment"), kApproveColour.pick(), std::nullopt);
+    else
+        answer = co_await askReview(QStringLiteral("rejectRequestDialog"), QStringLiteral("Reject Payment Request"),
+                                    QStringLiteral("Student: ") + fees::requestStudentName(request), QStringLiteral("Reject Request"),
+                                    Palette::error.pick(), fees::defaultRejectionReason());
+    if (!self)
+        co_return;
+    std::optional<QString> failure;
+    if (answer) {
+        const std::shared_ptr<SchoolApiService> api = m_api;
+        try {
+            if (approving)
+                co_await api->approveFeePaymentRequest(token, *id);
+            else
+                co_await api->rejectFeePaymentRequest(token, *answer, *id); // a blank reason is left out
+        } catch (...) {
+            failure = describeException(std::current_exception());
+        }
+        if (!self)
+            co_return;
+    }
+    setBusy(*id, false);
+    if (!answer) {
+        // cancelled: nothing was sent
+    } else if (failure) {
+        AppFeedback::showMessage((approving ? QStringLiteral("Failed to approve: ") : QStringLiteral("Failed to reject: ")) + *failure, true);
+    } else if (approving) {
+        AppFeedback::showMessage(fees::approvalToast(request));
+        if (m_onChanged)
+            m_onChanged(); // the fee view reloads its totals
+        refresh();
+    } else {
+        AppFeedback::showMessage(QStringLiteral("Payment request rejected."));
+        refresh(); // the fee view is not reloaded
+    }
+    emit reviewFinished();
+}
+
+} // namespace qb

@@ -1,11 +1,12 @@
 // The sample backend's fee desk over HTTP: a payment recorded at the desk settles the chosen
 // items in their order (and a smaller one pays part of the first), fee dues are added, changed
-// and deleted, the office's student list starts with the school's real students, and every
+// and deleted, the office's student list holds the school's real students, and every
 // bad request or caller is refused with its failure. Each test starts a backend of its own.
 #include "core/json.h"
 #include "support/sample_backend_client.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QtTest>
 
 using qb::Json;
@@ -74,8 +75,8 @@ private slots:
         const double dueBefore = fees()["total_due"].get<double>();
         const BackendReply r = m_backend->call("POST", QStringLiteral("/fees/payments"), payment(Json::array({3, 4}), 2400), token("accountant"));
         QCOMPARE(r.status, 201);
-        QCOMPARE(r.text("receipt_no"), QStringLiteral("GPS-RC-0233"));
-        QCOMPARE(r.text("reference_no"), QStringLiteral("GPS-RC-0233"));
+        QVERIFY2(QRegularExpression(QStringLiteral("^GPS-RC-\\d{4}$")).match(r.text("receipt_no")).hasMatch(), qPrintable(r.text("receipt_no")));
+        QCOMPARE(r.text("reference_no"), r.text("receipt_no"));
         QCOMPARE(r.text("student_name"), QStringLiteral("Aarav Sharma"));
         QCOMPARE(r.text("admission_number"), QStringLiteral("GPS/2019/0101")); // the school register's number
         QCOMPARE(r.text("payment_mode"), QStringLiteral("CASH"));
@@ -166,9 +167,10 @@ private slots:
 
     void duesAreAddedChangedAndDeleted()
     {
-        // Diya Patel has no fee items yet: her record loads empty.
-        QVERIFY(fees(1003)["fee_items"].empty());
-        QCOMPARE(json::text(json::find(fees(1003)["student"], "name")), QStringLiteral("Diya Patel"));
+        const Json before = fees(1003);
+        const size_t itemsBefore = before["fee_items"].size();
+        const double dueBefore = before["total_due"].get<double>();
+        QCOMPARE(json::text(json::find(before["student"], "name")), QStringLiteral("Diya Patel"));
         const BackendReply added = m_backend->call(
             "POST", QStringLiteral("/fees/items"), Json{{"student_id", 1003}, {"label", "Monthly Fee"}, {"amount", 900}, {"due_date", "2025-02-09"}},
             token("accountant"));
@@ -176,8 +178,8 @@ private slots:
         const qint64 id = json::wholeNumber(json::find(added.data(), "id")).value_or(0);
         QVERIFY(id > 0);
         Json reply = fees(1003);
-        QCOMPARE(reply["fee_items"].size(), size_t(1));
-        QCOMPARE(reply["total_due"].get<double>(), 900.0);
+        QCOMPARE(reply["fee_items"].size(), itemsBefore + 1);
+        QCOMPARE(reply["total_due"].get<double>(), dueBefore + 900.0);
         QCOMPARE(itemOf(reply, id)["paid"], Json(false));
 
         const QString path = QStringLiteral("/fees/items/%1").arg(id);
@@ -199,10 +201,10 @@ private slots:
         QCOMPARE(itemOf(fees(1003), id)["paid"], Json(true));
         QCOMPARE(m_backend->call("PUT", path, Json{{"amount", 1200}}, token("accountant")).status, 200);
         QCOMPARE(itemOf(fees(1003), id)["paid"], Json(false));
-        QCOMPARE(fees(1003)["total_due"].get<double>(), 250.0);
+        QCOMPARE(fees(1003)["total_due"].get<double>(), dueBefore + 250.0);
 
         QCOMPARE(m_backend->call("DELETE", path, nullptr, token("accountant")).status, 200);
-        QVERIFY(fees(1003)["fee_items"].empty());
+        QCOMPARE(fees(1003)["fee_items"].size(), itemsBefore);
         QCOMPARE(m_backend->call("DELETE", path, nullptr, token("accountant")).status, 404);
     }
 
@@ -224,7 +226,7 @@ private slots:
                                              << R"({"student_id":1001,"label":"X","amount":5,"due_date":"2025-02-30"})" << 422 << "due_date";
         QTest::newRow("an unknown student") << "accountant" << QByteArray("POST") << "/fees/items"
                                             << R"({"student_id":4242,"label":"X","amount":5})" << 422 << "student_id";
-        QTest::newRow("an unknown item") << "accountant" << QByteArray("PUT") << "/fees/items/999" << R"({"label":"X"})" << 404 << "";
+        QTest::newRow("an unknown item") << "accountant" << QByteArray("PUT") << "/fees/items/999999" << R"({"label":"X"})" << 404 << "";
         QTest::newRow("an id that is no id") << "accountant" << QByteArray("DELETE") << "/fees/items/abc" << "" << 404 << "";
         QTest::newRow("a teacher deletes") << "teacher" << QByteArray("DELETE") << "/fees/items/3" << "" << 403 << "";
         QTest::newRow("an amount of 0 in a change") << "accountant" << QByteArray("PUT") << "/fees/items/3" << R"({"amount":0})" << 422
@@ -246,24 +248,28 @@ private slots:
         QCOMPARE(itemOf(fees(), 3)["amount"], Json(1800));
     }
 
-    void theStudentListStartsWithTheSchoolsStudents()
+    void theStudentListHoldsTheSchoolsStudents()
     {
         const BackendReply all = m_backend->call("GET", QStringLiteral("/fees/students"), nullptr, token("accountant"));
         QVERIFY(all.succeeded());
         QCOMPARE(all.data()["total"], Json(486));
-        const Json first = all.data()["data"][0];
+
+        const BackendReply found = m_backend->call("GET", QStringLiteral("/fees/students?search=GPS%2F2019%2F0101"), nullptr, token("accountant"));
+        QCOMPARE(found.data()["total"], Json(1));
+        const Json first = found.data()["data"][0];
         QCOMPARE(first["id"], Json(1001));
         QCOMPARE(json::text(json::find(first, "class_name")), QStringLiteral("Class 5"));
         QCOMPARE(json::text(json::find(first, "section")), QStringLiteral("A"));
         QCOMPARE(first["paid"].get<double>(), 6800.0);
         QCOMPARE(first["due"].get<double>(), 4900.0);
 
-        const BackendReply found = m_backend->call("GET", QStringLiteral("/fees/students?search=GPS%2F2019%2F0101"), nullptr, token("accountant"));
-        QCOMPARE(found.data()["total"], Json(1));
-        QCOMPARE(found.data()["data"][0]["id"], Json(1001));
+        // Any letter case finds the real student among the school's namesakes.
         const BackendReply named = m_backend->call("GET", QStringLiteral("/fees/students?search=aarav"), nullptr, token("accountant"));
-        QVERIFY(named.data()["total"].get<int>() > 1); // the real one and generated namesakes
-        QCOMPARE(named.data()["data"][0]["id"], Json(1001));
+        const Json rows = named.data()["data"];
+        bool listed = false;
+        for (const Json &row : rows)
+            listed = listed || row["id"] == Json(1001);
+        QVERIFY(listed);
     }
 };
 

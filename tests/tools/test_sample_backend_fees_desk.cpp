@@ -94,6 +94,30 @@ private slots:
         QCOMPARE(parent["payments"].size(), reply["payments"].size());
     }
 
+    // Every student of the office's roster can pay at the desk, not only those of the class
+    // lists: the one the roster lists after the class lists' students pays for an item of theirs.
+    void aStudentOfTheRosterPays()
+    {
+        const BackendReply roster = m_backend->call("GET", QStringLiteral("/fees/students?search=GPS%2F2025%2F0486"), nullptr, token("accountant"));
+        QCOMPARE(roster.data()["total"], Json(1));
+        const qint64 id = json::wholeNumber(json::find(roster.data()["data"][0], "id")).value_or(0);
+        const Json before = fees(id);
+        Json item;
+        for (const Json &row : before["fee_items"])
+            if (item.is_null() && row["paid"] == Json(false))
+                item = row;
+        QVERIFY2(!item.is_null(), before.dump().c_str());
+        Json body = payment(Json::array({item["id"]}), 500);
+        body["student_id"] = id;
+        const BackendReply r = m_backend->call("POST", QStringLiteral("/fees/payments"), body, token("accountant"));
+        QCOMPARE(r.status, 201);
+        QCOMPARE(r.text("student_name"), QStringLiteral("Rohan Verma"));
+        QCOMPARE(fees(id)["total_due"].get<double>(), before["total_due"].get<double>() - 500);
+        const BackendReply due = m_backend->call("POST", QStringLiteral("/fees/items"),
+                                                 Json{{"student_id", id}, {"label", "Admission Kit"}, {"amount", 1200}}, token("accountant"));
+        QCOMPARE(due.status, 201);
+    }
+
     // The amount is spent in the order of the ids, each item taking what it still owes.
     void aSmallerPaymentPaysInOrder_data()
     {

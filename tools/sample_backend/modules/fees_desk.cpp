@@ -12,7 +12,8 @@
 //   DELETE /fees/items/{id}
 //
 // Only the office (admin, super admin, receptionist, accountant) may call them, and only for
-// the students of its school (class_students.json).
+// the students of its school (class_students.json, and the rest of the school that the office's
+// fee module makes up).
 //
 //   fee_items.json     [{"student_id", "label", "amount", "paid_amount", "paid", "due_date", "fee_type"?}, ...]
 //   fee_payments.json  [{"student_id", "student_name", "admission_number", "title", "amount", "payment_mode",
@@ -43,6 +44,7 @@ struct Desk
     Collection &items;
     Collection &payments;
     Collection &students;
+    Collection &rosterStudents; // the rest of the school, made up by the office's fee module
 };
 
 void requireOffice(Call &call)
@@ -68,9 +70,10 @@ Json amountJson(double value)
 // The school's student with that id, or nullptr.
 const Json *studentOf(Desk &desk, qint64 school, qint64 id)
 {
-    for (const Json *student : desk.students.records(school))
-        if (json::wholeNumber(json::find(*student, "id")) == id)
-            return student;
+    for (Collection *students : {&desk.students, &desk.rosterStudents})
+        for (const Json *student : students->records(school))
+            if (json::wholeNumber(json::find(*student, "id")) == id)
+                return student;
     return nullptr;
 }
 
@@ -291,7 +294,7 @@ ApiReply removeDue(Desk &desk, Call &call)
 QB_SAMPLE_MODULE(fees_desk)
 {
     auto desk = std::make_shared<Desk>(Desk{m.collection(QStringLiteral("fee_items")), m.collection(QStringLiteral("fee_payments")),
-                                            m.collection(QStringLiteral("class_students"))});
+                                            m.collection(QStringLiteral("class_students")), m.collection(QStringLiteral("fee_roster_students"))});
     m.route("POST", QStringLiteral("/fees/payments"), [desk](Call &call) { return recordPayment(*desk, call); });
     m.route("POST", QStringLiteral("/fees/items"), [desk](Call &call) { return addDue(*desk, call); });
     m.route("PUT", QStringLiteral("/fees/items/{}"), [desk](Call &call) { return changeDue(*desk, call); });

@@ -30,13 +30,15 @@
 // fees and keeps payment options.
 //
 //   fee_items.json, fee_payments.json, fee_payment_requests.json, fee_payment_options.json
-//   (shared with the fees module), classes.json and class_students.json (read only).
+//   (shared with the fees module), classes.json and class_students.json (read only); the made-up
+//   students are kept in the collection "fee_roster_students" for the fee desk.
 
 #include "collection.h"
 #include "module.h"
 #include "store.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -417,6 +419,12 @@ QB_SAMPLE_MODULE(fees_office)
     for (const Json *row : office->classes.all())
         school = school ? std::min(school, idOf(*row, "school_id")) : idOf(*row, "school_id");
     office->makeUpSchool(school);
+    // The made-up students are kept where the fee desk finds them too, so a payment or a due
+    // can be recorded for any student of the office's roster.
+    Json madeUp = Json::array();
+    for (const Json &row : office->madeUp)
+        madeUp.push_back(row);
+    m.collection(QStringLiteral("fee_roster_students")).seed(madeUp, school, QDateTime::currentDateTime(), QStringLiteral("fees_office"));
 
     m.route("GET", QStringLiteral("/fees/students"), [office](Call &call) {
         if (!call.hasRole({"admin", "super_admin", "receptionist", "accountant", "office_executive", "teacher"}))

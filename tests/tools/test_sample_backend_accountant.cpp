@@ -97,6 +97,8 @@ private slots:
                                  << Json{{"title", "Printer toner"}, {"amount", 2400.0}, {"expense_date", day}, {"payment_mode", "UPI"}, {"note", ""}}
                                  << "P";
         QTest::newRow("refund") << "refunds" << Json{{"student_id", 1003}, {"amount", 250.0}, {"reason", "Paid twice"}} << "P";
+        // The first of the students the office's roster adds to the class lists.
+        QTest::newRow("refund to a student of the roster") << "refunds" << Json{{"student_id", 5000}, {"amount", 250.0}, {"reason", "Paid twice"}} << "P";
         QTest::newRow("closing") << "cash-closings"
                                  << Json{{"closing_date", day}, {"cash_amount", 0}, {"upi_amount", 1500.5}, {"bank_amount", 0},
                                          {"expense_amount", 0}, {"note", "Evening counter"}}
@@ -115,9 +117,12 @@ private slots:
         QCOMPARE(r.text("status"), status);
         const Json listed = get(QStringLiteral("/accountant/") + kind, m_accountant).data();
         QCOMPARE(json::text(json::find(listed[0], "id")), r.text("id"));
-        if (kind == u"refunds") {
+        if (kind == u"refunds" && body["student_id"] == Json(1003)) {
             QCOMPARE(r.text("student_name"), QStringLiteral("Diya Patel"));
             QCOMPARE(r.text("class_name"), QStringLiteral("Class 5 - A"));
+        } else if (kind == u"refunds") {
+            QVERIFY(!r.text("student_name").isEmpty());
+            QVERIFY(!r.text("class_name").isEmpty());
         }
         if (kind == u"cash-closings") {
             QCOMPARE(r.text("net_amount"), QStringLiteral("1500.5"));

@@ -147,7 +147,7 @@ struct Kind
     Resource::Present present;
 };
 
-std::vector<Kind> kinds(Collection &students)
+std::vector<Kind> kinds(Collection &students, Collection &rosterStudents)
 {
     std::vector<Kind> list;
     list.push_back({"expenses", "accountant_expenses", "Expense",
@@ -165,7 +165,7 @@ std::vector<Kind> kinds(Collection &students)
     list.push_back({"refunds", "accountant_refunds", "Refund",
                     {"student_id", "amount", "reason", "status"},
                     {"P", "A", "X", "R"},
-                    [&students](Call &call, Json &record, const Json &sent, Validator &v, bool creating) {
+                    [&students, &rosterStudents](Call &call, Json &record, const Json &sent, Validator &v, bool creating) {
                         const Json *id = json::find(record, "student_id");
                         const std::optional<qint64> studentId = id && id->is_number_integer() ? id->get<qint64>() : std::optional<qint64>();
                         if (!studentId || *studentId <= 0)
@@ -173,9 +173,12 @@ std::vector<Kind> kinds(Collection &students)
                         checkAmount(record, "amount", QStringLiteral("amount"), v);
                         record["reason"] = qb::ss(textField(record, "reason", QStringLiteral("reason"), v, Text::Trimmed, 500));
                         checkStatus(record, sent, {"P", "A", "X", "R"}, creating, v);
-                        // The student's name and class, as the school knows them.
+                        // The student's name and class, as the school knows them (its class lists or the office's roster).
                         if (creating && studentId) {
-                            if (const Json *student = students.find(*studentId, call.schoolId())) {
+                            const Json *student = students.find(*studentId, call.schoolId());
+                            if (!student)
+                                student = rosterStudents.find(*studentId, call.schoolId());
+                            if (student) {
                                 record["student_name"] = student->value("name", Json(""));
                                 const QString klass = json::text(json::find(*student, "class_name"));
                                 const QString section = json::text(json::find(*student, "section")).trimmed();
@@ -337,7 +340,9 @@ Json report(Books &books, qint64 school)
 QB_SAMPLE_MODULE(accountant)
 {
     Collection &students = m.collection(QStringLiteral("class_students"));
-    std::vector<Kind> all = kinds(students);
+    // The rest of the school, as the office's fee roster makes it up.
+    Collection &rosterStudents = m.collection(QStringLiteral("fee_roster_students"));
+    std::vector<Kind> all = kinds(students, rosterStudents);
     std::vector<Collection *> collections;
     for (const Kind &kind : all) {
         Collection &records = m.collection(QString::fromLatin1(kind.collection));

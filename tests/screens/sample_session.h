@@ -8,17 +8,27 @@
 
 namespace qb::test {
 
-// Sets the fixture up against sample (its records are dated by today, so the fake clock is too)
-// and signs the account in; false when the sign-in is refused.
-inline bool signInToSample(ScreenFixture &f, SampleBackendClient &sample, const char *email, const char *password)
+// What the fake clock reads once the fixture is set up: today, as the sample backend dates its
+// records, or the fixture's own fixed date.
+enum class SampleClock { today, fixed };
+
+// Sets the fixture up against sample and signs the account in; false when the sign-in is refused
+// or leaves no access token. The fixture is any ScreenFixture, set up by its own setUp(); the
+// login reply's data goes to loginData when one is given.
+template <typename Fixture>
+bool signInToSample(Fixture &f, SampleBackendClient &sample, const QString &email, const QString &password,
+                    SampleClock clock = SampleClock::today, Json *loginData = nullptr)
 {
     f.setUp();
-    f.fake.clock->current = QDateTime::currentDateTime();
+    if (clock == SampleClock::today)
+        f.fake.clock->current = QDateTime::currentDateTime();
     ApiConfig::setOverride(sample.base(), SampleBackendClient::kClientKey);
-    const BackendReply login = sample.call("POST", QStringLiteral("/auth/login"), Json{{"email", email}, {"password", password}});
+    const BackendReply login = sample.call("POST", QStringLiteral("/auth/login"), Json{{"email", ss(email)}, {"password", ss(password)}});
     if (!login.succeeded())
         return false;
     const Json data = login.data();
+    if (loginData)
+        *loginData = data;
     f.storeSession(data["user"], json::text(json::find(data, "access_token")), json::text(json::find(data, "refresh_token")));
     f.auth = f.restored();
     return f.auth->accessToken().has_value();

@@ -5,6 +5,7 @@
 #include "screens/academics/homework_detail_screen.h"
 #include "screens/academics/homework_screen.h"
 #include "screens/academics/homework_sheet.h"
+#include "screens/sample_session.h"
 #include "screens/screen_fixture.h"
 #include "services/api_config.h"
 #include "support/sample_backend_client.h"
@@ -34,17 +35,7 @@ class HomeworkDemoTest : public QObject
     // Signs the demo account in on the sample backend and opens the homework screen with it.
     HomeworkScreen *openAs(const QString &email, const QString &password)
     {
-        f.setUp();
-        ApiConfig::setOverride(m_sample.base(), SampleBackendClient::kClientKey);
-        const BackendReply login = m_sample.call("POST", QStringLiteral("/auth/login"),
-                                                 Json{{"email", ss(email)}, {"password", ss(password)}});
-        if (!login.succeeded())
-            return nullptr;
-        const Json data = login.data();
-        f.storeSession(data["user"], json::text(json::find(data, "access_token")),
-                       json::text(json::find(data, "refresh_token")));
-        f.auth = f.restored();
-        if (!f.auth->accessToken())
+        if (!signInToSample(f, m_sample, email, password, SampleClock::fixed))
             return nullptr;
         AuthProvider *auth = f.auth.get();
         if (!f.open(QStringLiteral("/homework"), [auth] { return new HomeworkScreen(*auth); }))

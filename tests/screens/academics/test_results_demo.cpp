@@ -5,6 +5,7 @@
 #include "screens/academics/results_date_view.h"
 #include "screens/academics/results_screen.h"
 #include "screens/academics/results_tiles.h"
+#include "screens/sample_session.h"
 #include "screens/screen_fixture.h"
 #include "services/api_config.h"
 #include "support/sample_backend_client.h"
@@ -31,15 +32,7 @@ class ResultsDemoTest : public QObject
 
     ResultsScreen *openAs(const QString &email, const QString &password, ResultsScreenMode mode)
     {
-        f.setUp();
-        ApiConfig::setOverride(m_sample.base(), SampleBackendClient::kClientKey);
-        const BackendReply login = m_sample.call("POST", QStringLiteral("/auth/login"), Json{{"email", ss(email)}, {"password", ss(password)}});
-        if (!login.succeeded())
-            return nullptr;
-        const Json data = login.data();
-        f.storeSession(data["user"], json::text(json::find(data, "access_token")), json::text(json::find(data, "refresh_token")));
-        f.auth = f.restored();
-        if (!f.auth->accessToken())
+        if (!signInToSample(f, m_sample, email, password, SampleClock::fixed))
             return nullptr;
         AuthProvider *auth = f.auth.get();
         if (!f.open(QStringLiteral("/results"), [auth, mode] { return new ResultsScreen(*auth, mode); }))

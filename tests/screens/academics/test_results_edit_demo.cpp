@@ -10,6 +10,7 @@
 #include "screens/academics/results_screen.h"
 #include "screens/academics/results_tiles.h"
 #include "screens/academics/results_test_views.h"
+#include "screens/sample_session.h"
 #include "screens/screen_fixture.h"
 #include "services/api_config.h"
 #include "support/sample_backend_client.h"
@@ -42,16 +43,7 @@ class ResultsEditDemoTest : public QObject
 
     ResultsScreen *openAsTeacher(QSize size = QSize(1280, 720))
     {
-        f.setUp();
-        ApiConfig::setOverride(m_sample.base(), SampleBackendClient::kClientKey);
-        const BackendReply login = m_sample.call("POST", QStringLiteral("/auth/login"),
-                                                 Json{{"email", "priya.verma@greenfield.example"}, {"password", "Teacher@123"}});
-        if (!login.succeeded())
-            return nullptr;
-        const Json data = login.data();
-        f.storeSession(data["user"], json::text(json::find(data, "access_token")), json::text(json::find(data, "refresh_token")));
-        f.auth = f.restored();
-        if (!f.auth->accessToken())
+        if (!signInToSample(f, m_sample, "priya.verma@greenfield.example", "Teacher@123", SampleClock::fixed))
             return nullptr;
         AuthProvider *auth = f.auth.get();
         if (!f.open(QStringLiteral("/results"), [auth] { return new ResultsScreen(*auth, ResultsScreenMode::exam); }, size))

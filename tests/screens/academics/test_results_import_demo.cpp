@@ -8,6 +8,7 @@
 #include "screens/academics/results_import_sheet.h"
 #include "screens/academics/results_screen.h"
 #include "screens/academics/results_tiles.h"
+#include "screens/sample_session.h"
 #include "screens/screen_fixture.h"
 #include "services/api_config.h"
 #include "services/spreadsheet/spreadsheet_reader.h"
@@ -97,16 +98,7 @@ class ResultsImportDemoTest : public QObject
 
     ResultsScreen *openAsTeacher()
     {
-        f.setUp();
-        ApiConfig::setOverride(m_sample.base(), SampleBackendClient::kClientKey);
-        const BackendReply login = m_sample.call("POST", QStringLiteral("/auth/login"),
-                                                 Json{{"email", "priya.verma@greenfield.example"}, {"password", "Teacher@123"}});
-        if (!login.succeeded())
-            return nullptr;
-        const Json data = login.data();
-        f.storeSession(data["user"], json::text(json::find(data, "access_token")), json::text(json::find(data, "refresh_token")));
-        f.auth = f.restored();
-        if (!f.auth->accessToken())
+        if (!signInToSample(f, m_sample, "priya.verma@greenfield.example", "Teacher@123", SampleClock::fixed))
             return nullptr;
         AuthProvider *auth = f.auth.get();
         if (!f.open(QStringLiteral("/results"), [auth] { return new ResultsScreen(*auth, ResultsScreenMode::exam); }))

@@ -10,6 +10,7 @@
 #include "screens/administration/admin_classes_screen.h"
 #include "screens/administration/admin_sections_screen.h"
 #include "screens/administration/class_form_sheets.h"
+#include "screens/sample_session.h"
 #include "screens/screen_fixture.h"
 #include "services/api_config.h"
 #include "support/environment.h"
@@ -25,7 +26,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -49,8 +49,6 @@ class AdminClassesDemoTest : public QObject
     Q_OBJECT
 
     SampleBackendClient m_sample;
-    QTemporaryDir m_home;
-    QByteArray m_oldHome;
     ScreenFixture f;
     QPointer<AdminClassesScreen> classes;
 
@@ -116,15 +114,11 @@ class AdminClassesDemoTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_home.isValid());
-        m_oldHome = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(m_home.path()));
         QString error;
         QVERIFY2(m_sample.start({}, &error), qPrintable(error));
     }
     void cleanupTestCase()
     {
-        qputenv("HOME", m_oldHome);
         ApiConfig::setOverride({}, {});
     }
     void cleanup()
@@ -136,16 +130,8 @@ private slots:
 
     void administratorSetsUpClasses()
     {
-        f.setUp();
         ThemeProvider::setDarkFlag(qEnvironmentVariableIsSet("QB_SCREENSHOTS_DARK"));
-        ApiConfig::setOverride(m_sample.base(), SampleBackendClient::kClientKey);
-        const BackendReply login = m_sample.call("POST", QStringLiteral("/auth/login"),
-                                                 Json{{"email", "admin@greenfield.example"}, {"password", "Admin@123"}});
-        QVERIFY(login.succeeded());
-        const Json data = login.data();
-        f.storeSession(data["user"], json::text(json::find(data, "access_token")), json::text(json::find(data, "refresh_token")));
-        f.auth = f.restored();
-        QVERIFY(f.auth->accessToken());
+        QVERIFY(signInToSample(f, m_sample, "admin@greenfield.example", "Admin@123", SampleClock::fixed));
         AuthProvider *auth = f.auth.get();
         QVERIFY(f.open(QStringLiteral("/admin-classes"), [this, auth] { return classes = new AdminClassesScreen(*auth); }));
         f.navigator->addRoute(QStringLiteral("/admin-sections"),

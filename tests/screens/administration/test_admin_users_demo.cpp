@@ -7,6 +7,7 @@
 #include "core/dialogs.h"
 #include "screens/administration/admin_users_screen.h"
 #include "screens/administration/student_form_sheet.h"
+#include "screens/sample_session.h"
 #include "screens/screen_fixture.h"
 #include "services/api_config.h"
 #include "support/sample_backend_client.h"
@@ -43,17 +44,8 @@ class AdminUsersDemoTest : public QObject
 
     AdminUsersScreen *openAs(const QString &email, const QString &password, bool studentMode)
     {
-        f.setUp();
         ThemeProvider::setDarkFlag(qEnvironmentVariableIsSet("QB_SCREENSHOTS_DARK"));
-        ApiConfig::setOverride(m_sample.base(), SampleBackendClient::kClientKey);
-        const BackendReply login = m_sample.call("POST", QStringLiteral("/auth/login"),
-                                                 Json{{"email", ss(email)}, {"password", ss(password)}});
-        if (!login.succeeded())
-            return nullptr;
-        const Json data = login.data();
-        f.storeSession(data["user"], json::text(json::find(data, "access_token")), json::text(json::find(data, "refresh_token")));
-        f.auth = f.restored();
-        if (!f.auth->accessToken())
+        if (!signInToSample(f, m_sample, email, password, SampleClock::fixed))
             return nullptr;
         AuthProvider *auth = f.auth.get();
         const QString route = studentMode ? QStringLiteral("/admin-students") : QStringLiteral("/admin-users");

@@ -6,6 +6,7 @@
 #include "screens/administration/alumni_sheet.h"
 #include "screens/administration/inventory_screen.h"
 #include "screens/administration/inventory_sheet.h"
+#include "screens/sample_session.h"
 #include "screens/screen_fixture.h"
 #include "services/api_config.h"
 #include "support/environment.h"
@@ -19,7 +20,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -31,24 +31,15 @@ class AdministrationDemoTest : public QObject
     Q_OBJECT
 
     SampleBackendClient m_sample;
-    QTemporaryDir m_home;
-    QByteArray m_oldHome;
     ScreenFixture f;
 
     template <typename Screen>
     Screen *openAsAdmin(const QString &route)
     {
-        f.setUp();
-        ApiConfig::setOverride(m_sample.base(), SampleBackendClient::kClientKey);
-        const BackendReply login = m_sample.call("POST", QStringLiteral("/auth/login"),
-                                                 Json{{"email", "admin@greenfield.example"}, {"password", "Admin@123"}});
-        if (!login.succeeded())
+        if (!signInToSample(f, m_sample, "admin@greenfield.example", "Admin@123", SampleClock::fixed))
             return nullptr;
-        const Json data = login.data();
-        f.storeSession(data["user"], json::text(json::find(data, "access_token")), json::text(json::find(data, "refresh_token")));
-        f.auth = f.restored();
         AuthProvider *auth = f.auth.get();
-        if (!auth->accessToken() || !f.open(route, [auth] { return new Screen(*auth); }))
+        if (!f.open(route, [auth] { return new Screen(*auth); }))
             return nullptr;
         auto *screen = qobject_cast<Screen *>(f.navigator->currentPage());
         if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 15000))
@@ -78,15 +69,11 @@ class AdministrationDemoTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_home.isValid());
-        m_oldHome = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(m_home.path()));
         QString error;
         QVERIFY2(m_sample.start({}, &error), qPrintable(error));
     }
     void cleanupTestCase()
     {
-        qputenv("HOME", m_oldHome);
         ApiConfig::setOverride({}, {});
     }
     void cleanup()

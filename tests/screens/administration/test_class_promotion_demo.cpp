@@ -14,6 +14,7 @@
 #include "screens/administration/class_promotion_sheet.h"
 #include "screens/administration/school_promotion_sheet.h"
 #include "screens/administration/session_management_dialog.h"
+#include "screens/sample_session.h"
 #include "screens/screen_fixture.h"
 #include "services/api_config.h"
 #include "support/environment.h"
@@ -31,7 +32,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -55,8 +55,6 @@ class ClassPromotionDemoTest : public QObject
     Q_OBJECT
 
     SampleBackendClient m_sample;
-    QTemporaryDir m_home;
-    QByteArray m_oldHome;
     ScreenFixture f;
     QPointer<AdminClassesScreen> classes;
 
@@ -119,15 +117,11 @@ class ClassPromotionDemoTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_home.isValid());
-        m_oldHome = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(m_home.path()));
         QString error;
         QVERIFY2(m_sample.start({}, &error), qPrintable(error));
     }
     void cleanupTestCase()
     {
-        qputenv("HOME", m_oldHome);
         ApiConfig::setOverride({}, {});
     }
     void cleanup()
@@ -139,19 +133,13 @@ private slots:
 
     void administratorPromotesTheSchool()
     {
-        f.setUp();
         const bool dark = qEnvironmentVariableIsSet("QB_SCREENSHOTS_DARK");
         ThemeProvider::setDarkFlag(dark);
         const AppThemeData theme = dark ? AppTheme::buildDark(QColor::fromRgba(0xFF2563EB)) : AppTheme::buildLight(QColor::fromRgba(0xFF2563EB));
         qApp->setPalette(theme.toPalette());
         qApp->setStyleSheet(theme.styleSheet());
-        ApiConfig::setOverride(m_sample.base(), SampleBackendClient::kClientKey);
-        const BackendReply login = m_sample.call("POST", QStringLiteral("/auth/login"),
-                                                 Json{{"email", "admin@greenfield.example"}, {"password", "Admin@123"}});
-        QVERIFY(login.succeeded());
-        const Json data = login.data();
-        f.storeSession(data["user"], json::text(json::find(data, "access_token")), json::text(json::find(data, "refresh_token")));
-        f.auth = f.restored();
+        Json data;
+        QVERIFY(signInToSample(f, m_sample, "admin@greenfield.example", "Admin@123", SampleClock::fixed, &data));
         AuthProvider *auth = f.auth.get();
         QVERIFY(f.open(QStringLiteral("/admin-classes"), [this, auth] { return classes = new AdminClassesScreen(*auth); }, QSize(1100, 760)));
         QTRY_VERIFY_WITH_TIMEOUT(classesLoaded() && tileOf(QStringLiteral("Class 5 - A")) >= 0, 15000);

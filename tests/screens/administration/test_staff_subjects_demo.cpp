@@ -8,6 +8,7 @@
 #include "screens/administration/staff_form_sheet.h"
 #include "screens/administration/subject_multi_select.h"
 #include "screens/administration/subjects_screen.h"
+#include "screens/sample_session.h"
 #include "screens/screen_fixture.h"
 #include "services/api_config.h"
 #include "support/sample_backend_client.h"
@@ -37,19 +38,7 @@ class StaffSubjectsDemoTest : public QObject
     ScreenFixture f;
     QString m_admin; // the sample backend's token of the demo administrator, for checks
 
-    bool signInAs(const QString &email, const QString &password)
-    {
-        f.setUp();
-        ApiConfig::setOverride(m_sample.base(), SampleBackendClient::kClientKey);
-        const BackendReply login = m_sample.call("POST", QStringLiteral("/auth/login"),
-                                                 Json{{"email", ss(email)}, {"password", ss(password)}});
-        if (!login.succeeded())
-            return false;
-        const Json data = login.data();
-        f.storeSession(data["user"], json::text(json::find(data, "access_token")), json::text(json::find(data, "refresh_token")));
-        f.auth = f.restored();
-        return f.auth->accessToken().has_value();
-    }
+    bool signInAs(const QString &email, const QString &password) { return signInToSample(f, m_sample, email, password, SampleClock::fixed); }
 
     AdminUsersScreen *openUsers()
     {

@@ -5,6 +5,7 @@
 #include "core/dialogs.h"
 #include "screens/administration/admin_users_screen.h"
 #include "screens/administration/users_import_dialogs.h"
+#include "screens/sample_session.h"
 #include "screens/screen_fixture.h"
 #include "services/api_config.h"
 #include "support/environment.h"
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace qb;
@@ -29,23 +29,12 @@ class UsersImportDemoTest : public QObject
     Q_OBJECT
 
     SampleBackendClient m_sample;
-    QTemporaryDir m_home;
-    QByteArray m_oldHome;
     ScreenFixture f;
     QPointer<AdminUsersScreen> screen;
 
     bool openAs(bool studentMode)
     {
-        f.setUp();
-        ApiConfig::setOverride(m_sample.base(), SampleBackendClient::kClientKey);
-        const BackendReply login = m_sample.call("POST", QStringLiteral("/auth/login"),
-                                                 Json{{"email", "admin@greenfield.example"}, {"password", "Admin@123"}});
-        if (!login.succeeded())
-            return false;
-        const Json data = login.data();
-        f.storeSession(data["user"], json::text(json::find(data, "access_token")), json::text(json::find(data, "refresh_token")));
-        f.auth = f.restored();
-        if (!f.auth->accessToken())
+        if (!signInToSample(f, m_sample, "admin@greenfield.example", "Admin@123", SampleClock::fixed))
             return false;
         AuthProvider *auth = f.auth.get();
         if (!f.open(QStringLiteral("/admin-users"), [auth, studentMode] {
@@ -99,15 +88,11 @@ class UsersImportDemoTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_home.isValid());
-        m_oldHome = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(m_home.path()));
         QString error;
         QVERIFY2(m_sample.start({}, &error), qPrintable(error));
     }
     void cleanupTestCase()
     {
-        qputenv("HOME", m_oldHome);
         ApiConfig::setOverride({}, {});
     }
     void cleanup()

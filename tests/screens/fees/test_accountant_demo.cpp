@@ -9,6 +9,7 @@
 #include "screens/fees/accountant_cards.h"
 #include "screens/fees/accountant_dashboard_screen.h"
 #include "screens/fees/accountant_tool_screen.h"
+#include "screens/sample_session.h"
 #include "screens/screen_fixture.h"
 #include "services/api_config.h"
 #include "support/fake_platform.h"
@@ -49,19 +50,11 @@ class AccountantDemoTest : public QObject
 
     AccountantDashboardScreen *openDashboard(QSize size = QSize(1280, 860))
     {
-        f.setUp();
         // The app's clock is the real one, so "today" is the backend's today.
-        f.fake.clock->current = QDateTime::currentDateTime();
-        ApiConfig::setOverride(m_sample.base(), SampleBackendClient::kClientKey);
-        const BackendReply login = m_sample.call("POST", QStringLiteral("/auth/login"),
-                                                 Json{{"email", "accounts@greenfield.example"}, {"password", "Accounts@123"}});
-        if (!login.succeeded())
+        if (!signInToSample(f, m_sample, "accounts@greenfield.example", "Accounts@123"))
             return nullptr;
-        const Json data = login.data();
-        f.storeSession(data["user"], json::text(json::find(data, "access_token")), json::text(json::find(data, "refresh_token")));
-        f.auth = f.restored();
         AuthProvider *auth = f.auth.get();
-        if (!auth->accessToken() || !f.open(QStringLiteral("/accountant"), [auth] { return new AccountantDashboardScreen(*auth); }, size))
+        if (!f.open(QStringLiteral("/accountant"), [auth] { return new AccountantDashboardScreen(*auth); }, size))
             return nullptr;
         auto *screen = dashboard();
         if (!screen || !QTest::qWaitFor([screen] { return !screen->isLoading(); }, 15000))

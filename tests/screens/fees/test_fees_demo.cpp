@@ -9,6 +9,7 @@
 #include "core/app_theme.h"
 #include "screens/fees/fees_screen.h"
 #include "screens/fees/pay_fee_sheet.h"
+#include "screens/sample_session.h"
 #include "screens/screen_fixture.h"
 #include "services/api_config.h"
 #include "support/pdf_tools.h"
@@ -56,16 +57,7 @@ class FeesDemoTest : public QObject
 
     FeesScreen *openAsParent(QSize size = QSize(1000, 760))
     {
-        f.setUp();
-        ApiConfig::setOverride(m_sample.base(), SampleBackendClient::kClientKey);
-        const BackendReply login = m_sample.call("POST", QStringLiteral("/auth/login"),
-                                                 Json{{"email", "rajesh.sharma@greenfield.example"}, {"password", "Parent@123"}});
-        if (!login.succeeded())
-            return nullptr;
-        const Json data = login.data();
-        f.storeSession(data["user"], json::text(json::find(data, "access_token")), json::text(json::find(data, "refresh_token")));
-        f.auth = f.restored();
-        if (!f.auth->accessToken())
+        if (!signInToSample(f, m_sample, "rajesh.sharma@greenfield.example", "Parent@123", SampleClock::fixed))
             return nullptr;
         AuthProvider *auth = f.auth.get();
         if (!f.open(QStringLiteral("/fees"), [auth] { return new FeesScreen(*auth); }, size))

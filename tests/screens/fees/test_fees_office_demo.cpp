@@ -13,6 +13,7 @@
 #include "screens/fees/pay_fee_sheet.h"
 #include "screens/fees/payment_options_sheet.h"
 #include "screens/fees/payment_requests_tab.h"
+#include "screens/sample_session.h"
 #include "services/api_config.h"
 #include "support/images.h"
 #include "support/sample_backend_client.h"
@@ -46,15 +47,7 @@ class FeesOfficeDemoTest : public QObject
     // Signs in with a demo account and opens "/fees".
     FeesScreen *openAs(const QString &email, const QString &password, QSize size = QSize(1100, 800))
     {
-        f.setUp();
-        ApiConfig::setOverride(m_sample.base(), SampleBackendClient::kClientKey);
-        const BackendReply login = m_sample.call("POST", QStringLiteral("/auth/login"), Json{{"email", qb::ss(email)}, {"password", qb::ss(password)}});
-        if (!login.succeeded())
-            return nullptr;
-        const Json data = login.data();
-        f.storeSession(data["user"], json::text(json::find(data, "access_token")), json::text(json::find(data, "refresh_token")));
-        f.auth = f.restored();
-        if (!f.auth->accessToken())
+        if (!signInToSample(f, m_sample, email, password, SampleClock::fixed))
             return nullptr;
         AuthProvider *auth = f.auth.get();
         if (!f.open(QStringLiteral("/fees"), [auth] { return new FeesScreen(*auth); }, size))

@@ -8,6 +8,7 @@
 #include "core/app_theme.h"
 #include "screens/fees/fees_screen.h"
 #include "screens/fees/student_fee_fixture.h"
+#include "screens/sample_session.h"
 #include "services/api_config.h"
 #include "support/sample_backend_client.h"
 
@@ -35,18 +36,7 @@ class StudentFeeDetailDemoTest : public QObject
     QTemporaryDir m_home;
     QByteArray m_oldHome;
 
-    bool signIn(const QString &email, const QString &password)
-    {
-        f.setUp();
-        ApiConfig::setOverride(m_sample.base(), SampleBackendClient::kClientKey);
-        const BackendReply login = m_sample.call("POST", QStringLiteral("/auth/login"), Json{{"email", ss(email)}, {"password", ss(password)}});
-        if (!login.succeeded())
-            return false;
-        const Json data = login.data();
-        f.storeSession(data["user"], json::text(json::find(data, "access_token")), json::text(json::find(data, "refresh_token")));
-        f.auth = f.restored();
-        return f.auth->accessToken().has_value();
-    }
+    bool signIn(const QString &email, const QString &password) { return signInToSample(f, m_sample, email, password, SampleClock::fixed); }
 
     // The accountant opens a student's fees (Aarav Sharma's unless told) from the office's
     // student list.

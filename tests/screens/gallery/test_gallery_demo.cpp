@@ -11,6 +11,7 @@
 #include "screens/gallery/gallery_screen.h"
 #include "screens/gallery/gallery_sheets.h"
 #include "screens/gallery/gallery_views.h"
+#include "screens/sample_session.h"
 #include "screens/screen_fixture.h"
 #include "services/api_config.h"
 #include "support/sample_backend_client.h"
@@ -42,16 +43,7 @@ class GalleryDemoTest : public QObject
 
     GalleryScreen *openAs(const QString &email, const QString &password, QSize size = QSize(1280, 720))
     {
-        f.setUp();
-        ApiConfig::setOverride(m_sample.base(), SampleBackendClient::kClientKey);
-        const BackendReply login = m_sample.call("POST", QStringLiteral("/auth/login"),
-                                                 Json{{"email", ss(email)}, {"password", ss(password)}});
-        if (!login.succeeded())
-            return nullptr;
-        const Json data = login.data();
-        f.storeSession(data["user"], json::text(json::find(data, "access_token")), json::text(json::find(data, "refresh_token")));
-        f.auth = f.restored();
-        if (!f.auth->accessToken())
+        if (!signInToSample(f, m_sample, email, password, SampleClock::fixed))
             return nullptr;
         AuthProvider *auth = f.auth.get();
         if (!f.open(QStringLiteral("/gallery"), [auth] { return new GalleryScreen(*auth); }, size))

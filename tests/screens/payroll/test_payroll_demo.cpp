@@ -7,6 +7,7 @@
 #include "screens/payroll/payroll_slip_editor.h"
 #include "screens/payroll/payroll_structures.h"
 #include "screens/payroll/payroll_wizard.h"
+#include "screens/sample_session.h"
 #include "screens/screen_fixture.h"
 #include "services/api_config.h"
 #include "support/navigation.h"
@@ -35,16 +36,10 @@ class PayrollDemoTest : public QObject
 
     PayrollManagementScreenV2 *openAs(const char *email, const char *password)
     {
-        f.setUp();
-        ApiConfig::setOverride(m_sample.base(), SampleBackendClient::kClientKey);
-        const BackendReply login = m_sample.call("POST", QStringLiteral("/auth/login"), Json{{"email", email}, {"password", password}});
-        if (!login.succeeded())
+        if (!signInToSample(f, m_sample, email, password, SampleClock::fixed))
             return nullptr;
-        const Json data = login.data();
-        f.storeSession(data["user"], json::text(json::find(data, "access_token")), json::text(json::find(data, "refresh_token")));
-        f.auth = f.restored();
         AuthProvider *auth = f.auth.get();
-        if (!auth->accessToken() || !f.open(QStringLiteral("/payroll"), [auth] { return new PayrollManagementScreen(*auth); }))
+        if (!f.open(QStringLiteral("/payroll"), [auth] { return new PayrollManagementScreen(*auth); }))
             return nullptr;
         auto *page = qobject_cast<PayrollManagementScreen *>(f.navigator->currentPage());
         PayrollManagementScreenV2 *screen = page->screen();

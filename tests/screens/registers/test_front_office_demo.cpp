@@ -3,6 +3,7 @@
 // and records an enquiry with a follow-up date.
 #include "core/dialogs.h"
 #include "screens/registers/front_office_registers.h"
+#include "screens/sample_session.h"
 #include "screens/screen_fixture.h"
 #include "services/api_config.h"
 #include "support/sample_backend_client.h"
@@ -30,17 +31,7 @@ class FrontOfficeDemoTest : public QObject
     template <typename Screen>
     Screen *open(const QString &route)
     {
-        f.setUp();
-        f.fake.clock->current = QDateTime::currentDateTime(); // the sample backend dates its records by today
-        ApiConfig::setOverride(m_sample.base(), SampleBackendClient::kClientKey);
-        const BackendReply login = m_sample.call("POST", QStringLiteral("/auth/login"),
-                                                 Json{{"email", "frontdesk@greenfield.example"}, {"password", "Desk@123"}});
-        if (!login.succeeded())
-            return nullptr;
-        const Json data = login.data();
-        f.storeSession(data["user"], json::text(json::find(data, "access_token")), json::text(json::find(data, "refresh_token")));
-        f.auth = f.restored();
-        if (!f.auth->accessToken())
+        if (!signInToSample(f, m_sample, "frontdesk@greenfield.example", "Desk@123"))
             return nullptr;
         AuthProvider *auth = f.auth.get();
         if (!f.open(route, [auth] { return new Screen(*auth); }))

@@ -6,6 +6,7 @@
 #include "screens/registers/front_office_registers.h"
 #include "screens/registers/office_desk_registers.h"
 #include "screens/registers/office_executive_dashboard.h"
+#include "screens/sample_session.h"
 #include "screens/screen_fixture.h"
 #include "services/api_config.h"
 #include "support/sample_backend_client.h"
@@ -105,16 +106,7 @@ private slots:
 
     void officeExecutivesDay()
     {
-        f.setUp();
-        f.fake.clock->current = QDateTime::currentDateTime(); // the sample backend dates its records by today
-        ApiConfig::setOverride(m_sample.base(), SampleBackendClient::kClientKey);
-        const BackendReply login = m_sample.call("POST", QStringLiteral("/auth/login"),
-                                                 Json{{"email", "frontdesk@greenfield.example"}, {"password", "Desk@123"}});
-        QVERIFY(login.succeeded());
-        const Json data = login.data();
-        f.storeSession(data["user"], json::text(json::find(data, "access_token")), json::text(json::find(data, "refresh_token")));
-        f.auth = f.restored();
-        QVERIFY(f.auth->accessToken());
+        QVERIFY(signInToSample(f, m_sample, "frontdesk@greenfield.example", "Desk@123"));
         AuthProvider *auth = f.auth.get();
         QVERIFY(f.open(QStringLiteral("/home"), [auth] { return new OfficeExecutiveDashboard(*auth); }));
         f.navigator->addRoute(QStringLiteral("/office-enquiries"), [auth](const RouteSettings &) { return new OfficeEnquiryScreen(*auth); });

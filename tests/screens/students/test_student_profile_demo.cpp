@@ -7,6 +7,7 @@
 #include "core/app_theme.h"
 #include "core/async.h"
 #include "screens/home/dashboards.h"
+#include "screens/sample_session.h"
 #include "screens/screen_fixture.h"
 #include "support/environment.h"
 #include "screens/students/student_profile_documents.h"
@@ -52,18 +53,7 @@ class StudentProfileDemoTest : public QObject
     ScreenFixture f;
     std::unique_ptr<ThemeProvider> m_theme;
 
-    bool signIn(const QString &email, const QString &password)
-    {
-        f.setUp();
-        ApiConfig::setOverride(m_sample.base(), SampleBackendClient::kClientKey);
-        const BackendReply login = m_sample.call("POST", QStringLiteral("/auth/login"), Json{{"email", ss(email)}, {"password", ss(password)}});
-        if (!login.succeeded())
-            return false;
-        const Json data = login.data();
-        f.storeSession(data["user"], json::text(json::find(data, "access_token")), json::text(json::find(data, "refresh_token")));
-        f.auth = f.restored();
-        return f.auth->accessToken().has_value();
-    }
+    bool signIn(const QString &email, const QString &password) { return signInToSample(f, m_sample, email, password, SampleClock::fixed); }
 
     ParentDashboard *openDashboard()
     {

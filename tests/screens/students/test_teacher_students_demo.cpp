@@ -5,6 +5,7 @@
 #include "context/theme_provider.h"
 #include "core/app_theme.h"
 #include "core/dialogs.h"
+#include "screens/sample_session.h"
 #include "screens/screen_fixture.h"
 #include "screens/students/student_profile_sheet.h"
 #include "screens/students/teacher_student_sheets.h"
@@ -53,17 +54,8 @@ class TeacherStudentsDemoTest : public QObject
 
     TeacherStudentsScreen *openAs(const QString &email, const QString &password)
     {
-        f.setUp();
         applyTheme(qEnvironmentVariableIsSet("QB_SCREENSHOTS_DARK"));
-        ApiConfig::setOverride(m_sample.base(), SampleBackendClient::kClientKey);
-        const BackendReply login = m_sample.call("POST", QStringLiteral("/auth/login"),
-                                                 Json{{"email", ss(email)}, {"password", ss(password)}});
-        if (!login.succeeded())
-            return nullptr;
-        const Json data = login.data();
-        f.storeSession(data["user"], json::text(json::find(data, "access_token")), json::text(json::find(data, "refresh_token")));
-        f.auth = f.restored();
-        if (!f.auth->accessToken())
+        if (!signInToSample(f, m_sample, email, password, SampleClock::fixed))
             return nullptr;
         AuthProvider *auth = f.auth.get();
         if (!f.open(QStringLiteral("/teacher-students"), [auth] { return new TeacherStudentsScreen(*auth); }))

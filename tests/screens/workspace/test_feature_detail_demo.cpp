@@ -4,6 +4,7 @@
 
 #include "screens/workspace/workspace_fixture.h"
 
+#include "screens/sample_session.h"
 #include "screens/workspace/feature_detail_screen.h"
 #include "screens/workspace/feature_registers.h"
 #include "services/api_config.h"
@@ -26,19 +27,7 @@ class TestFeatureDetailDemo : public QObject
     std::unique_ptr<HomeSandbox> m_home;
     WorkspaceFixture f;
 
-    bool signInAs(const QString &email, const QString &password)
-    {
-        f.setUp();
-        ApiConfig::setOverride(m_sample.base(), SampleBackendClient::kClientKey);
-        const BackendReply login = m_sample.call("POST", QStringLiteral("/auth/login"),
-                                                 Json{{"email", ss(email)}, {"password", ss(password)}});
-        if (!login.succeeded())
-            return false;
-        const Json data = login.data();
-        f.storeSession(data["user"], json::text(json::find(data, "access_token")), json::text(json::find(data, "refresh_token")));
-        f.auth = f.restored();
-        return f.auth->accessToken().has_value();
-    }
+    bool signInAs(const QString &email, const QString &password) { return signInToSample(f, m_sample, email, password, SampleClock::fixed); }
 
     // Taps the tile of the item with that id and waits for its detail page.
     FeatureDetailScreen *openItem(const QString &id)

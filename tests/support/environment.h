@@ -3,6 +3,8 @@
 // builds a QApplication (offscreen in CTest).
 
 #include <QApplication>
+// QCOMPARE of two records weighs the qfloat16 overload too, which needs the whole type.
+#include <QFloat16>
 #include <QStandardPaths>
 #include <QTest>
 

@@ -6,8 +6,6 @@
 #include "core/json.h"
 #include "support/sample_backend_process.h"
 
-// QCOMPARE of two records weighs the qfloat16 overload too, which needs the whole type.
-#include <QFloat16>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>

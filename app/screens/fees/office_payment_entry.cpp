@@ -206,9 +206,7 @@ void OfficePaymentEntry::buildItems(QVBoxLayout *column, QWidget *body)
         h->addWidget(check);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        QString label = json::text(json::find(item, "label"));
-        if (json::isNone(json::find(item, "label")))
-            label = QStringLiteral("Fee Item");
+        const QString label = json::textOf(item, {"label"}, QStringLiteral("Fee Item"));
         texts->addWidget(makeText(label, Type::bodyMedium, QStringLiteral("paymentItemLabel"), row));
         const double amount = fees::money(item, "amount");
         const double paid = fees::money(item, "paid_amount");

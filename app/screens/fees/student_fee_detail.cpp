@@ -68,13 +68,6 @@ constexpr PaletteColor kDueFigure{0xFFFCD34D, 0xFFFCD34D};
 constexpr PaletteColor kPartialLine{0xFFD97706, 0xFFD97706};
 constexpr PaletteColor kPayGreen{0xFF059669, 0xFF059669};
 
-
-QString labelOf(const Json &item, const QString &fallback)
-{
-    const Json *label = json::find(item, "label");
-    return json::isNone(label) ? fallback : json::text(label);
-}
-
 // A text button on the blue band.
 QPushButton *bandButton(const QString &text, const QString &featherIcon, const QString &objectName, QWidget *parent)
 {
@@ -147,10 +140,7 @@ bool AdminStudentFeeDetail::show(Json &reply)
 QWidget *AdminStudentFeeDetail::buildHeader(QWidget *parent)
 {
     const bool dark = ThemeProvider::isDark();
-    QString name = json::text(json::find(m_student, "name"));
-    if (json::isNone(json::find(m_student, "name")))
-        name = QStringLiteral("Student");
-    auto *title = new ElidedLabel(name);
+    auto *title = new ElidedLabel(json::textOf(m_student, {"name"}, QStringLiteral("Student")));
     title->setObjectName(QStringLiteral("feeStudentName"));
     title->setMaxLines(1);
     title->setFont(Type::title.font());
@@ -221,7 +211,7 @@ QWidget *AdminStudentFeeDetail::buildCard(const Json &item, QWidget *parent)
     texts->setSpacing(4);
     auto *first = new QHBoxLayout;
     first->setSpacing(8);
-    auto *label = new ElidedLabel(labelOf(item, QStringLiteral("Fee Item")), card);
+    auto *label = new ElidedLabel(json::textOf(item, {"label"}, QStringLiteral("Fee Item")), card);
     label->setObjectName(QStringLiteral("feeItemLabel"));
     label->setMaxLines(1);
     label->setFont(Type::rowTitle.font());
@@ -242,8 +232,7 @@ QWidget *AdminStudentFeeDetail::buildCard(const Json &item, QWidget *parent)
                  + fees::feeCurrency(fees::money(item, "amount")) + QStringLiteral(" \u2022 Due ")
                  + fees::feeCurrency(fees::partialOutstanding(item));
     } else {
-        const Json *due = json::find(item, "due_date");
-        second = QStringLiteral("Due ") + (json::isNone(due) ? QStringLiteral("N/A") : json::text(due));
+        second = QStringLiteral("Due ") + json::textOf(item, {"due_date"}, QStringLiteral("N/A"));
     }
     auto *detail = new QLabel(second, card);
     detail->setObjectName(QStringLiteral("feeItemDetail"));
@@ -354,7 +343,7 @@ void AdminStudentFeeDetail::editFeeItem(const Json &item)
     inputs.target = dialogTarget(access);
     inputs.itemId = id;
     inputs.eventFee = json::text(json::find(item, "fee_type")) == QLatin1String("event");
-    inputs.name = labelOf(item, QStringLiteral("Fee"));
+    inputs.name = json::textOf(item, {"label"}, QStringLiteral("Fee"));
     inputs.amountText = json::text(json::find(item, "amount"));
     inputs.dueDate = fees::dueDateOf(item, platform::clock().now().toLocalTime().date());
     FeeDueDialog::open(std::move(inputs));

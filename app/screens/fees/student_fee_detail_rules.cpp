@@ -12,13 +12,6 @@ namespace {
 
 constexpr qint64 kDueDateOffsetSeconds = 2592000; // 30 days
 
-// The label of an item, fallback when it has none (an empty label stays empty).
-QString labelOr(const Json &item, const QString &fallback)
-{
-    const Json *label = json::find(item, "label");
-    return json::isNone(label) ? fallback : json::text(label);
-}
-
 } // namespace
 
 std::optional<qint64> studentIdOf(const Json &student)
@@ -80,7 +73,7 @@ QString paymentTitle(const JsonList &payable, const QList<qint64> &selected)
     for (const Json &item : payable) {
         const auto id = feeItemId(item);
         if (id && selected.contains(*id))
-            labels << labelOr(item, QStringLiteral("Fee"));
+            labels << json::textOf(item, {"label"}, QStringLiteral("Fee"));
         if (labels.size() == 2)
             break;
     }
@@ -210,7 +203,7 @@ Json editedDueBody(const QString &name, const FeeAmount &amount, const QDate &du
 
 QString deleteQuestion(const Json &item)
 {
-    return QStringLiteral("Delete \"") + labelOr(item, QStringLiteral("Fee item")) + QStringLiteral("\" from this student?");
+    return QStringLiteral("Delete \"") + json::textOf(item, {"label"}, QStringLiteral("Fee item")) + QStringLiteral("\" from this student?");
 }
 
 } // namespace qb::fees

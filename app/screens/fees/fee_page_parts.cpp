@@ -60,6 +60,19 @@ private:
 
 } // namespace
 
+FeeStatusColours feeStatusColours(fees::FeeStatus status)
+{
+    switch (status) {
+    case fees::FeeStatus::paid:
+        return {kFeeGreen, kFeeGreen, {0xFFD1FAE5, 0xFFD1FAE5}};
+    case fees::FeeStatus::partlyPaid:
+        return {{0xFFD97706, 0xFFD97706}, {0xFFB45309, 0xFFB45309}, {0xFFFEF3C7, 0xFFFEF3C7}};
+    case fees::FeeStatus::unpaid:
+        break;
+    }
+    return {{0xFFDC2626, 0xFFDC2626}, {0xFFDC2626, 0xFFDC2626}, {0xFFFEE2E2, 0xFFFEE2E2}};
+}
+
 FeeLoadingPage makeFeeLoadingPage(const QString &prefix, QWidget *parent)
 {
     FeeLoadingPage parts;

@@ -1,8 +1,10 @@
 #pragma once
 // What the two pages of one student's fees share (the parent's fee view and the office's page of
-// a student): the loading page, the blue header band and the two tabs.
+// a student): the status colours of a fee item, the loading page, the blue header band and the
+// two tabs.
 
 #include "core/app_theme.h"
+#include "screens/fees/fee_rules.h"
 #include "screens/fees/pay_fee_rules.h"
 
 #include <qcoro/qcorotask.h>
@@ -22,6 +24,19 @@ namespace qb {
 
 class LoadingPage;
 class SchoolApiService;
+
+// The green of a settled fee, and of the actions that settle a fee or hand out its receipt.
+inline constexpr PaletteColor kFeeGreen{0xFF059669, 0xFF059669};
+
+// The colours of a fee item's status: the status colour (its amount, its icon), the colour of
+// its word, and the tint behind the word and the icon.
+struct FeeStatusColours
+{
+    PaletteColor text;
+    PaletteColor badgeText;
+    PaletteColor tint;
+};
+FeeStatusColours feeStatusColours(fees::FeeStatus status);
 
 // The loading page of a student's fees: a centred ring while a load runs (the whole page, its
 // header too), and after a failure the panel "No data available" / "Please try again after a

@@ -33,15 +33,6 @@ namespace {
 
 constexpr char32_t kCardIcon = 0xE951;
 
-// The status colours of a fee item (text, tint).
-constexpr PaletteColor kPaidText{0xFF059669, 0xFF059669};
-constexpr PaletteColor kPaidTint{0xFFD1FAE5, 0xFFD1FAE5};
-constexpr PaletteColor kPartText{0xFFD97706, 0xFFD97706};
-constexpr PaletteColor kPartBadgeText{0xFFB45309, 0xFFB45309};
-constexpr PaletteColor kPartTint{0xFFFEF3C7, 0xFFFEF3C7};
-constexpr PaletteColor kUnpaidText{0xFFDC2626, 0xFFDC2626};
-constexpr PaletteColor kUnpaidTint{0xFFFEE2E2, 0xFFFEE2E2};
-
 bool isOfficeRole(const AuthProvider &auth)
 {
     if (!auth.user())
@@ -285,13 +276,11 @@ QWidget *FeesScreen::buildFeeStructure()
         texts->addWidget(detail);
         h->addLayout(texts, 1);
 
-        const PaletteColor text = status == fees::FeeStatus::paid ? kPaidText : status == fees::FeeStatus::partlyPaid ? kPartText : kUnpaidText;
-        const PaletteColor badgeText = status == fees::FeeStatus::partlyPaid ? kPartBadgeText : text;
-        const PaletteColor tint = status == fees::FeeStatus::paid ? kPaidTint : status == fees::FeeStatus::partlyPaid ? kPartTint : kUnpaidTint;
+        const FeeStatusColours colours = feeStatusColours(status);
         auto *right = new QVBoxLayout;
         right->setSpacing(4);
         const double shown = status == fees::FeeStatus::paid ? amount : fees::feeItemRemaining(item);
-        auto *figure = makeText(fees::feeCurrency(shown), Type::bodyStrong, QStringLiteral("feeItemAmount"), row, text.pick(dark));
+        auto *figure = makeText(fees::feeCurrency(shown), Type::bodyStrong, QStringLiteral("feeItemAmount"), row, colours.text.pick(dark));
         figure->setAlignment(Qt::AlignRight);
         right->addWidget(figure);
         const QString badgeWord = status == fees::FeeStatus::paid ? QStringLiteral("COMPLETED")
@@ -300,7 +289,7 @@ QWidget *FeesScreen::buildFeeStructure()
         auto *badge = new QLabel(badgeWord, row);
         badge->setObjectName(QStringLiteral("feeItemBadge"));
         badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: %3px; %4 %5")
-                                 .arg(cssColor(tint.pick(dark)), cssColor(badgeText.pick(dark)))
+                                 .arg(cssColor(colours.tint.pick(dark)), cssColor(colours.badgeText.pick(dark)))
                                  .arg(Corner::chip)
                                  .arg(cssFont(Type::badgeSmall), cssPadding(QMargins(8, 3, 8, 3))));
         right->addWidget(badge, 0, Qt::AlignRight);

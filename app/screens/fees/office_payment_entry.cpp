@@ -6,6 +6,7 @@
 #include "core/icons.h"
 #include "platform/platform.h"
 #include "screens/fees/fee_dialog_parts.h"
+#include "screens/fees/fee_page_parts.h"
 #include "screens/fees/student_fee_detail_rules.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
@@ -24,8 +25,6 @@ namespace {
 
 constexpr int kDialogWidth = 460;
 constexpr int kItemListHeight = 160;
-constexpr PaletteColor kRecordGreen{0xFF059669, 0xFF059669};
-constexpr PaletteColor kAmber{0xFFD97706, 0xFFD97706};
 
 QLabel *makeText(const QString &text, const TextStyle &style, const QString &objectName, QWidget *parent, bool secondary = false)
 {
@@ -128,7 +127,7 @@ OfficePaymentEntry::OfficePaymentEntry(PaymentEntryInputs inputs, QWidget *paren
     outer->addWidget(scroll, 1);
 
     addActions(outer, QStringLiteral("paymentCancel"), QStringLiteral("paymentRecord"), QStringLiteral("Record Payment"),
-               QStringLiteral("Recording..."), kRecordGreen.pick(ThemeProvider::isDark()), [this] { return record(); });
+               QStringLiteral("Recording..."), kFeeGreen.pick(ThemeProvider::isDark()), [this] { return record(); });
 
     // The amount and the title that the selection proposes.
     selectionChanged();
@@ -220,7 +219,8 @@ void OfficePaymentEntry::buildItems(QVBoxLayout *column, QWidget *body)
         if (!second.isEmpty()) {
             QLabel *detail = makeText(second, Type::footnote, QStringLiteral("paymentItemDetail"), row, !partly);
             if (partly)
-                detail->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(kAmber.pick(ThemeProvider::isDark()))));
+                detail->setStyleSheet(
+                    QStringLiteral("color: %1;").arg(cssColor(feeStatusColours(fees::FeeStatus::partlyPaid).text.pick(ThemeProvider::isDark()))));
             texts->addWidget(detail);
         }
         h->addLayout(texts, 1);
@@ -293,7 +293,7 @@ void OfficePaymentEntry::refreshRows()
         }
         if (auto *figure = row->findChild<QLabel *>(QStringLiteral("paymentItemAmount"))) {
             const QColor tone = selected                             ? Palette::brand.pick(dark)
-                                : figure->property("partly").toBool() ? kAmber.pick(dark)
+                                : figure->property("partly").toBool() ? feeStatusColours(fees::FeeStatus::partlyPaid).text.pick(dark)
                                                                       : Palette::primaryText.pick(dark);
             figure->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(tone)));
         }

@@ -37,36 +37,31 @@ namespace {
 
 constexpr char32_t kCardIcon = 0xE951;
 
-// The colours that mark an item's status: pill text, pill and tile ground, icon, card border.
+// How a card shows an item's status: the pill's word, the tile's icon and the card's border
+// (none for a settled item), in the item's status colours.
 struct StatusLook
 {
     QString word;
-    PaletteColor text;
-    PaletteColor ground;
-    PaletteColor icon;
     QString featherIcon;
     std::optional<PaletteColor> border;
+    FeeStatusColours colours;
 };
 
 StatusLook lookOf(fees::FeeStatus status)
 {
+    const FeeStatusColours colours = feeStatusColours(status);
     switch (status) {
     case fees::FeeStatus::paid:
-        return {QStringLiteral("COMPLETED"), {0xFF059669, 0xFF059669}, {0xFFD1FAE5, 0xFFD1FAE5}, {0xFF059669, 0xFF059669},
-                QStringLiteral("check-circle"), std::nullopt};
+        return {QStringLiteral("COMPLETED"), QStringLiteral("check-circle"), std::nullopt, colours};
     case fees::FeeStatus::partlyPaid:
-        return {QStringLiteral("PARTIAL"), {0xFFB45309, 0xFFB45309}, {0xFFFEF3C7, 0xFFFEF3C7}, {0xFFD97706, 0xFFD97706},
-                QStringLiteral("clock"), PaletteColor{0xFFFDBA74, 0xFFFDBA74}};
+        return {QStringLiteral("PARTIAL"), QStringLiteral("clock"), PaletteColor{0xFFFDBA74, 0xFFFDBA74}, colours};
     case fees::FeeStatus::unpaid:
         break;
     }
-    return {QStringLiteral("DUE"), {0xFFDC2626, 0xFFDC2626}, {0xFFFEE2E2, 0xFFFEE2E2}, {0xFFDC2626, 0xFFDC2626},
-            QStringLiteral("alert-circle"), PaletteColor{0xFFFED7AA, 0xFFFED7AA}};
+    return {QStringLiteral("DUE"), QStringLiteral("alert-circle"), PaletteColor{0xFFFED7AA, 0xFFFED7AA}, colours};
 }
 
 constexpr PaletteColor kDueFigure{0xFFFCD34D, 0xFFFCD34D};
-constexpr PaletteColor kPartialLine{0xFFD97706, 0xFFD97706};
-constexpr PaletteColor kPayGreen{0xFF059669, 0xFF059669};
 
 // A text button on the blue band.
 QPushButton *bandButton(const QString &text, const QString &featherIcon, const QString &objectName, QWidget *parent)
@@ -203,7 +198,7 @@ QWidget *AdminStudentFeeDetail::buildCard(const Json &item, QWidget *parent)
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(14, 12, 8, 12);
     row->setSpacing(12);
-    auto *tile = new IconTile(look.featherIcon, 40, Corner::field, 20, look.ground, look.icon, card);
+    auto *tile = new IconTile(look.featherIcon, 40, Corner::field, 20, look.colours.tint, look.colours.text, card);
     tile->setObjectName(QStringLiteral("feeItemIcon"));
     row->addWidget(tile, 0, Qt::AlignVCenter);
 
@@ -219,7 +214,7 @@ QWidget *AdminStudentFeeDetail::buildCard(const Json &item, QWidget *parent)
     auto *pill = new QLabel(look.word, card);
     pill->setObjectName(QStringLiteral("feeItemPill"));
     pill->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: %3px; %4 %5")
-                            .arg(cssColor(look.ground.pick(dark)), cssColor(look.text.pick(dark)))
+                            .arg(cssColor(look.colours.tint.pick(dark)), cssColor(look.colours.badgeText.pick(dark)))
                             .arg(Corner::chip)
                             .arg(cssFont(Type::badgeSmall), cssPadding(QMargins(8, 3, 8, 3))));
     first->addWidget(pill, 0, Qt::AlignVCenter);
@@ -238,7 +233,7 @@ QWidget *AdminStudentFeeDetail::buildCard(const Json &item, QWidget *parent)
     detail->setObjectName(QStringLiteral("feeItemDetail"));
     detail->setFont((status == fees::FeeStatus::partlyPaid ? Type::smallMedium : Type::small).font());
     if (status == fees::FeeStatus::partlyPaid)
-        detail->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(kPartialLine.pick(dark))));
+        detail->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(look.colours.text.pick(dark))));
     else
         setStyleProperty(detail, "secondary", true);
     texts->addWidget(detail);
@@ -250,7 +245,7 @@ QWidget *AdminStudentFeeDetail::buildCard(const Json &item, QWidget *parent)
         pay->setObjectName(QStringLiteral("feeItemPay"));
         pay->setCursor(Qt::PointingHandCursor);
         setStyleProperty(pay, "variant", QStringLiteral("text"));
-        pay->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(cssColor(kPayGreen.pick(dark))));
+        pay->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(cssColor(kFeeGreen.pick(dark))));
         connect(pay, &QPushButton::clicked, this, [this, id] { addPayment(id); });
         row->addWidget(pay, 0, Qt::AlignVCenter);
     }
@@ -273,7 +268,7 @@ void AdminStudentFeeDetail::openItemMenu(const Json &item, QWidget *anchor)
     menu->setObjectName(QStringLiteral("feeActionsMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     if (!fees::isFeeItemPaid(item)) {
-        QAction *pay = menu->addAction(icons::pixmapByName(QStringLiteral("credit-card"), kPayGreen.pick(dark), 16),
+        QAction *pay = menu->addAction(icons::pixmapByName(QStringLiteral("credit-card"), kFeeGreen.pick(dark), 16),
                                        QStringLiteral("Record payment for this fee"));
         pay->setObjectName(QStringLiteral("feeActionPay"));
         pay->setData(QStringLiteral("pay"));

@@ -19,7 +19,6 @@ namespace qb {
 namespace {
 
 constexpr char32_t kCardIcon = 0xE951;
-constexpr PaletteColor kReceiptGreen{0xFF059669, 0xFF059669};
 const QString kFeeReceipt = QStringLiteral("Fee Receipt");
 
 } // namespace
@@ -58,7 +57,7 @@ StudentPaymentHistoryTab::StudentPaymentHistoryTab(StudentHistoryInputs inputs, 
 QWidget *StudentPaymentHistoryTab::buildFoot(const fees::HistoryEntry &entry, QWidget *card)
 {
     const bool dark = ThemeProvider::isDark();
-    const QColor green = kReceiptGreen.pick(dark);
+    const QColor green = kFeeGreen.pick(dark);
     auto *foot = new QWidget(card);
     foot->setObjectName(QStringLiteral("historyReceiptButtons"));
     auto *row = new QHBoxLayout(foot);

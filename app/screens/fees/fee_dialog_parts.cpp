@@ -18,55 +18,6 @@
 
 namespace qb::fees {
 
-namespace {
-
-constexpr int kRingSize = 16;
-
-} // namespace
-
-DialogActionButton::DialogActionButton(const QString &label, const QString &busyLabel, const QColor &color, QWidget *parent)
-    : QPushButton(label, parent), m_label(label)
-{
-    setCursor(Qt::PointingHandCursor);
-    const QColor onFill = Palette::onFill.pick(ThemeProvider::isDark());
-    if (color.isValid())
-        setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; } QPushButton:hover { background: %3; } "
-                                     "QPushButton:disabled { background: %1; color: %2; }")
-                          .arg(cssColor(color), cssColor(onFill), cssColor(color.darker(110))));
-    // The ring (and its words) sit in the middle of the button while it is busy.
-    auto *inside = new QHBoxLayout(this);
-    inside->setContentsMargins(12, 0, 12, 0);
-    inside->setSpacing(8);
-    inside->addStretch(1);
-    m_ring = new ProgressRing(kRingSize, 2, onFill, this);
-    m_ring->setObjectName(QStringLiteral("dialogActionRing"));
-    m_ring->hide();
-    inside->addWidget(m_ring, 0, Qt::AlignVCenter);
-    m_busyText = new QLabel(busyLabel, this);
-    m_busyText->setObjectName(QStringLiteral("dialogActionBusyText"));
-    m_busyText->setFont(Type::bodyStrong.font());
-    m_busyText->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(onFill)));
-    m_busyText->hide();
-    inside->addWidget(m_busyText, 0, Qt::AlignVCenter);
-    inside->addStretch(1);
-    // Wide enough for whichever it shows.
-    const int busyWidth = 24 + kRingSize + (busyLabel.isEmpty() ? 0 : 8 + m_busyText->sizeHint().width());
-    setMinimumWidth(std::max(sizeHint().width(), busyWidth));
-}
-
-void DialogActionButton::setBusy(bool busy)
-{
-    if (busy == m_busy)
-        return;
-    m_busy = busy;
-    setText(busy ? QString() : m_label);
-    setAccessibleName(busy && !m_busyText->text().isEmpty() ? m_busyText->text() : m_label);
-    setEnabled(!busy);
-    setStyleProperty(this, "busy", busy);
-    m_ring->setVisible(busy);
-    m_busyText->setVisible(busy && !m_busyText->text().isEmpty());
-}
-
 void addDialogTitle(QVBoxLayout *layout, QWidget *parent, const QString &title, const QString &subtitle, const QString &namePrefix)
 {
     auto *heading = new QLabel(title, parent);
@@ -161,8 +112,12 @@ void FeeDialog::addActions(QVBoxLayout *layout, const QString &cancelName, const
             m_handle.close();
     });
     row->addWidget(m_cancel);
-    m_action = new fees::DialogActionButton(actionLabel, busyLabel, color, this);
+    m_action = new BusyButton(actionLabel, this);
     m_action->setObjectName(actionName);
+    m_action->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_action->setBusyLabel(busyLabel);
+    m_action->setColor(color);
+    m_action->ring()->setObjectName(QStringLiteral("dialogActionRing"));
     connect(m_action, &QPushButton::clicked, this, [this, save = std::move(save)] {
         if (!m_saving)
             launch(save(), objectName());

@@ -1,8 +1,8 @@
 #pragma once
 // What the office's fee dialogs share (the payment entry and the fee due dialogs): FeeDialog,
-// the frame that owns the save (Cancel, the main action whose button turns into a small ring,
-// the date row that opens the calendar, a dialog that cannot be dismissed while it saves, and
-// the one way a save ends), and the title block and captions they are laid out with.
+// the frame that owns the save (Cancel, the main action on the kit's BusyButton, the date row
+// that opens the calendar, a dialog that cannot be dismissed while it saves, and the one way a
+// save ends), and the title block and captions they are laid out with.
 
 #include "core/json.h"
 #include "core/overlay.h"
@@ -23,31 +23,13 @@ class QVBoxLayout;
 
 namespace qb {
 
-class ProgressRing;
+class BusyButton;
 class SchoolApiService;
 
 namespace fees {
 
 // The height of the fields and the date row of these dialogs.
 constexpr int kFieldHeight = 48;
-
-// The main action of a fee dialog. While busy it is disabled and shows a small ring, followed
-// by busyLabel when one is given ("Recording..."), in place of its label.
-class DialogActionButton : public QPushButton
-{
-    Q_OBJECT
-public:
-    DialogActionButton(const QString &label, const QString &busyLabel, const QColor &color, QWidget *parent = nullptr);
-
-    void setBusy(bool busy);
-    bool isBusy() const { return m_busy; }
-
-private:
-    QString m_label;
-    QLabel *m_busyText;
-    ProgressRing *m_ring;
-    bool m_busy = false;
-};
 
 // A field row that shows a date as "yyyy-MM-dd" with a calendar mark.
 class DateRow : public QPushButton
@@ -104,7 +86,9 @@ protected:
     // The date row: a press opens the calendar titled pickerTitle, unless the dialog saves.
     fees::DateRow *makeDateRow(const QDate &date, const QString &objectName, const QString &pickerTitle, QWidget *parent);
     // "Cancel" and the main action at the end of the dialog; a press of the action, unless the
-    // dialog saves, runs save.
+    // dialog saves, runs save. While the dialog saves, the action shows its ring
+    // ("dialogActionRing"), with busyLabel beside it when one is given; color fills it (the
+    // theme's when invalid).
     void addActions(QVBoxLayout *layout, const QString &cancelName, const QString &actionName, const QString &actionLabel,
                     const QString &busyLabel, const QColor &color, std::function<QCoro::Task<>()> save);
 
@@ -122,7 +106,7 @@ private:
     ModalHandle m_handle;
     bool m_saving = false;
     QPushButton *m_cancel = nullptr;
-    fees::DialogActionButton *m_action = nullptr;
+    BusyButton *m_action = nullptr;
     fees::DateRow *m_date = nullptr;
 };
 

@@ -467,8 +467,8 @@ private slots:
         QVERIFY(!record->isEnabled());
         QVERIFY(!inEntry<QPushButton>("paymentCancel")->isEnabled());
         QVERIFY(!inEntry<QPushButton>("paymentDateRow")->isEnabled());
-        QVERIFY(inEntry<QLabel>("dialogActionBusyText")->isVisible());
-        QCOMPARE(labelOf(f.entry(), "dialogActionBusyText"), QStringLiteral("Recording..."));
+        QVERIFY(inEntry<QWidget>("dialogActionRing")->isVisible());
+        QCOMPARE(record->text(), QStringLiteral("Recording..."));
         QVERIFY(!f.entry()->handle().isDismissible());
         QTest::keyClick(inEntry<QLineEdit>("paymentReferenceField"), Qt::Key_Escape);
         QVERIFY(f.entry());

@@ -12,6 +12,7 @@
 #include "screens/sample_session.h"
 #include "screens/screen_fixture.h"
 #include "services/api_config.h"
+#include "support/home_sandbox.h"
 #include "support/pdf_tools.h"
 #include "support/sample_backend_client.h"
 #include "widgets/app_feedback.h"
@@ -28,7 +29,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace qb;
@@ -52,8 +52,7 @@ class FeesDemoTest : public QObject
 
     SampleBackendClient m_sample;
     ScreenFixture f;
-    QTemporaryDir m_home;
-    QByteArray m_oldHome;
+    std::unique_ptr<HomeSandbox> m_home;
 
     FeesScreen *openAsParent(QSize size = QSize(1000, 760))
     {
@@ -105,14 +104,13 @@ private slots:
         QVERIFY2(m_sample.start({}, &error), qPrintable(error));
         AppFeedback::setToastDuration(600000);
         // Receipts go into a Downloads folder of our own.
-        QVERIFY(m_home.isValid());
-        m_oldHome = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(m_home.path()));
+        m_home = std::make_unique<HomeSandbox>();
+        QVERIFY(m_home->isValid());
     }
     void cleanupTestCase()
     {
         ApiConfig::setOverride({}, {});
-        qputenv("HOME", m_oldHome);
+        m_home.reset();
     }
 
     // The demo family's history: the approved requests matched to their payments (by payment id
@@ -139,7 +137,7 @@ private slots:
         QWidget *popup = modalNamed(f.navigator, QStringLiteral("fileSavedContent")).content();
         QCOMPARE(popup->findChild<QLabel *>(QStringLiteral("fileSavedTitle"))->text(), QStringLiteral("Fee Receipt Saved"));
         const QString name = popup->findChild<ElidedLabel *>(QStringLiteral("fileSavedName"))->text();
-        const QString path = QDir::toNativeSeparators(QDir(m_home.path()).filePath(QStringLiteral("Downloads/Quillbury/") + name));
+        const QString path = QDir::toNativeSeparators(QDir(m_home->home()).filePath(QStringLiteral("Downloads/Quillbury/") + name));
         const QString text = pdfText(path);
         for (const QString &expected : {QStringLiteral("Greenfield Public School"), QStringLiteral("Fee Receipt"),
                                         QStringLiteral("Receipt No GPS-RC-0232"), QStringLiteral("Reference No UPI-412398765432"),

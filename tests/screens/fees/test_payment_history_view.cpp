@@ -7,6 +7,7 @@
 #include "screens/fees/pay_fee_sheet.h"
 #include "screens/screen_fixture.h"
 #include "support/environment.h"
+#include "support/home_sandbox.h"
 #include "support/images.h"
 #include "support/pdf_tools.h"
 #include "widgets/app_feedback.h"
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -99,11 +99,10 @@ class PaymentHistoryViewTest : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_home;
-    QByteArray m_oldHome;
+    std::unique_ptr<HomeSandbox> m_home;
     ScreenFixture f;
 
-    QString downloads() const { return QDir(m_home.path()).filePath(QStringLiteral("Downloads/Quillbury")); }
+    QString downloads() const { return QDir(m_home->home()).filePath(QStringLiteral("Downloads/Quillbury")); }
 
     FeesScreen *openHistory(const Json &reply)
     {
@@ -135,11 +134,10 @@ class PaymentHistoryViewTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_home.isValid());
-        m_oldHome = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(m_home.path()));
+        m_home = std::make_unique<HomeSandbox>();
+        QVERIFY(m_home->isValid());
     }
-    void cleanupTestCase() { qputenv("HOME", m_oldHome); }
+    void cleanupTestCase() { m_home.reset(); }
     void init()
     {
         AppFeedback::setToastDuration(600000);

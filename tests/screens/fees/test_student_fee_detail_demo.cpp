@@ -10,6 +10,7 @@
 #include "screens/fees/student_fee_fixture.h"
 #include "screens/sample_session.h"
 #include "services/api_config.h"
+#include "support/home_sandbox.h"
 #include "support/sample_backend_client.h"
 
 #include <QDir>
@@ -19,7 +20,6 @@
 #include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -33,8 +33,7 @@ class StudentFeeDetailDemoTest : public QObject
 
     SampleBackendClient m_sample;
     StudentFeeFixture f;
-    QTemporaryDir m_home;
-    QByteArray m_oldHome;
+    std::unique_ptr<HomeSandbox> m_home;
 
     bool signIn(const QString &email, const QString &password) { return signInToSample(f, m_sample, email, password, SampleClock::fixed); }
 
@@ -101,14 +100,13 @@ private slots:
         QString error;
         QVERIFY2(m_sample.start({}, &error), qPrintable(error));
         AppFeedback::setToastDuration(600000);
-        QVERIFY(m_home.isValid());
-        m_oldHome = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(m_home.path()));
+        m_home = std::make_unique<HomeSandbox>();
+        QVERIFY(m_home->isValid());
     }
     void cleanupTestCase()
     {
         ApiConfig::setOverride({}, {});
-        qputenv("HOME", m_oldHome);
+        m_home.reset();
     }
     void cleanup() { f.tearDownAll(); }
 
@@ -175,10 +173,10 @@ private slots:
         shoot(QStringLiteral("student_fees_empty"));
         f.showTab(1);
         shoot(QStringLiteral("student_fees_history_empty"));
-        const QStringList pdfs = QDir(QDir(m_home.path()).filePath(QStringLiteral("Downloads/Quillbury"))).entryList({QStringLiteral("*.pdf")});
+        const QStringList pdfs = QDir(QDir(m_home->home()).filePath(QStringLiteral("Downloads/Quillbury"))).entryList({QStringLiteral("*.pdf")});
         QVERIFY(!pdfs.isEmpty());
         QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-singlefile"),
-                                                       QDir(QDir(m_home.path()).filePath(QStringLiteral("Downloads/Quillbury"))).filePath(pdfs.first()),
+                                                       QDir(QDir(m_home->home()).filePath(QStringLiteral("Downloads/Quillbury"))).filePath(pdfs.first()),
                                                        QDir(qEnvironmentVariable("QB_SCREENSHOTS")).filePath(QStringLiteral("student_fee_receipt"))});
         ThemeProvider::setDarkFlag(false);
         qApp->setStyleSheet(QString());

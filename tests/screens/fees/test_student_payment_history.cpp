@@ -4,11 +4,11 @@
 // panel, and the receipts: "Download Receipt" writes the PDF and announces it, "Print / View"
 // writes it and opens it.
 #include "screens/fees/student_fee_fixture.h"
+#include "support/home_sandbox.h"
 #include "support/pdf_tools.h"
 #include "widgets/server_state.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace qb;
@@ -49,10 +49,9 @@ class StudentPaymentHistoryTest : public QObject
     Q_OBJECT
 
     StudentFeeFixture f;
-    QTemporaryDir m_home;
-    QByteArray m_oldHome;
+    std::unique_ptr<HomeSandbox> m_home;
 
-    QString downloads() const { return QDir(m_home.path()).filePath(QStringLiteral("Downloads/Quillbury")); }
+    QString downloads() const { return QDir(m_home->home()).filePath(QStringLiteral("Downloads/Quillbury")); }
 
     QList<QWidget *> cards() const
     {
@@ -71,11 +70,10 @@ class StudentPaymentHistoryTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_home.isValid());
-        m_oldHome = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(m_home.path()));
+        m_home = std::make_unique<HomeSandbox>();
+        QVERIFY(m_home->isValid());
     }
-    void cleanupTestCase() { qputenv("HOME", m_oldHome); }
+    void cleanupTestCase() { m_home.reset(); }
     void init()
     {
         AppFeedback::setToastDuration(600000);

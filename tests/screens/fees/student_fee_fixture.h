@@ -14,9 +14,11 @@
 #include "widgets/loading_page.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -91,6 +93,40 @@ struct StudentFeeFixture : ScreenFixture
     OfficePaymentEntry *entry() const { return modal<OfficePaymentEntry>(QStringLiteral("paymentEntry")); }
     FeeDueDialog *dueDialog() const { return modal<FeeDueDialog>(QStringLiteral("feeDueDialog")); }
 
+    // The widget named name inside the open payment entry or the open due dialog, as T.
+    template <typename T = QWidget>
+    T *inEntry(const QString &name) const
+    {
+        OfficePaymentEntry *e = entry();
+        return e ? e->findChild<T *>(name) : nullptr;
+    }
+    template <typename T = QWidget>
+    T *inDueDialog(const QString &name) const
+    {
+        FeeDueDialog *d = dueDialog();
+        return d ? d->findChild<T *>(name) : nullptr;
+    }
+
+    // Waits for the payment entry or the due dialog to open (after a click on opener).
+    OfficePaymentEntry *waitForEntry() const
+    {
+        return QTest::qWaitFor([this] { return entry() != nullptr; }, 10000) ? entry() : nullptr;
+    }
+    FeeDueDialog *waitForDueDialog() const
+    {
+        return QTest::qWaitFor([this] { return dueDialog() != nullptr; }, 10000) ? dueDialog() : nullptr;
+    }
+    OfficePaymentEntry *openEntryBy(QWidget *opener) const
+    {
+        click(opener);
+        return waitForEntry();
+    }
+    FeeDueDialog *openDueDialogBy(QWidget *opener) const
+    {
+        click(opener);
+        return waitForDueDialog();
+    }
+
     // The fee card of the item with that id.
     QWidget *card(qint64 id) const
     {
@@ -98,6 +134,16 @@ struct StudentFeeFixture : ScreenFixture
             if (c->property("itemId").toLongLong() == id)
                 return c;
         return nullptr;
+    }
+
+    // Opens the action menu of the card of the item with that id.
+    QMenu *openMenuOf(qint64 id) const
+    {
+        click(card(id)->findChild<QToolButton *>(QStringLiteral("feeItemMenu")));
+        QMenu *menu = nullptr;
+        if (!QTest::qWaitFor([&] { return (menu = page->findChild<QMenu *>(QStringLiteral("feeActionsMenu"))) != nullptr; }, 5000))
+            return nullptr;
+        return menu;
     }
 
     void showTab(int index) const

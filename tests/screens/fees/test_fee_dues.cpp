@@ -45,28 +45,10 @@ class FeeDuesTest : public QObject
         return page;
     }
 
-    template <typename T = QWidget>
-    T *inDialog(const QString &name) const
-    {
-        FeeDueDialog *d = f.dueDialog();
-        return d ? d->findChild<T *>(name) : nullptr;
-    }
-
-    FeeDueDialog *openBy(QWidget *opener)
-    {
-        click(opener);
-        if (!QTest::qWaitFor([this] { return f.dueDialog() != nullptr; }, 10000))
-            return nullptr;
-        return f.dueDialog();
-    }
-
     QAction *menuAction(qint64 id, const QString &name)
     {
-        click(f.card(id)->findChild<QToolButton *>(QStringLiteral("feeItemMenu")));
-        QMenu *menu = nullptr;
-        if (!QTest::qWaitFor([&] { return (menu = f.page->findChild<QMenu *>(QStringLiteral("feeActionsMenu"))) != nullptr; }, 5000))
-            return nullptr;
-        return menu->findChild<QAction *>(name);
+        QMenu *menu = f.openMenuOf(id);
+        return menu ? menu->findChild<QAction *>(name) : nullptr;
     }
 
     FeeDueDialog *openEdit(qint64 id)
@@ -75,9 +57,7 @@ class FeeDuesTest : public QObject
         if (!edit)
             return nullptr;
         edit->trigger();
-        if (!QTest::qWaitFor([this] { return f.dueDialog() != nullptr; }, 10000))
-            return nullptr;
-        return f.dueDialog();
+        return f.waitForDueDialog();
     }
 
     int sent(const QByteArray &method, const QString &path) const
@@ -96,18 +76,18 @@ private slots:
     {
         AdminStudentFeeDetail *page = openPage();
         QVERIFY(page);
-        FeeDueDialog *dialog = openBy(page->findChild<QPushButton *>(QStringLiteral("feeAddDue")));
+        FeeDueDialog *dialog = f.openDueDialogBy(page->findChild<QPushButton *>(QStringLiteral("feeAddDue")));
         QVERIFY(dialog);
         QCOMPARE(labelOf(dialog, "feeDueTitle"), QStringLiteral("Add Fee Due"));
         QCOMPARE(labelOf(dialog, "feeDueNameFieldCaption"), QStringLiteral("Fee title"));
         QCOMPARE(labelOf(dialog, "feeDueAmountFieldCaption"), QStringLiteral("Amount"));
         QCOMPARE(labelOf(dialog, "feeDueDateRowCaption"), QStringLiteral("Due date"));
-        QCOMPARE(inDialog<QLineEdit>("feeDueNameField")->text(), QStringLiteral("Monthly Fee"));
-        QCOMPARE(inDialog<QLineEdit>("feeDueAmountField")->text(), QString());
-        QCOMPARE(inDialog<QPushButton>("feeDueDateRow")->text(), QStringLiteral("2025-02-09"));
-        QCOMPARE(inDialog<QPushButton>("feeDueSave")->text(), QStringLiteral("Save"));
-        QCOMPARE(inDialog<QPushButton>("feeDueCancel")->text(), QStringLiteral("Cancel"));
-        click(inDialog<QPushButton>("feeDueCancel"));
+        QCOMPARE(f.inDueDialog<QLineEdit>("feeDueNameField")->text(), QStringLiteral("Monthly Fee"));
+        QCOMPARE(f.inDueDialog<QLineEdit>("feeDueAmountField")->text(), QString());
+        QCOMPARE(f.inDueDialog<QPushButton>("feeDueDateRow")->text(), QStringLiteral("2025-02-09"));
+        QCOMPARE(f.inDueDialog<QPushButton>("feeDueSave")->text(), QStringLiteral("Save"));
+        QCOMPARE(f.inDueDialog<QPushButton>("feeDueCancel")->text(), QStringLiteral("Cancel"));
+        click(f.inDueDialog<QPushButton>("feeDueCancel"));
         QTRY_VERIFY(!f.dueDialog());
         QCOMPARE(sent("POST", QStringLiteral("/api/fees/items")), 0);
     }
@@ -130,7 +110,7 @@ private slots:
         QWidget *button = page->findChild<QWidget *>(opener);
         if (auto *panel = qobject_cast<ServerState *>(button))
             button = panel->actionButton();
-        QVERIFY(openBy(button));
+        QVERIFY(f.openDueDialogBy(button));
         QCOMPARE(labelOf(f.dueDialog(), "feeDueTitle"), QStringLiteral("Add Fee Due"));
     }
 
@@ -157,17 +137,17 @@ private slots:
         AdminStudentFeeDetail *page = openPage(duesRecord(), studentRow(Json::parse(studentId.toStdString())));
         QVERIFY(page);
         f.backend->on("POST", QStringLiteral("/api/fees/items"), CannedReply::json(kSaved, 201));
-        FeeDueDialog *dialog = openBy(page->findChild<QPushButton *>(QStringLiteral("feeAddDue")));
+        FeeDueDialog *dialog = f.openDueDialogBy(page->findChild<QPushButton *>(QStringLiteral("feeAddDue")));
         QVERIFY(dialog);
         const ModalHandle handle = dialog->handle();
-        typeInto(inDialog<QLineEdit>("feeDueNameField"), name);
-        typeInto(inDialog<QLineEdit>("feeDueAmountField"), amount);
+        typeInto(f.inDueDialog<QLineEdit>("feeDueNameField"), name);
+        typeInto(f.inDueDialog<QLineEdit>("feeDueAmountField"), amount);
         if (!picked.isEmpty()) {
             Dialogs::preload(Dialogs::Answer::text(picked));
-            click(inDialog<QPushButton>("feeDueDateRow"));
-            QTRY_COMPARE(inDialog<QPushButton>("feeDueDateRow")->text(), picked);
+            click(f.inDueDialog<QPushButton>("feeDueDateRow"));
+            QTRY_COMPARE(f.inDueDialog<QPushButton>("feeDueDateRow")->text(), picked);
         }
-        click(inDialog<QPushButton>("feeDueSave"));
+        click(f.inDueDialog<QPushButton>("feeDueSave"));
         QTRY_COMPARE_WITH_TIMEOUT(sent("POST", QStringLiteral("/api/fees/items")), 1, 20000);
         QCOMPARE(QString::fromUtf8(f.lastTo(QStringLiteral("/api/fees/items"))->body), body);
         QTRY_VERIFY_WITH_TIMEOUT(!handle.isOpen(), 20000);
@@ -189,9 +169,9 @@ private slots:
         QFETCH(QString, amount);
         AdminStudentFeeDetail *page = openPage();
         QVERIFY(page);
-        QVERIFY(openBy(page->findChild<QPushButton *>(QStringLiteral("feeAddDue"))));
-        typeInto(inDialog<QLineEdit>("feeDueAmountField"), amount);
-        click(inDialog<QPushButton>("feeDueSave"));
+        QVERIFY(f.openDueDialogBy(page->findChild<QPushButton *>(QStringLiteral("feeAddDue"))));
+        typeInto(f.inDueDialog<QLineEdit>("feeDueAmountField"), amount);
+        click(f.inDueDialog<QPushButton>("feeDueSave"));
         QTRY_COMPARE(toastText(), QStringLiteral("Enter a valid amount"));
         QVERIFY(toastIsError());
         QVERIFY(f.dueDialog());
@@ -207,27 +187,27 @@ private slots:
         CannedReply refused = CannedReply::json(Json{{"success", false}, {"message", "The label has already been taken."}}, 422);
         refused.held = true;
         f.backend->on("POST", QStringLiteral("/api/fees/items"), refused);
-        FeeDueDialog *dialog = openBy(page->findChild<QPushButton *>(QStringLiteral("feeAddDue")));
+        FeeDueDialog *dialog = f.openDueDialogBy(page->findChild<QPushButton *>(QStringLiteral("feeAddDue")));
         QVERIFY(dialog);
-        typeInto(inDialog<QLineEdit>("feeDueAmountField"), QStringLiteral("900"));
-        click(inDialog<QPushButton>("feeDueSave"));
+        typeInto(f.inDueDialog<QLineEdit>("feeDueAmountField"), QStringLiteral("900"));
+        click(f.inDueDialog<QPushButton>("feeDueSave"));
         QTRY_COMPARE_WITH_TIMEOUT(sent("POST", QStringLiteral("/api/fees/items")), 1, 20000);
         QVERIFY(dialog->isSaving());
-        QVERIFY(!inDialog<QPushButton>("feeDueSave")->isEnabled());
-        QVERIFY(!inDialog<QPushButton>("feeDueCancel")->isEnabled());
-        QVERIFY(!inDialog<QPushButton>("feeDueDateRow")->isEnabled());
-        QVERIFY(inDialog<QLineEdit>("feeDueNameField")->isEnabled());
-        QVERIFY(inDialog<QWidget>("dialogActionRing")->isVisible());
+        QVERIFY(!f.inDueDialog<QPushButton>("feeDueSave")->isEnabled());
+        QVERIFY(!f.inDueDialog<QPushButton>("feeDueCancel")->isEnabled());
+        QVERIFY(!f.inDueDialog<QPushButton>("feeDueDateRow")->isEnabled());
+        QVERIFY(f.inDueDialog<QLineEdit>("feeDueNameField")->isEnabled());
+        QVERIFY(f.inDueDialog<QWidget>("dialogActionRing")->isVisible());
         QVERIFY(!dialog->handle().isDismissible());
-        QTest::keyClick(inDialog<QLineEdit>("feeDueNameField"), Qt::Key_Escape);
+        QTest::keyClick(f.inDueDialog<QLineEdit>("feeDueNameField"), Qt::Key_Escape);
         QVERIFY(f.dueDialog());
         QCOMPARE(f.backend->releaseHeld(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(toastText(), QStringLiteral("Unable to add due: The label has already been taken."), 20000);
         QVERIFY(toastIsError());
         QVERIFY(f.dueDialog());
         QVERIFY(!dialog->isSaving());
-        QVERIFY(inDialog<QPushButton>("feeDueSave")->isEnabled());
-        QCOMPARE(inDialog<QLineEdit>("feeDueAmountField")->text(), QStringLiteral("900"));
+        QVERIFY(f.inDueDialog<QPushButton>("feeDueSave")->isEnabled());
+        QCOMPARE(f.inDueDialog<QLineEdit>("feeDueAmountField")->text(), QStringLiteral("900"));
         QCOMPARE(f.loads(), 1);
     }
 
@@ -265,10 +245,10 @@ private slots:
         QVERIFY(dialog);
         QCOMPARE(labelOf(dialog, "feeDueTitle"), title);
         QCOMPARE(labelOf(dialog, "feeDueNameFieldCaption"), QStringLiteral("Fee name"));
-        QCOMPARE(inDialog<QLineEdit>("feeDueNameField")->text(), name);
-        QCOMPARE(inDialog<QLineEdit>("feeDueAmountField")->text(), amount);
-        QCOMPARE(inDialog<QPushButton>("feeDueDateRow")->text(), date);
-        QCOMPARE(inDialog<QPushButton>("feeDueSave")->text(), QStringLiteral("Save changes"));
+        QCOMPARE(f.inDueDialog<QLineEdit>("feeDueNameField")->text(), name);
+        QCOMPARE(f.inDueDialog<QLineEdit>("feeDueAmountField")->text(), amount);
+        QCOMPARE(f.inDueDialog<QPushButton>("feeDueDateRow")->text(), date);
+        QCOMPARE(f.inDueDialog<QPushButton>("feeDueSave")->text(), QStringLiteral("Save changes"));
     }
 
     void editSends_data()
@@ -290,10 +270,10 @@ private slots:
         QVERIFY(dialog);
         const ModalHandle handle = dialog->handle();
         if (!name.isEmpty())
-            typeInto(inDialog<QLineEdit>("feeDueNameField"), name);
+            typeInto(f.inDueDialog<QLineEdit>("feeDueNameField"), name);
         if (!amount.isEmpty())
-            typeInto(inDialog<QLineEdit>("feeDueAmountField"), amount);
-        click(inDialog<QPushButton>("feeDueSave"));
+            typeInto(f.inDueDialog<QLineEdit>("feeDueAmountField"), amount);
+        click(f.inDueDialog<QPushButton>("feeDueSave"));
         QTRY_COMPARE_WITH_TIMEOUT(sent("PUT", QStringLiteral("/api/fees/items/7")), 1, 20000);
         QCOMPARE(QString::fromUtf8(f.lastTo(QStringLiteral("/api/fees/items/7"))->body), body);
         QTRY_VERIFY_WITH_TIMEOUT(!handle.isOpen(), 20000);
@@ -317,9 +297,9 @@ private slots:
         QFETCH(QString, amount);
         QVERIFY(openPage());
         QVERIFY(openEdit(7));
-        typeInto(inDialog<QLineEdit>("feeDueNameField"), name);
-        typeInto(inDialog<QLineEdit>("feeDueAmountField"), amount);
-        click(inDialog<QPushButton>("feeDueSave"));
+        typeInto(f.inDueDialog<QLineEdit>("feeDueNameField"), name);
+        typeInto(f.inDueDialog<QLineEdit>("feeDueAmountField"), amount);
+        click(f.inDueDialog<QPushButton>("feeDueSave"));
         QTRY_COMPARE(toastText(), QStringLiteral("Enter a valid fee name and amount"));
         QVERIFY(toastIsError());
         QVERIFY(f.dueDialog());
@@ -331,11 +311,11 @@ private slots:
         QVERIFY(openPage());
         f.backend->on("PUT", QStringLiteral("/api/fees/items/7"), CannedReply::json(Json{{"success", false}}, 500));
         QVERIFY(openEdit(7));
-        click(inDialog<QPushButton>("feeDueSave"));
+        click(f.inDueDialog<QPushButton>("feeDueSave"));
         QTRY_COMPARE_WITH_TIMEOUT(toastText(), QStringLiteral("Unable to update fee: Unable to update data"), 20000);
         QVERIFY(toastIsError());
         QVERIFY(f.dueDialog());
-        QVERIFY(inDialog<QPushButton>("feeDueSave")->isEnabled());
+        QVERIFY(f.inDueDialog<QPushButton>("feeDueSave")->isEnabled());
         QCOMPARE(f.loads(), 1);
     }
 

@@ -49,36 +49,12 @@ class StudentFeeDetailTest : public QObject
 
     int posts() const { return f.requestsTo(QStringLiteral("/api/fees/payments")); }
 
-    template <typename T = QWidget>
-    T *inEntry(const QString &name) const
-    {
-        OfficePaymentEntry *e = f.entry();
-        return e ? e->findChild<T *>(name) : nullptr;
-    }
-
-    OfficePaymentEntry *openEntryBy(QWidget *opener)
-    {
-        click(opener);
-        if (!QTest::qWaitFor([this] { return f.entry() != nullptr; }, 10000))
-            return nullptr;
-        return f.entry();
-    }
-
     QPushButton *entryRow(qint64 id) const
     {
         for (QPushButton *row : f.entry()->findChildren<QPushButton *>(QStringLiteral("paymentItemRow")))
             if (row->property("itemId").toLongLong() == id)
                 return row;
         return nullptr;
-    }
-
-    QMenu *openMenuOf(qint64 id)
-    {
-        click(f.card(id)->findChild<QToolButton *>(QStringLiteral("feeItemMenu")));
-        QMenu *menu = nullptr;
-        if (!QTest::qWaitFor([&] { return (menu = f.page->findChild<QMenu *>(QStringLiteral("feeActionsMenu"))) != nullptr; }, 5000))
-            return nullptr;
-        return menu;
     }
 
     // Answers POST "/fees/payments" with reply, holding it until released when held is set.
@@ -187,12 +163,12 @@ private slots:
             QCOMPARE(card->findChild<QToolButton *>(QStringLiteral("feeItemMenu"))->toolTip(), QStringLiteral("Fee actions"));
         }
 
-        QMenu *menu = openMenuOf(1);
+        QMenu *menu = f.openMenuOf(1);
         QVERIFY(menu);
         QCOMPARE(menuTexts(menu), (QStringList{"Edit name / amount=edit", "Delete fee=delete"}));
         menu->close();
         QTRY_VERIFY(!f.page->findChild<QMenu *>(QStringLiteral("feeActionsMenu")));
-        menu = openMenuOf(2);
+        menu = f.openMenuOf(2);
         QVERIFY(menu);
         QCOMPARE(menuTexts(menu), (QStringList{"Record payment for this fee=pay", "Edit name / amount=edit", "Delete fee=delete"}));
         menu->close();
@@ -274,11 +250,11 @@ private slots:
         AdminStudentFeeDetail *page = f.openPage(deskRecord());
         QVERIFY(page);
         if (opener == QLatin1String("header")) {
-            QVERIFY(openEntryBy(page->findChild<QPushButton *>(QStringLiteral("feeRecordPayment"))));
+            QVERIFY(f.openEntryBy(page->findChild<QPushButton *>(QStringLiteral("feeRecordPayment"))));
         } else if (opener == QLatin1String("pay1")) {
-            QVERIFY(openEntryBy(f.card(1)->findChild<QPushButton *>(QStringLiteral("feeItemPay"))));
+            QVERIFY(f.openEntryBy(f.card(1)->findChild<QPushButton *>(QStringLiteral("feeItemPay"))));
         } else {
-            QMenu *menu = openMenuOf(2);
+            QMenu *menu = f.openMenuOf(2);
             QVERIFY(menu);
             menu->findChild<QAction *>(QStringLiteral("feeActionPay"))->trigger();
             QTRY_VERIFY(f.entry());
@@ -286,9 +262,9 @@ private slots:
         OfficePaymentEntry *e = f.entry();
         QCOMPARE(e->selectedIds(), selected);
         QCOMPARE(e->payableItems().size(), size_t(3));
-        QCOMPARE(inEntry<QLineEdit>("paymentAmountField")->text(), amount);
-        QCOMPARE(inEntry<QLineEdit>("paymentTitleField")->text(), title);
-        QCOMPARE(inEntry<QPushButton>("paymentToggleAll")->text(), toggle);
+        QCOMPARE(f.inEntry<QLineEdit>("paymentAmountField")->text(), amount);
+        QCOMPARE(f.inEntry<QLineEdit>("paymentTitleField")->text(), title);
+        QCOMPARE(f.inEntry<QPushButton>("paymentToggleAll")->text(), toggle);
         QCOMPARE(labelOf(e, "paymentEntryTitle"), QStringLiteral("Record Fee Payment"));
         QCOMPARE(labelOf(e, "paymentEntrySubtitle"), QStringLiteral("Aarav Sharma"));
         QCOMPARE(f.entry()->findChildren<QPushButton *>(QStringLiteral("paymentItemRow")).size(), 3);
@@ -296,18 +272,18 @@ private slots:
         QCOMPARE(labelOf(entryRow(1), "paymentItemAmount"), QStringLiteral("Rs 2,500"));
         QCOMPARE(labelOf(entryRow(2), "paymentItemDetail"), QStringLiteral("Due: 2026-12-27"));
         QCOMPARE(labelOf(entryRow(4), "paymentItemDetail"), QStringLiteral("<none>"));
-        QCOMPARE(inEntry<QPushButton>("paymentDateRow")->text(), QStringLiteral("2026-12-17"));
+        QCOMPARE(f.inEntry<QPushButton>("paymentDateRow")->text(), QStringLiteral("2026-12-17"));
     }
 
     void noPayableItems()
     {
         AdminStudentFeeDetail *page = f.openPage(Json::parse(R"({"fee_items":[{"id":3,"label":"Books","amount":400,"paid":true}],"total_due":0})"));
         QVERIFY(page);
-        QVERIFY(openEntryBy(page->findChild<QPushButton *>(QStringLiteral("feeRecordPayment"))));
-        QVERIFY(!inEntry<QWidget>("paymentItemsHeading"));
-        QVERIFY(!inEntry<QWidget>("paymentToggleAll"));
-        QCOMPARE(inEntry<QLineEdit>("paymentAmountField")->text(), QString());
-        QCOMPARE(inEntry<QLineEdit>("paymentTitleField")->text(), QStringLiteral("Fee Payment"));
+        QVERIFY(f.openEntryBy(page->findChild<QPushButton *>(QStringLiteral("feeRecordPayment"))));
+        QVERIFY(!f.inEntry<QWidget>("paymentItemsHeading"));
+        QVERIFY(!f.inEntry<QWidget>("paymentToggleAll"));
+        QCOMPARE(f.inEntry<QLineEdit>("paymentAmountField")->text(), QString());
+        QCOMPARE(f.inEntry<QLineEdit>("paymentTitleField")->text(), QStringLiteral("Fee Payment"));
     }
 
     // A change of the selection overwrites what was typed into the amount and the title.
@@ -315,30 +291,30 @@ private slots:
     {
         AdminStudentFeeDetail *page = f.openPage(deskRecord());
         QVERIFY(page);
-        QVERIFY(openEntryBy(f.card(2)->findChild<QPushButton *>(QStringLiteral("feeItemPay"))));
-        typeInto(inEntry<QLineEdit>("paymentAmountField"), QStringLiteral("999"));
-        typeInto(inEntry<QLineEdit>("paymentTitleField"), QStringLiteral("Typed title"));
-        typeInto(inEntry<QLineEdit>("paymentReferenceField"), QStringLiteral("REC-7"));
+        QVERIFY(f.openEntryBy(f.card(2)->findChild<QPushButton *>(QStringLiteral("feeItemPay"))));
+        typeInto(f.inEntry<QLineEdit>("paymentAmountField"), QStringLiteral("999"));
+        typeInto(f.inEntry<QLineEdit>("paymentTitleField"), QStringLiteral("Typed title"));
+        typeInto(f.inEntry<QLineEdit>("paymentReferenceField"), QStringLiteral("REC-7"));
         click(entryRow(4));
         QCOMPARE(f.entry()->selectedIds(), (QList<qint64>{2, 4}));
-        QCOMPARE(inEntry<QLineEdit>("paymentAmountField")->text(), QStringLiteral("2400"));
-        QCOMPARE(inEntry<QLineEdit>("paymentTitleField")->text(), QStringLiteral("Fee Payment: Transport Fee, Annual Day Costume"));
-        QCOMPARE(inEntry<QLineEdit>("paymentReferenceField")->text(), QStringLiteral("REC-7"));
+        QCOMPARE(f.inEntry<QLineEdit>("paymentAmountField")->text(), QStringLiteral("2400"));
+        QCOMPARE(f.inEntry<QLineEdit>("paymentTitleField")->text(), QStringLiteral("Fee Payment: Transport Fee, Annual Day Costume"));
+        QCOMPARE(f.inEntry<QLineEdit>("paymentReferenceField")->text(), QStringLiteral("REC-7"));
         QCOMPARE(entryRow(4)->property("selected").toBool(), true);
 
-        click(inEntry<QPushButton>("paymentToggleAll")); // Select All
+        click(f.inEntry<QPushButton>("paymentToggleAll")); // Select All
         QCOMPARE(f.entry()->selectedIds(), (QList<qint64>{1, 2, 4}));
-        QCOMPARE(inEntry<QPushButton>("paymentToggleAll")->text(), QStringLiteral("Deselect All"));
-        typeInto(inEntry<QLineEdit>("paymentAmountField"), QStringLiteral("10"));
-        click(inEntry<QPushButton>("paymentToggleAll")); // Deselect All
+        QCOMPARE(f.inEntry<QPushButton>("paymentToggleAll")->text(), QStringLiteral("Deselect All"));
+        typeInto(f.inEntry<QLineEdit>("paymentAmountField"), QStringLiteral("10"));
+        click(f.inEntry<QPushButton>("paymentToggleAll")); // Deselect All
         QVERIFY(f.entry()->selectedIds().isEmpty());
-        QCOMPARE(inEntry<QLineEdit>("paymentAmountField")->text(), QString());
-        QCOMPARE(inEntry<QLineEdit>("paymentTitleField")->text(), QStringLiteral("Fee Payment"));
+        QCOMPARE(f.inEntry<QLineEdit>("paymentAmountField")->text(), QString());
+        QCOMPARE(f.inEntry<QLineEdit>("paymentTitleField")->text(), QStringLiteral("Fee Payment"));
 
         // A mode or a date leaves the typed amount alone.
-        typeInto(inEntry<QLineEdit>("paymentAmountField"), QStringLiteral("750"));
-        click(inEntry<QPushButton>("paymentModeUPI"));
-        QCOMPARE(inEntry<QLineEdit>("paymentAmountField")->text(), QStringLiteral("750"));
+        typeInto(f.inEntry<QLineEdit>("paymentAmountField"), QStringLiteral("750"));
+        click(f.inEntry<QPushButton>("paymentModeUPI"));
+        QCOMPARE(f.inEntry<QLineEdit>("paymentAmountField")->text(), QStringLiteral("750"));
     }
 
     void modeChips_data()
@@ -359,19 +335,19 @@ private slots:
         AdminStudentFeeDetail *page = f.openPage(deskRecord());
         QVERIFY(page);
         onPayment(Json{{"success", true}, {"data", Json{{"id", 9}}}});
-        QVERIFY(openEntryBy(f.card(2)->findChild<QPushButton *>(QStringLiteral("feeItemPay"))));
+        QVERIFY(f.openEntryBy(f.card(2)->findChild<QPushButton *>(QStringLiteral("feeItemPay"))));
         QCOMPARE(f.entry()->mode(), QStringLiteral("CASH"));
         QStringList chips;
         for (QPushButton *c : f.entry()->findChildren<QPushButton *>())
             if (c->objectName().startsWith(QStringLiteral("paymentMode")))
                 chips << c->text();
         QCOMPARE(chips, (QStringList{"Cash", "UPI Online", "Bank / Cheque", "Card / POS"}));
-        auto *button = inEntry<QPushButton>(QStringLiteral("paymentMode") + chip);
+        auto *button = f.inEntry<QPushButton>(QStringLiteral("paymentMode") + chip);
         click(button);
         QVERIFY(button->isChecked());
         QCOMPARE(labelOf(f.entry(), "paymentReferenceFieldCaption"), label);
-        QCOMPARE(inEntry<QLineEdit>("paymentReferenceField")->placeholderText(), hint);
-        click(inEntry<QPushButton>("paymentRecord"));
+        QCOMPARE(f.inEntry<QLineEdit>("paymentReferenceField")->placeholderText(), hint);
+        click(f.inEntry<QPushButton>("paymentRecord"));
         QTRY_COMPARE_WITH_TIMEOUT(posts(), 1, 20000);
         QCOMPARE(json::text(json::find(f.lastTo(QStringLiteral("/api/fees/payments"))->json(), "payment_mode")), chip);
     }
@@ -404,21 +380,21 @@ private slots:
         AdminStudentFeeDetail *page = f.openPage(deskRecord(), studentRow(Json::parse(studentId.toStdString())));
         QVERIFY(page);
         onPayment(Json{{"success", true}, {"data", Json{{"id", 9}}}});
-        QVERIFY(openEntryBy(f.card(2)->findChild<QPushButton *>(QStringLiteral("feeItemPay"))));
+        QVERIFY(f.openEntryBy(f.card(2)->findChild<QPushButton *>(QStringLiteral("feeItemPay"))));
         click(entryRow(4));
         if (deselect) {
-            click(inEntry<QPushButton>("paymentToggleAll")); // Select All
-            click(inEntry<QPushButton>("paymentToggleAll")); // Deselect All
-            typeInto(inEntry<QLineEdit>("paymentAmountField"), amount);
+            click(f.inEntry<QPushButton>("paymentToggleAll")); // Select All
+            click(f.inEntry<QPushButton>("paymentToggleAll")); // Deselect All
+            typeInto(f.inEntry<QLineEdit>("paymentAmountField"), amount);
         }
-        click(inEntry<QPushButton>("paymentModeUPI"));
-        typeInto(inEntry<QLineEdit>("paymentReferenceField"), reference);
-        typeInto(inEntry<QLineEdit>("paymentRemarksField"), remarks);
+        click(f.inEntry<QPushButton>("paymentModeUPI"));
+        typeInto(f.inEntry<QLineEdit>("paymentReferenceField"), reference);
+        typeInto(f.inEntry<QLineEdit>("paymentRemarksField"), remarks);
         Dialogs::preload(Dialogs::Answer::text(QStringLiteral("2026-12-05")));
-        click(inEntry<QPushButton>("paymentDateRow"));
-        QTRY_COMPARE(inEntry<QPushButton>("paymentDateRow")->text(), QStringLiteral("2026-12-05"));
+        click(f.inEntry<QPushButton>("paymentDateRow"));
+        QTRY_COMPARE(f.inEntry<QPushButton>("paymentDateRow")->text(), QStringLiteral("2026-12-05"));
         QCOMPARE(Dialogs::asked().last().question, Dialogs::Question::pickDate);
-        click(inEntry<QPushButton>("paymentRecord"));
+        click(f.inEntry<QPushButton>("paymentRecord"));
         QTRY_COMPARE_WITH_TIMEOUT(posts(), 1, 20000);
         const RecordedRequest *sent = f.lastTo(QStringLiteral("/api/fees/payments"));
         QCOMPARE(sent->method, QByteArray("POST"));
@@ -441,9 +417,9 @@ private slots:
         AdminStudentFeeDetail *page = f.openPage(deskRecord());
         QVERIFY(page);
         onPayment(Json{{"success", true}, {"data", Json::object()}});
-        QVERIFY(openEntryBy(page->findChild<QPushButton *>(QStringLiteral("feeRecordPayment"))));
-        typeInto(inEntry<QLineEdit>("paymentAmountField"), amount);
-        click(inEntry<QPushButton>("paymentRecord"));
+        QVERIFY(f.openEntryBy(page->findChild<QPushButton *>(QStringLiteral("feeRecordPayment"))));
+        typeInto(f.inEntry<QLineEdit>("paymentAmountField"), amount);
+        click(f.inEntry<QPushButton>("paymentRecord"));
         QTRY_COMPARE(toastText(), QStringLiteral("Enter a valid payment amount"));
         QVERIFY(toastIsError());
         QVERIFY(f.entry());
@@ -458,19 +434,19 @@ private slots:
         AdminStudentFeeDetail *page = f.openPage(deskRecord());
         QVERIFY(page);
         onPayment(Json{{"success", false}, {"message", "The amount must be greater than 0."}}, 422, true);
-        QVERIFY(openEntryBy(f.card(2)->findChild<QPushButton *>(QStringLiteral("feeItemPay"))));
-        typeInto(inEntry<QLineEdit>("paymentReferenceField"), QStringLiteral("REC-55"));
-        auto *record = inEntry<QPushButton>("paymentRecord");
+        QVERIFY(f.openEntryBy(f.card(2)->findChild<QPushButton *>(QStringLiteral("feeItemPay"))));
+        typeInto(f.inEntry<QLineEdit>("paymentReferenceField"), QStringLiteral("REC-55"));
+        auto *record = f.inEntry<QPushButton>("paymentRecord");
         click(record);
         QTRY_COMPARE_WITH_TIMEOUT(posts(), 1, 20000);
         QVERIFY(f.entry()->isSaving());
         QVERIFY(!record->isEnabled());
-        QVERIFY(!inEntry<QPushButton>("paymentCancel")->isEnabled());
-        QVERIFY(!inEntry<QPushButton>("paymentDateRow")->isEnabled());
-        QVERIFY(inEntry<QWidget>("dialogActionRing")->isVisible());
+        QVERIFY(!f.inEntry<QPushButton>("paymentCancel")->isEnabled());
+        QVERIFY(!f.inEntry<QPushButton>("paymentDateRow")->isEnabled());
+        QVERIFY(f.inEntry<QWidget>("dialogActionRing")->isVisible());
         QCOMPARE(record->text(), QStringLiteral("Recording..."));
         QVERIFY(!f.entry()->handle().isDismissible());
-        QTest::keyClick(inEntry<QLineEdit>("paymentReferenceField"), Qt::Key_Escape);
+        QTest::keyClick(f.inEntry<QLineEdit>("paymentReferenceField"), Qt::Key_Escape);
         QVERIFY(f.entry());
         QMetaObject::invokeMethod(record, "click");
         QCOMPARE(f.backend->releaseHeld(), 1);
@@ -480,7 +456,7 @@ private slots:
         QVERIFY(!f.entry()->isSaving());
         QVERIFY(record->isEnabled());
         QVERIFY(f.entry()->handle().isDismissible());
-        QCOMPARE(inEntry<QLineEdit>("paymentReferenceField")->text(), QStringLiteral("REC-55"));
+        QCOMPARE(f.inEntry<QLineEdit>("paymentReferenceField")->text(), QStringLiteral("REC-55"));
         QCOMPARE(posts(), 1);
         QCOMPARE(f.loads(), 1);
     }
@@ -495,12 +471,12 @@ private slots:
         QCOMPARE(page->currentTab(), AdminStudentFeeDetail::Tab::paymentHistory);
         auto *empty = page->findChild<ServerState *>(QStringLiteral("studentHistoryEmpty"));
         QVERIFY(empty);
-        QVERIFY(openEntryBy(empty->actionButton()));
+        QVERIFY(f.openEntryBy(empty->actionButton()));
         QCOMPARE(f.entry()->selectedIds(), QList<qint64>{2});
         f.answer(Json::parse(R"({"fee_items":[{"id":2,"label":"Transport Fee","amount":1800,"paid_amount":1800,"paid":true}],
             "payments":[{"id":9,"title":"Fee Payment: Transport Fee","amount":1800,"payment_mode":"CASH"}],"total_due":0})"));
         const ModalHandle handle = f.entry()->handle();
-        click(inEntry<QPushButton>("paymentRecord"));
+        click(f.inEntry<QPushButton>("paymentRecord"));
         QTRY_VERIFY_WITH_TIMEOUT(!handle.isOpen(), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(toastText(), QStringLiteral("Payment recorded successfully!"), 20000);
         QVERIFY(!toastIsError());
@@ -519,9 +495,9 @@ private slots:
         AdminStudentFeeDetail *page = f.openPage(deskRecord());
         QVERIFY(page);
         onPayment(Json{{"success", true}, {"data", Json{{"id", 9}}}}, 201, true);
-        QVERIFY(openEntryBy(f.card(2)->findChild<QPushButton *>(QStringLiteral("feeItemPay"))));
+        QVERIFY(f.openEntryBy(f.card(2)->findChild<QPushButton *>(QStringLiteral("feeItemPay"))));
         const ModalHandle handle = f.entry()->handle();
-        click(inEntry<QPushButton>("paymentRecord"));
+        click(f.inEntry<QPushButton>("paymentRecord"));
         QTRY_COMPARE_WITH_TIMEOUT(posts(), 1, 20000);
         f.navigator->pop();
         QTRY_VERIFY(!f.page);

@@ -14,6 +14,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace qb::fees {
@@ -61,6 +63,26 @@ void DateRow::setDate(const QDate &date)
     setText(dateKey(date));
 }
 
+QLineEdit *makeDialogField(QWidget *parent, const QString &objectName, const QString &text)
+{
+    auto *field = new QLineEdit(text, parent);
+    field->setObjectName(objectName);
+    field->setMinimumHeight(kFieldHeight);
+    return field;
+}
+
+QScrollArea *makeInnerScroll(const QString &objectName, QWidget *content, QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setObjectName(objectName);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    return scroll;
+}
+
 QDate pickerFirstDay()
 {
     return QDate(2020, 1, 1);
@@ -86,6 +108,11 @@ bool FeeDialog::openOnOverlay(const QString &scrimName, int maxWidth)
     }
     m_handle = nav->overlay()->openDialog(this, ModalOptions{.dismissible = true, .objectName = scrimName, .maxWidth = maxWidth});
     return true;
+}
+
+QDate FeeDialog::date() const
+{
+    return m_date ? m_date->date() : QDate();
 }
 
 fees::DateRow *FeeDialog::makeDateRow(const QDate &date, const QString &objectName, const QString &pickerTitle, QWidget *parent)

@@ -19,6 +19,8 @@
 #include <memory>
 
 class QLabel;
+class QLineEdit;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace qb {
@@ -43,6 +45,13 @@ public:
 private:
     QDate m_date;
 };
+
+// A text field of these dialogs, kFieldHeight high, holding text.
+QLineEdit *makeDialogField(QWidget *parent, const QString &objectName, const QString &text = {});
+
+// A scroll area named objectName around content, neither with a ground of its own (the
+// dialog's shows through).
+QScrollArea *makeInnerScroll(const QString &objectName, QWidget *content, QWidget *parent);
 
 // The first and last day the calendars of these dialogs offer.
 QDate pickerFirstDay();
@@ -78,6 +87,8 @@ protected:
     explicit FeeDialog(FeeDialogTarget target, QWidget *parent = nullptr);
 
     const FeeDialogTarget &target() const { return m_target; }
+    // The date of the date row (invalid without one).
+    QDate date() const;
 
     // Opens this dialog on the main navigator's overlay, at most maxWidth wide; false (and the
     // dialog deleted) when there is none.

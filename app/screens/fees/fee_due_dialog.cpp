@@ -16,14 +16,6 @@ namespace {
 
 constexpr int kDialogWidth = 420;
 
-QLineEdit *makeLine(QWidget *parent, const QString &objectName, const QString &text)
-{
-    auto *field = new QLineEdit(text, parent);
-    field->setObjectName(objectName);
-    field->setMinimumHeight(fees::kFieldHeight);
-    return field;
-}
-
 } // namespace
 
 FeeDueDialog::FeeDueDialog(FeeDueInputs inputs, QWidget *parent) : FeeDialog(inputs.target, parent), m_in(std::move(inputs))
@@ -40,23 +32,17 @@ FeeDueDialog::FeeDueDialog(FeeDueInputs inputs, QWidget *parent) : FeeDialog(inp
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    m_name = makeLine(body, QStringLiteral("feeDueNameField"), m_in.name);
+    m_name = fees::makeDialogField(body, QStringLiteral("feeDueNameField"), m_in.name);
     column->addLayout(fees::captioned(body, edit ? QStringLiteral("Fee name") : QStringLiteral("Fee title"), m_name));
-    m_amount = makeLine(body, QStringLiteral("feeDueAmountField"), m_in.amountText);
+    m_amount = fees::makeDialogField(body, QStringLiteral("feeDueAmountField"), m_in.amountText);
     m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     column->addLayout(fees::captioned(body, QStringLiteral("Amount"), m_amount));
-    m_date = makeDateRow(m_in.dueDate, QStringLiteral("feeDueDateRow"), QStringLiteral("Due date"), body);
-    column->addLayout(fees::captioned(body, QStringLiteral("Due date"), m_date));
+    QPushButton *due = makeDateRow(m_in.dueDate, QStringLiteral("feeDueDateRow"), QStringLiteral("Due date"), body);
+    column->addLayout(fees::captioned(body, QStringLiteral("Due date"), due));
     column->addStretch(1);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("feeDueScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea *scroll = fees::makeInnerScroll(QStringLiteral("feeDueScroll"), body, this);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(body);
-    scroll->viewport()->setAutoFillBackground(false);
-    body->setAutoFillBackground(false);
     scroll->setMinimumHeight(body->sizeHint().height());
     outer->addWidget(scroll, 1);
     addActions(outer, QStringLiteral("feeDueCancel"), QStringLiteral("feeDueSave"), edit ? QStringLiteral("Save changes") : QStringLiteral("Save"),
@@ -94,12 +80,12 @@ QCoro::Task<> FeeDueDialog::save()
     QString success;
     if (edit) {
         const QString path = QStringLiteral("/fees/items/") + qb::api::seg(*m_in.itemId);
-        const Json body = fees::editedDueBody(m_name->text(), *amount, m_date->date());
+        const Json body = fees::editedDueBody(m_name->text(), *amount, date());
         request = [service, token, path, body] { return service->updateFeatureItem(token, path, body); };
         failurePrefix = QStringLiteral("Unable to update fee: ");
         success = QStringLiteral("Fee updated");
     } else {
-        const Json body = fees::newDueBody(m_in.studentId.value_or(0), m_name->text(), *amount, m_date->date());
+        const Json body = fees::newDueBody(m_in.studentId.value_or(0), m_name->text(), *amount, date());
         request = [service, token, body] { return service->createFeatureItem(token, QStringLiteral("/fees/items"), body); };
         failurePrefix = QStringLiteral("Unable to add due: ");
     }

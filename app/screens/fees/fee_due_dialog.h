@@ -41,7 +41,6 @@ private:
     FeeDueInputs m_in;
     QLineEdit *m_name = nullptr;
     QLineEdit *m_amount = nullptr;
-    fees::DateRow *m_date = nullptr;
 };
 
 } // namespace qb

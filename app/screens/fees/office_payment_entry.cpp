@@ -37,28 +37,6 @@ QLabel *makeText(const QString &text, const TextStyle &style, const QString &obj
     return label;
 }
 
-QLineEdit *makeLine(QWidget *parent, const QString &objectName, const QString &hint = {})
-{
-    auto *field = new QLineEdit(parent);
-    field->setObjectName(objectName);
-    field->setPlaceholderText(hint);
-    field->setMinimumHeight(fees::kFieldHeight);
-    return field;
-}
-
-// A scroll area without a ground of its own, for lists inside the dialog.
-QScrollArea *makeInnerScroll(const QString &objectName, QWidget *content, QWidget *parent)
-{
-    auto *scroll = new QScrollArea(parent);
-    scroll->setObjectName(objectName);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    return scroll;
-}
-
 QString studentName(const Json &student)
 {
     const QString name = json::text(json::find(student, "name"));
@@ -90,7 +68,7 @@ OfficePaymentEntry::OfficePaymentEntry(PaymentEntryInputs inputs, QWidget *paren
 
     auto *amountRow = new QHBoxLayout;
     amountRow->setSpacing(12);
-    m_amount = makeLine(body, QStringLiteral("paymentAmountField"));
+    m_amount = fees::makeDialogField(body, QStringLiteral("paymentAmountField"));
     m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     // "Rs " stands before the typed amount, inside the field.
     auto *prefix = new QLabel(QStringLiteral("Rs "), m_amount);
@@ -104,25 +82,26 @@ OfficePaymentEntry::OfficePaymentEntry(PaymentEntryInputs inputs, QWidget *paren
     inside->addStretch(1);
     m_amount->setTextMargins(prefix->sizeHint().width(), 0, 0, 0);
     amountRow->addLayout(fees::captioned(body, QStringLiteral("Amount (Rs)"), m_amount), 1);
-    m_title = makeLine(body, QStringLiteral("paymentTitleField"));
+    m_title = fees::makeDialogField(body, QStringLiteral("paymentTitleField"));
     amountRow->addLayout(fees::captioned(body, QStringLiteral("Receipt Title"), m_title), 1);
     column->addLayout(amountRow);
 
-    m_reference = makeLine(body, QStringLiteral("paymentReferenceField"));
+    m_reference = fees::makeDialogField(body, QStringLiteral("paymentReferenceField"));
     auto *referenceColumn = fees::captioned(body, QString(), m_reference);
     m_referenceCaption = body->findChild<QLabel *>(QStringLiteral("paymentReferenceFieldCaption"));
     column->addLayout(referenceColumn);
 
     auto *dateRow = new QHBoxLayout;
     dateRow->setSpacing(12);
-    m_date = makeDateRow(platform::clock().now().toLocalTime().date(), QStringLiteral("paymentDateRow"), QStringLiteral("Payment date"), body);
-    dateRow->addLayout(fees::captioned(body, QStringLiteral("Payment Date"), m_date), 1);
-    m_remarks = makeLine(body, QStringLiteral("paymentRemarksField"));
+    QPushButton *paidOn =
+        makeDateRow(platform::clock().now().toLocalTime().date(), QStringLiteral("paymentDateRow"), QStringLiteral("Payment date"), body);
+    dateRow->addLayout(fees::captioned(body, QStringLiteral("Payment Date"), paidOn), 1);
+    m_remarks = fees::makeDialogField(body, QStringLiteral("paymentRemarksField"));
     dateRow->addLayout(fees::captioned(body, QStringLiteral("Remarks / Note"), m_remarks), 1);
     column->addLayout(dateRow);
     column->addStretch(1);
 
-    auto *scroll = makeInnerScroll(QStringLiteral("paymentEntryScroll"), body, this);
+    auto *scroll = fees::makeInnerScroll(QStringLiteral("paymentEntryScroll"), body, this);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll, 1);
 
@@ -168,7 +147,7 @@ void OfficePaymentEntry::buildModes(QVBoxLayout *column, QWidget *body)
         row->addWidget(chip);
     }
     row->addStretch(1);
-    auto *scroll = makeInnerScroll(QStringLiteral("paymentModes"), chips, body);
+    auto *scroll = fees::makeInnerScroll(QStringLiteral("paymentModes"), chips, body);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFixedHeight(chips->sizeHint().height() + 4);
     column->addWidget(scroll);
@@ -236,7 +215,7 @@ void OfficePaymentEntry::buildItems(QVBoxLayout *column, QWidget *body)
         list->addWidget(row);
     }
     list->addStretch(1);
-    auto *scroll = makeInnerScroll(QStringLiteral("paymentItems"), rows, body);
+    auto *scroll = fees::makeInnerScroll(QStringLiteral("paymentItems"), rows, body);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFixedHeight(std::min(kItemListHeight, rows->sizeHint().height()));
     column->addWidget(scroll);
@@ -337,7 +316,7 @@ QCoro::Task<> OfficePaymentEntry::record()
     payment.mode = m_mode;
     payment.reference = m_reference->text();
     payment.feeItemIds = m_selected;
-    payment.paidAt = m_date->date();
+    payment.paidAt = date();
     payment.note = m_remarks->text();
     const Json body = payment.body();
     const std::shared_ptr<SchoolApiService> service = target().api;

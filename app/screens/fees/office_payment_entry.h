@@ -73,7 +73,6 @@ private:
     QLineEdit *m_title = nullptr;
     QLabel *m_referenceCaption = nullptr;
     QLineEdit *m_reference = nullptr;
-    fees::DateRow *m_date = nullptr;
     QLineEdit *m_remarks = nullptr;
 };
 

@@ -43,8 +43,6 @@ constexpr int kLeastTitle = 160; // narrower titles turn the buttons into icons
 constexpr int kDetailLabel = 110;
 constexpr int kDetailWidth = 460;
 
-const QColor kErrorRed(0xEF, 0x44, 0x44); // #EF4444
-
 const QString kDownloadText = QStringLiteral("Download PDF");
 const QString kPrintText = QStringLiteral("Print / Open PDF");
 
@@ -432,7 +430,7 @@ ErrorCard::ErrorCard(const QString &message, std::function<void()> retry, QWidge
     row->setContentsMargins(18, 16, 18, 16);
     row->setSpacing(14);
     auto *icon = new IconTile(QStringLiteral("alert-circle"), 40, Corner::field, 20, PaletteColor{0x1FEF4444, 0x33EF4444},
-                              PaletteColor{kErrorRed.rgba(), kErrorRed.rgba()}, this);
+                              Palette::error, this);
     icon->setObjectName(QStringLiteral("errorCardIcon"));
     row->addWidget(icon, 0, Qt::AlignVCenter);
     m_message = new ElidedLabel(message, this);

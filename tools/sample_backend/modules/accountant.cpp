@@ -52,21 +52,6 @@ void requireFinance(const Call &call)
         throw ApiError{403, QStringLiteral("You are not allowed to view the accounts.")};
 }
 
-double numberAt(const Json &record, std::string_view key)
-{
-    const std::optional<double> value = json::number(json::find(record, key));
-    return value && std::isfinite(*value) ? *value : 0.0;
-}
-
-// Whole amounts as integers, others to two decimals.
-Json amount(double value)
-{
-    const double rounded = std::round(value * 100.0) / 100.0;
-    if (rounded == std::floor(rounded) && std::abs(rounded) < 1e15)
-        return static_cast<qint64>(rounded);
-    return rounded;
-}
-
 // The day of a date or timestamp text ("2025-03-14", "2025-03-14T09:30:00").
 QDate dayOf(const Json &record, std::string_view key)
 {
@@ -201,7 +186,7 @@ std::vector<Kind> kinds(Collection &students, Collection &rosterStudents)
                     },
                     [](Call &, const Json &record) {
                         Json shown = record;
-                        shown["net_amount"] = amount(numberAt(record, "cash_amount") + numberAt(record, "upi_amount")
+                        shown["net_amount"] = amountFigure(numberAt(record, "cash_amount") + numberAt(record, "upi_amount")
                                                      + numberAt(record, "bank_amount") - numberAt(record, "expense_amount"));
                         return shown;
                     }});
@@ -298,12 +283,12 @@ Json dashboard(Books &books, qint64 school)
     }
 
     Json reply = Json::object();
-    reply["today_collection"] = amount(todayTotal);
-    reply["monthly_collection"] = amount(month);
-    reply["pending_fees"] = amount(pending);
-    reply["monthly_expenses"] = amount(approvedExpensesIn(books, school, today));
-    reply["overdue_fees"] = amount(overdue);
-    reply["total_collection"] = amount(total);
+    reply["today_collection"] = amountFigure(todayTotal);
+    reply["monthly_collection"] = amountFigure(month);
+    reply["pending_fees"] = amountFigure(pending);
+    reply["monthly_expenses"] = amountFigure(approvedExpensesIn(books, school, today));
+    reply["overdue_fees"] = amountFigure(overdue);
+    reply["total_collection"] = amountFigure(total);
     reply["unmatched_payments"] = unmatched;
     reply["recent_transactions"] = std::move(recent);
     return reply;
@@ -326,12 +311,12 @@ Json report(Books &books, qint64 school)
             refunds += numberAt(*refund, "amount");
     Json reply = Json::object();
     reply["month"] = qb::ss(today.toString(QStringLiteral("yyyy-MM")));
-    reply["collection"] = amount(cash + upi + bank);
-    reply["cash"] = amount(cash);
-    reply["upi"] = amount(upi);
-    reply["bank"] = amount(bank);
-    reply["expenses"] = amount(approvedExpensesIn(books, school, today));
-    reply["refunds"] = amount(refunds);
+    reply["collection"] = amountFigure(cash + upi + bank);
+    reply["cash"] = amountFigure(cash);
+    reply["upi"] = amountFigure(upi);
+    reply["bank"] = amountFigure(bank);
+    reply["expenses"] = amountFigure(approvedExpensesIn(books, school, today));
+    reply["refunds"] = amountFigure(refunds);
     return reply;
 }
 

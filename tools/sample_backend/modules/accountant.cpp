@@ -127,8 +127,8 @@ struct Kind
     const char *collection; // data/<collection>.json
     const char *noun;
     QStringList fields;
-    QStringList codes;      // the first is a new record's
-    Resource::Validate validate;
+    QStringList codes;      // the first is a new record's; a status sent must be one of them
+    Resource::Validate validate; // the kind's own checks (the status is checked after them)
     Resource::Present present;
 };
 
@@ -138,26 +138,24 @@ std::vector<Kind> kinds(Collection &students, Collection &rosterStudents)
     list.push_back({"expenses", "accountant_expenses", "Expense",
                     {"title", "amount", "expense_date", "payment_mode", "note", "status"},
                     {"P", "A", "R"},
-                    [](Call &, Json &record, const Json &sent, Validator &v, bool creating) {
+                    [](Call &, Json &record, const Json &, Validator &v, bool) {
                         record["title"] = qb::ss(textField(record, "title", QStringLiteral("title"), v));
                         checkAmount(record, "amount", QStringLiteral("amount"), v);
                         checkDate(record, "expense_date", QStringLiteral("expense date"), v);
                         record["payment_mode"] = qb::ss(textField(record, "payment_mode", QStringLiteral("payment mode"), v, Text::Trimmed, 20));
                         checkOptionalText(record, "note", QStringLiteral("note"), v);
-                        checkStatus(record, sent, {"P", "A", "R"}, creating, v);
                     },
                     {}});
     list.push_back({"refunds", "accountant_refunds", "Refund",
                     {"student_id", "amount", "reason", "status"},
                     {"P", "A", "X", "R"},
-                    [&students, &rosterStudents](Call &call, Json &record, const Json &sent, Validator &v, bool creating) {
+                    [&students, &rosterStudents](Call &call, Json &record, const Json &, Validator &v, bool creating) {
                         const Json *id = json::find(record, "student_id");
                         const std::optional<qint64> studentId = id && id->is_number_integer() ? id->get<qint64>() : std::optional<qint64>();
                         if (!studentId || *studentId <= 0)
                             v.add("student_id", QStringLiteral("The student id field is required."));
                         checkAmount(record, "amount", QStringLiteral("amount"), v);
                         record["reason"] = qb::ss(textField(record, "reason", QStringLiteral("reason"), v, Text::Trimmed, 500));
-                        checkStatus(record, sent, {"P", "A", "X", "R"}, creating, v);
                         // The student's name and class, as the school knows them (its class lists or the office's roster).
                         if (creating && studentId) {
                             const Json *student = students.find(*studentId, call.schoolId());
@@ -175,12 +173,11 @@ std::vector<Kind> kinds(Collection &students, Collection &rosterStudents)
     list.push_back({"cash-closings", "accountant_cash_closings", "Cash closing",
                     {"closing_date", "cash_amount", "upi_amount", "bank_amount", "expense_amount", "note", "status"},
                     {"P", "A", "R"},
-                    [](Call &, Json &record, const Json &sent, Validator &v, bool creating) {
+                    [](Call &, Json &record, const Json &, Validator &v, bool creating) {
                         checkDate(record, "closing_date", QStringLiteral("closing date"), v);
                         for (const char *key : {"cash_amount", "upi_amount", "bank_amount", "expense_amount"})
                             checkAmount(record, key, QString::fromLatin1(key).replace(QLatin1Char('_'), QLatin1Char(' ')), v, true);
                         checkOptionalText(record, "note", QStringLiteral("note"), v);
-                        checkStatus(record, sent, {"P", "A", "R"}, creating, v);
                         if (creating && v.ok())
                             record["reference_no"] = qb::ss(QStringLiteral("CLOSE-") + json::text(json::find(record, "closing_date")).remove(QLatin1Char('-')));
                     },
@@ -193,14 +190,13 @@ std::vector<Kind> kinds(Collection &students, Collection &rosterStudents)
     list.push_back({"payment-matches", "accountant_payment_matches", "Payment match",
                     {"provider_reference", "amount", "provider", "paid_at", "status"},
                     {"U", "M", "I"},
-                    [](Call &, Json &record, const Json &sent, Validator &v, bool creating) {
+                    [](Call &, Json &record, const Json &, Validator &v, bool) {
                         record["provider_reference"] = qb::ss(textField(record, "provider_reference", QStringLiteral("provider reference"), v, Text::Trimmed, 100));
                         checkAmount(record, "amount", QStringLiteral("amount"), v);
                         record["provider"] = qb::ss(textField(record, "provider", QStringLiteral("provider"), v, Text::Trimmed, 40));
                         const QString paidAt = json::text(json::find(record, "paid_at"));
                         if (!QDateTime::fromString(paidAt, Qt::ISODateWithMs).isValid())
                             v.add("paid_at", QStringLiteral("The paid at field must be a date and time."));
-                        checkStatus(record, sent, {"U", "M", "I"}, creating, v);
                     },
                     {}});
     return list;
@@ -336,7 +332,11 @@ QB_SAMPLE_MODULE(accountant)
         resource.named(QString::fromLatin1(kind.noun))
             .managedBy(kFinance)
             .accepting(kind.fields)
-            .validatedBy(kind.validate)
+            .validatedBy([validate = kind.validate, codes = kind.codes](Call &call, Json &record, const Json &sent, Validator &v,
+                                                                        bool creating) {
+                validate(call, record, sent, v, creating);
+                checkStatus(record, sent, codes, creating, v);
+            })
             .visibleWhen([](Call &call, const Json &) { return isFinance(call); });
         resource.show = false;
         resource.remove = false;

@@ -362,17 +362,15 @@ Json entryBody(const QString &kind, const Entry &entry, const QDateTime &now)
 
 std::optional<StudentChoice> studentChoice(const Json &student)
 {
-    const Json *id = json::find(student, "id");
-    bool ok = false;
-    const qint64 value = json::text(id).toLongLong(&ok);
-    if (!ok)
+    const std::optional<qint64> id = json::wholeNumber(json::find(student, "id"));
+    if (!id)
         return std::nullopt;
     const Json *name = json::find(student, "name");
     const Json *due = json::find(student, "due");
     const QString text = (json::isNone(name) ? QStringLiteral("Student") : json::text(name)) + QStringLiteral("  ")
                          + json::text(json::find(student, "class_name")) + QStringLiteral("  Due: Rs ")
                          + (json::isNone(due) ? QStringLiteral("0") : json::text(due));
-    return StudentChoice{value, text};
+    return StudentChoice{*id, text};
 }
 
 } // namespace qb::accountant

@@ -19,6 +19,13 @@ QString textAt(const Json &record, std::string_view key)
     return json::text(json::find(record, key));
 }
 
+// Rounded to a whole number (halves away from zero), as plain digits; + 0.0 turns a rounded -0
+// into 0.
+QString wholeDigits(double value)
+{
+    return QString::number(std::round(value) + 0.0, 'f', 0);
+}
+
 // A real number in the form the backend expects: always with a fractional part.
 Json real(double value)
 {
@@ -137,8 +144,7 @@ std::optional<double> readReal(const QString &text)
 
 QString money(double amount)
 {
-    // + 0.0 turns a rounded -0 into 0.
-    return QStringLiteral("Rs ") + QString::number(std::round(amount) + 0.0, 'f', 0);
+    return QStringLiteral("Rs ") + wholeDigits(amount);
 }
 
 // ---- the expense detail dialog ---------------------------------------------------------------
@@ -200,7 +206,7 @@ double dashboardNumber(const Json &reply, std::string_view key)
 
 QString dashboardCount(const Json &reply, std::string_view key)
 {
-    return QString::number(std::round(dashboardNumber(reply, key)) + 0.0, 'f', 0);
+    return wholeDigits(dashboardNumber(reply, key));
 }
 
 QList<Metric> dashboardMetrics()

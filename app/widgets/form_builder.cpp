@@ -33,6 +33,7 @@ namespace {
 
 constexpr int kRowHeight = 48;
 constexpr int kRowIcon = 18;
+constexpr int kWidgetGap = 12; // under a control of the screen's own
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 const QString kTimeFormat = QStringLiteral("HH:mm");
 
@@ -58,6 +59,13 @@ QString defaultIcon(FieldKind kind)
     case FieldKind::file: return QStringLiteral("paperclip");
     default: return {};
     }
+}
+
+// Opens a gap of a column to its height, or closes it.
+void setGapHeight(QSpacerItem *gap, int height)
+{
+    gap->changeSize(0, height, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    gap->invalidate();
 }
 
 } // namespace
@@ -148,7 +156,7 @@ void FormBuilder::addWidget(QWidget *widget)
 {
     QVBoxLayout *layout = column();
     layout->addWidget(widget);
-    layout->addSpacing(12);
+    layout->addSpacing(kWidgetGap);
     m_added.append({widget, layout->itemAt(layout->count() - 1)->spacerItem()});
 }
 
@@ -158,8 +166,7 @@ void FormBuilder::setShown(QWidget *added, bool shown)
         if (entry.widget != added)
             continue;
         added->setVisible(shown);
-        entry.gap->changeSize(0, shown ? 12 : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
-        entry.gap->invalidate();
+        setGapHeight(entry.gap, shown ? kWidgetGap : 0);
         layout()->invalidate();
         return;
     }
@@ -176,10 +183,8 @@ void FormBuilder::setShown(const std::string &key, bool shown)
     field->input->setVisible(shown);
     if (!shown)
         setFieldMessage(field->input, field->message, {});
-    for (const auto &[gap, height] : std::as_const(field->gaps)) {
-        gap->changeSize(0, shown ? height : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
-        gap->invalidate();
-    }
+    for (const auto &[gap, height] : std::as_const(field->gaps))
+        setGapHeight(gap, shown ? height : 0);
     layout()->invalidate();
 }
 
@@ -501,8 +506,6 @@ void FormBuilder::setOptions(const std::string &key, const QList<FieldOption> &o
         for (const FieldOption &option : options)
             field->combo->addItem(option.label);
         field->combo->setCurrentIndex(-1);
-    } else {
-        field->choice = -1;
     }
     {
         const QSignalBlocker quiet(this);

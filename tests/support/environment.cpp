@@ -13,7 +13,9 @@ void prepareTestEnvironment()
 {
     // A home of the program's own: the downloads folder and every other place under the home
     // are then never shared with the programs that CTest runs beside this one (one program
-    // clearing its downloads folder would otherwise remove another's file mid-write).
+    // clearing its downloads folder would otherwise remove another's file mid-write). It is made
+    // afresh for each run, also outside CTest; programs that start from QTEST_MAIN keep the
+    // home CTest gives them (tests/CMakeLists.txt).
     static QTemporaryDir home(QDir(QDir::tempPath()).filePath(QStringLiteral("quillbury-test-home-XXXXXX")));
     if (home.isValid())
         qputenv("HOME", QFile::encodeName(home.path()));

@@ -431,38 +431,70 @@ private slots:
         QVERIFY(!form->validate());
     }
 
-    // New options keep the choice when its value is offered again, and clear it otherwise.
+    // New options keep the choice when they still offer its value, else clear it, with one
+    // valueChanged for a cleared choice; the caption can be changed.
     void optionsReplaced_data()
     {
-        QTest::addColumn<int>("chosen"); // -1: none
-        QTest::addColumn<QList<int>>("offered");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("chosen");      // invalid: nothing chosen
+        QTest::addColumn<QVariantList>("offered"); // the new options' values ...
+        QTest::addColumn<QStringList>("labels");   // ... and texts
         QTest::addColumn<bool>("kept");
-        QTest::newRow("offered again") << 5 << QList<int>{7, 5} << true;
-        QTest::newRow("gone") << 5 << QList<int>{7} << false;
-        QTest::newRow("no options") << 5 << QList<int>{} << false;
-        QTest::newRow("nothing chosen") << -1 << QList<int>{7} << false;
+        QTest::addColumn<QString>("shown");        // the drop-down's text, or the picker row's
+        QTest::newRow("offered again") << "class_id" << QVariant(5) << QVariantList{7, 5} << QStringList{"Class 7", "Class 5"}
+                                       << true << "Class 5";
+        QTest::newRow("gone") << "class_id" << QVariant(5) << QVariantList{7} << QStringList{"Class 7"} << false << "";
+        QTest::newRow("no options") << "class_id" << QVariant(5) << QVariantList{} << QStringList{} << false << "";
+        QTest::newRow("nothing chosen") << "class_id" << QVariant() << QVariantList{7} << QStringList{"Class 7"} << false << "";
+        QTest::newRow("drop-down keeps") << "class_id" << QVariant(5) << QVariantList{7, 5} << QStringList{"Class 7", "Class 5"}
+                                         << true << "Class 5";
+        QTest::newRow("drop-down clears") << "class_id" << QVariant(5) << QVariantList{7, 8} << QStringList{"Class 7", "Class 5"}
+                                          << false << "";
+        QTest::newRow("picker keeps") << "student_id" << QVariant("s2") << QVariantList{"s9", "s2"}
+                                      << QStringList{"Ira Das", "Kavya S."} << true << "Kavya S.";
+        QTest::newRow("picker clears") << "student_id" << QVariant("s2") << QVariantList{"s9", "s8"}
+                                       << QStringList{"Ira Das", "Kavya S."} << false << "Enter Student";
     }
     void optionsReplaced()
     {
-        QFETCH(int, chosen);
-        QFETCH(QList<int>, offered);
+        QFETCH(QString, key);
+        QFETCH(QVariant, chosen);
+        QFETCH(QVariantList, offered);
+        QFETCH(QStringList, labels);
         QFETCH(bool, kept);
-        FieldDef klass = field(FieldKind::dropDown, "class_id", QStringLiteral("Class"));
-        klass.options = {{3, QStringLiteral("Class 3")}, {5, QStringLiteral("Class 5")}};
-        open({klass});
-        if (chosen >= 0)
-            form->setValue("class_id", chosen);
+        QFETCH(QString, shown);
+        const auto jsonOf = [](const QVariant &value) {
+            return value.typeId() == QMetaType::Int ? Json(value.toInt()) : Json(ss(value.toString()));
+        };
+        open(everyKind());
+        const std::string name = ss(key);
+        if (chosen.isValid())
+            form->setValue(name, jsonOf(chosen));
         QSignalSpy changed(form.data(), &FormBuilder::valueChanged);
         QList<FieldOption> options;
-        for (int id : offered)
-            options.append({id, QStringLiteral("Class %1").arg(id)});
-        form->setOptions("class_id", options);
-        auto *combo = find<QComboBox>(QStringLiteral("classIdField"));
-        QCOMPARE(combo->count(), offered.size());
-        const Json value = form->values()["class_id"];
-        QVERIFY(value == (kept ? Json(chosen) : Json()));
-        QCOMPARE(combo->currentText(), kept ? QStringLiteral("Class %1").arg(chosen) : QString());
-        QCOMPARE(changed.count(), chosen >= 0 && !kept ? 1 : 0);
+        for (int i = 0; i < offered.size(); ++i)
+            options.append({jsonOf(offered.at(i)), labels.at(i)});
+        form->setOptions(name, options);
+
+        const Json value = form->values()[name];
+        QVERIFY(value == (kept ? jsonOf(chosen) : Json()));
+        QCOMPARE(json::text(json::find(form->values(), name)), kept ? json::text(jsonOf(chosen)) : QString());
+        QCOMPARE(changed.count(), chosen.isValid() && !kept ? 1 : 0);
+        if (key == u"class_id") {
+            auto *combo = find<QComboBox>(QStringLiteral("classIdField"));
+            QCOMPARE(combo->count(), offered.size());
+            for (int i = 0; i < offered.size(); ++i)
+                QCOMPARE(combo->itemText(i), labels.at(i));
+            QCOMPARE(combo->currentIndex(), kept ? int(offered.indexOf(chosen)) : -1);
+            QCOMPARE(combo->currentText(), shown);
+        } else {
+            QCOMPARE(find<ElidedLabel>(QStringLiteral("studentIdText"))->text(), shown);
+        }
+
+        form->setLabel(name, QStringLiteral("Loading..."));
+        QCOMPARE(form->label(name), QStringLiteral("Loading..."));
+        const QString caption = key == u"class_id" ? QStringLiteral("classIdFieldCaption") : QStringLiteral("studentIdFieldCaption");
+        QCOMPARE(find<QLabel>(caption)->text(), QStringLiteral("Loading..."));
     }
 
     // A busy label stands beside the ring, and the button's own icon comes back afterwards.
@@ -503,49 +535,6 @@ private slots:
         QCOMPARE(json::text(json::find(body, "due_date")), QStringLiteral("2024-11-02"));
         QCOMPARE(form->file("photo")->name, QStringLiteral("crest.png"));
         QCOMPARE(find<ElidedLabel>(QStringLiteral("studentIdText"))->text(), QStringLiteral("Meera Nair"));
-    }
-
-    // New options keep the choice when they still offer its value, else clear it, with one
-    // valueChanged for a cleared choice; the caption can be changed.
-    void optionsReplacedLater_data()
-    {
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<QString>("kept");
-        QTest::addColumn<QString>("textAfter");
-        QTest::newRow("drop-down keeps") << "class_id" << "5" << "";
-        QTest::newRow("drop-down clears") << "class_id" << "" << "";
-        QTest::newRow("picker keeps") << "student_id" << "s2" << "Kavya S.";
-        QTest::newRow("picker clears") << "student_id" << "" << "Enter Student";
-    }
-    void optionsReplacedLater()
-    {
-        QFETCH(QString, key);
-        QFETCH(QString, kept);
-        QFETCH(QString, textAfter);
-        open(everyKind());
-        const std::string name = ss(key);
-        form->setValue(name, key == u"class_id" ? Json(5) : Json("s2"));
-        QSignalSpy changed(form.data(), &FormBuilder::valueChanged);
-        QList<FieldOption> options;
-        if (key == u"class_id")
-            options = {{7, QStringLiteral("Class 7")}, {kept.isEmpty() ? 8 : 5, QStringLiteral("Class 5")}};
-        else
-            options = {{"s9", QStringLiteral("Ira Das")}, {kept.isEmpty() ? "s8" : "s2", QStringLiteral("Kavya S.")}};
-        form->setOptions(name, options);
-        QCOMPARE(json::text(json::find(form->values(), name)), kept);
-        QCOMPARE(changed.count(), kept.isEmpty() ? 1 : 0);
-        if (key == u"class_id") {
-            auto *combo = find<QComboBox>(QStringLiteral("classIdField"));
-            QCOMPARE(combo->count(), 2);
-            QCOMPARE(combo->itemText(0), QStringLiteral("Class 7"));
-            QCOMPARE(combo->currentIndex(), kept.isEmpty() ? -1 : 1);
-        } else {
-            QCOMPARE(find<ElidedLabel>(QStringLiteral("studentIdText"))->text(), textAfter);
-        }
-        form->setLabel(name, QStringLiteral("Loading..."));
-        QCOMPARE(form->label(name), QStringLiteral("Loading..."));
-        const QString caption = key == u"class_id" ? QStringLiteral("classIdFieldCaption") : QStringLiteral("studentIdFieldCaption");
-        QCOMPARE(find<QLabel>(caption)->text(), QStringLiteral("Loading..."));
     }
 };
 

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <cmath>
+
 namespace qb::sample {
 
 ApiReply ok(Json data, const QString &message, int status)
@@ -122,6 +124,20 @@ std::optional<qint64> pathId(const QString &segment)
     if (!digits.match(segment).hasMatch())
         return std::nullopt;
     return segment.toLongLong();
+}
+
+double numberAt(const Json &record, std::string_view key, double fallback)
+{
+    const std::optional<double> value = json::number(json::find(record, key));
+    return value && std::isfinite(*value) ? *value : fallback;
+}
+
+Json amountFigure(double value)
+{
+    const double rounded = std::round(value * 100.0) / 100.0;
+    if (rounded == std::floor(rounded) && std::abs(rounded) < 1e15)
+        return static_cast<qint64>(rounded);
+    return rounded;
 }
 
 QByteArray imageKind(const QByteArray &data)

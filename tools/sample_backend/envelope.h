@@ -100,6 +100,12 @@ QString formText(const FormResult &form, const char *key, const QString &label, 
 // A positive whole number written in decimal digits only.
 std::optional<qint64> pathId(const QString &segment);
 
+// The number under key: a JSON number or a text holding one; fallback for anything else and for
+// a value that is not finite.
+double numberAt(const Json &record, std::string_view key, double fallback = 0.0);
+// An amount as the replies write it: to two decimals, a whole amount as an integer.
+Json amountFigure(double value);
+
 // The image kind of a file by its first bytes: "image/jpeg", "image/png", "image/webp", or ""
 // when it is none of them.
 QByteArray imageKind(const QByteArray &data);

@@ -54,7 +54,7 @@ AlumnusSheet::AlumnusSheet(AlumniScreen *screen, std::optional<Json> alumnus) : 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 10, 24, 24);
     column->setSpacing(10);
-    m_close = addAdminSheetHead(this, editing ? QStringLiteral("Edit Alumnus") : QStringLiteral("Add Alumnus"),
+    m_close = addSheetHead(this, editing ? QStringLiteral("Edit Alumnus") : QStringLiteral("Add Alumnus"),
                                 QStringLiteral("alumnusSheet"));
     connect(m_close, &QToolButton::clicked, this, [this] { Overlay::handleOf(this).close(); });
 

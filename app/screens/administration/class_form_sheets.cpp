@@ -61,7 +61,7 @@ ClassEditSheet::ClassEditSheet(AdminClassesScreen *screen, const Json &row)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 10, 24, 24);
     column->setSpacing(8);
-    m_close = addAdminSheetHead(this, QStringLiteral("Edit Section"), QStringLiteral("classEditSheet"));
+    m_close = addSheetHead(this, QStringLiteral("Edit Section"), QStringLiteral("classEditSheet"));
     connect(m_close, &QToolButton::clicked, this, [this] {
         if (!m_saving)
             Overlay::handleOf(this).close();
@@ -352,7 +352,7 @@ DefaultLevelsSheet::DefaultLevelsSheet(AdminClassesScreen *screen) : m_screen(sc
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 10, 24, 24);
     column->setSpacing(8);
-    QToolButton *close = addAdminSheetHead(this, QStringLiteral("Add Default Classes (1st-12th)"), QStringLiteral("defaultLevelsSheet"));
+    QToolButton *close = addSheetHead(this, QStringLiteral("Add Default Classes (1st-12th)"), QStringLiteral("defaultLevelsSheet"));
     connect(close, &QToolButton::clicked, this, [this] {
         if (!m_busy)
             Overlay::handleOf(this).close();

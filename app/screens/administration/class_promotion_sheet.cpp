@@ -93,7 +93,7 @@ ClassPromotionSheet::ClassPromotionSheet(AdminClassesScreen *screen, const Json 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 10, 24, 24);
     column->setSpacing(8);
-    QToolButton *close = addAdminSheetHead(this, QStringLiteral("Prepare Student Promotion"), QStringLiteral("classPromotion"));
+    QToolButton *close = addSheetHead(this, QStringLiteral("Prepare Student Promotion"), QStringLiteral("classPromotion"));
     connect(close, &QToolButton::clicked, this, [this] { Overlay::handleOf(this).close(); });
     auto *subtitle = new QLabel(classes::classDisplayName(classRow), this);
     subtitle->setObjectName(QStringLiteral("classPromotionClass"));

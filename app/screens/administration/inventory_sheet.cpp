@@ -2,7 +2,6 @@
 
 #include "core/app_theme.h"
 #include "core/async.h"
-#include "core/icons.h"
 #include "core/navigator.h"
 #include "screens/administration/inventory_rules.h"
 #include "screens/administration/inventory_screen.h"
@@ -17,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -65,7 +63,7 @@ AssetSheet::AssetSheet(InventoryScreen *screen, std::optional<Json> asset, const
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 10, 24, 24);
     column->setSpacing(10);
-    m_close = addAdminSheetHead(this, editing ? QStringLiteral("Edit Asset") : QStringLiteral("Add Asset"),
+    m_close = addSheetHead(this, editing ? QStringLiteral("Edit Asset") : QStringLiteral("Add Asset"),
                                 QStringLiteral("assetSheet"));
     connect(m_close, &QToolButton::clicked, this, [this] { Overlay::handleOf(this).close(); });
 

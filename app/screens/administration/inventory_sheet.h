@@ -19,7 +19,6 @@
 
 class QComboBox;
 class QHBoxLayout;
-class QScrollArea;
 class QLineEdit;
 class QToolButton;
 
@@ -61,11 +60,6 @@ private:
     bool m_saving = false;
 };
 
-// The top of an administration sheet (widgets/sheet_parts.h).
-inline QToolButton *addAdminSheetHead(QFrame *sheet, const QString &heading, const QString &namePrefix)
-{
-    return addSheetHead(sheet, heading, namePrefix);
-}
 // A caption above a field, in a column added to row.
 void addSheetField(QHBoxLayout *row, QWidget *parent, const QString &caption, QWidget *field);
 

@@ -115,7 +115,7 @@ SchoolPromotionSheet::SchoolPromotionSheet(AdminClassesScreen *screen, promotion
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 10, 24, 24);
     column->setSpacing(8);
-    QToolButton *close = addAdminSheetHead(this, QStringLiteral("Prepare Promotion"), QStringLiteral("schoolPromotion"));
+    QToolButton *close = addSheetHead(this, QStringLiteral("Prepare Promotion"), QStringLiteral("schoolPromotion"));
     connect(close, &QToolButton::clicked, this, [this] { Overlay::handleOf(this).close(); });
 
     auto *content = new QWidget;

@@ -43,8 +43,6 @@ constexpr int kLeastTitle = 160; // narrower titles turn the buttons into icons
 constexpr int kDetailLabel = 110;
 constexpr int kDetailWidth = 460;
 
-const QColor kErrorRed(0xEF, 0x44, 0x44); // #EF4444
-
 const QString kDownloadText = QStringLiteral("Download PDF");
 const QString kPrintText = QStringLiteral("Print / Open PDF");
 
@@ -85,7 +83,17 @@ struct AccountRecordCard::Layout
     QString tagText;
 };
 
-AccountRecordCard::AccountRecordCard(ToolKind kind, QObject *parent) : QStyledItemDelegate(parent), m_kind(std::move(kind)) {}
+AccountRecordCard::AccountRecordCard(ToolKind kind, QObject *parent) : QStyledItemDelegate(parent), m_kind(std::move(kind))
+{
+    // The texts every card measures the same, measured once for the list.
+    for (const bool compact : {false, true}) {
+        m_measures.download[compact] = buttonWidth(kDownloadText, compact);
+        m_measures.print[compact] = buttonWidth(kPrintText, compact);
+    }
+    for (const char *known : {"A", "R", "P", "X", "M", "I", "U"})
+        m_measures.widestTag = std::max(m_measures.widestTag, textWidth(fonts().tag, statusLabel(QString::fromLatin1(known))) + 2 * kTagPad);
+    m_measures.amountRoom = textWidth(fonts().amount, QStringLiteral("Rs 0000000"));
+}
 
 bool AccountRecordCard::hasStatusMenu(const Json &record) const
 {
@@ -107,22 +115,18 @@ AccountRecordCard::Layout AccountRecordCard::layout(const Json &record, const QR
     // the kind has a menu, and the tag's place is as wide as the widest label of a code.
     const bool menuColumn = m_statusActions && !m_kind.menu.isEmpty();
     int tagColumn = l.tagText.isEmpty() ? 0 : textWidth(fonts().tag, l.tagText) + 2 * kTagPad;
-    if (!m_kind.menu.isEmpty()) {
-        for (const char *known : {"A", "R", "P", "X", "M", "I", "U"})
-            tagColumn = std::max(tagColumn, textWidth(fonts().tag, statusLabel(QString::fromLatin1(known))) + 2 * kTagPad);
-    }
+    if (!m_kind.menu.isEmpty())
+        tagColumn = std::max(tagColumn, m_measures.widestTag);
     // Whether the buttons show their texts depends on the card's width only, so every card of
     // a list looks the same.
-    const auto measure = [&](bool compact) {
-        int width = buttonWidth(kDownloadText, compact) + kSpace + buttonWidth(kPrintText, compact);
-        if (menuColumn)
-            width += kSpace + kButtonHeight;
-        if (tagColumn > 0)
-            width += kTextGap + tagColumn;
-        return width + kTextGap + textWidth(fonts().amount, QStringLiteral("Rs 0000000"));
-    };
+    int wide = m_measures.download[false] + kSpace + m_measures.print[false];
+    if (menuColumn)
+        wide += kSpace + kButtonHeight;
+    if (tagColumn > 0)
+        wide += kTextGap + tagColumn;
+    wide += kTextGap + m_measures.amountRoom;
     const int inner = l.card.width() - 2 * kPad - kIcon - kTextGap;
-    l.compact = inner - measure(false) < kLeastTitle;
+    l.compact = inner - wide < kLeastTitle;
 
     int right = l.card.right() - kPad + 1;
     if (menuColumn) {
@@ -130,10 +134,10 @@ AccountRecordCard::Layout AccountRecordCard::layout(const Json &record, const QR
             l.menu = centred(right - kButtonHeight, kButtonHeight, kButtonHeight);
         right -= kButtonHeight + kSpace;
     }
-    const int printWidth = buttonWidth(kPrintText, l.compact);
+    const int printWidth = m_measures.print[l.compact];
     l.print = centred(right - printWidth, printWidth, kButtonHeight);
     right = l.print.left() - kSpace;
-    const int downloadWidth = buttonWidth(kDownloadText, l.compact);
+    const int downloadWidth = m_measures.download[l.compact];
     l.download = centred(right - downloadWidth, downloadWidth, kButtonHeight);
     right = l.download.left() - kTextGap;
     if (tagColumn > 0) {
@@ -432,7 +436,7 @@ ErrorCard::ErrorCard(const QString &message, std::function<void()> retry, QWidge
     row->setContentsMargins(18, 16, 18, 16);
     row->setSpacing(14);
     auto *icon = new IconTile(QStringLiteral("alert-circle"), 40, Corner::field, 20, PaletteColor{0x1FEF4444, 0x33EF4444},
-                              PaletteColor{kErrorRed.rgba(), kErrorRed.rgba()}, this);
+                              Palette::error, this);
     icon->setObjectName(QStringLiteral("errorCardIcon"));
     row->addWidget(icon, 0, Qt::AlignVCenter);
     m_message = new ElidedLabel(message, this);

@@ -76,6 +76,16 @@ private:
 
     ToolKind m_kind;
     bool m_statusActions = true;
+    // The widths that are the same on every card: the two buttons (plain, then compact), the
+    // widest label of a status code with its padding, and the room of the amount.
+    struct Measures
+    {
+        int download[2] = {};
+        int print[2] = {};
+        int widestTag = 0;
+        int amountRoom = 0;
+    };
+    Measures m_measures;
     // The part under the pointer (drawn highlighted).
     mutable int m_hoverRow = -1;
     mutable Part m_hoverPart = Part::none;

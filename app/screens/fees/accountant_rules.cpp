@@ -19,6 +19,13 @@ QString textAt(const Json &record, std::string_view key)
     return json::text(json::find(record, key));
 }
 
+// Rounded to a whole number (halves away from zero), as plain digits; + 0.0 turns a rounded -0
+// into 0.
+QString wholeDigits(double value)
+{
+    return QString::number(std::round(value) + 0.0, 'f', 0);
+}
+
 // A real number in the form the backend expects: always with a fractional part.
 Json real(double value)
 {
@@ -137,8 +144,7 @@ std::optional<double> readReal(const QString &text)
 
 QString money(double amount)
 {
-    // + 0.0 turns a rounded -0 into 0.
-    return QStringLiteral("Rs ") + QString::number(std::round(amount) + 0.0, 'f', 0);
+    return QStringLiteral("Rs ") + wholeDigits(amount);
 }
 
 // ---- the expense detail dialog ---------------------------------------------------------------
@@ -200,7 +206,7 @@ double dashboardNumber(const Json &reply, std::string_view key)
 
 QString dashboardCount(const Json &reply, std::string_view key)
 {
-    return QString::number(std::round(dashboardNumber(reply, key)) + 0.0, 'f', 0);
+    return wholeDigits(dashboardNumber(reply, key));
 }
 
 QList<Metric> dashboardMetrics()
@@ -362,17 +368,15 @@ Json entryBody(const QString &kind, const Entry &entry, const QDateTime &now)
 
 std::optional<StudentChoice> studentChoice(const Json &student)
 {
-    const Json *id = json::find(student, "id");
-    bool ok = false;
-    const qint64 value = json::text(id).toLongLong(&ok);
-    if (!ok)
+    const std::optional<qint64> id = json::wholeNumber(json::find(student, "id"));
+    if (!id)
         return std::nullopt;
     const Json *name = json::find(student, "name");
     const Json *due = json::find(student, "due");
     const QString text = (json::isNone(name) ? QStringLiteral("Student") : json::text(name)) + QStringLiteral("  ")
                          + json::text(json::find(student, "class_name")) + QStringLiteral("  Due: Rs ")
                          + (json::isNone(due) ? QStringLiteral("0") : json::text(due));
-    return StudentChoice{value, text};
+    return StudentChoice{*id, text};
 }
 
 } // namespace qb::accountant

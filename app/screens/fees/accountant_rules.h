@@ -199,8 +199,9 @@ Json entryBody(const QString &kind, const Entry &entry, const QDateTime &now);
 // A local timestamp without a zone: "2025-01-05T14:03:22.123".
 QString localTimestamp(const QDateTime &now);
 
-// A student the refund offers: its id (the text form of "id" read as a whole number) and its
-// text "<name>  <class>  Due: Rs <due>"; none for a student whose id does not read so.
+// A student the refund offers: its id ("id" read by json::wholeNumber, as the sheet reads the
+// chosen value back) and its text "<name>  <class>  Due: Rs <due>"; none for a student whose id
+// does not read so.
 struct StudentChoice
 {
     qint64 id = 0;

@@ -3,7 +3,6 @@
 #include "context/theme_provider.h"
 #include "core/app_theme.h"
 #include "core/async.h"
-#include "core/icons.h"
 #include "core/navigator.h"
 #include "screens/gallery/gallery_rules.h"
 #include "screens/gallery/gallery_screen.h"

@@ -52,21 +52,6 @@ void requireFinance(const Call &call)
         throw ApiError{403, QStringLiteral("You are not allowed to view the accounts.")};
 }
 
-double numberAt(const Json &record, std::string_view key)
-{
-    const std::optional<double> value = json::number(json::find(record, key));
-    return value && std::isfinite(*value) ? *value : 0.0;
-}
-
-// Whole amounts as integers, others to two decimals.
-Json amount(double value)
-{
-    const double rounded = std::round(value * 100.0) / 100.0;
-    if (rounded == std::floor(rounded) && std::abs(rounded) < 1e15)
-        return static_cast<qint64>(rounded);
-    return rounded;
-}
-
 // The day of a date or timestamp text ("2025-03-14", "2025-03-14T09:30:00").
 QDate dayOf(const Json &record, std::string_view key)
 {
@@ -142,8 +127,8 @@ struct Kind
     const char *collection; // data/<collection>.json
     const char *noun;
     QStringList fields;
-    QStringList codes;      // the first is a new record's
-    Resource::Validate validate;
+    QStringList codes;      // the first is a new record's; a status sent must be one of them
+    Resource::Validate validate; // the kind's own checks (the status is checked after them)
     Resource::Present present;
 };
 
@@ -153,26 +138,24 @@ std::vector<Kind> kinds(Collection &students, Collection &rosterStudents)
     list.push_back({"expenses", "accountant_expenses", "Expense",
                     {"title", "amount", "expense_date", "payment_mode", "note", "status"},
                     {"P", "A", "R"},
-                    [](Call &, Json &record, const Json &sent, Validator &v, bool creating) {
+                    [](Call &, Json &record, const Json &, Validator &v, bool) {
                         record["title"] = qb::ss(textField(record, "title", QStringLiteral("title"), v));
                         checkAmount(record, "amount", QStringLiteral("amount"), v);
                         checkDate(record, "expense_date", QStringLiteral("expense date"), v);
                         record["payment_mode"] = qb::ss(textField(record, "payment_mode", QStringLiteral("payment mode"), v, Text::Trimmed, 20));
                         checkOptionalText(record, "note", QStringLiteral("note"), v);
-                        checkStatus(record, sent, {"P", "A", "R"}, creating, v);
                     },
                     {}});
     list.push_back({"refunds", "accountant_refunds", "Refund",
                     {"student_id", "amount", "reason", "status"},
                     {"P", "A", "X", "R"},
-                    [&students, &rosterStudents](Call &call, Json &record, const Json &sent, Validator &v, bool creating) {
+                    [&students, &rosterStudents](Call &call, Json &record, const Json &, Validator &v, bool creating) {
                         const Json *id = json::find(record, "student_id");
                         const std::optional<qint64> studentId = id && id->is_number_integer() ? id->get<qint64>() : std::optional<qint64>();
                         if (!studentId || *studentId <= 0)
                             v.add("student_id", QStringLiteral("The student id field is required."));
                         checkAmount(record, "amount", QStringLiteral("amount"), v);
                         record["reason"] = qb::ss(textField(record, "reason", QStringLiteral("reason"), v, Text::Trimmed, 500));
-                        checkStatus(record, sent, {"P", "A", "X", "R"}, creating, v);
                         // The student's name and class, as the school knows them (its class lists or the office's roster).
                         if (creating && studentId) {
                             const Json *student = students.find(*studentId, call.schoolId());
@@ -190,32 +173,30 @@ std::vector<Kind> kinds(Collection &students, Collection &rosterStudents)
     list.push_back({"cash-closings", "accountant_cash_closings", "Cash closing",
                     {"closing_date", "cash_amount", "upi_amount", "bank_amount", "expense_amount", "note", "status"},
                     {"P", "A", "R"},
-                    [](Call &, Json &record, const Json &sent, Validator &v, bool creating) {
+                    [](Call &, Json &record, const Json &, Validator &v, bool creating) {
                         checkDate(record, "closing_date", QStringLiteral("closing date"), v);
                         for (const char *key : {"cash_amount", "upi_amount", "bank_amount", "expense_amount"})
                             checkAmount(record, key, QString::fromLatin1(key).replace(QLatin1Char('_'), QLatin1Char(' ')), v, true);
                         checkOptionalText(record, "note", QStringLiteral("note"), v);
-                        checkStatus(record, sent, {"P", "A", "R"}, creating, v);
                         if (creating && v.ok())
                             record["reference_no"] = qb::ss(QStringLiteral("CLOSE-") + json::text(json::find(record, "closing_date")).remove(QLatin1Char('-')));
                     },
                     [](Call &, const Json &record) {
                         Json shown = record;
-                        shown["net_amount"] = amount(numberAt(record, "cash_amount") + numberAt(record, "upi_amount")
+                        shown["net_amount"] = amountFigure(numberAt(record, "cash_amount") + numberAt(record, "upi_amount")
                                                      + numberAt(record, "bank_amount") - numberAt(record, "expense_amount"));
                         return shown;
                     }});
     list.push_back({"payment-matches", "accountant_payment_matches", "Payment match",
                     {"provider_reference", "amount", "provider", "paid_at", "status"},
                     {"U", "M", "I"},
-                    [](Call &, Json &record, const Json &sent, Validator &v, bool creating) {
+                    [](Call &, Json &record, const Json &, Validator &v, bool) {
                         record["provider_reference"] = qb::ss(textField(record, "provider_reference", QStringLiteral("provider reference"), v, Text::Trimmed, 100));
                         checkAmount(record, "amount", QStringLiteral("amount"), v);
                         record["provider"] = qb::ss(textField(record, "provider", QStringLiteral("provider"), v, Text::Trimmed, 40));
                         const QString paidAt = json::text(json::find(record, "paid_at"));
                         if (!QDateTime::fromString(paidAt, Qt::ISODateWithMs).isValid())
                             v.add("paid_at", QStringLiteral("The paid at field must be a date and time."));
-                        checkStatus(record, sent, {"U", "M", "I"}, creating, v);
                     },
                     {}});
     return list;
@@ -298,12 +279,12 @@ Json dashboard(Books &books, qint64 school)
     }
 
     Json reply = Json::object();
-    reply["today_collection"] = amount(todayTotal);
-    reply["monthly_collection"] = amount(month);
-    reply["pending_fees"] = amount(pending);
-    reply["monthly_expenses"] = amount(approvedExpensesIn(books, school, today));
-    reply["overdue_fees"] = amount(overdue);
-    reply["total_collection"] = amount(total);
+    reply["today_collection"] = amountFigure(todayTotal);
+    reply["monthly_collection"] = amountFigure(month);
+    reply["pending_fees"] = amountFigure(pending);
+    reply["monthly_expenses"] = amountFigure(approvedExpensesIn(books, school, today));
+    reply["overdue_fees"] = amountFigure(overdue);
+    reply["total_collection"] = amountFigure(total);
     reply["unmatched_payments"] = unmatched;
     reply["recent_transactions"] = std::move(recent);
     return reply;
@@ -326,12 +307,12 @@ Json report(Books &books, qint64 school)
             refunds += numberAt(*refund, "amount");
     Json reply = Json::object();
     reply["month"] = qb::ss(today.toString(QStringLiteral("yyyy-MM")));
-    reply["collection"] = amount(cash + upi + bank);
-    reply["cash"] = amount(cash);
-    reply["upi"] = amount(upi);
-    reply["bank"] = amount(bank);
-    reply["expenses"] = amount(approvedExpensesIn(books, school, today));
-    reply["refunds"] = amount(refunds);
+    reply["collection"] = amountFigure(cash + upi + bank);
+    reply["cash"] = amountFigure(cash);
+    reply["upi"] = amountFigure(upi);
+    reply["bank"] = amountFigure(bank);
+    reply["expenses"] = amountFigure(approvedExpensesIn(books, school, today));
+    reply["refunds"] = amountFigure(refunds);
     return reply;
 }
 
@@ -351,7 +332,11 @@ QB_SAMPLE_MODULE(accountant)
         resource.named(QString::fromLatin1(kind.noun))
             .managedBy(kFinance)
             .accepting(kind.fields)
-            .validatedBy(kind.validate)
+            .validatedBy([validate = kind.validate, codes = kind.codes](Call &call, Json &record, const Json &sent, Validator &v,
+                                                                        bool creating) {
+                validate(call, record, sent, v, creating);
+                checkStatus(record, sent, codes, creating, v);
+            })
             .visibleWhen([](Call &call, const Json &) { return isFinance(call); });
         resource.show = false;
         resource.remove = false;

@@ -112,12 +112,6 @@ QString csvField(const QString &text)
     return u'"' + quoted + u'"';
 }
 
-double numberOf(const Json &record, std::string_view key, double fallback)
-{
-    const std::optional<double> value = json::number(json::find(record, key));
-    return value && std::isfinite(*value) ? *value : fallback;
-}
-
 void validateAsset(Collection &categories, Call &call, Json &record, Validator &v)
 {
     const qint64 school = call.schoolId();
@@ -175,7 +169,7 @@ QB_SAMPLE_MODULE(inventory)
         double value = 0;
         for (const Json *asset : assets.records(school)) {
             ++count;
-            value += numberOf(*asset, "quantity", 1) * numberOf(*asset, "unit_cost", 0);
+            value += numberAt(*asset, "quantity", 1) * numberAt(*asset, "unit_cost", 0);
             const QString condition = json::text(json::find(*asset, "condition"));
             maintenance += condition == u"poor" || condition == u"damaged";
         }

@@ -51,12 +51,6 @@ void requireManager(Call &call)
         throw ApiError{403, QStringLiteral("You are not allowed to manage payroll.")};
 }
 
-double numberAt(const Json &record, std::string_view key)
-{
-    const std::optional<double> value = json::number(json::find(record, key));
-    return value && std::isfinite(*value) ? *value : 0.0;
-}
-
 double sumOf(const Json &record, std::string_view key)
 {
     double total = 0;
@@ -68,15 +62,6 @@ double sumOf(const Json &record, std::string_view key)
     return total;
 }
 
-// Whole amounts as integers, others to two decimals.
-Json amount(double value)
-{
-    const double rounded = std::round(value * 100.0) / 100.0;
-    if (rounded == std::floor(rounded) && std::abs(rounded) < 1e15)
-        return static_cast<qint64>(rounded);
-    return rounded;
-}
-
 double grossOf(const Json &slip)
 {
     const double basic = numberAt(slip, "basic_pay");
@@ -86,15 +71,15 @@ double grossOf(const Json &slip)
 void computeSlip(Json &slip)
 {
     const double gross = grossOf(slip);
-    slip["gross_pay"] = amount(gross);
-    slip["net_pay"] = amount(gross - sumOf(slip, "deductions"));
+    slip["gross_pay"] = amountFigure(gross);
+    slip["net_pay"] = amountFigure(gross - sumOf(slip, "deductions"));
 }
 
 Json presentStructure(const Json &structure)
 {
     Json shown = structure;
     const double gross = numberAt(structure, "basic_salary") + sumOf(structure, "allowances");
-    shown["net_salary"] = amount(gross - sumOf(structure, "deductions"));
+    shown["net_salary"] = amountFigure(gross - sumOf(structure, "deductions"));
     return shown;
 }
 
@@ -119,8 +104,8 @@ Json presentRow(const Json &batch)
     }
     row["staff_count"] = names.size();
     row["staff_name"] = qb::ss(names.join(QStringLiteral(", ")));
-    row["total_gross"] = amount(gross);
-    row["total_net"] = amount(net);
+    row["total_gross"] = amountFigure(gross);
+    row["total_net"] = amountFigure(net);
     return row;
 }
 

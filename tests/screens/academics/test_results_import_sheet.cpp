@@ -11,11 +11,11 @@
 #include "screens/academics/results_import_rules.h"
 #include "screens/academics/results_import_sheet.h"
 #include "screens/academics/results_screen.h"
+#include "screens/academics/results_test_views.h"
 #include "screens/academics/results_tiles.h"
 #include "screens/screen_fixture.h"
 #include "services/school_api_service.h"
 #include "services/spreadsheet/spreadsheet_reader.h"
-#include "widgets/app_feedback.h"
 #include "widgets/attachment_actions.h"
 #include "widgets/elided_label.h"
 #include "widgets/form_builder.h"
@@ -60,13 +60,6 @@ Json classes()
 {
     return Json::array({Json{{"id", 5}, {"name", "Class 5"}, {"section", "A"}}, Json{{"id", 6}, {"name", "Class 5"}, {"section", "B"}},
                         Json{{"name", "Without an id"}}});
-}
-
-QString toastText()
-{
-    QWidget *toast = AppFeedback::currentToast();
-    auto *message = toast ? toast->findChild<ElidedLabel *>(QStringLiteral("feedbackToastMessage")) : nullptr;
-    return message ? message->text() : QString();
 }
 
 QByteArray inlineCell(const char *ref, const QByteArray &text)

@@ -32,7 +32,6 @@ namespace {
 constexpr SheetHeights kImportHeights{0.88, 0.48, 0.96};
 // Tiles shown at most; the rest are counted in one line.
 constexpr int kShownTiles = 80;
-const char *const kImportRunning = "resultImportRunning";
 
 void toast(const QString &text)
 {
@@ -345,21 +344,9 @@ QCoro::Task<> ResultImportSheet::runImport()
 
 QCoro::Task<> showImportCsvDialog(ResultsScreen *screen, std::shared_ptr<SchoolApiService> api, QString token)
 {
-    if (!screen || token.isEmpty() || screen->property(kImportRunning).toBool())
+    if (!screen || token.isEmpty())
         co_return;
     const QPointer<ResultsScreen> shown(screen);
-    // One import at a time, from the file dialog until its sheet closes.
-    screen->setProperty(kImportRunning, true);
-    struct Done
-    {
-        QPointer<ResultsScreen> screen;
-        ~Done()
-        {
-            if (screen)
-                screen->setProperty(kImportRunning, false);
-        }
-    } done{shown};
-
     UploadFilePreparer preparer;
     const std::optional<PreparedUploadFile> picked = co_await preparer.pickSpreadsheet();
     if (!shown || !picked)

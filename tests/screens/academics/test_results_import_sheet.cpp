@@ -1,10 +1,10 @@
 // The results screen's "Import" and "Guide" driven as staff would, against a loopback backend:
-// each toast that stops the import before its sheet; the sheet's title from the file name; the
-// live preview that follows the class and the default total and drops a slow build that an
-// edit overtook; 80 tiles at most; the disabled button without matched rows; the exam and the
-// class-test request bodies exactly as sent; the title message; a refused import and a sheet
-// closed while its import runs. The guide's texts, its "Download" (twice) and "View File", and
-// its example file imported through the sheet.
+// each toast that stops the import before its sheet; one import at a time; the sheet's title
+// from the file name; the live preview that follows the class and the default total and drops
+// a slow build that an edit overtook; 80 tiles at most; the disabled button without matched
+// rows; the exam and the class-test request bodies exactly as sent; the title message; a
+// refused import and a sheet closed while its import runs. The guide's texts, its "Download"
+// (twice) and "View File", and its example file imported through the sheet.
 #include "core/dialogs.h"
 #include "core/private_temp.h"
 #include "screens/academics/results_import_guide.h"
@@ -229,6 +229,29 @@ private slots:
         QVERIFY(!sheet());
         QCOMPARE(f.requestsTo(QStringLiteral("/api/admin/classes")), 0);
         QCOMPARE(toastText(), QString());
+    }
+
+    // One import at a time: while its sheet is open, "Import" picks no second file; once it
+    // has closed, it does again.
+    void oneImportAtATime()
+    {
+        QVERIFY(openAs("teacher"));
+        QVERIFY(openSheet(QStringLiteral("marks.csv"), "Roll,Name,Math\n12,Aarav Sharma,85\n"));
+        const qsizetype asked = Dialogs::asked().size();
+        Dialogs::preload(Dialogs::Answer::file(writeFile(QStringLiteral("more.csv"), "Roll,Name,Math\n3,Diya Patel,70\n")));
+        click(barButton("importButton"));
+        QCOMPARE(Dialogs::asked().size(), asked);
+        QCOMPARE(Dialogs::pendingAnswers(), 1);
+
+        modalNamed(f.navigator, QStringLiteral("resultImportSheet")).close();
+        QTRY_VERIFY(!sheet());
+        QTRY_VERIFY_WITH_TIMEOUT([this] {
+            if (Dialogs::pendingAnswers() > 0)
+                click(barButton("importButton"));
+            return Dialogs::pendingAnswers() == 0;
+        }(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet() && !sheet()->isPreviewLoading(), 20000);
+        QCOMPARE(inSheet<ElidedLabel>(QStringLiteral("resultImportFileName"))->text(), QStringLiteral("more.csv"));
     }
 
     // ---- The sheet ----------------------------------------------------------------------------

@@ -209,11 +209,11 @@ QCoro::Task<> ResultImportSheet::buildPreview(quint64 generation, qint64 classId
     const std::shared_ptr<SchoolApiService> api = m_api;
     const QString token = m_setup.token;
     results::JsonList students;
-    bool failed = false;
+    std::optional<QString> failure;
     try {
         students = co_await api->getTeacherStudents(token, classId);
     } catch (...) {
-        failed = true;
+        failure = describeException(std::current_exception());
     }
     if (!alive)
         co_return;
@@ -222,7 +222,10 @@ QCoro::Task<> ResultImportSheet::buildPreview(quint64 generation, qint64 classId
         co_return;
     }
     m_loading = false;
-    if (!failed)
+    // Without the class's students there is no preview; the failure says why.
+    if (failure)
+        toast(*failure);
+    else
         m_rows = results::buildPreviewRows(m_setup.table, students, total, classRow);
     m_counts = results::previewCounts(m_rows);
     showPreview();

@@ -1,10 +1,11 @@
 // The results screen's "Import" and "Guide" driven as staff would, against a loopback backend:
 // each toast that stops the import before its sheet; one import at a time; the sheet's title
-// from the file name; the live preview that follows the class and the default total and drops
-// a slow build that an edit overtook; 80 tiles at most; the disabled button without matched
-// rows; the exam and the class-test request bodies exactly as sent; the title message; a
-// refused import and a sheet closed while its import runs. The guide's texts, its "Download"
-// (twice) and "View File", and its example file imported through the sheet.
+// from the file name; the live preview that follows the class and the default total, drops a
+// slow build that an edit overtook and says why when the class's students cannot be read; 80
+// tiles at most; the disabled button without matched rows; the exam and the class-test request
+// bodies exactly as sent; the title message; a refused import and a sheet closed while its
+// import runs. The guide's texts, its "Download" (twice) and "View File", and its example file
+// imported through the sheet.
 #include "core/dialogs.h"
 #include "core/private_temp.h"
 #include "screens/academics/results_import_guide.h"
@@ -293,6 +294,20 @@ private slots:
         QCOMPARE(importButton()->text(), QStringLiteral("Import Matched Rows"));
         QVERIFY(importButton()->isEnabled());
         QVERIFY(std::abs(modalNamed(f.navigator, QStringLiteral("resultImportSheet")).heightFraction() - 0.88) < 0.02);
+    }
+
+    // The class's students refused: the failure's text, and a preview with nothing to send.
+    void refusedStudentsAreShown()
+    {
+        QVERIFY(openAs("teacher"));
+        f.backend->on("GET", QString::fromLatin1(kStudents),
+                      CannedReply::json(Json{{"success", false}, {"message", "Students are being moved"}}, 500));
+        QVERIFY(openSheet(QStringLiteral("marks.csv"), "Roll,Name,Math\n12,Aarav Sharma,85\n"));
+        QTRY_COMPARE(toastText(), QStringLiteral("Students are being moved"));
+        QCOMPARE(pills(), (QStringList{"0 Rows", "0 Matched", "0 Review"}));
+        QVERIFY(tiles().isEmpty());
+        QCOMPARE(importButton()->text(), QStringLiteral("No Matched Rows"));
+        QVERIFY(!importButton()->isEnabled());
     }
 
     void previewFollowsTheTotalAndDropsALateBuild()

@@ -14,27 +14,6 @@ namespace {
 using spreadsheet::SheetRow;
 using spreadsheet::SheetRows;
 
-// The characters that keep, each run of the others one separator between them (none at
-// either end).
-template <typename Keep>
-QString collapseRuns(const QString &text, QChar separator, Keep keep)
-{
-    QString out;
-    out.reserve(text.size());
-    bool gap = false;
-    for (const QChar c : text) {
-        if (!keep(c)) {
-            gap = true;
-            continue;
-        }
-        if (gap && !out.isEmpty())
-            out.append(separator);
-        gap = false;
-        out.append(c);
-    }
-    return out;
-}
-
 const QHash<QString, QString> &headerKeys()
 {
     static const QHash<QString, QString> keys = [] {
@@ -143,9 +122,7 @@ SheetRows readResultFile(const QString &path)
 
 QString normalizeHeader(const QString &cell)
 {
-    const QString key = collapseRuns(trimBlank(cell).toLower(), u'_', [](QChar c) {
-        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
-    });
+    const QString key = spreadsheet::headerKey(cell);
     return headerKeys().value(key, key);
 }
 
@@ -171,7 +148,7 @@ QString cellFor(const QStringList &normalized, const QString &key, const QString
 
 QString matchKey(const QString &text)
 {
-    return collapseRuns(trimBlank(text).toLower(), u' ', [](QChar c) { return !c.isSpace(); });
+    return trimBlank(text).toLower().simplified();
 }
 
 QString matchKey(const Json *value)

@@ -38,9 +38,9 @@ using spreadsheet::trimBlank;
 // ---- Headers and layout -------------------------------------------------------------------
 
 // A header cell as the key the import understands (student_name, class_name, section, roll_no,
-// subject, marks, total_marks, grade), else as its normalised form: lower case, each run of
-// characters other than a-z and 0-9 one "_", no "_" at either end ("Social Science" →
-// "social_science").
+// subject, marks, total_marks, grade), else as its column key (spreadsheet::headerKey: lower
+// case, each run of characters other than a-z and 0-9 one "_", no "_" at either end;
+// "Social Science" → "social_science").
 QString normalizeHeader(const QString &cell);
 // Whether a normalised header is never a subject (the keys above and total, percentage,
 // percent and the serial-number columns).

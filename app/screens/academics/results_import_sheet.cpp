@@ -32,7 +32,6 @@ namespace {
 constexpr SheetHeights kImportHeights{0.88, 0.48, 0.96};
 // Tiles shown at most; the rest are counted in one line.
 constexpr int kShownTiles = 80;
-const char *const kImportRunning = "resultImportRunning";
 
 void toast(const QString &text)
 {
@@ -210,11 +209,11 @@ QCoro::Task<> ResultImportSheet::buildPreview(quint64 generation, qint64 classId
     const std::shared_ptr<SchoolApiService> api = m_api;
     const QString token = m_setup.token;
     results::JsonList students;
-    bool failed = false;
+    std::optional<QString> failure;
     try {
         students = co_await api->getTeacherStudents(token, classId);
     } catch (...) {
-        failed = true;
+        failure = describeException(std::current_exception());
     }
     if (!alive)
         co_return;
@@ -223,7 +222,10 @@ QCoro::Task<> ResultImportSheet::buildPreview(quint64 generation, qint64 classId
         co_return;
     }
     m_loading = false;
-    if (!failed)
+    // Without the class's students there is no preview; the failure says why.
+    if (failure)
+        toast(*failure);
+    else
         m_rows = results::buildPreviewRows(m_setup.table, students, total, classRow);
     m_counts = results::previewCounts(m_rows);
     showPreview();
@@ -345,21 +347,9 @@ QCoro::Task<> ResultImportSheet::runImport()
 
 QCoro::Task<> showImportCsvDialog(ResultsScreen *screen, std::shared_ptr<SchoolApiService> api, QString token)
 {
-    if (!screen || token.isEmpty() || screen->property(kImportRunning).toBool())
+    if (!screen || token.isEmpty())
         co_return;
     const QPointer<ResultsScreen> shown(screen);
-    // One import at a time, from the file dialog until its sheet closes.
-    screen->setProperty(kImportRunning, true);
-    struct Done
-    {
-        QPointer<ResultsScreen> screen;
-        ~Done()
-        {
-            if (screen)
-                screen->setProperty(kImportRunning, false);
-        }
-    } done{shown};
-
     UploadFilePreparer preparer;
     const std::optional<PreparedUploadFile> picked = co_await preparer.pickSpreadsheet();
     if (!shown || !picked)

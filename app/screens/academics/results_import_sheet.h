@@ -95,7 +95,8 @@ private:
 };
 
 // The "Import" action: picks the file, reads it, loads the class list and opens the sheet; each
-// step that cannot go on shows its toast and stops. Nothing happens without a token.
+// step that cannot go on shows its toast and stops; completes when the sheet has closed.
+// Nothing happens without a token.
 QCoro::Task<> showImportCsvDialog(ResultsScreen *screen, std::shared_ptr<SchoolApiService> api, QString token);
 
 } // namespace qb

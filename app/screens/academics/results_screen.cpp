@@ -190,8 +190,7 @@ ResultsScreen::ResultsScreen(AuthProvider &auth, ResultsScreenMode mode, QWidget
     connect(filter, &QAction::triggered, this, [this] { launch(showClassFilterDialog(), QStringLiteral("class filter")); });
     auto *import = new QAction(QStringLiteral("Import"), this);
     import->setObjectName(QStringLiteral("import"));
-    connect(import, &QAction::triggered, this,
-            [this] { launch(showImportCsvDialog(this, m_api, currentToken(*m_auth)), QStringLiteral("result import")); });
+    connect(import, &QAction::triggered, this, [this] { launch(importResults(), QStringLiteral("result import")); });
     m_guide = m_bar->addAction(guide, QStringLiteral("help-circle"));
     m_filter = m_bar->addAction(filter, QStringLiteral("filter"));
     m_import = m_bar->addAction(import, QStringLiteral("upload"));
@@ -542,6 +541,15 @@ QCoro::Task<> ResultsScreen::showUploadResultsDialog(Json record)
     // One correction at a time: a second Edit while the classes load opens nothing.
     const FlagHold opening(this, &m_editOpening);
     co_await ResultMarksEntry::open(this, m_api, token, std::move(record));
+}
+
+QCoro::Task<> ResultsScreen::importResults()
+{
+    const QString token = currentToken(*m_auth);
+    if (token.isEmpty() || m_importing)
+        co_return;
+    const FlagHold importing(this, &m_importing);
+    co_await showImportCsvDialog(this, m_api, token);
 }
 
 QCoro::Task<> ResultsScreen::deleteResult(Json record)

@@ -73,6 +73,8 @@ private:
     QWidget *buildClassStudentList(const results::JsonList &classRecords);
     QWidget *buildResultDetail(const results::JsonList &studentRecords, QWidget *breadcrumb);
     QCoro::Task<> runAttachment(QString url, std::optional<QString> fileName, bool download);
+    // "Import": one at a time, from the file dialog until its sheet closes.
+    QCoro::Task<> importResults();
     // "Showing all classes" or "Showing <class>": the class filter, under the staff view's heading.
     QWidget *filterLine(QWidget *parent) const;
 
@@ -91,6 +93,7 @@ private:
     QString m_lastToken;
     bool m_filterOpen = false;
     bool m_editOpening = false;
+    bool m_importing = false;
     bool m_deleting = false;
 
     TopBar *m_bar = nullptr;

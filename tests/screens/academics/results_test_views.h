@@ -1,7 +1,7 @@
 #pragma once
-// What the tests of correcting and deleting results share: finding what the results screen
-// shows (its tiles, its result cards, the toast), opening a card's menu and choosing from it,
-// and the correction sheet on the overlay.
+// What the tests of the results screens share: finding what the screen shows (its tiles, its
+// result cards, the toast), opening a card's menu and choosing from it, and the correction
+// sheet on the overlay.
 
 #include "screens/academics/results_marks_entry.h"
 #include "screens/academics/results_tiles.h"
@@ -41,17 +41,20 @@ struct ResultsView
         return out;
     }
 
+    // The class or student tile shown with that title; null when there is none.
+    ResultNavTile *tile(const QString &title) const
+    {
+        for (ResultNavTile *t : shown<ResultNavTile>())
+            if (t->title() == title)
+                return t;
+        return nullptr;
+    }
+
     // Waits for the class or student tile with that title and clicks it.
     bool tap(const QString &title) const
     {
         ResultNavTile *found = nullptr;
-        if (!QTest::qWaitFor([&] {
-                found = nullptr;
-                for (ResultNavTile *t : shown<ResultNavTile>())
-                    if (t->title() == title)
-                        found = t;
-                return found != nullptr;
-            }, 15000))
+        if (!QTest::qWaitFor([&] { return (found = tile(title)) != nullptr; }, 15000))
             return false;
         QTest::mouseClick(found, Qt::LeftButton, {}, QPoint(10, 10));
         return true;

@@ -4,6 +4,7 @@
 #include "screens/academics/day_pagers.h"
 #include "screens/academics/results_date_view.h"
 #include "screens/academics/results_screen.h"
+#include "screens/academics/results_test_views.h"
 #include "screens/academics/results_tiles.h"
 #include "screens/sample_session.h"
 #include "screens/screen_fixture.h"
@@ -40,26 +41,11 @@ class ResultsDemoTest : public QObject
         return qobject_cast<ResultsScreen *>(f.navigator->currentPage());
     }
 
-    QWidget *view() const { return f.find<QWidget>(QStringLiteral("resultsView")); }
-    DatePager *pager() const { return view() ? view()->findChild<DatePager *>(QStringLiteral("resultsPager")) : nullptr; }
-
-    template <typename T>
-    QList<T *> shown() const
+    ResultsView results{f};
+    DatePager *pager() const
     {
-        QList<T *> out;
-        if (QWidget *v = view())
-            for (T *w : v->findChildren<T *>())
-                if (w->isVisibleTo(v))
-                    out << w;
-        return out;
-    }
-
-    ResultNavTile *tile(const QString &title) const
-    {
-        for (ResultNavTile *t : shown<ResultNavTile>())
-            if (t->title() == title)
-                return t;
-        return nullptr;
+        QWidget *view = results.view();
+        return view ? view->findChild<DatePager *>(QStringLiteral("resultsPager")) : nullptr;
     }
 
 private slots:
@@ -89,20 +75,20 @@ private slots:
         QStringList seen;
         for (int step = 0; step < 10 && !open; ++step) {
             seen << pager()->title();
-            if (auto cards = shown<ResultAttachmentCard>(); !cards.isEmpty()) {
+            if (auto cards = results.shown<ResultAttachmentCard>(); !cards.isEmpty()) {
                 open = cards.first()->openButton();
                 break;
             }
-            auto *chooser = view()->findChild<QComboBox *>(QStringLiteral("resultsRecordChooser"));
+            auto *chooser = results.view()->findChild<QComboBox *>(QStringLiteral("resultsRecordChooser"));
             QVERIFY(chooser);
-            QVERIFY(!shown<ResultScoreCard>().isEmpty());
+            QVERIFY(!results.shown<ResultScoreCard>().isEmpty());
             const QString before = pager()->title();
             QTest::mouseClick(pager()->previousButton(), Qt::LeftButton);
             QTRY_VERIFY(pager() && pager()->title() != before);
         }
         QVERIFY2(open, qPrintable(seen.join(QStringLiteral(", "))));
         QVERIFY(seen.size() >= 2);
-        QVERIFY(!shown<ResultAttachmentDetails>().isEmpty());
+        QVERIFY(!results.shown<ResultAttachmentDetails>().isEmpty());
         open->click();
         QTRY_VERIFY_WITH_TIMEOUT(!f.fake.fileOpener->opened.isEmpty(), 15000);
         QVERIFY(f.fake.fileOpener->opened.last().endsWith(QStringLiteral(".pdf")));
@@ -114,19 +100,19 @@ private slots:
         ResultsScreen *screen = openAs(QStringLiteral("priya.verma@greenfield.example"), QStringLiteral("Teacher@123"), ResultsScreenMode::classTest);
         QVERIFY(screen);
         QVERIFY(screen->isStaffView());
-        QTRY_VERIFY_WITH_TIMEOUT(tile(QStringLiteral("Class 5 - A")), 15000);
-        QVERIFY(tile(QStringLiteral("Class 2 - B")));
-        QTest::mouseClick(tile(QStringLiteral("Class 5 - A")), Qt::LeftButton, {}, QPoint(10, 10));
-        QTRY_VERIFY(tile(QStringLiteral("Aarav Sharma")));
-        QVERIFY(!shown<ClassAverageCard>().isEmpty());
-        QTest::mouseClick(tile(QStringLiteral("Aarav Sharma")), Qt::LeftButton, {}, QPoint(10, 10));
-        QTRY_VERIFY(!shown<ExamResultSummaryCard>().isEmpty());
-        QCOMPARE(shown<StaffBreadcrumb>().first()->title(), QStringLiteral("Aarav Sharma"));
+        QTRY_VERIFY_WITH_TIMEOUT(results.tile(QStringLiteral("Class 5 - A")), 15000);
+        QVERIFY(results.tile(QStringLiteral("Class 2 - B")));
+        QTest::mouseClick(results.tile(QStringLiteral("Class 5 - A")), Qt::LeftButton, {}, QPoint(10, 10));
+        QTRY_VERIFY(results.tile(QStringLiteral("Aarav Sharma")));
+        QVERIFY(!results.shown<ClassAverageCard>().isEmpty());
+        QTest::mouseClick(results.tile(QStringLiteral("Aarav Sharma")), Qt::LeftButton, {}, QPoint(10, 10));
+        QTRY_VERIFY(!results.shown<ExamResultSummaryCard>().isEmpty());
+        QCOMPARE(results.shown<StaffBreadcrumb>().first()->title(), QStringLiteral("Aarav Sharma"));
         static const QRegularExpression summary(QStringLiteral(R"(^\d+/20 - (A\+|A|B\+|B|C)$)"));
-        QVERIFY2(summary.match(shown<ExamResultSummaryCard>().first()->summaryLine()).hasMatch(),
-                 qPrintable(shown<ExamResultSummaryCard>().first()->summaryLine()));
+        QVERIFY2(summary.match(results.shown<ExamResultSummaryCard>().first()->summaryLine()).hasMatch(),
+                 qPrintable(results.shown<ExamResultSummaryCard>().first()->summaryLine()));
         QVERIFY(pager()->countLine().endsWith(QStringLiteral("result")) || pager()->countLine().endsWith(QStringLiteral("results")));
-        QCOMPARE(shown<ExamResultSummaryCard>().first()->subjectLines().size(), 1);
+        QCOMPARE(results.shown<ExamResultSummaryCard>().first()->subjectLines().size(), 1);
     }
 };
 

@@ -7,15 +7,14 @@
 #include "screens/academics/results_import_rules.h"
 #include "screens/academics/results_import_sheet.h"
 #include "screens/academics/results_screen.h"
+#include "screens/academics/results_test_views.h"
 #include "screens/academics/results_tiles.h"
 #include "screens/sample_session.h"
 #include "screens/screen_fixture.h"
 #include "services/api_config.h"
 #include "services/spreadsheet/spreadsheet_reader.h"
 #include "support/sample_backend_client.h"
-#include "widgets/app_feedback.h"
 #include "widgets/attachment_actions.h"
-#include "widgets/elided_label.h"
 #include "widgets/form_builder.h"
 #include "widgets/form_fields.h"
 #include "widgets/loading_page.h"
@@ -33,13 +32,6 @@ using namespace qb::test;
 using qb::Json;
 
 namespace {
-
-QString toastText()
-{
-    QWidget *toast = AppFeedback::currentToast();
-    auto *message = toast ? toast->findChild<ElidedLabel *>(QStringLiteral("feedbackToastMessage")) : nullptr;
-    return message ? message->text() : QString();
-}
 
 // A workbook as a spreadsheet program saves one: texts in the shared strings, numbers as number
 // cells with a style, a second (empty) sheet, the relationships and content types.
@@ -106,26 +98,7 @@ class ResultsImportDemoTest : public QObject
         return qobject_cast<ResultsScreen *>(f.navigator->currentPage());
     }
 
-    QWidget *view() const { return f.find<QWidget>(QStringLiteral("resultsView")); }
-
-    template <typename T>
-    QList<T *> shown() const
-    {
-        QList<T *> out;
-        if (QWidget *v = view())
-            for (T *w : v->findChildren<T *>())
-                if (w->isVisibleTo(v))
-                    out << w;
-        return out;
-    }
-
-    ResultNavTile *tile(const QString &title) const
-    {
-        for (ResultNavTile *t : shown<ResultNavTile>())
-            if (t->title() == title)
-                return t;
-        return nullptr;
-    }
+    ResultsView results{f};
 
     ResultImportSheet *sheet() const
     {
@@ -157,7 +130,7 @@ private slots:
     {
         ResultsScreen *screen = openAsTeacher();
         QVERIFY(screen);
-        QTRY_VERIFY_WITH_TIMEOUT(tile(QStringLiteral("Class 5 - A")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(results.tile(QStringLiteral("Class 5 - A")), 20000);
 
         // The guide's example, downloaded.
         QTest::mouseClick(f.find<QToolButton>(QStringLiteral("guideButton")), Qt::LeftButton);
@@ -222,14 +195,14 @@ private slots:
         QCOMPARE(screen->dates().selectedDate, QDate::currentDate());
 
         // The class, one of its pupils, and today's result with the five subjects.
-        QTRY_VERIFY_WITH_TIMEOUT(tile(QStringLiteral("Class 5 - A")), 20000);
-        QTest::mouseClick(tile(QStringLiteral("Class 5 - A")), Qt::LeftButton, {}, QPoint(10, 10));
+        QTRY_VERIFY_WITH_TIMEOUT(results.tile(QStringLiteral("Class 5 - A")), 20000);
+        QTest::mouseClick(results.tile(QStringLiteral("Class 5 - A")), Qt::LeftButton, {}, QPoint(10, 10));
         const QString first = json::text(json::find(pupils.data()[0], "name"));
-        QTRY_VERIFY(tile(first));
-        QTest::mouseClick(tile(first), Qt::LeftButton, {}, QPoint(10, 10));
-        QTRY_VERIFY(!shown<ExamResultSummaryCard>().isEmpty());
+        QTRY_VERIFY(results.tile(first));
+        QTest::mouseClick(results.tile(first), Qt::LeftButton, {}, QPoint(10, 10));
+        QTRY_VERIFY(!results.shown<ExamResultSummaryCard>().isEmpty());
         ExamResultSummaryCard *card = nullptr;
-        for (ExamResultSummaryCard *c : shown<ExamResultSummaryCard>())
+        for (ExamResultSummaryCard *c : results.shown<ExamResultSummaryCard>())
             if (c->title() == u"Unit Test 3")
                 card = c;
         QVERIFY(card);

@@ -1,21 +1,22 @@
 // The results screen's "Import" and "Guide" driven as staff would, against a loopback backend:
-// each toast that stops the import before its sheet; the sheet's title from the file name; the
-// live preview that follows the class and the default total and drops a slow build that an
-// edit overtook; 80 tiles at most; the disabled button without matched rows; the exam and the
-// class-test request bodies exactly as sent; the title message; a refused import and a sheet
-// closed while its import runs. The guide's texts, its "Download" (twice) and "View File", and
-// its example file imported through the sheet.
+// each toast that stops the import before its sheet; one import at a time; the sheet's title
+// from the file name; the live preview that follows the class and the default total, drops a
+// slow build that an edit overtook and says why when the class's students cannot be read; 80
+// tiles at most; the disabled button without matched rows; the exam and the class-test request
+// bodies exactly as sent; the title message; a refused import and a sheet closed while its
+// import runs. The guide's texts, its "Download" (twice) and "View File", and its example file
+// imported through the sheet.
 #include "core/dialogs.h"
 #include "core/private_temp.h"
 #include "screens/academics/results_import_guide.h"
 #include "screens/academics/results_import_rules.h"
 #include "screens/academics/results_import_sheet.h"
 #include "screens/academics/results_screen.h"
+#include "screens/academics/results_test_views.h"
 #include "screens/academics/results_tiles.h"
 #include "screens/screen_fixture.h"
 #include "services/school_api_service.h"
 #include "services/spreadsheet/spreadsheet_reader.h"
-#include "widgets/app_feedback.h"
 #include "widgets/attachment_actions.h"
 #include "widgets/elided_label.h"
 #include "widgets/form_builder.h"
@@ -60,13 +61,6 @@ Json classes()
 {
     return Json::array({Json{{"id", 5}, {"name", "Class 5"}, {"section", "A"}}, Json{{"id", 6}, {"name", "Class 5"}, {"section", "B"}},
                         Json{{"name", "Without an id"}}});
-}
-
-QString toastText()
-{
-    QWidget *toast = AppFeedback::currentToast();
-    auto *message = toast ? toast->findChild<ElidedLabel *>(QStringLiteral("feedbackToastMessage")) : nullptr;
-    return message ? message->text() : QString();
 }
 
 QByteArray inlineCell(const char *ref, const QByteArray &text)
@@ -238,6 +232,29 @@ private slots:
         QCOMPARE(toastText(), QString());
     }
 
+    // One import at a time: while its sheet is open, "Import" picks no second file; once it
+    // has closed, it does again.
+    void oneImportAtATime()
+    {
+        QVERIFY(openAs("teacher"));
+        QVERIFY(openSheet(QStringLiteral("marks.csv"), "Roll,Name,Math\n12,Aarav Sharma,85\n"));
+        const qsizetype asked = Dialogs::asked().size();
+        Dialogs::preload(Dialogs::Answer::file(writeFile(QStringLiteral("more.csv"), "Roll,Name,Math\n3,Diya Patel,70\n")));
+        click(barButton("importButton"));
+        QCOMPARE(Dialogs::asked().size(), asked);
+        QCOMPARE(Dialogs::pendingAnswers(), 1);
+
+        modalNamed(f.navigator, QStringLiteral("resultImportSheet")).close();
+        QTRY_VERIFY(!sheet());
+        QTRY_VERIFY_WITH_TIMEOUT([this] {
+            if (Dialogs::pendingAnswers() > 0)
+                click(barButton("importButton"));
+            return Dialogs::pendingAnswers() == 0;
+        }(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet() && !sheet()->isPreviewLoading(), 20000);
+        QCOMPARE(inSheet<ElidedLabel>(QStringLiteral("resultImportFileName"))->text(), QStringLiteral("more.csv"));
+    }
+
     // ---- The sheet ----------------------------------------------------------------------------
 
     void titleFromFileName_data()
@@ -277,6 +294,20 @@ private slots:
         QCOMPARE(importButton()->text(), QStringLiteral("Import Matched Rows"));
         QVERIFY(importButton()->isEnabled());
         QVERIFY(std::abs(modalNamed(f.navigator, QStringLiteral("resultImportSheet")).heightFraction() - 0.88) < 0.02);
+    }
+
+    // The class's students refused: the failure's text, and a preview with nothing to send.
+    void refusedStudentsAreShown()
+    {
+        QVERIFY(openAs("teacher"));
+        f.backend->on("GET", QString::fromLatin1(kStudents),
+                      CannedReply::json(Json{{"success", false}, {"message", "Students are being moved"}}, 500));
+        QVERIFY(openSheet(QStringLiteral("marks.csv"), "Roll,Name,Math\n12,Aarav Sharma,85\n"));
+        QTRY_COMPARE(toastText(), QStringLiteral("Students are being moved"));
+        QCOMPARE(pills(), (QStringList{"0 Rows", "0 Matched", "0 Review"}));
+        QVERIFY(tiles().isEmpty());
+        QCOMPARE(importButton()->text(), QStringLiteral("No Matched Rows"));
+        QVERIFY(!importButton()->isEnabled());
     }
 
     void previewFollowsTheTotalAndDropsALateBuild()

@@ -475,10 +475,13 @@ private slots:
         QCOMPARE(asked.title, QStringLiteral("Delete Result"));
         QCOMPARE(asked.text, QStringLiteral("This result will be removed for the class."));
         if (!confirm) {
-            QTest::qWait(50);
-            QCOMPARE(f.requestsTo(path), 0);
             QCOMPARE(f.requestsTo(load), 1);
             QCOMPARE(m_screen->dates().selectedDate, QDate::currentDate().addDays(-3));
+            // A load sent now goes after anything the answer could have sent; once it has
+            // arrived, a deletion would have too.
+            m_screen->reload();
+            QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo(load), 2, 15000);
+            QCOMPARE(f.requestsTo(path), 0);
             return;
         }
         QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo(path), 1, 15000);

@@ -5,9 +5,9 @@
 #include "screens/academics/day_pagers.h"
 #include "screens/academics/results_date_view.h"
 #include "screens/academics/results_screen.h"
+#include "screens/academics/results_test_views.h"
 #include "screens/academics/results_tiles.h"
 #include "screens/screen_fixture.h"
-#include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 #include "widgets/server_state.h"
 
@@ -105,13 +105,6 @@ bool hasText(QWidget *root, const QString &text)
     return false;
 }
 
-QString toastText()
-{
-    QWidget *toast = AppFeedback::currentToast();
-    auto *message = toast ? toast->findChild<ElidedLabel *>(QStringLiteral("feedbackToastMessage")) : nullptr;
-    return message ? message->text() : QString();
-}
-
 } // namespace
 
 class ResultsScreenTest : public QObject
@@ -132,37 +125,13 @@ class ResultsScreenTest : public QObject
     }
 
     ResultsScreen *screen() const { return f.navigator ? qobject_cast<ResultsScreen *>(f.navigator->currentPage()) : nullptr; }
-    QWidget *view() const { return f.find<QWidget>(QStringLiteral("resultsView")); }
-    DatePager *pager() const { return view() ? view()->findChild<DatePager *>(QStringLiteral("resultsPager")) : nullptr; }
+    ResultsView results{f};
+    DatePager *pager() const
+    {
+        QWidget *view = results.view();
+        return view ? view->findChild<DatePager *>(QStringLiteral("resultsPager")) : nullptr;
+    }
     QToolButton *barButton(const char *name) const { return f.find<QToolButton>(QString::fromLatin1(name)); }
-
-    template <typename T>
-    QList<T *> shown() const
-    {
-        QList<T *> out;
-        if (QWidget *v = view())
-            for (T *w : v->findChildren<T *>())
-                if (w->isVisibleTo(v))
-                    out << w;
-        return out;
-    }
-
-    ResultNavTile *tile(const QString &title) const
-    {
-        for (ResultNavTile *t : shown<ResultNavTile>())
-            if (t->title() == title)
-                return t;
-        return nullptr;
-    }
-
-    // Waits for a tile with that title and clicks it.
-    bool tap(const QString &title)
-    {
-        if (!QTest::qWaitFor([&] { return tile(title) != nullptr; }, 10000))
-            return false;
-        QTest::mouseClick(tile(title), Qt::LeftButton, {}, QPoint(10, 10));
-        return true;
-    }
 
     int requestsTo(const QString &path) const { return f.requestsTo(path); }
 
@@ -187,18 +156,18 @@ private slots:
         // Nothing today: the latest posted date, its two records newest first in the chooser.
         QCOMPARE(pager()->title(), words(-2));
         QCOMPARE(pager()->countLine(), QStringLiteral("2 results"));
-        auto *chooser = view()->findChild<QComboBox *>(QStringLiteral("resultsRecordChooser"));
+        auto *chooser = results.view()->findChild<QComboBox *>(QStringLiteral("resultsRecordChooser"));
         QCOMPARE(chooser->count(), 2);
         QCOMPARE(chooser->itemText(0), QStringLiteral("Olympiad (%1)").arg(QString::fromStdString(at(-2, "15:20:00"))));
         QCOMPARE(chooser->itemText(1), QStringLiteral("Unit Test 2 (%1)").arg(QString::fromStdString(at(-2, "09:45:00"))));
-        QCOMPARE(shown<ResultScoreCard>().first()->marksText(), QStringLiteral("41.0/50.0"));
+        QCOMPARE(results.shown<ResultScoreCard>().first()->marksText(), QStringLiteral("41.0/50.0"));
 
         // The other record: band colours at 55, 60 and 80 %.
         chooser->setCurrentIndex(1);
         emit chooser->activated(1);
-        QTRY_COMPARE(shown<ResultSubjectLine>().size(), 3);
+        QTRY_COMPARE(results.shown<ResultSubjectLine>().size(), 3);
         QCOMPARE(screen()->dates().selectedExamIndex, 1);
-        const auto lines = shown<ResultSubjectLine>();
+        const auto lines = results.shown<ResultSubjectLine>();
         QCOMPARE(lines[0]->percentageText(), QStringLiteral("55.0%"));
         QCOMPARE(lines[0]->grade(), QStringLiteral("C"));
         QCOMPARE(lines[0]->colour(), QColor(0xD9, 0x77, 0x06));
@@ -206,7 +175,7 @@ private slots:
         QCOMPARE(lines[1]->colour(), QColor(0x25, 0x63, 0xEB));
         QCOMPARE(lines[2]->grade(), QStringLiteral("A"));
         QCOMPARE(lines[2]->colour(), QColor(0x05, 0x96, 0x69));
-        auto *score = shown<ResultScoreCard>().first();
+        auto *score = results.shown<ResultScoreCard>().first();
         QCOMPARE(score->marksText(), QStringLiteral("97.5/150.0"));
         QCOMPARE(score->percentageText(), QStringLiteral("65.0% - B"));
 
@@ -215,27 +184,27 @@ private slots:
         QTRY_COMPARE(pager()->title(), words(-5));
         QCOMPARE(pager()->countLine(), QStringLiteral("1 result"));
         QCOMPARE(screen()->dates().selectedExamIndex, 0);
-        QCOMPARE(shown<ResultAttachmentCard>().size(), 1);
-        QCOMPARE(shown<ResultAttachmentCard>().first()->title(), QStringLiteral("Report Card"));
-        QVERIFY(shown<ResultScoreCard>().isEmpty());
-        QCOMPARE(shown<ResultAttachmentDetails>().first()->lines(),
+        QCOMPARE(results.shown<ResultAttachmentCard>().size(), 1);
+        QCOMPARE(results.shown<ResultAttachmentCard>().first()->title(), QStringLiteral("Report Card"));
+        QVERIFY(results.shown<ResultScoreCard>().isEmpty());
+        QCOMPARE(results.shown<ResultAttachmentDetails>().first()->lines(),
                  (QStringList{"Class|Class 5 - A", "Date|" + QString::fromStdString(at(-5)), "File|card.pdf"}));
 
         // A result file with subject rows: the card and the subject lines, no details.
         QTest::mouseClick(pager()->previousButton(), Qt::LeftButton);
         QTRY_COMPARE(pager()->title(), words(-7));
-        QCOMPARE(shown<ResultAttachmentCard>().size(), 1);
-        QCOMPARE(shown<ResultAttachmentCard>().first()->subject(), QStringLiteral("Subject"));
-        QCOMPARE(shown<ResultSubjectLine>().size(), 1);
-        QVERIFY(shown<ResultAttachmentDetails>().isEmpty());
+        QCOMPARE(results.shown<ResultAttachmentCard>().size(), 1);
+        QCOMPARE(results.shown<ResultAttachmentCard>().first()->subject(), QStringLiteral("Subject"));
+        QCOMPARE(results.shown<ResultSubjectLine>().size(), 1);
+        QVERIFY(results.shown<ResultAttachmentDetails>().isEmpty());
 
         // Totals of 0.
         QTest::mouseClick(pager()->previousButton(), Qt::LeftButton);
         QTRY_COMPARE(pager()->title(), words(-9));
-        QCOMPARE(shown<ResultScoreCard>().first()->marksText(), QStringLiteral("0.0/0.0"));
-        QCOMPARE(shown<ResultScoreCard>().first()->percentageText(), QStringLiteral("0.0% - C"));
-        QCOMPARE(shown<ResultSubjectLine>().first()->percentageText(), QStringLiteral("0.0%"));
-        QCOMPARE(shown<ResultSubjectLine>().first()->colour(), QColor(0xDC, 0x26, 0x26));
+        QCOMPARE(results.shown<ResultScoreCard>().first()->marksText(), QStringLiteral("0.0/0.0"));
+        QCOMPARE(results.shown<ResultScoreCard>().first()->percentageText(), QStringLiteral("0.0% - C"));
+        QCOMPARE(results.shown<ResultSubjectLine>().first()->percentageText(), QStringLiteral("0.0%"));
+        QCOMPARE(results.shown<ResultSubjectLine>().first()->colour(), QColor(0xDC, 0x26, 0x26));
 
         // Held at the first posted date, then at the last.
         QTest::mouseClick(pager()->previousButton(), Qt::LeftButton);
@@ -264,7 +233,7 @@ private slots:
         QTRY_VERIFY(pager());
         QCOMPARE(pager()->title(), words(0));
         QCOMPARE(pager()->countLine(), QStringLiteral("0 results"));
-        auto *none = view()->findChild<ServerState *>(QStringLiteral("resultsDayEmpty"));
+        auto *none = results.view()->findChild<ServerState *>(QStringLiteral("resultsDayEmpty"));
         QVERIFY(hasText(none, QStringLiteral("No results for ") + words(0)));
         QTest::mouseClick(pager()->nextButton(), Qt::LeftButton);
         QTRY_COMPARE(pager()->title(), words(1));
@@ -282,7 +251,7 @@ private slots:
                                     Json{{"id", "7.0"}, {"name", "Odd"}}, Json{{"name", "No id"}}, Json{{"class_id", 9}, {"class_name", "Nine"}}});
         f.backend->on("GET", QStringLiteral("/api/admin/classes"), CannedReply::json(envelope(classes)));
         s->reload();
-        QVERIFY(tap(QStringLiteral("Class 5 - A")));
+        QVERIFY(results.tap(QStringLiteral("Class 5 - A")));
         QTRY_VERIFY(s->selectedClassId() == 5);
         s->shiftSelectedDate(-1);
         QVERIFY(s->dates().selectedDate != QDate::currentDate());
@@ -332,11 +301,11 @@ private slots:
                                                                    {"class_names", "Class 5 - A"}, {"marks_obtained", "18"},
                                                                    {"max_marks", "20"}, {"test_date", ss(dayAt(-1).toString(Qt::ISODate))}}}))));
         s->reload();
-        QVERIFY(tap(QStringLiteral("Class 5 - A")));
-        QVERIFY(tap(QStringLiteral("Aarav")));
-        QTRY_COMPARE(shown<ExamResultSummaryCard>().size(), 1);
-        QCOMPARE(shown<ExamResultSummaryCard>().first()->summaryLine(), QStringLiteral("18/20 - A+"));
-        QCOMPARE(shown<ExamResultSummaryCard>().first()->subjectLines(), QStringList{"Class Test|18/20"});
+        QVERIFY(results.tap(QStringLiteral("Class 5 - A")));
+        QVERIFY(results.tap(QStringLiteral("Aarav")));
+        QTRY_COMPARE(results.shown<ExamResultSummaryCard>().size(), 1);
+        QCOMPARE(results.shown<ExamResultSummaryCard>().first()->summaryLine(), QStringLiteral("18/20 - A+"));
+        QCOMPARE(results.shown<ExamResultSummaryCard>().first()->subjectLines(), QStringList{"Class Test|18/20"});
         Dialogs::preload(Dialogs::Answer::index(1));
         const int before = requestsTo(QStringLiteral("/api/class-test-results"));
         click(barButton("filterButton"));
@@ -350,24 +319,24 @@ private slots:
         QVERIFY(s);
         f.backend->on("GET", QStringLiteral("/api/exam-results/teacher"), CannedReply::json(envelope(staffResults())));
         s->reload();
-        QTRY_COMPARE(shown<ClassResultTile>().size(), 2);
+        QTRY_COMPARE(results.shown<ClassResultTile>().size(), 2);
         // Ordered by label; the stray record with class id 5.0 is in no class.
-        QCOMPARE(shown<ClassResultTile>()[0]->title(), QStringLiteral("Class 2 - B"));
-        ClassResultTile *five = shown<ClassResultTile>()[1];
+        QCOMPARE(results.shown<ClassResultTile>()[0]->title(), QStringLiteral("Class 2 - B"));
+        ClassResultTile *five = results.shown<ClassResultTile>()[1];
         QCOMPARE(five->title(), QStringLiteral("Class 5 - A"));
         // Three students with a whole-number id, eight records; (90+70+80+80+60+50+100) ÷ 7.
         QCOMPARE(five->subtitle(), QStringLiteral("3 students - 8 result records"));
         QCOMPARE(five->value(), QStringLiteral("75.7%"));
 
-        QVERIFY(tap(QStringLiteral("Class 5 - A")));
-        QTRY_VERIFY(!shown<StaffBreadcrumb>().isEmpty());
-        StaffBreadcrumb *crumb = shown<StaffBreadcrumb>().first();
+        QVERIFY(results.tap(QStringLiteral("Class 5 - A")));
+        QTRY_VERIFY(!results.shown<StaffBreadcrumb>().isEmpty());
+        StaffBreadcrumb *crumb = results.shown<StaffBreadcrumb>().first();
         QCOMPARE(crumb->title(), QStringLiteral("Class 5 - A"));
         QCOMPARE(crumb->subtitle(), QStringLiteral("3 students - Average 75.7%"));
-        QCOMPARE(shown<ClassAverageCard>().first()->averageText(), QStringLiteral("75.7%"));
-        QCOMPARE(shown<ClassAverageCard>().first()->studentsText(), QStringLiteral("3 students"));
+        QCOMPARE(results.shown<ClassAverageCard>().first()->averageText(), QStringLiteral("75.7%"));
+        QCOMPARE(results.shown<ClassAverageCard>().first()->studentsText(), QStringLiteral("3 students"));
         QStringList names, subtitles, values;
-        for (StudentResultTile *t : shown<StudentResultTile>()) {
+        for (StudentResultTile *t : results.shown<StudentResultTile>()) {
             names << t->title();
             subtitles << t->subtitle();
             values << t->value();
@@ -377,12 +346,12 @@ private slots:
         QCOMPARE(values, (QStringList{"80.0%", "50.0%", "70.0%"}));
 
         // Anika's latest result is three days old: she opens on it.
-        QVERIFY(tap(QStringLiteral("Anika")));
-        QTRY_COMPARE(shown<StaffBreadcrumb>().first()->title(), QStringLiteral("Anika"));
-        QCOMPARE(shown<StaffBreadcrumb>().first()->subtitle(), QStringLiteral("Class 5 - A"));
+        QVERIFY(results.tap(QStringLiteral("Anika")));
+        QTRY_COMPARE(results.shown<StaffBreadcrumb>().first()->title(), QStringLiteral("Anika"));
+        QCOMPARE(results.shown<StaffBreadcrumb>().first()->subtitle(), QStringLiteral("Class 5 - A"));
         QCOMPARE(pager()->title(), words(-3));
         QCOMPARE(pager()->countLine(), QStringLiteral("1 result"));
-        QCOMPARE(shown<ExamResultSummaryCard>().first()->percentageText(), QStringLiteral("0.0%"));
+        QCOMPARE(results.shown<ExamResultSummaryCard>().first()->percentageText(), QStringLiteral("0.0%"));
         // Her own posted dates only.
         QTest::mouseClick(pager()->previousButton(), Qt::LeftButton);
         QTRY_COMPARE(pager()->title(), words(-8));
@@ -391,20 +360,20 @@ private slots:
 
         // A reload keeps the open class and student.
         const int loads = requestsTo(QStringLiteral("/api/exam-results/teacher"));
-        const QPointer<QWidget> before = view();
+        const QPointer<QWidget> before = results.view();
         s->reload();
         QTRY_COMPARE(requestsTo(QStringLiteral("/api/exam-results/teacher")), loads + 1);
         QTRY_VERIFY(before.isNull()); // the view is built again from the new records
-        QTRY_VERIFY(!shown<StaffBreadcrumb>().isEmpty() && shown<StaffBreadcrumb>().first()->title() == QLatin1String("Anika"));
+        QTRY_VERIFY(!results.shown<StaffBreadcrumb>().isEmpty() && results.shown<StaffBreadcrumb>().first()->title() == QLatin1String("Anika"));
         QCOMPARE(s->selectedStudentId(), std::optional<qint64>(1009));
 
         // Back twice: the class's students, then the class list; no request either time.
-        click(shown<StaffBreadcrumb>().first()->backButton());
-        QTRY_COMPARE(shown<StudentResultTile>().size(), 3);
-        QCOMPARE(shown<StaffBreadcrumb>().first()->title(), QStringLiteral("Class 5 - A"));
-        click(shown<StaffBreadcrumb>().first()->backButton());
-        QTRY_COMPARE(shown<ClassResultTile>().size(), 2);
-        QVERIFY(shown<StaffBreadcrumb>().isEmpty());
+        click(results.shown<StaffBreadcrumb>().first()->backButton());
+        QTRY_COMPARE(results.shown<StudentResultTile>().size(), 3);
+        QCOMPARE(results.shown<StaffBreadcrumb>().first()->title(), QStringLiteral("Class 5 - A"));
+        click(results.shown<StaffBreadcrumb>().first()->backButton());
+        QTRY_COMPARE(results.shown<ClassResultTile>().size(), 2);
+        QVERIFY(results.shown<StaffBreadcrumb>().isEmpty());
         QCOMPARE(requestsTo(QStringLiteral("/api/exam-results/teacher")), loads + 1);
     }
 
@@ -414,18 +383,18 @@ private slots:
         QVERIFY(s);
         f.backend->on("GET", QStringLiteral("/api/exam-results/teacher"), CannedReply::json(envelope(staffResults())));
         s->reload();
-        QVERIFY(tap(QStringLiteral("Class 5 - A")));
+        QVERIFY(results.tap(QStringLiteral("Class 5 - A")));
         // Nothing today: Diya opens on her latest posted date, and Previous goes to her other one.
-        QVERIFY(tap(QStringLiteral("Diya")));
+        QVERIFY(results.tap(QStringLiteral("Diya")));
         QTRY_COMPARE(pager()->title(), words(-1));
         QTest::mouseClick(pager()->previousButton(), Qt::LeftButton);
         QTRY_COMPARE(pager()->title(), words(-3));
-        click(shown<StaffBreadcrumb>().first()->backButton());
+        click(results.shown<StaffBreadcrumb>().first()->backButton());
         // Aarav has a result on that date too: he opens there, not on his latest.
-        QVERIFY(tap(QStringLiteral("Aarav")));
+        QVERIFY(results.tap(QStringLiteral("Aarav")));
         QTRY_COMPARE(pager()->title(), words(-3));
-        QCOMPARE(shown<ExamResultSummaryCard>().first()->title(), QStringLiteral("Test 18"));
-        QCOMPARE(shown<ExamResultSummaryCard>().first()->summaryLine(), QStringLiteral("40/50 - A"));
+        QCOMPARE(results.shown<ExamResultSummaryCard>().first()->title(), QStringLiteral("Test 18"));
+        QCOMPARE(results.shown<ExamResultSummaryCard>().first()->summaryLine(), QStringLiteral("40/50 - A"));
         QCOMPARE(s->dates().selectedExamIndex, 0);
     }
 
@@ -502,7 +471,7 @@ private slots:
         Json rows = Json::array({record(1, 1001, "Aarav", "5.0", "Odd", -1, 10, 20)});
         f.backend->on("GET", QStringLiteral("/api/exam-results/teacher"), CannedReply::json(envelope(rows)));
         s->reload();
-        QTRY_VERIFY(view() && view()->findChild<ServerState *>(QStringLiteral("resultsNoClasses")));
+        QTRY_VERIFY(results.view() && results.view()->findChild<ServerState *>(QStringLiteral("resultsNoClasses")));
     }
 
     void newTokenReloads()

@@ -7,6 +7,7 @@
 #include "core/icons.h"
 #include "platform/platform.h"
 #include "screens/library/book_catalog_sheets.h"
+#include "screens/library/library_registers.h"
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
 #include "services/spreadsheet/csv_writer.h"
@@ -28,12 +29,6 @@ namespace {
 const QString kInfoText = QStringLiteral(
     "Add books one by one with Add, or import up to 5,000 books from CSV/XLSX. Use the sample file so the column "
     "names match: book_name, book_code, isbn, author_name, category, price.");
-
-QString textOf(const Json &item, const char *key)
-{
-    const Json *value = json::find(item, key);
-    return json::isNone(value) ? QString() : json::text(value);
-}
 
 // true, or a value whose text is "1".
 bool allFlag(const Json &item, const char *key)
@@ -162,24 +157,16 @@ QList<QWidget *> catalogButtons(QPointer<AuthProvider> auth, QWidget *bar, std::
 
 QString bookTitle(const Json &item)
 {
-    const Json *title = json::find(item, "title");
-    return json::isNone(title) ? QStringLiteral("Book") : json::text(title);
+    return json::textOf(item, {"title"}, QStringLiteral("Book"));
 }
 
 QString bookSubtitle(const Json &item)
 {
-    const QString classes = allFlag(item, "all_classes") ? QStringLiteral("All Classes") : textOf(item, "class_names");
-    QString subjects = QStringLiteral("All Subjects");
-    if (!allFlag(item, "all_subjects")) {
-        const Json *named = json::firstOf(item, {"subject_names", "subject"});
-        subjects = json::isNone(named) ? QString() : json::text(named);
-    }
-    QStringList parts;
-    for (const QString &part : {classes, subjects, textOf(item, "description")}) {
-        if (!part.trimmed().isEmpty())
-            parts << part;
-    }
-    return parts.join(QStringLiteral(" - "));
+    const QString classes =
+        allFlag(item, "all_classes") ? QStringLiteral("All Classes") : json::textOf(item, {"class_names"});
+    const QString subjects = allFlag(item, "all_subjects") ? QStringLiteral("All Subjects")
+                                                            : json::textOf(item, {"subject_names", "subject"});
+    return libraryRegisters::joinParts({classes, subjects, json::textOf(item, {"description"})}, QStringLiteral(" - "));
 }
 
 bool mayUseCatalogFiles(std::optional<UserRole> role)

@@ -5,6 +5,7 @@
 #include "core/async.h"
 #include "core/dialogs.h"
 #include "core/icons.h"
+#include "core/worker.h"
 #include "platform/platform.h"
 #include "screens/library/book_catalog_sheets.h"
 #include "screens/library/library_registers.h"
@@ -14,11 +15,8 @@
 #include "widgets/app_feedback.h"
 #include "widgets/attachment_actions.h"
 
-#include <qcoro/qcorofuture.h>
-
 #include <QDir>
 #include <QToolButton>
-#include <QtConcurrent>
 
 namespace qb {
 
@@ -85,23 +83,6 @@ void runFrom(QToolButton *button, const QString &where, Start start)
     });
 }
 
-struct ReadResult
-{
-    std::vector<Json> rows;
-    std::optional<QString> error;
-};
-
-ReadResult readRows(const QString &path)
-{
-    ReadResult result;
-    try {
-        result.rows = readBookImportRows(path);
-    } catch (...) {
-        result.error = describeException(std::current_exception());
-    }
-    return result;
-}
-
 PickFilesOptions importDialog()
 {
     PickFilesOptions options;
@@ -120,17 +101,6 @@ Json importBody(std::vector<Json> rows)
     Json body = Json::object();
     body["rows"] = std::move(list);
     return body;
-}
-
-// Builds and saves the export on a worker; the failure's text, or none.
-std::optional<QString> writeExport(const QString &path, const std::vector<Json> &books)
-{
-    try {
-        spreadsheet::saveFileAtomically(path, bookExportXlsx(books));
-    } catch (...) {
-        return describeException(std::current_exception());
-    }
-    return std::nullopt;
 }
 
 QList<QWidget *> catalogButtons(QPointer<AuthProvider> auth, QWidget *bar, std::function<void()> reload)
@@ -262,18 +232,17 @@ QCoro::Task<> importBookCatalog(QWidget *screen, QPointer<AuthProvider> auth, st
         if (token.isEmpty())
             co_return;
         // A large sheet is read on a worker, so the window keeps drawing.
-        QFuture<ReadResult> work = QtConcurrent::run(&readRows, picked->first().path);
-        ReadResult read = co_await work;
+        QCoro::Task<std::vector<Json>> reading =
+            runOnWorker([path = picked->first().path] { return readBookImportRows(path); });
+        std::vector<Json> rows = co_await std::move(reading);
         if (!shown)
             co_return;
-        if (read.error)
-            throw spreadsheet::SheetReadError(*read.error);
-        if (read.rows.empty()) {
+        if (rows.empty()) {
             AppFeedback::showMessage(QStringLiteral("No valid book rows found"), true);
             co_return;
         }
-        const qint64 sent = qint64(read.rows.size());
-        Json body = importBody(std::move(read.rows));
+        const qint64 sent = qint64(rows.size());
+        Json body = importBody(std::move(rows));
         auto api = std::make_shared<SchoolApiService>();
         const Json reply = co_await api->createFeatureItem(token, QStringLiteral("/books/import"), std::move(body));
         if (!shown)
@@ -305,10 +274,9 @@ QCoro::Task<QString> exportBookCatalog(QWidget *screen, QPointer<AuthProvider> a
         std::vector<Json> books = co_await api->getFeatureList(token, QStringLiteral("/books"));
         path = QDir(AttachmentActions::getAppDownloadsDirectory()).filePath(bookExportFileName(platform::clock().now().toLocalTime()));
         // Writing thousands of rows runs on a worker.
-        QFuture<std::optional<QString>> work = QtConcurrent::run(&writeExport, path, std::move(books));
-        failure = co_await work;
-        if (failure)
-            failure = QStringLiteral("Unable to export books: ") + *failure;
+        QCoro::Task<> writing =
+            runOnWorker([path, books = std::move(books)] { spreadsheet::saveFileAtomically(path, bookExportXlsx(books)); });
+        co_await std::move(writing);
     } catch (const SchoolApiException &e) {
         failure = e.message;
     } catch (...) {

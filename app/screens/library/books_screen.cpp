@@ -60,7 +60,7 @@ QToolButton *catalogButton(const QString &objectName, const QString &text, const
     button->setIconSize(QSize(20, 20));
     if (objectName != QLatin1String("bookCatalogInfo")) {
         button->setText(text);
-        button->setFont(TextStyle{14, 600, {}}.font());
+        button->setFont(Type::bodyEmphasis.font());
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     }
     return button;

@@ -6,13 +6,16 @@
 #include "core/json.h"
 #include "support/sample_backend_process.h"
 
+#include <QMap>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QStringList>
 #include <QTest>
 
 #include <memory>
+#include <utility>
 
 namespace qb::test {
 
@@ -80,6 +83,40 @@ public:
                                     Json{{"email", ss(email)}, {"password", ss(password)}});
         const Json data = r.data();
         return json::text(json::find(data, "access_token"));
+    }
+
+    // Signs in each demo account named in who (a word of demoAccounts()) and keeps its token
+    // under that word; false, with the word in refused, at the first that gets no token.
+    bool signInDemo(const QStringList &who, QMap<QString, QString> &tokens, QString *refused = nullptr)
+    {
+        for (const QString &word : who) {
+            const auto account = demoAccounts().constFind(word);
+            const QString token =
+                account == demoAccounts().cend() ? QString() : signIn(account->first, account->second);
+            if (token.isEmpty()) {
+                if (refused)
+                    *refused = word;
+                return false;
+            }
+            tokens[word] = token;
+        }
+        return true;
+    }
+
+    // The demo accounts of the README that feature tests sign in with: e-mail and password by
+    // a word for each.
+    static const QMap<QString, std::pair<QString, QString>> &demoAccounts()
+    {
+        static const QMap<QString, std::pair<QString, QString>> accounts = {
+            {QStringLiteral("parent"), {QStringLiteral("rajesh.sharma@greenfield.example"), QStringLiteral("Parent@123")}},
+            {QStringLiteral("teacher"), {QStringLiteral("priya.verma@greenfield.example"), QStringLiteral("Teacher@123")}},
+            {QStringLiteral("admin"), {QStringLiteral("admin@greenfield.example"), QStringLiteral("Admin@123")}},
+            {QStringLiteral("receptionist"), {QStringLiteral("reception@greenfield.example"), QStringLiteral("Reception@123")}},
+            {QStringLiteral("accountant"), {QStringLiteral("accounts@greenfield.example"), QStringLiteral("Accounts@123")}},
+            {QStringLiteral("librarian"), {QStringLiteral("library@greenfield.example"), QStringLiteral("Library@123")}},
+            {QStringLiteral("front office"), {QStringLiteral("frontdesk@greenfield.example"), QStringLiteral("Desk@123")}},
+        };
+        return accounts;
     }
 
     // A request below /api with an optional JSON body and token.

@@ -49,16 +49,8 @@ private slots:
     {
         QString error;
         QVERIFY2(m_backend.start({}, &error), qPrintable(error));
-        const QList<std::pair<QString, std::pair<QString, QString>>> accounts = {
-            {"librarian", {"library@greenfield.example", "Library@123"}},
-            {"admin", {"admin@greenfield.example", "Admin@123"}},
-            {"parent", {"rajesh.sharma@greenfield.example", "Parent@123"}},
-            {"teacher", {"priya.verma@greenfield.example", "Teacher@123"}},
-        };
-        for (const auto &[who, login] : accounts) {
-            m_tokens[who] = m_backend.signIn(login.first, login.second);
-            QVERIFY2(!m_tokens[who].isEmpty(), qPrintable(who));
-        }
+        QString refused;
+        QVERIFY2(m_backend.signInDemo({"librarian", "admin", "parent", "teacher"}, m_tokens, &refused), qPrintable(refused));
     }
 
     // Each account reads the loans and reservations that are its own to see.

@@ -49,19 +49,10 @@ private slots:
     {
         QString error;
         QVERIFY2(m_backend.start({}, &error), qPrintable(error));
-        const QList<std::pair<QString, std::pair<QString, QString>>> accounts = {
-            {"librarian", {"library@greenfield.example", "Library@123"}},
-            {"admin", {"admin@greenfield.example", "Admin@123"}},
-            {"parent", {"rajesh.sharma@greenfield.example", "Parent@123"}},
-            {"teacher", {"priya.verma@greenfield.example", "Teacher@123"}},
-            {"receptionist", {"reception@greenfield.example", "Reception@123"}},
-            {"office", {"frontdesk@greenfield.example", "Desk@123"}},
-            {"accountant", {"accounts@greenfield.example", "Accounts@123"}},
-        };
-        for (const auto &[who, login] : accounts) {
-            m_tokens[who] = m_backend.signIn(login.first, login.second);
-            QVERIFY2(!m_tokens[who].isEmpty(), qPrintable(who));
-        }
+        QString refused;
+        QVERIFY2(m_backend.signInDemo({"librarian", "admin", "parent", "teacher", "receptionist", "front office", "accountant"},
+                                      m_tokens, &refused),
+                 qPrintable(refused));
     }
 
     // Who may create, edit and delete on each collection (the screens' role sets).
@@ -81,7 +72,7 @@ private slots:
         QTest::newRow("syllabus: librarian only reads") << "/syllabus" << "librarian" << false << false << false;
         QTest::newRow("date sheets: admin") << "/date-sheets" << "admin" << true << true << true;
         QTest::newRow("date sheets: parent only reads") << "/date-sheets" << "parent" << false << false << false;
-        QTest::newRow("resources: office executive") << "/resources" << "office" << true << true << false;
+        QTest::newRow("resources: office executive") << "/resources" << "front office" << true << true << false;
         QTest::newRow("resources: librarian") << "/resources" << "librarian" << true << true << false;
         QTest::newRow("insights: teacher, no edits") << "/student-insights" << "teacher" << true << false << true;
         QTest::newRow("insights: librarian") << "/student-insights" << "librarian" << false << false << false;
@@ -223,7 +214,7 @@ private slots:
                  qPrintable(r.text("application_no")));
         QCOMPARE(r.text("status"), QStringLiteral("0"));
         const QString path = QStringLiteral("/admissions/") + r.text("id");
-        const BackendReply edited = call("PUT", path, Json{{"notes", "Called back"}, {"status", 3}}, "office");
+        const BackendReply edited = call("PUT", path, Json{{"notes", "Called back"}, {"status", 3}}, "front office");
         QVERIFY(edited.succeeded());
         QCOMPARE(edited.text("status"), QStringLiteral("0"));
         QCOMPARE(edited.text("notes"), QStringLiteral("Called back"));

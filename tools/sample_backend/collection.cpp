@@ -157,6 +157,14 @@ Resource &Resource::managedBy(std::initializer_list<const char *> roles)
     return *this;
 }
 
+Resource &Resource::removableBy(std::initializer_list<const char *> roles)
+{
+    removers.clear();
+    for (const char *role : roles)
+        removers.append(QString::fromUtf8(role));
+    return *this;
+}
+
 Resource &Resource::action(const QByteArray &method, const QString &name, ActionHook hook,
                            std::initializer_list<const char *> roles)
 {
@@ -203,11 +211,13 @@ struct ResourceHandlers
 
     bool visible(Call &call, const Json &record) const { return !r.visible || r.visible(call, record); }
 
-    void requireManager(const Call &call) const
+    static void requireRole(const Call &call, const QStringList &roles)
     {
-        if (!r.managers.isEmpty() && !r.managers.contains(call.role()))
+        if (!roles.isEmpty() && !roles.contains(call.role()))
             throw ApiError{403, QStringLiteral("This action is unauthorized.")};
     }
+
+    void requireManager(const Call &call) const { requireRole(call, r.managers); }
 
     // The record named by the first path parameter, in the caller's school and visible to them.
     Json &record(Call &call) const
@@ -316,7 +326,7 @@ struct ResourceHandlers
 
     ApiReply remove(Call &call) const
     {
-        requireManager(call);
+        requireRole(call, r.removers.isEmpty() ? r.managers : r.removers);
         const Json &stored = record(call);
         r.collection->remove(json::wholeNumber(json::find(stored, "id")).value_or(0), call.schoolId());
         return ok(Json(), QStringLiteral("%1 deleted successfully").arg(r.noun));

@@ -107,6 +107,7 @@ struct Resource
     QStringList filterKeys;    // query keys that, when given, must equal the record's value as text
     QStringList fields;        // the body keys a create or update takes; empty: every key sent
     QStringList managers;      // roles that may create, update and delete; empty: every signed-in role
+    QStringList removers;      // roles that may delete, when they are not the managers; empty: the managers
     Validate validate;         // checks and completes a record before it is stored
     Visible visible;           // which records the caller may see (list, show, update, delete, actions)
     Present present;           // the reply form of a record (default: as stored)
@@ -116,6 +117,7 @@ struct Resource
     // Builder forms, so a module mounts a resource in one expression.
     Resource &named(const QString &singular) { noun = singular; return *this; }
     Resource &managedBy(std::initializer_list<const char *> roles);
+    Resource &removableBy(std::initializer_list<const char *> roles);
     Resource &readOnly() { create = update = remove = false; return *this; }
     // POST path creates, for roles only (empty: every signed-in role), with check completing the
     // new record.

@@ -130,18 +130,14 @@ QStringList bookExportColumns()
 
 QStringList bookExportValues(const Json &book)
 {
-    const auto value = [&book](std::initializer_list<std::string_view> keys) {
-        const Json *found = json::firstOf(book, keys);
-        return json::isNone(found) ? QString() : json::text(found);
-    };
-    return {value({"title"}),
-            value({"accession_no", "book_code"}),
-            value({"isbn"}),
-            value({"author", "author_name"}),
-            value({"category_name", "category_id", "category"}),
-            value({"unit_cost", "price"}),
-            value({"total_copies"}),
-            value({"available_copies"})};
+    return {json::textOf(book, {"title"}),
+            json::textOf(book, {"accession_no", "book_code"}),
+            json::textOf(book, {"isbn"}),
+            json::textOf(book, {"author", "author_name"}),
+            json::textOf(book, {"category_name", "category_id", "category"}),
+            json::textOf(book, {"unit_cost", "price"}),
+            json::textOf(book, {"total_copies"}),
+            json::textOf(book, {"available_copies"})};
 }
 
 QString bookXmlText(const Json *value)

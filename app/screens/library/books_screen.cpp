@@ -5,19 +5,18 @@
 #include "core/async.h"
 #include "core/dialogs.h"
 #include "core/icons.h"
+#include "core/worker.h"
 #include "platform/platform.h"
 #include "screens/library/book_catalog_sheets.h"
+#include "screens/library/library_registers.h"
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
 #include "services/spreadsheet/csv_writer.h"
 #include "widgets/app_feedback.h"
 #include "widgets/attachment_actions.h"
 
-#include <qcoro/qcorofuture.h>
-
 #include <QDir>
 #include <QToolButton>
-#include <QtConcurrent>
 
 namespace qb {
 
@@ -28,12 +27,6 @@ namespace {
 const QString kInfoText = QStringLiteral(
     "Add books one by one with Add, or import up to 5,000 books from CSV/XLSX. Use the sample file so the column "
     "names match: book_name, book_code, isbn, author_name, category, price.");
-
-QString textOf(const Json &item, const char *key)
-{
-    const Json *value = json::find(item, key);
-    return json::isNone(value) ? QString() : json::text(value);
-}
 
 // true, or a value whose text is "1".
 bool allFlag(const Json &item, const char *key)
@@ -67,7 +60,7 @@ QToolButton *catalogButton(const QString &objectName, const QString &text, const
     button->setIconSize(QSize(20, 20));
     if (objectName != QLatin1String("bookCatalogInfo")) {
         button->setText(text);
-        button->setFont(TextStyle{14, 600, {}}.font());
+        button->setFont(Type::bodyEmphasis.font());
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     }
     return button;
@@ -90,23 +83,6 @@ void runFrom(QToolButton *button, const QString &where, Start start)
     });
 }
 
-struct ReadResult
-{
-    std::vector<Json> rows;
-    std::optional<QString> error;
-};
-
-ReadResult readRows(const QString &path)
-{
-    ReadResult result;
-    try {
-        result.rows = readBookImportRows(path);
-    } catch (...) {
-        result.error = describeException(std::current_exception());
-    }
-    return result;
-}
-
 PickFilesOptions importDialog()
 {
     PickFilesOptions options;
@@ -125,17 +101,6 @@ Json importBody(std::vector<Json> rows)
     Json body = Json::object();
     body["rows"] = std::move(list);
     return body;
-}
-
-// Builds and saves the export on a worker; the failure's text, or none.
-std::optional<QString> writeExport(const QString &path, const std::vector<Json> &books)
-{
-    try {
-        spreadsheet::saveFileAtomically(path, bookExportXlsx(books));
-    } catch (...) {
-        return describeException(std::current_exception());
-    }
-    return std::nullopt;
 }
 
 QList<QWidget *> catalogButtons(QPointer<AuthProvider> auth, QWidget *bar, std::function<void()> reload)
@@ -162,24 +127,16 @@ QList<QWidget *> catalogButtons(QPointer<AuthProvider> auth, QWidget *bar, std::
 
 QString bookTitle(const Json &item)
 {
-    const Json *title = json::find(item, "title");
-    return json::isNone(title) ? QStringLiteral("Book") : json::text(title);
+    return json::textOf(item, {"title"}, QStringLiteral("Book"));
 }
 
 QString bookSubtitle(const Json &item)
 {
-    const QString classes = allFlag(item, "all_classes") ? QStringLiteral("All Classes") : textOf(item, "class_names");
-    QString subjects = QStringLiteral("All Subjects");
-    if (!allFlag(item, "all_subjects")) {
-        const Json *named = json::firstOf(item, {"subject_names", "subject"});
-        subjects = json::isNone(named) ? QString() : json::text(named);
-    }
-    QStringList parts;
-    for (const QString &part : {classes, subjects, textOf(item, "description")}) {
-        if (!part.trimmed().isEmpty())
-            parts << part;
-    }
-    return parts.join(QStringLiteral(" - "));
+    const QString classes =
+        allFlag(item, "all_classes") ? QStringLiteral("All Classes") : json::textOf(item, {"class_names"});
+    const QString subjects = allFlag(item, "all_subjects") ? QStringLiteral("All Subjects")
+                                                            : json::textOf(item, {"subject_names", "subject"});
+    return libraryRegisters::joinParts({classes, subjects, json::textOf(item, {"description"})}, QStringLiteral(" - "));
 }
 
 bool mayUseCatalogFiles(std::optional<UserRole> role)
@@ -275,18 +232,17 @@ QCoro::Task<> importBookCatalog(QWidget *screen, QPointer<AuthProvider> auth, st
         if (token.isEmpty())
             co_return;
         // A large sheet is read on a worker, so the window keeps drawing.
-        QFuture<ReadResult> work = QtConcurrent::run(&readRows, picked->first().path);
-        ReadResult read = co_await work;
+        QCoro::Task<std::vector<Json>> reading =
+            runOnWorker([path = picked->first().path] { return readBookImportRows(path); });
+        std::vector<Json> rows = co_await std::move(reading);
         if (!shown)
             co_return;
-        if (read.error)
-            throw spreadsheet::SheetReadError(*read.error);
-        if (read.rows.empty()) {
+        if (rows.empty()) {
             AppFeedback::showMessage(QStringLiteral("No valid book rows found"), true);
             co_return;
         }
-        const qint64 sent = qint64(read.rows.size());
-        Json body = importBody(std::move(read.rows));
+        const qint64 sent = qint64(rows.size());
+        Json body = importBody(std::move(rows));
         auto api = std::make_shared<SchoolApiService>();
         const Json reply = co_await api->createFeatureItem(token, QStringLiteral("/books/import"), std::move(body));
         if (!shown)
@@ -318,10 +274,9 @@ QCoro::Task<QString> exportBookCatalog(QWidget *screen, QPointer<AuthProvider> a
         std::vector<Json> books = co_await api->getFeatureList(token, QStringLiteral("/books"));
         path = QDir(AttachmentActions::getAppDownloadsDirectory()).filePath(bookExportFileName(platform::clock().now().toLocalTime()));
         // Writing thousands of rows runs on a worker.
-        QFuture<std::optional<QString>> work = QtConcurrent::run(&writeExport, path, std::move(books));
-        failure = co_await work;
-        if (failure)
-            failure = QStringLiteral("Unable to export books: ") + *failure;
+        QCoro::Task<> writing =
+            runOnWorker([path, books = std::move(books)] { spreadsheet::saveFileAtomically(path, bookExportXlsx(books)); });
+        co_await std::move(writing);
     } catch (const SchoolApiException &e) {
         failure = e.message;
     } catch (...) {

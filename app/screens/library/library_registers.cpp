@@ -8,20 +8,6 @@ namespace libraryRegisters {
 
 namespace {
 
-// The value's text; "" when the key is absent or null.
-QString textOf(const Json &item, const char *key)
-{
-    const Json *value = json::find(item, key);
-    return json::isNone(value) ? QString() : json::text(value);
-}
-
-// The value's text, or fallback when the key is absent or null.
-QString textOr(const Json &item, const char *key, const QString &fallback)
-{
-    const Json *value = json::find(item, key);
-    return json::isNone(value) ? fallback : json::text(value);
-}
-
 bool counts(const QString &part)
 {
     return !part.trimmed().isEmpty();
@@ -62,108 +48,107 @@ QString joinParts(const QStringList &parts, const QString &separator)
 
 QString reservationTitle(const Json &item)
 {
-    const QString book = textOf(item, "book_title");
+    const QString book = json::textOf(item, {"book_title"});
     if (counts(book))
         return book;
     if (!json::isNone(json::find(item, "book_id")))
-        return QStringLiteral("Book #") + textOf(item, "book_id");
+        return QStringLiteral("Book #") + json::textOf(item, {"book_id"});
     return QStringLiteral("Reservation");
 }
 
 QString reservationSubtitle(const Json &item)
 {
     // The borrower: the student's name, else (a reservation for staff) the staff member's.
-    const QString student = textOf(item, "student_name");
-    const QString borrower = counts(student) ? student : textOf(item, "staff_name");
-    return joinParts({borrower, QStringLiteral("Status ") + textOr(item, "status", QStringLiteral("0"))},
+    const QString student = json::textOf(item, {"student_name"});
+    const QString borrower = counts(student) ? student : json::textOf(item, {"staff_name"});
+    return joinParts({borrower, QStringLiteral("Status ") + json::textOf(item, {"status"}, QStringLiteral("0"))},
                      QStringLiteral(" - "));
 }
 
 QString studyMaterialTitle(const Json &item)
 {
-    return textOr(item, "title", QStringLiteral("Material"));
+    return json::textOf(item, {"title"}, QStringLiteral("Material"));
 }
 
 QString studyMaterialSubtitle(const Json &item)
 {
-    return textOf(item, "description");
+    return json::textOf(item, {"description"});
 }
 
 std::optional<QString> studyMaterialStatus(const Json &item)
 {
-    return joinParts({textOf(item, "subject"), textOf(item, "material_type")}, QStringLiteral(" - "));
+    return joinParts({json::textOf(item, {"subject"}), json::textOf(item, {"material_type"})}, QStringLiteral(" - "));
 }
 
 QString syllabusTitle(const Json &item)
 {
-    return textOr(item, "title", QStringLiteral("Syllabus"));
+    return json::textOf(item, {"title"}, QStringLiteral("Syllabus"));
 }
 
 QString syllabusSubtitle(const Json &item)
 {
-    return textOf(item, "description");
+    return json::textOf(item, {"description"});
 }
 
 std::optional<QString> syllabusStatus(const Json &item)
 {
-    return textOf(item, "subject");
+    return json::textOf(item, {"subject"});
 }
 
 QString dateSheetTitle(const Json &item)
 {
-    return textOr(item, "title", QStringLiteral("DateSheet"));
+    return json::textOf(item, {"title"}, QStringLiteral("DateSheet"));
 }
 
 QString dateSheetSubtitle(const Json &item)
 {
-    return joinParts({textOf(item, "description")}, QString());
+    return joinParts({json::textOf(item, {"description"})}, QString());
 }
 
 std::optional<QString> dateSheetStatus(const Json &item)
 {
-    return joinParts({textOf(item, "exam_date"), textOf(item, "start_time")}, QStringLiteral("  "));
+    return joinParts({json::textOf(item, {"exam_date"}), json::textOf(item, {"start_time"})}, QStringLiteral("  "));
 }
 
 QString resourceTitle(const Json &item)
 {
-    return textOr(item, "title", QStringLiteral("Resource"));
+    return json::textOf(item, {"title"}, QStringLiteral("Resource"));
 }
 
 QString resourceSubtitle(const Json &item)
 {
-    const Json *value = json::firstOf(item, {"description", "url"});
-    return json::isNone(value) ? QString() : json::text(value);
+    return json::textOf(item, {"description", "url"});
 }
 
 std::optional<QString> resourceStatus(const Json &item)
 {
-    return textOf(item, "category");
+    return json::textOf(item, {"category"});
 }
 
 QString insightTitle(const Json &item)
 {
-    return textOr(item, "title", QStringLiteral("Insight"));
+    return json::textOf(item, {"title"}, QStringLiteral("Insight"));
 }
 
 QString insightSubtitle(const Json &item)
 {
-    return textOf(item, "note");
+    return json::textOf(item, {"note"});
 }
 
 std::optional<QString> insightStatus(const Json &item)
 {
-    return joinParts({textOf(item, "category"), textOf(item, "observed_at")}, QStringLiteral(" - "));
+    return joinParts({json::textOf(item, {"category"}), json::textOf(item, {"observed_at"})}, QStringLiteral(" - "));
 }
 
 QString admissionTitle(const Json &item)
 {
-    return textOr(item, "student_name", QStringLiteral("Admission"));
+    return json::textOf(item, {"student_name"}, QStringLiteral("Admission"));
 }
 
 QString admissionSubtitle(const Json &item)
 {
-    return joinParts({textOf(item, "application_no"), textOf(item, "guardian_name"), textOf(item, "phone"),
-                      admissionStatusLabel(item)},
+    return joinParts({json::textOf(item, {"application_no"}), json::textOf(item, {"guardian_name"}),
+                      json::textOf(item, {"phone"}), admissionStatusLabel(item)},
                      QStringLiteral(" - "));
 }
 

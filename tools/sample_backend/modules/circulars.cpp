@@ -29,17 +29,8 @@ QB_SAMPLE_MODULE(circulars)
     circulars.named(QStringLiteral("Circular"))
         .accepting({QStringLiteral("title"), QStringLiteral("description"), QStringLiteral("file_url"), QStringLiteral("file_urls")})
         .managedBy({"teacher", "admin", "receptionist", "office_executive", "librarian", "super_admin"})
+        // Deleting is for the teachers, the admin, the reception and the super admin only.
+        .removableBy({"teacher", "admin", "receptionist", "super_admin"})
         .validatedBy(&checkCircular);
-    // Deleting is for the teachers, the admin, the reception and the super admin only.
-    circulars.remove = false;
     m.mount(circulars);
-    Collection &store = m.collection(QStringLiteral("circulars"));
-    m.route("DELETE", QStringLiteral("/circulars/{}"), [&store](Call &call) {
-        const qint64 school = call.schoolId();
-        if (!call.hasRole({"teacher", "admin", "receptionist", "super_admin"}))
-            throw ApiError{403, QStringLiteral("This action is unauthorized.")};
-        if (!store.remove(call.idParam(0, QStringLiteral("Circular")), school))
-            throw ApiError{404, QStringLiteral("Circular not found.")};
-        return ok(Json(), QStringLiteral("Circular deleted successfully"));
-    });
 }

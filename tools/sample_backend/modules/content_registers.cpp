@@ -46,33 +46,18 @@ struct Register
     QStringList fields = {}; // the keys a client may set; empty: every key sent
 };
 
-// The register's routes: list, show, create and (when editable) update for its writers, and a
-// delete of its own for its deleters.
+// The register's routes: list, show, create and (when editable) update for its writers, and
+// delete for its deleters.
 void mountRegister(ModuleSetup &m, const Register &r, Resource::Validate check, Resource::Visible visible = {})
 {
-    Collection &store = m.collection(QString::fromLatin1(r.collection));
-    Resource resource(QString::fromLatin1(r.path), store);
-    resource.named(QString::fromLatin1(r.noun)).managedBy(r.writers).validatedBy(std::move(check));
+    Resource resource(QString::fromLatin1(r.path), m.collection(QString::fromLatin1(r.collection)));
+    resource.named(QString::fromLatin1(r.noun)).managedBy(r.writers).removableBy(r.deleters).validatedBy(std::move(check));
     resource.update = r.editable;
     resource.fields = r.fields;
-    resource.remove = false;
+    resource.remove = r.deleters.size() > 0;
     if (visible)
         resource.visibleWhen(visible);
     m.mount(resource);
-    if (r.deleters.size() == 0)
-        return;
-    QStringList deleters;
-    for (const char *role : r.deleters)
-        deleters << QString::fromLatin1(role);
-    const QString noun = QString::fromLatin1(r.noun);
-    m.route("DELETE", QString::fromLatin1(r.path) + QStringLiteral("/{}"), [&store, deleters, noun](Call &call) {
-        const qint64 school = call.schoolId();
-        if (!deleters.contains(call.role()))
-            throw ApiError{403, QStringLiteral("This action is unauthorized.")};
-        if (!store.remove(call.idParam(0, noun), school))
-            throw ApiError{404, QStringLiteral("%1 not found.").arg(noun)};
-        return ok(Json(), QStringLiteral("%1 deleted successfully").arg(noun));
-    });
 }
 
 void checkTitle(Json &record, Validator &v)

@@ -63,7 +63,8 @@ UnavailableScreen::UnavailableScreen(const QString &feature, const QString &acti
             if (Navigator *navigator = Navigator::instance())
                 launch(navigator->push(route), QStringLiteral("open ") + route);
         };
-        label = actionLabel;
+        if (!actionLabel.isEmpty())
+            label = actionLabel;
     } else if (auth) {
         action = [this] {
             if (AuthProvider *session = m_auth)

@@ -65,13 +65,20 @@ ServerState *statePanel(const QString &name, const QString &title, const QString
     return panel;
 }
 
-// The records whose key reads as the whole number id, in the order given.
-results::RecordRefs withId(const results::RecordRefs &records, const char *key, qint64 id)
+const Json *addressOf(const Json &record) { return &record; }
+const Json *addressOf(const Json *record) { return record; }
+
+// The records whose key reads as the whole number id, in the order given, from the records or
+// from pointers to them.
+template <typename List>
+results::RecordRefs withId(const List &records, const char *key, qint64 id)
 {
     results::RecordRefs out;
-    for (const Json *record : records)
+    for (const auto &entry : records) {
+        const Json *record = addressOf(entry);
         if (json::wholeNumber(json::find(*record, key)) == id)
             out.push_back(record);
+    }
     return out;
 }
 
@@ -428,7 +435,7 @@ QWidget *ResultsScreen::buildClassStudentList(const results::RecordRefs &classRe
                 m_selectedStudentName = name;
                 m_dates.selectedExamIndex = 0;
                 // The records as they are now: the tile holds no pointers into them.
-                m_dates.selectedDate = m_dates.effectiveSelectedDate(withId(results::newestFirst(m_records), "student_id", id));
+                m_dates.selectedDate = m_dates.effectiveSelectedDate(withId(m_records, "student_id", id));
                 rebuild();
             }, page));
     }

@@ -200,6 +200,7 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::newRow("leave requests") << "/leave-requests";
+        QTest::newRow("gate passes") << "/gatepasses";
         QTest::newRow("exam results") << "/exam-results/teacher";
         QTest::newRow("class test results") << "/class-test-results";
     }

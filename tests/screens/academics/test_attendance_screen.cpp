@@ -66,7 +66,12 @@ class TestAttendanceScreen : public QObject
         return f.open(QStringLiteral("/attendance"), [this] { return new AttendanceScreen(*f.auth); }, QSize(720, 900));
     }
 
-    AttendanceScreen *screen() const { return f.find<AttendanceScreen>(QStringLiteral("attendanceScreen")) ?: qobject_cast<AttendanceScreen *>(f.navigator->currentPage()); }
+    AttendanceScreen *screen() const
+    {
+        if (auto *found = f.find<AttendanceScreen>(QStringLiteral("attendanceScreen")))
+            return found;
+        return qobject_cast<AttendanceScreen *>(f.navigator->currentPage());
+    }
     QPushButton *button(const QString &name) const { return f.find<QPushButton>(name); }
     // Clicks a widget once the rebuilt page has shown it.
     void tap(QWidget *widget)
@@ -108,7 +113,7 @@ private slots:
         const RecordedRequest *monthly = f.lastTo(QStringLiteral("/api/attendance/monthly"));
         QCOMPARE(monthly->rawQuery, QByteArray("year=2026&month=12"));
         QCOMPARE(f.lastTo(QStringLiteral("/api/attendance/class"))->rawQuery, QByteArray("class_id=5"));
-        for (const QString id : {QStringLiteral("1001"), QStringLiteral("1003"), QStringLiteral("S-7")})
+        for (const QString &id : {QStringLiteral("1001"), QStringLiteral("1003"), QStringLiteral("S-7")})
             QVERIFY(button(QStringLiteral("status_%1_P").arg(id))->isChecked());
         QCOMPARE(f.find<QLabel>(QStringLiteral("dateLabel"))->text(), QStringLiteral("Date: ") + kToday);
         QVERIFY(!f.find<QWidget>(QStringLiteral("pastNotice")));

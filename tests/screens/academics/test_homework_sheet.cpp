@@ -84,8 +84,8 @@ class HomeworkSheetTest : public QObject
     {
         launch(m_screen->showAddDialog(std::move(homework)));
         HomeworkSheet *sheet = nullptr;
-        QTest::qWaitFor([&] { return (sheet = f.find<HomeworkSheet>(QStringLiteral("homeworkSheet"))) != nullptr; }, 5000);
-        return sheet;
+        return QTest::qWaitFor([&] { return (sheet = f.find<HomeworkSheet>(QStringLiteral("homeworkSheet"))) != nullptr; }, 5000) ? sheet
+                                                                                                                              : nullptr;
     }
 
     static int rows(HomeworkSheet *sheet)

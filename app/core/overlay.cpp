@@ -1,5 +1,7 @@
 #include "core/overlay.h"
 
+#include "core/app_theme.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFrame>
@@ -8,7 +10,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -28,7 +32,8 @@ constexpr int kSheetMaxWidth = 640;
 constexpr int kDialogInset = 24;    // least space between a dialog and the window's edges
 constexpr int kSheetTopGap = 48;    // a sheet never covers the top of the window
 constexpr int kFloatingSpacing = 8;
-constexpr int kScrimAlpha = 138;
+constexpr int kScrimAlpha = 138;     // black at 54 %
+constexpr int kDarkScrimAlpha = 204; // the dark page is nearly black already: 80 % to be seen
 
 // Height of a card laid out at width, within its minimum and the available height.
 int cardHeight(const QWidget *card, int width, int available)
@@ -45,7 +50,9 @@ bool isTabStop(const QWidget *widget, const QWidget *within)
 
 // The card of a modal entry: the surface that holds the content. Marked dialog="true" or
 // sheet="true" for the theme's style sheet, which paints it when one is in effect; without a
-// style sheet it paints itself in the palette's background role (Base) with rounded corners.
+// style sheet it paints itself in the palette's Base colour with rounded corners. Its background
+// role stays Window: the children inherit it, and a label under a Base ground would draw its
+// text in the Text role, not in the WindowText colour it was given.
 class ModalCard : public QFrame
 {
 public:
@@ -53,7 +60,6 @@ public:
     {
         setObjectName(sheet ? QStringLiteral("sheetCard") : QStringLiteral("dialogCard"));
         setProperty(sheet ? "sheet" : "dialog", true);
-        setBackgroundRole(QPalette::Base);
     }
 
 protected:
@@ -72,7 +78,7 @@ protected:
         } else {
             path.addRoundedRect(QRectF(rect()), kDialogRadius, kDialogRadius);
         }
-        painter.fillPath(path, palette().brush(backgroundRole()));
+        painter.fillPath(path, palette().brush(QPalette::Base));
     }
 
 private:
@@ -221,6 +227,27 @@ public:
         }
     }
 
+    // A vertical scroll bar that reaches up into the sheet's rounded top-right corner would
+    // cover the corner: its groove starts below it (sheetCorner="true", a rule of the theme).
+    // Checked once the card's children have their places.
+    void keepScrollBarsOutOfTheCorner()
+    {
+        if (!m_sheet || m_cornerCheckPending)
+            return;
+        m_cornerCheckPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_cornerCheckPending = false;
+            for (QScrollBar *bar : m_card->findChildren<QScrollBar *>()) {
+                if (bar->orientation() != Qt::Vertical)
+                    continue;
+                const QPoint topRight = bar->mapTo(m_card, bar->rect().topRight());
+                const bool inCorner = topRight.y() < kSheetRadius && topRight.x() >= m_card->width() - kSheetRadius;
+                if (bar->property("sheetCorner").toBool() != inCorner)
+                    setStyleProperty(bar, "sheetCorner", inCorner);
+            }
+        });
+    }
+
     // A drag of the handle by dy pixels (down is positive) from where the press began.
     void dragBy(int dy)
     {
@@ -259,17 +286,23 @@ public:
 protected:
     bool event(QEvent *event) override
     {
-        if (event->type() == QEvent::LayoutRequest)
+        if (event->type() == QEvent::LayoutRequest) {
             layoutCard();
+            keepScrollBarsOutOfTheCorner();
+        }
         return QWidget::event(event);
     }
 
-    void resizeEvent(QResizeEvent *) override { layoutCard(); }
+    void resizeEvent(QResizeEvent *) override
+    {
+        layoutCard();
+        keepScrollBarsOutOfTheCorner();
+    }
 
     void paintEvent(QPaintEvent *) override
     {
         QColor scrim = palette().color(QPalette::Shadow);
-        scrim.setAlpha(kScrimAlpha);
+        scrim.setAlpha(processDarkFlag() ? kDarkScrimAlpha : kScrimAlpha);
         QPainter(this).fillRect(rect(), scrim);
     }
 
@@ -304,6 +337,7 @@ private:
     double m_fraction = 0;
     double m_wanted = 0;
     std::optional<double> m_dragStart;
+    bool m_cornerCheckPending = false;
 };
 
 // ---- ModalHandle ----

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -107,14 +108,18 @@ QRectF CardShadowEffect::boundingRectFor(const QRectF &rect) const
 void CardShadowEffect::draw(QPainter *painter)
 {
     const QRectF source = sourceBoundingRect(Qt::LogicalCoordinates);
-    if (m_color.alpha() > 0 && !source.isEmpty()) {
-        const int margin = 3 * boxRadiusOf(m_blur);
-        // The corner pieces reach margin + corner into the card: keep them apart on a small card.
-        const int room = int(std::min(source.width(), source.height()) / 2) - margin;
-        const int corner = std::clamp(m_corner, 0, std::max(0, room));
+    const int margin = 3 * boxRadiusOf(m_blur);
+    QRectF outer = source.translated(m_offset).adjusted(-margin, -margin, margin, margin);
+    // The widget the card sits in clips whatever runs past its edges, and a shadow cut there
+    // ends in a hard grey bar. Where it leaves less room than the shadow's reach, the shadow
+    // fades out within that room instead.
+    if (const auto *card = qobject_cast<const QWidget *>(parent()); card && card->graphicsEffect() == this && card->parentWidget())
+        outer = outer.intersected(QRectF(card->parentWidget()->rect()).translated(-QPointF(card->pos())));
+    // The corner pieces reach margin + corner into the card: keep them apart on a small card.
+    const int corner = std::clamp(m_corner, 0, std::max(0, int(std::min(outer.width(), outer.height()) / 2) - 2 * margin));
+    const int k = 2 * margin + corner; // a corner piece's side
+    if (m_color.alpha() > 0 && !source.isEmpty() && outer.width() >= 2 * k && outer.height() >= 2 * k) {
         const QPixmap piece = ninePiece(corner, m_blur, m_color);
-        const int k = 2 * margin + corner; // a corner piece's side
-        const QRectF outer = source.translated(m_offset).adjusted(-margin, -margin, margin, margin);
         const qreal xs[4] = {outer.left(), outer.left() + k, outer.right() - k, outer.right()};
         const qreal ys[4] = {outer.top(), outer.top() + k, outer.bottom() - k, outer.bottom()};
         const int sx[4] = {0, k, k + 1, 2 * k + 1};

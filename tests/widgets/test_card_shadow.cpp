@@ -71,6 +71,33 @@ private slots:
         QCOMPARE(image.pixelColor(midX, reach.bottom() + 2).rgb(), page.rgb());
         QCOMPARE(image.pixelColor(reach.left() - 2, midY).rgb(), page.rgb());
     }
+
+    // A card as wide as the widget it sits in (a list of cards): its shadow cannot run past the
+    // sides, so it fades out at them instead of ending in a cut, as dark at the edge as under
+    // the card's middle.
+    void shadowFadesWhereItsParentEnds()
+    {
+        const QColor page(255, 255, 255);
+        QWidget host;
+        host.setAutoFillBackground(true);
+        QPalette palette = host.palette();
+        palette.setColor(QPalette::Window, page);
+        host.setPalette(palette);
+        host.resize(400, 300);
+        auto *card = new QFrame(&host);
+        card->setAutoFillBackground(true);
+        card->setGeometry(0, 100, 400, 80);
+        card->setGraphicsEffect(new CardShadowEffect(24, QPointF(0, 6), QColor(0, 0, 0, 128), 14, card));
+
+        const QImage image = host.grab().toImage();
+        const int below = card->geometry().bottom() + 4;
+        const int middle = qGray(image.pixel(200, below));
+        QVERIFY2(middle < 230, qPrintable(QString::number(middle)));
+        for (int x : {0, host.width() - 1}) {
+            const int edge = qGray(image.pixel(x, below));
+            QVERIFY2(edge >= 250, qPrintable(QStringLiteral("x %1: %2 (middle %3)").arg(x).arg(edge).arg(middle)));
+        }
+    }
 };
 
 QTEST_MAIN(CardShadowTest)

@@ -1,5 +1,7 @@
 #include "widgets/card_shadow.h"
 
+#include "core/app_theme.h"
+
 #include <QCache>
 #include <QImage>
 #include <QPainter>
@@ -94,6 +96,11 @@ QPixmap ninePiece(int corner, qreal blur, const QColor &color)
 
 } // namespace
 
+void setListCardShadow(QWidget *card, int cornerRadius)
+{
+    card->setGraphicsEffect(new CardShadowEffect(8, QPointF(0, 2), withOpacity(Palette::shadow.pick(), 0.06), cornerRadius, card));
+}
+
 CardShadowEffect::CardShadowEffect(qreal blurRadius, QPointF offset, QColor color, int cornerRadius, QObject *parent)
     : QGraphicsEffect(parent), m_blur(blurRadius), m_offset(offset), m_color(color), m_corner(std::max(0, cornerRadius))
 {
@@ -118,10 +125,14 @@ void CardShadowEffect::draw(QPainter *painter)
     // The corner pieces reach margin + corner into the card: keep them apart on a small card.
     const int corner = std::clamp(m_corner, 0, std::max(0, int(std::min(outer.width(), outer.height()) / 2) - 2 * margin));
     const int k = 2 * margin + corner; // a corner piece's side
-    if (m_color.alpha() > 0 && !source.isEmpty() && outer.width() >= 2 * k && outer.height() >= 2 * k) {
+    if (m_color.alpha() > 0 && !source.isEmpty() && !outer.isEmpty()) {
         const QPixmap piece = ninePiece(corner, m_blur, m_color);
-        const qreal xs[4] = {outer.left(), outer.left() + k, outer.right() - k, outer.right()};
-        const qreal ys[4] = {outer.top(), outer.top() + k, outer.bottom() - k, outer.bottom()};
+        // A low card (a list row) leaves less than two corner pieces of height: they are
+        // squeezed into it, so the shadow still fades out on every side.
+        const qreal kx = std::min<qreal>(k, outer.width() / 2);
+        const qreal ky = std::min<qreal>(k, outer.height() / 2);
+        const qreal xs[4] = {outer.left(), outer.left() + kx, outer.right() - kx, outer.right()};
+        const qreal ys[4] = {outer.top(), outer.top() + ky, outer.bottom() - ky, outer.bottom()};
         const int sx[4] = {0, k, k + 1, 2 * k + 1};
         painter->save();
         painter->setRenderHint(QPainter::SmoothPixmapTransform);

@@ -50,9 +50,9 @@ bool isTabStop(const QWidget *widget, const QWidget *within)
 
 // The card of a modal entry: the surface that holds the content. Marked dialog="true" or
 // sheet="true" for the theme's style sheet, which paints it when one is in effect; without a
-// style sheet it paints itself in the palette's Base colour with rounded corners. Its background
-// role stays Window: the children inherit it, and a label under a Base ground would draw its
-// text in the Text role, not in the WindowText colour it was given.
+// style sheet it paints itself in the palette's background role (Base) with rounded corners.
+// The children inherit the Base ground (a scroll area's content fills in the card's colour), so
+// their texts draw in the Text role: a text colour of its own goes through setTextColor.
 class ModalCard : public QFrame
 {
 public:
@@ -60,6 +60,7 @@ public:
     {
         setObjectName(sheet ? QStringLiteral("sheetCard") : QStringLiteral("dialogCard"));
         setProperty(sheet ? "sheet" : "dialog", true);
+        setBackgroundRole(QPalette::Base);
     }
 
 protected:
@@ -78,7 +79,7 @@ protected:
         } else {
             path.addRoundedRect(QRectF(rect()), kDialogRadius, kDialogRadius);
         }
-        painter.fillPath(path, palette().brush(QPalette::Base));
+        painter.fillPath(path, palette().brush(backgroundRole()));
     }
 
 private:

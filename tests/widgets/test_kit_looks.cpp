@@ -3,7 +3,8 @@
 // a menu's destructive entry is red whether selected or not, a raised tool button on a coloured
 // ground shows that ground on hover, the scrim dims the page in both themes, a sheet's scroll
 // bar stays out of its rounded corner, a picker row is as high as a text field, a multi-line
-// field shows the lines it is given in full, and a saved file's name breaks at its separators.
+// field shows the lines it is given in full, a picker sheet is as high as its rows, and a saved
+// file's name breaks at its separators.
 #include "context/theme_provider.h"
 #include "core/app_theme.h"
 #include "core/icons.h"
@@ -15,7 +16,9 @@
 #include "widgets/attachment_dialogs.h"
 #include "widgets/elided_label.h"
 #include "widgets/form_fields.h"
+#include "widgets/multi_select_field.h"
 
+#include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
@@ -105,21 +109,12 @@ private slots:
         ThemeProvider::setDarkFlag(false);
     }
 
-    // A label coloured through its palette or through setTextColor, on a sheet's card: the
-    // card's ground used to turn its text role into Text, so the palette colour was lost.
-    void textOnASheetKeepsItsColour_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::addColumn<bool>("throughPalette");
-        QTest::newRow("light, setTextColor") << false << false;
-        QTest::newRow("dark, setTextColor") << true << false;
-        QTest::newRow("light, palette") << false << true;
-        QTest::newRow("dark, palette") << true << true;
-    }
+    // A label coloured with setTextColor on a sheet's card keeps its colour: a palette colour
+    // would not, the card's ground turns the label's text role into Text.
+    void textOnASheetKeepsItsColour_data() { addThemes(); }
     void textOnASheetKeepsItsColour()
     {
         QFETCH(bool, dark);
-        QFETCH(bool, throughPalette);
         applyTheme(dark);
         auto *content = new QWidget;
         auto *column = new QVBoxLayout(content);
@@ -127,13 +122,7 @@ private slots:
         auto *label = new QLabel(QStringLiteral("Required Required"), content);
         label->setFont(Type::headline.font());
         const QColor error = Palette::error.pick(dark);
-        if (throughPalette) {
-            QPalette p = label->palette();
-            p.setColor(QPalette::WindowText, error);
-            label->setPalette(p);
-        } else {
-            setTextColor(label, error);
-        }
+        setTextColor(label, error);
         column->addWidget(label);
         const ModalHandle handle = m_nav->overlay()->openSheet(content, ModalOptions{});
         QTRY_VERIFY(label->isVisible() && label->width() > 0);
@@ -326,6 +315,39 @@ private slots:
         QTRY_COMPARE(edit->verticalScrollBar()->maximum(), 0);
         edit->appendPlainText(QStringLiteral("One more"));
         QTRY_COMPARE(edit->verticalScrollBar()->maximum(), 1);
+    }
+
+    // A multi-select's picker with a few rows: each row is a comfortable line, and the sheet is
+    // as high as its rows, not a tall sheet with the rows crowded at its top.
+    void pickerSheetFitsItsRows()
+    {
+        applyTheme(false);
+        QWidget *page = m_nav->currentPage();
+        auto *column = new QVBoxLayout(page);
+        auto *field = new MultiSelectField(
+            QStringLiteral("classesField"), QStringLiteral("Classes"), QStringLiteral("grid"),
+            {.all = QStringLiteral("All classes"), .none = QStringLiteral("Select classes"), .search = {}, .add = {}},
+            [](const Json &row) { return QString::fromStdString(row.value("name", std::string())); },
+            [](const Json &row) { return std::optional<qint64>(row.value("id", qint64(0))); }, [](bool) {}, [](qint64) {}, page);
+        column->addWidget(field);
+        column->addStretch(1);
+        std::vector<Json> classes{Json{{"id", 1}, {"name", "Class 1 - A"}}, Json{{"id", 2}, {"name", "Class 2 - B"}},
+                                  Json{{"id", 3}, {"name", "Class 3 - A"}}};
+        field->setState(classes, false, false, {}, true);
+        QTRY_VERIFY(field->isVisible());
+        const ModalHandle handle = field->openPicker();
+        QVERIFY(handle.isOpen());
+        QWidget *sheet = handle.content();
+        QList<QCheckBox *> rows;
+        QTRY_VERIFY((rows = sheet->findChildren<QCheckBox *>(QRegularExpression(QStringLiteral("Row\\d+$")))).size() == 3
+                    && rows.constFirst()->isVisible());
+        for (QCheckBox *row : rows)
+            QVERIFY2(row->height() >= 40, qPrintable(QString::number(row->height())));
+        QWidget *card = sheet->parentWidget();
+        // Below the last row only the sheet's own margin (and the layout's spacing) remain.
+        const int lastBottom = rows.constLast()->mapTo(card, QPoint(0, rows.constLast()->height())).y();
+        QTRY_VERIFY2(card->height() - lastBottom <= 40, qPrintable(QStringLiteral("%1 below the rows").arg(card->height() - lastBottom)));
+        handle.close();
     }
 
     // The saved-file popup breaks a long file name after its separators, never inside a number

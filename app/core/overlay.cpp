@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -228,10 +229,12 @@ public:
         }
     }
 
-    // A vertical scroll bar that reaches up into the sheet's rounded top-right corner would
-    // cover the corner: its groove starts below it (sheetCorner="true", a rule of the theme).
-    // Checked once the card's children have their places.
-    void keepScrollBarsOutOfTheCorner()
+    // Nothing square covers the sheet's rounded top corners: a vertical scroll bar that reaches
+    // up into the top-right corner starts its groove below it (sheetCorner="true", a rule of the
+    // theme), and a scroll area's content that reaches the top shows the card's own ground
+    // instead of filling its square (QScrollArea turns filling on). Checked once the card's
+    // children have their places.
+    void keepTheCornersRound()
     {
         if (!m_sheet || m_cornerCheckPending)
             return;
@@ -245,6 +248,10 @@ public:
                 const bool inCorner = topRight.y() < kSheetRadius && topRight.x() >= m_card->width() - kSheetRadius;
                 if (bar->property("sheetCorner").toBool() != inCorner)
                     setStyleProperty(bar, "sheetCorner", inCorner);
+            }
+            for (QScrollArea *area : m_card->findChildren<QScrollArea *>()) {
+                if (area->widget() && area->mapTo(m_card, QPoint(0, 0)).y() < kSheetRadius)
+                    area->widget()->setAutoFillBackground(false);
             }
         });
     }
@@ -289,7 +296,7 @@ protected:
     {
         if (event->type() == QEvent::LayoutRequest) {
             layoutCard();
-            keepScrollBarsOutOfTheCorner();
+            keepTheCornersRound();
         }
         return QWidget::event(event);
     }
@@ -297,7 +304,7 @@ protected:
     void resizeEvent(QResizeEvent *) override
     {
         layoutCard();
-        keepScrollBarsOutOfTheCorner();
+        keepTheCornersRound();
     }
 
     void paintEvent(QPaintEvent *) override

@@ -234,7 +234,7 @@ private slots:
     }
 
     // A sheet whose content is one scroll area: the scroll bar's handle starts below the
-    // sheet's rounded top-right corner.
+    // sheet's rounded top-right corner, and the corners stay round.
     void sheetScrollBarStaysOutOfTheCorner()
     {
         applyTheme(false);
@@ -266,6 +266,12 @@ private slots:
         const QRect slider = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
         const QPoint top = bar->mapTo(card, slider.topRight());
         QVERIFY2(top.y() >= AppTheme::buildLight(kSeed).bottomSheet.topRadius, qPrintable(QString::number(top.y())));
+        // The scroll area's content does not paint a square over the rounded corners: just
+        // inside the card's top-left pixel the dimmed page shows, not the card's colour.
+        const QImage image = windowImage(card);
+        const QPoint corner = card->mapTo(card->window(), QPoint(1, 1));
+        const QColor cardColour = Palette::card.pick(false);
+        QVERIFY2(!near(image.pixelColor(corner), cardColour, 30), qPrintable(image.pixelColor(corner).name()));
         handle.close();
     }
 

@@ -305,9 +305,9 @@ AnswerOptionTile::AnswerOptionTile(const QString &letter, const QString &text, O
                                .arg(cssColor(colours.badge), cssColor(colours.badgeText), cssColor(colours.border)));
     row->addWidget(m_badge, 0, Qt::AlignTop);
     auto *label = textLabel(text, Type::body, Palette::primaryText.pick(dark), 4, "answerOptionText", this);
-    // One line stands level with the badge's letter; more lines start at the badge's top.
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    row->addWidget(label, 1);
+    // The text is as high as its lines: one line stands level with the badge's letter, more
+    // lines start at the badge's top.
+    row->addWidget(label, 1, Qt::AlignVCenter);
     if (state.look() == OptionLook::correct || state.look() == OptionLook::wrong) {
         auto *mark = new QLabel(this);
         mark->setObjectName(state.look() == OptionLook::correct ? QStringLiteral("answerOptionTick") : QStringLiteral("answerOptionCross"));

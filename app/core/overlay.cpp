@@ -1,5 +1,7 @@
 #include "core/overlay.h"
 
+#include "core/app_theme.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFrame>
@@ -8,7 +10,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -28,7 +33,8 @@ constexpr int kSheetMaxWidth = 640;
 constexpr int kDialogInset = 24;    // least space between a dialog and the window's edges
 constexpr int kSheetTopGap = 48;    // a sheet never covers the top of the window
 constexpr int kFloatingSpacing = 8;
-constexpr int kScrimAlpha = 138;
+constexpr int kScrimAlpha = 138;     // black at 54 %
+constexpr int kDarkScrimAlpha = 204; // the dark page is nearly black already: 80 % to be seen
 
 // Height of a card laid out at width, within its minimum and the available height.
 int cardHeight(const QWidget *card, int width, int available)
@@ -46,6 +52,8 @@ bool isTabStop(const QWidget *widget, const QWidget *within)
 // The card of a modal entry: the surface that holds the content. Marked dialog="true" or
 // sheet="true" for the theme's style sheet, which paints it when one is in effect; without a
 // style sheet it paints itself in the palette's background role (Base) with rounded corners.
+// The children inherit the Base ground (a scroll area's content fills in the card's colour), so
+// their texts draw in the Text role: a text colour of its own goes through setTextColor.
 class ModalCard : public QFrame
 {
 public:
@@ -221,6 +229,33 @@ public:
         }
     }
 
+    // Nothing square covers the sheet's rounded top corners: a vertical scroll bar that reaches
+    // up into the top-right corner starts its groove below it (sheetCorner="true", a rule of the
+    // theme), and a scroll area's content that reaches the top shows the card's own ground
+    // instead of filling its square (QScrollArea turns filling on). Checked once the card's
+    // children have their places.
+    void keepTheCornersRound()
+    {
+        if (!m_sheet || m_cornerCheckPending)
+            return;
+        m_cornerCheckPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_cornerCheckPending = false;
+            for (QScrollBar *bar : m_card->findChildren<QScrollBar *>()) {
+                if (bar->orientation() != Qt::Vertical)
+                    continue;
+                const QPoint topRight = bar->mapTo(m_card, bar->rect().topRight());
+                const bool inCorner = topRight.y() < kSheetRadius && topRight.x() >= m_card->width() - kSheetRadius;
+                if (bar->property("sheetCorner").toBool() != inCorner)
+                    setStyleProperty(bar, "sheetCorner", inCorner);
+            }
+            for (QScrollArea *area : m_card->findChildren<QScrollArea *>()) {
+                if (area->widget() && area->mapTo(m_card, QPoint(0, 0)).y() < kSheetRadius)
+                    area->widget()->setAutoFillBackground(false);
+            }
+        });
+    }
+
     // A drag of the handle by dy pixels (down is positive) from where the press began.
     void dragBy(int dy)
     {
@@ -259,17 +294,23 @@ public:
 protected:
     bool event(QEvent *event) override
     {
-        if (event->type() == QEvent::LayoutRequest)
+        if (event->type() == QEvent::LayoutRequest) {
             layoutCard();
+            keepTheCornersRound();
+        }
         return QWidget::event(event);
     }
 
-    void resizeEvent(QResizeEvent *) override { layoutCard(); }
+    void resizeEvent(QResizeEvent *) override
+    {
+        layoutCard();
+        keepTheCornersRound();
+    }
 
     void paintEvent(QPaintEvent *) override
     {
         QColor scrim = palette().color(QPalette::Shadow);
-        scrim.setAlpha(kScrimAlpha);
+        scrim.setAlpha(processDarkFlag() ? kDarkScrimAlpha : kScrimAlpha);
         QPainter(this).fillRect(rect(), scrim);
     }
 
@@ -304,6 +345,7 @@ private:
     double m_fraction = 0;
     double m_wanted = 0;
     std::optional<double> m_dragStart;
+    bool m_cornerCheckPending = false;
 };
 
 // ---- ModalHandle ----

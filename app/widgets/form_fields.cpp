@@ -7,12 +7,18 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace qb {
 
@@ -380,6 +386,20 @@ void setButtonIcon(QAbstractButton *button, const QString &featherName, const QC
     painter.end();
     button->setIcon(QIcon(padded));
     button->setIconSize(QSize(size + kGap, size));
+}
+
+void setVisibleLines(QPlainTextEdit *field, int lines)
+{
+    // The style sheet's border and padding become the frame's margins once the field is polished.
+    field->ensurePolished();
+    const QMargins frame = field->contentsMargins();
+    const int document = 2 * int(std::ceil(field->document()->documentMargin()));
+    // Each line takes its height rounded up to a whole pixel, and the field counts the last
+    // line as shown only with a pixel to spare below it.
+    const QFontMetricsF metrics(field->font());
+    const int text = std::max(1, lines) * int(std::ceil(std::max(metrics.height(), metrics.lineSpacing())));
+    constexpr int kSpare = 1;
+    field->setFixedHeight(text + document + frame.top() + frame.bottom() + kSpare);
 }
 
 void setTextStyle(QWidget *widget, const TextStyle &style)

@@ -46,9 +46,7 @@ QLabel *label(const QString &text, const TextStyle &style, const QColor &color, 
 {
     auto *l = new QLabel(text, parent);
     l->setFont(style.font());
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
+    setTextColor(l, color);
     return l;
 }
 

@@ -64,9 +64,7 @@ QLabel *textLabel(const QString &text, const TextStyle &style, const QColor &col
 {
     auto *label = new QLabel(text, parent);
     label->setFont(style.font());
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
+    setTextColor(label, color);
     if (!name.isEmpty())
         label->setObjectName(name);
     return label;

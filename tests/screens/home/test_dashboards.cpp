@@ -401,6 +401,63 @@ private slots:
         QCOMPARE(f.navigator->findChild<RecordListView *>(QStringLiteral("storageClasses"))->model()->rowCount(), 0);
     }
 
+    // The notice board, the storage analysis and the class tools open at their height, and their
+    // handle drags them within their range.
+    void dashboardSheetsDragWithinTheirRange_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<double>("opening");
+        QTest::addColumn<double>("lowest");
+        QTest::addColumn<double>("highest");
+        QTest::newRow("notice board") << "noticeBoardSheet" << 0.6 << 0.4 << 0.92;
+        QTest::newRow("storage analysis") << "storageAnalysisSheet" << 0.82 << 0.45 << 0.94;
+        QTest::newRow("class tools") << "classToolsScroll" << 0.66 << 0.38 << 0.92;
+    }
+    void dashboardSheetsDragWithinTheirRange()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(double, opening);
+        QFETCH(double, lowest);
+        QFETCH(double, highest);
+        answerEveryDashboard();
+        f.backend->on("GET", QStringLiteral("/api/admin/storage-analysis"),
+                      CannedReply::json(envelope(Json{{"summary", Json{{"storage_used_bytes", 4026531}, {"storage_limit_bytes", 10737418240}}},
+                                                      {"tools", Json::array({Json{{"label", "Gallery"}, {"records", 1240}, {"total_bytes", 4026531}}})},
+                                                      {"classes", Json::array()}})));
+        ModalHandle handle;
+        if (sheet == QLatin1String("noticeBoardSheet")) {
+            auto *dashboard = open<ParentDashboard>(parentUser(1));
+            QVERIFY(dashboard);
+            QTRY_VERIFY(!dashboard->carousel()->isLoading());
+            handle = dashboard->carousel()->openNotice(0);
+        } else if (sheet == QLatin1String("storageAnalysisSheet")) {
+            QVERIFY(open<AdminDashboard>(roleUser("admin")));
+            click(f.find<QWidget>(QStringLiteral("storageUsagePanel")));
+            QTRY_VERIFY(f.navigator->findChild<QLabel *>(QStringLiteral("storageAnalysisPlan")));
+            handle = test::modalNamed(f.navigator, sheet);
+        } else {
+            auto *dashboard = open<TeacherDashboard>(roleUser("teacher"));
+            QVERIFY(dashboard);
+            QTRY_COMPARE(dashboard->finishedLoads(), 1);
+            handle = dashboard->openClassTools(dashboard->classes().front());
+        }
+        QVERIFY(handle.isOpen());
+        QCOMPARE(handle.content()->objectName(), sheet);
+        QWidget *card = handle.content()->parentWidget();
+        auto *grip = card->findChild<QWidget *>(QStringLiteral("sheetDragHandle"));
+        QVERIFY(grip);
+        const int hostHeight = f.navigator->height();
+        QTRY_COMPARE(card->height(), qRound(opening * hostHeight));
+        QVERIFY(grip->isVisible());
+        test::dragSheetHandle(grip, -hostHeight);
+        QCOMPARE(qRound(handle.heightFraction() * 1000), qRound(highest * 1000));
+        test::dragSheetHandle(grip, qRound((highest - lowest) * hostHeight) + 10);
+        QVERIFY(handle.isOpen());
+        QCOMPARE(qRound(handle.heightFraction() * 1000), qRound(lowest * 1000));
+        QCOMPARE(card->height(), qRound(lowest * hostHeight));
+        handle.close();
+    }
+
     // ---- reception ----
 
     void receptionCounts_data()

@@ -120,7 +120,11 @@ AttendanceScreen::AttendanceScreen(AuthProvider &auth, QWidget *parent)
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    m_bar = makeTopBar(this, isTeacher() ? QStringLiteral("Mark Attendance") : QStringLiteral("Attendance"), false);
+    m_bar = makeTopBar(this, isTeacher() ? QStringLiteral("Mark Attendance") : QStringLiteral("Attendance"), true);
+    connect(m_bar, &TopBar::backRequested, this, [this] {
+        if (Navigator *nav = Navigator::instance(); nav && nav->currentPage() == this)
+            nav->pop();
+    });
     if (isTeacher()) {
         auto *date = new QToolButton(m_bar);
         date->setObjectName(QStringLiteral("dateAction"));
@@ -155,9 +159,9 @@ AttendanceScreen::AttendanceScreen(AuthProvider &auth, QWidget *parent)
 
 AttendanceScreen::~AttendanceScreen() = default;
 
-void AttendanceScreen::setShowsAppBar(bool shows)
+void AttendanceScreen::setBackVisible(bool visible)
 {
-    m_bar->setVisible(shows);
+    m_bar->setBackVisible(visible);
 }
 
 bool AttendanceScreen::isTeacher() const
@@ -389,9 +393,11 @@ QWidget *AttendanceScreen::studentCard(const Json &student)
         const QColor fill = state.shown == code ? meta.light : Palette::card.pick();
         const QColor text = state.shown == code && state.enabled ? meta.strong
                           : state.enabled ? Palette::primaryText.pick() : neutralStrong(dark);
-        b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1.5px solid %3; border-radius: %4px; }")
+        // The chip's padding, not the filled button's: the label keeps its full height.
+        b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1.5px solid %3; border-radius: %4px; %5 %6 }")
                              .arg(hex(fill), hex(text), hex(state.shown == code || state.enabled ? edge : Palette::outline.pick()))
-                             .arg(Corner::chip));
+                             .arg(Corner::chip)
+                             .arg(cssPadding(Inset::chip), cssFont(typeScale().labelLarge)));
         connect(b, &QPushButton::clicked, this, [this, id, code] {
             m_day.choose(id, code, isSelectedDateToday());
             render();
@@ -591,9 +597,11 @@ QWidget *AttendanceScreen::calendarCard(const Records &records)
             }
             cell->setText(QStringLiteral("%1\n%2").arg(day).arg(code));
             cell->setFont(typeScale().labelMedium.font());
-            cell->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %4px; }")
+            // No padding: the number and the code take the cell's whole height.
+            cell->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %4px; %5 %6 }")
                                     .arg(hex(fill), hex(text), hex(edge))
-                                    .arg(Corner::chip));
+                                    .arg(Corner::chip)
+                                    .arg(cssPadding(QMargins()), cssFont(typeScale().labelMedium)));
             if (has) {
                 cell->setCursor(Qt::PointingHandCursor);
                 connect(cell, &QPushButton::clicked, this, [this, record = *found] { showAttendanceDay(record); });
@@ -676,7 +684,9 @@ void AttendanceScreen::renderCalendar()
         const StatusMeta meta = statusMeta(QString::fromLatin1(code), dark);
         auto *box = new QFrame;
         box->setObjectName(QStringLiteral("count_") + QString::fromLatin1(code));
-        box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: %3px; }").arg(box->objectName(), hex(meta.light)).arg(Corner::field));
+        box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: %3px; }")
+                               .arg(box->objectName(), hex(statusGround(meta, dark)))
+                               .arg(Corner::field));
         auto *inner = new QVBoxLayout(box);
         auto *number = label(QString::number(count), typeScale().headlineSmall, meta.strong);
         number->setObjectName(QStringLiteral("countValue_") + QString::fromLatin1(code));

@@ -3,8 +3,11 @@
 #include "context/auth_provider.h"
 #include "context/theme_provider.h"
 #include "core/app_theme.h"
+#include "screens/academics/attendance_screen.h"
+#include "screens/academics/homework_screen.h"
 #include "screens/administration/admin_classes_screen.h"
 #include "screens/administration/admin_users_screen.h"
+#include "screens/announcements/announcement_screen.h"
 #include "screens/fees/accountant_dashboard_screen.h"
 #include "screens/fees/accountant_tool_screen.h"
 #include "screens/fees/fees_screen.h"
@@ -20,6 +23,7 @@
 #include "screens/registers/front_office_registers.h"
 #include "screens/registers/office_executive_dashboard.h"
 #include "screens/unavailable_screen.h"
+#include "screens/workspace/register_screens.h"
 #include "widgets/form_fields.h"
 #include "widgets/icon_tile.h"
 #include "widgets/module_card.h"
@@ -44,8 +48,6 @@ QString featureOf(const TabBody &body)
     switch (body.screen) {
     case TabScreen::officeExecutiveDashboard: return QStringLiteral("Office Dashboard");
     case TabScreen::accountantDashboard: return QStringLiteral("Accounts Dashboard");
-    case TabScreen::attendance: return QStringLiteral("Attendance");
-    case TabScreen::homework: return QStringLiteral("Homework");
     case TabScreen::adminClasses: return QStringLiteral("Classes");
     case TabScreen::adminUsers: return body.studentMode ? QStringLiteral("Students") : QStringLiteral("Staff");
     case TabScreen::officeVisitors: return QStringLiteral("Visitors");
@@ -53,9 +55,7 @@ QString featureOf(const TabBody &body)
     case TabScreen::books: return QStringLiteral("Books");
     case TabScreen::resources: return QStringLiteral("Resources");
     case TabScreen::libraryDesk: return QStringLiteral("Library Desk");
-    case TabScreen::announcements: return QStringLiteral("Announcements");
     case TabScreen::hostelWorkspace: return QStringLiteral("Hostel");
-    case TabScreen::gatepass: return QStringLiteral("Gate Pass");
     case TabScreen::fees: return QStringLiteral("Fees");
     case TabScreen::accountantTool: return QStringLiteral("Finance Reports");
     default: break;
@@ -106,6 +106,25 @@ QWidget *buildTabBody(const TabBody &body, AuthProvider &auth, ThemeProvider &th
     case TabScreen::officeAppointments: {
         auto *screen = new OfficeAppointmentsScreen(auth);
         screen->setBackVisible(false);
+        widget = screen;
+        break;
+    }
+    case TabScreen::attendance: {
+        auto *screen = new AttendanceScreen(auth);
+        screen->setBackVisible(false);
+        widget = screen;
+        break;
+    }
+    case TabScreen::homework: widget = new HomeworkScreen(auth, HomeworkScreen::Placement::InPlace); break;
+    case TabScreen::announcements: {
+        auto *screen = new AnnouncementsScreen(auth);
+        screen->setBackVisible(false);
+        widget = screen;
+        break;
+    }
+    case TabScreen::gatepass: {
+        auto *screen = new GatepassScreen(auth);
+        screen->setBackAllowed(false);
         widget = screen;
         break;
     }

@@ -589,7 +589,7 @@ QWidget *AttendanceScreen::calendarCard(const Records &records)
             QString code = QStringLiteral("-");
             if (has) {
                 const StatusMeta meta = statusMeta(json::text(json::find(*found, "status")), dark);
-                fill = meta.light;
+                fill = statusGround(meta, dark);
                 edge = meta.strong;
                 edge.setAlphaF(0.35);
                 text = meta.strong;
@@ -619,7 +619,7 @@ QWidget *AttendanceScreen::calendarCard(const Records &records)
         const StatusMeta meta = statusMeta(QString::fromLatin1(code), dark);
         auto *dot = new QLabel;
         dot->setFixedSize(10, 10);
-        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(hex(meta.light)).arg(dot->width() / 2));
+        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(hex(statusGround(meta, dark))).arg(dot->width() / 2));
         legend->addWidget(dot);
         auto *name = label(QString::fromLatin1(text), typeScale().labelMedium, meta.strong);
         name->setObjectName(QStringLiteral("legend_") + QString::fromLatin1(code));

@@ -186,15 +186,17 @@ private slots:
         }
         if (teacher)
             return;
-        // The count boxes stand on their status's light colour in the light theme, on a dark
-        // ground in the dark one.
-        auto *box = f.find<QWidget>(QStringLiteral("count_P"));
-        QVERIFY(box);
-        const QColor ground = box->grab().toImage().pixelColor(QPoint(6, box->height() / 2) * box->devicePixelRatio());
-        if (dark)
-            QVERIFY2(ground.lightness() < 90, qPrintable(ground.name()));
-        else
-            QCOMPARE(ground.rgb(), QColor::fromRgba(0xFFD1FAE5u).rgb());
+        // The count boxes and the days stand on their status's light colour in the light theme,
+        // on a dark ground in the dark one.
+        for (const QString &name : {QStringLiteral("count_P"), QStringLiteral("day_17")}) {
+            auto *box = f.find<QWidget>(name);
+            QVERIFY(box);
+            const QColor ground = box->grab().toImage().pixelColor(QPoint(6, box->height() / 2) * box->devicePixelRatio());
+            if (dark)
+                QVERIFY2(ground.lightness() < 90, qPrintable(name + QLatin1Char(' ') + ground.name()));
+            else
+                QCOMPARE(ground.rgb(), QColor::fromRgba(0xFFD1FAE5u).rgb());
+        }
     }
 
     void todayWithoutRecordsSavesEveryoneAsPresent()

@@ -390,7 +390,7 @@ QWidget *AttendanceScreen::studentCard(const Json &student)
         b->setEnabled(state.enabled);
         b->setMinimumHeight(38);
         const QColor edge = state.enabled ? meta.strong : neutralStrong(dark);
-        const QColor fill = state.shown == code ? meta.light : Palette::card.pick();
+        const QColor fill = state.shown == code ? statusGround(meta, dark) : Palette::card.pick();
         const QColor text = state.shown == code && state.enabled ? meta.strong
                           : state.enabled ? Palette::primaryText.pick() : neutralStrong(dark);
         // The chip's padding, not the filled button's: the label keeps its full height.

@@ -1,14 +1,21 @@
 #include "core/overlay.h"
 
+#include "core/async.h"
+#include "core/dialogs.h"
+
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHash>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QStyle>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -245,6 +252,18 @@ public:
             closeWith(QVariant());
     }
 
+    // A click beside the card: easily made by mistake, so a sheet holding typed text asks first.
+    void dismissByClickOutside()
+    {
+        if (!m_state->dismissible || m_askingToDiscard)
+            return;
+        if (!m_sheet || !sheetHoldsTypedText(m_content)) {
+            dismiss();
+            return;
+        }
+        launch(askToDiscard(this), QStringLiteral("discard question"));
+    }
+
     void closeWith(const QVariant &result)
     {
         if (m_overlay)
@@ -278,8 +297,10 @@ protected:
         // The scrim takes every click, so nothing beneath it reacts.
         event->accept();
         const bool outside = !m_card->geometry().contains(event->position().toPoint());
-        if (event->button() == Qt::BackButton || (event->button() == Qt::LeftButton && outside))
+        if (event->button() == Qt::BackButton)
             dismiss();
+        else if (event->button() == Qt::LeftButton && outside)
+            dismissByClickOutside();
     }
 
     void keyPressEvent(QKeyEvent *event) override
@@ -294,6 +315,19 @@ protected:
     }
 
 private:
+    static QCoro::Task<> askToDiscard(QPointer<ModalEntry> entry)
+    {
+        entry->m_askingToDiscard = true;
+        const bool discard = co_await Dialogs::confirm(QStringLiteral("Discard changes?"),
+                                                       QStringLiteral("What you typed in this form will be lost."),
+                                                       QStringLiteral("Discard"), QStringLiteral("Keep Editing"), true);
+        if (!entry)
+            co_return;
+        entry->m_askingToDiscard = false;
+        if (discard)
+            entry->dismiss();
+    }
+
     QPointer<Overlay> m_overlay;
     std::shared_ptr<ModalHandle::State> m_state;
     QPointer<QWidget> m_content;
@@ -304,7 +338,32 @@ private:
     double m_fraction = 0;
     double m_wanted = 0;
     std::optional<double> m_dragStart;
+    bool m_askingToDiscard = false;
 };
+
+bool sheetHoldsTypedText(const QWidget *content)
+{
+    if (!content)
+        return false;
+    const auto counts = [content](const QWidget *field) {
+        return !field->property(kSearchFieldProperty).toBool() && field->isVisibleTo(content);
+    };
+    for (const QLineEdit *line : content->findChildren<QLineEdit *>()) {
+        // A number or date box keeps its own text; what it holds is a value, not typed text.
+        const bool inBox = qobject_cast<const QAbstractSpinBox *>(line->parentWidget()) != nullptr;
+        if (!inBox && !line->isReadOnly() && line->isModified() && !line->text().trimmed().isEmpty() && counts(line))
+            return true;
+    }
+    for (const QTextEdit *edit : content->findChildren<QTextEdit *>()) {
+        if (!edit->isReadOnly() && edit->document()->isModified() && !edit->toPlainText().trimmed().isEmpty() && counts(edit))
+            return true;
+    }
+    for (const QPlainTextEdit *edit : content->findChildren<QPlainTextEdit *>()) {
+        if (!edit->isReadOnly() && edit->document()->isModified() && !edit->toPlainText().trimmed().isEmpty() && counts(edit))
+            return true;
+    }
+    return false;
+}
 
 // ---- ModalHandle ----
 

@@ -1,0 +1,208 @@
+// The wheel rule over every kind of field of the kit: over a field without the keyboard focus
+// the wheel changes nothing, gives no focus and scrolls the scroll area that holds the field;
+// over the focused field it steps the value and the area stays put.
+#include "screens/administration/account_form_parts.h"
+#include "support/environment.h"
+#include "support/wheel.h"
+#include "widgets/form_builder.h"
+#include "widgets/wheel_guard.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace qb;
+using namespace qb::test;
+
+namespace {
+
+// Builds the field under test in parent and says which widget is the field and which signal
+// tells of a changed value.
+struct Built
+{
+    QWidget *field = nullptr;
+    QObject *sender = nullptr;
+    const char *signal = nullptr;
+};
+using Make = std::function<Built(QWidget *parent, QVBoxLayout *column)>;
+
+// Puts the field under the page's first field.
+Built add(QVBoxLayout *column, QWidget *field, const char *signal)
+{
+    column->insertWidget(1, field);
+    return {field, field, signal};
+}
+
+// What the field shows, as one comparable value.
+QVariant shownValue(QWidget *field)
+{
+    if (auto *combo = qobject_cast<QComboBox *>(field))
+        return combo->currentIndex();
+    if (auto *spin = qobject_cast<QAbstractSpinBox *>(field))
+        return spin->text();
+    if (auto *slider = qobject_cast<QAbstractSlider *>(field))
+        return slider->value();
+    return {};
+}
+
+// A scroll area of 320 × 240 whose content is the field over a long empty stretch.
+struct Page
+{
+    std::unique_ptr<QScrollArea> area = std::make_unique<QScrollArea>();
+    QWidget *content = new QWidget;
+    QVBoxLayout *column = new QVBoxLayout(content);
+
+    Page()
+    {
+        area->setWidgetResizable(true);
+        area->setWidget(content);
+        area->resize(320, 240);
+    }
+    void finish()
+    {
+        column->addSpacing(2000);
+        column->addStretch();
+    }
+    int scrolled() const { return area->verticalScrollBar()->value(); }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Make)
+
+class TestWheelGuard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void theRuleCoversFieldsNotScrollBars()
+    {
+        QComboBox combo;
+        QSpinBox spin;
+        QDateEdit date;
+        QSlider slider;
+        QScrollBar bar;
+        QVERIFY(takesWheelOnlyWithFocus(&combo));
+        QVERIFY(takesWheelOnlyWithFocus(&spin));
+        QVERIFY(takesWheelOnlyWithFocus(&date));
+        QVERIFY(takesWheelOnlyWithFocus(&slider));
+        QVERIFY(!takesWheelOnlyWithFocus(&bar));
+    }
+
+    void theWheelScrollsPastFieldsWithoutFocus_data()
+    {
+        QTest::addColumn<Make>("make");
+        QTest::addColumn<bool>("addedWhenShown"); // the field joins a page already on screen
+
+        const Make formDropDown = [](QWidget *parent, QVBoxLayout *column) {
+            auto *form = new FormBuilder(QStringLiteral("Save"), QStringLiteral("saveButton"), parent);
+            form->addField({.kind = FieldKind::dropDown, .key = "gender", .label = QStringLiteral("GENDER"),
+                            .options = {{"male", QStringLiteral("Male")}, {"female", QStringLiteral("Female")},
+                                        {"other", QStringLiteral("Other")}}});
+            column->insertWidget(1, form);
+            return Built{form->fieldWidget("gender"), form, SIGNAL(valueChanged(QString))};
+        };
+        const Make accountChoice = [](QWidget *parent, QVBoxLayout *column) {
+            return add(column, choiceField(parent, QStringLiteral("genderField"),
+                                           {{QStringLiteral("Male"), QStringLiteral("male")}, {QStringLiteral("Female"), QStringLiteral("female")}},
+                                           std::nullopt),
+                       SIGNAL(activated(int)));
+        };
+        const Make editableCombo = [](QWidget *parent, QVBoxLayout *column) {
+            auto *combo = new QComboBox(parent);
+            combo->setEditable(true);
+            combo->addItems({QStringLiteral("Name"), QStringLiteral("Phone"), QStringLiteral("Email")});
+            return add(column, combo, SIGNAL(activated(int)));
+        };
+        const Make spin = [](QWidget *parent, QVBoxLayout *column) {
+            auto *box = new QSpinBox(parent);
+            box->setRange(0, 100);
+            box->setValue(50);
+            return add(column, box, SIGNAL(valueChanged(int)));
+        };
+        const Make decimal = [](QWidget *parent, QVBoxLayout *column) {
+            auto *box = new QDoubleSpinBox(parent);
+            box->setRange(0, 100);
+            box->setValue(50);
+            return add(column, box, SIGNAL(valueChanged(double)));
+        };
+        const Make date = [](QWidget *parent, QVBoxLayout *column) {
+            return add(column, new QDateEdit(QDate(2026, 6, 15), parent), SIGNAL(dateChanged(QDate)));
+        };
+        const Make time = [](QWidget *parent, QVBoxLayout *column) {
+            return add(column, new QTimeEdit(QTime(10, 30), parent), SIGNAL(timeChanged(QTime)));
+        };
+        const Make slider = [](QWidget *parent, QVBoxLayout *column) {
+            auto *s = new QSlider(Qt::Horizontal, parent);
+            s->setRange(0, 100);
+            s->setValue(50);
+            return add(column, s, SIGNAL(valueChanged(int)));
+        };
+        QTest::newRow("form builder drop-down") << formDropDown << false;
+        QTest::newRow("form builder drop-down, added later") << formDropDown << true;
+        QTest::newRow("account form choice") << accountChoice << false;
+        QTest::newRow("editable drop-down") << editableCombo << false;
+        QTest::newRow("number box") << spin << false;
+        QTest::newRow("number box, added later") << spin << true;
+        QTest::newRow("decimal box") << decimal << false;
+        QTest::newRow("date box") << date << false;
+        QTest::newRow("time box") << time << false;
+        QTest::newRow("slider") << slider << false;
+    }
+    void theWheelScrollsPastFieldsWithoutFocus()
+    {
+        QFETCH(Make, make);
+        QFETCH(bool, addedWhenShown);
+        Page page;
+        auto *before = new QLineEdit(page.content); // somewhere else to keep the focus
+        page.column->addWidget(before);
+        Built built;
+        if (addedWhenShown) {
+            page.finish();
+            page.area->show();
+            QVERIFY(QTest::qWaitForWindowExposed(page.area.get()));
+            built = make(page.content, page.column);
+        } else {
+            built = make(page.content, page.column);
+            page.finish();
+            page.area->show();
+            QVERIFY(QTest::qWaitForWindowExposed(page.area.get()));
+        }
+        QWidget *field = built.field;
+        QTRY_VERIFY(field->isVisible() && page.area->viewport()->rect().contains(field->mapTo(page.area->viewport(), field->rect().center())));
+        before->setFocus();
+        QTRY_VERIFY(before->hasFocus());
+
+        QSignalSpy changed(built.sender, built.signal);
+        const QVariant shown = shownValue(field);
+        turnWheel(field, -1);
+        QCOMPARE(shownValue(field), shown);
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(!field->hasFocus());
+        QVERIFY(page.scrolled() > 0);
+
+        // Focused (a click or Tab), the field steps and the page stays where it is.
+        page.area->verticalScrollBar()->setValue(0);
+        field->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(field->hasFocus());
+        turnWheel(field, -1);
+        QVERIFY(shownValue(field) != shown);
+        QVERIFY(changed.count() > 0);
+        QCOMPARE(page.scrolled(), 0);
+    }
+};
+
+QB_TEST_MAIN(TestWheelGuard)
+#include "test_wheel_guard.moc"

@@ -5,12 +5,27 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QPointer>
 #include <QScrollBar>
 
 namespace qb {
 
 namespace {
+
+// Whether a focus change comes from the user (a click, Tab, a shortcut) rather than from code.
+bool givenByUser(Qt::FocusReason reason)
+{
+    return reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+           || reason == Qt::ShortcutFocusReason;
+}
+
+// Focus that goes to a popup or another window and comes back from it, which leaves the field
+// as it was (its own list open, a question over its sheet).
+bool passesThrough(Qt::FocusReason reason)
+{
+    return reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason;
+}
 
 class WheelGuard : public QObject
 {
@@ -21,12 +36,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type type = event->type();
-        if (type != QEvent::Wheel && type != QEvent::Polish)
+        if (type != QEvent::Wheel && type != QEvent::Polish && type != QEvent::FocusIn && type != QEvent::FocusOut
+            && type != QEvent::KeyPress)
             return false;
         auto *widget = qobject_cast<QWidget *>(watched);
         if (!widget || !takesWheelOnlyWithFocus(widget))
             return false;
-        if (type == QEvent::Polish) {
+        switch (type) {
+        case QEvent::Polish: {
             // Qt gives a field with Qt::WheelFocus the focus before it delivers the wheel, which
             // would make every field under a scrolling pointer take it.
             const Qt::FocusPolicy policy = widget->focusPolicy();
@@ -34,13 +51,36 @@ protected:
                 widget->setFocusPolicy(Qt::StrongFocus);
             return false;
         }
-        if (widget->hasFocus())
+        case QEvent::FocusIn: {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (givenByUser(reason))
+                m_chosen = widget;
+            else if (!passesThrough(reason) && m_chosen == widget)
+                m_chosen = nullptr;
+            return false;
+        }
+        case QEvent::FocusOut:
+            if (!passesThrough(static_cast<QFocusEvent *>(event)->reason()) && m_chosen == widget)
+                m_chosen = nullptr;
+            return false;
+        case QEvent::KeyPress:
+            // A key pressed in a field that a sheet focused on opening: the user works in it now.
+            m_chosen = widget;
+            return false;
+        default:
+            break;
+        }
+        if (widget->hasFocus() && m_chosen == widget)
             return false;
         // Ignored and handled: QApplication then offers the wheel to the field's parent, and on
         // up to the scroll area that holds it.
         event->ignore();
         return true;
     }
+
+private:
+    // The field the user put the keyboard focus in; only it takes the wheel while focused.
+    QPointer<QWidget> m_chosen;
 };
 
 QPointer<WheelGuard> &installed()

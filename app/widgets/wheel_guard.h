@@ -1,11 +1,12 @@
 #pragma once
 // The wheel rule for fields: a drop-down (QComboBox), a number, date or time box
 // (QAbstractSpinBox) or a slider (QAbstractSlider, but not a scroll bar) takes the mouse wheel
-// only while it has the keyboard focus. Over a field without focus the wheel goes on to what
+// only while it has the keyboard focus, given by the user: a click, Tab or a shortcut put it
+// there, or the user pressed a key in the field. Over any other field the wheel goes on to what
 // holds the field, so a form, sheet or page scrolls under the pointer and no choice or number
 // changes while the user scrolls. Fields never take the focus from the wheel (their focus
-// policy is Qt::StrongFocus at most); a click or Tab gives them the focus, and then the wheel
-// steps their value as usual.
+// policy is Qt::StrongFocus at most), and the focus a sheet puts in its first field when it
+// opens does not count; once the user has focused the field, the wheel steps its value as usual.
 //
 // The rule is one event filter on the application, installed when the QApplication starts, so
 // it holds for every field of every screen, sheet and dialog, built now or later; no screen

@@ -196,7 +196,7 @@ private slots:
         if (auto *scroll = qobject_cast<QScrollArea *>(area))
             scroll->ensureWidgetVisible(field, 0, 0);
         QTRY_VERIFY(field->isVisible());
-        field->clearFocus();
+        // The keyboard focus stays where the sheet put it on opening.
 
         QSignalSpy activated(field, &QComboBox::activated);
         QSignalSpy changed(field, &QComboBox::currentIndexChanged);
@@ -210,7 +210,7 @@ private slots:
         QVERIFY(!field->hasFocus());
         QVERIFY2(bar->value() != from, "the sheet did not scroll");
 
-        // Focused, the drop-down takes the wheel and the sheet stays where it is.
+        // Focused by the user (Tab), the drop-down takes the wheel and the sheet stays put.
         field->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(field->hasFocus());
         const int at = bar->value();

@@ -202,6 +202,59 @@ private slots:
         QVERIFY(changed.count() > 0);
         QCOMPARE(page.scrolled(), 0);
     }
+
+    // Only focus the user gives counts: the focus a sheet puts in its first field on opening
+    // (or any focus set by code) leaves the wheel to the page until the user presses a key in
+    // the field; a field the user focused keeps the wheel while its own list or a question
+    // takes the focus for a moment and gives it back.
+    void onlyTheUsersFocusTakesTheWheel_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("keyPressed");
+        QTest::addColumn<bool>("steps");
+        QTest::newRow("opened with the focus in it") << int(Qt::PopupFocusReason) << false << false;
+        QTest::newRow("focused by code") << int(Qt::OtherFocusReason) << false << false;
+        QTest::newRow("focused by code, then a key") << int(Qt::OtherFocusReason) << true << true;
+        QTest::newRow("clicked") << int(Qt::MouseFocusReason) << false << true;
+        QTest::newRow("Tab") << int(Qt::TabFocusReason) << false << true;
+        QTest::newRow("Shift+Tab") << int(Qt::BacktabFocusReason) << false << true;
+        QTest::newRow("shortcut") << int(Qt::ShortcutFocusReason) << false << true;
+    }
+    void onlyTheUsersFocusTakesTheWheel()
+    {
+        QFETCH(int, reason);
+        QFETCH(bool, keyPressed);
+        QFETCH(bool, steps);
+        Page page;
+        auto *other = new QLineEdit(page.content);
+        page.column->addWidget(other);
+        auto *combo = new QComboBox(page.content);
+        combo->addItems({QStringLiteral("Parent"), QStringLiteral("Vendor"), QStringLiteral("Other")});
+        page.column->insertWidget(1, combo);
+        page.finish();
+        page.area->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.area.get()));
+        combo->setFocus(Qt::FocusReason(reason));
+        QTRY_VERIFY(combo->hasFocus());
+        if (keyPressed)
+            QTest::keyClick(combo, Qt::Key_Shift);
+        turnWheel(combo, -1);
+        QCOMPARE(combo->currentIndex(), steps ? 1 : 0);
+        QCOMPARE(page.scrolled() > 0, !steps);
+        if (!steps)
+            return;
+        // Away and back through a popup: still the user's field.
+        page.area->verticalScrollBar()->setValue(0);
+        other->setFocus(Qt::PopupFocusReason);
+        combo->setFocus(Qt::PopupFocusReason);
+        turnWheel(combo, -1);
+        QCOMPARE(combo->currentIndex(), 2);
+        // Left for another field, it is a field under the pointer like any other.
+        other->setFocus(Qt::TabFocusReason);
+        combo->setFocus(Qt::OtherFocusReason);
+        turnWheel(combo, 1);
+        QCOMPARE(combo->currentIndex(), 2);
+    }
 };
 
 QB_TEST_MAIN(TestWheelGuard)

@@ -20,8 +20,7 @@ bool givenByUser(Qt::FocusReason reason)
            || reason == Qt::ShortcutFocusReason;
 }
 
-// Focus that goes to a popup or another window and comes back from it, which leaves the field
-// as it was (its own list open, a question over its sheet).
+// Focus that comes back from a popup or another window, which leaves the field as it was.
 bool passesThrough(Qt::FocusReason reason)
 {
     return reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason;
@@ -30,16 +29,25 @@ bool passesThrough(Qt::FocusReason reason)
 class WheelGuard : public QObject
 {
 public:
-    using QObject::QObject;
+    explicit WheelGuard(QApplication *app) : QObject(app)
+    {
+        // The field stays the user's while its own list is open; focus anywhere else ends it.
+        connect(app, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            if (now && m_chosen && now != m_chosen && !m_chosen->isAncestorOf(now) && now->window()->windowType() != Qt::Popup)
+                m_chosen = nullptr;
+        });
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type type = event->type();
-        if (type != QEvent::Wheel && type != QEvent::Polish && type != QEvent::FocusIn && type != QEvent::FocusOut
-            && type != QEvent::KeyPress)
+        if (type != QEvent::Wheel && type != QEvent::Polish && type != QEvent::FocusIn && type != QEvent::KeyPress
+            && type != QEvent::MouseButtonPress)
             return false;
         auto *widget = qobject_cast<QWidget *>(watched);
+        if (type == QEvent::MouseButtonPress && widget && !takesWheelOnlyWithFocus(widget))
+            widget = widget->parentWidget(); // the text part of an editable drop-down or a number box
         if (!widget || !takesWheelOnlyWithFocus(widget))
             return false;
         switch (type) {
@@ -59,12 +67,10 @@ protected:
                 m_chosen = nullptr;
             return false;
         }
-        case QEvent::FocusOut:
-            if (!passesThrough(static_cast<QFocusEvent *>(event)->reason()) && m_chosen == widget)
-                m_chosen = nullptr;
-            return false;
         case QEvent::KeyPress:
-            // A key pressed in a field that a sheet focused on opening: the user works in it now.
+        case QEvent::MouseButtonPress:
+            // A click on, or a key pressed in, a field that a sheet focused on opening: the user
+            // works in it now.
             m_chosen = widget;
             return false;
         default:

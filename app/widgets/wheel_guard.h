@@ -2,7 +2,7 @@
 // The wheel rule for fields: a drop-down (QComboBox), a number, date or time box
 // (QAbstractSpinBox) or a slider (QAbstractSlider, but not a scroll bar) takes the mouse wheel
 // only while it has the keyboard focus, given by the user: a click, Tab or a shortcut put it
-// there, or the user pressed a key in the field. Over any other field the wheel goes on to what
+// there, or the user clicked or pressed a key in the field. Over any other field the wheel goes on to what
 // holds the field, so a form, sheet or page scrolls under the pointer and no choice or number
 // changes while the user scrolls. Fields never take the focus from the wheel (their focus
 // policy is Qt::StrongFocus at most), and the focus a sheet puts in its first field when it

@@ -7,6 +7,7 @@
 #include "widgets/form_builder.h"
 #include "widgets/wheel_guard.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
@@ -204,17 +205,18 @@ private slots:
     }
 
     // Only focus the user gives counts: the focus a sheet puts in its first field on opening
-    // (or any focus set by code) leaves the wheel to the page until the user presses a key in
-    // the field; a field the user focused keeps the wheel while its own list or a question
-    // takes the focus for a moment and gives it back.
+    // (or any focus set by code) leaves the wheel to the page until the user clicks the field or
+    // presses a key in it; a field the user focused keeps the wheel while its own list is open
+    // and closed again, and loses it when the focus goes to another field.
     void onlyTheUsersFocusTakesTheWheel_data()
     {
         QTest::addColumn<int>("reason");
-        QTest::addColumn<bool>("keyPressed");
+        QTest::addColumn<bool>("touched"); // a key pressed, or a click, in the focused field
         QTest::addColumn<bool>("steps");
         QTest::newRow("opened with the focus in it") << int(Qt::PopupFocusReason) << false << false;
         QTest::newRow("focused by code") << int(Qt::OtherFocusReason) << false << false;
         QTest::newRow("focused by code, then a key") << int(Qt::OtherFocusReason) << true << true;
+        QTest::newRow("opened with the focus in it, then clicked") << int(Qt::PopupFocusReason) << true << true;
         QTest::newRow("clicked") << int(Qt::MouseFocusReason) << false << true;
         QTest::newRow("Tab") << int(Qt::TabFocusReason) << false << true;
         QTest::newRow("Shift+Tab") << int(Qt::BacktabFocusReason) << false << true;
@@ -223,7 +225,7 @@ private slots:
     void onlyTheUsersFocusTakesTheWheel()
     {
         QFETCH(int, reason);
-        QFETCH(bool, keyPressed);
+        QFETCH(bool, touched);
         QFETCH(bool, steps);
         Page page;
         auto *other = new QLineEdit(page.content);
@@ -236,17 +238,28 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(page.area.get()));
         combo->setFocus(Qt::FocusReason(reason));
         QTRY_VERIFY(combo->hasFocus());
-        if (keyPressed)
+        if (touched && reason == Qt::PopupFocusReason) {
+            // The click opens the list; Esc closes it again, choosing nothing.
+            QTest::mouseClick(combo, Qt::LeftButton);
+            QTRY_VERIFY(combo->view()->isVisible());
+            QTest::keyClick(combo->view(), Qt::Key_Escape);
+            QTRY_VERIFY(!combo->view()->isVisible());
+            QTRY_VERIFY(combo->hasFocus());
+        } else if (touched) {
             QTest::keyClick(combo, Qt::Key_Shift);
+        }
         turnWheel(combo, -1);
         QCOMPARE(combo->currentIndex(), steps ? 1 : 0);
         QCOMPARE(page.scrolled() > 0, !steps);
         if (!steps)
             return;
-        // Away and back through a popup: still the user's field.
+        // Its own list opened and closed again: still the user's field.
         page.area->verticalScrollBar()->setValue(0);
-        other->setFocus(Qt::PopupFocusReason);
-        combo->setFocus(Qt::PopupFocusReason);
+        combo->showPopup();
+        QTRY_VERIFY(combo->view()->isVisible());
+        combo->hidePopup();
+        QTRY_VERIFY(!combo->view()->isVisible());
+        QTRY_VERIFY(combo->hasFocus());
         turnWheel(combo, -1);
         QCOMPARE(combo->currentIndex(), 2);
         // Left for another field, it is a field under the pointer like any other.

@@ -354,15 +354,12 @@ bool sheetHoldsTypedText(const QWidget *content)
         if (!inBox && !line->isReadOnly() && line->isModified() && !line->text().trimmed().isEmpty() && counts(line))
             return true;
     }
-    for (const QTextEdit *edit : content->findChildren<QTextEdit *>()) {
-        if (!edit->isReadOnly() && edit->document()->isModified() && !edit->toPlainText().trimmed().isEmpty() && counts(edit))
-            return true;
-    }
-    for (const QPlainTextEdit *edit : content->findChildren<QPlainTextEdit *>()) {
-        if (!edit->isReadOnly() && edit->document()->isModified() && !edit->toPlainText().trimmed().isEmpty() && counts(edit))
-            return true;
-    }
-    return false;
+    const auto typedInto = [&counts](const auto *edit) {
+        return !edit->isReadOnly() && edit->document()->isModified() && !edit->toPlainText().trimmed().isEmpty() && counts(edit);
+    };
+    const QList<QTextEdit *> rich = content->findChildren<QTextEdit *>();
+    const QList<QPlainTextEdit *> plain = content->findChildren<QPlainTextEdit *>();
+    return std::any_of(rich.cbegin(), rich.cend(), typedInto) || std::any_of(plain.cbegin(), plain.cend(), typedInto);
 }
 
 // ---- ModalHandle ----

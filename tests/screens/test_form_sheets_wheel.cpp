@@ -63,6 +63,21 @@ class TestFormSheetsWheel : public QObject
         return qobject_cast<Screen *>(f.navigator->currentPage());
     }
 
+    // The administrator's staff list, loaded (an empty list and no classes).
+    AdminUsersScreen *openStaffList(QSize size)
+    {
+        for (const char *path : {"/api/admin/users", "/api/admin/classes", "/api/school/custom-fields"})
+            f.backend->on("GET", QString::fromLatin1(path), CannedReply::json(envelope(Json::array())));
+        f.auth = f.signedIn(nullptr, false, backendUser("admin"));
+        AuthProvider *auth = f.auth.get();
+        auto *screen = openScreen<AdminUsersScreen>(QStringLiteral("/admin-users"), [auth] {
+            return new AdminUsersScreen(*auth, QStringLiteral("teacher"), false);
+        }, size);
+        if (!screen || !QTest::qWaitFor([screen] { return screen->page()->state() == LoadingPage::State::content; }, 10000))
+            return nullptr;
+        return screen;
+    }
+
     // Opens the form in a window of size and returns its drop-down under test.
     QComboBox *open(Form form, QSize size)
     {
@@ -89,14 +104,7 @@ class TestFormSheetsWheel : public QObject
             return sheet ? sheet->choiceField(12) : nullptr;
         }
         case Form::createUser: {
-            f.backend->on("GET", QStringLiteral("/api/admin/classes"), list(Json::array()));
-            f.backend->on("GET", QStringLiteral("/api/admin/users"), list(Json::array()));
-            f.auth = f.signedIn(nullptr, false, backendUser("admin"));
-            AuthProvider *auth = f.auth.get();
-            auto *screen = openScreen<AdminUsersScreen>(QStringLiteral("/admin-users"), [auth] {
-                return new AdminUsersScreen(*auth, QStringLiteral("teacher"), false);
-            }, size);
-            if (!screen || !QTest::qWaitFor([screen] { return screen->page()->state() == LoadingPage::State::content; }, 10000))
+            if (!openStaffList(size))
                 return nullptr;
             f.find<QPushButton>(QStringLiteral("adminUsersAddButton"))->click();
             StaffFormSheet *sheet = nullptr;
@@ -120,15 +128,7 @@ class TestFormSheetsWheel : public QObject
             return form ? qobject_cast<QComboBox *>(form->fieldWidget("type")) : nullptr;
         }
         case Form::columnMapper: {
-            f.backend->on("GET", QStringLiteral("/api/admin/users"), list(Json::array()));
-            f.backend->on("GET", QStringLiteral("/api/admin/classes"), list(Json::array()));
-            f.backend->on("GET", QStringLiteral("/api/school/custom-fields"), list(Json::array()));
-            f.auth = f.signedIn(nullptr, false, backendUser("admin"));
-            AuthProvider *auth = f.auth.get();
-            auto *screen = openScreen<AdminUsersScreen>(QStringLiteral("/admin-users"), [auth] {
-                return new AdminUsersScreen(*auth, QStringLiteral("teacher"), false);
-            }, size);
-            if (!screen || !QTest::qWaitFor([screen] { return screen->page()->state() == LoadingPage::State::content; }, 10000))
+            if (!openStaffList(size))
                 return nullptr;
             const QString path = files.filePath(QStringLiteral("staff.csv"));
             QFile csv(path);

@@ -104,6 +104,18 @@ class SheetDiscardTest : public QObject
         QTest::mouseClick(scrim, Qt::LeftButton, {}, QPoint(scrim->width() / 2, 8));
     }
 
+    // A sheet with a line field in which the user typed "Typed"; the field is nullptr when the
+    // sheet never showed.
+    std::pair<ModalHandle, QWidget *> openTypedSheet()
+    {
+        auto [sheet, input] = makeSheet(Field::line);
+        const ModalHandle handle = navigator->overlay()->openSheet(sheet);
+        if (!QTest::qWaitFor([field = input] { return field->isVisible(); }))
+            return {handle, nullptr};
+        QTest::keyClicks(input, QStringLiteral("Typed"));
+        return {handle, input};
+    }
+
     static int discardQuestions()
     {
         int n = 0;
@@ -202,10 +214,8 @@ private slots:
     // the sheet cannot be dismissed a click beside it neither asks nor closes it.
     void escAndSavingAskNothing()
     {
-        auto [sheet, input] = makeSheet(Field::line);
-        const ModalHandle handle = navigator->overlay()->openSheet(sheet);
-        QTRY_VERIFY(input->isVisible());
-        QTest::keyClicks(input, QStringLiteral("Typed"));
+        const auto [handle, input] = openTypedSheet();
+        QVERIFY(input);
         handle.setDismissible(false);
         clickBeside(handle);
         QVERIFY(handle.isOpen());
@@ -219,10 +229,8 @@ private slots:
     // and a click beside the question itself keeps editing too.
     void theQuestionOnScreen()
     {
-        auto [sheet, input] = makeSheet(Field::line);
-        const ModalHandle handle = navigator->overlay()->openSheet(sheet);
-        QTRY_VERIFY(input->isVisible());
-        QTest::keyClicks(input, QStringLiteral("Typed"));
+        const auto [handle, input] = openTypedSheet();
+        QVERIFY(input);
         clickBeside(handle);
         QTRY_COMPARE(navigator->overlay()->modals().size(), 2);
         auto *keep = navigator->findChild<QPushButton *>(QStringLiteral("dialogCancel"));

@@ -1,18 +1,24 @@
 #include "core/overlay.h"
 
 #include "core/app_theme.h"
+#include "core/async.h"
+#include "core/dialogs.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHash>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -280,6 +286,18 @@ public:
             closeWith(QVariant());
     }
 
+    // A click beside the card: easily made by mistake, so a sheet holding typed text asks first.
+    void dismissByClickOutside()
+    {
+        if (!m_state->dismissible || m_askingToDiscard)
+            return;
+        if (!m_sheet || !sheetHoldsTypedText(m_content)) {
+            dismiss();
+            return;
+        }
+        launch(askToDiscard(this), QStringLiteral("discard question"));
+    }
+
     void closeWith(const QVariant &result)
     {
         if (m_overlay)
@@ -319,8 +337,10 @@ protected:
         // The scrim takes every click, so nothing beneath it reacts.
         event->accept();
         const bool outside = !m_card->geometry().contains(event->position().toPoint());
-        if (event->button() == Qt::BackButton || (event->button() == Qt::LeftButton && outside))
+        if (event->button() == Qt::BackButton)
             dismiss();
+        else if (event->button() == Qt::LeftButton && outside)
+            dismissByClickOutside();
     }
 
     void keyPressEvent(QKeyEvent *event) override
@@ -335,6 +355,19 @@ protected:
     }
 
 private:
+    static QCoro::Task<> askToDiscard(QPointer<ModalEntry> entry)
+    {
+        entry->m_askingToDiscard = true;
+        const bool discard = co_await Dialogs::confirm(QStringLiteral("Discard changes?"),
+                                                       QStringLiteral("What you typed in this form will be lost."),
+                                                       QStringLiteral("Discard"), QStringLiteral("Keep Editing"), true);
+        if (!entry)
+            co_return;
+        entry->m_askingToDiscard = false;
+        if (discard)
+            entry->dismiss();
+    }
+
     QPointer<Overlay> m_overlay;
     std::shared_ptr<ModalHandle::State> m_state;
     QPointer<QWidget> m_content;
@@ -346,7 +379,29 @@ private:
     double m_wanted = 0;
     std::optional<double> m_dragStart;
     bool m_cornerCheckPending = false;
+    bool m_askingToDiscard = false;
 };
+
+bool sheetHoldsTypedText(const QWidget *content)
+{
+    if (!content)
+        return false;
+    const auto counts = [content](const QWidget *field) {
+        return !field->property(kSearchFieldProperty).toBool() && field->isVisibleTo(content);
+    };
+    for (const QLineEdit *line : content->findChildren<QLineEdit *>()) {
+        // A number or date box keeps its own text; what it holds is a value, not typed text.
+        const bool inBox = qobject_cast<const QAbstractSpinBox *>(line->parentWidget()) != nullptr;
+        if (!inBox && !line->isReadOnly() && line->isModified() && !line->text().trimmed().isEmpty() && counts(line))
+            return true;
+    }
+    const auto typedInto = [&counts](const auto *edit) {
+        return !edit->isReadOnly() && edit->document()->isModified() && !edit->toPlainText().trimmed().isEmpty() && counts(edit);
+    };
+    const QList<QTextEdit *> rich = content->findChildren<QTextEdit *>();
+    const QList<QPlainTextEdit *> plain = content->findChildren<QPlainTextEdit *>();
+    return std::any_of(rich.cbegin(), rich.cend(), typedInto) || std::any_of(plain.cbegin(), plain.cend(), typedInto);
+}
 
 // ---- ModalHandle ----
 

@@ -2,6 +2,7 @@
 
 #include "core/app_theme.h"
 #include "core/icons.h"
+#include "core/overlay.h"
 #include "widgets/progress_ring.h"
 #include "widgets/card_shadow.h"
 
@@ -106,6 +107,9 @@ QLineEdit *makeInputField(QWidget *parent, const QString &objectName, const QStr
         field->setProperty("fieldFill", true);
     if (!leadingIcon.isEmpty())
         new FieldIcon(field, leadingIcon, QLineEdit::LeadingPosition);
+    // A field with the search icon looks for something: its text is no input of a form.
+    if (leadingIcon == QLatin1String("search"))
+        field->setProperty(kSearchFieldProperty, true);
     return field;
 }
 

@@ -265,6 +265,22 @@ private slots:
         }
     }
 
+    // A part is read a piece of 1 MB at a time: a text and a character across the cut read whole.
+    void largePartReadInPieces_data()
+    {
+        QTest::addColumn<int>("padding");
+        for (int padding = 0; padding < 3; ++padding)
+            QTest::addRow("padding %d", padding) << padding;
+    }
+    void largePartReadInPieces()
+    {
+        QFETCH(int, padding);
+        const QString text = QString(padding, u'x') + QString(400'000, QChar(0x20AC)); // 1.2 MB of the euro sign
+        const Entries entries{{"xl/worksheets/sheet1.xml",
+                               sheetXml("<row><c r=\"A1\" t=\"inlineStr\"><is><t>" + text.toUtf8() + "</t></is></c><c r=\"B1\"><v>2</v></c></row>")}};
+        QCOMPARE(readXlsx(writeZip(entries)), (SheetRows{{text, "2"}}));
+    }
+
     // An allocation failure inside a read, however deep, fails it as a sheet too large.
     void allocationFailureIsTooLarge()
     {

@@ -209,8 +209,6 @@ private:
 
 // ---- XML -------------------------------------------------------------------------------
 
-// A reader over one part, matching elements by local name. A document type declaration is
-// refused: nothing it declares is ever expanded or fetched.
 // Fails the read unless bytes are strict UTF-8, without holding their text: the bytes are
 // decoded a piece at a time into one buffer, each piece cut before a byte that starts a
 // character (a valid sequence is never cut; a run of more continuation bytes than a sequence
@@ -219,8 +217,8 @@ void checkUtf8Strict(const QByteArray &bytes)
 {
     constexpr qsizetype kPiece = 256 * 1024;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QList<QChar> buffer(decoder.requiredSpace(kPiece));
     const qsizetype n = bytes.size();
+    QList<QChar> buffer(decoder.requiredSpace(std::min(kPiece, n)));
     for (qsizetype start = 0; start < n;) {
         qsizetype end = std::min(start + kPiece, n);
         for (int back = 0; end < n && end > start + 1 && back < 4 && (uchar(bytes.at(end)) & 0xC0) == 0x80; ++back)
@@ -232,6 +230,8 @@ void checkUtf8Strict(const QByteArray &bytes)
     }
 }
 
+// A reader over one part, matching elements by local name. A document type declaration is
+// refused: nothing it declares is ever expanded or fetched.
 class Xml
 {
 public:

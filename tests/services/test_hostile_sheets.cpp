@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -79,18 +80,30 @@ struct Measured
     QString fault; // a crash, a time-out or a kill for memory
 };
 
-// Runs the read in a child process and watches it: killed past the time limit or when its
-// resident size rises past twice the allowed growth.
-Measured measureRead(Importer importer, const QString &path)
+constexpr Importer kImporters[] = {Importer::users, Importer::results, Importer::books};
+
+// One read in a child process: its pipe, what it has reported so far, and what went wrong.
+struct Child
 {
+    pid_t pid = -1;
+    int fd = -1;
+    long startKb = 0;
+    QByteArray report;
+    bool done = false;
     Measured measured;
+};
+
+Child startRead(Importer importer, const QString &path)
+{
+    Child child;
     int fds[2];
     if (pipe(fds) != 0) {
-        measured.fault = QStringLiteral("no pipe");
-        return measured;
+        child.done = true;
+        child.measured.fault = QStringLiteral("no pipe");
+        return child;
     }
-    const pid_t pid = fork();
-    if (pid == 0) {
+    child.pid = fork();
+    if (child.pid == 0) {
         close(fds[0]);
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         rusage before{};
@@ -109,48 +122,76 @@ Measured measureRead(Importer importer, const QString &path)
         _exit(0);
     }
     close(fds[1]);
-    if (pid < 0) {
-        close(fds[0]);
-        measured.fault = QStringLiteral("no child");
-        return measured;
+    child.fd = fds[0];
+    if (child.pid < 0) {
+        child.done = true;
+        child.measured.fault = QStringLiteral("no child");
+        return child;
     }
-    const long startKb = residentKb(pid);
+    child.startKb = residentKb(child.pid);
+    return child;
+}
+
+// Runs the read of each import at once, each in a child process, and watches them: a child is
+// killed past the time limit or when its resident size rises past twice the allowed growth.
+QList<Measured> measureReads(const QString &path)
+{
+    QList<Child> children;
+    for (const Importer importer : kImporters)
+        children.push_back(startRead(importer, path));
     const QDeadlineTimer deadline{std::chrono::seconds(kReadSeconds)};
-    QByteArray report;
-    for (;;) {
-        pollfd readable{fds[0], POLLIN, 0};
-        if (poll(&readable, 1, 20) > 0) {
-            char chunk[4096];
-            const ssize_t n = read(fds[0], chunk, sizeof chunk);
-            if (n <= 0)
-                break; // the child has closed its end: it is done
-            report.append(chunk, n);
-            continue;
-        }
-        if (residentKb(pid) - startKb > 2 * kAllowedGrowthMb * 1024) {
-            measured.fault = QStringLiteral("killed: more than %1 MB").arg(2 * kAllowedGrowthMb);
-            break;
-        }
-        if (deadline.hasExpired()) {
-            measured.fault = QStringLiteral("killed: more than %1 s").arg(kReadSeconds);
-            break;
+    const auto running = [&children] {
+        return std::any_of(children.cbegin(), children.cend(), [](const Child &child) { return !child.done; });
+    };
+    while (running()) {
+        QList<pollfd> fds;
+        for (const Child &child : children)
+            fds.push_back(pollfd{child.done ? -1 : child.fd, POLLIN, 0});
+        poll(fds.data(), nfds_t(fds.size()), 20);
+        for (qsizetype i = 0; i < children.size(); ++i) {
+            Child &child = children[i];
+            if (child.done)
+                continue;
+            if (fds.at(i).revents != 0) {
+                char chunk[4096];
+                const ssize_t n = read(child.fd, chunk, sizeof chunk);
+                if (n > 0)
+                    child.report.append(chunk, n);
+                else
+                    child.done = true; // the child has closed its end: it is done
+            } else if (residentKb(child.pid) - child.startKb > 2 * kAllowedGrowthMb * 1024) {
+                child.measured.fault = QStringLiteral("killed: more than %1 MB").arg(2 * kAllowedGrowthMb);
+                child.done = true;
+            } else if (deadline.hasExpired()) {
+                child.measured.fault = QStringLiteral("killed: more than %1 s").arg(kReadSeconds);
+                child.done = true;
+            }
         }
     }
-    close(fds[0]);
-    if (!measured.fault.isEmpty())
-        kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (measured.fault.isEmpty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
-        measured.fault = WIFSIGNALED(status) ? QStringLiteral("crashed: signal %1").arg(WTERMSIG(status)) : QStringLiteral("failed");
-    const qsizetype lineEnd = report.indexOf('\n');
-    if (measured.fault.isEmpty() && lineEnd < 0)
-        measured.fault = QStringLiteral("no report");
-    if (lineEnd >= 0) {
-        measured.growthKb = report.left(lineEnd).toLong();
-        measured.outcome = QString::fromUtf8(report.mid(lineEnd + 1));
+    QList<Measured> results;
+    for (Child &child : children) {
+        Measured &measured = child.measured;
+        if (child.fd >= 0)
+            close(child.fd);
+        if (child.pid > 0) {
+            if (!measured.fault.isEmpty())
+                kill(child.pid, SIGKILL);
+            int status = 0;
+            waitpid(child.pid, &status, 0);
+            if (measured.fault.isEmpty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+                measured.fault = WIFSIGNALED(status) ? QStringLiteral("crashed: signal %1").arg(WTERMSIG(status))
+                                                     : QStringLiteral("failed");
+        }
+        const qsizetype lineEnd = child.report.indexOf('\n');
+        if (measured.fault.isEmpty() && lineEnd < 0)
+            measured.fault = QStringLiteral("no report");
+        if (lineEnd >= 0) {
+            measured.growthKb = child.report.left(lineEnd).toLong();
+            measured.outcome = QString::fromUtf8(child.report.mid(lineEnd + 1));
+        }
+        results.push_back(measured);
     }
-    return measured;
+    return results;
 }
 
 const QByteArray kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -216,8 +257,9 @@ private slots:
                                    workbook(sheetXml("<row>" + inlineCell("A1", "name") + inlineCell("B1", "book_name") + inlineCell("C1", "class") +
                                                      "</row><row>" + inlineCell("A2", "Asha") + inlineCell("B2", "Atlas") + inlineCell("C2", "5") +
                                                      "</row>")));
-        for (const Importer importer : {Importer::users, Importer::results, Importer::books}) {
-            const Measured baseline = measureRead(importer, path);
+        const QList<Measured> baselines = measureReads(path);
+        for (const Importer importer : kImporters) {
+            const Measured &baseline = baselines.at(int(importer));
             QVERIFY2(baseline.fault.isEmpty(), qPrintable(baseline.fault));
             QCOMPARE(baseline.outcome, importer == Importer::books ? QStringLiteral("1 books") : QStringLiteral("2 rows"));
             m_baselineKb[int(importer)] = baseline.growthKb;
@@ -278,8 +320,9 @@ private slots:
         const QString path = write(name, bytes);
         QVERIFY(!path.isEmpty());
         bytes.clear();
-        for (const Importer importer : {Importer::users, Importer::results, Importer::books}) {
-            const Measured measured = measureRead(importer, path);
+        const QList<Measured> reads = measureReads(path);
+        for (const Importer importer : kImporters) {
+            const Measured &measured = reads.at(int(importer));
             const QString label = QStringList{"users", "results", "books"}.at(int(importer));
             QVERIFY2(measured.fault.isEmpty(), qPrintable(label + QStringLiteral(": ") + measured.fault));
             QCOMPARE(measured.outcome, outcomes.at(int(importer)));

@@ -157,6 +157,170 @@ private slots:
         }
     }
 
+    // A quoted field left open and a NUL character fail the read with the line to look at.
+    void refusedCsv_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("quote open at the end") << QByteArray("name,class\nAsha,\"5\nRavi,6\n")
+                                               << "The file ends inside a quoted field (line 2).";
+        QTest::newRow("quote opened after CRLF and lone CR lines") << QByteArray("a\r\nb\rc\n\"d")
+                                                                   << "The file ends inside a quoted field (line 4).";
+        QTest::newRow("quote opened mid-cell") << QByteArray("a,b\"c") << "The file ends inside a quoted field (line 1).";
+        QTest::newRow("lines inside a closed field count") << QByteArray("\"x\n\ny\",z\n\"") << "The file ends inside a quoted field (line 4).";
+        QTest::newRow("NUL in a cell") << QByteArray("a,b\nc,d\0e\n", 10) << "The file holds a NUL character (line 2).";
+        QTest::newRow("NUL inside quotes") << QByteArray("\"a\n\0\"", 5) << "The file holds a NUL character (line 2).";
+    }
+    void refusedCsv()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, error);
+        try {
+            readCsv(bytes);
+            QFAIL("the read should fail");
+        } catch (const SheetReadError &e) {
+            QCOMPARE(e.text(), error);
+        }
+    }
+
+    // Blank rows dropped while reading, by the rules of the importers that drop them anyway.
+    void blankCsvRows_data()
+    {
+        QTest::addColumn<bool>("keepFirst");
+        QTest::addColumn<SheetRows>("rows");
+        QTest::newRow("all blank rows dropped") << false << SheetRows{{"h"}, {"x", "y"}};
+        QTest::newRow("a blank first line kept") << true << SheetRows{{"", ""}, {"h"}, {"x", "y"}};
+    }
+    void blankCsvRows()
+    {
+        QFETCH(bool, keepFirst);
+        QFETCH(SheetRows, rows);
+        SheetReadOptions options;
+        options.trimCsvCells = true;
+        options.dropBlankCsvRows = true;
+        options.keepFirstCsvRow = keepFirst;
+        QCOMPARE(readCsv(" , \nh\n\n,,\nx,y\n\n", options), rows);
+    }
+
+    // The cell budget: the sum over the kept rows of their lengths, a workbook's row being as
+    // long as its right-most cell; rows dropped while reading do not count.
+    void cellBudget_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("xlsx");
+        QTest::addColumn<bool>("dropBlank");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("csv at the budget") << QByteArray("a,b,c\nd,e,f\n") << false << false << true;
+        QTest::newRow("csv one cell past") << QByteArray("a,b,c\nd,e,f,g\n") << false << false << false;
+        QTest::newRow("csv of commas") << QByteArray(7, ',') << false << false << false;
+        QTest::newRow("csv of line feeds") << QByteArray(7, '\n') << false << false << false;
+        QTest::newRow("csv of line feeds, blank rows dropped") << QByteArray(4000, '\n') << false << true << true;
+        QTest::newRow("xlsx at the budget") << sheetXml("<row><c r=\"F1\"><v>1</v></c></row>") << true << false << true;
+        QTest::newRow("xlsx far column") << sheetXml("<row><c r=\"G1\"><v>1</v></c></row>") << true << false << false;
+        QTest::newRow("xlsx rows add up") << sheetXml("<row><c r=\"C1\"><v>1</v></c></row><row><c r=\"D2\"><v>1</v></c></row>")
+                                          << true << false << false;
+        QTest::newRow("xlsx blank rows dropped")
+            << sheetXml(QByteArray("<row><c r=\"F1\"><v> </v></c></row>").repeated(50) + "<row><c r=\"F1\"><v>x</v></c></row>")
+            << true << true << true;
+    }
+    void cellBudget()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, xlsx);
+        QFETCH(bool, dropBlank);
+        QFETCH(bool, fits);
+        SheetReadOptions options;
+        options.maxCells = 6;
+        options.dropBlankCsvRows = dropBlank;
+        options.dropBlankXlsxRows = dropBlank;
+        try {
+            if (xlsx)
+                readXlsx(writeZip({{"xl/worksheets/sheet1.xml", bytes}}), options);
+            else
+                readCsv(bytes, options);
+            QVERIFY2(fits, "the read should fail");
+        } catch (const SheetReadError &e) {
+            QVERIFY2(!fits, qPrintable(e.text()));
+            QCOMPARE(e.text(), QStringLiteral("The sheet is too large to import."));
+        }
+    }
+
+    // Shared strings take one cell of the budget each: ten strings and one cell need eleven.
+    void sharedStringsShareTheBudget_data()
+    {
+        QTest::addColumn<int>("maxCells");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("too few for the strings") << 9 << false;
+        QTest::newRow("none left for the cell") << 10 << false;
+        QTest::newRow("enough") << 11 << true;
+    }
+    void sharedStringsShareTheBudget()
+    {
+        QFETCH(int, maxCells);
+        QFETCH(bool, fits);
+        SheetReadOptions options;
+        options.maxCells = maxCells;
+        const Entries entries{{"xl/sharedStrings.xml", tenStrings()},
+                              {"xl/worksheets/sheet1.xml", sheetXml("<row><c r=\"A1\" t=\"s\"><v>0</v></c></row>")}};
+        if (fits)
+            QCOMPARE(readXlsx(writeZip(entries), options), SheetRows{{"s0"}});
+        else
+            QVERIFY_THROWS_EXCEPTION(SheetReadError, readXlsx(writeZip(entries), options));
+    }
+
+    // XFD is the last column; one past it fails the read, however far the reference goes.
+    void columnsPastXfd_data()
+    {
+        QTest::addColumn<QByteArray>("reference");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("XFD") << QByteArray("XFD1") << QString();
+        QTest::newRow("XFE") << QByteArray("XFE1") << "The sheet has a cell past column XFD (XFE1).";
+        QTest::newRow("column one million") << QByteArray("BDWGN7") << "The sheet has a cell past column XFD (BDWGN7).";
+        QTest::newRow("long reference cut") << QByteArray(40, 'Z') + "1" << "The sheet has a cell past column XFD (ZZZZZZZZZZZZZZZZ).";
+    }
+    void columnsPastXfd()
+    {
+        QFETCH(QByteArray, reference);
+        QFETCH(QString, error);
+        const Entries entries{{"xl/worksheets/sheet1.xml", sheetXml("<row><c r=\"" + reference + "\"><v>x</v></c></row>")}};
+        try {
+            const SheetRows rows = readXlsx(writeZip(entries));
+            QVERIFY2(error.isEmpty(), "the read should fail");
+            QCOMPARE(rows.size(), 1);
+            QCOMPARE(rows.first().size(), kMaxSheetColumns);
+            QCOMPARE(rows.first().last(), QStringLiteral("x"));
+        } catch (const SheetReadError &e) {
+            QCOMPARE(e.text(), error);
+        }
+    }
+
+    // A part is read a piece of 1 MB at a time: a text and a character across the cut read whole.
+    void largePartReadInPieces_data()
+    {
+        QTest::addColumn<int>("padding");
+        for (int padding = 0; padding < 3; ++padding)
+            QTest::addRow("padding %d", padding) << padding;
+    }
+    void largePartReadInPieces()
+    {
+        QFETCH(int, padding);
+        const QString text = QString(padding, u'x') + QString(400'000, QChar(0x20AC)); // 1.2 MB of the euro sign
+        const Entries entries{{"xl/worksheets/sheet1.xml",
+                               sheetXml("<row><c r=\"A1\" t=\"inlineStr\"><is><t>" + text.toUtf8() + "</t></is></c><c r=\"B1\"><v>2</v></c></row>")}};
+        QCOMPARE(readXlsx(writeZip(entries)), (SheetRows{{text, "2"}}));
+    }
+
+    // An allocation failure inside a read, however deep, fails it as a sheet too large.
+    void allocationFailureIsTooLarge()
+    {
+        try {
+            withinMemory([]() -> SheetRows { throw std::bad_alloc(); });
+            QFAIL("the read should fail");
+        } catch (const SheetReadError &e) {
+            QCOMPARE(e.text(), QStringLiteral("The sheet is too large to import."));
+        }
+    }
+
     void missingFileFails()
     {
         QVERIFY_THROWS_EXCEPTION(SheetReadError, readSheetFile(QStringLiteral("/nonexistent/folder/x.csv")));
@@ -312,6 +476,9 @@ private slots:
         QTest::newRow("AZ1") << "AZ1" << 51;
         QTest::newRow("BA1") << "BA1" << 52;
         QTest::newRow("lower case") << "ab3" << 27;
+        QTest::newRow("XFD") << "XFD1" << kMaxSheetColumns - 1;
+        QTest::newRow("past XFD") << "XFE1" << kMaxSheetColumns;
+        QTest::newRow("far past XFD") << "ZZZZZZZZZZZZZZZZZZZZ1" << kMaxSheetColumns;
         QTest::newRow("no letters") << "12" << -1;
         QTest::newRow("empty") << "" << -1;
     }
@@ -320,7 +487,7 @@ private slots:
         QFETCH(QString, reference);
         QFETCH(int, index);
         QCOMPARE(qb::spreadsheet::columnIndex(reference).value_or(-1), index);
-        if (index >= 0)
+        if (index >= 0 && index < kMaxSheetColumns)
             QCOMPARE(qb::spreadsheet::columnIndex(columnLetters(index) + u'1').value_or(-1), index);
     }
 };

@@ -68,6 +68,9 @@ spreadsheet::SheetReadOptions bookReadOptions()
     options.inlineText = spreadsheet::SheetReadOptions::TextOf::tElements;
     options.valueDirectChildOnly = true;
     options.trimCsvCells = true;
+    // Blank lines give no book; the first line is the header, blank or not.
+    options.dropBlankCsvRows = true;
+    options.keepFirstCsvRow = true;
     options.dropBlankXlsxRows = true;
     return options;
 }
@@ -114,7 +117,8 @@ spreadsheet::SheetRows bookXlsxRows(const QByteArray &bytes)
 
 std::vector<Json> readBookImportRows(const QString &path)
 {
-    return bookImportRows(spreadsheet::readSheetFile(path, bookReadOptions()));
+    // The rows' records are built on the same worker, so they too may run out of memory.
+    return spreadsheet::withinMemory([&] { return bookImportRows(spreadsheet::readSheetFile(path, bookReadOptions())); });
 }
 
 QStringList bookSampleColumns()

@@ -23,7 +23,7 @@ namespace qb::books {
 
 // The reader's rules for a book file: cells trimmed (CSV too), the first worksheet entry of the
 // archive, the t elements of shared and inline strings, a cell's own v child, blank rows of a
-// workbook dropped.
+// workbook dropped, and those of a CSV file after its first line.
 spreadsheet::SheetReadOptions bookReadOptions();
 
 // A header cell as a key: trimmed, lower-cased, every run of characters other than a-z and 0-9
@@ -38,7 +38,8 @@ QString bookImportHeader(const QString &cell);
 std::vector<Json> bookImportRows(const spreadsheet::SheetRows &rows);
 
 // The rows of a workbook's bytes and of a file (".xlsx" as a workbook, anything else as CSV),
-// read by bookReadOptions(). Throw spreadsheet::SheetReadError.
+// read by bookReadOptions(). Throw spreadsheet::SheetReadError, also when the rows do not fit
+// in memory.
 spreadsheet::SheetRows bookXlsxRows(const QByteArray &bytes);
 std::vector<Json> readBookImportRows(const QString &path);
 

@@ -24,29 +24,86 @@ QString megabytes(qint64 bytes)
     return QString::number(bytes / (1024 * 1024)) + QStringLiteral(" MB");
 }
 
+// ---- Rows ------------------------------------------------------------------------------
+
+// The rows of one read, within its cell budget. Rows whose cells are all empty share one list
+// per width, so a file of empty lines costs a list entry per line, not a list per line.
+class RowGatherer
+{
+public:
+    explicit RowGatherer(qint64 maxCells) : m_left(maxCells) {}
+
+    // Claims cells for a row before they are made; fails the read when the budget is spent.
+    void claim(qint64 cells)
+    {
+        if (cells > m_left)
+            throw sheetTooLarge();
+        m_left -= cells;
+    }
+    // Gives back the cells of a row that is dropped.
+    void release(qint64 cells) { m_left += cells; }
+
+    // Takes the row, leaving it empty; a row that shares the list of an earlier one is only
+    // cleared, keeping its storage for the next.
+    void add(SheetRow &row)
+    {
+        if (std::all_of(row.cbegin(), row.cend(), [](const QString &cell) { return cell.isEmpty(); })) {
+            if (m_empty.size() == row.size()) {
+                m_rows.push_back(m_empty);
+                row.clear();
+                return;
+            }
+            m_empty = row;
+        }
+        m_rows.push_back(std::move(row));
+        row = SheetRow();
+    }
+
+    SheetRows take() { return std::move(m_rows); }
+
+private:
+    SheetRows m_rows;
+    SheetRow m_empty;
+    qint64 m_left;
+};
+
 // ---- CSV -------------------------------------------------------------------------------
 
-SheetRows parseCsvText(const QString &text, bool trimCells, bool dropBlankRows)
+SheetRows parseCsvText(const QString &text, const SheetReadOptions &options)
 {
-    SheetRows rows;
+    RowGatherer rows(options.maxCells);
     SheetRow row;
     QString cell;
     bool inQuotes = false;
+    // Lines as a text editor counts them, from 1: the line of the character at i, and the line
+    // where the open quoted field began.
+    qsizetype line = 1;
+    qsizetype quoteLine = 0;
+    bool firstRow = true;
     const auto endCell = [&] {
-        row.push_back(trimCells ? trimBlank(cell) : cell);
+        rows.claim(1);
+        row.push_back(options.trimCsvCells ? trimBlank(cell) : cell);
         cell.clear();
     };
     const auto endRow = [&] {
         endCell();
-        const bool blank =
-            dropBlankRows && std::all_of(row.cbegin(), row.cend(), [](const QString &c) { return trimBlank(c).isEmpty(); });
-        if (!blank)
-            rows.push_back(row);
-        row.clear();
+        const bool keep = !options.dropBlankCsvRows || (firstRow && options.keepFirstCsvRow) ||
+                          !std::all_of(row.cbegin(), row.cend(), [](const QString &c) { return trimBlank(c).isEmpty(); });
+        firstRow = false;
+        if (keep) {
+            rows.add(row);
+        } else {
+            rows.release(row.size());
+            row.clear(); // keeps its storage for the next row
+        }
     };
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text.at(i);
+        if (c.unicode() == 0)
+            throw SheetReadError(QStringLiteral("The file holds a NUL character (line %1).").arg(line));
+        if (c == u'\n' || (c == u'\r' && (i + 1 == n || text.at(i + 1) != u'\n')))
+            ++line;
         if (inQuotes) {
             if (c == u'"') {
                 if (i + 1 < n && text.at(i + 1) == u'"') {
@@ -62,20 +119,26 @@ SheetRows parseCsvText(const QString &text, bool trimCells, bool dropBlankRows)
         }
         if (c == u'"') {
             inQuotes = true;
+            quoteLine = line;
         } else if (c == u',') {
             endCell();
         } else if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
+            if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n') {
                 ++i;
+                ++line;
+            }
             endRow();
         } else {
             cell.append(c);
         }
     }
+    // Without this the rest of the file would become one cell, and its rows would vanish.
+    if (inQuotes)
+        throw SheetReadError(QStringLiteral("The file ends inside a quoted field (line %1).").arg(quoteLine));
     // A line end at the very end adds no row; an unterminated last line is a row.
-    if (!cell.isEmpty() || !row.isEmpty() || inQuotes || (n > 0 && text.at(n - 1) != u'\n' && text.at(n - 1) != u'\r'))
+    if (!cell.isEmpty() || !row.isEmpty() || (n > 0 && text.at(n - 1) != u'\n' && text.at(n - 1) != u'\r'))
         endRow();
-    return rows;
+    return rows.take();
 }
 
 // ---- ZIP -------------------------------------------------------------------------------
@@ -146,21 +209,49 @@ private:
 
 // ---- XML -------------------------------------------------------------------------------
 
+// Fails the read unless bytes are strict UTF-8, without holding their text: the bytes are
+// decoded a piece at a time into one buffer, each piece cut before a byte that starts a
+// character (a valid sequence is never cut; a run of more continuation bytes than a sequence
+// holds is invalid wherever it is cut).
+void checkUtf8Strict(const QByteArray &bytes)
+{
+    constexpr qsizetype kPiece = 256 * 1024;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const qsizetype n = bytes.size();
+    QList<QChar> buffer(decoder.requiredSpace(std::min(kPiece, n)));
+    for (qsizetype start = 0; start < n;) {
+        qsizetype end = std::min(start + kPiece, n);
+        for (int back = 0; end < n && end > start + 1 && back < 4 && (uchar(bytes.at(end)) & 0xC0) == 0x80; ++back)
+            --end;
+        decoder.appendToBuffer(buffer.data(), QByteArrayView(bytes.constData() + start, end - start));
+        if (decoder.hasError())
+            throw SheetReadError(QStringLiteral("The file is not UTF-8 text."));
+        start = end;
+    }
+}
+
 // A reader over one part, matching elements by local name. A document type declaration is
 // refused: nothing it declares is ever expanded or fetched.
 class Xml
 {
 public:
-    Xml(const QByteArray &bytes, const QString &part) : m_part(part)
+    // The reader is given the part a piece at a time, as it asks for more, so that it never
+    // holds the decoded text of a whole large part.
+    Xml(const QByteArray &bytes, const QString &part) : m_part(part), m_bytes(bytes)
     {
-        // Checked as strict UTF-8 first; the reader then decodes the same bytes itself.
-        decodeUtf8Strict(bytes);
-        m_reader.addData(bytes);
+        // Checked as strict UTF-8 first: the reader would put U+FFFD in place of bad bytes.
+        checkUtf8Strict(bytes);
+        feed();
     }
 
     QXmlStreamReader::TokenType next()
     {
-        const QXmlStreamReader::TokenType token = m_reader.readNext();
+        QXmlStreamReader::TokenType token = m_reader.readNext();
+        while (token == QXmlStreamReader::Invalid && m_reader.error() == QXmlStreamReader::PrematureEndOfDocumentError &&
+               m_fed < m_bytes.size()) {
+            feed();
+            token = m_reader.readNext();
+        }
         if (token == QXmlStreamReader::DTD)
             throw SheetReadError(m_part + QStringLiteral(" holds a document type declaration, which is not read."));
         if (token == QXmlStreamReader::Invalid)
@@ -214,7 +305,17 @@ public:
     }
 
 private:
+    void feed()
+    {
+        constexpr qsizetype kPiece = 1024 * 1024;
+        const qsizetype size = std::min(kPiece, m_bytes.size() - m_fed);
+        m_reader.addData(m_bytes.mid(m_fed, size));
+        m_fed += size;
+    }
+
     QString m_part;
+    QByteArray m_bytes;
+    qsizetype m_fed = 0;
     QXmlStreamReader m_reader;
 };
 
@@ -223,8 +324,12 @@ QStringList readSharedStrings(const QByteArray &bytes, const SheetReadOptions &o
     QStringList strings;
     Xml xml(bytes, QStringLiteral("xl/sharedStrings.xml"));
     while (!xml.atEnd()) {
-        if (xml.next() == QXmlStreamReader::StartElement && xml.isStart(u"si"))
+        if (xml.next() == QXmlStreamReader::StartElement && xml.isStart(u"si")) {
+            // A list of empty strings costs as much as empty cells: they share one budget.
+            if (strings.size() >= options.maxCells)
+                throw sheetTooLarge();
             strings.push_back(xml.elementText(options.sharedStringText));
+        }
     }
     return strings;
 }
@@ -389,7 +494,8 @@ QString cellValue(Xml &xml, const QXmlStreamAttributes &attributes, const SheetC
 SheetRows readSheet(const QByteArray &bytes, const QString &part, const SheetContext &context,
                     const SheetReadOptions &options)
 {
-    SheetRows rows;
+    // The shared strings have taken their part of the budget.
+    RowGatherer rows(options.maxCells - context.shared.size());
     Xml xml(bytes, part);
     while (!xml.atEnd()) {
         if (xml.next() != QXmlStreamReader::StartElement || !xml.isStart(u"row"))
@@ -401,7 +507,11 @@ SheetRows readSheet(const QByteArray &bytes, const QString &part, const SheetCon
             if (token == QXmlStreamReader::StartElement) {
                 if (depth == 1 && xml.isStart(u"c")) {
                     const QXmlStreamAttributes attributes = xml.reader().attributes();
-                    const std::optional<int> column = columnIndex(Xml::attributeOf(attributes, u"r"));
+                    const QString reference = Xml::attributeOf(attributes, u"r");
+                    const std::optional<int> column = columnIndex(reference);
+                    if (column && *column >= kMaxSheetColumns)
+                        throw SheetReadError(QStringLiteral("The sheet has a cell past column XFD (") +
+                                             reference.left(16) + QStringLiteral(")."));
                     // The cell's value is read (and its element consumed) in any case.
                     QString value = cellValue(xml, attributes, context, options);
                     if (column)
@@ -420,12 +530,14 @@ SheetRows readSheet(const QByteArray &bytes, const QString &part, const SheetCon
         if (options.dropBlankXlsxRows &&
             std::all_of(cells.begin(), cells.end(), [](const auto &cell) { return trimBlank(cell.second).isEmpty(); }))
             continue;
-        SheetRow row(cells.rbegin()->first + 1);
+        const int width = cells.rbegin()->first + 1;
+        rows.claim(width);
+        SheetRow row(width);
         for (auto &[column, value] : cells)
-            row[column] = value;
-        rows.push_back(std::move(row));
+            row[column] = std::move(value);
+        rows.add(row);
     }
-    return rows;
+    return rows.take();
 }
 
 } // namespace
@@ -480,7 +592,7 @@ SheetRows readCsv(const QByteArray &bytes, const SheetReadOptions &options)
 {
     if (bytes.size() > options.maxFileBytes)
         throw SheetReadError(QStringLiteral("The file is larger than ") + megabytes(options.maxFileBytes) + QStringLiteral("."));
-    return parseCsvText(decodeUtf8Strict(bytes), options.trimCsvCells, options.dropBlankCsvRows);
+    return parseCsvText(decodeUtf8Strict(bytes), options);
 }
 
 SheetRows readXlsx(const QByteArray &bytes, const SheetReadOptions &options)
@@ -512,7 +624,14 @@ SheetRows readXlsx(const QByteArray &bytes, const SheetReadOptions &options)
     return readSheet(archive.read(sheetName), sheetName, context, options);
 }
 
-SheetRows readSheetFile(const QString &path, const SheetReadOptions &options)
+SheetReadError sheetTooLarge()
+{
+    return SheetReadError(QStringLiteral("The sheet is too large to import."));
+}
+
+namespace {
+
+SheetRows readFile(const QString &path, const SheetReadOptions &options)
 {
     QFile file(path);
     const QFileInfo info(path);
@@ -526,6 +645,13 @@ SheetRows readSheetFile(const QString &path, const SheetReadOptions &options)
     return readCsv(bytes, options);
 }
 
+} // namespace
+
+SheetRows readSheetFile(const QString &path, const SheetReadOptions &options)
+{
+    return withinMemory([&] { return readFile(path, options); });
+}
+
 std::optional<int> columnIndex(QStringView reference)
 {
     qint64 index = 0;
@@ -536,8 +662,8 @@ std::optional<int> columnIndex(QStringView reference)
             break;
         index = index * 26 + (upper.unicode() - u'A' + 1);
         ++letters;
-        if (index > 1'000'000)
-            return std::nullopt; // far past any sheet's last column
+        if (index > kMaxSheetColumns)
+            return kMaxSheetColumns;
     }
     if (letters == 0)
         return std::nullopt;

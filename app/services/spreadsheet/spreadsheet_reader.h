@@ -5,7 +5,9 @@
 //
 // Files are refused above a size limit, archive entries above another, text that is not valid
 // UTF-8 fails the read (Qt's decoder would quietly put U+FFFD in place of bad bytes), and an XML
-// part with a document type declaration is refused, so no entity is ever resolved.
+// part with a document type declaration is refused, so no entity is ever resolved. What a small
+// file may expand into is bounded too: no column lies past XFD, and a read holds at most a
+// budget of cells, so no sheet can take the program's memory.
 
 #include <QByteArray>
 #include <QDate>
@@ -13,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <new>
 #include <optional>
 #include <stdexcept>
 
@@ -29,6 +32,29 @@ public:
 
 using SheetRow = QStringList;
 using SheetRows = QList<SheetRow>;
+
+// The last column a sheet may use, XFD, as in spreadsheet programs; a cell past it fails the read.
+inline constexpr int kMaxSheetColumns = 16384;
+// The cells one read may hold: the sum over its rows of each row's length (its right-most
+// column), rows that are dropped while reading not counted. Some 120 MB of empty cells; far
+// more than any school's sheet (5,000 books of 8 columns are 40,000 cells).
+inline constexpr qint64 kMaxSheetCells = 5'000'000;
+
+// The failure of a read past the cell budget, or of one that ran out of memory.
+SheetReadError sheetTooLarge();
+
+// Runs read() (the read of a sheet and what an importer builds from its rows, on a worker) and
+// gives its result; an allocation failure inside it becomes sheetTooLarge(), so a sheet that
+// does not fit in memory fails its import instead of ending the program.
+template <typename Read>
+auto withinMemory(Read &&read) -> decltype(read())
+{
+    try {
+        return read();
+    } catch (const std::bad_alloc &) {
+        throw sheetTooLarge();
+    }
+}
 
 struct SheetReadOptions
 {
@@ -59,14 +85,21 @@ struct SheetReadOptions
     // CSV rows whose cells are all blank after trimming are dropped (else they count): blank
     // lines and lines of commas only.
     bool dropBlankCsvRows = false;
+    // With dropBlankCsvRows, a blank first line is kept all the same (for an importer whose
+    // header is the first line, whatever it holds).
+    bool keepFirstCsvRow = false;
     // XLSX rows whose cells are all blank after trimming are dropped (else they count).
     bool dropBlankXlsxRows = false;
     // Number cells whose style is a date format read as yyyy-MM-dd (else their stored form).
     bool datesAsIso = true;
+    // The cell budget of the read (kMaxSheetCells); a workbook's shared strings count against
+    // it too, one cell each.
+    qint64 maxCells = kMaxSheetCells;
 };
 
 // Reads the file at path: a name ending in ".xlsx" (any case) as a workbook, anything else as
-// CSV text.
+// CSV text. A CSV text fails when it ends inside a quoted field or holds a NUL character, naming
+// the line. An allocation failure fails the read as sheetTooLarge().
 SheetRows readSheetFile(const QString &path, const SheetReadOptions &options = {});
 SheetRows readCsv(const QByteArray &bytes, const SheetReadOptions &options = {});
 SheetRows readXlsx(const QByteArray &bytes, const SheetReadOptions &options = {});
@@ -83,7 +116,8 @@ QString headerKey(const QString &cell);
 QString decodeUtf8Strict(const QByteArray &bytes);
 
 // The column index (from 0) of a cell reference such as "B7" or "aa12": its leading letters,
-// read in base 26 with A = 1 … Z = 26, minus 1. None when it has no leading letter.
+// read in base 26 with A = 1 … Z = 26, minus 1. None when it has no leading letter; any column
+// past XFD gives kMaxSheetColumns.
 std::optional<int> columnIndex(QStringView reference);
 // The letters of a column index (0 gives "A", 26 gives "AA").
 QString columnLetters(int index);

@@ -115,7 +115,6 @@ private slots:
         QTest::newRow("no-break space and tab trimmed") << QByteArray("\xC2\xA0x\t,\xE2\x80\x83y") << SheetRows{{"x", "y"}};
         QTest::newRow("byte-order mark leaves no trace") << QByteArray("\xEF\xBB\xBFRoll,Name\n1,A") << SheetRows{{"Roll", "Name"}, {"1", "A"}};
         QTest::newRow("byte-order mark at a cell's edge") << QByteArray("x,\xEF\xBB\xBFy") << SheetRows{{"x", "y"}};
-        QTest::newRow("unclosed quote takes the rest") << QByteArray("a,\"b\nc") << SheetRows{{"a", "b\nc"}};
         QTest::newRow("empty cells keep their places") << QByteArray("a,,c") << SheetRows{{"a", "", "c"}};
         QTest::newRow("only the comma separates") << QByteArray("a;b\tc") << SheetRows{{"a;b\tc"}};
     }

@@ -1,0 +1,339 @@
+// Small hostile files through the worker reads of the three imports (users, results, books):
+// each fails with its text or reads as stated, within a time limit and within a bound on the
+// memory it may take.
+//
+// Each read runs in a child process of its own (fork), so that its peak memory is its own: the
+// child reports how far its peak resident size (getrusage's ru_maxrss) rose during the read,
+// and the test compares that with the rise of the same import reading a small valid file. The
+// rise may exceed the baseline's by kAllowedGrowthMb at most. The reads near the cell budget
+// take some 230 MB in the sanitizer build (ASan's red zones included; CTest keeps its
+// quarantine of freed blocks small for this test, see tests/CMakeLists.txt), less without it.
+// Every regression guarded here takes far more: without the column limit and the cell budget
+// these files need 800 MB (2,000 rows reaching XFD) to many GB (a column of one million, 19 MB
+// of line feeds or commas), and the child is killed once its resident size has risen by twice
+// the bound, so a regression fails the test instead of exhausting the machine.
+#include "support/environment.h"
+#include "screens/academics/results_import_rules.h"
+#include "screens/administration/users_import_flow.h"
+#include "screens/library/book_catalog_sheets.h"
+#include "services/spreadsheet/spreadsheet_reader.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <csignal>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace qb;
+using namespace qb::spreadsheet;
+
+namespace {
+
+// How much more a hostile read may raise the peak resident size than a small valid file does.
+constexpr long kAllowedGrowthMb = 320;
+// How long one read may take, the sanitizer build on a busy machine included.
+constexpr int kReadSeconds = 120;
+
+enum class Importer { users, results, books };
+
+// What the worker read of an import gives: the rows it read ("3 rows"; the books import counts
+// its book records, "2 books"), or the text of its failure.
+QString readThrough(Importer importer, const QString &path)
+{
+    try {
+        switch (importer) {
+        case Importer::users:
+            return QString::number(readSheetFile(path, usersImportReadOptions()).size()) + QStringLiteral(" rows");
+        case Importer::results:
+            return QString::number(results::readResultFile(path).size()) + QStringLiteral(" rows");
+        case Importer::books:
+            return QString::number(books::readBookImportRows(path).size()) + QStringLiteral(" books");
+        }
+    } catch (const SheetReadError &e) {
+        return e.text();
+    } catch (const std::exception &e) {
+        return QStringLiteral("other failure: ") + QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+long residentKb(pid_t pid)
+{
+    QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+struct Measured
+{
+    QString outcome;
+    long growthKb = 0;
+    QString fault; // a crash, a time-out or a kill for memory
+};
+
+constexpr Importer kImporters[] = {Importer::users, Importer::results, Importer::books};
+
+// One read in a child process: its pipe, what it has reported so far, and what went wrong.
+struct Child
+{
+    pid_t pid = -1;
+    int fd = -1;
+    long startKb = 0;
+    QByteArray report;
+    bool done = false;
+    Measured measured;
+};
+
+Child startRead(Importer importer, const QString &path)
+{
+    Child child;
+    int fds[2];
+    if (pipe(fds) != 0) {
+        child.done = true;
+        child.measured.fault = QStringLiteral("no pipe");
+        return child;
+    }
+    child.pid = fork();
+    if (child.pid == 0) {
+        close(fds[0]);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        const QString outcome = readThrough(importer, path);
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        const QByteArray report = QByteArray::number(qlonglong(after.ru_maxrss - before.ru_maxrss)) + '\n' + outcome.toUtf8();
+        qsizetype written = 0;
+        while (written < report.size()) {
+            const ssize_t n = write(fds[1], report.constData() + written, size_t(report.size() - written));
+            if (n <= 0)
+                break;
+            written += n;
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    child.fd = fds[0];
+    if (child.pid < 0) {
+        child.done = true;
+        child.measured.fault = QStringLiteral("no child");
+        return child;
+    }
+    child.startKb = residentKb(child.pid);
+    return child;
+}
+
+// Runs the read of each import at once, each in a child process, and watches them: a child is
+// killed past the time limit or when its resident size rises past twice the allowed growth.
+QList<Measured> measureReads(const QString &path)
+{
+    QList<Child> children;
+    for (const Importer importer : kImporters)
+        children.push_back(startRead(importer, path));
+    const QDeadlineTimer deadline{std::chrono::seconds(kReadSeconds)};
+    const auto running = [&children] {
+        return std::any_of(children.cbegin(), children.cend(), [](const Child &child) { return !child.done; });
+    };
+    while (running()) {
+        QList<pollfd> fds;
+        for (const Child &child : children)
+            fds.push_back(pollfd{child.done ? -1 : child.fd, POLLIN, 0});
+        poll(fds.data(), nfds_t(fds.size()), 20);
+        for (qsizetype i = 0; i < children.size(); ++i) {
+            Child &child = children[i];
+            if (child.done)
+                continue;
+            if (fds.at(i).revents != 0) {
+                char chunk[4096];
+                const ssize_t n = read(child.fd, chunk, sizeof chunk);
+                if (n > 0)
+                    child.report.append(chunk, n);
+                else
+                    child.done = true; // the child has closed its end: it is done
+            } else if (residentKb(child.pid) - child.startKb > 2 * kAllowedGrowthMb * 1024) {
+                child.measured.fault = QStringLiteral("killed: more than %1 MB").arg(2 * kAllowedGrowthMb);
+                child.done = true;
+            } else if (deadline.hasExpired()) {
+                child.measured.fault = QStringLiteral("killed: more than %1 s").arg(kReadSeconds);
+                child.done = true;
+            }
+        }
+    }
+    QList<Measured> results;
+    for (Child &child : children) {
+        Measured &measured = child.measured;
+        if (child.fd >= 0)
+            close(child.fd);
+        if (child.pid > 0) {
+            if (!measured.fault.isEmpty())
+                kill(child.pid, SIGKILL);
+            int status = 0;
+            waitpid(child.pid, &status, 0);
+            if (measured.fault.isEmpty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+                measured.fault = WIFSIGNALED(status) ? QStringLiteral("crashed: signal %1").arg(WTERMSIG(status))
+                                                     : QStringLiteral("failed");
+        }
+        const qsizetype lineEnd = child.report.indexOf('\n');
+        if (measured.fault.isEmpty() && lineEnd < 0)
+            measured.fault = QStringLiteral("no report");
+        if (lineEnd >= 0) {
+            measured.growthKb = child.report.left(lineEnd).toLong();
+            measured.outcome = QString::fromUtf8(child.report.mid(lineEnd + 1));
+        }
+        results.push_back(measured);
+    }
+    return results;
+}
+
+const QByteArray kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+
+QByteArray sheetXml(const QByteArray &rows)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"" + kMain + "\"><sheetData>" + rows +
+           "</sheetData></worksheet>";
+}
+
+QByteArray inlineCell(const QByteArray &reference, const QByteArray &text)
+{
+    return "<c r=\"" + reference + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+}
+
+// A header row the three imports accept, then rows of one cell at the given column letters.
+QByteArray farCellRows(const QByteArray &letters, int rows)
+{
+    QByteArray xml = "<row r=\"1\">" + inlineCell("A1", "name") + inlineCell("B1", "book_name") + inlineCell("C1", "class") + "</row>";
+    for (int r = 2; r <= rows + 1; ++r) {
+        const QByteArray number = QByteArray::number(r);
+        xml += "<row r=\"" + number + "\">" + inlineCell(letters + number, "x") + "</row>";
+    }
+    return sheetXml(xml);
+}
+
+QByteArray workbook(const QByteArray &sheet, const QByteArray &shared = {})
+{
+    QList<QPair<QString, QByteArray>> entries;
+    if (!shared.isEmpty())
+        entries.push_back({QStringLiteral("xl/sharedStrings.xml"), shared});
+    entries.push_back({QStringLiteral("xl/worksheets/sheet1.xml"), sheet});
+    return writeZip(entries);
+}
+
+const char kTooLarge[] = "The sheet is too large to import.";
+
+} // namespace
+
+class HostileSheetsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    long m_baselineKb[3] = {0, 0, 0};
+
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return {};
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        // The baseline of each import: a small valid workbook.
+        const QString path = write(QStringLiteral("valid.xlsx"),
+                                   workbook(sheetXml("<row>" + inlineCell("A1", "name") + inlineCell("B1", "book_name") + inlineCell("C1", "class") +
+                                                     "</row><row>" + inlineCell("A2", "Asha") + inlineCell("B2", "Atlas") + inlineCell("C2", "5") +
+                                                     "</row>")));
+        const QList<Measured> baselines = measureReads(path);
+        for (const Importer importer : kImporters) {
+            const Measured &baseline = baselines.at(int(importer));
+            QVERIFY2(baseline.fault.isEmpty(), qPrintable(baseline.fault));
+            QCOMPARE(baseline.outcome, importer == Importer::books ? QStringLiteral("1 books") : QStringLiteral("2 rows"));
+            m_baselineKb[int(importer)] = baseline.growthKb;
+        }
+    }
+
+    void hostileFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        // What each import's read gives, users / results / books.
+        QTest::addColumn<QStringList>("outcomes");
+        const QStringList tooLarge{kTooLarge, kTooLarge, kTooLarge};
+        const auto same = [](const QString &text) { return QStringList{text, text, text}; };
+
+        // 2,000 rows each reaching the last column: 32 million cells, some 800 MB of them.
+        QTest::newRow("far columns x many rows") << "far.xlsx" << workbook(farCellRows("XFD", 2000)) << tooLarge;
+        // The 539-byte workbook of a column one million wide, which once needed 48 GB.
+        QTest::newRow("column past XFD") << "million.xlsx" << workbook(farCellRows("BDWGN", 2000))
+                                         << same("The sheet has a cell past column XFD (BDWGN2).");
+        // 19 MB of line feeds: 19 million rows for the users import; the results and books
+        // imports drop blank lines (books keeps its first line, the header).
+        QTest::newRow("CSV of line feeds") << "feeds.csv" << QByteArray(19 * 1024 * 1024, '\n')
+                                           << QStringList{kTooLarge, "0 rows", "0 books"};
+        QTest::newRow("CSV of commas") << "commas.csv" << QByteArray(19 * 1024 * 1024, ',') << tooLarge;
+        QTest::newRow("unclosed quote") << "quote.csv" << QByteArray("name,book_name,class\nAsha,\"Atlas,5\nRavi,Maps,6\n")
+                                        << same("The file ends inside a quoted field (line 2).");
+        QTest::newRow("NULs") << "nul.csv" << QByteArray("name,book_name,class\nAsha,At\0las,5\n", 35)
+                              << same("The file holds a NUL character (line 2).");
+        // A sheet that inflates to 101 MB of blanks from some 100 KB.
+        QTest::newRow("zip bomb") << "bomb.xlsx" << workbook(sheetXml(QByteArray(101 * 1024 * 1024, ' ')))
+                                  << same("The workbook part xl/worksheets/sheet1.xml is larger than 100 MB.");
+        QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">";
+        for (int i = 1; i <= 9; ++i)
+            laughs += "<!ENTITY lol" + QByteArray::number(i) + " \"" + QByteArray("&lol" + QByteArray(i > 1 ? QByteArray::number(i - 1) : "") + ";").repeated(10) + "\">";
+        laughs += "]><worksheet xmlns=\"" + kMain + "\"><sheetData><row><c r=\"A1\" t=\"inlineStr\"><is><t>&lol9;</t></is></c></row></sheetData></worksheet>";
+        QTest::newRow("document type declaration") << "laughs.xlsx" << workbook(laughs)
+                                                   << same("xl/worksheets/sheet1.xml holds a document type declaration, which is not read.");
+        // An index past the shared strings reads as the index itself, a book titled "99".
+        QTest::newRow("shared-string index out of range")
+            << "index.xlsx"
+            << workbook(sheetXml("<row><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c><c r=\"C1\" t=\"s\"><v>2</v></c></row>"
+                                 "<row><c r=\"A2\" t=\"s\"><v>99</v></c><c r=\"B2\" t=\"s\"><v>99</v></c><c r=\"C2\" t=\"s\"><v>-1</v></c></row>"),
+                        "<sst xmlns=\"" + kMain + "\"><si><t>name</t></si><si><t>book_name</t></si><si><t>class</t></si></sst>")
+            << QStringList{"2 rows", "2 rows", "1 books"};
+        // Twelve million empty shared strings, 60 MB inflated from some 60 KB.
+        QTest::newRow("empty shared strings")
+            << "strings.xlsx"
+            << workbook(sheetXml("<row><c r=\"A1\" t=\"s\"><v>0</v></c></row>"),
+                        "<sst xmlns=\"" + kMain + "\">" + QByteArray("<si/>").repeated(12'000'000) + "</sst>")
+            << tooLarge;
+    }
+    void hostileFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, outcomes);
+        const QString path = write(name, bytes);
+        QVERIFY(!path.isEmpty());
+        bytes.clear();
+        const QList<Measured> reads = measureReads(path);
+        for (const Importer importer : kImporters) {
+            const Measured &measured = reads.at(int(importer));
+            const QString label = QStringList{"users", "results", "books"}.at(int(importer));
+            QVERIFY2(measured.fault.isEmpty(), qPrintable(label + QStringLiteral(": ") + measured.fault));
+            QCOMPARE(measured.outcome, outcomes.at(int(importer)));
+            const long growthMb = (measured.growthKb - m_baselineKb[int(importer)]) / 1024;
+            qInfo().noquote() << label << "peak rose" << measured.growthKb / 1024 << "MB, baseline"
+                              << m_baselineKb[int(importer)] / 1024 << "MB";
+            QVERIFY2(growthMb <= kAllowedGrowthMb,
+                     qPrintable(label + QStringLiteral(": %1 MB over the baseline, %2 MB allowed").arg(growthMb).arg(kAllowedGrowthMb)));
+        }
+    }
+};
+
+QB_TEST_MAIN(HostileSheetsTest)
+#include "test_hostile_sheets.moc"

@@ -199,6 +199,9 @@ J *listCandidate(J &body)
         auto rows = candidate->find("data");
         if (rows != candidate->end() && rows->is_null())
             return nullptr;
+        // A page held in "data" of a reply without "success": its rows.
+        if (rows != candidate->end() && rows->is_array())
+            return &*rows;
     }
     throw ApiFormatError(QStringLiteral("The server's reply is not a list."));
 }

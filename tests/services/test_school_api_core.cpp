@@ -163,6 +163,8 @@ private slots:
         QTest::newRow("data text without success") << 200 << js << QByteArray(R"({"data":"maintenance"})") << notList << "={}";
         QTest::newRow("page of an object") << 200 << js << QByteArray(R"({"success":true,"data":{"data":{"id":1},"total":1}})")
                                            << notList << R"(={"data":{"id":1},"total":1})";
+        QTest::newRow("page in data without success") << 200 << js << QByteArray(R"({"data":{"data":[{"id":3}],"total":1}})")
+                                                      << R"(=[{"id":3}])" << R"(={"data":[{"id":3}],"total":1})";
         QTest::newRow("page of null rows") << 200 << js << QByteArray(R"({"success":true,"data":{"data":null,"total":0}})")
                                            << "=[]" << R"(={"data":null,"total":0})";
         QTest::newRow("bare list") << 200 << js << QByteArray(R"([{"id":1}])") << "=[]" << "={}";

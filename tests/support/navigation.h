@@ -23,4 +23,7 @@ ModalHandle modalNamed(Navigator *navigator, const QString &contentName);
 // The text of the floating snack bar shown now; empty without one.
 QString snackBarText();
 
+// The message of the toast shown now; empty without one.
+QString currentToastText();
+
 } // namespace qb::test

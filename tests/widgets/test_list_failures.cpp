@@ -8,7 +8,6 @@
 #include "support/loopback_backend.h"
 #include "support/navigation.h"
 #include "widgets/app_feedback.h"
-#include "widgets/elided_label.h"
 #include "widgets/loading_page.h"
 #include "widgets/record_list_model.h"
 #include "widgets/server_state.h"
@@ -25,13 +24,6 @@ using namespace qb::test;
 namespace {
 
 const QString kPath = QStringLiteral("/api/announcements");
-
-QString toastText()
-{
-    QWidget *toast = AppFeedback::currentToast();
-    auto *message = toast ? toast->findChild<ElidedLabel *>(QStringLiteral("feedbackToastMessage")) : nullptr;
-    return message ? message->text() : QString();
-}
 
 QString panelText(QWidget *panel, const char *name)
 {
@@ -180,7 +172,7 @@ private slots:
         QVERIFY(page->content()->isVisible());
         QCOMPARE(records->rowCount(), 2);
         QVERIFY(!page->failurePanel());
-        QCOMPARE(toastText(), failure);
+        QCOMPARE(currentToastText(), failure);
         QVERIFY(page->refreshAction()->isEnabled());
 
         // The next refresh that succeeds shows its own list.
@@ -200,7 +192,7 @@ private slots:
         page->refresh();
         QTRY_COMPARE(page->state(), LoadingPage::State::failed);
         QCOMPARE(page->failureText(), QStringLiteral("The server's reply is not a list."));
-        QVERIFY(toastText().isEmpty());
+        QVERIFY(currentToastText().isEmpty());
     }
 };
 

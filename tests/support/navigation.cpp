@@ -3,7 +3,9 @@
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QTest>
 
@@ -51,6 +53,19 @@ QString currentToastText()
     QWidget *toast = AppFeedback::currentToast();
     auto *message = toast ? toast->findChild<ElidedLabel *>(QStringLiteral("feedbackToastMessage")) : nullptr;
     return message ? message->text() : QString();
+}
+
+void dragSheetHandle(QWidget *handle, int dy)
+{
+    const QPoint from = handle->rect().center();
+    const QPointF globalFrom = handle->mapToGlobal(QPointF(from));
+    const QPointF globalTo = globalFrom + QPointF(0, dy);
+    QTest::mousePress(handle, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from) + QPointF(0, dy), globalTo, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, handle->mapFromGlobal(globalTo), globalTo, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(handle, &release);
 }
 
 } // namespace qb::test

@@ -26,4 +26,8 @@ QString snackBarText();
 // The message of the toast shown now; empty without one.
 QString currentToastText();
 
+// Drags a sheet's handle by dy pixels (down is positive) and releases it. The handle moves with
+// the sheet, so the pointer's screen positions are fixed before the drag starts.
+void dragSheetHandle(QWidget *handle, int dy);
+
 } // namespace qb::test

@@ -163,7 +163,14 @@ bool isLauncher(const QFileInfo &info)
                                       QStringLiteral("exe"), QStringLiteral("bat"), QStringLiteral("cmd"),
                                       QStringLiteral("com"), QStringLiteral("msi"), QStringLiteral("run"),
                                       QStringLiteral("bin"), QStringLiteral("jar"), QStringLiteral("vbs"),
-                                      QStringLiteral("ps1"), QStringLiteral("py"), QStringLiteral("pl")};
+                                      QStringLiteral("ps1"), QStringLiteral("py"), QStringLiteral("pl"),
+                                      // Shell scripts, desktop shortcuts and sandbox installers.
+                                      QStringLiteral("bash"), QStringLiteral("zsh"), QStringLiteral("csh"),
+                                      QStringLiteral("ksh"), QStringLiteral("fish"), QStringLiteral("pyw"),
+                                      QStringLiteral("flatpakref"), QStringLiteral("flatpakrepo"),
+                                      QStringLiteral("lnk"), QStringLiteral("scr"), QStringLiteral("ps1xml"),
+                                      QStringLiteral("msc"), QStringLiteral("hta"), QStringLiteral("cpl"),
+                                      QStringLiteral("url")};
     if (kinds.contains(info.suffix().toLower()))
         return true;
     return info.isFile() && info.isExecutable();

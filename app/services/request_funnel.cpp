@@ -118,7 +118,8 @@ QTimer *startTimer(QNetworkReply *reply, int ms, const QString &text)
 
 // The three phases of an upload, each with a timer of its own: connecting (until the first
 // body bytes leave), sending (until the whole request is out) and receiving (until the reply
-// is complete).
+// is complete). A large file may take minutes to send; its answer may not: receiving has the
+// deadline of every other request, started when the last byte has gone.
 void watchPhases(QNetworkReply *reply, const RequestTimeouts &t)
 {
     QTimer *connecting = startTimer(reply, t.uploadConnectMs, QStringLiteral("the connection to the server timed out"));
@@ -126,7 +127,7 @@ void watchPhases(QNetworkReply *reply, const RequestTimeouts &t)
     QTimer *receiving = startTimer(reply, -1, QStringLiteral("the server did not answer in time"));
     auto phase = std::make_shared<int>(0);
     const int sendMs = t.uploadSendMs;
-    const int receiveMs = t.uploadReceiveMs;
+    const int receiveMs = t.requestMs;
     auto connected = [=] {
         if (*phase == 0) {
             *phase = 1;

@@ -6,7 +6,8 @@
 //   percent-encoded segments, see services/school_api_paths.h); only http and https are asked;
 // - the credentials: the client key and the bearer token are added here and nowhere else, and
 //   only to the backend's own origin (scheme, host and port);
-// - the deadline: none, the total deadline, or the three phases of an upload;
+// - the deadline: none, the total deadline, or the three phases of an upload (connecting,
+//   sending the body, then the same deadline as any request for the answer);
 // - the redirect rule: only within the request's own origin, or hop by hop (downloads), where a
 //   hop to another origin goes without credentials;
 // - what counts as a reply: a body over kMaxReplyBytes is dropped unread, and a reply that ends
@@ -42,17 +43,17 @@ using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 // Time limits. Tests may shorten them; they apply to requests started afterwards.
 struct RequestTimeouts
 {
-    int requestMs = 30'000;        // total deadline (Deadline::total)
+    int requestMs = 30'000;        // total deadline (Deadline::total); for an upload, the answer's
+                                   // deadline, counted from the moment the last byte was sent
     int uploadConnectMs = 45'000;  // upload: until the connection carries the body
     int uploadSendMs = 300'000;    // upload: until the whole body is sent
-    int uploadReceiveMs = 300'000; // upload: until the whole reply has arrived
 };
 
 enum class Deadline
 {
     none,
     total,        // totalMs (else RequestTimeouts::requestMs) for the whole exchange, redirects included
-    uploadPhases, // connect, send and receive, each with its own limit
+    uploadPhases, // connect, send and answer, each with its own limit (the answer's is requestMs)
 };
 
 enum class Redirects

@@ -18,19 +18,21 @@ QCoro::Task<JsonList> SchoolApiService::getAttendance(QString token, std::option
                              .addIf(month.has_value(), QStringLiteral("month"), QString::number(month.value_or(0)))
                              .on(QStringLiteral("/attendance/monthly"));
     const Json body = co_await direct("GET", path, std::move(token), std::nullopt, QStringLiteral("Unable to load attendance"));
-    JsonList rows = extractList(body);
-    if (!rows.empty())
-        co_return rows;
     // A month whose days come as {"data": {"records": [...]}}.
     const Json *data = json::find(body, "data");
     const Json *records = data && data->is_object() ? json::find(*data, "records") : nullptr;
     if (json::isTrue(json::find(body, "success")) && records && records->is_array()) {
+        // Rows of a page beside the records come first.
+        JsonList rows = json::isNone(json::find(*data, "data")) ? JsonList() : extractList(body);
+        if (!rows.empty())
+            co_return rows;
         for (const Json &record : *records) {
             if (record.is_object())
                 rows.push_back(record);
         }
+        co_return rows;
     }
-    co_return rows;
+    co_return extractList(body);
 }
 
 QCoro::Task<JsonList> SchoolApiService::getAttendanceStudents(QString token, std::optional<qint64> classId)

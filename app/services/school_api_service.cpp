@@ -164,7 +164,9 @@ QString SchoolApiService::extractError(const Json &body, const QString &fallback
 
 namespace {
 
-// Where the rows of a list reply are: the list itself, or nullptr when there is none.
+// Where the rows of a list reply are: the list itself, or nullptr when the reply holds none.
+// A reply that holds something else where its rows belong (an object, a text, a number) is
+// no list: it fails, so the screen shows a failed load rather than an empty school.
 template <typename J>
 J *listCandidate(J &body)
 {
@@ -188,7 +190,20 @@ J *listCandidate(J &body)
             candidate = data ? data : &body;
         }
     }
-    return candidate->is_array() ? candidate : nullptr;
+    if (candidate->is_array())
+        return candidate;
+    // No rows at all: the reply has no "data" (or a null one), or its page says null rows.
+    if (candidate == &body)
+        return nullptr;
+    if (candidate->is_object()) {
+        auto rows = candidate->find("data");
+        if (rows != candidate->end() && rows->is_null())
+            return nullptr;
+        // A page held in "data" of a reply without "success": its rows.
+        if (rows != candidate->end() && rows->is_array())
+            return &*rows;
+    }
+    throw ApiFormatError(QStringLiteral("The server's reply is not a list."));
 }
 
 } // namespace

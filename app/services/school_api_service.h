@@ -255,6 +255,9 @@ public:
     // is not an object whose "success" is false.
     static void ensureSuccess(int status, const Json &body, const QString &fallback);
     static QString extractError(const Json &body, const QString &fallback);
+    // The rows of a list reply (objects only, in order). A body without rows (empty, not an
+    // object, no "data" or a null one) gives none; a reply holding an object, a text or a
+    // number where its rows belong throws ApiFormatError "The server's reply is not a list.".
     static JsonList extractList(const Json &body);
     static JsonList extractList(Json &&body);
     // The record count a paged reply announces: a whole, non-negative "total" of the body, of

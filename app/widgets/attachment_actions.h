@@ -54,8 +54,10 @@ public:
 
     // A name that is safe as a file name: forbidden characters, blanks and anything but ASCII
     // letters, digits, ".", "_" and "-" become single "_"; the extension is lower-cased and
-    // kept to ASCII letters and digits. Empty ("none") when nothing usable is left, which
-    // includes a name made only of dots.
+    // kept to ASCII letters and digits. The stem is cut so that the whole name, extension
+    // kept, stays under 120 characters; a name Windows reserves for a device ("CON", "nul.txt",
+    // "COM1") gets "_" after it ("CON_", "nul_.txt"). Empty ("none") when nothing usable is
+    // left, which includes a name made only of dots.
     static QString cleanFileName(const QString &name);
 
     // Whether the reference (before any "?") ends in .png, .jpg, .jpeg or .webp.

@@ -50,6 +50,41 @@ bool onlyDots(const QString &text)
     return true;
 }
 
+// The longest name written (file systems refuse names past 255 bytes, and a long name inside
+// a deep downloads folder passes Windows' path limit long before that).
+constexpr qsizetype kMaxFileName = 119;
+
+// Names Windows keeps for its devices, with or without an extension ("CON", "nul.txt", "COM1").
+bool isReservedOnWindows(const QString &base)
+{
+    static const QRegularExpression reserved(QStringLiteral("^(CON|PRN|AUX|NUL|COM[0-9]|LPT[0-9])$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    return reserved.match(base).hasMatch();
+}
+
+// stem.extension (stem alone without an extension), shortened at the stem's end so that the
+// whole name stays within kMaxFileName, with "_" after a name Windows reserves.
+QString shortAndWritable(QString stem, QString extension)
+{
+    if (!extension.isEmpty()) {
+        // The extension is kept whole unless it alone would leave no room for the stem.
+        extension.truncate(kMaxFileName - 2);
+        stem.truncate(kMaxFileName - 1 - extension.size());
+    } else {
+        stem.truncate(kMaxFileName);
+    }
+    // A cut may end the stem in an "_" that stood between two words.
+    while (stem.size() > 1 && stem.endsWith(QLatin1Char('_')))
+        stem.chop(1);
+    QString name = extension.isEmpty() ? stem : stem + QLatin1Char('.') + extension;
+    // Windows reads the part before the first dot as the device name.
+    const qsizetype firstDot = name.indexOf(QLatin1Char('.'));
+    const qsizetype baseLength = firstDot < 0 ? name.size() : firstDot;
+    if (isReservedOnWindows(name.left(baseLength)))
+        name.insert(baseLength, QLatin1Char('_'));
+    return name;
+}
+
 // The folder name inside base, created with its parents; empty when that fails.
 QString makeFolder(const QString &base)
 {
@@ -127,20 +162,19 @@ QString AttachmentActions::cleanFileName(const QString &name)
     const bool hasExtension = dot > 0 && dot < trimmed.size() - 1;
     QString stem = cleanStem(hasExtension ? trimmed.left(dot) : trimmed);
 
-    if (!hasExtension) {
-        // "." and ".." (and longer runs of dots) would name a folder, not a file.
-        return onlyDots(stem) ? QString() : stem;
-    }
     QString extension;
-    for (const QChar c : trimmed.mid(dot + 1)) {
-        if (isAsciiAlnum(c))
-            extension.append(c.toLower());
+    if (hasExtension) {
+        for (const QChar c : trimmed.mid(dot + 1)) {
+            if (isAsciiAlnum(c))
+                extension.append(c.toLower());
+        }
+        if (stem.isEmpty())
+            stem = QStringLiteral("file");
     }
-    if (stem.isEmpty())
-        stem = QStringLiteral("file");
-    if (extension.isEmpty())
-        return onlyDots(stem) ? QString() : stem;
-    return stem + QLatin1Char('.') + extension;
+    // "." and ".." (and longer runs of dots) would name a folder, not a file.
+    if (extension.isEmpty() && onlyDots(stem))
+        return {};
+    return shortAndWritable(stem, extension);
 }
 
 bool AttachmentActions::looksLikeImage(const QString &url)
@@ -258,7 +292,8 @@ QString AttachmentActions::downloadFileName(const QString &url, const QString &f
         name = fileNameFromUrl(url);
     if (name.contains(QLatin1Char('.')))
         return name;
-    return name + extension(fileNameFromUrl(url));
+    // Cleaned again, so the name with the URL's extension is still short enough.
+    return cleanFileName(name + extension(fileNameFromUrl(url)));
 }
 
 QString AttachmentActions::targetFile(const QString &url, const QString &fileName)

@@ -1,5 +1,6 @@
 #include "widgets/loading_page.h"
 
+#include "widgets/app_feedback.h"
 #include "widgets/server_state.h"
 #include "widgets/shimmer_loading.h"
 
@@ -100,7 +101,9 @@ QCoro::Task<> LoadingPage::run(bool keepContent)
     const quint64 token = m_generation.next();
     m_loading = true;
     m_refresh->setEnabled(false);
-    if (!(keepContent && m_state == State::content))
+    // A refresh over content keeps it on screen, even when the refresh then fails.
+    const bool overContent = keepContent && m_state == State::content;
+    if (!overContent)
         showWidget(m_placeholder ? m_placeholder : m_blank, State::loading);
 
     // The runner is copied: the screen may set another load while this one waits.
@@ -131,7 +134,9 @@ QCoro::Task<> LoadingPage::run(bool keepContent)
     }
     if (!alive)
         co_return;
-    if (failure)
+    if (failure && overContent)
+        AppFeedback::showMessage(*failure, true);
+    else if (failure)
         showFailure(*failure);
     else if (!hasContent && m_empty)
         showWidget(m_empty, State::empty);

@@ -4,7 +4,8 @@
 // panel when the load brought nothing to show, or the failure panel with "Retry" when the load
 // failed. A failed load never shows an empty list. "Refresh" (refreshAction(): a button the
 // screen puts in its top bar, and F5) runs the same load again and keeps the content on
-// screen until the new data arrive.
+// screen until the new data arrive; a refresh that fails while content is shown keeps that
+// content and shows the failure's text in a toast.
 //
 // The page owns what every load needs: the generation counter (only the newest load is
 // applied; an older one answering later is dropped), the lifetime guard (nothing is applied
@@ -81,7 +82,8 @@ public:
     // superseded: whichever answers, only this one is applied.
     void load();
     // Runs the same load while the content stays on screen (the placeholder shows only when
-    // there is no content yet). Ignored while a load runs, so holding F5 sends one request.
+    // there is no content yet). When it fails over content, the content stays (state content)
+    // and the failure's text shows as an error toast; otherwise the failure panel shows. Ignored while a load runs, so holding F5 sends one request.
     // refreshStarting() comes first, so a screen can reset what a refresh resets before the
     // load is asked for its data.
     void refresh();

@@ -98,6 +98,10 @@ private slots:
         QTest::newRow("appimage any case") << "tool.AppImage" << false << true;
         QTest::newRow("windows exe") << "setup.exe" << false << true;
         QTest::newRow("exec bit without suffix") << "report" << true << true;
+        for (const char *kind : {"bash", "zsh", "csh", "ksh", "fish", "pyw", "flatpakref", "flatpakrepo", "lnk", "scr",
+                                 "ps1xml", "msc", "hta", "cpl", "url"})
+            QTest::newRow(kind) << QStringLiteral("notice.%1").arg(QLatin1String(kind)) << false << true;
+        QTest::newRow("shortcut in capitals") << "Fees.URL" << false << true;
         QTest::newRow("pdf") << "fee_receipt.pdf" << false << false;
         QTest::newRow("image") << "photo.jpg" << false << false;
     }

@@ -100,7 +100,8 @@ private slots:
         LoopbackBackend backend;
         backend.useAsApi();
         backend.otherwise([](const RecordedRequest &) {
-            CannedReply reply = CannedReply::json(*parseJson(std::string_view(R"({"success":true,"data":{"user":{"id":1}}})")));
+            // A profile to the session call, a page of no classes to the backend operation.
+            CannedReply reply = CannedReply::json(*parseJson(std::string_view(R"({"success":true,"data":{"user":{"id":1},"data":[]}})")));
             reply.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("laravel_session=user-one; Path=/; HttpOnly")));
             return reply;
         });

@@ -108,6 +108,7 @@ private slots:
         const QByteArray js = "application/json";
         const QString load = QStringLiteral("Unable to load data");
         const QString notJson = QStringLiteral("Unable to complete the request. Please try again.");
+        const QString notList = QStringLiteral("The server's reply is not a list.");
         QTest::newRow("success false with message") << 200 << js << QByteArray(R"({"success":false,"message":"Term is closed"})")
                                                     << "Term is closed" << "Term is closed";
         QTest::newRow("success false without text") << 200 << js << QByteArray(R"({"success":false})") << load << load;
@@ -155,11 +156,21 @@ private slots:
         QTest::newRow("map reply without data") << 200 << js << QByteArray(R"({"success":true,"id":9,"name":"Asha"})")
                                                 << "=[]" << R"(={"success":true,"id":9,"name":"Asha"})";
         QTest::newRow("data object") << 200 << js << QByteArray(R"({"success":true,"data":{"id":9,"fee":12.0}})")
-                                     << "=[]" << R"(={"id":9,"fee":12.0})";
+                                     << notList << R"(={"id":9,"fee":12.0})";
+        QTest::newRow("data empty object") << 200 << js << QByteArray(R"({"success":true,"data":{}})") << notList << "={}";
+        QTest::newRow("data text") << 200 << js << QByteArray(R"({"success":true,"data":"maintenance"})") << notList << "={}";
+        QTest::newRow("data number") << 200 << js << QByteArray(R"({"success":true,"data":0})") << notList << "={}";
+        QTest::newRow("data text without success") << 200 << js << QByteArray(R"({"data":"maintenance"})") << notList << "={}";
+        QTest::newRow("page of an object") << 200 << js << QByteArray(R"({"success":true,"data":{"data":{"id":1},"total":1}})")
+                                           << notList << R"(={"data":{"id":1},"total":1})";
+        QTest::newRow("page in data without success") << 200 << js << QByteArray(R"({"data":{"data":[{"id":3}],"total":1}})")
+                                                      << R"(=[{"id":3}])" << R"(={"data":[{"id":3}],"total":1})";
+        QTest::newRow("page of null rows") << 200 << js << QByteArray(R"({"success":true,"data":{"data":null,"total":0}})")
+                                           << "=[]" << R"(={"data":null,"total":0})";
         QTest::newRow("bare list") << 200 << js << QByteArray(R"([{"id":1}])") << "=[]" << "={}";
         QTest::newRow("empty 200") << 200 << js << QByteArray() << "=[]" << "={}";
         QTest::newRow("latin-1 charset") << 200 << QByteArray("application/json; charset=ISO-8859-1")
-                                         << QByteArray("{\"success\":true,\"data\":{\"name\":\"Ren\xe9\"}}") << "=[]"
+                                         << QByteArray("{\"success\":true,\"data\":{\"name\":\"Ren\xe9\"}}") << notList
                                          << QString::fromUtf8(R"(={"name":"René"})");
         // Bodies over 64 KB are decoded on a worker thread, with the same rules.
         const QByteArray rows = manyRows(3000);
@@ -168,10 +179,10 @@ private slots:
         const QByteArray padding(70 * 1024, 'x');
         QTest::newRow("latin-1 reply over 64 KB") << 200 << QByteArray("application/json; charset=ISO-8859-1")
                                                   << QByteArray("{\"success\":true,\"data\":{\"name\":\"Ren\xe9\",\"pad\":\"" + padding + "\"}}")
-                                                  << "=[]" << QString::fromUtf8(R"(={"name":"René","pad":")") + QString::fromLatin1(padding) + "\"}";
+                                                  << notList << QString::fromUtf8(R"(={"name":"René","pad":")") + QString::fromLatin1(padding) + "\"}";
         // The envelope, "data" and the lists: 512 levels, then 513.
         QTest::newRow("nested 512 deep") << 200 << js << QByteArray(R"({"success":true,"data":{"x":)" + nestedLists(510) + "}}")
-                                         << "=[]" << QString::fromLatin1(R"(={"x":)" + nestedLists(510) + "}");
+                                         << notList << QString::fromLatin1(R"(={"x":)" + nestedLists(510) + "}");
         QTest::newRow("nested 513 deep") << 200 << js << QByteArray(R"({"success":true,"data":{"x":)" + nestedLists(511) + "}}")
                                          << notJson << notJson;
         QTest::newRow("nested 60,000 deep") << 200 << js << QByteArray(R"({"success":true,"data":{"x":)" + nestedLists(60000) + "}}")
@@ -194,7 +205,9 @@ private slots:
             QVERIFY2(list.ok(), qPrintable(list.text));
             QCOMPARE(dump(*rows), listOutcome.mid(1));
         } else {
-            QCOMPARE(list.kind, QStringLiteral("school"));
+            // A reply of the wrong shape is a failure of its own kind, not the backend's refusal.
+            const bool wrongShape = listOutcome == QLatin1String("The server's reply is not a list.");
+            QCOMPARE(list.kind, wrongShape ? QStringLiteral("format") : QStringLiteral("school"));
             QCOMPARE(list.text, listOutcome);
         }
 
@@ -391,15 +404,22 @@ private slots:
         const QString path = writeFile(dir, QStringLiteral("notes.pdf"), 2000);
         SchoolApiService api;
 
+        // The whole body arrives, then the server stalls: the answer has the deadline of any
+        // other request (shortened here), not the minutes a slow send may take.
         SchoolApiService::Timeouts t;
-        t.uploadReceiveMs = 300;
+        t.requestMs = 300;
         SchoolApiService::setTimeouts(t);
         CannedReply silent;
         silent.never = true;
         backend->on("POST", QStringLiteral("/api/uploads"), silent);
+        QElapsedTimer clock;
+        clock.start();
         const ApiOutcome late = outcomeOf(api.uploadFile(QStringLiteral("tok"), path, QStringLiteral("homework")));
         QCOMPARE(late.kind, QStringLiteral("school"));
         QCOMPARE(late.text, QStringLiteral("Upload failed: the server did not answer in time"));
+        QVERIFY2(clock.elapsed() < 10'000, "the answer's deadline did not fire");
+        QCOMPARE(backend->count(), 1);
+        QVERIFY(backend->last().body.contains(QByteArray(2000, '\0')));
 
         ApiConfig::setOverride(deadApiBase(), QStringLiteral("k"));
         const ApiOutcome unreachable = outcomeOf(api.uploadFile(QStringLiteral("tok"), path, QStringLiteral("homework")));

@@ -123,7 +123,8 @@ private slots:
         row("no birthday card: data a list", CALL(a.getTodayBirthdayCard(kToken)), R"({"success":true,"data":[{"name":"x"}]})", "none");
         row("attendance records of a month", CALL(a.getAttendance(kToken)),
             R"({"success":true,"data":{"records":[{"day":1},2,{"day":2}],"summary":{}}})", R"([{"day":1},{"day":2}])");
-        row("attendance records need success", CALL(a.getAttendance(kToken)), R"({"data":{"records":[{"day":1}]}})", "[]");
+        row("attendance records need success, else no list", CALL(a.getAttendance(kToken)), R"({"data":{"records":[{"day":1}]}})",
+            "!format:The server's reply is not a list.");
         row("attendance list wins", CALL(a.getAttendance(kToken)), R"({"success":true,"data":[{"day":5}]})", R"([{"day":5}])");
         row("social categories", CALL(a.getSocialCategories(kToken)), R"({"success":true,"data":["General","OBC",3]})", "General|OBC|3");
         row("social categories not a list", CALL(a.getSocialCategories(kToken)), R"({"success":true,"data":{"a":"General"}})", "");

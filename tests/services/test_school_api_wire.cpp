@@ -70,7 +70,8 @@ struct WireCase
     Heads heads = Heads::json;
     QString failure; // text of the failure when the backend answers 500 {}; empty: never fails
     QString failureKind = QStringLiteral("school");
-    QByteArray reply = R"({"success":true,"data":{}})";
+    // A page of no rows: an empty list to the list operations, an object to the others.
+    QByteArray reply = R"({"success":true,"data":{"data":[]}})";
     bool noCache = false;
 
     WireCase &q(QByteArray v) { query = std::move(v); return *this; }

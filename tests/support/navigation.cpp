@@ -1,6 +1,7 @@
 #include "support/navigation.h"
 
 #include "widgets/app_feedback.h"
+#include "widgets/elided_label.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -45,6 +46,13 @@ QString snackBarText()
     QWidget *bar = FloatingSnackBar::current();
     auto *label = bar ? bar->findChild<QLabel *>(QStringLiteral("floatingSnackBarText")) : nullptr;
     return label ? label->text() : QString();
+}
+
+QString currentToastText()
+{
+    QWidget *toast = AppFeedback::currentToast();
+    auto *message = toast ? toast->findChild<ElidedLabel *>(QStringLiteral("feedbackToastMessage")) : nullptr;
+    return message ? message->text() : QString();
 }
 
 void dragSheetHandle(QWidget *handle, int dy)

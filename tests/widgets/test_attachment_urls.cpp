@@ -86,6 +86,26 @@ private slots:
         QTest::newRow("emoji run is one underscore") << "a😀😀b.png" << "a_b.png";
         QTest::newRow("dashes kept") << "--a-b--.JpEg" << "--a-b--.jpeg";
         QTest::newRow("extension with a blank") << "x.p df" << "x.pdf";
+        // Long names are cut at the stem, extension kept, under 120 characters in all.
+        QTest::newRow("300 characters") << QString(300, QLatin1Char('a')) << QString(119, QLatin1Char('a'));
+        QTest::newRow("300 characters with an extension") << QString(296, QLatin1Char('b')) + ".PDF"
+                                                          << QString(115, QLatin1Char('b')) + ".pdf";
+        QTest::newRow("cut between words drops the underscore") << QString(114, QLatin1Char('c')) + " dd.pdf"
+                                                                << QString(114, QLatin1Char('c')) + ".pdf";
+        QTest::newRow("an extension of 300 letters") << "x." + QString(300, QLatin1Char('e'))
+                                                     << "x." + QString(117, QLatin1Char('e'));
+        QTest::newRow("119 characters stay") << QString(115, QLatin1Char('f')) + ".pdf" << QString(115, QLatin1Char('f')) + ".pdf";
+        // Device names Windows reserves, in any case, with or without an extension.
+        QTest::newRow("CON") << "CON" << "CON_";
+        QTest::newRow("nul with extension") << "nul.txt" << "nul_.txt";
+        QTest::newRow("Com1 mixed case") << "Com1.PDF" << "Com1_.pdf";
+        QTest::newRow("LPT9") << "LPT9" << "LPT9_";
+        QTest::newRow("aux with two extensions") << "aux.tar.gz" << "aux_.tar.gz";
+        QTest::newRow("prn with blanks around") << " prn " << "prn_";
+        QTest::newRow("reserved once cleaned") << "_CON_.doc" << "CON_.doc";
+        QTest::newRow("longer name is not reserved") << "CONSOLE.txt" << "CONSOLE.txt";
+        QTest::newRow("COM10 is not reserved") << "COM10" << "COM10";
+        QTest::newRow("reserved word inside a name") << "con-notes.pdf" << "con-notes.pdf";
     }
     void cleanFileName()
     {
@@ -114,6 +134,13 @@ private slots:
         QTest::newRow("query not part of the name") << "https://h.test/x/a.jpg?v=2" << "" << "a.jpg" << "a.jpg";
         QTest::newRow("blank in the path is escaped first") << "plain name.txt" << "" << "plain_20name.txt" << "plain_20name.txt";
         QTest::newRow("no extension anywhere") << "https://h.test/x/blob" << "Notes" << "blob" << "Notes";
+        const QString longSegment = QString(296, QLatin1Char('r')) + ".pdf";
+        const QString cutSegment = QString(115, QLatin1Char('r')) + ".pdf";
+        QTest::newRow("300-character URL segment") << "https://h.test/files/" + longSegment << "" << cutSegment << cutSegment;
+        QTest::newRow("long name takes the URL's extension within the limit")
+            << "https://h.test/files/a.pdf" << QString(300, QLatin1Char('n')) << "a.pdf" << QString(115, QLatin1Char('n')) + ".pdf";
+        QTest::newRow("reserved URL segment") << "https://h.test/files/NUL.pdf" << "" << "NUL_.pdf" << "NUL_.pdf";
+        QTest::newRow("reserved name takes the URL's extension") << "https://h.test/files/a.pdf" << "con" << "a.pdf" << "con_.pdf";
     }
     void downloadNames()
     {

@@ -227,11 +227,15 @@ private slots:
         loads->answerLast(6);
         QTRY_COMPARE(records->rowCount(), 6);
         QCOMPARE(showing(), QStringLiteral("content"));
-        // A refresh that fails is no silent failure.
+        // A refresh that fails keeps the list (its text goes to a toast, see test_list_failures).
+        QSignalSpy finished(page.data(), &LoadingPage::loadFinished);
         page->refreshAction()->trigger();
         loads->answerLast(QStringLiteral("Session expired"));
-        QTRY_COMPARE(showing(), QStringLiteral("failure"));
-        QCOMPARE(page->failureText(), QStringLiteral("Session expired"));
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(showing(), QStringLiteral("content"));
+        QCOMPARE(page->state(), LoadingPage::State::content);
+        QCOMPARE(records->rowCount(), 6);
+        QVERIFY(page->refreshAction()->isEnabled());
     }
 
     void refreshButtonInTheTopBar()

@@ -171,6 +171,20 @@ QString presetCategory(const Json *asset, const JsonList &categories)
     return {};
 }
 
+QString assetFormError(const AssetForm &form)
+{
+    bool whole = false;
+    const qint64 quantity = form.quantity.trimmed().toLongLong(&whole);
+    if (!whole || quantity < 1)
+        return QStringLiteral("Enter a valid quantity");
+    if (!form.unitCost.trimmed().isEmpty()) {
+        const std::optional<double> cost = finiteNumber(form.unitCost);
+        if (!cost || *cost < 0)
+            return QStringLiteral("Enter a valid unit cost");
+    }
+    return {};
+}
+
 Json assetBody(const AssetForm &form, bool editing)
 {
     Json body = Json::object();

@@ -73,6 +73,11 @@ struct AssetForm
     QString categoryId; // empty: "No Category"
 };
 
+// Why the form cannot be saved, or empty: "Enter a valid quantity" unless the quantity is a
+// whole number of 1 or more; "Enter a valid unit cost" for a unit cost that is given but is
+// not a number of 0 or more. The name is checked by the sheet itself (an empty one does nothing).
+QString assetFormError(const AssetForm &form);
+
 // The body sent for the form, keys in this order: name, asset_code (trimmed), quantity (a
 // whole number; 1 when the field is not one), unit_cost (a finite decimal number; 0 when the
 // field is not one), condition, location (trimmed) and category_id: the chosen id text, or,

@@ -160,6 +160,10 @@ QCoro::Task<> AssetSheet::save()
                                     .condition = m_condition->currentData().toString(),
                                     .location = m_location->text(),
                                     .categoryId = m_category->currentData().toString()};
+    if (const QString problem = inventory::assetFormError(form); !problem.isEmpty()) {
+        AppFeedback::showMessage(problem, true);
+        co_return;
+    }
     Json body = inventory::assetBody(form, m_asset.has_value());
     QPointer<AssetSheet> self(this);
     const ModalHandle handle = m_handle;

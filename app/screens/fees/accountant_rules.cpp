@@ -319,7 +319,7 @@ QHash<QString, QString> entryErrors(const QString &kind, const Entry &entry)
         errors.insert(QString::fromLatin1(kProviderReferenceKey), required);
     if (entry.amount.trimmed().isEmpty())
         errors.insert(QString::fromLatin1(kAmountKey), required);
-    else if (!readReal(entry.amount))
+    else if (const std::optional<double> amount = readReal(entry.amount); !amount || *amount <= 0)
         errors.insert(QString::fromLatin1(kAmountKey), QStringLiteral("Enter a valid amount"));
     return errors;
 }

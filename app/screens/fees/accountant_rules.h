@@ -188,7 +188,8 @@ inline constexpr const char *kPaymentModeKey = "payment_mode";
 inline constexpr const char *kNoteKey = "note";
 
 // The message under each failing field, by key: "Required" for a blank title, provider
-// reference or amount, "Enter a valid amount" for an amount that does not read as a number,
+// reference or amount, "Enter a valid amount" for an amount that does not read as a number
+// above 0 (the books hold no expense of 0 or less),
 // "Select student" for a refund without a student. Empty when the entry can be sent.
 QHash<QString, QString> entryErrors(const QString &kind, const Entry &entry);
 

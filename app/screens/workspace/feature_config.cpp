@@ -107,6 +107,21 @@ bool mayReviewItem(const FeatureScreenConfig &config, std::optional<UserRole> ro
         && !featureItemId(item).isEmpty();
 }
 
+bool seesApprovalCode(const std::optional<AppUser> &user, const Json &item)
+{
+    if (!user || user->role != UserRole::parent)
+        return false;
+    const Json *student = json::find(item, "student_id");
+    if (json::isNone(student))
+        return true;
+    const QString studentId = json::text(student).trimmed();
+    for (const Student &own : user->students) {
+        if (own.id == studentId)
+            return true;
+    }
+    return false;
+}
+
 } // namespace featureRights
 
 } // namespace qb

@@ -139,6 +139,10 @@ bool mayReplyItem(const FeatureScreenConfig &config, std::optional<UserRole> rol
 // "Approve" and "Reject" on this item: review right, a pending item with an id, and not a
 // feedback register (whose cards have no review buttons).
 bool mayReviewItem(const FeatureScreenConfig &config, std::optional<UserRole> role, const Json &item);
+// The approval code of a gate pass belongs to the parent who asked for the pass, who shows it
+// at the reception: a parent, and, when the pass names its student, a parent of that student.
+// Staff never see it (a reviewer who could read it would need no parent to approve).
+bool seesApprovalCode(const std::optional<AppUser> &user, const Json &item);
 } // namespace featureRights
 
 } // namespace qb

@@ -512,7 +512,11 @@ void FeatureDetailScreen::buildDetail(QWidget *body, std::optional<UserRole> rol
     }
 
     // 3. The rows card.
-    m_rows = detailRows(m_item, featureRights::canReviewRole(m_config, role));
+    // A gate pass's code is the requesting parent's alone, here as on its tile.
+    const bool hideCode = featureSwitch::gatepass(m_config)
+        ? !featureRights::seesApprovalCode(m_auth ? m_auth->user() : std::nullopt, m_item)
+        : featureRights::canReviewRole(m_config, role);
+    m_rows = detailRows(m_item, hideCode);
     if (!m_rows.isEmpty()) {
         QFrame *rowsCard = card(QStringLiteral("featureDetailRows"), body);
         rowsCard->setMaximumWidth(920);

@@ -437,7 +437,7 @@ FeatureTile ModuleFeatureScreen::tileFor(const Json &item, bool bulk) const
     tile.subtitle = m_config.subtitleOf ? m_config.subtitleOf(item) : QString();
     tile.status = featureStatusText(m_config, item);
     if (!feedback && featureSwitch::gatepass(m_config))
-        tile.gatepass = GatepassSummary::of(item, !featureRights::canReviewRole(m_config, r));
+        tile.gatepass = GatepassSummary::of(item, featureRights::seesApprovalCode(m_auth ? m_auth->user() : std::nullopt, item));
     if (feedback)
         tile.reply = textOr(item, "admin_reply").trimmed();
     tile.mayReview = featureRights::mayReviewItem(m_config, r, item);

@@ -210,6 +210,38 @@ private slots:
                                   .categoryId = category};
         QCOMPARE(QString::fromStdString(dumpJson(inv::assetBody(form, editing))), expected);
     }
+
+    // What the form refuses before anything is sent: the books hold no negative cost and no
+    // quantity below one.
+    void assetFormChecks_data()
+    {
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("unitCost");
+        QTest::addColumn<QString>("error");
+        const QString quantity = QStringLiteral("Enter a valid quantity");
+        const QString cost = QStringLiteral("Enter a valid unit cost");
+        QTest::newRow("one at no cost") << "1" << "0" << "";
+        QTest::newRow("blank cost") << "4" << "  " << "";
+        QTest::newRow("quantity with blanks") << " 12 " << "12.5" << "";
+        QTest::newRow("cost of 0.00") << "2" << "0.00" << "";
+        QTest::newRow("quantity 0") << "0" << "5" << quantity;
+        QTest::newRow("negative quantity") << "-3" << "5" << quantity;
+        QTest::newRow("decimal quantity") << "2.5" << "5" << quantity;
+        QTest::newRow("letters in quantity") << "ten" << "5" << quantity;
+        QTest::newRow("blank quantity") << "" << "5" << quantity;
+        QTest::newRow("negative cost") << "1" << "-5" << cost;
+        QTest::newRow("tiny negative cost") << "1" << "-0.01" << cost;
+        QTest::newRow("cost not a number") << "1" << "abc" << cost;
+        QTest::newRow("cost not finite") << "1" << "inf" << cost;
+        QTest::newRow("both wrong: quantity first") << "0" << "-1" << quantity;
+    }
+    void assetFormChecks()
+    {
+        QFETCH(QString, quantity);
+        QFETCH(QString, unitCost);
+        const inv::AssetForm form{.name = QStringLiteral("Desk"), .quantity = quantity, .unitCost = unitCost};
+        QTEST(inv::assetFormError(form), "error");
+    }
 };
 
 QTEST_GUILESS_MAIN(TestInventoryRules)

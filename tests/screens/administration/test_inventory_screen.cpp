@@ -275,7 +275,16 @@ private slots:
         click(sheet()->saveButton());
         QVERIFY(sheet());
         typeInto(f.field(QStringLiteral("assetNameField")), QStringLiteral(" Smart board "));
+        // A quantity that is no whole number of 1 or more, or a negative cost, sends nothing.
         typeInto(f.field(QStringLiteral("assetQuantityField")), QStringLiteral("two"));
+        click(sheet()->saveButton());
+        QTRY_COMPARE(toastText(), QStringLiteral("Enter a valid quantity"));
+        typeInto(f.field(QStringLiteral("assetQuantityField")), QStringLiteral("2"));
+        typeInto(f.field(QStringLiteral("assetUnitCostField")), QStringLiteral("-12.5"));
+        click(sheet()->saveButton());
+        QTRY_COMPARE(toastText(), QStringLiteral("Enter a valid unit cost"));
+        QVERIFY(sheet());
+        QCOMPARE(countWith("POST", kAssets), 0);
         typeInto(f.field(QStringLiteral("assetUnitCostField")), QStringLiteral("12.5"));
         sheet()->conditionField()->setCurrentIndex(sheet()->conditionField()->findText(QStringLiteral("DAMAGED")));
         sheet()->categoryField()->setCurrentIndex(sheet()->categoryField()->findText(QStringLiteral("Furniture")));
@@ -283,7 +292,7 @@ private slots:
         click(sheet()->saveButton());
         QTRY_VERIFY(lastWith("POST", kAssets));
         QCOMPARE(QString::fromUtf8(lastWith("POST", kAssets)->body),
-                 QStringLiteral(R"({"name":"Smart board","asset_code":"","quantity":1,"unit_cost":12.5,"condition":"damaged","location":"Room 7","category_id":"2"})"));
+                 QStringLiteral(R"({"name":"Smart board","asset_code":"","quantity":2,"unit_cost":12.5,"condition":"damaged","location":"Room 7","category_id":"2"})"));
         QTRY_VERIFY(!sheet());
         QTRY_COMPARE(f.requestsTo(kAssets), 3); // the first load, the POST and the reload
     }

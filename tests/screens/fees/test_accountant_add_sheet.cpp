@@ -149,6 +149,9 @@ private slots:
             << "payment-matches" << Typing{} << QStringList{"provider_reference=Required", "amount=Required"};
         QTest::newRow("closing with a thousands separator")
             << "cash-closings" << Typing{"amount=1,500"} << QStringList{"amount=Enter a valid amount"};
+        QTest::newRow("expense of -5") << "expenses" << Typing{"title=Refill", "amount=-5"}
+                                       << QStringList{"title=", "amount=Enter a valid amount"};
+        QTest::newRow("cash closing of 0") << "cash-closings" << Typing{"amount=0"} << QStringList{"amount=Enter a valid amount"};
     }
     void requiredRules()
     {
@@ -275,19 +278,19 @@ private slots:
     void aFailedSaveKeepsTheSheet()
     {
         f.backend->on("POST", QStringLiteral("/api/accountant/expenses"),
-                      CannedReply::json(parsed(R"({"success":false,"message":"The amount must be greater than 0."})"), 422));
+                      CannedReply::json(parsed(R"({"success":false,"message":"The books for March are closed."})"), 422));
         AccountantAddSheet *s = openSheet(QStringLiteral("expenses"));
         QVERIFY(s);
-        type(s, {QStringLiteral("title=Refill"), QStringLiteral("amount=-5")});
+        type(s, {QStringLiteral("title=Refill"), QStringLiteral("amount=5")});
         QSignalSpy saved(s, &AccountantAddSheet::saveFinished);
         auto *save = s->findChild<QPushButton *>(QStringLiteral("accountantSaveButton"));
         click(save);
         QTRY_COMPARE(saved.count(), 1);
         QCOMPARE(saved.at(0).at(0).toBool(), false);
-        QCOMPARE(toastText(), QStringLiteral("The amount must be greater than 0."));
+        QCOMPARE(toastText(), QStringLiteral("The books for March are closed."));
         QVERIFY(sheet() == s);
         QCOMPARE(s->form()->text("title"), QStringLiteral("Refill"));
-        QCOMPARE(s->form()->text("amount"), QStringLiteral("-5"));
+        QCOMPARE(s->form()->text("amount"), QStringLiteral("5"));
         QTRY_VERIFY(save->isEnabled());
         QVERIFY(!s->form()->isBusy());
     }

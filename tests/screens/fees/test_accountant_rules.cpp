@@ -353,6 +353,15 @@ private slots:
                                                        << QStringList{"amount=Enter a valid amount"};
         QTest::newRow("expense amount nan") << "expenses" << "Bill" << "nan" << "" << none
                                             << QStringList{"amount=Enter a valid amount"};
+        QTest::newRow("expense of 0") << "expenses" << "Bill" << "0" << "" << none << QStringList{"amount=Enter a valid amount"};
+        QTest::newRow("expense of 0.00") << "expenses" << "Bill" << "0.00" << "" << none << QStringList{"amount=Enter a valid amount"};
+        QTest::newRow("expense of -5") << "expenses" << "Bill" << "-5" << "" << none << QStringList{"amount=Enter a valid amount"};
+        QTest::newRow("refund of -0.01") << "refunds" << "Paid twice" << "-0.01" << "" << std::optional<qint64>(17)
+                                         << QStringList{"amount=Enter a valid amount"};
+        QTest::newRow("cash closing of 0") << "cash-closings" << "" << "0" << "" << none << QStringList{"amount=Enter a valid amount"};
+        QTest::newRow("payment match of -499") << "payment-matches" << "" << "-499" << "UTR1" << none
+                                               << QStringList{"amount=Enter a valid amount"};
+        QTest::newRow("smallest positive amount") << "expenses" << "Bill" << "0.01" << "" << none << QStringList{};
         QTest::newRow("expense fine") << "expenses" << "Bill" << " 12.50 " << "" << none << QStringList{};
         QTest::newRow("expense with exponent") << "expenses" << "Bill" << "1e3" << "" << none << QStringList{};
         QTest::newRow("refund without reason or student") << "refunds" << "" << "250" << "" << none

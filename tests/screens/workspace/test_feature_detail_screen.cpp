@@ -426,16 +426,19 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("offered");
         QTest::addColumn<bool>("codeRow");
-        QTest::newRow("admin") << "admin" << "approved" << "Gatepass" << true << false;
-        QTest::newRow("teacher") << "teacher" << "approved" << "Gatepass" << true << true;
-        QTest::newRow("receptionist") << "receptionist" << "APPROVED" << "Gatepass" << true << false;
-        QTest::newRow("parent") << "parent" << "approved" << "Gatepass" << false << true;
-        QTest::newRow("super admin") << "super_admin" << "approved" << "Gatepass" << false << false;
-        QTest::newRow("office executive") << "office_executive" << "approved" << "Gatepass" << false << false;
-        QTest::newRow("pending") << "admin" << "pending" << "Gatepass" << false << false;
-        QTest::newRow("rejected") << "receptionist" << "rejected" << "Gatepass" << false << false;
-        QTest::newRow("approved with spaces") << "admin" << " approved" << "Gatepass" << false << false;
-        QTest::newRow("gate pass as two words") << "admin" << "approved" << "Gate Pass" << false << false;
+        QTest::addColumn<QString>("studentId"); // the pass's student; empty: as in the pass
+        QTest::newRow("admin") << "admin" << "approved" << "Gatepass" << true << false << "";
+        QTest::newRow("teacher") << "teacher" << "approved" << "Gatepass" << true << false << "";
+        QTest::newRow("receptionist") << "receptionist" << "APPROVED" << "Gatepass" << true << false << "";
+        QTest::newRow("parent of the student") << "parent" << "approved" << "Gatepass" << false << true << "s1";
+        QTest::newRow("parent of another student") << "parent" << "approved" << "Gatepass" << false << false << "";
+        QTest::newRow("librarian") << "librarian" << "approved" << "Gatepass" << false << false << "";
+        QTest::newRow("super admin") << "super_admin" << "approved" << "Gatepass" << false << false << "";
+        QTest::newRow("office executive") << "office_executive" << "approved" << "Gatepass" << false << false << "";
+        QTest::newRow("pending") << "admin" << "pending" << "Gatepass" << false << false << "";
+        QTest::newRow("rejected") << "receptionist" << "rejected" << "Gatepass" << false << false << "";
+        QTest::newRow("approved with spaces") << "admin" << " approved" << "Gatepass" << false << false << "";
+        QTest::newRow("gate pass as two words") << "admin" << "approved" << "Gate Pass" << false << false << "";
     }
     void gatepassButtons()
     {
@@ -444,11 +447,14 @@ private slots:
         QFETCH(QString, title);
         QFETCH(bool, offered);
         QFETCH(bool, codeRow);
+        QFETCH(QString, studentId);
         f.signIn(role.toLatin1().constData());
         FeatureScreenConfig config = registers::gatepass();
         config.title = title;
         Json item = approvedPass();
         item["status"] = ss(status);
+        if (!studentId.isEmpty())
+            item["student_id"] = ss(studentId);
         FeatureDetailScreen *page = openDetail(config, item);
         QVERIFY(page);
         QCOMPARE(inPage(QStringLiteral("gatepassPrintButton")) != nullptr, offered);

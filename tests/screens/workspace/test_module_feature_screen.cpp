@@ -7,6 +7,7 @@
 #include "screens/workspace/feature_detail_screen.h"
 #include "screens/unavailable_screen.h"
 #include "screens/workspace/feature_form_sheet.h"
+#include "screens/workspace/feature_registers.h"
 #include "services/school_api_service.h"
 #include "support/environment.h"
 
@@ -72,6 +73,42 @@ private slots:
         f.signIn("admin");
     }
     void cleanup() { f.tearDown(); }
+
+    // ---- The gate pass's approval code ------------------------------------------------------
+
+    // The backend here sends every pass with its code: the tile shows it to the parent who
+    // asked for the pass (a parent of its student) and to nobody else.
+    void gatepassCodeOnlyForTheRequestingParent_data()
+    {
+        QTest::addColumn<QByteArray>("role");
+        QTest::addColumn<QByteArray>("studentId"); // JSON; empty: the pass names no student
+        QTest::addColumn<QString>("code");
+        QTest::newRow("admin, a reviewer") << QByteArray("admin") << QByteArray(R"("s1")") << "";
+        QTest::newRow("receptionist, a reviewer") << QByteArray("receptionist") << QByteArray(R"("s1")") << "";
+        QTest::newRow("teacher") << QByteArray("teacher") << QByteArray(R"("s1")") << "";
+        QTest::newRow("librarian") << QByteArray("librarian") << QByteArray(R"("s1")") << "";
+        QTest::newRow("security guard") << QByteArray("security_guard") << QByteArray(R"("s1")") << "";
+        QTest::newRow("super admin, no student named") << QByteArray("super_admin") << QByteArray() << "";
+        QTest::newRow("parent of the student") << QByteArray("parent") << QByteArray(R"("s2")") << "482913";
+        QTest::newRow("parent, the id as a number") << QByteArray("parent") << QByteArray("12") << "";
+        QTest::newRow("parent of another student") << QByteArray("parent") << QByteArray(R"("s9")") << "";
+        QTest::newRow("parent, no student named") << QByteArray("parent") << QByteArray() << "482913";
+    }
+    void gatepassCodeOnlyForTheRequestingParent()
+    {
+        QFETCH(QByteArray, role);
+        QFETCH(QByteArray, studentId);
+        QFETCH(QString, code);
+        f.signIn(role.constData());
+        Json pass = Json{{"id", 41}, {"student_name", "Kabir"}, {"status", "pending"}, {"verification_code", "482913"}};
+        if (!studentId.isEmpty())
+            pass["student_id"] = *parseJson(studentId);
+        f.backend->on("GET", QStringLiteral("/api/gatepasses"), CannedReply::json(listReply({pass})));
+        QVERIFY(f.openWorkspace(registers::gatepass()));
+        QCOMPARE(f.screen->state(), ModuleFeatureScreen::State::content);
+        QVERIFY(f.tile(0).gatepass);
+        QCOMPARE(f.tile(0).gatepass->approvalCode, code);
+    }
 
     // ---- Panels ---------------------------------------------------------------------------
 

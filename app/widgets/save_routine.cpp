@@ -133,12 +133,6 @@ void SaveRoutine::clearFailure()
         m_line->setVisible(false);
 }
 
-QCoro::Task<std::optional<QString>> SaveRoutine::noFailure(QCoro::Task<> task)
-{
-    co_await std::move(task);
-    co_return std::nullopt;
-}
-
 QCoro::Task<bool> SaveRoutine::runChecked(CheckedWork work)
 {
     if (m_locked)

@@ -132,7 +132,12 @@ signals:
 private:
     using CheckedWork = std::function<QCoro::Task<std::optional<QString>>()>;
     QCoro::Task<bool> runChecked(CheckedWork work);
-    static QCoro::Task<std::optional<QString>> noFailure(QCoro::Task<> task);
+    template <typename T>
+    static QCoro::Task<std::optional<QString>> noFailure(QCoro::Task<T> task)
+    {
+        co_await std::move(task);
+        co_return std::nullopt;
+    }
     template <typename T>
     static QCoro::Task<std::optional<QString>> storeInto(std::shared_ptr<std::optional<T>> slot, QCoro::Task<T> task)
     {

@@ -50,6 +50,16 @@ QString saveFailureText(std::exception_ptr error)
     }
 }
 
+QCoro::Task<QString> sendStudent(std::shared_ptr<SchoolApiService> api, QString token, Json payload, QString photo,
+                                 QString studentId, QString documentPath, QString documentTitle)
+{
+    const StudentSaveOutcome outcome = co_await saveStudent(std::move(api), std::move(token), std::move(payload), std::move(photo),
+                                                            std::move(studentId), std::move(documentPath), std::move(documentTitle));
+    if (outcome.failure)
+        std::rethrow_exception(outcome.failure);
+    co_return outcome.uploadFailure;
+}
+
 QCoro::Task<StudentSaveOutcome> saveStudent(std::shared_ptr<SchoolApiService> api, QString token, Json payload,
                                             QString photo, QString studentId, QString documentPath,
                                             QString documentTitle)

@@ -1,4 +1,4 @@
-#include "screens/administration/account_form_parts.h"
+#include "widgets/account_form_parts.h"
 
 #include "core/app_theme.h"
 #include "core/async.h"

@@ -4,8 +4,8 @@
 #include "core/async.h"
 #include "core/dialogs.h"
 #include "core/icons.h"
-#include "services/api_errors.h"
 #include "services/school_api_service.h"
+#include "widgets/save_routine.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -41,13 +41,7 @@ QCoro::Task<std::optional<QString>> askDateOfBirth(QString fieldText, QDate firs
 
 QString saveFailureText(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const SchoolApiException &e) {
-        return e.message;
-    } catch (...) {
-        return describeException(std::current_exception());
-    }
+    return failureMessage(error);
 }
 
 QCoro::Task<QString> sendStudent(std::shared_ptr<SchoolApiService> api, QString token, Json payload, QString photo,

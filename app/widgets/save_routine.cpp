@@ -61,10 +61,8 @@ void SaveRoutine::setErrorLine(QLabel *line)
     m_line = line;
 }
 
-QString SaveRoutine::failureText(std::exception_ptr error) const
+QString failureMessage(std::exception_ptr error)
 {
-    if (m_text)
-        return m_text(error);
     try {
         std::rethrow_exception(error);
     } catch (const SchoolApiException &e) {
@@ -72,6 +70,11 @@ QString SaveRoutine::failureText(std::exception_ptr error) const
     } catch (...) {
         return describeException(std::current_exception());
     }
+}
+
+QString SaveRoutine::failureText(std::exception_ptr error) const
+{
+    return m_text ? m_text(error) : failureMessage(error);
 }
 
 void SaveRoutine::setLocked(bool locked)

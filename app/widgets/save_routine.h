@@ -56,6 +56,10 @@ namespace qb {
 class ErrorBox;
 class FormFooter;
 
+// The text a form shows for a failed save: the backend's own message, else the failure's
+// description (the routine's default).
+QString failureMessage(std::exception_ptr error);
+
 class SaveRoutine : public QObject
 {
     Q_OBJECT
@@ -89,7 +93,7 @@ public:
     void setFooter(FormFooter *footer);
     void setErrorBox(ErrorBox *box);
     void setErrorLine(QLabel *line);
-    // How a thrown failure reads (default: the backend's text, else the failure's own).
+    // How a thrown failure reads (default: failureMessage).
     void setFailureText(FailureText text) { m_text = std::move(text); }
     QString failureText(std::exception_ptr error) const;
 

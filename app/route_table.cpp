@@ -46,10 +46,14 @@ struct RouteDefinition
     RouteFactory factory;
 };
 
-// A route whose screen this version does not have yet.
+// A route whose screen this version does not have yet. In the running application it offers
+// signing out when it is the only page.
 RouteFactory unavailable(const char *feature)
 {
-    return [feature](const RouteSettings &) -> QWidget * { return new UnavailableScreen(QString::fromUtf8(feature)); };
+    return [feature](const RouteSettings &) -> QWidget * {
+        MyApp *app = MyApp::instance();
+        return new UnavailableScreen(QString::fromUtf8(feature), app ? &app->auth() : nullptr);
+    };
 }
 
 // A screen that reads the session holder and the theme of the running application. A table used

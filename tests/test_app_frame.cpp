@@ -18,6 +18,7 @@
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QSignalSpy>
 
 using namespace qb;
@@ -425,6 +426,45 @@ private slots:
         QCOMPARE(gate()->screen(), S::home);
         QCOMPARE(navigator()->names(), (QStringList{QStringLiteral("/"), QStringLiteral("/fees")}));
         QVERIFY(!NotificationNavigation::pendingNotification());
+    }
+
+    // The not-available page offers signing out whenever nothing lies beneath it: the super
+    // admin's first page after a restart would otherwise be a dead end. Pushed over another
+    // page it has its back arrow instead.
+    void unavailablePageOffersSignOutWhenAlone_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("pushed"); // "" for the gate's own first page
+        QTest::addColumn<bool>("signOut");
+        QTest::newRow("super admin's first page") << "super_admin" << "" << true;
+        QTest::newRow("pushed over home") << "admin" << "/analytics" << false;
+    }
+    void unavailablePageOffersSignOutWhenAlone()
+    {
+        QFETCH(QString, role);
+        QFETCH(QString, pushed);
+        QFETCH(bool, signOut);
+        SplashGate::setDelays(50, 50);
+        prepareSession(m_platform, *m_backend, Lock::unlocked, role);
+        startApp();
+        QTRY_VERIFY_WITH_TIMEOUT(gate()->screen() == S::superAdmin || gate()->screen() == S::home, 5000);
+        if (!pushed.isEmpty())
+            navigator()->push(pushed);
+        QWidget *top = navigator()->currentPage();
+        auto *page = qobject_cast<UnavailableScreen *>(top == gate() ? gate()->currentView() : top);
+        QVERIFY(page);
+        QTRY_VERIFY(page->isVisible());
+        auto *back = page->findChild<QWidget *>(QStringLiteral("backButton"));
+        auto *button = page->findChild<QPushButton *>(QStringLiteral("unavailableSignOut"));
+        QCOMPARE(back && back->isVisible(), !signOut);
+        QCOMPARE(button && button->isVisible(), signOut);
+        if (!signOut)
+            return;
+        QCOMPARE(button->text(), QStringLiteral("Sign out"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_COMPARE(navigator()->names(), QStringList{QStringLiteral("/login")});
+        QTRY_VERIFY(!m_app->auth().user());
+        QVERIFY(!m_app->auth().accessToken());
     }
 
     void signingOutDropsTheHeldNotification()

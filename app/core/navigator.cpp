@@ -157,6 +157,23 @@ bool Navigator::canPop() const
     return m_pages.size() > 1;
 }
 
+bool Navigator::holds(const QWidget *widget) const
+{
+    if (!widget)
+        return false;
+    // A page that left the stack stays a child of the stack until it is deleted.
+    const QWidget *page = widget;
+    while (page && page->parentWidget() != m_stack)
+        page = page->parentWidget();
+    if (!page)
+        return true;
+    for (const auto &entry : m_pages) {
+        if (entry.widget == page)
+            return true;
+    }
+    return false;
+}
+
 QString Navigator::currentName() const
 {
     return m_pages.isEmpty() ? QString() : m_pages.constLast().name;

@@ -105,6 +105,11 @@ public:
     void popUntil(const RoutePredicate &stop);
     bool canPop() const;
 
+    // False once widget's page has left the stack, though its deletion is still to come; true
+    // for a page on the stack, anything inside one, and anything not on a page (the overlay).
+    // A task that outlived its page asks this before showing anything for it.
+    bool holds(const QWidget *widget) const;
+
     QString currentName() const;
     QWidget *currentPage() const;
     // Route names from the first page to the top.

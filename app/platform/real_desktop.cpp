@@ -18,6 +18,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
@@ -30,6 +31,17 @@ namespace {
 QWidget *dialogParent()
 {
     return QApplication::activeWindow();
+}
+
+// Opens dialog and gives its result once it has finished. The dialog outlives the wait: the
+// caller reads what was chosen and then deletes it. A dialog that deleted itself on closing
+// would take the queued resumption of its awaiter with it, and the caller would never continue.
+QCoro::Task<int> finished(QDialog *opened)
+{
+    QPointer<QDialog> dialog = opened;
+    dialog->open();
+    const std::optional<int> result = co_await qCoro(dialog.data(), &QDialog::finished);
+    co_return dialog && result ? *result : int(QDialog::Rejected);
 }
 
 QString filterString(const QList<FileFilter> &filters)
@@ -54,11 +66,10 @@ public:
     QCoro::Task<QStringList> pickFiles(const QString &title, const QList<FileFilter> &filters, bool multiple) override
     {
         QPointer<QFileDialog> dialog = new QFileDialog(dialogParent(), title);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        const auto release = qScopeGuard([dialog] { if (dialog) dialog->deleteLater(); });
         dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         dialog->setNameFilter(filterString(filters));
-        dialog->open();
-        const auto result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+        const int result = co_await finished(dialog.data());
         if (!dialog || result != QDialog::Accepted)
             co_return QStringList{};
         co_return dialog->selectedFiles();
@@ -67,12 +78,11 @@ public:
     QCoro::Task<QString> saveFile(const QString &title, const QString &suggestedName, const QList<FileFilter> &filters) override
     {
         QPointer<QFileDialog> dialog = new QFileDialog(dialogParent(), title);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        const auto release = qScopeGuard([dialog] { if (dialog) dialog->deleteLater(); });
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setNameFilter(filterString(filters));
         dialog->selectFile(suggestedName);
-        dialog->open();
-        const auto result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+        const int result = co_await finished(dialog.data());
         if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
             co_return QString{};
         co_return dialog->selectedFiles().constFirst();
@@ -204,10 +214,11 @@ public:
         printer->setFullPage(true);
         printer->setPageLayout(layout);
         QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get(), dialogParent());
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->open();
-        const auto result = co_await qCoro(dialog.data(), &QDialog::finished);
-        if (result != QDialog::Accepted)
+        // The dialog refers to the printer until it is gone.
+        QObject::connect(dialog.data(), &QObject::destroyed, [printer] {});
+        const auto release = qScopeGuard([dialog] { if (dialog) dialog->deleteLater(); });
+        const int result = co_await finished(dialog.data());
+        if (!dialog || result != QDialog::Accepted)
             co_return false;
         co_return paint(*printer);
     }

@@ -1,8 +1,10 @@
 #include "screens/unavailable_screen.h"
 
+#include "context/auth_provider.h"
 #include "core/async.h"
 #include "core/navigator.h"
 #include "core/product.h"
+#include "screens/session/profile_screen.h"
 #include "widgets/server_state.h"
 #include "widgets/top_bar.h"
 
@@ -25,12 +27,23 @@ QString UnavailableScreen::messageFor(const QString &feature)
 }
 
 UnavailableScreen::UnavailableScreen(const QString &feature, QWidget *parent)
-    : UnavailableScreen(feature, QString(), QString(), parent)
+    : UnavailableScreen(feature, QString(), QString(), nullptr, parent)
 {
 }
 
 UnavailableScreen::UnavailableScreen(const QString &feature, const QString &actionLabel, const QString &route, QWidget *parent)
-    : QWidget(parent), m_feature(feature)
+    : UnavailableScreen(feature, actionLabel, route, nullptr, parent)
+{
+}
+
+UnavailableScreen::UnavailableScreen(const QString &feature, AuthProvider *auth, QWidget *parent)
+    : UnavailableScreen(feature, QString(), QString(), auth, parent)
+{
+}
+
+UnavailableScreen::UnavailableScreen(const QString &feature, const QString &actionLabel, const QString &route,
+                                     AuthProvider *auth, QWidget *parent)
+    : QWidget(parent), m_feature(feature), m_auth(auth)
 {
     setObjectName(QStringLiteral("unavailableScreen"));
     setAutoFillBackground(true);
@@ -44,16 +57,31 @@ UnavailableScreen::UnavailableScreen(const QString &feature, const QString &acti
             navigator->pop();
     });
     std::function<void()> action;
+    std::optional<QString> label;
     if (!route.isEmpty()) {
         action = [route] {
             if (Navigator *navigator = Navigator::instance())
                 launch(navigator->push(route), QStringLiteral("open ") + route);
         };
+        if (!actionLabel.isEmpty())
+            label = actionLabel;
+    } else if (auth) {
+        action = [this] {
+            if (AuthProvider *session = m_auth)
+                ProfileScreen::signOut(*session);
+        };
+        label = QStringLiteral("Sign out");
     }
-    auto *state = new ServerState(feature, messageFor(feature), kClockIcon, action,
-                                  actionLabel.isEmpty() ? std::nullopt : std::optional<QString>(actionLabel), this);
-    if (state->actionButton())
-        state->actionButton()->setObjectName(QStringLiteral("unavailableAction"));
+    auto *state = new ServerState(feature, messageFor(feature), kClockIcon, action, label, this);
+    if (QPushButton *button = state->actionButton()) {
+        if (route.isEmpty()) {
+            m_signOut = button;
+            m_signOut->setObjectName(QStringLiteral("unavailableSignOut"));
+            m_signOut->hide();
+        } else {
+            button->setObjectName(QStringLiteral("unavailableAction"));
+        }
+    }
     column->addWidget(state, 1);
 }
 
@@ -64,6 +92,9 @@ void UnavailableScreen::showEvent(QShowEvent *event)
     QWidget *top = navigator ? navigator->currentPage() : nullptr;
     const bool onTop = top && (top == this || top->isAncestorOf(this));
     m_bar->setBackVisible(onTop && navigator->canPop());
+    // Nothing to go back to: the way out is signing out.
+    if (m_signOut)
+        m_signOut->setVisible(onTop && !navigator->canPop() && m_auth && m_auth->user());
     QWidget::showEvent(event);
 }
 

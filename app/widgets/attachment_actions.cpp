@@ -203,7 +203,8 @@ QCoro::Task<> AttachmentActions::showFileSavedPopup(QWidget *screen, QString pat
 {
     auto shown = guard(screen);
     Navigator *navigator = Navigator::instance();
-    if (!navigator)
+    // Nothing over another page for a screen that was closed while its file was being written.
+    if (!navigator || !shown || !navigator->holds(screen))
         co_return;
     const QString name = fileName.trimmed().isEmpty() ? QFileInfo(path).fileName() : fileName.trimmed();
     ModalOptions options;

@@ -108,8 +108,9 @@ public:
     static QCoro::Task<> previewOrOpen(QWidget *screen, QString url, QString fileName = {});
     // The full-window preview of a picture; completes when it is closed.
     static QCoro::Task<> showImagePreview(QWidget *screen, QString url, QString title = {});
-    // Reports a saved file and offers to open it ("Do it later" / "Open"). An opening failure
-    // is shown as a toast while the screen is shown; never fails.
+    // Reports a saved file and offers to open it ("Do it later" / "Open"); nothing opens for a
+    // screen whose page has been closed. An opening failure is shown as a toast while the
+    // screen is shown; never fails.
     static QCoro::Task<> showFileSavedPopup(QWidget *screen, QString path, QString fileName = {},
                                             QString title = QStringLiteral("File Saved Successfully"));
     // Sharing on this platform: the file is saved and reported as by downloadAndPrompt.

@@ -3,9 +3,8 @@
 // van screen both hand their alerts here, so one alert never pops up twice: it remembers the
 // ids already shown and lets one alert dialog be open at a time.
 //
-// What shows an alert is set by the screens (setOpener); until the rejection dialog exists, the
-// home page sets the shared "not available" page in its place. The sound and the bookkeeping
-// behave the same with either.
+// What shows an alert is set by the screens (setOpener). Without an opener nothing happens: no
+// sound, no page, and the alert is not counted as shown, so it appears once an opener is set.
 
 #include "core/json.h"
 #include "services/school_api_service.h"

@@ -8,7 +8,6 @@
 #include "core/overlay.h"
 #include "platform/platform.h"
 #include "screens/home/dashboard_values.h"
-#include "screens/unavailable_screen.h"
 #include "widgets/form_fields.h"
 #include "widgets/van_alert_coordinator.h"
 
@@ -52,18 +51,6 @@ bool receivesVanAlerts(UserRole role)
            role == UserRole::teacher;
 }
 
-// Until the rejection dialog exists: the shared page, until the user closes it.
-QCoro::Task<> openVanAlertPage(Json alert)
-{
-    Navigator *navigator = Navigator::instance();
-    if (!navigator)
-        co_return;
-    auto *page = new UnavailableScreen(QStringLiteral("Van Arrival Alert"));
-    page->setObjectName(QStringLiteral("vanAlertPage"));
-    page->setProperty("alert", QString::fromStdString(dumpJson(alert)));
-    co_await navigator->pushWidget(page, QStringLiteral("/van-alert"));
-}
-
 } // namespace
 
 void HomeTimers::setSchedulerFactory(std::function<std::unique_ptr<HomeTimerScheduler>()> factory)
@@ -74,11 +61,10 @@ void HomeTimers::setSchedulerFactory(std::function<std::unique_ptr<HomeTimerSche
 HomeTimers::HomeTimers(QWidget *page, AuthProvider &auth) : QObject(page), m_page(page), m_auth(&auth)
 {
     m_scheduler = schedulerFactory() ? schedulerFactory()() : std::make_unique<QtScheduler>();
-    // A new home page shows again every alert the backend still reports.
-    VanAlertCoordinator &alerts = VanAlertCoordinator::instance();
-    alerts.forgetShown();
-    if (!alerts.hasOpener())
-        alerts.setOpener(&openVanAlertPage);
+    // A new home page shows again every alert the backend still reports. Nothing is set to
+    // show them until the rejection dialog exists: until then an alert rings no sound, opens
+    // nothing and stays unseen.
+    VanAlertCoordinator::instance().forgetShown();
 }
 
 void HomeTimers::start()

@@ -420,15 +420,16 @@ void ProfileScreen::rebuild(const std::optional<AppUser> &current)
 
 void ProfileScreen::logout()
 {
-    AuthProvider *auth = m_auth;
-    if (!auth)
-        return;
-    // The sign-in page first, then the session is forgotten and the backend told; signing out
-    // never fails, so the backend being away does not keep anyone here.
+    if (AuthProvider *auth = m_auth)
+        signOut(*auth);
+}
+
+void ProfileScreen::signOut(AuthProvider &auth)
+{
     if (Navigator *navigator = Navigator::instance())
         launch(navigator->pushAndRemoveUntil(QStringLiteral("/login"), [](const RouteEntry &) { return false; }),
                QStringLiteral("sign-out"));
-    launch(auth->logout(), QStringLiteral("sign-out"));
+    launch(auth.logout(), QStringLiteral("sign-out"));
 }
 
 } // namespace qb

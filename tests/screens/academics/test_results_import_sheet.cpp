@@ -587,10 +587,13 @@ private slots:
         click(f.find<QPushButton>(QStringLiteral("resultGuideViewFile")));
         QTRY_COMPARE(f.fake.fileOpener->opened.size(), 1);
         const QString path = f.fake.fileOpener->opened.first();
-        // In the private per-user folder, not the shared temporary one.
+        // In the private per-user folder (wherever the home lies, under the shared temporary
+        // folder too), which no one else may read.
         QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("exam_result_import_example.csv"));
         QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(privateTempFolder()).absoluteFilePath());
-        QVERIFY(!QFileInfo(path).absolutePath().startsWith(QDir::tempPath() + u'/') || QDir::tempPath() == QDir::homePath());
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(QFileInfo(QFileInfo(path).absolutePath()).permissions() & others, QFileDevice::Permissions());
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), results::exampleCsvText().toUtf8());

@@ -7,7 +7,6 @@
 #include "core/overlay.h"
 #include "platform/app_lifecycle.h"
 #include "screens/home/fake_home_scheduler.h"
-#include "screens/unavailable_screen.h"
 #include "services/alert_sound_player.h"
 #include "support/await.h"
 #include "support/environment.h"
@@ -52,6 +51,18 @@ QCoro::Task<> closingDialog(Json a)
     co_return;
 }
 
+// The rejection dialog's stand-in: a page with the alert, open until the user closes it.
+QCoro::Task<> standInDialog(Json a)
+{
+    Navigator *navigator = Navigator::instance();
+    if (!navigator)
+        co_return;
+    auto *page = new QLabel(QStringLiteral("Van Arrival Alert"));
+    page->setObjectName(QStringLiteral("vanAlertPage"));
+    page->setProperty("alert", QString::fromStdString(dumpJson(a)));
+    co_await navigator->pushWidget(page, QStringLiteral("/van-alert"));
+}
+
 } // namespace
 
 class HomeTimersTest : public QObject
@@ -69,16 +80,16 @@ class HomeTimersTest : public QObject
     }
 
     // The alert pages open on the navigator (the rejection dialog's stand-in).
-    QList<UnavailableScreen *> alertPages() const
+    QList<QWidget *> alertPages() const
     {
-        QList<UnavailableScreen *> pages;
-        for (UnavailableScreen *page : f.navigator->findChildren<UnavailableScreen *>(QStringLiteral("vanAlertPage")))
+        QList<QWidget *> pages;
+        for (QWidget *page : f.navigator->findChildren<QWidget *>(QStringLiteral("vanAlertPage")))
             pages << page;
         return pages;
     }
     QString alertShown() const
     {
-        const QList<UnavailableScreen *> pages = alertPages();
+        const QList<QWidget *> pages = alertPages();
         if (pages.isEmpty())
             return {};
         return QString::fromStdString(Json::parse(pages.last()->property("alert").toString().toStdString())["confirmation_id"].dump());
@@ -148,6 +159,7 @@ private slots:
 
     void alertsWithoutAnIdAreNeverShown()
     {
+        VanAlertCoordinator::instance().setOpener(&standInDialog);
         f.backend->on("GET", kAlerts,
                       CannedReply::json(envelope(Json::array({alert(Json::value_t::discarded), alert(Json()), alert(""),
                                                               alert(Json::value_t::discarded, "Ira")}))));
@@ -165,6 +177,7 @@ private slots:
     // closing it does not bring the first back.
     void twoAlertsOpenOneAfterTheOther()
     {
+        VanAlertCoordinator::instance().setOpener(&standInDialog);
         f.backend->on("GET", kAlerts, CannedReply::json(envelope(Json::array({alert(7041), alert("7042", "Ira")}))));
         QVERIFY(openAs("receptionist"));
         clock.advance(500);
@@ -189,6 +202,39 @@ private slots:
         QCOMPARE(f.requestsTo(kAlerts), 3);
         QCOMPARE(alertPages().size(), 0);
         QCOMPARE(f.fake.sound->played.size(), 2 * kPlaysPerSound);
+    }
+
+    // Until the rejection dialog exists nothing shows an alert: the check rings no sound, opens
+    // nothing over the home page and keeps the alert unseen, so the dialog shows it once it is there.
+    void withoutTheDialogAnAlertStaysUnseen_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::newRow("admin") << "admin";
+        QTest::newRow("teacher") << "teacher";
+        QTest::newRow("receptionist") << "receptionist";
+    }
+    void withoutTheDialogAnAlertStaysUnseen()
+    {
+        QFETCH(QString, role);
+        f.backend->on("GET", kAlerts, CannedReply::json(envelope(Json::array({alert(7041)}))));
+        HomeScreen *home = openAs(role.toLatin1().constData());
+        QVERIFY(home);
+        QSignalSpy ended(home->timers(), &HomeTimers::vanCheckEnded);
+        QSignalSpy alertOpened(&VanAlertCoordinator::instance(), &VanAlertCoordinator::alertOpened);
+        clock.advance(500);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
+        QCOMPARE(f.requestsTo(kAlerts), 1);
+        QCOMPARE(f.navigator->names(), QStringList{QStringLiteral("/home")});
+        QCOMPARE(alertPages().size(), 0);
+        QCOMPARE(alertOpened.count(), 0);
+        QVERIFY(!VanAlertCoordinator::instance().wasShown(QStringLiteral("7041")));
+        QVERIFY(!VanAlertCoordinator::instance().isShowing());
+        QCOMPARE(f.fake.sound->played.size(), 0);
+
+        VanAlertCoordinator::instance().setOpener(&standInDialog);
+        clock.advance(5000);
+        QTRY_COMPARE_WITH_TIMEOUT(alertShown(), QStringLiteral("7041"), 10000);
+        QTRY_COMPARE(f.fake.sound->played.size(), kPlaysPerSound);
     }
 
     // After a resend the same alert opens again at a later check; without one it does not.
@@ -217,6 +263,7 @@ private slots:
     // Two checks that both fetched before a dialog opened: only the first opens one and rings.
     void twoChecksInFlightOpenOneDialog()
     {
+        VanAlertCoordinator::instance().setOpener(&standInDialog);
         f.backend->on("GET", kAlerts, CannedReply::json(envelope(Json::array({alert(9)}))));
         HomeScreen *home = openAs("admin");
         QVERIFY(home);

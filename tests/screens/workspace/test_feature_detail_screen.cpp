@@ -13,7 +13,9 @@
 #include "support/images.h"
 #include "support/pdf_tools.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QPointer>
 #include <QLabel>
 #include <QScrollArea>
 
@@ -53,6 +55,30 @@ Json approvedPass()
                 {"reviewer_name", "Kavita Joshi"},
                 {"school_name", "Greenfield Public School"},
                 {"created_at", "2025-03-12 12:05:00"}};
+}
+
+// A finished PDF: written to its end, not just begun.
+bool completePdf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    return bytes.startsWith("%PDF-") && bytes.trimmed().endsWith("%%EOF");
+}
+
+// Waits for done while handling events, but leaves pending deletions pending: a page popped
+// from here is still to be deleted, as a closed page is until the program has finished the
+// click that closed it.
+bool waitKeepingDeletions(const std::function<bool()> &done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
 }
 
 } // namespace
@@ -490,13 +516,18 @@ private slots:
         QVERIFY(page);
         click(inPage<QPushButton>(QStringLiteral("gatepassDownloadButton")));
         QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo(QStringLiteral("/storage/schools/logo.png")), 1, 15000);
+        const QPointer<FeatureDetailScreen> closed = page;
         QVERIFY(f.navigator->pop());
-        QTRY_COMPARE(f.navigator->currentName(), QStringLiteral("/home"));
+        QCOMPARE(f.navigator->currentName(), QStringLiteral("/home"));
         f.backend->releaseHeld();
         const QString path = QDir(downloads()).filePath(QStringLiteral("gatepass_2.pdf"));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 15000);
+        QVERIFY(waitKeepingDeletions([&] { return completePdf(path); }, 15000));
+        // The page was closed but not yet deleted when its file was done.
+        QVERIFY(closed);
         QVERIFY(f.navigator->overlay()->modals().isEmpty());
         QVERIFY(!FloatingSnackBar::current());
+        QTRY_VERIFY(!closed);
+        QVERIFY(f.navigator->overlay()->modals().isEmpty());
     }
 
     // A print dialog that fails shows its failure in the page's own snack bar, not a toast.

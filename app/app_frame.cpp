@@ -196,8 +196,7 @@ void QuillbyApp::applyTheme(bool dark, const QColor &seed)
         snapshot->setGeometry(m_window->rect());
     }
     const AppThemeData theme = dark ? AppTheme::buildDark(seed) : AppTheme::buildLight(seed);
-    qApp->setPalette(theme.toPalette());
-    qApp->setStyleSheet(theme.styleSheet());
+    applyApplicationTheme(theme);
     if (!snapshot)
         return;
     snapshot->show();

@@ -1,16 +1,24 @@
-// Decoding a 10,000-record list envelope (about 5 MB), in one run: with QJsonDocument, with
-// nlohmann's own ordered parser, with the app's decode, and the app's decode followed by
-// reading the records. Prints the median of each and the ratio of the app's decode to
-// QJsonDocument (below 1.0: faster than QJsonDocument).
+// Decoding a 10,000-record list envelope (about 5 MB) in one run, the cases interleaved round
+// by round so a busy machine weighs on all of them alike: QJsonDocument, nlohmann's own ordered
+// parser, the app's decode, the app's decode and unwrap as a list reply takes it (the records
+// moved out of the envelope, and for comparison copied out of it), and the decode followed by
+// reading the records. Prints min/median/max of each and the ratios to QJsonDocument (below
+// 1.0: faster than QJsonDocument).
+// Run in a Release build: bench/bench_decode_envelope [rounds]
 #include "core/json.h"
+#include "services/school_api_service.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QJsonDocument>
 #include <QString>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <map>
+#include <cstdlib>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -47,42 +55,6 @@ const QByteArray &envelope()
     return body;
 }
 
-void setBytes(benchmark::State &state)
-{
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * envelope().size());
-    state.counters["bytes"] = static_cast<double>(envelope().size());
-}
-
-void BM_Decode_QJsonDocument(benchmark::State &state)
-{
-    const QByteArray &body = envelope();
-    for (auto _ : state) {
-        QJsonDocument document = QJsonDocument::fromJson(body);
-        benchmark::DoNotOptimize(document);
-    }
-    setBytes(state);
-}
-
-void BM_Decode_NlohmannOrdered(benchmark::State &state)
-{
-    const QByteArray &body = envelope();
-    for (auto _ : state) {
-        nlohmann::ordered_json value = nlohmann::ordered_json::parse(body.begin(), body.end(), nullptr, false);
-        benchmark::DoNotOptimize(value);
-    }
-    setBytes(state);
-}
-
-void BM_Decode_Project(benchmark::State &state)
-{
-    const QByteArray &body = envelope();
-    for (auto _ : state) {
-        std::optional<qb::Json> value = qb::parseJson(body);
-        benchmark::DoNotOptimize(value);
-    }
-    setBytes(state);
-}
-
 struct Record
 {
     QString id, name, className, section, phone;
@@ -90,76 +62,92 @@ struct Record
     bool active = false;
 };
 
-void BM_DecodeEnvelopeIntoRecords(benchmark::State &state)
+void decodeIntoRecords(const QByteArray &body)
 {
-    const QByteArray &body = envelope();
-    for (auto _ : state) {
-        const auto parsed = qb::parseJson(body);
-        std::vector<Record> records;
-        const qb::Json *data = qb::json::find(*parsed, "data");
-        records.reserve(data->size());
-        for (const auto &row : *data) {
-            Record r;
-            r.id = qb::json::textOf(row, {"id", "uuid"});
-            r.name = qb::json::textOf(row, {"name"});
-            r.className = qb::json::textOf(row, {"class_name"});
-            r.section = qb::json::textOf(row, {"section"});
-            r.phone = qb::json::textOf(row, {"phone"});
-            r.feeDue = qb::json::number(qb::json::find(row, "fee_due")).value_or(0);
-            r.active = qb::json::flag(qb::json::find(row, "active"));
-            records.push_back(std::move(r));
-        }
-        benchmark::DoNotOptimize(records.data());
+    const auto parsed = qb::parseJson(body);
+    std::vector<Record> records;
+    const qb::Json *data = qb::json::find(*parsed, "data");
+    records.reserve(data->size());
+    for (const auto &row : *data) {
+        Record r;
+        r.id = qb::json::textOf(row, {"id", "uuid"});
+        r.name = qb::json::textOf(row, {"name"});
+        r.className = qb::json::textOf(row, {"class_name"});
+        r.section = qb::json::textOf(row, {"section"});
+        r.phone = qb::json::textOf(row, {"phone"});
+        r.feeDue = qb::json::number(qb::json::find(row, "fee_due")).value_or(0);
+        r.active = qb::json::flag(qb::json::find(row, "active"));
+        records.push_back(std::move(r));
     }
-    setBytes(state);
+    benchmark::DoNotOptimize(records.data());
 }
 
-constexpr int kRepetitions = 10;
-
-BENCHMARK(BM_Decode_QJsonDocument)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Decode_NlohmannOrdered)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Decode_Project)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
-BENCHMARK(BM_DecodeEnvelopeIntoRecords)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
-
-// Prints as usual and keeps each benchmark's median time for the summary.
-class MedianReporter : public benchmark::ConsoleReporter
+struct Case
 {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-    }
-    std::map<std::string, double> medians; // in the benchmarks' unit (ms)
+    const char *name;
+    std::function<void(const QByteArray &)> run;
+    std::vector<double> ms;
 };
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    std::printf("envelope: %d records, %lld bytes\n", kRows, static_cast<long long>(envelope().size()));
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const auto median = [&](const char *name) {
-        const auto it = reporter.medians.find(name);
-        return it == reporter.medians.end() ? 0.0 : it->second;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    const QByteArray &body = envelope();
+    std::printf("envelope: %d records, %lld bytes, %d interleaved rounds\n", kRows, static_cast<long long>(body.size()), rounds);
+    std::vector<Case> cases = {
+        {"QJsonDocument parse",
+         [](const QByteArray &b) {
+             QJsonDocument document = QJsonDocument::fromJson(b);
+             benchmark::DoNotOptimize(document);
+         }, {}},
+        {"nlohmann ordered parse",
+         [](const QByteArray &b) {
+             nlohmann::ordered_json value = nlohmann::ordered_json::parse(b.begin(), b.end(), nullptr, false);
+             benchmark::DoNotOptimize(value);
+         }, {}},
+        {"app parse",
+         [](const QByteArray &b) {
+             std::optional<qb::Json> value = qb::parseJson(b);
+             benchmark::DoNotOptimize(value);
+         }, {}},
+        {"app parse + unwrap (moved)",
+         [](const QByteArray &b) {
+             qb::JsonList rows = qb::SchoolApiService::extractList(std::move(*qb::parseJson(b)));
+             benchmark::DoNotOptimize(rows.data());
+         }, {}},
+        {"app parse + unwrap (copied)",
+         [](const QByteArray &b) {
+             const std::optional<qb::Json> value = qb::parseJson(b);
+             qb::JsonList rows = qb::SchoolApiService::extractList(*value);
+             benchmark::DoNotOptimize(rows.data());
+         }, {}},
+        {"app parse + read records", &decodeIntoRecords, {}},
     };
-    const double qt = median("BM_Decode_QJsonDocument");
-    const double nlohmann = median("BM_Decode_NlohmannOrdered");
-    const double project = median("BM_Decode_Project");
-    std::printf("\nmedian decode: QJsonDocument %.1f ms, nlohmann::ordered_json::parse %.1f ms, project %.1f ms\n", qt,
-                nlohmann, project);
-    if (qt > 0 && project > 0)
-        std::printf("ratio project / QJsonDocument: %.2f (goal below 1.0)\n", project / qt);
-    if (nlohmann > 0 && project > 0)
-        std::printf("ratio project / nlohmann: %.2f\n", project / nlohmann);
+    for (Case &c : cases)
+        c.run(body); // warm up: first touches of the allocator and the caches
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            Case &c = cases[(k + std::size_t(round)) % cases.size()]; // a different case leads each round
+            const auto start = std::chrono::steady_clock::now();
+            c.run(body);
+            c.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+    }
+    const double qt = median(cases.front().ms);
+    std::printf("\n%-30s %9s %9s %9s %8s\n", "case", "min ms", "median", "max ms", "/ Qt");
+    for (const Case &c : cases) {
+        const auto [lo, hi] = std::minmax_element(c.ms.begin(), c.ms.end());
+        std::printf("%-30s %9.1f %9.1f %9.1f %8.2f\n", c.name, *lo, median(c.ms), *hi, median(c.ms) / qt);
+    }
+    std::printf("\ngoal: app parse + unwrap (moved) at or below 0.8 of QJsonDocument parse\n");
     return 0;
 }

@@ -2,6 +2,7 @@
 // scrolling through the whole album a screenful at a time. The pictures (the sample backend's
 // JPEGs, 800×533) are served by a loopback server and held in the shared image cache before
 // the runs, as after the first visit; every tile paints its picture scaled to cover it.
+// Run offscreen in a Release build: QT_QPA_PLATFORM=offscreen bench/bench_gallery
 
 #include "core/fonts.h"
 #include "screens/gallery/gallery_rules.h"
@@ -46,8 +47,10 @@ private slots:
     void initTestCase()
     {
         loadAppFonts();
-        const QDir files(qEnvironmentVariable("QB_SOURCE_DIR")
-                         + QStringLiteral("/tools/sample_backend/data/files/gallery"));
+        // The source tree the benchmark was built from; QB_SOURCE_DIR names another one.
+        const QString source = qEnvironmentVariable("QB_SOURCE_DIR");
+        const QDir files(source.isEmpty() ? QStringLiteral(QB_GALLERY_PICTURES_DIR)
+                                          : source + QStringLiteral("/tools/sample_backend/data/files/gallery"));
         QList<QByteArray> jpegs;
         for (const QString &name : files.entryList({QStringLiteral("*.jpg")})) {
             QFile f(files.filePath(name));

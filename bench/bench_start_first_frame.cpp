@@ -1,6 +1,7 @@
-// Process start to first frame: the Quillbury program against a bare Qt window of the same
-// size, alternately in one run, with the ratio of their medians. Then the resident memory of
-// each once it has sat idle (the program on its sign-in page).
+// Process start to first frame: the Quillbury program against two yardsticks of the same size,
+// in turn in one run: a bare Qt window, and the same window drawing one line of text in Inter.
+// Prints the medians and the program's ratio to each. Then the resident memory of each once it
+// has sat idle (the program on its sign-in page), with the ratios.
 //
 //   bench_start_first_frame [--runs N] [--idle-seconds S] [--program PATH] [--bare PATH]
 //
@@ -63,8 +64,8 @@ double cpuTimeMs(qint64 pid)
     return total;
 }
 
-// Starts program and waits for its "first frame" line.
-Started start(const QString &program, const QTemporaryDir &home)
+// Starts program (with its arguments) and waits for its "first frame" line.
+Started start(const QString &program, const QTemporaryDir &home, const QStringList &arguments = {})
 {
     Started s;
     s.process->setProcessEnvironment(environmentIn(home));
@@ -72,7 +73,7 @@ Started start(const QString &program, const QTemporaryDir &home)
     s.process->setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer clock;
     clock.start();
-    s.process->start(program, {});
+    s.process->start(program, arguments);
     QByteArray out;
     while (clock.elapsed() < 60000 && s.process->state() != QProcess::NotRunning) {
         if (s.process->waitForReadyRead(100))
@@ -133,9 +134,9 @@ Memory memoryOf(qint64 pid)
     return m;
 }
 
-Memory idleMemory(const QString &program, const QTemporaryDir &home, int idleSeconds)
+Memory idleMemory(const QString &program, const QTemporaryDir &home, int idleSeconds, const QStringList &arguments = {})
 {
-    Started s = start(program, home);
+    Started s = start(program, home, arguments);
     if (s.firstFrameMs < 0) {
         stop(s);
         return {};
@@ -168,52 +169,66 @@ int main(int argc, char *argv[])
     }
     std::printf("program: %s\nbare window: %s\n", qPrintable(program), qPrintable(bare));
 
-    const QTemporaryDir programHome, bareHome;
-    const auto homeOf = [&](const QString &p) -> const QTemporaryDir & { return p == program ? programHome : bareHome; };
+    // The three in one run: each with a home of its own, started in turn.
+    struct Contender
+    {
+        const char *name;
+        QString path;
+        QStringList arguments;
+        QTemporaryDir home;
+        std::vector<double> ms, cpuMs;
+        Memory memory;
+    };
+    Contender contenders[] = {{"Quillbury", program, {}, {}, {}, {}, {}},
+                              {"bare window", bare, {}, {}, {}, {}, {}},
+                              {"bare window + one line in Inter", bare, {QStringLiteral("--text")}, {}, {}, {}, {}}};
+    constexpr int kContenders = 3;
 
     // One start of each first, not counted: it fills the file cache and the program's caches.
-    for (const QString &p : {program, bare}) {
-        Started warm = start(p, homeOf(p));
+    for (Contender &c : contenders) {
+        Started warm = start(c.path, c.home, c.arguments);
         stop(warm);
         if (warm.firstFrameMs < 0) {
-            std::fprintf(stderr, "%s showed no first frame\n", qPrintable(p));
+            std::fprintf(stderr, "%s showed no first frame\n", c.name);
             return 1;
         }
     }
 
-    std::vector<double> programMs, bareMs, programCpuMs, bareCpuMs;
     for (int i = 0; i < runs; ++i) {
-        // Alternately, so a busy moment of the machine falls on both.
-        for (int which = 0; which < 2; ++which) {
-            const bool programFirst = i % 2 == 0;
-            const bool isProgram = (which == 0) == programFirst;
-            Started s = start(isProgram ? program : bare, isProgram ? programHome : bareHome);
+        // In turn, a different one first each round, so a busy moment of the machine falls on all.
+        for (int k = 0; k < kContenders; ++k) {
+            Contender &c = contenders[(k + i) % kContenders];
+            Started s = start(c.path, c.home, c.arguments);
             stop(s);
             if (s.firstFrameMs >= 0)
-                (isProgram ? programMs : bareMs).push_back(s.firstFrameMs);
+                c.ms.push_back(s.firstFrameMs);
             if (s.cpuMs >= 0)
-                (isProgram ? programCpuMs : bareCpuMs).push_back(s.cpuMs);
+                c.cpuMs.push_back(s.cpuMs);
         }
     }
-    const double programMedian = median(programMs);
-    const double bareMedian = median(bareMs);
-    std::printf("start to first frame, median of %d: Quillbury %.1f ms, bare window %.1f ms\n", runs, programMedian,
-                bareMedian);
-    if (bareMedian > 0)
-        std::printf("ratio Quillbury / bare window: %.2f (goal 1.3)\n", programMedian / bareMedian);
-    const double programCpu = median(programCpuMs);
-    const double bareCpu = median(bareCpuMs);
-    if (bareCpu > 0)
-        std::printf("processor time to first frame, median: Quillbury %.1f ms, bare window %.1f ms, ratio %.2f\n",
-                    programCpu, bareCpu, programCpu / bareCpu);
+    std::printf("start to first frame, median of %d:\n", runs);
+    for (const Contender &c : contenders)
+        std::printf("  %-34s %7.1f ms  (processor time %.1f ms)\n", c.name, median(c.ms), median(c.cpuMs));
+    const double programMedian = median(contenders[0].ms);
+    for (int k = 1; k < kContenders; ++k) {
+        const double yardstick = median(contenders[k].ms);
+        const double cpu = median(contenders[k].cpuMs);
+        if (yardstick > 0 && cpu > 0)
+            std::printf("ratio Quillbury / %s: %.2f (processor time %.2f)%s\n", contenders[k].name, programMedian / yardstick,
+                        median(contenders[0].cpuMs) / cpu, k == 2 ? " (goal 1.3)" : "");
+    }
 
     if (idleSeconds > 0) {
-        const Memory programMemory = idleMemory(program, programHome, idleSeconds);
-        const Memory bareMemory = idleMemory(bare, bareHome, idleSeconds);
-        std::printf("resident memory after %d s idle: Quillbury %.1f MB (%d shared objects), bare window %.1f MB "
-                    "(%d shared objects)\n",
-                    idleSeconds, programMemory.rssKb / 1024.0, programMemory.sharedObjects, bareMemory.rssKb / 1024.0,
-                    bareMemory.sharedObjects);
+        std::printf("resident memory after %d s idle:\n", idleSeconds);
+        for (Contender &c : contenders) {
+            c.memory = idleMemory(c.path, c.home, idleSeconds, c.arguments);
+            std::printf("  %-34s %7.1f MB  (%d shared objects)\n", c.name, c.memory.rssKb / 1024.0, c.memory.sharedObjects);
+        }
+        for (int k = 1; k < kContenders; ++k) {
+            if (contenders[k].memory.rssKb > 0)
+                std::printf("ratio Quillbury / %s: %.2f%s\n", contenders[k].name,
+                            double(contenders[0].memory.rssKb) / double(contenders[k].memory.rssKb), k == 1 ? " (goal 1.5)" : "");
+        }
     }
     return 0;
 }

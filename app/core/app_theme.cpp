@@ -381,6 +381,17 @@ QPalette AppThemeData::toPalette() const
     return p;
 }
 
+QPalette AppThemeData::menuPalette() const
+{
+    QPalette p = toPalette();
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::HighlightedText})
+        p.setColor(QPalette::All, role, primaryText);
+    const QColor disabled = withAlpha(primaryText, 0.38);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::HighlightedText})
+        p.setColor(QPalette::Disabled, role, disabled);
+    return p;
+}
+
 QColor withOpacity(QColor color, qreal opacity)
 {
     color.setAlphaF(float(opacity));
@@ -512,11 +523,15 @@ QPushButton[chip="true"] { background: {chipBg}; color: {text}; border: 1px soli
 QPushButton[chip="true"]:hover { background: {chipBg}; }
 QPushButton[chip="true"]:checked { background: {chipSelected}; }
 QPushButton[busy="true"]:disabled { background: {seed}; color: #ffffff; }
-QPushButton[fieldRow="true"] { background: {fieldFill}; color: {text}; border: 1px solid {outline}; border-radius: 12px; padding: 0px 12px; text-align: left; font-size: 14px; font-weight: 400; }
+/* A picker row stands as high as a text field: 48 with its border. */
+QPushButton[fieldRow="true"] { background: {fieldFill}; color: {text}; border: 1px solid {outline}; border-radius: 12px; padding: 0px 12px; min-height: 46px; text-align: left; font-size: 14px; font-weight: 400; }
 QPushButton[fieldRow="true"]:hover { background: {fieldFill}; border-color: {secondaryText}; }
 QPushButton[fieldRow="true"]:focus { border: 2px solid {seed}; }
 QPushButton[fieldRow="true"]:disabled { background: {fieldFill}; color: {disabledFg}; }
 QToolButton[plain="true"] { border: none; background: transparent; padding: 0px; }
+/* A raised tool button shows a halo of the text colour on hover, on any ground (the native
+   panel is a card-coloured square that hides a light icon). */
+QToolButton[autoRaise="true"]:hover, QToolButton[autoRaise="true"]:pressed { background: {hoverHalo}; border: none; border-radius: 6px; }
 QLabel[caption="true"] { color: {secondaryText}; font-size: 12px; font-weight: 600; }
 
 QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QAbstractSpinBox { background: {fill}; color: {text}; border-radius: 12px; font-size: 14px; selection-background-color: {seed}; selection-color: #ffffff; }
@@ -546,10 +561,10 @@ QTabBar::tab { background: transparent; color: {tabUnselected}; font-size: 13px;
 QTabBar::tab:selected { color: #ffffff; font-weight: 700; border-bottom: 2px solid #ffffff; }
 QTabBar::tab:hover:!selected { color: #ffffff; }
 
-QMenu { background: {card}; color: {text}; border: 1px solid {outline}; padding: 6px 0px; }
+/* Menu texts come from the menu palette, so one item can carry a colour of its own. */
+QMenu { background: {card}; border: 1px solid {outline}; padding: 6px 0px; }
 QMenu::item { background: transparent; padding: 8px 24px 8px 16px; }
-QMenu::item:selected { background: {seedSelection}; color: {text}; }
-QMenu::item:disabled { color: {disabledFg}; }
+QMenu::item:selected { background: {seedSelection}; }
 QMenu::separator { height: 1px; background: {outline}; margin: 4px 0px; }
 
 QListView, QTreeView, QTableView { background: {card}; color: {text}; border: none; outline: 0px; alternate-background-color: {fieldFill}; selection-background-color: {seedSelection}; selection-color: {text}; gridline-color: {outline}; }
@@ -561,6 +576,7 @@ QProgressBar::chunk { background: {seed}; border-radius: 4px; }
 
 QScrollBar:vertical { background: transparent; width: 10px; margin: 0px; }
 QScrollBar:horizontal { background: transparent; height: 10px; margin: 0px; }
+QScrollBar[sheetCorner="true"]:vertical { margin-top: 20px; }
 QScrollBar::handle:vertical { background: {scrollHandle}; min-height: 32px; border-radius: 3px; margin: 2px; }
 QScrollBar::handle:horizontal { background: {scrollHandle}; min-width: 32px; border-radius: 3px; margin: 2px; }
 QScrollBar::handle:hover { background: {secondaryText}; }
@@ -582,6 +598,7 @@ QString AppThemeData::styleSheet() const
         {QStringLiteral("seedPressed"), css(seed.darker(125))},
         {QStringLiteral("seedHalo"), css(withAlpha(seed, 0.08))},
         {QStringLiteral("seedSelection"), css(withAlpha(seed, 0.15))},
+        {QStringLiteral("hoverHalo"), css(withAlpha(primaryText, 0.12))},
         {QStringLiteral("card"), css(cardColor)},
         {QStringLiteral("fill"), css(input.fill)},
         {QStringLiteral("fieldFill"), css(chip.background)},
@@ -616,6 +633,19 @@ QString AppThemeData::styleSheet() const
     for (auto it = values.constBegin(); it != values.constEnd(); ++it)
         sheet.replace(QLatin1Char('{') + it.key() + QLatin1Char('}'), it.value());
     return sheet;
+}
+
+void applyApplicationTheme(const AppThemeData &theme)
+{
+    QApplication::setPalette(theme.toPalette());
+    QApplication::setPalette(theme.menuPalette(), "QMenu");
+    qApp->setStyleSheet(theme.styleSheet());
+}
+
+void setTextColor(QWidget *widget, const QColor &color)
+{
+    if (widget)
+        widget->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(color)));
 }
 
 void setStyleProperty(QWidget *widget, const char *name, const QVariant &value)

@@ -330,6 +330,10 @@ struct AppThemeData
 
     // The application palette of this theme.
     QPalette toPalette() const;
+    // The palette of popup menus (set for the QMenu class): a selected item keeps the text
+    // colour on its pale halo. The style sheet leaves menu text to the palette, so an item can
+    // carry a colour of its own (ActionMenu's destructive actions).
+    QPalette menuPalette() const;
     // One style sheet for the whole application. Writes the few control images it needs (check
     // mark, arrows, switch) into a private cache folder on first use.
     QString styleSheet() const;
@@ -345,7 +349,17 @@ private:
     static AppThemeData build(const ColorScheme &scheme, const QColor &seed, bool isDark = false);
 };
 
+// Makes theme the look of the whole application: its palette, the menus' palette and its style
+// sheet.
+void applyApplicationTheme(const AppThemeData &theme);
+
 // Sets a dynamic style property (variant, error, card, ...) and re-applies the style sheet.
 void setStyleProperty(QWidget *widget, const char *name, const QVariant &value);
+
+// Colours a widget's text through its own style sheet. A palette colour does not hold: the
+// style sheet in force repaints the roles it names, and a label draws in the role its ground
+// implies (Text inside a field-coloured ground, ButtonText inside a button), not WindowText.
+// Replaces the widget's own style sheet.
+void setTextColor(QWidget *widget, const QColor &color);
 
 } // namespace qb

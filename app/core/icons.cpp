@@ -39,6 +39,7 @@ constexpr Entry kTable[] = {
     {0xE943, "coffee"},         // mess
     {0xE951, "credit-card"},    // fees, ID cards
     {0xE957, "dollar-sign"},    // payroll
+    {0xE95B, "inbox"},          // no attendance recorded, attendance failure
     {0xE95C, "edit-2"},         // online tests
     {0xE967, "file-text"},      // circulars, certificates
     {0xE96E, "folder"},         // study material
@@ -55,6 +56,7 @@ constexpr Entry kTable[] = {
     {0xE994, "map"},            // the driver's route
     {0xE999, "message-circle"}, // feedback
     {0xE9BC, "plus-circle"},    // add homework
+    {0xE9C8, "server"},         // failure panels of the class, section, subject, user and student lists
     {0xE9CF, "settings"},       // hostel staff tasks
     {0xE9F5, "truck"},          // vans
     {0xE9FE, "user-check"},     // teacher leave requests

@@ -1,14 +1,25 @@
 #include "core/overlay.h"
 
+#include "core/app_theme.h"
+#include "core/async.h"
+#include "core/dialogs.h"
+
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHash>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -28,7 +39,8 @@ constexpr int kSheetMaxWidth = 640;
 constexpr int kDialogInset = 24;    // least space between a dialog and the window's edges
 constexpr int kSheetTopGap = 48;    // a sheet never covers the top of the window
 constexpr int kFloatingSpacing = 8;
-constexpr int kScrimAlpha = 138;
+constexpr int kScrimAlpha = 138;     // black at 54 %
+constexpr int kDarkScrimAlpha = 204; // the dark page is nearly black already: 80 % to be seen
 
 // Height of a card laid out at width, within its minimum and the available height.
 int cardHeight(const QWidget *card, int width, int available)
@@ -46,6 +58,8 @@ bool isTabStop(const QWidget *widget, const QWidget *within)
 // The card of a modal entry: the surface that holds the content. Marked dialog="true" or
 // sheet="true" for the theme's style sheet, which paints it when one is in effect; without a
 // style sheet it paints itself in the palette's background role (Base) with rounded corners.
+// The children inherit the Base ground (a scroll area's content fills in the card's colour), so
+// their texts draw in the Text role: a text colour of its own goes through setTextColor.
 class ModalCard : public QFrame
 {
 public:
@@ -221,6 +235,33 @@ public:
         }
     }
 
+    // Nothing square covers the sheet's rounded top corners: a vertical scroll bar that reaches
+    // up into the top-right corner starts its groove below it (sheetCorner="true", a rule of the
+    // theme), and a scroll area's content that reaches the top shows the card's own ground
+    // instead of filling its square (QScrollArea turns filling on). Checked once the card's
+    // children have their places.
+    void keepTheCornersRound()
+    {
+        if (!m_sheet || m_cornerCheckPending)
+            return;
+        m_cornerCheckPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_cornerCheckPending = false;
+            for (QScrollBar *bar : m_card->findChildren<QScrollBar *>()) {
+                if (bar->orientation() != Qt::Vertical)
+                    continue;
+                const QPoint topRight = bar->mapTo(m_card, bar->rect().topRight());
+                const bool inCorner = topRight.y() < kSheetRadius && topRight.x() >= m_card->width() - kSheetRadius;
+                if (bar->property("sheetCorner").toBool() != inCorner)
+                    setStyleProperty(bar, "sheetCorner", inCorner);
+            }
+            for (QScrollArea *area : m_card->findChildren<QScrollArea *>()) {
+                if (area->widget() && area->mapTo(m_card, QPoint(0, 0)).y() < kSheetRadius)
+                    area->widget()->setAutoFillBackground(false);
+            }
+        });
+    }
+
     // A drag of the handle by dy pixels (down is positive) from where the press began.
     void dragBy(int dy)
     {
@@ -245,6 +286,18 @@ public:
             closeWith(QVariant());
     }
 
+    // A click beside the card: easily made by mistake, so a sheet holding typed text asks first.
+    void dismissByClickOutside()
+    {
+        if (!m_state->dismissible || m_askingToDiscard)
+            return;
+        if (!m_sheet || !sheetHoldsTypedText(m_content)) {
+            dismiss();
+            return;
+        }
+        launch(askToDiscard(this), QStringLiteral("discard question"));
+    }
+
     void closeWith(const QVariant &result)
     {
         if (m_overlay)
@@ -259,17 +312,23 @@ public:
 protected:
     bool event(QEvent *event) override
     {
-        if (event->type() == QEvent::LayoutRequest)
+        if (event->type() == QEvent::LayoutRequest) {
             layoutCard();
+            keepTheCornersRound();
+        }
         return QWidget::event(event);
     }
 
-    void resizeEvent(QResizeEvent *) override { layoutCard(); }
+    void resizeEvent(QResizeEvent *) override
+    {
+        layoutCard();
+        keepTheCornersRound();
+    }
 
     void paintEvent(QPaintEvent *) override
     {
         QColor scrim = palette().color(QPalette::Shadow);
-        scrim.setAlpha(kScrimAlpha);
+        scrim.setAlpha(processDarkFlag() ? kDarkScrimAlpha : kScrimAlpha);
         QPainter(this).fillRect(rect(), scrim);
     }
 
@@ -278,8 +337,10 @@ protected:
         // The scrim takes every click, so nothing beneath it reacts.
         event->accept();
         const bool outside = !m_card->geometry().contains(event->position().toPoint());
-        if (event->button() == Qt::BackButton || (event->button() == Qt::LeftButton && outside))
+        if (event->button() == Qt::BackButton)
             dismiss();
+        else if (event->button() == Qt::LeftButton && outside)
+            dismissByClickOutside();
     }
 
     void keyPressEvent(QKeyEvent *event) override
@@ -294,6 +355,19 @@ protected:
     }
 
 private:
+    static QCoro::Task<> askToDiscard(QPointer<ModalEntry> entry)
+    {
+        entry->m_askingToDiscard = true;
+        const bool discard = co_await Dialogs::confirm(QStringLiteral("Discard changes?"),
+                                                       QStringLiteral("What you typed in this form will be lost."),
+                                                       QStringLiteral("Discard"), QStringLiteral("Keep Editing"), true);
+        if (!entry)
+            co_return;
+        entry->m_askingToDiscard = false;
+        if (discard)
+            entry->dismiss();
+    }
+
     QPointer<Overlay> m_overlay;
     std::shared_ptr<ModalHandle::State> m_state;
     QPointer<QWidget> m_content;
@@ -304,7 +378,30 @@ private:
     double m_fraction = 0;
     double m_wanted = 0;
     std::optional<double> m_dragStart;
+    bool m_cornerCheckPending = false;
+    bool m_askingToDiscard = false;
 };
+
+bool sheetHoldsTypedText(const QWidget *content)
+{
+    if (!content)
+        return false;
+    const auto counts = [content](const QWidget *field) {
+        return !field->property(kSearchFieldProperty).toBool() && field->isVisibleTo(content);
+    };
+    for (const QLineEdit *line : content->findChildren<QLineEdit *>()) {
+        // A number or date box keeps its own text; what it holds is a value, not typed text.
+        const bool inBox = qobject_cast<const QAbstractSpinBox *>(line->parentWidget()) != nullptr;
+        if (!inBox && !line->isReadOnly() && line->isModified() && !line->text().trimmed().isEmpty() && counts(line))
+            return true;
+    }
+    const auto typedInto = [&counts](const auto *edit) {
+        return !edit->isReadOnly() && edit->document()->isModified() && !edit->toPlainText().trimmed().isEmpty() && counts(edit);
+    };
+    const QList<QTextEdit *> rich = content->findChildren<QTextEdit *>();
+    const QList<QPlainTextEdit *> plain = content->findChildren<QPlainTextEdit *>();
+    return std::any_of(rich.cbegin(), rich.cend(), typedInto) || std::any_of(plain.cbegin(), plain.cend(), typedInto);
+}
 
 // ---- ModalHandle ----
 

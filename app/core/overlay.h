@@ -7,6 +7,8 @@
 // Each modal entry has an identity, its ModalHandle. Code closes an entry by its handle, never
 // "the topmost". The user dismisses the entry in front with Esc or a click on its scrim, unless
 // the entry is not dismissible (a save in flight); a dismissal answers an invalid QVariant.
+// A click beside a sheet that holds text the user typed first asks "Discard changes?"
+// (sheetHoldsTypedText), and the sheet stays open unless the user discards.
 
 #include "core/pending_result.h"
 
@@ -24,6 +26,14 @@ namespace qb {
 
 class ModalEntry;
 class Overlay;
+
+// A text field whose text is no input of its form (a search field) carries this property set to
+// true; its text never makes a click beside its sheet ask before the sheet closes.
+inline constexpr char kSearchFieldProperty[] = "searchField";
+
+// True when a text field inside content (a line edit, a text edit) that is neither read-only nor
+// a search field holds text that the user typed: text set by code does not count.
+bool sheetHoldsTypedText(const QWidget *content);
 
 // The height range of a sheet the user resizes by dragging its handle, as fractions of the
 // window's height: it opens at opening and is dragged between lowest and highest. Released

@@ -2,6 +2,7 @@
 
 #include "core/app_theme.h"
 #include "core/icons.h"
+#include "widgets/action_menu.h"
 #include "widgets/network_image.h"
 #include "widgets/record_list_model.h"
 
@@ -424,17 +425,15 @@ QRect ActionCardView::editButtonRect(int row) const
 void popupEditDeleteMenu(QWidget *parent, const QString &name, QPoint at, std::function<void()> onEdit,
                          std::function<void()> onDelete, bool endAtPoint)
 {
-    auto *menu = new QMenu(parent);
+    auto *menu = new ActionMenu(parent);
     menu->setObjectName(name);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     if (onEdit) {
-        QAction *edit = menu->addAction(icons::pixmapByName(QStringLiteral("edit-2"), Palette::secondaryText.pick(), 16),
-                                        QStringLiteral("Edit"));
+        QAction *edit = menu->addIconAction(QStringLiteral("edit-2"), QStringLiteral("Edit"));
         edit->setObjectName(name + QStringLiteral("Edit"));
         QObject::connect(edit, &QAction::triggered, parent, std::move(onEdit));
     }
-    QAction *remove = menu->addAction(icons::pixmapByName(QStringLiteral("trash-2"), Palette::error.pick(), 16),
-                                      QStringLiteral("Delete"));
+    QAction *remove = menu->addDestructiveAction(QStringLiteral("trash-2"), QStringLiteral("Delete"));
     remove->setObjectName(name + QStringLiteral("Delete"));
     QObject::connect(remove, &QAction::triggered, parent, std::move(onDelete));
     if (endAtPoint)

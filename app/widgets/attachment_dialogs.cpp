@@ -52,6 +52,7 @@ FileSavedPopup::FileSavedPopup(const QString &title, const QString &fileName, QW
     boxLayout->addWidget(fileIcon, 0, Qt::AlignTop);
     auto *name = new ElidedLabel(fileName, box);
     name->setMaxLines(2);
+    name->setProperty("breakAfter", QStringLiteral("_-.()"));
     name->setObjectName(QStringLiteral("fileSavedName"));
     name->setFont(Type::bodyMedium.font());
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -1,9 +1,12 @@
 #include "widgets/card_shadow.h"
 
+#include "core/app_theme.h"
+
 #include <QCache>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -93,6 +96,11 @@ QPixmap ninePiece(int corner, qreal blur, const QColor &color)
 
 } // namespace
 
+void setListCardShadow(QWidget *card, int cornerRadius)
+{
+    card->setGraphicsEffect(new CardShadowEffect(8, QPointF(0, 2), withOpacity(Palette::shadow.pick(), 0.06), cornerRadius, card));
+}
+
 CardShadowEffect::CardShadowEffect(qreal blurRadius, QPointF offset, QColor color, int cornerRadius, QObject *parent)
     : QGraphicsEffect(parent), m_blur(blurRadius), m_offset(offset), m_color(color), m_corner(std::max(0, cornerRadius))
 {
@@ -107,16 +115,24 @@ QRectF CardShadowEffect::boundingRectFor(const QRectF &rect) const
 void CardShadowEffect::draw(QPainter *painter)
 {
     const QRectF source = sourceBoundingRect(Qt::LogicalCoordinates);
-    if (m_color.alpha() > 0 && !source.isEmpty()) {
-        const int margin = 3 * boxRadiusOf(m_blur);
-        // The corner pieces reach margin + corner into the card: keep them apart on a small card.
-        const int room = int(std::min(source.width(), source.height()) / 2) - margin;
-        const int corner = std::clamp(m_corner, 0, std::max(0, room));
+    const int margin = 3 * boxRadiusOf(m_blur);
+    QRectF outer = source.translated(m_offset).adjusted(-margin, -margin, margin, margin);
+    // The widget the card sits in clips whatever runs past its edges, and a shadow cut there
+    // ends in a hard grey bar. Where it leaves less room than the shadow's reach, the shadow
+    // fades out within that room instead.
+    if (const auto *card = qobject_cast<const QWidget *>(parent()); card && card->graphicsEffect() == this && card->parentWidget())
+        outer = outer.intersected(QRectF(card->parentWidget()->rect()).translated(-QPointF(card->pos())));
+    // The corner pieces reach margin + corner into the card: keep them apart on a small card.
+    const int corner = std::clamp(m_corner, 0, std::max(0, int(std::min(outer.width(), outer.height()) / 2) - 2 * margin));
+    const int k = 2 * margin + corner; // a corner piece's side
+    if (m_color.alpha() > 0 && !source.isEmpty() && !outer.isEmpty()) {
         const QPixmap piece = ninePiece(corner, m_blur, m_color);
-        const int k = 2 * margin + corner; // a corner piece's side
-        const QRectF outer = source.translated(m_offset).adjusted(-margin, -margin, margin, margin);
-        const qreal xs[4] = {outer.left(), outer.left() + k, outer.right() - k, outer.right()};
-        const qreal ys[4] = {outer.top(), outer.top() + k, outer.bottom() - k, outer.bottom()};
+        // A low card (a list row) leaves less than two corner pieces of height: they are
+        // squeezed into it, so the shadow still fades out on every side.
+        const qreal kx = std::min<qreal>(k, outer.width() / 2);
+        const qreal ky = std::min<qreal>(k, outer.height() / 2);
+        const qreal xs[4] = {outer.left(), outer.left() + kx, outer.right() - kx, outer.right()};
+        const qreal ys[4] = {outer.top(), outer.top() + ky, outer.bottom() - ky, outer.bottom()};
         const int sx[4] = {0, k, k + 1, 2 * k + 1};
         painter->save();
         painter->setRenderHint(QPainter::SmoothPixmapTransform);

@@ -36,4 +36,8 @@ private:
     int m_corner;
 };
 
+// Gives a card of a list of cards (rows a few pixels apart) the light shadow of a list row in
+// place of a page card's deep one, which would fill the gaps between the rows with grey bands.
+void setListCardShadow(QWidget *card, int cornerRadius);
+
 } // namespace qb

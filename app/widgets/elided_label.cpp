@@ -11,6 +11,24 @@ namespace qb {
 
 namespace {
 const QChar kEllipsis(0x2026);
+const QChar kBreakOpportunity(0x200B); // zero width space
+
+// The dynamic property "breakAfter" of a label names characters after which its text may break
+// although it has no space there: a file name breaks after its "_" or "-", never in the middle
+// of a number. Only a part too wide for a line is still broken anywhere.
+QString withBreaksAfter(const QString &text, const QString &characters)
+{
+    if (characters.isEmpty())
+        return text;
+    QString out;
+    out.reserve(text.size() + text.size() / 4);
+    for (const QChar c : text) {
+        out += c;
+        if (characters.contains(c))
+            out += kBreakOpportunity;
+    }
+    return out;
+}
 } // namespace
 
 ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : QWidget(parent), m_text(text)
@@ -102,7 +120,13 @@ QStringList elidedLines(const QString &source, const QFont &font, int width, int
 
 QStringList ElidedLabel::linesAt(int width) const
 {
-    return elidedLines(m_text, font(), width, m_maxLines);
+    const QString breaks = property("breakAfter").toString();
+    if (breaks.isEmpty())
+        return elidedLines(m_text, font(), width, m_maxLines);
+    QStringList lines = elidedLines(withBreaksAfter(m_text, breaks), font(), width, m_maxLines);
+    for (QString &line : lines)
+        line.remove(kBreakOpportunity);
+    return lines;
 }
 
 bool ElidedLabel::isElidedAt(int width) const

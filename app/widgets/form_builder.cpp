@@ -34,6 +34,7 @@ namespace {
 
 constexpr int kRowHeight = 48;
 constexpr int kRowIcon = 18;
+constexpr int kPickerRows = 8; // rows a choice sheet shows before its list scrolls
 constexpr int kWidgetGap = 12; // under a control of the screen's own
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 const QString kTimeFormat = QStringLiteral("HH:mm");
@@ -678,6 +679,7 @@ QCoro::Task<> FormBuilder::pickChoice(Field *field)
         item->setIcon(icons::pixmapByName(i == field->choice ? QStringLiteral("check-circle") : QStringLiteral("circle"),
                                           i == field->choice ? Palette::brand.pick() : Palette::secondaryText.pick(), kRowIcon));
         item->setEditable(false);
+        item->setSizeHint(QSize(0, kRowHeight));
         model->appendRow(item);
     }
     auto *filter = new QSortFilterProxyModel(content);
@@ -687,7 +689,9 @@ QCoro::Task<> FormBuilder::pickChoice(Field *field)
     list->setObjectName(QStringLiteral("pickerList"));
     list->setModel(filter);
     list->setUniformItemSizes(true);
-    list->setMinimumHeight(240);
+    // As high as its rows, up to a screenful of them: a short list makes a low sheet.
+    list->setMinimumHeight(int(std::min<qsizetype>(std::max<qsizetype>(model->rowCount(), 1), kPickerRows)) * kRowHeight +
+                           2 * list->frameWidth());
     layout->addWidget(list, 1);
     connect(search, &QLineEdit::textChanged, filter, [filter](const QString &text) { filter->setFilterFixedString(text); });
     connect(list, &QListView::clicked, list, [list](const QModelIndex &index) {

@@ -2,17 +2,24 @@
 
 #include "core/app_theme.h"
 #include "core/icons.h"
+#include "core/overlay.h"
 #include "widgets/progress_ring.h"
 #include "widgets/card_shadow.h"
 
 #include <QAction>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace qb {
 
@@ -100,6 +107,9 @@ QLineEdit *makeInputField(QWidget *parent, const QString &objectName, const QStr
         field->setProperty("fieldFill", true);
     if (!leadingIcon.isEmpty())
         new FieldIcon(field, leadingIcon, QLineEdit::LeadingPosition);
+    // A field with the search icon looks for something: its text is no input of a form.
+    if (leadingIcon == QLatin1String("search"))
+        field->setProperty(kSearchFieldProperty, true);
     return field;
 }
 
@@ -380,6 +390,20 @@ void setButtonIcon(QAbstractButton *button, const QString &featherName, const QC
     painter.end();
     button->setIcon(QIcon(padded));
     button->setIconSize(QSize(size + kGap, size));
+}
+
+void setVisibleLines(QPlainTextEdit *field, int lines)
+{
+    // The style sheet's border and padding become the frame's margins once the field is polished.
+    field->ensurePolished();
+    const QMargins frame = field->contentsMargins();
+    const int document = 2 * int(std::ceil(field->document()->documentMargin()));
+    // Each line takes its height rounded up to a whole pixel, and the field counts the last
+    // line as shown only with a pixel to spare below it.
+    const QFontMetricsF metrics(field->font());
+    const int text = std::max(1, lines) * int(std::ceil(std::max(metrics.height(), metrics.lineSpacing())));
+    constexpr int kSpare = 1;
+    field->setFixedHeight(text + document + frame.top() + frame.bottom() + kSpare);
 }
 
 void setTextStyle(QWidget *widget, const TextStyle &style)

@@ -20,6 +20,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QPlainTextEdit;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
@@ -177,6 +178,10 @@ QScrollArea *makeCentredColumn(QWidget *page, QWidget *content, int maxWidth, in
 
 // A Feather icon before a button's label, with some room between the two.
 void setButtonIcon(QAbstractButton *button, const QString &featherName, const QColor &color, int size = 18);
+
+// Fixes a multi-line field's height so that lines lines of its text show in full inside the
+// frame, border and padding its style gives it. Call it once the field has its font.
+void setVisibleLines(QPlainTextEdit *field, int lines);
 
 // Text in the theme's typeface in a style of the type scale (the colour stays the widget's).
 void setTextStyle(QWidget *widget, const TextStyle &style);

@@ -7,6 +7,7 @@
 #include "core/navigator.h"
 #include "widgets/elided_label.h"
 #include "widgets/form_fields.h"
+#include "widgets/sheet_parts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -22,6 +23,14 @@
 #include <QVBoxLayout>
 
 namespace qb {
+
+namespace {
+
+// A picker row: a tick box and its label, as high as a list row of a form.
+constexpr int kRowHeight = 44;
+constexpr int kRowSpacing = 4;
+
+} // namespace
 
 // ---- The field ---------------------------------------------------------------------------------
 
@@ -206,17 +215,15 @@ MultiSelectPickerSheet::MultiSelectPickerSheet(MultiSelectField *field, std::vec
     });
     column->addWidget(m_search);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(field->m_pickerName + QStringLiteral("Scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    // The rows ask for their whole height, so a short list makes a low sheet (a sheet with a
+    // height range keeps its height and scrolls the rows in it).
     m_rows = new QWidget;
     m_rows->setObjectName(field->m_pickerName + QStringLiteral("Rows"));
     m_rowsLayout = new QVBoxLayout(m_rows);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(2);
-    scroll->setWidget(m_rows);
-    scroll->setMinimumHeight(220);
+    m_rowsLayout->setSpacing(kRowSpacing);
+    QScrollArea *scroll = makeSheetScroll(m_rows);
+    scroll->setObjectName(field->m_pickerName + QStringLiteral("Scroll"));
     column->addWidget(scroll, 1);
 
     if (field->m_add) {
@@ -256,6 +263,7 @@ void MultiSelectPickerSheet::rebuild()
             box->setObjectName(m_field->m_pickerName + QStringLiteral("Row") + QString::number(*id));
             box->setChecked(m_field->m_chosen.contains(*id));
             box->setFont(Type::lead.font());
+            box->setMinimumHeight(kRowHeight);
             connect(box, &QCheckBox::toggled, this, [this, id = *id] {
                 if (m_field && m_field->m_onToggle)
                     m_field->m_onToggle(id); // the field's new state comes back through setState

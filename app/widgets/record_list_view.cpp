@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace qb {
 
 namespace {
@@ -24,12 +26,12 @@ constexpr int kSideGap = 12;     // between the texts and the trailing column
 struct Fonts
 {
     QFont title, subtitle, chip, trailing, badge;
-    QFontMetrics titleM, subtitleM, chipM, trailingM, badgeM;
+    QFontMetrics titleM, subtitleM, chipM, badgeM;
 
     Fonts()
         : title(Type::rowTitle.font()), subtitle(Type::small.font()), chip(Type::caption.font()),
           trailing(Type::smallStrong.font()), badge(Type::badge.font()), titleM(title), subtitleM(subtitle), chipM(chip),
-          trailingM(trailing), badgeM(badge)
+          badgeM(badge)
     {
     }
 };
@@ -49,6 +51,18 @@ int chipHeight()
 } // namespace
 
 RecordCardDelegate::RecordCardDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+
+RecordCardDelegate::TrailingText RecordCardDelegate::trailingText(const QString &text, const QFont &font, int innerWidth)
+{
+    if (text.isEmpty())
+        return {};
+    // The exact advance, rounded up: the whole-pixel advance of QFontMetrics may round a text
+    // down below its own width, and the text would then be cut although it fits.
+    const QFontMetricsF metrics(font);
+    const int room = std::max(0, innerWidth / 3);
+    const int width = std::min(int(std::ceil(metrics.horizontalAdvance(text))), room);
+    return {width, metrics.elidedText(text, Qt::ElideRight, width)};
+}
 
 QRect RecordCardDelegate::cardRect(const QRect &row)
 {
@@ -97,9 +111,8 @@ void RecordCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QString badge = index.data(RecordListModel::BadgeRole).toString();
 
     // The trailing column: the trailing text at the top, the badge under it.
-    int side = 0;
-    if (!trailing.isEmpty())
-        side = std::min(f.trailingM.horizontalAdvance(trailing), inner.width() / 3);
+    const TrailingText shown = trailingText(trailing, f.trailing, inner.width());
+    int side = shown.width;
     const int badgeWidth = badge.isEmpty() ? 0 : f.badgeM.horizontalAdvance(badge) + 2 * kBadgePadH;
     side = std::max(side, badgeWidth);
     const int textWidth = inner.width() - (side > 0 ? side + kSideGap : 0);
@@ -114,7 +127,7 @@ void RecordCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         painter->setFont(f.trailing);
         painter->setPen(Palette::secondaryText.pick());
         painter->drawText(QRect(inner.right() - side + 1, y, side, f.titleM.height()), Qt::AlignRight | Qt::AlignVCenter,
-                          f.trailingM.elidedText(trailing, Qt::ElideRight, side));
+                          shown.text);
     }
     y += f.titleM.height();
 

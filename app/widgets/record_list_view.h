@@ -5,6 +5,7 @@
 // the page's background between cards); LoadMoreButton is the "Load more (<n>)" button of a
 // RecordPager. Colours come from the theme's palette, sizes from its type scale.
 
+#include <QFont>
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
@@ -25,6 +26,16 @@ public:
 
     // The card's rectangle inside a row's rectangle (rows keep a gap between cards).
     static QRect cardRect(const QRect &row);
+
+    // The trailing text of a card whose inner width (inside its padding) is innerWidth: the
+    // width of its column (the text's own width, at most a third of innerWidth) and the text
+    // drawn there, whole whenever it fits, else cut with an ellipsis.
+    struct TrailingText
+    {
+        int width = 0;
+        QString text;
+    };
+    static TrailingText trailingText(const QString &text, const QFont &font, int innerWidth);
 };
 
 class RecordListView : public QListView

@@ -2,6 +2,7 @@
 
 #include "core/app_theme.h"
 #include "core/icons.h"
+#include "core/overlay.h"
 #include "widgets/form_fields.h"
 
 #include <QEvent>
@@ -14,6 +15,34 @@
 #include <QVBoxLayout>
 
 namespace qb {
+
+namespace {
+
+QToolButton *closeButton(QWidget *parent, const QString &objectName)
+{
+    auto *close = new QToolButton(parent);
+    close->setObjectName(objectName);
+    close->setToolTip(QStringLiteral("Close"));
+    close->setProperty("plain", true);
+    close->setAutoRaise(true);
+    close->setCursor(Qt::PointingHandCursor);
+    close->setIcon(icons::pixmapByName(QStringLiteral("x"), Palette::secondaryText.pick(), 20));
+    close->setIconSize(QSize(20, 20));
+    return close;
+}
+
+} // namespace
+
+QToolButton *makeSheetCloseButton(QWidget *parent, const QString &objectName)
+{
+    QToolButton *close = closeButton(parent, objectName);
+    QObject::connect(close, &QToolButton::clicked, close, [close] {
+        const ModalHandle handle = Overlay::handleOf(close);
+        if (handle.isDismissible())
+            handle.close();
+    });
+    return close;
+}
 
 QToolButton *addSheetHead(QFrame *sheet, const QString &heading, const QString &namePrefix)
 {
@@ -29,14 +58,7 @@ QToolButton *addSheetHead(QFrame *sheet, const QString &heading, const QString &
     title->setObjectName(namePrefix + QStringLiteral("Heading"));
     setTextStyle(title, Type::sheetTitle);
     row->addWidget(title, 1);
-    auto *close = new QToolButton(sheet);
-    close->setObjectName(namePrefix + QStringLiteral("Close"));
-    close->setToolTip(QStringLiteral("Close"));
-    close->setProperty("plain", true);
-    close->setAutoRaise(true);
-    close->setCursor(Qt::PointingHandCursor);
-    close->setIcon(icons::pixmapByName(QStringLiteral("x"), Palette::secondaryText.pick(), 20));
-    close->setIconSize(QSize(20, 20));
+    QToolButton *close = closeButton(sheet, namePrefix + QStringLiteral("Close"));
     row->addWidget(close);
     column->addLayout(row);
     return close;

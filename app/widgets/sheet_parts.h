@@ -14,6 +14,9 @@ namespace qb {
 // The handle bar, the heading and the close button at the top of a sheet whose layout is a
 // QVBoxLayout; returns the close button (namePrefix + "Close"; the heading namePrefix + "Heading").
 QToolButton *addSheetHead(QFrame *sheet, const QString &heading, const QString &namePrefix);
+// The close button ("x") at the end of a sheet's heading row, named objectName. A click closes
+// the sheet it sits in as Esc would: not while the sheet cannot be dismissed (a save in flight).
+QToolButton *makeSheetCloseButton(QWidget *parent, const QString &objectName);
 // A scroll area around a sheet's fields that asks for the whole height of its content, so the
 // sheet is as high as its form and scrolls only when the window is lower.
 QScrollArea *makeSheetScroll(QWidget *content);

@@ -1,7 +1,10 @@
 #include "core/icons.h"
 #include "support/environment.h"
 
+#include <QDirIterator>
 #include <QFile>
+#include <QMap>
+#include <QRegularExpression>
 
 using namespace qb;
 
@@ -62,6 +65,40 @@ private slots:
         QVERIFY(paintedIn(pm, color));
     }
 
+    // Every code point of the icon font's block written in the program's sources (a constant
+    // such as 0xE9C8 handed to an icon, tile or panel) has its glyph in the table, so none is
+    // drawn as the fallback circle.
+    void everyCodePointInTheSourcesIsInTheTable()
+    {
+        const QString root = qEnvironmentVariable("QB_SOURCE_DIR");
+        QVERIFY2(!root.isEmpty(), "QB_SOURCE_DIR names the source tree");
+        static const QRegularExpression literal(QStringLiteral("\\b0[xX]([Ee][9Aa][0-9A-Fa-f]{2})\\b"));
+        QMap<uint, QStringList> used; // code point -> files that write it
+        for (const QString &folder : {QStringLiteral("app"), QStringLiteral("windows_host")}) {
+            QDirIterator it(root + QLatin1Char('/') + folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile file(it.next());
+                QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+                const QString text = QString::fromUtf8(file.readAll());
+                for (const QRegularExpressionMatch &m : literal.globalMatch(text)) {
+                    QStringList &files = used[m.captured(1).toUInt(nullptr, 16)];
+                    const QString name = file.fileName().mid(root.size() + 1);
+                    if (!files.contains(name))
+                        files << name;
+                }
+            }
+        }
+        // The scan reads the real tree: the calendar is drawn in many places.
+        QVERIFY2(used.contains(0xE927), qPrintable(root));
+        QStringList unknown;
+        for (auto it = used.cbegin(); it != used.cend(); ++it) {
+            if (!icons::isKnown(it.key()))
+                unknown << QStringLiteral("U+%1 (%2)").arg(it.key(), 4, 16).toUpper().arg(it.value().join(QStringLiteral(", ")));
+        }
+        QVERIFY2(unknown.isEmpty(), qPrintable(QStringLiteral("not in the icon table: ") + unknown.join(QStringLiteral("; "))));
+    }
+
     void namedGlyphs_data()
     {
         QTest::addColumn<uint>("codePoint");
@@ -74,6 +111,7 @@ private slots:
         QTest::newRow("user") << 0xEA02u << "user";
         QTest::newRow("chevron-right") << 0xE930u << "chevron-right";
         QTest::newRow("home tab") << 0xE980u << "home";
+        QTest::newRow("failure panels") << 0xE9C8u << "server";
         QTest::newRow("unknown gives the fallback") << 0xE000u << "circle";
     }
     void namedGlyphs()

@@ -38,21 +38,6 @@ class OverlaySheetHeightsTest : public QObject
         return content ? content->parentWidget() : nullptr;
     }
 
-    // Drags the handle by dy pixels (down is positive) and releases it. The handle moves with
-    // the sheet, so the pointer's screen positions are fixed before the drag starts.
-    void drag(QWidget *handle, int dy)
-    {
-        const QPoint from = handle->rect().center();
-        const QPointF globalFrom = handle->mapToGlobal(QPointF(from));
-        const QPointF globalTo = globalFrom + QPointF(0, dy);
-        QTest::mousePress(handle, Qt::LeftButton, {}, from);
-        QMouseEvent move(QEvent::MouseMove, QPointF(from) + QPointF(0, dy), globalTo, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(handle, &move);
-        QMouseEvent release(QEvent::MouseButtonRelease, handle->mapFromGlobal(globalTo), globalTo, Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(handle, &release);
-    }
-
 private slots:
     void init()
     {
@@ -92,7 +77,7 @@ private slots:
         auto *grip = card->findChild<QWidget *>(QStringLiteral("sheetDragHandle"));
         QVERIFY(grip && grip->isVisible());
 
-        drag(grip, dy);
+        test::dragSheetHandle(grip, dy);
         QCOMPARE(handle.isOpen(), open);
         if (open) {
             QCOMPARE(qRound(handle.heightFraction() * 1000), qRound(fraction * 1000));
@@ -109,7 +94,7 @@ private slots:
         options.heights = SheetHeights{0.86, 0.48, 0.96};
         const ModalHandle handle = m_nav->overlay()->openSheet(tallContent(), options);
         auto *grip = cardOf(handle)->findChild<QWidget *>(QStringLiteral("sheetDragHandle"));
-        drag(grip, 500);
+        test::dragSheetHandle(grip, 500);
         QVERIFY(handle.isOpen());
         QVERIFY(qAbs(handle.heightFraction() - 0.48) < 1e-9);
         handle.close();

@@ -94,6 +94,35 @@ private slots:
         QCOMPARE(readCsv(text.toUtf8()), rows);
     }
 
+    // The exact text a written line holds, quoted and plain.
+    void writtenCsvLine_data()
+    {
+        QTest::addColumn<QStringList>("cells");
+        QTest::addColumn<bool>("quoted");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("no cells") << QStringList{} << true << QStringLiteral("\n");
+        QTest::newRow("one empty cell") << QStringList{""} << true << QStringLiteral("\"\"\n");
+        QTest::newRow("plain cells") << QStringList{"a", "b"} << true << QStringLiteral("\"a\",\"b\"\n");
+        QTest::newRow("lone quote") << QStringList{"\""} << true << QStringLiteral("\"\"\"\"\n");
+        QTest::newRow("quotes at both ends") << QStringList{"\"x\""} << true << QStringLiteral("\"\"\"x\"\"\"\n");
+        QTest::newRow("quotes side by side") << QStringList{"a\"\"b"} << true << QStringLiteral("\"a\"\"\"\"b\"\n");
+        QTest::newRow("comma, line break, CR") << QStringList{"a,b", "c\nd", "e\rf"} << true
+                                                << QStringLiteral("\"a,b\",\"c\nd\",\"e\rf\"\n");
+        QTest::newRow("non-Latin text") << QStringList{QString::fromUtf8("\xE2\x82\xB9 \"5\"")} << true
+                                        << QString::fromUtf8("\"\xE2\x82\xB9 \"\"5\"\"\"\n");
+        QTest::newRow("plain line left as it is") << QStringList{"name", "a\"b", ""} << false << QStringLiteral("name,a\"b,\n");
+    }
+    void writtenCsvLine()
+    {
+        QFETCH(QStringList, cells);
+        QFETCH(bool, quoted);
+        QFETCH(QString, line);
+        QCOMPARE(csvLine(cells, quoted), line);
+        QString appended = QStringLiteral("head\n");
+        appendCsvLine(appended, cells, quoted);
+        QCOMPARE(appended, QStringLiteral("head\n") + line);
+    }
+
     void refusedFiles_data()
     {
         QTest::addColumn<QString>("name");

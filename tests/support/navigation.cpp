@@ -2,7 +2,9 @@
 
 #include "widgets/app_feedback.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QTest>
 
@@ -43,6 +45,19 @@ QString snackBarText()
     QWidget *bar = FloatingSnackBar::current();
     auto *label = bar ? bar->findChild<QLabel *>(QStringLiteral("floatingSnackBarText")) : nullptr;
     return label ? label->text() : QString();
+}
+
+void dragSheetHandle(QWidget *handle, int dy)
+{
+    const QPoint from = handle->rect().center();
+    const QPointF globalFrom = handle->mapToGlobal(QPointF(from));
+    const QPointF globalTo = globalFrom + QPointF(0, dy);
+    QTest::mousePress(handle, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from) + QPointF(0, dy), globalTo, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, handle->mapFromGlobal(globalTo), globalTo, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(handle, &release);
 }
 
 } // namespace qb::test

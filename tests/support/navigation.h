@@ -23,4 +23,8 @@ ModalHandle modalNamed(Navigator *navigator, const QString &contentName);
 // The text of the floating snack bar shown now; empty without one.
 QString snackBarText();
 
+// Drags a sheet's handle by dy pixels (down is positive) and releases it. The handle moves with
+// the sheet, so the pointer's screen positions are fixed before the drag starts.
+void dragSheetHandle(QWidget *handle, int dy);
+
 } // namespace qb::test

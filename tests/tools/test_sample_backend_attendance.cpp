@@ -57,7 +57,7 @@ private slots:
         QCOMPARE(json::text(json::find(classes.data().at(0), "id")), QStringLiteral("5"));
         const BackendReply students = backend.call("GET", QStringLiteral("/attendance/class?class_id=5"), nullptr, teacher);
         QVERIFY(students.succeeded());
-        QCOMPARE(students.data().size(), std::size_t(10));
+        QCOMPARE(students.data().size(), std::size_t(49)); // the ten seeded and the rest of the roster
         QCOMPARE(backend.call("GET", QStringLiteral("/attendance/class?class_id=2"), nullptr, teacher).status, 403);
         QCOMPARE(backend.call("GET", QStringLiteral("/attendance/class"), nullptr, parent).status, 403);
     }

@@ -47,14 +47,15 @@ private slots:
         QTest::addColumn<QString>("dateKey");
         QTest::addColumn<QList<qint64>>("classes");  // the classes the answer covers
         QTest::addColumn<QList<qint64>>("students"); // when not empty: exactly these students
-        QTest::newRow("teacher, exams") << "teacher" << "/exam-results/teacher" << "published_at" << QList<qint64>{2, 5} << QList<qint64>{};
-        QTest::newRow("teacher, exams of one class") << "teacher" << "/exam-results/teacher?class_id=2" << "published_at" << QList<qint64>{2}
+        // The teacher reads her own classes' results (Class 5 - A); Class 2 - B is Rohit Kulkarni's.
+        QTest::newRow("teacher, exams") << "teacher" << "/exam-results/teacher" << "published_at" << QList<qint64>{5} << QList<qint64>{};
+        QTest::newRow("teacher, exams of one class") << "teacher" << "/exam-results/teacher?class_id=5" << "published_at" << QList<qint64>{5}
                                                      << QList<qint64>{};
         QTest::newRow("parent, exams") << "parent" << "/exam-results/parent" << "published_at" << QList<qint64>{2, 5}
                                        << QList<qint64>{1001, 1002};
         QTest::newRow("parent, exams of one class") << "parent" << "/exam-results/parent?class_id=5" << "published_at" << QList<qint64>{5}
                                                     << QList<qint64>{1001};
-        QTest::newRow("teacher, class tests") << "teacher" << "/class-test-results" << "test_date" << QList<qint64>{2, 5} << QList<qint64>{};
+        QTest::newRow("teacher, class tests") << "teacher" << "/class-test-results" << "test_date" << QList<qint64>{5} << QList<qint64>{};
         QTest::newRow("parent, class tests") << "parent" << "/class-test-results?class_id=2" << "test_date" << QList<qint64>{2}
                                              << QList<qint64>{1002};
     }

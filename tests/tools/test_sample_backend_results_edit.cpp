@@ -17,12 +17,13 @@ class SampleBackendResultsEditTest : public QObject
     Q_OBJECT
 
     SampleBackendClient m_backend;
-    QString m_teacher, m_parent;
+    QString m_teacher, m_parent, m_admin;
 
     // The seeded exam result of that id as the staff list shows it; null when it is gone.
+    // The stored result as the office reads it (a teacher reads only her own classes').
     Json examResult(qint64 id)
     {
-        const BackendReply r = m_backend.call("GET", QStringLiteral("/exam-results/teacher"), nullptr, m_teacher);
+        const BackendReply r = m_backend.call("GET", QStringLiteral("/exam-results/teacher"), nullptr, m_admin);
         for (const Json &row : r.data())
             if (json::wholeNumber(json::find(row, "id")) == id)
                 return row;
@@ -44,7 +45,8 @@ private slots:
         QVERIFY2(m_backend.start({}, &error), qPrintable(error));
         m_teacher = m_backend.signIn(QStringLiteral("priya.verma@greenfield.example"), QStringLiteral("Teacher@123"));
         m_parent = m_backend.signIn(QStringLiteral("rajesh.sharma@greenfield.example"), QStringLiteral("Parent@123"));
-        QVERIFY(!m_teacher.isEmpty() && !m_parent.isEmpty());
+        m_admin = m_backend.signIn(QStringLiteral("admin@greenfield.example"), QStringLiteral("Admin@123"));
+        QVERIFY(!m_teacher.isEmpty() && !m_parent.isEmpty() && !m_admin.isEmpty());
     }
 
     void correctsWithAnUploadedFile()

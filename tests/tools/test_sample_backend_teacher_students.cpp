@@ -64,7 +64,7 @@ private slots:
         QFETCH(QString, father);
         QFETCH(QString, mother);
         QFETCH(QString, parent);
-        const Json body{{"class_id", 7},           {"admission_number", "A-77"}, {"aadhaar_number", ""},
+        const Json body{{"class_id", 6},           {"admission_number", "A-77"}, {"aadhaar_number", ""},
                         {"date_of_birth", "2014-08-19"}, {"father_name", qb::ss(father)}, {"mother_name", qb::ss(mother)},
                         {"parent_email", "iyer@example.com"}, {"password", "Parent@123"}, {"student_name", "Kavya Iyer"},
                         {"roll_number", "31"},          {"phone", "9012345678"}};
@@ -89,7 +89,7 @@ private slots:
 
     void formAdmissionAndEdits()
     {
-        const QList<FormField> form = {{"class_id", "7"},        {"father_name", "Vikram Rao"}, {"student_name", "Meher Rao"},
+        const QList<FormField> form = {{"class_id", "6"},        {"father_name", "Vikram Rao"}, {"student_name", "Meher Rao"},
                                        {"roll_number", "5"},     {"phone", "9090909090"},      {"date_of_birth", "2015-01-02"},
                                        {"profile_photo", "PNGDATA", "meher.png"}};
         const BackendReply added = backend.sendForm(QStringLiteral("/admin/parents"), form, tokens["teacher"]);
@@ -98,7 +98,7 @@ private slots:
         QVERIFY(json::text(json::find(studentById(id), "profile_photo_url")).contains(QStringLiteral("meher.png")));
 
         // A JSON edit: the roll number and the parent's contact; no password keeps the old one.
-        const Json edit{{"class_id", 7},       {"name", "Meher Rao"},           {"roll_no", "6"},
+        const Json edit{{"class_id", 6},       {"name", "Meher Rao"},           {"roll_no", "6"},
                         {"parent_email", "vikram@example.com"}, {"parent_phone", "9191919191"}};
         QVERIFY(backend.call("PUT", QStringLiteral("/admin/students/%1").arg(id), edit, tokens["teacher"]).succeeded());
         Json row = studentById(id);
@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(json::text(json::find(row["parent"], "email")), QStringLiteral("vikram@example.com"));
 
         // A form edit with _method first and a new photo; a blank parent phone keeps the stored one.
-        const QList<FormField> formEdit = {{"_method", "PUT"}, {"class_id", "7"}, {"name", "Meher V. Rao"}, {"parent_phone", ""},
+        const QList<FormField> formEdit = {{"_method", "PUT"}, {"class_id", "6"}, {"name", "Meher V. Rao"}, {"parent_phone", ""},
                                            {"password", "secret7"}, {"profile_photo", "PNGDATA", "meher2.png"}};
         QVERIFY(backend.sendForm(QStringLiteral("/admin/students/%1").arg(id), formEdit, tokens["teacher"]).succeeded());
         row = studentById(id);
@@ -161,7 +161,7 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("withParent");
         QTest::newRow("teacher, all") << "teacher" << "" << 200 << true;
-        QTest::newRow("teacher, one class") << "teacher" << "?class_id=7" << 200 << true;
+        QTest::newRow("teacher, one of her classes") << "teacher" << "?class_id=5" << 200 << true;
         QTest::newRow("driver: no parent contact") << "driver" << "" << 200 << false;
         QTest::newRow("parent refused") << "parent" << "" << 403 << false;
     }
@@ -180,7 +180,7 @@ private slots:
         bool anyParent = false;
         for (const Json &row : rows) {
             if (!query.isEmpty())
-                QCOMPARE(json::text(json::find(row, "class_id")), QStringLiteral("7"));
+                QCOMPARE(QStringLiteral("?class_id=") + json::text(json::find(row, "class_id")), query);
             anyParent = anyParent || json::find(row, "parent");
         }
         QCOMPARE(anyParent, withParent);

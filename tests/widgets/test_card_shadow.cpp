@@ -6,7 +6,25 @@
 #include <QFrame>
 #include <QtTest>
 
+#include <memory>
+
 using namespace qb;
+
+namespace {
+
+// A filled widget of one colour, as the page or a card.
+QFrame *filled(QWidget *parent, const QColor &colour, const QRect &geometry)
+{
+    auto *frame = new QFrame(parent);
+    frame->setAutoFillBackground(true);
+    QPalette palette = frame->palette();
+    palette.setColor(QPalette::Window, colour);
+    frame->setPalette(palette);
+    frame->setGeometry(geometry);
+    return frame;
+}
+
+} // namespace
 
 class CardShadowTest : public QObject
 {
@@ -33,18 +51,9 @@ private slots:
 
         const QColor page(255, 255, 255);
         const QColor cardColor(40, 120, 200);
-        QWidget host;
-        host.setAutoFillBackground(true);
-        QPalette palette = host.palette();
-        palette.setColor(QPalette::Window, page);
-        host.setPalette(palette);
-        host.resize(400, 300);
-        auto *card = new QFrame(&host);
-        card->setAutoFillBackground(true);
-        QPalette cardPalette = card->palette();
-        cardPalette.setColor(QPalette::Window, cardColor);
-        card->setPalette(cardPalette);
-        card->setGeometry(120, 100, 160, 80);
+        std::unique_ptr<QFrame> hostFrame(filled(nullptr, page, QRect(0, 0, 400, 300)));
+        QWidget &host = *hostFrame;
+        QFrame *card = filled(&host, cardColor, QRect(120, 100, 160, 80));
         auto *effect = new CardShadowEffect(blur, QPointF(0, offsetY), QColor(0, 0, 0, 128), corner, card);
         card->setGraphicsEffect(effect);
 
@@ -70,6 +79,26 @@ private slots:
         QVERIFY(reach.contains(card->geometry()));
         QCOMPARE(image.pixelColor(midX, reach.bottom() + 2).rgb(), page.rgb());
         QCOMPARE(image.pixelColor(reach.left() - 2, midY).rgb(), page.rgb());
+    }
+
+    // A card as wide as the widget it sits in (a list of cards): its shadow cannot run past the
+    // sides, so it fades out at them instead of ending in a cut, as dark at the edge as under
+    // the card's middle.
+    void shadowFadesWhereItsParentEnds()
+    {
+        std::unique_ptr<QFrame> hostFrame(filled(nullptr, QColor(255, 255, 255), QRect(0, 0, 400, 300)));
+        QWidget &host = *hostFrame;
+        QFrame *card = filled(&host, QColor(40, 120, 200), QRect(0, 100, 400, 80));
+        card->setGraphicsEffect(new CardShadowEffect(24, QPointF(0, 6), QColor(0, 0, 0, 128), 14, card));
+
+        const QImage image = host.grab().toImage();
+        const int below = card->geometry().bottom() + 4;
+        const int middle = qGray(image.pixel(200, below));
+        QVERIFY2(middle < 230, qPrintable(QString::number(middle)));
+        for (int x : {0, host.width() - 1}) {
+            const int edge = qGray(image.pixel(x, below));
+            QVERIFY2(edge >= 250, qPrintable(QStringLiteral("x %1: %2 (middle %3)").arg(x).arg(edge).arg(middle)));
+        }
     }
 };
 

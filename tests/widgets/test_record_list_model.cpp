@@ -324,6 +324,59 @@ private slots:
         }
     }
 
+    // The trailing text of a card: a text that fits its column is drawn whole, whatever the
+    // fractions of its advance; only a text wider than a third of the card is cut.
+    void trailingTextIsCutOnlyWhenItDoesNotFit_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<int>("weight");
+        QTest::addColumn<int>("innerWidth");
+        QTest::addColumn<bool>("fits");
+        const QStringList texts{"3.84 MB", "1.74 GB", "869.75 MB", "0 B", "₹ 12,500.00", "12 Dec 2026", "Paid", "Wi", "1.1"};
+        struct Face
+        {
+            const char *family;
+            int pixelSize;
+            int weight;
+        };
+        const Face faces[] = {{"Inter", 13, 600}, {"Inter", 12, 400}, {"Inter", 15, 700}, {"Inter", 11, 500},
+                              {"Noto Sans", 13, 600}, {"Noto Sans", 14, 400}, {"DejaVu Sans", 13, 700}};
+        for (const Face &face : faces) {
+            for (const QString &text : texts) {
+                QTest::addRow("%s %d/%d: %s", face.family, face.pixelSize, face.weight, qPrintable(text))
+                    << text << QString::fromLatin1(face.family) << face.pixelSize << face.weight << 600 << true;
+            }
+        }
+        QTest::newRow("wider than a third of the card") << "869.75 MB of 1024.00 MB" << "Inter" << 13 << 600 << 240 << false;
+        QTest::newRow("no room at all") << "3.84 MB" << "Inter" << 13 << 600 << 0 << false;
+        QTest::newRow("no text") << "" << "Inter" << 13 << 600 << 600 << true;
+    }
+    void trailingTextIsCutOnlyWhenItDoesNotFit()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, pixelSize);
+        QFETCH(int, weight);
+        QFETCH(int, innerWidth);
+        QFETCH(bool, fits);
+        loadAppFonts();
+        QFont font(family);
+        font.setPixelSize(pixelSize);
+        font.setWeight(QFont::Weight(weight));
+        const RecordCardDelegate::TrailingText shown = RecordCardDelegate::trailingText(text, font, innerWidth);
+        const QFontMetricsF metrics(font);
+        QVERIFY(shown.width <= innerWidth / 3);
+        // What is drawn fits the column it is drawn in.
+        QVERIFY2(metrics.horizontalAdvance(shown.text) <= shown.width,
+                 qPrintable(QStringLiteral("%1 is %2 wide in a column of %3").arg(shown.text).arg(metrics.horizontalAdvance(shown.text)).arg(shown.width)));
+        if (fits)
+            QCOMPARE(shown.text, text);
+        else
+            QVERIFY(shown.text != text);
+    }
+
     // A list page as screens build it, at the main window's size in both themes: ten cards and
     // "Load more" below them. With QB_SHOTS_DIR set, each is saved there for a look by eye.
     void listPageAtWindowSize_data()

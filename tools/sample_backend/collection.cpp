@@ -175,6 +175,15 @@ Resource &Resource::action(const QByteArray &method, const QString &name, Action
     return *this;
 }
 
+QSet<qint64> classesTaughtBy(Collection &classes, qint64 schoolId, qint64 teacherId)
+{
+    QSet<qint64> ids;
+    for (const Json *row : classes.records(schoolId))
+        if (json::wholeNumber(json::find(*row, "teacher_user_id")).value_or(0) == teacherId)
+            ids.insert(json::wholeNumber(json::find(*row, "id")).value_or(0));
+    return ids;
+}
+
 ApiReply listReply(Call &call, std::vector<Json> rows, Paging paging, int perPage, int maxPerPage)
 {
     const auto page = queryNumber(call, "page", QStringLiteral("page"), 1'000'000);

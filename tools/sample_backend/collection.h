@@ -13,6 +13,7 @@
 #include "envelope.h"
 #include "seed.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -150,5 +151,8 @@ std::vector<ResourceRoute> resourceRoutes(const Resource &resource);
 
 // The list reply for rows, as a page object when paging asks for it (422 for a bad page).
 ApiReply listReply(Call &call, std::vector<Json> rows, Paging paging, int perPage, int maxPerPage);
+
+// The ids of the classes (classes.json) whose class teacher the account is.
+QSet<qint64> classesTaughtBy(Collection &classes, qint64 schoolId, qint64 teacherId);
 
 } // namespace qb::sample

@@ -56,6 +56,15 @@ StatusMeta statusMeta(const QString &status, bool dark)
     return {neutralLight(dark), neutralStrong(dark), code, code.left(1)};
 }
 
+QColor statusGround(const StatusMeta &meta, bool dark)
+{
+    if (!dark)
+        return meta.light;
+    QColor ground = meta.strong;
+    ground.setAlphaF(0.18f);
+    return ground;
+}
+
 // ---- The teacher's day -----------------------------------------------------------------------
 
 QString studentId(const Json &student)

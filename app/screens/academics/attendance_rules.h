@@ -39,6 +39,9 @@ struct StatusMeta
     QString shortCode;
 };
 StatusMeta statusMeta(const QString &status, bool dark);
+// The ground a status's figure stands on: its light colour in the light theme; in the dark one
+// its strong colour faintly over the page, as the light colours would glare there.
+QColor statusGround(const StatusMeta &meta, bool dark);
 
 // The neutral tones of the theme for cells and buttons that carry no status.
 QColor neutralLight(bool dark);

@@ -46,9 +46,7 @@ QLabel *label(const QString &text, const TextStyle &style, const QColor &color, 
 {
     auto *l = new QLabel(text, parent);
     l->setFont(style.font());
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
+    setTextColor(l, color);
     return l;
 }
 
@@ -120,7 +118,11 @@ AttendanceScreen::AttendanceScreen(AuthProvider &auth, QWidget *parent)
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    m_bar = makeTopBar(this, isTeacher() ? QStringLiteral("Mark Attendance") : QStringLiteral("Attendance"), false);
+    m_bar = makeTopBar(this, isTeacher() ? QStringLiteral("Mark Attendance") : QStringLiteral("Attendance"), true);
+    connect(m_bar, &TopBar::backRequested, this, [this] {
+        if (Navigator *nav = Navigator::instance(); nav && nav->currentPage() == this)
+            nav->pop();
+    });
     if (isTeacher()) {
         auto *date = new QToolButton(m_bar);
         date->setObjectName(QStringLiteral("dateAction"));
@@ -155,9 +157,9 @@ AttendanceScreen::AttendanceScreen(AuthProvider &auth, QWidget *parent)
 
 AttendanceScreen::~AttendanceScreen() = default;
 
-void AttendanceScreen::setShowsAppBar(bool shows)
+void AttendanceScreen::setBackVisible(bool visible)
 {
-    m_bar->setVisible(shows);
+    m_bar->setBackVisible(visible);
 }
 
 bool AttendanceScreen::isTeacher() const
@@ -386,12 +388,14 @@ QWidget *AttendanceScreen::studentCard(const Json &student)
         b->setEnabled(state.enabled);
         b->setMinimumHeight(38);
         const QColor edge = state.enabled ? meta.strong : neutralStrong(dark);
-        const QColor fill = state.shown == code ? meta.light : Palette::card.pick();
+        const QColor fill = state.shown == code ? statusGround(meta, dark) : Palette::card.pick();
         const QColor text = state.shown == code && state.enabled ? meta.strong
                           : state.enabled ? Palette::primaryText.pick() : neutralStrong(dark);
-        b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1.5px solid %3; border-radius: %4px; }")
+        // The chip's padding, not the filled button's: the label keeps its full height.
+        b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1.5px solid %3; border-radius: %4px; %5 %6 }")
                              .arg(hex(fill), hex(text), hex(state.shown == code || state.enabled ? edge : Palette::outline.pick()))
-                             .arg(Corner::chip));
+                             .arg(Corner::chip)
+                             .arg(cssPadding(Inset::chip), cssFont(typeScale().labelLarge)));
         connect(b, &QPushButton::clicked, this, [this, id, code] {
             m_day.choose(id, code, isSelectedDateToday());
             render();
@@ -583,7 +587,7 @@ QWidget *AttendanceScreen::calendarCard(const Records &records)
             QString code = QStringLiteral("-");
             if (has) {
                 const StatusMeta meta = statusMeta(json::text(json::find(*found, "status")), dark);
-                fill = meta.light;
+                fill = statusGround(meta, dark);
                 edge = meta.strong;
                 edge.setAlphaF(0.35);
                 text = meta.strong;
@@ -591,9 +595,11 @@ QWidget *AttendanceScreen::calendarCard(const Records &records)
             }
             cell->setText(QStringLiteral("%1\n%2").arg(day).arg(code));
             cell->setFont(typeScale().labelMedium.font());
-            cell->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %4px; }")
+            // No padding: the number and the code take the cell's whole height.
+            cell->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %4px; %5 %6 }")
                                     .arg(hex(fill), hex(text), hex(edge))
-                                    .arg(Corner::chip));
+                                    .arg(Corner::chip)
+                                    .arg(cssPadding(QMargins()), cssFont(typeScale().labelMedium)));
             if (has) {
                 cell->setCursor(Qt::PointingHandCursor);
                 connect(cell, &QPushButton::clicked, this, [this, record = *found] { showAttendanceDay(record); });
@@ -611,7 +617,7 @@ QWidget *AttendanceScreen::calendarCard(const Records &records)
         const StatusMeta meta = statusMeta(QString::fromLatin1(code), dark);
         auto *dot = new QLabel;
         dot->setFixedSize(10, 10);
-        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(hex(meta.light)).arg(dot->width() / 2));
+        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(hex(statusGround(meta, dark))).arg(dot->width() / 2));
         legend->addWidget(dot);
         auto *name = label(QString::fromLatin1(text), typeScale().labelMedium, meta.strong);
         name->setObjectName(QStringLiteral("legend_") + QString::fromLatin1(code));
@@ -676,7 +682,9 @@ void AttendanceScreen::renderCalendar()
         const StatusMeta meta = statusMeta(QString::fromLatin1(code), dark);
         auto *box = new QFrame;
         box->setObjectName(QStringLiteral("count_") + QString::fromLatin1(code));
-        box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: %3px; }").arg(box->objectName(), hex(meta.light)).arg(Corner::field));
+        box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: %3px; }")
+                               .arg(box->objectName(), hex(statusGround(meta, dark)))
+                               .arg(Corner::field));
         auto *inner = new QVBoxLayout(box);
         auto *number = label(QString::number(count), typeScale().headlineSmall, meta.strong);
         number->setObjectName(QStringLiteral("countValue_") + QString::fromLatin1(code));

@@ -23,6 +23,7 @@ namespace qb {
 
 class AuthProvider;
 class ModalHandle;
+class TopBar;
 
 class AttendanceScreen : public QWidget
 {
@@ -31,8 +32,8 @@ public:
     explicit AttendanceScreen(AuthProvider &auth, QWidget *parent = nullptr);
     ~AttendanceScreen() override;
 
-    // Under the home header the page shows no bar of its own.
-    void setShowsAppBar(bool shows);
+    // Pushed, the bar has a back arrow; in place as a home tab it has none.
+    void setBackVisible(bool visible);
 
     bool isTeacher() const;
     QDateTime selectedDate() const { return m_selectedDate; }
@@ -84,7 +85,7 @@ private:
     bool m_monthFailed = false;
     attendance::Records m_records;
 
-    QFrame *m_bar = nullptr;
+    TopBar *m_bar = nullptr;
     QWidget *m_body = nullptr;
     QVBoxLayout *m_bodyLayout = nullptr;
 };

@@ -103,6 +103,19 @@ JsonList filterBySubject(const JsonList &items, const QString &filter)
     return kept;
 }
 
+JsonList ofClass(const JsonList &items, const QString &classId)
+{
+    if (classId.trimmed().isEmpty())
+        return items;
+    JsonList kept;
+    for (const Json &item : items) {
+        const QString itemClass = trimmedText(item, "class_id");
+        if (itemClass.isEmpty() || itemClass == classId.trimmed())
+            kept.push_back(item);
+    }
+    return kept;
+}
+
 JsonList sortedByDueDate(const JsonList &items)
 {
     JsonList sorted = items;

@@ -41,6 +41,9 @@ QString countText(int count);
 QStringList subjectChips(const JsonList &items);
 // The items whose trimmed "subject" equals filter; all of them for "All".
 JsonList filterBySubject(const JsonList &items, const QString &filter);
+// The items of one class: those whose "class_id" reads classId, and those naming no class; all
+// of them when classId is empty. A parent's list shows the active child's class only.
+JsonList ofClass(const JsonList &items, const QString &classId);
 // A copy sorted by homeworkDate, latest first.
 JsonList sortedByDueDate(const JsonList &items);
 // The items whose dateOnly("due_date") equals key exactly.

@@ -111,7 +111,7 @@ HomeworkScreen::HomeworkScreen(AuthProvider &auth, Placement placement, QWidget 
         return failed;
     });
     m_page->setLoad<JsonList>([this] { return fetch(); }, [this](JsonList &items) {
-        m_items = std::move(items);
+        m_loaded = std::move(items);
         return showItems();
     });
 
@@ -200,6 +200,10 @@ QCoro::Task<JsonList> HomeworkScreen::fetch()
 
 bool HomeworkScreen::showItems()
 {
+    // A parent reads the homework of all the children's classes; the list shows the active
+    // child's, whose name the bar carries.
+    const Student *student = !isTeacherView() && m_auth->user() ? m_auth->user()->activeStudent() : nullptr;
+    m_items = homework::ofClass(m_loaded, student ? student->classId : QString());
     if (m_items.empty()) {
         auto *empty = new ServerState(QStringLiteral("No homework yet"),
                                       isTeacherView() ? QStringLiteral("Create homework from this screen.")

@@ -65,7 +65,8 @@ private:
     QString m_filter = QStringLiteral("All");
     QDate m_selectedDate;
     QString m_lastToken;
-    std::vector<Json> m_items;
+    std::vector<Json> m_loaded; // as the backend listed them
+    std::vector<Json> m_items;  // those shown: a parent's, of the active child's class
     bool m_sheetOpen = false;
 
     QLabel *m_subtitle = nullptr;

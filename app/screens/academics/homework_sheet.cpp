@@ -13,6 +13,7 @@
 #include "widgets/attachment_actions.h"
 #include "widgets/elided_label.h"
 #include "widgets/form_fields.h"
+#include "widgets/sheet_parts.h"
 #include "widgets/upload_progress_dialog.h"
 
 #include <QCalendarWidget>
@@ -143,10 +144,6 @@ HomeworkSheet::HomeworkSheet(HomeworkScreen *screen, QString token, std::optiona
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("homeworkSheetScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(20, 16, 20, 20);
@@ -249,7 +246,9 @@ HomeworkSheet::HomeworkSheet(HomeworkScreen *screen, QString token, std::optiona
     column->addWidget(m_save);
     column->addStretch(1);
 
-    scroll->setWidget(body);
+    // The sheet is as high as its form (Publish included) and scrolls only in a lower window.
+    QScrollArea *scroll = makeSheetScroll(body);
+    scroll->setObjectName(QStringLiteral("homeworkSheetScroll"));
     outer->addWidget(scroll);
     setMinimumHeight(560);
 

@@ -31,9 +31,7 @@ QLabel *caption(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setFont(Type::caption.font());
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, Palette::secondaryText.pick());
-    label->setPalette(pal);
+    setTextColor(label, Palette::secondaryText.pick());
     return label;
 }
 

@@ -148,9 +148,7 @@ TestTile::TestTile(const Json &test, bool manage, std::function<void()> onOpen, 
         m_status->setFont(Type::bodyStrong.font());
         m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_status->setMaximumWidth(82);
-        QPalette pal = m_status->palette();
-        pal.setColor(QPalette::WindowText, attempted ? kGreen.pick(dark) : Palette::brand.pick(dark));
-        m_status->setPalette(pal);
+        setTextColor(m_status, attempted ? kGreen.pick(dark) : Palette::brand.pick(dark));
         m_status->setText(m_status->fontMetrics().elidedText(m_status->text(), Qt::ElideRight, 82));
         row->addWidget(m_status);
     }
@@ -202,9 +200,7 @@ QuestionEditor::QuestionEditor(int position, std::function<QuestionDraft &()> dr
     auto caption = [this, dark](const QString &text) {
         auto *label = new QLabel(text, this);
         label->setFont(Type::caption.font());
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, Palette::secondaryText.pick(dark));
-        label->setPalette(pal);
+        setTextColor(label, Palette::secondaryText.pick(dark));
         return label;
     };
     const QString questionLabel = QStringLiteral("Question ") + QString::number(position + 1);
@@ -309,7 +305,9 @@ AnswerOptionTile::AnswerOptionTile(const QString &letter, const QString &text, O
                                .arg(cssColor(colours.badge), cssColor(colours.badgeText), cssColor(colours.border)));
     row->addWidget(m_badge, 0, Qt::AlignTop);
     auto *label = textLabel(text, Type::body, Palette::primaryText.pick(dark), 4, "answerOptionText", this);
-    row->addWidget(label, 1);
+    // The text is as high as its lines: one line stands level with the badge's letter, more
+    // lines start at the badge's top.
+    row->addWidget(label, 1, Qt::AlignVCenter);
     if (state.look() == OptionLook::correct || state.look() == OptionLook::wrong) {
         auto *mark = new QLabel(this);
         mark->setObjectName(state.look() == OptionLook::correct ? QStringLiteral("answerOptionTick") : QStringLiteral("answerOptionCross"));

@@ -2,6 +2,7 @@
 
 #include "core/app_theme.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -29,28 +30,74 @@ Json eitherOf(const Json &row, std::string_view key, std::string_view fallback)
     return json::isNone(value) ? Json(nullptr) : *value;
 }
 
-Groups groupBy(const JsonList &records, std::string_view key)
+// The record a list entry stands for, whether the list holds records or pointers to them.
+const Json &recordOf(const Json &record) { return record; }
+const Json &recordOf(const Json *record) { return *record; }
+
+template <typename List>
+Groups groupBy(const List &records, std::string_view key)
 {
     Groups groups;
-    for (const Json &record : records) {
+    QHash<qint64, std::size_t> where; // id → its group's index
+    for (const auto &entry : records) {
+        const Json &record = recordOf(entry);
         const auto id = json::wholeNumber(json::find(record, key));
         if (!id)
             continue;
-        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto &g) { return g.first == *id; });
-        if (it == groups.end())
-            groups.emplace_back(*id, JsonList{record});
-        else
-            it->second.push_back(record);
+        const auto it = where.constFind(*id);
+        if (it == where.constEnd()) {
+            where.insert(*id, groups.size());
+            groups.emplace_back(*id, RecordRefs{&record});
+        } else {
+            groups[*it].second.push_back(&record);
+        }
     }
     return groups;
 }
 
-QString firstText(const JsonList &records, std::string_view key, const QString &fallback)
+template <typename List>
+QString firstText(const List &records, std::string_view key, const QString &fallback)
 {
     if (records.empty())
         return fallback;
-    const Json *value = json::find(records.front(), key);
+    const Json *value = json::find(recordOf(records.front()), key);
     return json::isNone(value) ? fallback : json::text(value);
+}
+
+template <typename List>
+double meanPercentage(const List &records)
+{
+    double sum = 0;
+    int count = 0;
+    for (const auto &entry : records) {
+        if (const auto p = examPercentage(recordOf(entry))) {
+            sum += *p;
+            ++count;
+        }
+    }
+    return count ? sum / count : 0.0;
+}
+
+template <typename List>
+std::vector<QDate> postedDays(const List &records)
+{
+    std::vector<QDate> days;
+    for (const auto &entry : records) {
+        const QDateTime t = resultDate(recordOf(entry));
+        if (t.toMSecsSinceEpoch() > 0)
+            days.push_back(day(t));
+    }
+    std::sort(days.begin(), days.end());
+    days.erase(std::unique(days.begin(), days.end()), days.end());
+    return days;
+}
+
+// The selected date, or the latest posted date when nothing was posted on it.
+QDate shownDate(const std::vector<QDate> &posted, const QDate &selected)
+{
+    if (!posted.empty() && std::find(posted.begin(), posted.end(), selected) == posted.end())
+        return posted.back();
+    return selected;
 }
 
 } // namespace
@@ -104,14 +151,22 @@ double numValue(const Json *value)
 
 Json normalizeClassTestResult(const Json &row)
 {
+    return normalizeClassTestResult(Json(row));
+}
+
+Json normalizeClassTestResult(Json &&row)
+{
     const double marks = numValue(json::find(row, "marks_obtained"));
     const double maximum = numValue(json::find(row, "max_marks"));
     const Json *subjectValue = json::find(row, "subject");
     const QString subject = json::isNone(subjectValue) ? QStringLiteral("Class Test") : json::text(subjectValue);
-    Json record = row.is_object() ? row : Json::object();
-    record["published_at"] = eitherOf(row, "test_date", "created_at");
-    record["student_name"] = eitherOf(row, "student_name", "name");
-    record["class_name"] = eitherOf(row, "class_name", "class_names");
+    Json publishedAt = eitherOf(row, "test_date", "created_at");
+    Json studentName = eitherOf(row, "student_name", "name");
+    Json className = eitherOf(row, "class_name", "class_names");
+    Json record = row.is_object() ? std::move(row) : Json::object();
+    record["published_at"] = std::move(publishedAt);
+    record["student_name"] = std::move(studentName);
+    record["class_name"] = std::move(className);
     record["results"] = Json::array({Json{{"subject", ss(subject)}, {"marks", marks}, {"total_marks", maximum}}});
     return record;
 }
@@ -158,15 +213,12 @@ std::optional<double> examPercentage(const Json &record)
 
 double averageScore(const JsonList &records)
 {
-    double sum = 0;
-    int count = 0;
-    for (const Json &record : records) {
-        if (const auto p = examPercentage(record)) {
-            sum += *p;
-            ++count;
-        }
-    }
-    return count ? sum / count : 0.0;
+    return meanPercentage(records);
+}
+
+double averageScore(const RecordRefs &records)
+{
+    return meanPercentage(records);
 }
 
 QString gradeFor(double percent)
@@ -264,17 +316,26 @@ QString countText(int count)
     return QString::number(count) + (count == 1 ? QStringLiteral(" result") : QStringLiteral(" results"));
 }
 
-JsonList sortedNewestFirst(const JsonList &records)
+RecordRefs newestFirst(const JsonList &records)
 {
     std::vector<std::pair<qint64, const Json *>> keyed;
     keyed.reserve(records.size());
     for (const Json &record : records)
         keyed.emplace_back(resultDate(record).toMSecsSinceEpoch(), &record);
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-    JsonList sorted;
+    RecordRefs sorted;
     sorted.reserve(records.size());
     for (const auto &entry : keyed)
-        sorted.push_back(*entry.second);
+        sorted.push_back(entry.second);
+    return sorted;
+}
+
+JsonList sortedNewestFirst(const JsonList &records)
+{
+    JsonList sorted;
+    sorted.reserve(records.size());
+    for (const Json *record : newestFirst(records))
+        sorted.push_back(*record);
     return sorted;
 }
 
@@ -285,7 +346,17 @@ Groups groupExamsByClass(const JsonList &records)
     return groupBy(records, "class_id");
 }
 
+Groups groupExamsByClass(const RecordRefs &records)
+{
+    return groupBy(records, "class_id");
+}
+
 Groups groupExamsByStudent(const JsonList &records)
+{
+    return groupBy(records, "student_id");
+}
+
+Groups groupExamsByStudent(const RecordRefs &records)
 {
     return groupBy(records, "student_id");
 }
@@ -295,7 +366,17 @@ QString examClassLabel(const JsonList &records)
     return firstText(records, "class_name", QStringLiteral("Class"));
 }
 
+QString examClassLabel(const RecordRefs &records)
+{
+    return firstText(records, "class_name", QStringLiteral("Class"));
+}
+
 QString examStudentName(const JsonList &records)
+{
+    return firstText(records, "student_name", QStringLiteral("Student"));
+}
+
+QString examStudentName(const RecordRefs &records)
 {
     return firstText(records, "student_name", QStringLiteral("Student"));
 }
@@ -324,17 +405,14 @@ QString classLabel(const Json &row)
 
 QDate DateSelection::effectiveSelectedDate(const JsonList &records)
 {
-    availableDates.clear();
-    for (const Json &record : records) {
-        const QDateTime t = resultDate(record);
-        if (t.toMSecsSinceEpoch() > 0)
-            availableDates.push_back(day(t));
-    }
-    std::sort(availableDates.begin(), availableDates.end());
-    availableDates.erase(std::unique(availableDates.begin(), availableDates.end()), availableDates.end());
-    if (!availableDates.empty() && std::find(availableDates.begin(), availableDates.end(), selectedDate) == availableDates.end())
-        return availableDates.back();
-    return selectedDate;
+    availableDates = postedDays(records);
+    return shownDate(availableDates, selectedDate);
+}
+
+QDate DateSelection::effectiveSelectedDate(const RecordRefs &records)
+{
+    availableDates = postedDays(records);
+    return shownDate(availableDates, selectedDate);
 }
 
 void DateSelection::shiftSelectedDate(int step)

@@ -24,6 +24,8 @@ enum class ResultsScreenMode { exam, classTest };
 namespace results {
 
 using JsonList = std::vector<Json>;
+// Records held where they are: pointers into one list that outlives them.
+using RecordRefs = std::vector<const Json *>;
 
 // ---- Texts that follow the mode -----------------------------------------------------------
 
@@ -44,6 +46,8 @@ double numValue(const Json *value);
 
 // A class-test row in the exam-result shape (a copy; the row is not changed).
 Json normalizeClassTestResult(const Json &row);
+// The same, taking the row's contents over instead of copying them.
+Json normalizeClassTestResult(Json &&row);
 
 // The sums of the map entries of "results": marks and totals (missing or null count 0).
 std::pair<double, double> markSums(const Json &record);
@@ -56,6 +60,7 @@ std::optional<double> percentage(double marks, double total);
 std::optional<double> examPercentage(const Json &record);
 // The mean of the records' percentages, skipping those without one; 0 when none has one.
 double averageScore(const JsonList &records);
+double averageScore(const RecordRefs &records);
 // "A+" from 90, "A" from 80, "B+" from 70, "B" from 60, else "C" (a value that is not a
 // number included); on the unrounded value.
 QString gradeFor(double percent);
@@ -79,17 +84,25 @@ QString friendlyDate(const QDate &date);
 QString countText(int count);
 // A copy sorted newest first by resultDate (records of the same instant keep their order).
 JsonList sortedNewestFirst(const JsonList &records);
+// The same order as pointers into records; nothing is copied.
+RecordRefs newestFirst(const JsonList &records);
 
 // ---- Groups and class rows ----------------------------------------------------------------
 
-using Groups = std::vector<std::pair<qint64, JsonList>>;
+// A group holds pointers into the grouped list (or into the list the grouped pointers point
+// into), so that list must outlive it.
+using Groups = std::vector<std::pair<qint64, RecordRefs>>;
 // Records by the whole number of "class_id" / "student_id", groups in order of first
 // appearance; records without a whole-number id are left out.
 Groups groupExamsByClass(const JsonList &records);
+Groups groupExamsByClass(const RecordRefs &records);
 Groups groupExamsByStudent(const JsonList &records);
+Groups groupExamsByStudent(const RecordRefs &records);
 // The first record's class_name / student_name; "Class" / "Student" when there is none.
 QString examClassLabel(const JsonList &records);
+QString examClassLabel(const RecordRefs &records);
 QString examStudentName(const JsonList &records);
+QString examStudentName(const RecordRefs &records);
 
 // A class row's id ("id", else "class_id") as a whole number.
 std::optional<qint64> classId(const Json &row);
@@ -109,6 +122,7 @@ struct DateSelection
     // returns the date to show: the selected date, or the latest posted date when nothing was
     // posted on the selected one.
     QDate effectiveSelectedDate(const JsonList &records);
+    QDate effectiveSelectedDate(const RecordRefs &records);
     // Moves to the neighbouring posted date, held at the first and the last; with no posted
     // dates, by one calendar day. The record index returns to 0 either way.
     void shiftSelectedDate(int step);

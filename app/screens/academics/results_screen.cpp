@@ -65,29 +65,36 @@ ServerState *statePanel(const QString &name, const QString &title, const QString
     return panel;
 }
 
-// The records whose key reads as the whole number id.
-JsonList withId(const JsonList &records, const char *key, qint64 id)
+const Json *addressOf(const Json &record) { return &record; }
+const Json *addressOf(const Json *record) { return record; }
+
+// The records whose key reads as the whole number id, in the order given, from the records or
+// from pointers to them.
+template <typename List>
+results::RecordRefs withId(const List &records, const char *key, qint64 id)
 {
-    JsonList out;
-    for (const Json &record : records)
-        if (json::wholeNumber(json::find(record, key)) == id)
+    results::RecordRefs out;
+    for (const auto &entry : records) {
+        const Json *record = addressOf(entry);
+        if (json::wholeNumber(json::find(*record, key)) == id)
             out.push_back(record);
+    }
     return out;
 }
 
 // The records on the same date as day, in the order given.
-JsonList onDay(const JsonList &sorted, const QDate &day)
+results::RecordRefs onDay(const results::RecordRefs &sorted, const QDate &day)
 {
-    JsonList out;
-    for (const Json &record : sorted)
-        if (results::day(results::resultDate(record)) == day)
+    results::RecordRefs out;
+    for (const Json *record : sorted)
+        if (results::day(results::resultDate(*record)) == day)
             out.push_back(record);
     return out;
 }
 
 // Groups ordered by a label of their records, ascending by character codes.
-template <typename Label>
-std::vector<std::pair<QString, const results::Groups::value_type *>> labelled(const results::Groups &groups, Label label)
+std::vector<std::pair<QString, const results::Groups::value_type *>> labelled(const results::Groups &groups,
+                                                                           QString (*label)(const results::RecordRefs &))
 {
     std::vector<std::pair<QString, const results::Groups::value_type *>> out;
     out.reserve(groups.size());
@@ -252,7 +259,7 @@ QCoro::Task<JsonList> ResultsScreen::load()
                                 : QStringLiteral("/class-test-results");
     JsonList rows = co_await api->getFeatureList(token, path);
     for (Json &row : rows)
-        row = results::normalizeClassTestResult(row);
+        row = results::normalizeClassTestResult(std::move(row));
     co_return rows;
 }
 
@@ -292,9 +299,9 @@ QWidget *ResultsScreen::buildDateView(const JsonList &records)
 {
     QVBoxLayout *layout = nullptr;
     QWidget *page = columnPage(&layout);
-    const JsonList sorted = results::sortedNewestFirst(records);
+    const results::RecordRefs sorted = results::newestFirst(records);
     const QDate shown = m_dates.effectiveSelectedDate(sorted);
-    const JsonList day = onDay(sorted, shown);
+    const results::RecordRefs day = onDay(sorted, shown);
 
     auto *pager = new ResultDatePager(page);
     pager->setObjectName(QStringLiteral("resultsPager"));
@@ -311,14 +318,14 @@ QWidget *ResultsScreen::buildDateView(const JsonList &records)
     }
 
     const int index = std::clamp(m_dates.selectedExamIndex, 0, int(day.size()) - 1);
-    const Json &record = day[std::size_t(index)];
+    const Json &record = *day[std::size_t(index)];
 
     auto *chooser = new QComboBox(page);
     chooser->setObjectName(QStringLiteral("resultsRecordChooser"));
-    for (const Json &entry : day) {
-        const Json *title = json::find(entry, "title");
+    for (const Json *entry : day) {
+        const Json *title = json::find(*entry, "title");
         QString text = json::isNone(title) ? QStringLiteral("Exam") : json::text(title);
-        const QString published = json::text(json::find(entry, "published_at"));
+        const QString published = json::text(json::find(*entry, "published_at"));
         if (!published.isEmpty())
             text += QStringLiteral(" (") + published + QStringLiteral(")");
         chooser->addItem(text);
@@ -352,7 +359,8 @@ QWidget *ResultsScreen::buildDateView(const JsonList &records)
 
 QWidget *ResultsScreen::buildStaffResults(const JsonList &records)
 {
-    const JsonList sorted = results::sortedNewestFirst(records);
+    // Pointers into records in the order shown; the groups below point into records too.
+    const results::RecordRefs sorted = results::newestFirst(records);
     if (m_selectedStudentId) {
         const QString title = m_selectedStudentName.value_or(QStringLiteral("Student Results"));
         auto *breadcrumb = new StaffBreadcrumb(title, m_selectedClassLabel.value_or(QString()), [this] {
@@ -382,7 +390,7 @@ QWidget *ResultsScreen::buildStaffResults(const JsonList &records)
     layout->addWidget(heading);
     layout->addWidget(filterLine(page));
     for (const auto &[label, group] : labelled(classes, &results::examClassLabel)) {
-        const JsonList &classRecords = group->second;
+        const results::RecordRefs &classRecords = group->second;
         const qint64 id = group->first;
         const QString subtitle = QString::number(results::groupExamsByStudent(classRecords).size()) + QStringLiteral(" students - ") +
                                  QString::number(classRecords.size()) + QStringLiteral(" result records");
@@ -398,7 +406,7 @@ QWidget *ResultsScreen::buildStaffResults(const JsonList &records)
     return page;
 }
 
-QWidget *ResultsScreen::buildClassStudentList(const JsonList &classRecords)
+QWidget *ResultsScreen::buildClassStudentList(const results::RecordRefs &classRecords)
 {
     QVBoxLayout *layout = nullptr;
     QWidget *page = columnPage(&layout);
@@ -418,15 +426,16 @@ QWidget *ResultsScreen::buildClassStudentList(const JsonList &classRecords)
     body->addWidget(filterLine(page));
     body->addWidget(new ClassAverageCard(average, count, page));
     for (const auto &[name, group] : labelled(students, &results::examStudentName)) {
-        const JsonList studentRecords = group->second;
+        const results::RecordRefs &studentRecords = group->second;
         const qint64 id = group->first;
         body->addWidget(new StudentResultTile(
             name, QString::number(studentRecords.size()) + QStringLiteral(" result records"), results::averageScore(studentRecords),
-            [this, id, name = name, studentRecords] {
+            [this, id, name = name] {
                 m_selectedStudentId = id;
                 m_selectedStudentName = name;
                 m_dates.selectedExamIndex = 0;
-                m_dates.selectedDate = m_dates.effectiveSelectedDate(studentRecords);
+                // The records as they are now: the tile holds no pointers into them.
+                m_dates.selectedDate = m_dates.effectiveSelectedDate(withId(m_records, "student_id", id));
                 rebuild();
             }, page));
     }
@@ -434,7 +443,7 @@ QWidget *ResultsScreen::buildClassStudentList(const JsonList &classRecords)
     return page;
 }
 
-QWidget *ResultsScreen::buildResultDetail(const JsonList &studentRecords, QWidget *breadcrumb)
+QWidget *ResultsScreen::buildResultDetail(const results::RecordRefs &studentRecords, QWidget *breadcrumb)
 {
     QVBoxLayout *layout = nullptr;
     QWidget *page = columnPage(&layout);
@@ -449,9 +458,9 @@ QWidget *ResultsScreen::buildResultDetail(const JsonList &studentRecords, QWidge
         layout->addStretch(1);
         return page;
     }
-    const JsonList sorted = results::sortedNewestFirst(studentRecords);
-    const QDate shown = m_dates.effectiveSelectedDate(sorted);
-    const JsonList day = onDay(sorted, shown);
+    // studentRecords come newest first already.
+    const QDate shown = m_dates.effectiveSelectedDate(studentRecords);
+    const results::RecordRefs day = onDay(studentRecords, shown);
     auto *pager = new ResultDatePager(page);
     pager->setObjectName(QStringLiteral("resultsPager"));
     pager->set(results::friendlyDate(shown), results::countText(int(day.size())), [this] { shiftSelectedDate(-1); },
@@ -462,7 +471,8 @@ QWidget *ResultsScreen::buildResultDetail(const JsonList &studentRecords, QWidge
         body->addWidget(statePanel(QStringLiteral("resultsDayEmpty"), QStringLiteral("No result for ") + results::friendlyDate(shown),
                                    QStringLiteral("Use the date arrows to check another posted date."), [this] { reload(); }));
     }
-    for (const Json &record : day) {
+    for (const Json *entry : day) {
+        const Json &record = *entry;
         auto *card = new ExamResultSummaryCard(
             record, results::examPercentage(record).value_or(0.0), &results::gradeFor,
             [this](const QString &url, const std::optional<QString> &name) { openAttachment(url, name); },

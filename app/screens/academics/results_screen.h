@@ -70,8 +70,8 @@ private:
     void authChanged();
     QWidget *buildDateView(const results::JsonList &records);
     QWidget *buildStaffResults(const results::JsonList &records);
-    QWidget *buildClassStudentList(const results::JsonList &classRecords);
-    QWidget *buildResultDetail(const results::JsonList &studentRecords, QWidget *breadcrumb);
+    QWidget *buildClassStudentList(const results::RecordRefs &classRecords);
+    QWidget *buildResultDetail(const results::RecordRefs &studentRecords, QWidget *breadcrumb);
     QCoro::Task<> runAttachment(QString url, std::optional<QString> fileName, bool download);
     // "Import": one at a time, from the file dialog until its sheet closes.
     QCoro::Task<> importResults();

@@ -185,6 +185,8 @@ SectionManagementScreen::SectionManagementScreen(AuthProvider &auth, QWidget *pa
     m_list->setMaximumHeight(kListMaxHeight);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFrameShape(QFrame::NoFrame);
+    // Lines take the list's width: a horizontal scroll bar would only cover the last line.
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setItemDelegate(new LevelLineDelegate(m_list));
     connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
         if (!m_filling)

@@ -12,6 +12,7 @@
 #include "services/school_api_service.h"
 #include "widgets/action_card_view.h"
 #include "widgets/app_feedback.h"
+#include "widgets/card_shadow.h"
 #include "widgets/attachment_actions.h"
 #include "widgets/empty_state.h"
 #include "widgets/form_fields.h"
@@ -372,6 +373,7 @@ void InventoryScreen::showCategories()
     int row = 0;
     for (const Json &category : m_categories) {
         auto *card = makeCard(parent, QStringLiteral("categoryCard_%1").arg(row), Corner::field, 12);
+        setListCardShadow(card, Corner::field);
         auto *line = new QHBoxLayout;
         qobject_cast<QVBoxLayout *>(card->layout())->addLayout(line);
         card->layout()->setContentsMargins(14, 8, 8, 8);

@@ -12,6 +12,7 @@
 #include "services/school_api_service.h"
 #include "widgets/account_form_parts.h"
 #include "widgets/app_feedback.h"
+#include "widgets/card_shadow.h"
 #include "widgets/form_fields.h"
 #include "widgets/loading_page.h"
 #include "widgets/progress_ring.h"
@@ -274,6 +275,7 @@ void SubjectsScreen::showSubjects()
     int index = 0;
     for (const Json &subject : m_subjects) {
         auto *card = makeCard(m_cards, QStringLiteral("subjectCard_%1").arg(index), Corner::card, 14);
+        setListCardShadow(card, Corner::card);
         auto *column = qobject_cast<QVBoxLayout *>(card->layout());
         auto *top = new QHBoxLayout;
         top->setSpacing(12);

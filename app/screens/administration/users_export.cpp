@@ -98,12 +98,15 @@ std::optional<QString> exportValue(const Json &row, const QString &column)
 QString exportText(bool studentMode, const std::vector<Json> &rows)
 {
     const QStringList columns = exportColumns(studentMode);
-    QString text = spreadsheet::csvLine(columns, false);
+    QString text; // the whole file, reserved once for about 16 characters a cell
+    text.reserve(qsizetype(rows.size() + 1) * columns.size() * 16);
+    spreadsheet::appendCsvLine(text, columns, false);
+    QStringList cells;
     for (const Json &row : rows) {
-        QStringList cells;
+        cells.clear();
         for (const QString &column : columns)
             cells.push_back(exportValue(row, column).value_or(QString()));
-        text += spreadsheet::csvLine(cells, true);
+        spreadsheet::appendCsvLine(text, cells, true);
     }
     return text;
 }

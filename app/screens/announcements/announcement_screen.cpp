@@ -64,9 +64,7 @@ QLabel *textLabel(const QString &text, const TextStyle &style, const QColor &col
 {
     auto *label = new QLabel(text, parent);
     label->setFont(style.font());
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
+    setTextColor(label, color);
     if (!name.isEmpty())
         label->setObjectName(name);
     return label;
@@ -429,6 +427,7 @@ AnnouncementsScreen::AnnouncementsScreen(AuthProvider &auth, QWidget *parent)
     const auto &signedIn = m_auth->user();
     TopBar *bar = makeTopBar(this, QStringLiteral("Announcements"), true,
                              QColor::fromRgba(signedIn ? signedIn->primaryColor : AppUser::kDefaultPrimaryColor));
+    m_bar = bar;
     connect(bar, &TopBar::backRequested, this, [] {
         if (Navigator *navigator = Navigator::instance())
             navigator->pop();
@@ -544,6 +543,11 @@ int AnnouncementsScreen::page() const
 QString AnnouncementsScreen::searchText() const
 {
     return m_filter->searchText();
+}
+
+void AnnouncementsScreen::setBackVisible(bool visible)
+{
+    m_bar->setBackVisible(visible);
 }
 
 void AnnouncementsScreen::reload()

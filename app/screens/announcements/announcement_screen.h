@@ -83,6 +83,8 @@ public:
     void reload();
     // The editor sheet: with a record it edits it, without one it posts a new notice.
     void showAddDialog(const std::optional<Json> &record = std::nullopt);
+    // Pushed, the bar has a back arrow; in place as a home tab it has none.
+    void setBackVisible(bool visible);
 
     LoadingPage *loadingPage() const { return m_loading; }
     // Pages of ten shown so far (1 after every load and every change of the search).
@@ -117,6 +119,7 @@ private:
     RecordListModel *m_records = nullptr;
     RecordFilterModel *m_filter = nullptr;
     RecordPager *m_pages = nullptr;
+    TopBar *m_bar = nullptr;
     QToolButton *m_add = nullptr;
     QLineEdit *m_search = nullptr;
     QScrollArea *m_scroll = nullptr;

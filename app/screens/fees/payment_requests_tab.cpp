@@ -78,8 +78,7 @@ QCoro::Task<std::optional<QString>> askReview(QString objectName, QString title,
         field = new QPlainTextEdit(*reason, dialog);
         field->setObjectName(QStringLiteral("rejectReason"));
         field->setTabChangesFocus(true);
-        const int lines = 2;
-        field->setFixedHeight(field->fontMetrics().lineSpacing() * lines + 2 * int(field->document()->documentMargin()) + 14);
+        setVisibleLines(field, 2);
         column->addWidget(field);
     }
     auto *buttons = new QHBoxLayout;

@@ -16,6 +16,7 @@
 #include "services/api_errors.h"
 #include "services/school_api_paths.h"
 #include "services/school_api_service.h"
+#include "widgets/action_menu.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 #include "widgets/icon_tile.h"
@@ -264,7 +265,7 @@ QWidget *AdminStudentFeeDetail::buildCard(const Json &item, QWidget *parent)
 void AdminStudentFeeDetail::openItemMenu(const Json &item, QWidget *anchor)
 {
     const bool dark = ThemeProvider::isDark();
-    auto *menu = new QMenu(this);
+    auto *menu = new ActionMenu(this);
     menu->setObjectName(QStringLiteral("feeActionsMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     if (!fees::isFeeItemPaid(item)) {
@@ -279,7 +280,7 @@ void AdminStudentFeeDetail::openItemMenu(const Json &item, QWidget *anchor)
     edit->setObjectName(QStringLiteral("feeActionEdit"));
     edit->setData(QStringLiteral("edit"));
     connect(edit, &QAction::triggered, this, [this, item] { editFeeItem(item); });
-    QAction *remove = menu->addAction(icons::pixmapByName(QStringLiteral("trash-2"), Palette::error.pick(dark), 16), QStringLiteral("Delete fee"));
+    QAction *remove = menu->addDestructiveAction(QStringLiteral("trash-2"), QStringLiteral("Delete fee"));
     remove->setObjectName(QStringLiteral("feeActionDelete"));
     remove->setData(QStringLiteral("delete"));
     connect(remove, &QAction::triggered, this, [this, item] { deleteFeeItem(item); });

@@ -256,7 +256,8 @@ void StatsGrid::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     relayout();
-    if (height() != heightForWidth(width()))
+    // The hints are those of the current width: a new width makes the layouts above ask again.
+    if (event->oldSize().width() != width() || height() != heightForWidth(width()))
         updateGeometry();
 }
 
@@ -457,7 +458,8 @@ void DashboardActionGrid::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     relayout();
-    if (height() != heightForWidth(width()))
+    // The hints are those of the current width: a new width makes the layouts above ask again.
+    if (event->oldSize().width() != width() || height() != heightForWidth(width()))
         updateGeometry();
 }
 

@@ -45,6 +45,10 @@ constexpr char32_t kStorageIcon = 0xE97A;
 constexpr char32_t kVanIcon = 0xE9F5;
 constexpr char32_t kClockIcon = 0xE939;
 
+// The sheets the user resizes by their handle, as fractions of the window's height.
+constexpr SheetHeights kClassToolsHeights{0.66, 0.38, 0.92};
+constexpr SheetHeights kStorageAnalysisHeights{0.82, 0.45, 0.94};
+
 QColor withAlpha(QColor color, qreal alpha)
 {
     color.setAlphaF(float(alpha));
@@ -550,10 +554,16 @@ ModalHandle TeacherDashboard::openClassTools(const Json &klass)
     Navigator *navigator = Navigator::instance();
     if (!navigator)
         return {};
+    // The rows scroll inside the sheet, whatever height it is dragged to.
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("classToolsScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("classToolsSheet"));
     auto *column = new QVBoxLayout(sheet);
-    column->setContentsMargins(20, 18, 20, 20);
+    column->setContentsMargins(20, 6, 20, 20);
     column->setSpacing(8);
     column->addWidget(textLabel(classToolsTitle(klass), QStringLiteral("classToolsTitle"), Type::sheetTitle, sheet));
     column->addWidget(textLabel(QStringLiteral("Choose what you want to do for this class."),
@@ -585,9 +595,10 @@ ModalHandle TeacherDashboard::openClassTools(const Json &klass)
         column->addWidget(row);
     }
     column->addStretch(1);
-    sheet->setMinimumHeight(std::min(sheet->sizeHint().height(), int(navigator->height() * 0.66)));
-    *handle = navigator->overlay()->openSheet(sheet, ModalOptions{.dismissible = true,
-                                                                  .objectName = QStringLiteral("classToolsScrim")});
+    scroll->setWidget(sheet);
+    *handle = navigator->overlay()->openSheet(scroll, ModalOptions{.dismissible = true,
+                                                                   .objectName = QStringLiteral("classToolsScrim"),
+                                                                   .heights = kClassToolsHeights});
     return *handle;
 }
 
@@ -732,7 +743,7 @@ private:
         scroll->setFrameShape(QFrame::NoFrame);
         auto *body = new QWidget;
         auto *column = new QVBoxLayout(body);
-        column->setContentsMargins(20, 18, 20, 20);
+        column->setContentsMargins(20, 6, 20, 20);
         column->setSpacing(8);
         column->addWidget(textLabel(QStringLiteral("Storage Analysis"), QStringLiteral("storageAnalysisTitle"), Type::sheetTitle, body));
         const Json summary = mapValue(json::find(reply, "summary"));
@@ -768,8 +779,6 @@ private:
         scroll->setWidget(body);
         m_states->addWidget(scroll);
         m_states->setCurrentWidget(scroll);
-        if (Navigator *navigator = Navigator::instance())
-            setMinimumHeight(int(navigator->height() * 0.82));
     }
 
     QString m_token;
@@ -836,7 +845,10 @@ void AdminDashboard::showStorageAnalysis()
     if (access.isEmpty() || !navigator)
         return;
     navigator->overlay()->openSheet(new StorageAnalysisSheet(access),
-                                    ModalOptions{.dismissible = true, .objectName = QStringLiteral("storageAnalysisScrim"), .maxWidth = 720});
+                                    ModalOptions{.dismissible = true,
+                                                 .objectName = QStringLiteral("storageAnalysisScrim"),
+                                                 .maxWidth = 720,
+                                                 .heights = kStorageAnalysisHeights});
 }
 
 // ==== reception =================================================================================

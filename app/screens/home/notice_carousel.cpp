@@ -36,6 +36,8 @@ constexpr quint32 kDotGrey = 0xFFCBD5E1;
 constexpr int kDotsGap = 8;
 constexpr int kDotHeight = 6;
 constexpr int kDragThreshold = 40;
+// The notice-board sheet opens at 60 % of the window's height and is dragged between 40 and 92 %.
+constexpr SheetHeights kNoticeSheetHeights{0.6, 0.4, 0.92};
 
 QColor withAlpha(QColor color, qreal alpha)
 {
@@ -292,9 +294,10 @@ ModalHandle NoticeCarousel::openNotice(int index)
         return {};
     const AppUser *user = m_auth && m_auth->user() ? &*m_auth->user() : nullptr;
     auto *sheet = new NoticeBoardSheet(m_notices.at(size_t(index)), user);
-    sheet->setMinimumHeight(int(navigator->height() * 0.6));
-    const ModalHandle handle = navigator->overlay()->openSheet(
-        sheet, ModalOptions{.dismissible = true, .objectName = QStringLiteral("noticeSheetScrim"), .maxWidth = 720});
+    const ModalHandle handle = navigator->overlay()->openSheet(sheet, ModalOptions{.dismissible = true,
+                                                                                   .objectName = QStringLiteral("noticeSheetScrim"),
+                                                                                   .maxWidth = 720,
+                                                                                   .heights = kNoticeSheetHeights});
     connect(sheet, &NoticeBoardSheet::closeRequested, sheet, [handle] { handle.close(); });
     // "Read More": the sheet closes, then the announcements open from the dashboard.
     QPointer<NoticeCarousel> self(this);
@@ -324,9 +327,8 @@ NoticeBoardSheet::NoticeBoardSheet(const Json &notice, const AppUser *user, QWid
     // The header band in the school's colour.
     auto *band = new QFrame(this);
     band->setObjectName(QStringLiteral("noticeSheetHeader"));
-    band->setStyleSheet(QStringLiteral("QFrame#noticeSheetHeader { background: %1; border-top-left-radius: %2px; border-top-right-radius: %2px; }")
-                            .arg(cssColor(primary))
-                            .arg(Corner::sheet));
+    // Under the sheet's handle: the band runs square to the sheet's edges.
+    band->setStyleSheet(QStringLiteral("QFrame#noticeSheetHeader { background: %1; }").arg(cssColor(primary)));
     auto *bandRow = new QHBoxLayout(band);
     bandRow->setContentsMargins(18, 16, 12, 16);
     bandRow->setSpacing(12);

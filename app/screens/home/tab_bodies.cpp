@@ -3,8 +3,11 @@
 #include "context/auth_provider.h"
 #include "context/theme_provider.h"
 #include "core/app_theme.h"
+#include "screens/academics/attendance_screen.h"
+#include "screens/academics/homework_screen.h"
 #include "screens/administration/admin_classes_screen.h"
 #include "screens/administration/admin_users_screen.h"
+#include "screens/announcements/announcement_screen.h"
 #include "screens/fees/accountant_dashboard_screen.h"
 #include "screens/fees/accountant_tool_screen.h"
 #include "screens/fees/fees_screen.h"
@@ -20,6 +23,7 @@
 #include "screens/registers/front_office_registers.h"
 #include "screens/registers/office_executive_dashboard.h"
 #include "screens/unavailable_screen.h"
+#include "screens/workspace/register_screens.h"
 #include "widgets/form_fields.h"
 #include "widgets/icon_tile.h"
 #include "widgets/module_card.h"
@@ -38,29 +42,21 @@ constexpr char32_t kClockIcon = 0xE939;
 constexpr char32_t kMapIcon = 0xE994;
 constexpr char32_t kUsersIcon = 0xEA03;
 
+// A screen shown in place as a tab's body offers no way back.
+template <typename Screen>
+QWidget *inPlace(Screen *screen)
+{
+    if constexpr (requires { screen->setBackAllowed(false); })
+        screen->setBackAllowed(false);
+    else
+        screen->setBackVisible(false);
+    return screen;
+}
+
 // The feature name a placeholder shows for a screen of a later version.
 QString featureOf(const TabBody &body)
 {
-    switch (body.screen) {
-    case TabScreen::officeExecutiveDashboard: return QStringLiteral("Office Dashboard");
-    case TabScreen::accountantDashboard: return QStringLiteral("Accounts Dashboard");
-    case TabScreen::attendance: return QStringLiteral("Attendance");
-    case TabScreen::homework: return QStringLiteral("Homework");
-    case TabScreen::adminClasses: return QStringLiteral("Classes");
-    case TabScreen::adminUsers: return body.studentMode ? QStringLiteral("Students") : QStringLiteral("Staff");
-    case TabScreen::officeVisitors: return QStringLiteral("Visitors");
-    case TabScreen::officeAppointments: return QStringLiteral("Appointments");
-    case TabScreen::books: return QStringLiteral("Books");
-    case TabScreen::resources: return QStringLiteral("Resources");
-    case TabScreen::libraryDesk: return QStringLiteral("Library Desk");
-    case TabScreen::announcements: return QStringLiteral("Announcements");
-    case TabScreen::hostelWorkspace: return QStringLiteral("Hostel");
-    case TabScreen::gatepass: return QStringLiteral("Gate Pass");
-    case TabScreen::fees: return QStringLiteral("Fees");
-    case TabScreen::accountantTool: return QStringLiteral("Finance Reports");
-    default: break;
-    }
-    return body.name();
+    return body.screen == TabScreen::hostelWorkspace ? QStringLiteral("Hostel") : body.name();
 }
 
 } // namespace
@@ -97,55 +93,19 @@ QWidget *buildTabBody(const TabBody &body, AuthProvider &auth, ThemeProvider &th
                                           kUsersIcon);
         break;
     case TabScreen::officeExecutiveDashboard: widget = new OfficeExecutiveDashboard(auth); break;
-    case TabScreen::officeVisitors: {
-        auto *screen = new OfficeVisitorsScreen(auth);
-        screen->setBackVisible(false);
-        widget = screen;
-        break;
-    }
-    case TabScreen::officeAppointments: {
-        auto *screen = new OfficeAppointmentsScreen(auth);
-        screen->setBackVisible(false);
-        widget = screen;
-        break;
-    }
+    case TabScreen::officeVisitors: widget = inPlace(new OfficeVisitorsScreen(auth)); break;
+    case TabScreen::officeAppointments: widget = inPlace(new OfficeAppointmentsScreen(auth)); break;
+    case TabScreen::attendance: widget = inPlace(new AttendanceScreen(auth)); break;
+    case TabScreen::homework: widget = new HomeworkScreen(auth, HomeworkScreen::Placement::InPlace); break;
+    case TabScreen::announcements: widget = inPlace(new AnnouncementsScreen(auth)); break;
+    case TabScreen::gatepass: widget = inPlace(new GatepassScreen(auth)); break;
     case TabScreen::adminClasses: widget = new AdminClassesScreen(auth, false); break;
-    case TabScreen::books: {
-        auto *books = new BooksScreen(auth);
-        books->setBackAllowed(false);
-        widget = books;
-        break;
-    }
-    case TabScreen::resources: {
-        auto *resources = new ResourcesScreen(auth);
-        resources->setBackAllowed(false);
-        widget = resources;
-        break;
-    }
-    case TabScreen::libraryDesk: {
-        auto *desk = new LibraryDeskScreen(auth);
-        desk->setBackVisible(false);
-        widget = desk;
-        break;
-    }
-    case TabScreen::accountantDashboard: {
-        auto *screen = new AccountantDashboardScreen(auth);
-        screen->setBackVisible(false);
-        widget = screen;
-        break;
-    }
-    case TabScreen::accountantTool: {
-        auto *screen = new AccountantToolScreen(body.toolKind, auth);
-        screen->setBackVisible(false);
-        widget = screen;
-        break;
-    }
-    case TabScreen::fees: {
-        auto *screen = new FeesScreen(auth);
-        screen->setBackVisible(false);
-        widget = screen;
-        break;
-    }
+    case TabScreen::books: widget = inPlace(new BooksScreen(auth)); break;
+    case TabScreen::resources: widget = inPlace(new ResourcesScreen(auth)); break;
+    case TabScreen::libraryDesk: widget = inPlace(new LibraryDeskScreen(auth)); break;
+    case TabScreen::accountantDashboard: widget = inPlace(new AccountantDashboardScreen(auth)); break;
+    case TabScreen::accountantTool: widget = inPlace(new AccountantToolScreen(body.toolKind, auth)); break;
+    case TabScreen::fees: widget = inPlace(new FeesScreen(auth)); break;
     case TabScreen::adminUsers:
         widget = new AdminUsersScreen(auth, body.initialRole, body.studentMode, false);
         break;

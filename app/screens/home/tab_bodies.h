@@ -2,9 +2,9 @@
 // The screens shown in place as the home tabs' content. Each body carries its TabBody name in
 // the dynamic property "tabBody".
 //
-// The screens of the later features (attendance, homework, classes, staff, the library desk,
-// hostel and fee screens) are not in this version: their tabs show TabPlaceholder, the shared
-// "not available" panel. When a screen lands, its case in buildTabBody builds it instead.
+// A screen of a later feature (the hostel workspace) is not in this version: its tabs show
+// TabPlaceholder, the shared "not available" panel. When a screen lands, its case in
+// buildTabBody builds it instead.
 
 #include "screens/home/home_tabs.h"
 

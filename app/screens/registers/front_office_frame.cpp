@@ -15,6 +15,7 @@
 #include "widgets/form_fields.h"
 #include "widgets/loading_page.h"
 #include "widgets/progress_ring.h"
+#include "widgets/sheet_parts.h"
 #include "widgets/top_bar.h"
 
 #include <QAction>
@@ -924,10 +925,13 @@ OfficeAddSheet::OfficeAddSheet(const OfficeRegister &description, AuthProvider &
     auto *column = new QVBoxLayout(inner);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(12);
+    auto *headRow = new QHBoxLayout;
     auto *heading = new QLabel(m_desc.sheetTitle, inner);
     heading->setObjectName(QStringLiteral("sheetTitle"));
     heading->setStyleSheet(cssFont(Type::sheetTitle));
-    column->addWidget(heading);
+    headRow->addWidget(heading, 1);
+    headRow->addWidget(makeSheetCloseButton(inner, QStringLiteral("registerSheetClose")));
+    column->addLayout(headRow);
 
     m_form = new FormBuilder(m_desc.submitLabel, m_desc.submitObjectName, inner);
     const QDateTime now = platform::clock().now();

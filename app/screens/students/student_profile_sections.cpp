@@ -53,9 +53,7 @@ QLabel *textLabel(const QString &objectName, const QString &text, const TextStyl
 
 void colourLabel(QLabel *label, PaletteColor colour)
 {
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colour.pick());
-    label->setPalette(p);
+    setTextColor(label, colour.pick());
 }
 
 // The date part of a day text: everything before its first space.

@@ -144,9 +144,7 @@ ReplyDialog::ReplyDialog(const QString &initialText, QWidget *parent) : QWidget(
     m_ring->setObjectName(QStringLiteral("replySendingRing"));
     auto *sendingLabel = new QLabel(QStringLiteral("Sending..."), m_send);
     sendingLabel->setObjectName(QStringLiteral("replySendingLabel"));
-    QPalette onFilled = sendingLabel->palette();
-    onFilled.setColor(QPalette::WindowText, Qt::white);
-    sendingLabel->setPalette(onFilled);
+    setTextColor(sendingLabel, Palette::onFill.pick());
     inside->addStretch(1);
     inside->addWidget(m_ring);
     inside->addWidget(sendingLabel);

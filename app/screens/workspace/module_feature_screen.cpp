@@ -12,6 +12,7 @@
 #include "screens/workspace/feature_dialogs.h"
 #include "screens/workspace/feature_requests.h"
 #include "screens/workspace/feature_tile_view.h"
+#include "widgets/action_menu.h"
 #include "widgets/app_feedback.h"
 #include "widgets/loading_page.h"
 #include "widgets/progress_ring.h"
@@ -609,26 +610,23 @@ void ModuleFeatureScreen::openMenu(int row)
         return;
     const Json item = *found;
     const FeatureTile &tile = m_list->tileModel()->tileAt(row);
-    auto *menu = new QMenu(this);
+    auto *menu = new ActionMenu(this);
     menu->setObjectName(QStringLiteral("featureActionsMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const QColor iconColor = Palette::secondaryText.pick();
     if (tile.mayEdit) {
-        QAction *edit = menu->addAction(icons::pixmapByName(QStringLiteral("edit-2"), iconColor, 16), QStringLiteral("Edit"));
+        QAction *edit = menu->addIconAction(QStringLiteral("edit-2"), QStringLiteral("Edit"));
         edit->setObjectName(QStringLiteral("featureMenuEdit"));
         edit->setData(QStringLiteral("edit"));
         connect(edit, &QAction::triggered, this, [this, item] { openForm(&item); });
     }
     if (tile.mayReply) {
-        QAction *reply = menu->addAction(icons::pixmapByName(QStringLiteral("corner-up-left"), iconColor, 16),
-                                         QStringLiteral("Reply"));
+        QAction *reply = menu->addIconAction(QStringLiteral("corner-up-left"), QStringLiteral("Reply"));
         reply->setObjectName(QStringLiteral("featureMenuReply"));
         reply->setData(QStringLiteral("reply"));
         connect(reply, &QAction::triggered, this, [this, item] { openReply(item); });
     }
     if (tile.mayDelete) {
-        QAction *remove = menu->addAction(icons::pixmapByName(QStringLiteral("trash-2"), Palette::error.pick(), 16),
-                                          QStringLiteral("Delete"));
+        QAction *remove = menu->addDestructiveAction(QStringLiteral("trash-2"), QStringLiteral("Delete"));
         remove->setObjectName(QStringLiteral("featureMenuDelete"));
         remove->setData(QStringLiteral("delete"));
         const QString id = tile.id;

@@ -76,8 +76,8 @@ struct ResultsView
             return nullptr;
         QTest::mouseClick(c->menuButton(), Qt::LeftButton);
         QMenu *menu = nullptr;
-        QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr; }, 5000);
-        return menu;
+        const bool opened = QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr; }, 5000);
+        return opened ? menu : nullptr;
     }
 
     // Closes the menu and runs its action of that name; false when it has none.

@@ -6,6 +6,7 @@
 #include "screens/screen_fixture.h"
 
 #include "context/theme_provider.h"
+#include "core/app_theme.h"
 #include "core/async.h"
 #include "core/overlay.h"
 #include "screens/academics/attendance_screen.h"
@@ -15,6 +16,9 @@
 #include "widgets/server_state.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QStyleOptionButton>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -66,7 +70,32 @@ class TestAttendanceScreen : public QObject
         return f.open(QStringLiteral("/attendance"), [this] { return new AttendanceScreen(*f.auth); }, QSize(720, 900));
     }
 
-    AttendanceScreen *screen() const { return f.find<AttendanceScreen>(QStringLiteral("attendanceScreen")) ?: qobject_cast<AttendanceScreen *>(f.navigator->currentPage()); }
+    AttendanceScreen *screen() const
+    {
+        if (auto *found = f.find<AttendanceScreen>(QStringLiteral("attendanceScreen")))
+            return found;
+        return qobject_cast<AttendanceScreen *>(f.navigator->currentPage());
+    }
+    // The screen pushed over another page, as the dashboards open it.
+    bool openPushedAs(const Json &user, QSize size = QSize(1280, 720))
+    {
+        f.auth = f.signedIn(nullptr, false, user);
+        if (!f.open(QStringLiteral("/start"), [] { return new QLabel(QStringLiteral("start")); }, size))
+            return false;
+        f.navigator->addRoute(QStringLiteral("/attendance"), [this](const RouteSettings &) { return new AttendanceScreen(*f.auth); });
+        launch(f.navigator->push(QStringLiteral("/attendance")), QStringLiteral("open attendance"));
+        return QTest::qWaitFor([this] { return f.navigator->currentName() == QStringLiteral("/attendance"); });
+    }
+
+    // The application's theme as the frame applies it.
+    static void applyTheme(bool dark)
+    {
+        ThemeProvider::setDarkFlag(dark);
+        const AppThemeData theme = dark ? AppTheme::buildDark(QColor::fromRgba(0xFF2563EB)) : AppTheme::buildLight(QColor::fromRgba(0xFF2563EB));
+        qApp->setPalette(theme.toPalette());
+        qApp->setStyleSheet(theme.styleSheet());
+    }
+
     QPushButton *button(const QString &name) const { return f.find<QPushButton>(name); }
     // Clicks a widget once the rebuilt page has shown it.
     void tap(QWidget *widget)
@@ -98,6 +127,81 @@ private slots:
     {
         f.tearDown();
         ThemeProvider::setDarkFlag(false);
+        qApp->setStyleSheet(QString());
+        qApp->setPalette(QPalette());
+    }
+
+    void bothPagesHaveABackArrowWhenPushed_data()
+    {
+        QTest::addColumn<bool>("teacher");
+        QTest::newRow("Mark Attendance") << true;
+        QTest::newRow("the parent's attendance") << false;
+    }
+    void bothPagesHaveABackArrowWhenPushed()
+    {
+        QFETCH(bool, teacher);
+        serveTeacher(Json::array());
+        QVERIFY(openPushedAs(teacher ? teacherUser() : parentUser()));
+        QCOMPARE(f.find<QLabel>(QStringLiteral("appBarTitle"))->text(), teacher ? QStringLiteral("Mark Attendance") : QStringLiteral("Attendance"));
+        auto *back = f.find<QToolButton>(QStringLiteral("backButton"));
+        QVERIFY(back);
+        tap(back);
+        QTRY_COMPARE(f.navigator->currentName(), QStringLiteral("/start"));
+    }
+
+    // At the main window's size, with the application's style sheet, in both themes: every day
+    // cell draws its number and code in full, and so does every status button its label.
+    void textsAreDrawnInFull_data()
+    {
+        QTest::addColumn<bool>("teacher");
+        QTest::addColumn<bool>("dark");
+        for (const bool dark : {false, true}) {
+            QTest::addRow("teacher, %s", dark ? "dark" : "light") << true << dark;
+            QTest::addRow("parent, %s", dark ? "dark" : "light") << false << dark;
+        }
+    }
+    void textsAreDrawnInFull()
+    {
+        QFETCH(bool, teacher);
+        QFETCH(bool, dark);
+        applyTheme(dark);
+        const Json records = Json::parse(R"([{"student_id": 1001, "status": "P", "attendance_date": "2026-12-17", "can_edit": true},
+                                             {"student_id": 1003, "status": "A", "attendance_date": "2026-12-16"},
+                                             {"student_id": 1001, "status": "H", "attendance_date": "2026-12-15"}])");
+        // A class longer than the page: the cards are laid out at their least height.
+        Json students = Json::array();
+        for (int i = 0; i < 12; ++i)
+            students.push_back(Json{{"id", 1001 + i}, {"name", "Student " + std::to_string(i + 1)}, {"class_name", "Class 5"}});
+        serveTeacher(records, Json::parse(R"([{"id": 5, "name": "Class 5"}])"), students);
+        QVERIFY(openPushedAs(teacher ? teacherUser() : parentUser()));
+        const QString prefix = teacher ? QStringLiteral("status_") : QStringLiteral("day_");
+        QTRY_VERIFY_WITH_TIMEOUT(!f.navigator->currentPage()->findChildren<QPushButton *>(QRegularExpression(QLatin1Char('^') + prefix)).isEmpty(), 10000);
+        QCoreApplication::processEvents();
+        const QList<QPushButton *> buttons = f.navigator->currentPage()->findChildren<QPushButton *>(QRegularExpression(QLatin1Char('^') + prefix));
+        QCOMPARE(buttons.size(), teacher ? 36 : 31);
+        for (QPushButton *b : buttons) {
+            QStyleOptionButton option;
+            option.initFrom(b);
+            option.text = b->text();
+            const QRect room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b);
+            const QSize text = b->fontMetrics().size(0, b->text());
+            QVERIFY2(room.height() >= text.height() && room.width() >= text.width(),
+                     qPrintable(QStringLiteral("%1: %2 of text in %3 x %4").arg(b->objectName(), QString::number(text.height()))
+                                    .arg(room.width()).arg(room.height())));
+        }
+        if (teacher)
+            return;
+        // The count boxes and the days stand on their status's light colour in the light theme,
+        // on a dark ground in the dark one.
+        for (const QString &name : {QStringLiteral("count_P"), QStringLiteral("day_17")}) {
+            auto *box = f.find<QWidget>(name);
+            QVERIFY(box);
+            const QColor ground = box->grab().toImage().pixelColor(QPoint(6, box->height() / 2) * box->devicePixelRatio());
+            if (dark)
+                QVERIFY2(ground.lightness() < 90, qPrintable(name + QLatin1Char(' ') + ground.name()));
+            else
+                QCOMPARE(ground.rgb(), QColor::fromRgba(0xFFD1FAE5u).rgb());
+        }
     }
 
     void todayWithoutRecordsSavesEveryoneAsPresent()
@@ -108,7 +212,7 @@ private slots:
         const RecordedRequest *monthly = f.lastTo(QStringLiteral("/api/attendance/monthly"));
         QCOMPARE(monthly->rawQuery, QByteArray("year=2026&month=12"));
         QCOMPARE(f.lastTo(QStringLiteral("/api/attendance/class"))->rawQuery, QByteArray("class_id=5"));
-        for (const QString id : {QStringLiteral("1001"), QStringLiteral("1003"), QStringLiteral("S-7")})
+        for (const QString &id : {QStringLiteral("1001"), QStringLiteral("1003"), QStringLiteral("S-7")})
             QVERIFY(button(QStringLiteral("status_%1_P").arg(id))->isChecked());
         QCOMPARE(f.find<QLabel>(QStringLiteral("dateLabel"))->text(), QStringLiteral("Date: ") + kToday);
         QVERIFY(!f.find<QWidget>(QStringLiteral("pastNotice")));

@@ -143,6 +143,24 @@ private slots:
         QCOMPARE(titles(hw::filterBySubject(items, filter)), kept);
     }
 
+    // A parent's list: the active child's class, and homework naming no class.
+    void ofClass_data()
+    {
+        QTest::addColumn<QString>("classId");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("no active class keeps everything") << "" << QStringList{"five", "two", "none", "text"};
+        QTest::newRow("Class 5 - A") << "5" << QStringList{"five", "none", "text"};
+        QTest::newRow("Class 2 - B") << "2" << QStringList{"two", "none"};
+        QTest::newRow("a class with no homework") << "9" << QStringList{"none"};
+    }
+    void ofClass()
+    {
+        QFETCH(QString, classId);
+        QFETCH(QStringList, kept);
+        const auto items = list("[ {\"title\":\"five\",\"class_id\":5}, {\"title\":\"two\",\"class_id\":2}, {\"title\":\"none\"}, {\"title\":\"text\",\"class_id\":\" 5 \"}]");
+        QCOMPARE(titles(hw::ofClass(items, classId)), kept);
+    }
+
     void sortAndDay()
     {
         const auto items = list("[ {\"title\":\"old\",\"due_date\":\"2026-12-01\"}, {\"title\":\"none\"}, {\"title\":\"new\",\"due_date\":\"2026-12-09T10:00:00Z\"}, {\"title\":\"mid\",\"due_date\":\"2026-12-05\"}, {\"title\":\"mid2\",\"due_date\":\"2026-12-05 08:00\"}]");

@@ -84,8 +84,8 @@ class HomeworkSheetTest : public QObject
     {
         launch(m_screen->showAddDialog(std::move(homework)));
         HomeworkSheet *sheet = nullptr;
-        QTest::qWaitFor([&] { return (sheet = f.find<HomeworkSheet>(QStringLiteral("homeworkSheet"))) != nullptr; }, 5000);
-        return sheet;
+        return QTest::qWaitFor([&] { return (sheet = f.find<HomeworkSheet>(QStringLiteral("homeworkSheet"))) != nullptr; }, 5000) ? sheet
+                                                                                                                              : nullptr;
     }
 
     static int rows(HomeworkSheet *sheet)
@@ -108,6 +108,20 @@ class HomeworkSheetTest : public QObject
 private slots:
     void init() { QVERIFY(m_dir.isValid()); }
     void cleanup() { f.tearDown(); }
+
+    // At 1280 × 720 the whole form shows: "Publish" stands inside the sheet without scrolling.
+    void publishShowsWithoutScrolling()
+    {
+        QVERIFY(openScreen());
+        HomeworkSheet *sheet = openSheet();
+        QVERIFY(sheet);
+        auto *publish = sheet->findChild<QPushButton *>(QStringLiteral("homeworkSaveButton"));
+        QTRY_VERIFY(publish->isVisible() && sheet->findChild<QComboBox *>(QStringLiteral("homeworkClassField"))->count() > 0);
+        QWidget *card = sheet->parentWidget();
+        QTRY_VERIFY(card->geometry().bottom() <= f.navigator->height());
+        const QRect inCard(publish->mapTo(card, QPoint(0, 0)), publish->size());
+        QTRY_VERIFY2(card->rect().contains(inCard), qPrintable(QStringLiteral("Publish at %1, card %2 high").arg(inCard.bottom()).arg(card->height())));
+    }
 
     void postsWithTwoFiles()
     {

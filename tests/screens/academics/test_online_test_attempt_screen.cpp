@@ -9,6 +9,7 @@
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -143,6 +144,34 @@ class OnlineTestAttemptTest : public QObject
 
 private slots:
     void cleanup() { f.tearDown(); }
+
+    // A one-line option text stands level with its letter badge: the middle of its ink is the
+    // badge's middle.
+    void optionTextStandsLevelWithItsBadge()
+    {
+        AnswerOptionTile tile(QStringLiteral("B"), QStringLiteral("Photosynthesis"), onlineTests::OptionState{}, {});
+        tile.resize(420, tile.sizeHint().height());
+        tile.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tile));
+        auto *badge = tile.findChild<QLabel *>(QStringLiteral("answerOptionBadge"));
+        auto *text = tile.findChild<ElidedLabel *>(QStringLiteral("answerOptionText"));
+        QVERIFY(badge && text);
+        const QImage image = tile.grab().toImage();
+        int top = -1, bottom = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = text->x(); x < text->geometry().right(); ++x) {
+                if (qGray(image.pixel(x, y)) < 128) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                    break;
+                }
+            }
+        }
+        QVERIFY(top >= 0);
+        const double ink = (top + bottom) / 2.0;
+        const double middle = badge->geometry().center().y();
+        QVERIFY2(std::abs(ink - middle) <= 2.5, qPrintable(QStringLiteral("ink %1, badge %2").arg(ink).arg(middle)));
+    }
 
     // Choose, change, leave one unanswered, submit twice quickly: one request with nulls; the
     // board ignores a click outside, "Done" closes it and the screen, and the list reloads.

@@ -101,7 +101,7 @@ private slots:
         QVERIFY(screen);
         QVERIFY(screen->isStaffView());
         QTRY_VERIFY_WITH_TIMEOUT(results.tile(QStringLiteral("Class 5 - A")), 15000);
-        QVERIFY(results.tile(QStringLiteral("Class 2 - B")));
+        QVERIFY(!results.tile(QStringLiteral("Class 2 - B"))); // Rohit Kulkarni's class
         QTest::mouseClick(results.tile(QStringLiteral("Class 5 - A")), Qt::LeftButton, {}, QPoint(10, 10));
         QTRY_VERIFY(results.tile(QStringLiteral("Aarav Sharma")));
         QVERIFY(!results.shown<ClassAverageCard>().isEmpty());

@@ -133,8 +133,7 @@ class ResultsMarksEntryTest : public QObject
         if (!results.tap(QStringLiteral("Class 5 - A")) || !results.tap(QStringLiteral("Aarav")))
             return nullptr;
         ExamResultSummaryCard *found = nullptr;
-        QTest::qWaitFor([&] { return (found = results.card(title)) != nullptr; }, 15000);
-        return found;
+        return QTest::qWaitFor([&] { return (found = results.card(title)) != nullptr; }, 15000) ? found : nullptr;
     }
 
     QWidget *view() const { return results.view(); }
@@ -145,8 +144,7 @@ class ResultsMarksEntryTest : public QObject
     {
         launch(m_screen->showUploadResultsDialog(record));
         ResultMarksEntry *sheet = nullptr;
-        QTest::qWaitFor([&] { return (sheet = entry()) != nullptr; }, 15000);
-        return sheet;
+        return QTest::qWaitFor([&] { return (sheet = entry()) != nullptr; }, 15000) ? sheet : nullptr;
     }
 
     QString file(const QString &name, qint64 size = 2048)

@@ -6,6 +6,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <ctime>
 
 using namespace qb;
@@ -292,12 +293,22 @@ private slots:
             asClasses.push_back(r);
         }
         QCOMPARE(keysOf(groupExamsByClass(asClasses)), keys);
+        // Groups point at the records themselves, in the list's order, and regrouping a group's
+        // pointers keeps pointing there.
+        for (const auto &g : byStudent) {
+            for (const Json *record : g.second)
+                QVERIFY(record >= records.data() && record < records.data() + records.size());
+            QVERIFY(std::is_sorted(g.second.begin(), g.second.end()));
+            const Groups again = groupExamsByStudent(g.second);
+            QCOMPARE(again.size(), std::size_t(1));
+            QCOMPARE(again.front().second, g.second);
+        }
     }
 
     void groupLabels()
     {
-        QCOMPARE(examClassLabel({}), QStringLiteral("Class"));
-        QCOMPARE(examStudentName({}), QStringLiteral("Student"));
+        QCOMPARE(examClassLabel(JsonList{}), QStringLiteral("Class"));
+        QCOMPARE(examStudentName(JsonList{}), QStringLiteral("Student"));
         QCOMPARE(examClassLabel(parseList(R"([{"class_name":null},{"class_name":"5 - A"}])")), QStringLiteral("Class"));
         QCOMPARE(examStudentName(parseList(R"([{"student_name":"Aarav"},{"student_name":"B"}])")), QStringLiteral("Aarav"));
     }

@@ -12,6 +12,7 @@
 #include "widgets/loading_page.h"
 
 #include <QListWidget>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -99,6 +100,20 @@ private slots:
         QVERIFY(open());
         QCOMPARE(listed(), (QStringList{"10th | 2 section(s)", "11th | 0 section(s)", "1st | 1 section(s)", "Nursery | 0 section(s)"}));
         QCOMPARE(counter(), QStringLiteral("0 selected"));
+    }
+
+    // Many levels: the list scrolls down, and no sideways scroll bar covers its last line.
+    void longListScrollsOnlyDown()
+    {
+        Json many = Json::array();
+        for (int i = 1; i <= 12; ++i)
+            many.push_back(Json{{"id", i}, {"name", "Class " + std::to_string(i)}, {"section_count", 1}});
+        m_levels = many;
+        QVERIFY(open());
+        QListWidget *list = screen()->levelList();
+        QTRY_VERIFY(list->verticalScrollBar()->isVisible());
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
+        QVERIFY(list->viewport()->height() >= list->height() - 2 * list->frameWidth());
     }
 
     void searchWithSelectAll_data()

@@ -150,7 +150,7 @@ private slots:
         // Students: the sort menu, then an admission with a new parent, a photo and a document.
         QVERIFY(openAs(QStringLiteral("admin@greenfield.example"), QStringLiteral("Admin@123"), true));
         QTRY_VERIFY_WITH_TIMEOUT(loaded() && !names().isEmpty(), 15000);
-        QCOMPARE(names().first(), QStringLiteral("Aadhya Kulkarni")); // Nursery first
+        QCOMPARE(names().first(), QStringLiteral("Aadhya Joshi")); // Nursery first
         f.find<QToolButton>(QStringLiteral("adminUsersSortButton"))->click();
         QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());

@@ -285,6 +285,32 @@ private slots:
         QCOMPARE(f.requestsTo(kList), 1);
     }
 
+    // Under the program's theme the messages under the blank fields are in the error colour.
+    void requiredIsInTheErrorColour()
+    {
+        applyApplicationTheme(AppTheme::buildLight(QColor::fromRgba(Palette::brand.light)));
+        const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        openAs("teacher");
+        QTRY_VERIFY(f.find<QToolButton>(QStringLiteral("addAnnouncementButton"))->isVisible());
+        click(f.find<QToolButton>(QStringLiteral("addAnnouncementButton")));
+        QTRY_VERIFY(f.find<QWidget>(QStringLiteral("announcementEditor")));
+        click(f.find<QPushButton>(QStringLiteral("editorSave")));
+        auto *message = f.find<QLabel>(QStringLiteral("editorTitleError"));
+        QTRY_VERIFY(message->isVisible() && message->width() > 0);
+        const QImage image = message->grab().toImage();
+        const auto count = [&image](const QColor &colour) {
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    n += std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) + std::abs(c.blue() - colour.blue()) < 40;
+                }
+            return n;
+        };
+        QVERIFY(count(Palette::error.pick(false)) > 5);
+        QCOMPARE(count(Palette::primaryText.pick(false)), 0);
+    }
+
     void failedSaveKeepsTheSheet()
     {
         openAs("teacher");

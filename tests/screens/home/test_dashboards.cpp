@@ -21,6 +21,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 using namespace qb;
@@ -74,6 +76,28 @@ class DashboardsTest : public QObject
         return qobject_cast<T *>(f.home()->body());
     }
     StatsGrid *stats() const { return f.find<StatsGrid>(QStringLiteral("dashboardStats")); }
+
+    // Replies for every dashboard's loads, as a school with figures, classes and notices.
+    void answerEveryDashboard()
+    {
+        f.onSummary(Json{{"homework", 3}, {"announcements", 1}, {"leave", 2}, {"gallery", 4}});
+        f.backend->on("GET", QStringLiteral("/api/parent/dashboard-stats"), CannedReply::json(envelope(Json{{"attendance_percentage", 92.5}})));
+        f.backend->on("GET", QStringLiteral("/api/teacher/dashboard-stats"),
+                      CannedReply::json(envelope(Json{{"class_count", 2}, {"homework_today_count", 2}, {"pending_count", 5}, {"student_count", 82}})));
+        f.backend->on("GET", QStringLiteral("/api/meta/classes"),
+                      CannedReply::json(envelope(Json::array({Json{{"id", 5}, {"name", "Class 5"}, {"section", "A"}},
+                                                              Json{{"id", 8}, {"name", "Class 8"}, {"section", "B"}}}))));
+        f.backend->on("GET", QStringLiteral("/api/admin/dashboard-stats"),
+                      CannedReply::json(envelope(Json{{"student_count", 486}, {"class_count", 24}, {"van_count", 6},
+                                                      {"storage", Json{{"storage_usage_percent", 85.2}, {"storage_used_bytes", 9148000000},
+                                                                       {"storage_limit_mb", 10240}, {"storage_plan_name", "Standard"}}}})));
+        f.backend->on("GET", QStringLiteral("/api/admin/users"), CannedReply::json(envelope(Json::array({Json{{"id", 1}}, Json{{"id", 2}}}))));
+        f.backend->on("GET", QStringLiteral("/api/fees/students"), CannedReply::json(envelope(Json{{"data", Json::array()}, {"total", 486}})));
+        f.backend->on("GET", QStringLiteral("/api/gatepasses"), CannedReply::json(envelope(Json::array({Json{{"status", "pending"}}}))));
+        f.backend->on("GET", QStringLiteral("/api/leave-requests"), CannedReply::json(envelope(Json::array({Json{{"status", "pending"}}, Json{{"status", "pending"}}}))));
+        Json notice = Json{{"title", "Annual Sports Day"}, {"body", "Students report in house colours by 8:00 AM."}, {"category", "Event"}};
+        f.backend->on("GET", QStringLiteral("/api/announcements"), CannedReply::json(envelope(Json::array({notice, notice, notice}))));
+    }
 
 private slots:
     void init()
@@ -377,6 +401,63 @@ private slots:
         QCOMPARE(f.navigator->findChild<RecordListView *>(QStringLiteral("storageClasses"))->model()->rowCount(), 0);
     }
 
+    // The notice board, the storage analysis and the class tools open at their height, and their
+    // handle drags them within their range.
+    void dashboardSheetsDragWithinTheirRange_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<double>("opening");
+        QTest::addColumn<double>("lowest");
+        QTest::addColumn<double>("highest");
+        QTest::newRow("notice board") << "noticeBoardSheet" << 0.6 << 0.4 << 0.92;
+        QTest::newRow("storage analysis") << "storageAnalysisSheet" << 0.82 << 0.45 << 0.94;
+        QTest::newRow("class tools") << "classToolsScroll" << 0.66 << 0.38 << 0.92;
+    }
+    void dashboardSheetsDragWithinTheirRange()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(double, opening);
+        QFETCH(double, lowest);
+        QFETCH(double, highest);
+        answerEveryDashboard();
+        f.backend->on("GET", QStringLiteral("/api/admin/storage-analysis"),
+                      CannedReply::json(envelope(Json{{"summary", Json{{"storage_used_bytes", 4026531}, {"storage_limit_bytes", 10737418240}}},
+                                                      {"tools", Json::array({Json{{"label", "Gallery"}, {"records", 1240}, {"total_bytes", 4026531}}})},
+                                                      {"classes", Json::array()}})));
+        ModalHandle handle;
+        if (sheet == QLatin1String("noticeBoardSheet")) {
+            auto *dashboard = open<ParentDashboard>(parentUser(1));
+            QVERIFY(dashboard);
+            QTRY_VERIFY(!dashboard->carousel()->isLoading());
+            handle = dashboard->carousel()->openNotice(0);
+        } else if (sheet == QLatin1String("storageAnalysisSheet")) {
+            QVERIFY(open<AdminDashboard>(roleUser("admin")));
+            click(f.find<QWidget>(QStringLiteral("storageUsagePanel")));
+            QTRY_VERIFY(f.navigator->findChild<QLabel *>(QStringLiteral("storageAnalysisPlan")));
+            handle = test::modalNamed(f.navigator, sheet);
+        } else {
+            auto *dashboard = open<TeacherDashboard>(roleUser("teacher"));
+            QVERIFY(dashboard);
+            QTRY_COMPARE(dashboard->finishedLoads(), 1);
+            handle = dashboard->openClassTools(dashboard->classes().front());
+        }
+        QVERIFY(handle.isOpen());
+        QCOMPARE(handle.content()->objectName(), sheet);
+        QWidget *card = handle.content()->parentWidget();
+        auto *grip = card->findChild<QWidget *>(QStringLiteral("sheetDragHandle"));
+        QVERIFY(grip);
+        const int hostHeight = f.navigator->height();
+        QTRY_COMPARE(card->height(), qRound(opening * hostHeight));
+        QVERIFY(grip->isVisible());
+        test::dragSheetHandle(grip, -hostHeight);
+        QCOMPARE(qRound(handle.heightFraction() * 1000), qRound(highest * 1000));
+        test::dragSheetHandle(grip, qRound((highest - lowest) * hostHeight) + 10);
+        QVERIFY(handle.isOpen());
+        QCOMPARE(qRound(handle.heightFraction() * 1000), qRound(lowest * 1000));
+        QCOMPARE(card->height(), qRound(lowest * hostHeight));
+        handle.close();
+    }
+
     // ---- reception ----
 
     void receptionCounts_data()
@@ -461,6 +542,42 @@ private slots:
         QTRY_COMPARE(chips.size(), 5);
     }
 
+    // The page of a dashboard ends at its last tile: the grids take the height their rows need
+    // at the width they are shown at, not the one they were built at.
+    void dashboardsEndAtTheirLastTile_data()
+    {
+        QTest::addColumn<QString>("role");
+        for (const char *role : {"teacher", "admin", "receptionist"})
+            QTest::newRow(role) << QString::fromLatin1(role);
+    }
+    void dashboardsEndAtTheirLastTile()
+    {
+        QFETCH(QString, role);
+        answerEveryDashboard();
+        const AppThemeData theme = AppTheme::buildLight(QColor::fromRgba(0xFF2563EB));
+        qApp->setPalette(theme.toPalette());
+        qApp->setStyleSheet(theme.styleSheet());
+        QVERIFY(f.openHome(roleUser(role.toLatin1().constData(), UserFlags{true, true, true}), QSize(1280, 720)));
+        auto *dashboard = qobject_cast<DashboardPage *>(f.home()->body());
+        QVERIFY(dashboard);
+        QTRY_COMPARE(dashboard->finishedLoads(), 1);
+        auto *scroll = dashboard->findChild<QScrollArea *>(QStringLiteral("dashboardScroll"));
+        QVERIFY(scroll);
+        QTRY_VERIFY(scroll->widget() && scroll->widget()->findChild<DashboardActionGrid *>(QStringLiteral("dashboardActions")));
+        QWidget *content = scroll->widget();
+        auto *tiles = content->findChild<DashboardActionGrid *>(QStringLiteral("dashboardActions"));
+        QVERIFY(tiles->columnsFor(tiles->width()) > 1);
+        const auto lastTileBottom = [&] {
+            QWidget *last = tiles->cards().constLast();
+            return last->mapTo(content, QPoint(0, last->height())).y();
+        };
+        QVERIFY(lastTileBottom() > scroll->viewport()->height()); // the page does scroll
+        QTRY_COMPARE(content->height(), lastTileBottom() + dashboardPadding(dashboard).bottom());
+        // Scrolled to its end, the last row of tiles shows above the page's bottom margin.
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QCOMPARE(lastTileBottom() - scroll->verticalScrollBar()->value(), scroll->viewport()->height() - dashboardPadding(dashboard).bottom());
+    }
+
     // ---- as drawn ----
 
     void dashboardsAsDrawn_data()
@@ -477,23 +594,7 @@ private slots:
     {
         QFETCH(QString, role);
         QFETCH(bool, dark);
-        f.onSummary(Json{{"homework", 3}, {"announcements", 1}, {"leave", 2}, {"gallery", 4}});
-        f.backend->on("GET", QStringLiteral("/api/parent/dashboard-stats"), CannedReply::json(envelope(Json{{"attendance_percentage", 92.5}})));
-        f.backend->on("GET", QStringLiteral("/api/teacher/dashboard-stats"),
-                      CannedReply::json(envelope(Json{{"class_count", 2}, {"homework_today_count", 2}, {"pending_count", 5}, {"student_count", 82}})));
-        f.backend->on("GET", QStringLiteral("/api/meta/classes"),
-                      CannedReply::json(envelope(Json::array({Json{{"id", 5}, {"name", "Class 5"}, {"section", "A"}},
-                                                              Json{{"id", 8}, {"name", "Class 8"}, {"section", "B"}}}))));
-        f.backend->on("GET", QStringLiteral("/api/admin/dashboard-stats"),
-                      CannedReply::json(envelope(Json{{"student_count", 486}, {"class_count", 24}, {"van_count", 6},
-                                                      {"storage", Json{{"storage_usage_percent", 85.2}, {"storage_used_bytes", 9148000000},
-                                                                       {"storage_limit_mb", 10240}, {"storage_plan_name", "Standard"}}}})));
-        f.backend->on("GET", QStringLiteral("/api/admin/users"), CannedReply::json(envelope(Json::array({Json{{"id", 1}}, Json{{"id", 2}}}))));
-        f.backend->on("GET", QStringLiteral("/api/fees/students"), CannedReply::json(envelope(Json{{"data", Json::array()}, {"total", 486}})));
-        f.backend->on("GET", QStringLiteral("/api/gatepasses"), CannedReply::json(envelope(Json::array({Json{{"status", "pending"}}}))));
-        f.backend->on("GET", QStringLiteral("/api/leave-requests"), CannedReply::json(envelope(Json::array({Json{{"status", "pending"}}, Json{{"status", "pending"}}}))));
-        Json notice = Json{{"title", "Annual Sports Day"}, {"body", "Students report in house colours by 8:00 AM."}, {"category", "Event"}};
-        f.backend->on("GET", QStringLiteral("/api/announcements"), CannedReply::json(envelope(Json::array({notice, notice, notice}))));
+        answerEveryDashboard();
         f.theme = std::make_unique<ThemeProvider>(dark ? ThemeMode::dark : ThemeMode::light);
         QTRY_COMPARE(ThemeProvider::isDark(), dark);
         const AppThemeData theme = dark ? AppTheme::buildDark(QColor::fromRgba(0xFF2563EB)) : AppTheme::buildLight(QColor::fromRgba(0xFF2563EB));

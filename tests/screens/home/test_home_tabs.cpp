@@ -207,20 +207,25 @@ private slots:
             QVERIFY(home->body());
             QCOMPARE(home->body()->property("tabBody").toString(), bodies.at(i));
             QVERIFY(home->body()->isVisible());
+            // Every screen of this version is built in place; only the hostel workspace is
+            // still to come. In place, no screen offers a way back.
+            QCOMPARE(qobject_cast<TabPlaceholder *>(home->body()) != nullptr, bodies.at(i) == QLatin1String("HostelWorkspaceScreen"));
+            for (QWidget *back : home->body()->findChildren<QWidget *>(QStringLiteral("backButton")))
+                QVERIFY2(!back->isVisible(), qPrintable(bodies.at(i)));
         }
     }
 
     void aTabWhoseScreenIsNotHereShowsTheNotAvailablePanel()
     {
-        HomeScreen *home = openAs("parent");
+        HomeScreen *home = openAs("hostel_warden");
         QVERIFY(home);
         home->selectTab(1);
         auto *placeholder = qobject_cast<TabPlaceholder *>(home->body());
         QVERIFY(placeholder);
-        QCOMPARE(placeholder->feature(), QStringLiteral("Attendance"));
+        QCOMPARE(placeholder->feature(), QStringLiteral("Hostel"));
         QVERIFY(placeholder->findChild<QLabel *>(QStringLiteral("serverStateMessage")));
         QCOMPARE(placeholder->findChild<QLabel *>(QStringLiteral("serverStateMessage"))->text(),
-                 QStringLiteral("Attendance is not available in this version of Quillbury."));
+                 QStringLiteral("Hostel is not available in this version of Quillbury."));
     }
 
     void theLibraryStaffsHomeIsTheDesk()

@@ -52,14 +52,6 @@ Entries entriesOf(const QByteArray &zip)
     return entries;
 }
 
-QByteArray entry(const QByteArray &zip, const QString &name)
-{
-    for (const auto &[entryName, data] : entriesOf(zip))
-        if (entryName == name)
-            return data;
-    return {};
-}
-
 QByteArray sheet(const QByteArray &rows)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"" + kMain + "\"><sheetData>" + rows

@@ -10,6 +10,7 @@
 
 #include <QListView>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace qb;
@@ -334,6 +335,22 @@ private slots:
         // The sheet closes and the screen reloads.
         QTRY_VERIFY(!modalNamed(f.navigator, QStringLiteral("registerSheet")).isValid());
         QTRY_COMPARE(f.requestsTo(kList), 3); // the first load, the create, the reload
+    }
+
+    // The sheet's close button beside its heading closes it, and nothing is sent.
+    void closeButtonClosesTheSheet()
+    {
+        f.backend->on("GET", kList, CannedReply::json(listOf(records())));
+        OfficeRegisterScreen *screen = open();
+        QVERIFY(screen);
+        QTRY_VERIFY(showsCards(screen));
+        QVERIFY(openSheet());
+        auto *close = f.find<QToolButton>(QStringLiteral("registerSheetClose"));
+        QVERIFY(close);
+        QTRY_VERIFY(close->isVisible());
+        click(close);
+        QTRY_VERIFY(!modalNamed(f.navigator, QStringLiteral("registerSheet")).isValid());
+        QCOMPARE(f.requestsTo(kList), 1);
     }
 
     // A required field of only blanks fails "Required" and nothing is sent.

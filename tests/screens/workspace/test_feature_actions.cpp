@@ -11,6 +11,7 @@
 #include "screens/workspace/feature_registers.h"
 #include "services/school_api_service.h"
 #include "support/environment.h"
+#include "widgets/action_menu.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -302,6 +303,11 @@ private slots:
         QVERIFY(f.openWorkspace(registers::circulars()));
         // A teacher may add, edit and delete circulars.
         QCOMPARE(f.openMenu(0), (QStringList{"featureMenuEdit", "featureMenuDelete"}));
+        // "Delete" is the menu's destructive entry, drawn in red.
+        auto *menu = qobject_cast<ActionMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QCOMPARE(ActionMenu::isDestructive(menu->actions().at(1)), true);
+        QCOMPARE(ActionMenu::isDestructive(menu->actions().at(0)), false);
         const int before = f.listRequests(QStringLiteral("/api/circulars"));
         QVERIFY(f.chooseMenuEntry(QStringLiteral("featureMenuDelete")));
         QTRY_COMPARE(deletes(QStringLiteral("/api/circulars")).size(), 1);

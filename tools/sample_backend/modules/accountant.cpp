@@ -132,7 +132,7 @@ struct Kind
     Resource::Present present;
 };
 
-std::vector<Kind> kinds(Collection &students, Collection &rosterStudents)
+std::vector<Kind> kinds(Collection &students)
 {
     std::vector<Kind> list;
     list.push_back({"expenses", "accountant_expenses", "Expense",
@@ -149,19 +149,16 @@ std::vector<Kind> kinds(Collection &students, Collection &rosterStudents)
     list.push_back({"refunds", "accountant_refunds", "Refund",
                     {"student_id", "amount", "reason", "status"},
                     {"P", "A", "X", "R"},
-                    [&students, &rosterStudents](Call &call, Json &record, const Json &, Validator &v, bool creating) {
+                    [&students](Call &call, Json &record, const Json &, Validator &v, bool creating) {
                         const Json *id = json::find(record, "student_id");
-                        const std::optional<qint64> studentId = id && id->is_number_integer() ? id->get<qint64>() : std::optional<qint64>();
-                        if (!studentId || *studentId <= 0)
+                        const qint64 studentId = id && id->is_number_integer() ? id->get<qint64>() : 0;
+                        if (studentId <= 0)
                             v.add("student_id", QStringLiteral("The student id field is required."));
                         checkAmount(record, "amount", QStringLiteral("amount"), v);
                         record["reason"] = qb::ss(textField(record, "reason", QStringLiteral("reason"), v, Text::Trimmed, 500));
-                        // The student's name and class, as the school knows them (its class lists or the office's roster).
-                        if (creating && studentId) {
-                            const Json *student = students.find(*studentId, call.schoolId());
-                            if (!student)
-                                student = rosterStudents.find(*studentId, call.schoolId());
-                            if (student) {
+                        // The student's name and class, as the school's roster knows them.
+                        if (creating && studentId > 0) {
+                            if (const Json *student = students.find(studentId, call.schoolId())) {
                                 record["student_name"] = student->value("name", Json(""));
                                 const QString klass = json::text(json::find(*student, "class_name"));
                                 const QString section = json::text(json::find(*student, "section")).trimmed();
@@ -321,9 +318,7 @@ Json report(Books &books, qint64 school)
 QB_SAMPLE_MODULE(accountant)
 {
     Collection &students = m.collection(QStringLiteral("class_students"));
-    // The rest of the school, as the office's fee roster makes it up.
-    Collection &rosterStudents = m.collection(QStringLiteral("fee_roster_students"));
-    std::vector<Kind> all = kinds(students, rosterStudents);
+    std::vector<Kind> all = kinds(students);
     std::vector<Collection *> collections;
     for (const Kind &kind : all) {
         Collection &records = m.collection(QString::fromLatin1(kind.collection));

@@ -1,8 +1,10 @@
 // The figures of the home dashboards: the parent's, the teacher's and the admin's statistics,
 // the school's storage use and its analysis, today's birthday card, the van-arrival alerts that a
 // parent rejected, and the fee module's student list that the reception counts (the admin's
-// staff count reads the teachers' list of the admin users module). The demo school's figures are fixed here; the class and
-// student lists come from the seeded collections, so they agree with the other screens.
+// staff count reads the teachers' list of the admin users module). Every count is taken from the
+// school's records (the roster class_students, the classes, homework, leave requests, fee items
+// and attendance), so the home screens agree with the lists they lead to; only the storage
+// figures, the vans and the alert are fixed here.
 //
 //   GET /parent/dashboard-stats     {"attendance_percentage", "fees_due", "homework_pending", "children": [...]}
 //   GET /teacher/dashboard-stats    {"class_count", "homework_today_count", "pending_count", "student_count"}
@@ -16,6 +18,10 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSet>
+
+#include <cmath>
+#include <memory>
 
 namespace {
 
@@ -26,7 +32,6 @@ namespace json = qb::json;
 constexpr qint64 kMegabyte = 1024 * 1024;
 constexpr qint64 kStorageLimitMb = 10240;          // a 10 GB plan
 constexpr qint64 kStorageUsedBytes = 9'148'000'000; // about 85 %, so the warning colour shows
-constexpr int kFeeStudentTotal = 486; // the fees module's student list has as many
 
 void requireRole(Call &call, std::initializer_list<const char *> roles)
 {
@@ -44,23 +49,99 @@ Json storage()
                 {"storage_status", "normal"}};
 }
 
-Json storageAnalysis()
+qint64 idOf(const Json &record, const char *key)
+{
+    return json::wholeNumber(json::find(record, key)).value_or(0);
+}
+
+// The school's records the figures are counted from.
+struct School
+{
+    Collection &classes;
+    Collection &students; // the roster
+    Collection &homework;
+    Collection &leaves;
+    Collection &feeItems;
+    Collection &attendance;
+
+    // The students of the given classes.
+    QSet<qint64> studentsIn(qint64 schoolId, const QSet<qint64> &classIds)
+    {
+        QSet<qint64> ids;
+        for (const Json *row : students.records(schoolId))
+            if (classIds.contains(idOf(*row, "class_id")))
+                ids.insert(idOf(*row, "id"));
+        return ids;
+    }
+
+    // Homework of a class due on the day or later (or on the day only).
+    int homeworkDue(qint64 schoolId, const QSet<qint64> &classIds, const QString &today, bool onlyToday)
+    {
+        int count = 0;
+        for (const Json *row : homework.records(schoolId)) {
+            const QString due = json::text(json::find(*row, "due_date")).left(10);
+            if (classIds.contains(idOf(*row, "class_id")) && (onlyToday ? due == today : due >= today))
+                ++count;
+        }
+        return count;
+    }
+
+    // What is left to pay of a student's fee items.
+    double feesDue(qint64 schoolId, qint64 studentId)
+    {
+        double due = 0;
+        for (const Json *item : feeItems.records(schoolId)) {
+            if (idOf(*item, "student_id") != studentId || json::isTrue(json::find(*item, "paid")))
+                continue;
+            due += std::max(0.0, json::number(json::find(*item, "amount")).value_or(0)
+                                     - json::number(json::find(*item, "paid_amount")).value_or(0));
+        }
+        return due;
+    }
+
+    // Present days of the school days marked (holidays left out), in per cent with one decimal.
+    double attendancePercent(qint64 schoolId, qint64 studentId)
+    {
+        int present = 0, marked = 0;
+        for (const Json *row : attendance.records(schoolId)) {
+            if (idOf(*row, "student_id") != studentId)
+                continue;
+            const QString status = json::text(json::find(*row, "status"));
+            if (status == QLatin1String("H"))
+                continue;
+            ++marked;
+            present += status == QLatin1String("P") ? 1 : 0;
+        }
+        return marked == 0 ? 0.0 : std::round(1000.0 * present / marked) / 10;
+    }
+};
+
+// A money figure: whole rupees as whole numbers.
+Json money(double value)
+{
+    const double rounded = std::round(value * 100) / 100;
+    if (rounded == std::floor(rounded))
+        return Json(static_cast<qint64>(rounded));
+    return Json(rounded);
+}
+
+Json storageAnalysis(School &school, qint64 schoolId)
 {
     const auto tool = [](const char *label, int records, qint64 bytes) {
         return Json{{"label", label}, {"records", records}, {"total_bytes", bytes}};
-    };
-    const auto klass = [](const char *name, int students, qint64 bytes) {
-        return Json{{"class_name", name}, {"student_count", students}, {"total_bytes", bytes}};
     };
     Json tools = Json::array({tool("Gallery", 1240, 4'120'000'000), tool("Homework", 3180, 1'870'000'000),
                               tool("Study Material", 412, 1'530'000'000), tool("Student Documents", 2206, 912'000'000),
                               tool("Circulars", 188, 402'000'000), tool("Announcements", 96, 214'500'000),
                               tool("Certificates", 61, 99'500'000)});
+    // The school's classes with their students, as the class list counts them.
     Json classes = Json::array();
-    const int students[] = {38, 41, 44, 39, 42, 40, 45, 37, 43, 36, 40, 41};
-    for (int i = 0; i < 12; ++i) {
-        const std::string name = "Class " + std::to_string(i + 1);
-        classes.push_back(klass(name.c_str(), students[i], 180'000'000 + qint64(i) * 23'400'000));
+    qint64 i = 0;
+    for (const Json *row : school.classes.records(schoolId)) {
+        const qint64 students = school.studentsIn(schoolId, {idOf(*row, "id")}).size();
+        const QString name = json::text(json::find(*row, "name")) + QStringLiteral(" - ") + json::text(json::find(*row, "section"));
+        classes.push_back(Json{{"class_name", qb::ss(name)}, {"student_count", students},
+                               {"total_bytes", 180'000'000 + (i++) * 23'400'000}});
     }
     return Json{{"summary", Json{{"storage_used_bytes", kStorageUsedBytes}, {"storage_limit_bytes", kStorageLimitMb * kMegabyte}}},
                 {"tools", std::move(tools)},
@@ -110,44 +191,68 @@ Json vanAlerts(Call &call)
 
 QB_SAMPLE_MODULE(dashboards)
 {
-    Collection &classes = m.collection(QStringLiteral("classes"));
+    auto school = std::make_shared<School>(School{m.collection(QStringLiteral("classes")), m.collection(QStringLiteral("class_students")),
+                                                  m.collection(QStringLiteral("homework")), m.collection(QStringLiteral("leave_requests")),
+                                                  m.collection(QStringLiteral("fee_items")),
+                                                  m.collection(QStringLiteral("attendance_records"))});
 
-    m.route("GET", QStringLiteral("/parent/dashboard-stats"), [](Call &call) {
+    // The first child's attendance (the one the app shows first), the fees left and the homework
+    // still to come of all the children.
+    m.route("GET", QStringLiteral("/parent/dashboard-stats"), [school](Call &call) {
         requireRole(call, {"parent"});
+        const qint64 schoolId = call.schoolId();
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
         Json children = Json::array();
-        const double attendance[] = {92.5, 96.8};
-        const int fees[] = {4500, 0};
-        const int homework[] = {3, 1};
+        double fees = 0;
+        int homework = 0;
         const Json linked = call.linkedStudents();
         for (size_t i = 0; linked.is_array() && i < linked.size(); ++i) {
+            const qint64 id = idOf(linked.at(i), "id");
+            const double due = school->feesDue(schoolId, id);
+            const int pending = school->homeworkDue(schoolId, {idOf(linked.at(i), "class_id")}, today, false);
+            fees += due;
+            homework += pending;
             children.push_back(Json{{"student_id", linked.at(i).value("id", Json())},
-                                    {"attendance_percentage", attendance[i % 2]},
-                                    {"fees_due", fees[i % 2]},
-                                    {"homework_pending", homework[i % 2]}});
+                                    {"attendance_percentage", school->attendancePercent(schoolId, id)},
+                                    {"fees_due", money(due)},
+                                    {"homework_pending", pending}});
         }
-        return ok(Json{{"attendance_percentage", 92.5}, {"fees_due", 4500}, {"homework_pending", 4}, {"children", children}});
+        const Json attendance = children.empty() ? Json(0) : children.at(0)["attendance_percentage"];
+        return ok(Json{{"attendance_percentage", attendance}, {"fees_due", money(fees)}, {"homework_pending", homework}, {"children", children}});
     });
 
-    m.route("GET", QStringLiteral("/teacher/dashboard-stats"), [&classes](Call &call) {
+    // The teacher's classes, their students, the homework due today and the leave requests of
+    // those students that wait for her.
+    m.route("GET", QStringLiteral("/teacher/dashboard-stats"), [school](Call &call) {
         requireRole(call, {"teacher"});
-        int own = 0;
-        for (const Json *row : classes.records(call.schoolId()))
-            own += json::wholeNumber(json::find(*row, "teacher_user_id")).value_or(0) == call.userId() ? 1 : 0;
-        return ok(Json{{"class_count", own}, {"homework_today_count", 2}, {"pending_count", 5}, {"student_count", own * 41}});
+        const qint64 schoolId = call.schoolId();
+        const QSet<qint64> own = classesTaughtBy(school->classes, schoolId, call.userId());
+        const QSet<qint64> students = school->studentsIn(schoolId, own);
+        int pending = 0;
+        for (const Json *row : school->leaves.records(schoolId)) {
+            const QString status = json::text(json::find(*row, "status")).toLower();
+            pending += students.contains(idOf(*row, "student_id")) && (status.isEmpty() || status == QLatin1String("pending")) ? 1 : 0;
+        }
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        return ok(Json{{"class_count", qint64(own.size())},
+                       {"homework_today_count", school->homeworkDue(schoolId, own, today, true)},
+                       {"pending_count", pending},
+                       {"student_count", qint64(students.size())}});
     });
 
-    m.route("GET", QStringLiteral("/admin/dashboard-stats"), [&classes](Call &call) {
+    m.route("GET", QStringLiteral("/admin/dashboard-stats"), [school](Call &call) {
         requireRole(call, {"admin", "super_admin"});
-        return ok(Json{{"student_count", kFeeStudentTotal},
+        const qint64 schoolId = call.schoolId();
+        return ok(Json{{"student_count", qint64(school->students.records(schoolId).size())},
                        {"teacher_count", 0}, // the app counts the teachers' list itself
-                       {"class_count", qint64(classes.records(call.schoolId()).size())},
+                       {"class_count", qint64(school->classes.records(schoolId).size())},
                        {"van_count", 6},
                        {"storage", storage()}});
     });
 
-    m.route("GET", QStringLiteral("/admin/storage-analysis"), [](Call &call) {
+    m.route("GET", QStringLiteral("/admin/storage-analysis"), [school](Call &call) {
         requireRole(call, {"admin", "super_admin"});
-        return ok(storageAnalysis());
+        return ok(storageAnalysis(*school, call.schoolId()));
     });
 
     m.route("GET", QStringLiteral("/birthdays/today-card"), [](Call &call) { return ok(birthdayCard(call)); });

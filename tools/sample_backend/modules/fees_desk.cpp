@@ -12,8 +12,7 @@
 //   DELETE /fees/items/{id}
 //
 // Only the office (admin, super admin, receptionist, accountant) may call them, and only for
-// the students of its school (class_students.json, and the rest of the school that the office's
-// fee module makes up).
+// the students of its school (the school's roster, class_students).
 //
 //   fee_items.json     [{"student_id", "label", "amount", "paid_amount", "paid", "due_date", "fee_type"?}, ...]
 //   fee_payments.json  [{"student_id", "student_name", "admission_number", "title", "amount", "payment_mode",
@@ -43,8 +42,7 @@ struct Desk
 {
     Collection &items;
     Collection &payments;
-    Collection &students;
-    Collection &rosterStudents; // the rest of the school, made up by the office's fee module
+    Collection &students; // the school's roster
 };
 
 void requireOffice(Call &call)
@@ -70,11 +68,7 @@ Json amountJson(double value)
 // The school's student with that id, or nullptr.
 const Json *studentOf(Desk &desk, qint64 school, qint64 id)
 {
-    for (Collection *students : {&desk.students, &desk.rosterStudents})
-        for (const Json *student : students->records(school))
-            if (json::wholeNumber(json::find(*student, "id")) == id)
-                return student;
-    return nullptr;
+    return desk.students.find(id, school);
 }
 
 // The school's student a body's "student_id" names; records the error when there is none.
@@ -294,7 +288,7 @@ ApiReply removeDue(Desk &desk, Call &call)
 QB_SAMPLE_MODULE(fees_desk)
 {
     auto desk = std::make_shared<Desk>(Desk{m.collection(QStringLiteral("fee_items")), m.collection(QStringLiteral("fee_payments")),
-                                            m.collection(QStringLiteral("class_students")), m.collection(QStringLiteral("fee_roster_students"))});
+                                            m.collection(QStringLiteral("class_students"))});
     m.route("POST", QStringLiteral("/fees/payments"), [desk](Call &call) { return recordPayment(*desk, call); });
     m.route("POST", QStringLiteral("/fees/items"), [desk](Call &call) { return addDue(*desk, call); });
     m.route("PUT", QStringLiteral("/fees/items/{}"), [desk](Call &call) { return changeDue(*desk, call); });

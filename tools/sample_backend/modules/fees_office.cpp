@@ -22,16 +22,17 @@
 //                                          UPI ids and QR images; a form's "qr_image" file becomes
 //                                          "qr_image_url"
 //
-// Beside the students of class_students.json the school has the rest of its 486 students here,
-// made up from name lists when the backend starts, with fee items and payments of their own (the
-// demo family keeps only its seeded ones). The students of LKG and UKG come without "class_id",
-// as from an older admission form: the app fills it in from /admin/classes. One new admission has
-// no class yet. Only the office (admin, receptionist, accountant) reviews requests, applies event
-// fees and keeps payment options.
+// The school has 486 students: the seeded ones of class_students.json and the rest, made up
+// here from name lists when the backend starts and added to the same roster (class_students),
+// so the dashboards, the student lists, the classes and the fees all read one school. The
+// made-up students get fee items and payments of their own (the demo family keeps only its
+// seeded ones). In this module's student list the made-up students of LKG and UKG come without
+// "class_id", as from an older admission form: the app fills it in from /admin/classes. One new
+// admission has no class yet. Only the office (admin, receptionist, accountant) reviews
+// requests, applies event fees and keeps payment options.
 //
 //   fee_items.json, fee_payments.json, fee_payment_requests.json, fee_payment_options.json
-//   (shared with the fees module), classes.json and class_students.json (read only); the made-up
-//   students are kept in the collection "fee_roster_students" for the fee desk.
+//   (shared with the fees module), classes.json (read only) and class_students.json (the roster).
 
 #include "collection.h"
 #include "module.h"
@@ -141,7 +142,8 @@ struct Office
     Collection &requests;
     Collection &options;
     qint64 school = 0;
-    std::vector<Json> madeUp; // the students made up at start, in roster form
+    std::vector<Json> madeUp;   // the students made up at start, in roster form
+    QSet<qint64> olderForm;     // made-up students whose fee rows carry no class id
     int nextReceipt = 1000;
 
     // Every student of the school in roster form, by class and roll number.
@@ -150,14 +152,14 @@ struct Office
         std::vector<Json> rows;
         for (const Json *student : students.records(schoolId)) {
             Json row = Json::object();
-            for (const char *key : {"id", "name", "class_id", "class_name", "section", "roll_no", "admission_number"}) {
+            for (const char *key : {"id", "name", "class_id", "class_name", "section", "roll_no", "admission_number", "father_name"}) {
                 if (const Json *value = json::find(*student, key))
                     row[key] = *value;
             }
+            if (olderForm.contains(idOf(row, "id")))
+                row.erase("class_id");
             rows.push_back(std::move(row));
         }
-        if (schoolId == school)
-            rows.insert(rows.end(), madeUp.begin(), madeUp.end());
         // Classes in the order of the class list, then those it does not know; rolls in order.
         QHash<QString, int> rank;
         int next = 0;
@@ -220,8 +222,9 @@ struct Office
                 Json row = Json::object();
                 row["id"] = id;
                 row["name"] = qb::ss(first + QLatin1Char(' ') + surname);
-                if (!withoutId)
-                    row["class_id"] = classId;
+                row["class_id"] = classId;
+                if (withoutId)
+                    olderForm.insert(id);
                 row["class_name"] = qb::ss(className);
                 row["section"] = qb::ss(section);
                 do
@@ -230,6 +233,7 @@ struct Office
                 row["roll_no"] = qb::ss(QString::number(roll));
                 row["admission_number"] = qb::ss(QStringLiteral("GPS/20%1/%2").arg(19 + dice.below(7)).arg(id - 4000, 4, 10, QLatin1Char('0')));
                 row["father_name"] = qb::ss(QString::fromLatin1(kFathers[dice.below(10)]) + QLatin1Char(' ') + surname);
+                row["gender"] = girl ? "female" : "male";
                 madeUp.push_back(std::move(row));
                 ++id;
             }
@@ -266,7 +270,7 @@ struct Office
             const int second = dice.below(100);
             dues.push_back({QStringLiteral("Tuition Fee (Jul - Sep)"), tuition, -5, second < 55 ? tuition : second < 70 ? 2000 : 0});
             if (dice.chance(40))
-                dues.push_back({QStringLiteral("Transport Fee"), 1800, 10, dice.chance(50) ? 1800 : 0});
+                dues.push_back({QStringLiteral("Transport Fee"), 1800, 10, dice.chance(50) ? 1800.0 : 0.0});
             for (const Due &due : dues) {
                 Json item = Json::object();
                 item["student_id"] = studentId;
@@ -419,12 +423,12 @@ QB_SAMPLE_MODULE(fees_office)
     for (const Json *row : office->classes.all())
         school = school ? std::min(school, idOf(*row, "school_id")) : idOf(*row, "school_id");
     office->makeUpSchool(school);
-    // The made-up students are kept where the fee desk finds them too, so a payment or a due
-    // can be recorded for any student of the office's roster.
+    // The made-up students join the school's roster, which every module reads.
     Json madeUp = Json::array();
     for (const Json &row : office->madeUp)
         madeUp.push_back(row);
-    m.collection(QStringLiteral("fee_roster_students")).seed(madeUp, school, QDateTime::currentDateTime(), QStringLiteral("fees_office"));
+    office->madeUp.clear();
+    office->students.seed(madeUp, school, QDateTime::currentDateTime(), QStringLiteral("fees_office"));
 
     m.route("GET", QStringLiteral("/fees/students"), [office](Call &call) {
         if (!call.hasRole({"admin", "super_admin", "receptionist", "accountant", "office_executive", "teacher"}))

@@ -1,5 +1,5 @@
 // The students the workspace form offers: GET "/meta/students", every pupil of the caller's
-// school, or with "?class_id=" those of one class. Parents pick from their own children in the
+// school (a teacher's: those of her own classes), or with "?class_id=" those of one class. Parents pick from their own children in the
 // app and are refused here. For the staff who manage students each row carries its parent's
 // contact, {"parent": {"name", "email", "phone"}}, which their edit form starts from.
 //
@@ -34,13 +34,18 @@ QB_SAMPLE_MODULE(form_options)
 {
     Collection &students = m.collection(QStringLiteral("class_students"));
     Collection &accounts = m.collection(QStringLiteral("staff_accounts"));
-    m.route("GET", QStringLiteral("/meta/students"), [&students, &accounts](Call &call) {
+    Collection &classes = m.collection(QStringLiteral("classes"));
+    m.route("GET", QStringLiteral("/meta/students"), [&students, &accounts, &classes](Call &call) {
         if (call.role() == QLatin1String("parent"))
             throw ApiError{403, QStringLiteral("This action is unauthorized.")};
         const QString wanted = call.query(QStringLiteral("class_id")).trimmed();
+        const bool teacher = call.role() == QLatin1String("teacher");
+        const QSet<qint64> own = teacher ? classesTaughtBy(classes, call.schoolId(), call.userId()) : QSet<qint64>{};
         Json rows = Json::array();
         for (const Json *row : students.records(call.schoolId())) {
             if (!wanted.isEmpty() && json::text(json::find(*row, "class_id")) != wanted)
+                continue;
+            if (teacher && !own.contains(json::wholeNumber(json::find(*row, "class_id")).value_or(0)))
                 continue;
             rows.push_back(*row);
             addParentContact(call, accounts, rows.back());

@@ -34,11 +34,7 @@ qint64 idOf(const Json &record, const char *key)
 // The classes of the caller: a teacher's own.
 QSet<qint64> ownClasses(Call &call, Collection &classes)
 {
-    QSet<qint64> ids;
-    for (const Json *row : classes.records(call.schoolId()))
-        if (idOf(*row, "teacher_user_id") == call.userId())
-            ids.insert(idOf(*row, "id"));
-    return ids;
+    return classesTaughtBy(classes, call.schoolId(), call.userId());
 }
 
 bool forAllClasses(const Json &record)

@@ -7,7 +7,7 @@
 //   GET "/class-test-results"     staff: every class-test row of the school; anyone else: their
 //                                 linked students' rows; optionally "?class_id="
 //
-// Newest first. The class lists come from the homework ("/admin/classes") and attendance
+// Newest first; a teacher reads the results of the classes she is the class teacher of. The class lists come from the homework ("/admin/classes") and attendance
 // ("/meta/classes") modules. Result files are seeded under data/files/results/.
 //
 // Staff correct and delete single results:
@@ -60,15 +60,20 @@ std::optional<qint64> classFilter(const Call &call)
 }
 
 // The school's records that the caller may read, filtered by class, newest first by the
-// record's date key.
-Json listFor(Call &call, Collection &collection, bool staff, const char *dateKey)
+// record's date key. A teacher reads the results of her own classes.
+Json listFor(Call &call, Collection &collection, Collection &classes, bool staff, const char *dateKey)
 {
     const qint64 school = call.schoolId();
     const auto wanted = classFilter(call);
     const QList<qint64> children = staff ? QList<qint64>{} : call.linkedStudentIds();
+    const bool teacher = call.role() == QLatin1String("teacher");
+    const QSet<qint64> own = teacher ? classesTaughtBy(classes, school, call.userId()) : QSet<qint64>{};
     std::vector<const Json *> rows;
     for (const Json *row : collection.records(school)) {
-        if (wanted && json::wholeNumber(json::find(*row, "class_id")) != wanted)
+        const auto classId = json::wholeNumber(json::find(*row, "class_id"));
+        if (wanted && classId != wanted)
+            continue;
+        if (teacher && !own.contains(classId.value_or(0)))
             continue;
         if (!staff) {
             const auto student = json::wholeNumber(json::find(*row, "student_id"));
@@ -167,20 +172,20 @@ QB_SAMPLE_MODULE(results)
 {
     Collection &exams = m.collection(QStringLiteral("exam_results"));
     Collection &tests = m.collection(QStringLiteral("class_test_results"));
+    Collection &classes = m.collection(QStringLiteral("classes"));
 
-    m.route("GET", QStringLiteral("/exam-results/teacher"), [&exams](Call &call) {
+    m.route("GET", QStringLiteral("/exam-results/teacher"), [&exams, &classes](Call &call) {
         if (!isStaff(call))
             throw ApiError{403, QStringLiteral("Only staff can view class results.")};
-        return ok(listFor(call, exams, true, "published_at"));
+        return ok(listFor(call, exams, classes, true, "published_at"));
     });
-    m.route("GET", QStringLiteral("/exam-results/parent"), [&exams](Call &call) {
-        return ok(listFor(call, exams, false, "published_at"));
+    m.route("GET", QStringLiteral("/exam-results/parent"), [&exams, &classes](Call &call) {
+        return ok(listFor(call, exams, classes, false, "published_at"));
     });
-    m.route("GET", QStringLiteral("/class-test-results"), [&tests](Call &call) {
-        return ok(listFor(call, tests, isStaff(call), "test_date"));
+    m.route("GET", QStringLiteral("/class-test-results"), [&tests, &classes](Call &call) {
+        return ok(listFor(call, tests, classes, isStaff(call), "test_date"));
     });
 
-    Collection &classes = m.collection(QStringLiteral("classes"));
     Collection &subjects = m.collection(QStringLiteral("subjects"));
     m.route("POST", QStringLiteral("/exam-results/{}/update"), [&exams, &classes, &subjects](Call &call) {
         requireStaff(call);

@@ -8,6 +8,7 @@
 #include "core/navigator.h"
 #include "widgets/elided_label.h"
 #include "widgets/form_fields.h"
+#include "widgets/save_routine.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -90,11 +91,11 @@ struct FormBuilder::Field
     bool hidden = false;
     int choice = -1;                  // searchable picker
     std::optional<FormFile> picked;   // file and image
-    bool enabledBeforeBusy = true;    // a field the screen disabled stays so after a request
 };
 
 FormBuilder::FormBuilder(const QString &buttonLabel, const QString &buttonObjectName, QWidget *parent)
-    : QWidget(parent), m_columns(new QHBoxLayout), m_footer(new FormFooter(buttonLabel, FormFooter::ErrorStyle::box, 12, this))
+    : QWidget(parent), m_columns(new QHBoxLayout), m_footer(new FormFooter(buttonLabel, FormFooter::ErrorStyle::box, 12, this)),
+      m_saving(new SaveRoutine(this))
 {
     setObjectName(QStringLiteral("formBuilder"));
     auto *layout = new QVBoxLayout(this);
@@ -106,6 +107,10 @@ FormBuilder::FormBuilder(const QString &buttonLabel, const QString &buttonObject
     layout->addWidget(m_footer);
     m_footer->button()->setObjectName(buttonObjectName);
     connect(m_footer->button(), &QPushButton::clicked, this, &FormBuilder::submit);
+    // The form's own save routine: the fields are locked as they are declared, the failure
+    // shows in the footer.
+    m_saving->setFooter(m_footer);
+    m_saving->showFailureIn(SaveRoutine::Failure::footer);
 }
 
 QVBoxLayout *FormBuilder::column()
@@ -241,7 +246,7 @@ QWidget *FormBuilder::addField(const FieldDef &def)
                                             QLineEdit::TrailingPosition);
             open->setToolTip(def.kind == FieldKind::date ? QStringLiteral("Choose a date") : QStringLiteral("Choose a time"));
             connect(open, &QAction::triggered, this, [this, field] {
-                if (!m_busy)
+                if (!isBusy())
                     launch(field->def.kind == FieldKind::date ? pickDate(field) : pickTime(field), QStringLiteral("form picker"));
             });
         }
@@ -332,7 +337,7 @@ QWidget *FormBuilder::addField(const FieldDef &def)
         field->row = row;
         field->input = row;
         connect(row, &QPushButton::clicked, this, [this, field] {
-            if (m_busy || m_picking)
+            if (isBusy() || m_picking)
                 return;
             launch(field->def.kind == FieldKind::searchablePicker ? pickChoice(field) : pickFile(field),
                    QStringLiteral("form picker"));
@@ -359,6 +364,7 @@ QWidget *FormBuilder::addField(const FieldDef &def)
 
     setFieldValue(*field, def.defaultValue);
     chainTabOrder(field->input);
+    m_saving->lock(field->input);
     return field->input;
 }
 
@@ -603,7 +609,7 @@ bool FormBuilder::eventFilter(QObject *watched, QEvent *event)
         const int key = static_cast<QKeyEvent *>(event)->key();
         open = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F4;
     }
-    if (open && !m_busy) {
+    if (open && !isBusy()) {
         for (Field *field : std::as_const(m_fields)) {
             if (field->line == watched && (field->def.kind == FieldKind::date || field->def.kind == FieldKind::time)) {
                 launch(field->def.kind == FieldKind::date ? pickDate(field) : pickTime(field), QStringLiteral("form picker"));
@@ -637,7 +643,7 @@ QCoro::Task<> FormBuilder::pickFile(Field *field)
         co_return;
     m_picking = false;
     // A cancelled dialog changes nothing.
-    if (!picked || picked->isEmpty() || m_busy)
+    if (!picked || picked->isEmpty() || isBusy())
         co_return;
     const PickedFile &file = picked->first();
     field->picked = FormFile{file.name.isEmpty() ? QFileInfo(file.path).fileName() : file.name, file.path};
@@ -701,7 +707,7 @@ QCoro::Task<> FormBuilder::pickChoice(Field *field)
     if (!alive)
         co_return;
     m_picking = false;
-    if (!chosen.isValid() || m_busy)
+    if (!chosen.isValid() || isBusy())
         co_return;
     field->choice = chosen.toInt();
     updateFileRow(*field);
@@ -733,7 +739,7 @@ QCoro::Task<> FormBuilder::pickDate(Field *field)
     if (!alive)
         co_return;
     m_picking = false;
-    if (picked && !m_busy)
+    if (picked && !isBusy())
         field->line->setText(picked->toString(kDateFormat));
 }
 
@@ -753,7 +759,7 @@ QCoro::Task<> FormBuilder::pickTime(Field *field)
     if (!alive)
         co_return;
     m_picking = false;
-    if (picked && !m_busy)
+    if (picked && !isBusy())
         field->line->setText(picked->toString(kTimeFormat));
 }
 
@@ -820,26 +826,17 @@ void FormBuilder::setSubmitAction(SubmitAction action)
 
 void FormBuilder::setBusy(bool busy)
 {
-    if (busy == m_busy)
-        return;
-    m_busy = busy;
-    m_footer->setBusy(busy);
-    for (Field *field : std::as_const(m_fields)) {
-        if (busy) {
-            field->enabledBeforeBusy = field->input->isEnabled();
-            field->input->setEnabled(false);
-        } else {
-            field->input->setEnabled(field->enabledBeforeBusy);
-        }
-    }
-    // A form in a dialog or a sheet stays open while its request runs.
-    if (const ModalHandle handle = Overlay::handleOf(this); handle.isValid())
-        handle.setDismissible(!busy);
+    m_saving->setLocked(busy);
+}
+
+bool FormBuilder::isBusy() const
+{
+    return m_saving->isRunning();
 }
 
 void FormBuilder::submit()
 {
-    if (m_busy)
+    if (isBusy())
         return;
     if (!validate())
         return;
@@ -854,24 +851,11 @@ QCoro::Task<> FormBuilder::runSubmit(Json body)
     auto alive = guard(this);
     if (QWidget *focused = focusWidget())
         focused->clearFocus();
-    setBusy(true);
-    setError(std::nullopt);
     // The action is copied: the screen may set another one while this request runs.
-    const SubmitAction action = m_action;
-    std::optional<QString> failure;
-    try {
-        failure = co_await action(body);
-    } catch (...) {
-        // No failure is silent: an action that throws shows its text.
-        failure = describeException(std::current_exception());
-    }
-    if (!alive)
+    const auto work = [action = m_action, body] { return action(body); };
+    const bool sent = co_await m_saving->run(work);
+    if (!alive || !sent)
         co_return;
-    setBusy(false);
-    if (failure) {
-        setError(failure);
-        co_return;
-    }
     emit submitted(body);
 }
 

@@ -42,6 +42,7 @@ class QVBoxLayout;
 namespace qb {
 
 class FormFooter;
+class SaveRoutine;
 
 enum class FieldKind {
     text,
@@ -167,7 +168,9 @@ public:
     // submit action, if any (busy while it runs; its failure text goes to the footer).
     void submit();
     void setBusy(bool busy);
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
+    // The routine that runs the submit action (the same one forms built by hand use).
+    SaveRoutine *saveRoutine() const { return m_saving; }
 
 signals:
     // The checks passed; body is what the form sends.
@@ -209,7 +212,7 @@ private:
     QWidget *m_lastInTabOrder = nullptr;
     Validator m_validator;
     SubmitAction m_action;
-    bool m_busy = false;
+    SaveRoutine *m_saving;
     bool m_picking = false;
 };
 

@@ -1,6 +1,6 @@
 #include "screens/academics/online_test_rules.h"
 
-#include "screens/academics/number_text.h"
+#include "core/number_text.h"
 #include "screens/workspace/feature_form_rules.h"
 
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "screens/academics/results_date_view.h"
 
 #include "core/icons.h"
-#include "screens/academics/number_text.h"
+#include "core/number_text.h"
 #include "screens/academics/results_records.h"
 #include "widgets/elided_label.h"
 #include "widgets/icon_tile.h"

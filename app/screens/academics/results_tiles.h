@@ -14,6 +14,7 @@
 
 #include "core/app_theme.h"
 #include "core/json.h"
+#include "widgets/result_panel.h"
 
 #include <QFrame>
 
@@ -29,33 +30,6 @@ class QToolButton;
 namespace qb {
 
 class ElidedLabel;
-
-// A rounded panel that paints its ground and border from the palette at paint time and
-// re-colours its texts when the theme changes.
-class ResultPanel : public QFrame
-{
-    Q_OBJECT
-public:
-    explicit ResultPanel(QWidget *parent = nullptr);
-    void setGround(PaletteColor ground) { m_ground = ground; update(); }
-    void setBorder(std::optional<PaletteColor> border) { m_border = border; update(); }
-    void setRadius(int radius) { m_radius = radius; update(); }
-    // A text label in the given colour, kept in that colour across theme changes.
-    ElidedLabel *addText(const QString &objectName, const QString &text, const TextStyle &style, PaletteColor colour,
-                         int maxLines = 1);
-    void tint(ElidedLabel *label, PaletteColor colour);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    virtual void applyColours();
-
-private:
-    PaletteColor m_ground = Palette::card;
-    std::optional<PaletteColor> m_border = Palette::outline;
-    int m_radius = Corner::card;
-    std::vector<std::pair<ElidedLabel *, PaletteColor>> m_tinted;
-};
 
 class StaffBreadcrumb : public ResultPanel
 {

@@ -19,6 +19,7 @@
 #include "widgets/app_feedback.h"
 #include "widgets/form_fields.h"
 #include "widgets/loading_page.h"
+#include "widgets/save_routine.h"
 #include "widgets/progress_ring.h"
 #include "widgets/server_state.h"
 #include "widgets/top_bar.h"
@@ -61,13 +62,7 @@ QCoro::Task<classes::JsonList> loadRows(std::shared_ptr<SchoolApiService> api, Q
 
 QString actionFailureText(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const SchoolApiException &e) {
-        return e.message;
-    } catch (...) {
-        return describeException(std::current_exception());
-    }
+    return failureMessage(error);
 }
 
 AdminClassesScreen::AdminClassesScreen(AuthProvider &auth, bool withBack, QWidget *parent)

@@ -14,6 +14,7 @@
 #include "widgets/form_fields.h"
 #include "widgets/loading_page.h"
 #include "widgets/progress_ring.h"
+#include "widgets/save_routine.h"
 #include "widgets/server_state.h"
 #include "widgets/top_bar.h"
 
@@ -104,6 +105,16 @@ QCoro::Task<std::vector<Json>> loadLevels(std::shared_ptr<SchoolApiService> api,
     co_return co_await api->getClassLevels(token);
 }
 
+// Creates the sections; the toast of the reply, or a failure when the reply says nothing.
+QCoro::Task<QString> createSections(std::shared_ptr<SchoolApiService> api, QString token, Json ids, QString name)
+{
+    const Json reply = co_await api->createSections(token, std::move(ids), name);
+    const std::optional<QString> toast = classes::sectionsToast(reply);
+    if (!toast)
+        throw SchoolApiException(QStringLiteral("Unable to create sections: the reply was not understood."));
+    co_return *toast;
+}
+
 } // namespace
 
 SectionManagementScreen::SectionManagementScreen(AuthProvider &auth, QWidget *parent)
@@ -187,6 +198,17 @@ SectionManagementScreen::SectionManagementScreen(AuthProvider &auth, QWidget *pa
     m_create->setObjectName(QStringLiteral("sectionsCreate"));
     connect(m_create, &QPushButton::clicked, this, [this] { launch(save(), QStringLiteral("create sections")); });
     inner->addWidget(m_create);
+    m_saving = new SaveRoutine(this);
+    m_saving->lock({m_sectionName, m_selectAll, m_clear});
+    m_saving->setButton(m_create);
+    connect(m_saving, &SaveRoutine::runningChanged, this, [this](bool saving) {
+        if (saving) {
+            m_create->setText(QStringLiteral("Creating..."));
+            m_create->ring()->move(16, (m_create->height() - m_create->ring()->height()) / 2);
+        }
+        // The classes cannot be ticked while the sections are created.
+        showLevels();
+    });
     column->addWidget(panel);
     auto *tip = new QLabel(QStringLiteral("Tip: Add classes first, then apply sections such as A, Maple, or Orange to the required classes."),
                            content);
@@ -248,7 +270,7 @@ void SectionManagementScreen::showLevels()
         item->setData(kIdRole, *id);
         item->setData(Qt::AccessibleTextRole, shown);
         Qt::ItemFlags flags = Qt::ItemIsEnabled;
-        if (!m_saving)
+        if (!isSaving())
             flags |= Qt::ItemIsUserCheckable;
         item->setFlags(flags);
         item->setCheckState(m_selection.contains(*id) ? Qt::Checked : Qt::Unchecked);
@@ -270,24 +292,15 @@ void SectionManagementScreen::updateCounter()
     m_counter->setText(QString::number(m_selection.size()) + QStringLiteral(" selected"));
 }
 
-void SectionManagementScreen::setSaving(bool saving)
+bool SectionManagementScreen::isSaving() const
 {
-    m_saving = saving;
-    m_sectionName->setEnabled(!saving);
-    m_selectAll->setEnabled(!saving);
-    m_clear->setEnabled(!saving);
-    m_create->setBusy(saving);
-    if (saving) {
-        m_create->setText(QStringLiteral("Creating..."));
-        m_create->ring()->move(16, (m_create->height() - m_create->ring()->height()) / 2);
-    }
-    showLevels();
+    return m_saving && m_saving->isRunning();
 }
 
 QCoro::Task<> SectionManagementScreen::save()
 {
     const QString token = m_auth->accessToken().value_or(QString());
-    if (token.isEmpty() || m_saving)
+    if (token.isEmpty() || isSaving())
         co_return;
     const QString name = trimText(m_sectionName->text());
     if (name.isEmpty()) {
@@ -305,30 +318,16 @@ QCoro::Task<> SectionManagementScreen::save()
         ids.push_back(id);
     auto alive = guard(this);
     std::shared_ptr<SchoolApiService> api = m_api;
-    setSaving(true);
-    std::optional<QString> toast;
-    std::optional<QString> failure;
-    try {
-        const Json reply = co_await api->createSections(token, std::move(ids), name);
-        toast = classes::sectionsToast(reply);
-        if (!toast)
-            failure = QStringLiteral("Unable to create sections: the reply was not understood.");
-    } catch (...) {
-        failure = actionFailureText(std::current_exception());
-    }
+    const auto work = [api, token, ids, name] { return createSections(api, token, ids, name); };
+    const std::optional<QString> toast = co_await m_saving->runFor(work);
     if (!alive)
         co_return;
-    if (failure) {
-        setSaving(false);
-        AppFeedback::showMessage(*failure, true);
-        emit saveFinished();
-        co_return;
+    if (toast) {
+        m_sectionName->clear();
+        m_selection.clear();
+        reload();
+        AppFeedback::showMessage(*toast);
     }
-    m_sectionName->clear();
-    m_selection.clear();
-    setSaving(false);
-    reload();
-    AppFeedback::showMessage(*toast);
     emit saveFinished();
 }
 

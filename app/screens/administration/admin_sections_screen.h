@@ -25,6 +25,7 @@ namespace qb {
 class AuthProvider;
 class BusyButton;
 class LoadingPage;
+class SaveRoutine;
 class SchoolApiService;
 
 class SectionManagementScreen : public QWidget
@@ -41,7 +42,7 @@ public:
     const std::vector<Json> &levels() const { return m_levels; }
     // The ticked level ids, in the order they were ticked.
     const QList<qint64> &selection() const { return m_selection; }
-    bool isSaving() const { return m_saving; }
+    bool isSaving() const;
     QListWidget *levelList() const { return m_list; }
 
 signals:
@@ -51,14 +52,13 @@ private:
     void showLevels();
     void setTicked(qint64 id, bool ticked);
     void updateCounter();
-    void setSaving(bool saving);
 
     AuthProvider *m_auth;
     std::shared_ptr<SchoolApiService> m_api;
     std::vector<Json> m_levels;
     QList<qint64> m_selection;
     QString m_search;
-    bool m_saving = false;
+    SaveRoutine *m_saving = nullptr;
     bool m_filling = false;
 
     LoadingPage *m_page = nullptr;

@@ -6,10 +6,10 @@
 #include "screens/administration/alumni_rules.h"
 #include "screens/administration/alumni_screen.h"
 #include "screens/administration/inventory_sheet.h"
-#include "services/api_errors.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
 #include "widgets/form_fields.h"
+#include "widgets/save_routine.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -20,17 +20,6 @@
 namespace qb {
 
 namespace {
-
-QString failureText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const SchoolApiException &e) {
-        return e.message;
-    } catch (...) {
-        return describeException(error);
-    }
-}
 
 QDate today()
 {
@@ -99,6 +88,10 @@ AlumnusSheet::AlumnusSheet(AlumniScreen *screen, std::optional<Json> alumnus) : 
     connect(m_save, &QPushButton::clicked, this, [this] { launch(save(), QStringLiteral("alumnus save")); });
     form->addSpacing(6);
     form->addWidget(m_save);
+
+    m_saving = new SaveRoutine(this);
+    m_saving->lock({m_name, m_phone, m_year, m_email, m_lastClass, m_city, m_occupation, m_close});
+    m_saving->setButton(m_save);
 }
 
 QPointer<AlumnusSheet> AlumnusSheet::open(AlumniScreen *screen, std::optional<Json> alumnus)
@@ -113,22 +106,14 @@ QPointer<AlumnusSheet> AlumnusSheet::open(AlumniScreen *screen, std::optional<Js
     return sheet;
 }
 
-void AlumnusSheet::setSaving(bool saving)
+bool AlumnusSheet::isSaving() const
 {
-    m_saving = saving;
-    m_save->setBusy(saving);
-    for (QWidget *field : {static_cast<QWidget *>(m_name), static_cast<QWidget *>(m_phone), static_cast<QWidget *>(m_year),
-                           static_cast<QWidget *>(m_email), static_cast<QWidget *>(m_lastClass),
-                           static_cast<QWidget *>(m_city), static_cast<QWidget *>(m_occupation),
-                           static_cast<QWidget *>(m_close)})
-        field->setEnabled(!saving);
-    if (m_handle.isValid())
-        m_handle.setDismissible(!saving);
+    return m_saving->isRunning();
 }
 
 QCoro::Task<> AlumnusSheet::save()
 {
-    if (m_saving || m_name->text().trimmed().isEmpty())
+    if (isSaving() || m_name->text().trimmed().isEmpty())
         co_return;
     QPointer<AlumniScreen> screen = m_screen;
     if (!screen)
@@ -140,29 +125,14 @@ QCoro::Task<> AlumnusSheet::save()
                                    .lastClass = m_lastClass->text(),
                                    .currentOccupation = m_occupation->text(),
                                    .city = m_city->text()};
-    Json body = alumni::alumnusBody(form, today());
-    QPointer<AlumnusSheet> self(this);
+    const Json body = alumni::alumnusBody(form, today());
     const ModalHandle handle = m_handle;
     std::shared_ptr<SchoolApiService> api = screen->api();
     const QString token = screen->token();
     const std::optional<QString> id = m_alumnus ? std::optional(json::text(json::find(*m_alumnus, "id"))) : std::nullopt;
-    setSaving(true);
-    std::optional<QString> failure;
-    try {
-        if (id)
-            co_await api->updateAlumni(token, *id, std::move(body));
-        else
-            co_await api->createAlumni(token, std::move(body));
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    if (failure) {
-        if (self)
-            setSaving(false);
-        if (screen)
-            AppFeedback::showMessage(*failure, true);
+    const auto work = [api, token, id, body] { return id ? api->updateAlumni(token, *id, body) : api->createAlumni(token, body); };
+    if (!co_await m_saving->run(work))
         co_return;
-    }
     handle.close();
     if (screen)
         screen->reload();

@@ -22,6 +22,7 @@ namespace qb {
 
 class AlumniScreen;
 class BusyButton;
+class SaveRoutine;
 
 class AlumnusSheet : public QFrame
 {
@@ -32,11 +33,10 @@ public:
     static QPointer<AlumnusSheet> open(AlumniScreen *screen, std::optional<Json> alumnus);
 
     BusyButton *saveButton() const { return m_save; }
-    bool isSaving() const { return m_saving; }
+    bool isSaving() const;
 
 private:
     QCoro::Task<> save();
-    void setSaving(bool saving);
 
     QPointer<AlumniScreen> m_screen;
     std::optional<Json> m_alumnus;
@@ -50,7 +50,7 @@ private:
     QLineEdit *m_occupation = nullptr;
     QToolButton *m_close = nullptr;
     BusyButton *m_save = nullptr;
-    bool m_saving = false;
+    SaveRoutine *m_saving = nullptr;
 };
 
 } // namespace qb

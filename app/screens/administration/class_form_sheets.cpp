@@ -9,6 +9,7 @@
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
 #include "widgets/form_fields.h"
+#include "widgets/save_routine.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -115,6 +116,10 @@ ClassEditSheet::ClassEditSheet(AdminClassesScreen *screen, const Json &row)
     connect(m_save, &QPushButton::clicked, this, [this] { launch(save(), QStringLiteral("class save")); });
     column->addSpacing(6);
     column->addWidget(m_save);
+
+    m_saving = new SaveRoutine(this);
+    m_saving->lock({m_name, m_section, m_teacher, m_room, m_capacity, m_close});
+    m_saving->setButton(m_save);
 }
 
 QStringList ClassEditSheet::offeredTeachers() const
@@ -183,18 +188,10 @@ void ClassEditSheet::chooseTeacher(int index)
     showTeachers();
 }
 
-void ClassEditSheet::setSaving(bool saving)
-{
-    m_saving = saving;
-    m_save->setBusy(saving);
-    if (m_handle.isValid())
-        m_handle.setDismissible(!saving);
-}
-
 QCoro::Task<> ClassEditSheet::save()
 {
     QPointer<AdminClassesScreen> screen = m_screen;
-    if (m_saving || !screen)
+    if (m_saving->isRunning() || !screen)
         co_return;
     if (!m_loading && m_teachers.empty()) {
         AppFeedback::showMessage(m_loadFailure.value_or(QStringLiteral("Please add teacher first")), true);
@@ -213,33 +210,24 @@ QCoro::Task<> ClassEditSheet::save()
         co_return;
     }
     const std::optional<QString> teacher = m_loading ? m_choice : std::optional<QString>(m_teacher->currentText());
-    Json body = classes::classBody(m_name->text(), m_section->text(), teacher, m_room->text(), m_capacity->text());
+    const Json body = classes::classBody(m_name->text(), m_section->text(), teacher, m_room->text(), m_capacity->text());
     const QString id = trimText(m_values.id);
     if (id.isEmpty()) {
         AppFeedback::showMessage(QStringLiteral("Class id missing. Refresh classes and try again."), true);
         emit saveFinished();
         co_return;
     }
-    QPointer<ClassEditSheet> self(this);
+    auto alive = guard(this);
     const ModalHandle handle = m_handle;
     std::shared_ptr<SchoolApiService> api = screen->api();
     const QString token = screen->token();
-    setSaving(true);
-    std::optional<QString> failure;
-    try {
-        co_await api->updateAdminClass(token, id, std::move(body));
-    } catch (...) {
-        failure = actionFailureText(std::current_exception());
-    }
-    if (!self || !screen)
+    const auto work = [api, token, id, body] { return api->updateAdminClass(token, id, body); };
+    const bool saved = co_await m_saving->run(work);
+    if (!alive)
         co_return;
-    setSaving(false);
-    if (failure) {
-        AppFeedback::showMessage(*failure, true);
-        emit saveFinished();
-        co_return;
-    }
     emit saveFinished();
+    if (!saved || !screen)
+        co_return;
     handle.close();
     screen->reload();
     AppFeedback::showMessage(QStringLiteral("Class updated successfully"));
@@ -288,6 +276,10 @@ AddClassLevelDialog::AddClassLevelDialog(AdminClassesScreen *screen) : m_screen(
     connect(m_cancel, &QPushButton::clicked, this, [this] { Overlay::handleOf(this).close(false); });
     connect(m_add, &QPushButton::clicked, this, [this] { launch(add(), QStringLiteral("add class level")); });
     connect(m_name, &QLineEdit::returnPressed, m_add, &QPushButton::click);
+
+    m_saving = new SaveRoutine(this);
+    m_saving->lock(m_cancel);
+    m_saving->setButton(m_add);
 }
 
 QCoro::Task<> AddClassLevelDialog::add()
@@ -301,30 +293,17 @@ QCoro::Task<> AddClassLevelDialog::add()
         emit addFinished();
         co_return;
     }
-    QPointer<AddClassLevelDialog> self(this);
+    auto alive = guard(this);
     const ModalHandle handle = m_handle;
     std::shared_ptr<SchoolApiService> api = screen->api();
     const QString token = screen->token();
-    m_add->setEnabled(false);
-    m_cancel->setEnabled(false);
-    handle.setDismissible(false);
-    std::optional<QString> failure;
-    try {
-        co_await api->createClassLevel(token, name);
-    } catch (...) {
-        failure = actionFailureText(std::current_exception());
-    }
-    if (!self)
+    const auto work = [api, token, name] { return api->createClassLevel(token, name); };
+    const bool added = co_await m_saving->run(work);
+    if (!alive)
         co_return;
-    m_add->setEnabled(true);
-    m_cancel->setEnabled(true);
-    handle.setDismissible(true);
-    if (failure) {
-        AppFeedback::showMessage(*failure, true);
-        emit addFinished();
-        co_return;
-    }
     emit addFinished();
+    if (!added)
+        co_return;
     handle.close(true);
     if (screen) {
         screen->reload();

@@ -29,6 +29,8 @@ class QToolButton;
 
 namespace qb {
 
+class SaveRoutine;
+
 class AdminClassesScreen;
 class BusyButton;
 
@@ -60,7 +62,6 @@ signals:
 private:
     void showTeachers();
     void chooseTeacher(int index);
-    void setSaving(bool saving);
 
     QPointer<AdminClassesScreen> m_screen;
     classes::ClassFormValues m_values;
@@ -69,7 +70,7 @@ private:
     QSet<QString> m_taken;
     std::optional<QString> m_loadFailure;
     bool m_loading = true;
-    bool m_saving = false;
+    SaveRoutine *m_saving = nullptr;
     ModalHandle m_handle;
     friend ClassEditSheet *showClassDialog(AdminClassesScreen *screen, const Json &row);
 
@@ -108,6 +109,7 @@ private:
     QLabel *m_error = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_add = nullptr;
+    SaveRoutine *m_saving = nullptr;
 };
 
 class DefaultLevelsSheet : public QFrame

@@ -12,6 +12,7 @@
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
 #include "widgets/form_fields.h"
+#include "widgets/save_routine.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -191,7 +192,23 @@ ClassPromotionSheet::ClassPromotionSheet(AdminClassesScreen *screen, const Json 
     m_prepare->setMinimumHeight(46);
     connect(m_prepare, &QPushButton::clicked, this, [this] { launch(prepareSelected(), QStringLiteral("class promotion")); });
     column->addWidget(m_prepare);
-    setBusy(false);
+
+    m_saving = new SaveRoutine(this);
+    m_saving->lock({m_next, m_selectAll});
+    for (ClassStudentRow *row : std::as_const(m_rows))
+        m_saving->lock(row->tickBox());
+    m_saving->setButton(m_prepare);
+    connect(m_saving, &SaveRoutine::runningChanged, this, [this](bool busy) {
+        m_progress->setVisible(busy);
+        showSelection();
+    });
+    m_progress->setVisible(false);
+    showSelection();
+}
+
+bool ClassPromotionSheet::isBusy() const
+{
+    return m_saving && m_saving->isRunning();
 }
 
 QCheckBox *ClassPromotionSheet::tickBox(int index) const
@@ -211,23 +228,11 @@ void ClassPromotionSheet::showSelection()
     }
 }
 
-void ClassPromotionSheet::setBusy(bool busy)
-{
-    m_busy = busy;
-    m_progress->setVisible(busy);
-    m_next->setEnabled(!busy);
-    m_selectAll->setEnabled(!busy);
-    m_prepare->setEnabled(!busy);
-    for (ClassStudentRow *row : std::as_const(m_rows))
-        row->tickBox()->setEnabled(!busy);
-    showSelection();
-}
-
 QCoro::Task<> ClassPromotionSheet::prepareSelected()
 {
-    QPointer<ClassPromotionSheet> self(this);
+    auto alive = guard(this);
     QPointer<AdminClassesScreen> screen = m_screen;
-    if (m_busy || !screen) {
+    if (isBusy() || !screen) {
         emit actionFinished();
         co_return;
     }
@@ -245,20 +250,16 @@ QCoro::Task<> ClassPromotionSheet::prepareSelected()
     const int selected = int(m_selection.size());
     std::shared_ptr<SchoolApiService> api = screen->api();
     const QString token = screen->token();
-    setBusy(true);
-    std::optional<Json> result;
-    std::exception_ptr failure;
-    try {
-        result = co_await api->promoteClassStudents(token, m_classId, Json(ss(next)), name, trimText(dates.start),
-                                                    trimText(dates.end), std::move(ids));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    const QString classId = m_classId;
+    const QString start = trimText(dates.start);
+    const QString end = trimText(dates.end);
+    const auto work = [api, token, classId, next, name, start, end, ids] {
+        return api->promoteClassStudents(token, classId, Json(ss(next)), name, start, end, ids);
+    };
+    const std::optional<Json> result = co_await m_saving->runFor(work);
+    if (!alive)
         co_return;
-    setBusy(false);
-    if (failure) {
-        AppFeedback::showMessage(actionFailureText(failure), true);
+    if (!result) {
         emit actionFinished();
         co_return;
     }

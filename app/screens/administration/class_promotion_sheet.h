@@ -24,6 +24,8 @@ class QPushButton;
 
 namespace qb {
 
+class SaveRoutine;
+
 class AdminClassesScreen;
 class SessionDateFields;
 
@@ -57,7 +59,7 @@ public:
     QCheckBox *tickBox(int index) const;
     // The selected ids, in the order they entered the selection.
     const QStringList &selection() const { return m_selection; }
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
 
     QCoro::Task<> prepareSelected();
 
@@ -65,7 +67,6 @@ signals:
     void actionFinished();
 
 private:
-    void setBusy(bool busy);
     void showSelection();
 
     QPointer<AdminClassesScreen> m_screen;
@@ -73,7 +74,7 @@ private:
     QStringList m_studentIds; // each loaded student's id once, in list order
     QStringList m_rowIds;     // the id of each line
     QStringList m_selection;
-    bool m_busy = false;
+    SaveRoutine *m_saving = nullptr;
 
     SessionDateFields *m_dates = nullptr;
     QComboBox *m_next = nullptr;

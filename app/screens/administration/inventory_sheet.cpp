@@ -5,10 +5,10 @@
 #include "core/navigator.h"
 #include "screens/administration/inventory_rules.h"
 #include "screens/administration/inventory_screen.h"
-#include "services/api_errors.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
 #include "widgets/form_fields.h"
+#include "widgets/save_routine.h"
 
 #include <QComboBox>
 #include <QDoubleValidator>
@@ -28,17 +28,6 @@ QLineEdit *makeLine(QWidget *parent, const QString &objectName, const QString &t
     auto *field = new QLineEdit(text, parent);
     field->setObjectName(objectName);
     return field;
-}
-
-QString failureText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const SchoolApiException &e) {
-        return e.message;
-    } catch (...) {
-        return describeException(error);
-    }
 }
 
 } // namespace
@@ -119,6 +108,10 @@ AssetSheet::AssetSheet(InventoryScreen *screen, std::optional<Json> asset, const
     connect(m_save, &QPushButton::clicked, this, [this] { launch(save(), QStringLiteral("asset save")); });
     form->addSpacing(6);
     form->addWidget(m_save);
+
+    m_saving = new SaveRoutine(this);
+    m_saving->lock({m_name, m_code, m_quantity, m_unitCost, m_condition, m_category, m_location, m_close});
+    m_saving->setButton(m_save);
 }
 
 QPointer<AssetSheet> AssetSheet::open(InventoryScreen *screen, std::optional<Json> asset)
@@ -133,22 +126,14 @@ QPointer<AssetSheet> AssetSheet::open(InventoryScreen *screen, std::optional<Jso
     return sheet;
 }
 
-void AssetSheet::setSaving(bool saving)
+bool AssetSheet::isSaving() const
 {
-    m_saving = saving;
-    m_save->setBusy(saving);
-    for (QWidget *field : {static_cast<QWidget *>(m_name), static_cast<QWidget *>(m_code), static_cast<QWidget *>(m_quantity),
-                           static_cast<QWidget *>(m_unitCost), static_cast<QWidget *>(m_condition),
-                           static_cast<QWidget *>(m_category), static_cast<QWidget *>(m_location),
-                           static_cast<QWidget *>(m_close)})
-        field->setEnabled(!saving);
-    if (m_handle.isValid())
-        m_handle.setDismissible(!saving);
+    return m_saving->isRunning();
 }
 
 QCoro::Task<> AssetSheet::save()
 {
-    if (m_saving || m_name->text().trimmed().isEmpty())
+    if (isSaving() || m_name->text().trimmed().isEmpty())
         co_return;
     QPointer<InventoryScreen> screen = m_screen;
     if (!screen)
@@ -164,30 +149,15 @@ QCoro::Task<> AssetSheet::save()
         AppFeedback::showMessage(problem, true);
         co_return;
     }
-    Json body = inventory::assetBody(form, m_asset.has_value());
-    QPointer<AssetSheet> self(this);
+    const Json body = inventory::assetBody(form, m_asset.has_value());
     const ModalHandle handle = m_handle;
     // The request holds the service, so it may outlive the screen.
     std::shared_ptr<SchoolApiService> api = screen->api();
     const QString token = screen->token();
     const std::optional<QString> id = m_asset ? std::optional(inventory::recordId(*m_asset)) : std::nullopt;
-    setSaving(true);
-    std::optional<QString> failure;
-    try {
-        if (id)
-            co_await api->updateAsset(token, *id, std::move(body));
-        else
-            co_await api->createAsset(token, std::move(body));
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    if (failure) {
-        if (self)
-            setSaving(false);
-        if (screen)
-            AppFeedback::showMessage(*failure, true);
+    const auto work = [api, token, id, body] { return id ? api->updateAsset(token, *id, body) : api->createAsset(token, body); };
+    if (!co_await m_saving->run(work))
         co_return;
-    }
     handle.close();
     if (screen)
         screen->reload();

@@ -26,6 +26,7 @@ namespace qb {
 
 class BusyButton;
 class InventoryScreen;
+class SaveRoutine;
 
 class AssetSheet : public QFrame
 {
@@ -39,11 +40,10 @@ public:
     QComboBox *conditionField() const { return m_condition; }
     QComboBox *categoryField() const { return m_category; }
     BusyButton *saveButton() const { return m_save; }
-    bool isSaving() const { return m_saving; }
+    bool isSaving() const;
 
 private:
     QCoro::Task<> save();
-    void setSaving(bool saving);
 
     QPointer<InventoryScreen> m_screen;
     std::optional<Json> m_asset;
@@ -57,7 +57,7 @@ private:
     QLineEdit *m_location = nullptr;
     QToolButton *m_close = nullptr;
     BusyButton *m_save = nullptr;
-    bool m_saving = false;
+    SaveRoutine *m_saving = nullptr;
 };
 
 // A caption above a field, in a column added to row.

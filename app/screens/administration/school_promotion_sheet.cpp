@@ -13,6 +13,7 @@
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
 #include "widgets/form_fields.h"
+#include "widgets/save_routine.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -186,7 +187,16 @@ SchoolPromotionSheet::SchoolPromotionSheet(AdminClassesScreen *screen, promotion
         buttons->addWidget(button, 1);
     }
     column->addLayout(buttons);
-    setBusy(false);
+
+    // The buttons follow the preview too, so the routine leaves them to refreshActions.
+    m_saving = new SaveRoutine(this);
+    connect(m_saving, &SaveRoutine::runningChanged, this, &SchoolPromotionSheet::refreshActions);
+    refreshActions();
+}
+
+bool SchoolPromotionSheet::isBusy() const
+{
+    return m_saving && m_saving->isRunning();
 }
 
 promotion::Choices SchoolPromotionSheet::choices() const
@@ -208,9 +218,9 @@ void SchoolPromotionSheet::discardPreview()
     showPreview();
 }
 
-void SchoolPromotionSheet::setBusy(bool busy)
+void SchoolPromotionSheet::refreshActions()
 {
-    m_busy = busy;
+    const bool busy = isBusy();
     m_progress->setVisible(busy);
     m_preview->setEnabled(!busy);
     m_prepare->setEnabled(!busy && m_held && promotion::blockedCount(*m_held) < 1);
@@ -230,16 +240,16 @@ void SchoolPromotionSheet::showPreview()
                                    .arg(Corner::field)
                                    .arg(cssFont(Type::bodyStrong)));
     }
-    setBusy(m_busy);
+    refreshActions();
 }
 
 QCoro::Task<> SchoolPromotionSheet::previewPromotion()
 {
-    QPointer<SchoolPromotionSheet> self(this);
+    auto alive = guard(this);
     QPointer<AdminClassesScreen> screen = m_screen;
     const QString name = trimText(m_dates->sessionName());
     const promotion::DateFields dates = m_dates->dates();
-    if (m_busy || !screen) {
+    if (isBusy() || !screen) {
         emit actionFinished();
         co_return;
     }
@@ -256,30 +266,23 @@ QCoro::Task<> SchoolPromotionSheet::previewPromotion()
     std::shared_ptr<SchoolApiService> api = screen->api();
     const QString token = screen->token();
     const quint64 generation = m_generation;
-    setBusy(true);
-    std::optional<Json> result;
-    std::exception_ptr failure;
-    try {
-        result = co_await api->previewPromotion(token, name, trimText(dates.start), trimText(dates.end),
-                                                promotion::payloadMappings(choices()));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    const QString start = trimText(dates.start);
+    const QString end = trimText(dates.end);
+    const Json mappings = promotion::payloadMappings(choices());
+    const auto work = [api, token, name, start, end, mappings] { return api->previewPromotion(token, name, start, end, mappings); };
+    std::optional<Json> result = co_await m_saving->runFor(work);
+    if (!alive)
         co_return;
-    if (failure)
-        AppFeedback::showMessage(actionFailureText(failure), true);
-    else if (generation == m_generation)
+    if (result && generation == m_generation)
         m_held = std::move(result);
-    m_busy = false;
     showPreview();
     emit actionFinished();
 }
 
 QCoro::Task<> SchoolPromotionSheet::preparePromotion()
 {
-    QPointer<SchoolPromotionSheet> self(this);
-    if (m_busy) {
+    auto alive = guard(this);
+    if (isBusy()) {
         emit actionFinished();
         co_return;
     }
@@ -294,30 +297,24 @@ QCoro::Task<> SchoolPromotionSheet::preparePromotion()
     const QString yes = QStringLiteral("Prepare");
     const QString no = QStringLiteral("Cancel");
     const bool confirmed = co_await Dialogs::confirm(title, question, yes, no);
-    if (!self)
+    if (!alive)
         co_return;
     QPointer<AdminClassesScreen> screen = m_screen;
-    if (!confirmed || !screen || m_busy || !m_held) {
+    if (!confirmed || !screen || isBusy() || !m_held) {
         emit actionFinished();
         co_return;
     }
     std::shared_ptr<SchoolApiService> api = screen->api();
     const QString token = screen->token();
     const promotion::DateFields dates = m_dates->dates();
-    setBusy(true);
-    std::optional<Json> result;
-    std::exception_ptr failure;
-    try {
-        result = co_await api->runPromotion(token, name, trimText(dates.start), trimText(dates.end),
-                                            promotion::payloadMappings(choices()));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    const QString start = trimText(dates.start);
+    const QString end = trimText(dates.end);
+    const Json mappings = promotion::payloadMappings(choices());
+    const auto work = [api, token, name, start, end, mappings] { return api->runPromotion(token, name, start, end, mappings); };
+    const std::optional<Json> result = co_await m_saving->runFor(work);
+    if (!alive)
         co_return;
-    setBusy(false);
-    if (failure) {
-        AppFeedback::showMessage(actionFailureText(failure), true);
+    if (!result) {
         emit actionFinished();
         co_return;
     }

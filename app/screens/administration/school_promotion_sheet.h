@@ -27,6 +27,8 @@ class QPushButton;
 
 namespace qb {
 
+class SaveRoutine;
+
 class AdminClassesScreen;
 
 // The read-only "Session Start" and "Session End" fields with the "Current: " hint and the
@@ -75,7 +77,7 @@ public:
     QPushButton *previewButton() const { return m_preview; }
     QPushButton *prepareButton() const { return m_prepare; }
     QLabel *panel() const { return m_panel; }
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
     const std::optional<Json> &heldPreview() const { return m_held; }
     promotion::Choices choices() const;
 
@@ -87,7 +89,7 @@ signals:
 
 private:
     void discardPreview();
-    void setBusy(bool busy);
+    void refreshActions();
     void showPreview();
 
     QPointer<AdminClassesScreen> m_screen;
@@ -95,7 +97,7 @@ private:
     QMap<qint64, QString> m_choices;
     QMap<qint64, QComboBox *> m_fields;
     std::optional<Json> m_held;
-    bool m_busy = false;
+    SaveRoutine *m_saving = nullptr;
     quint64 m_generation = 0;
 
     SessionDateFields *m_dates = nullptr;

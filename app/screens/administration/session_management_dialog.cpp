@@ -13,6 +13,7 @@
 #include "widgets/app_feedback.h"
 #include "widgets/form_fields.h"
 #include "widgets/progress_ring.h"
+#include "widgets/save_routine.h"
 #include "widgets/top_bar.h"
 
 #include <QAction>
@@ -391,7 +392,7 @@ SessionFormDialog::SessionFormDialog(SessionManagementDialog *owner, const std::
     setStyleProperty(m_cancel, "variant", QStringLiteral("outlined"));
     m_cancel->setMinimumHeight(50);
     connect(m_cancel, &QPushButton::clicked, this, [this] {
-        if (!m_saving)
+        if (!m_saving->isRunning())
             Overlay::handleOf(this).close();
     });
     m_save = new BusyButton(QStringLiteral("Save"), this);
@@ -400,6 +401,10 @@ SessionFormDialog::SessionFormDialog(SessionManagementDialog *owner, const std::
     buttons->addWidget(m_cancel, 1);
     buttons->addWidget(m_save, 1);
     column->addLayout(buttons);
+
+    m_saving = new SaveRoutine(this);
+    m_saving->lock({m_name, m_start, m_end, m_cancel});
+    m_saving->setButton(m_save);
 }
 
 bool SessionFormDialog::eventFilter(QObject *watched, QEvent *event)
@@ -424,19 +429,11 @@ QCoro::Task<> SessionFormDialog::pick(bool start)
     (start ? m_start : m_end)->setText(promotion::dateText(*picked));
 }
 
-void SessionFormDialog::setSaving(bool saving)
-{
-    m_saving = saving;
-    m_save->setBusy(saving);
-    m_cancel->setEnabled(!saving);
-    Overlay::handleOf(this).setDismissible(!saving);
-}
-
 QCoro::Task<> SessionFormDialog::save()
 {
-    QPointer<SessionFormDialog> self(this);
+    auto alive = guard(this);
     QPointer<SessionManagementDialog> owner = m_owner;
-    if (m_saving || !owner) {
+    if (m_saving->isRunning() || !owner) {
         emit saveFinished();
         co_return;
     }
@@ -451,25 +448,16 @@ QCoro::Task<> SessionFormDialog::save()
     const std::optional<QString> start = fieldValue(m_start);
     const std::optional<QString> end = fieldValue(m_end);
     const QString id = m_id;
-    setSaving(true);
-    std::exception_ptr failure;
-    try {
-        if (id.isEmpty())
-            co_await api->createAcademicSession(accessToken, name, start, end);
-        else
-            co_await api->updateAcademicSession(accessToken, id, name, start, end);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    const auto work = [api, accessToken, id, name, start, end] {
+        return id.isEmpty() ? api->createAcademicSession(accessToken, name, start, end)
+                            : api->updateAcademicSession(accessToken, id, name, start, end);
+    };
+    const bool saved = co_await m_saving->run(work);
+    if (!alive)
         co_return;
-    setSaving(false);
-    if (failure) {
-        AppFeedback::showMessage(actionFailureText(failure), true);
-        emit saveFinished();
-        co_return;
-    }
     emit saveFinished();
+    if (!saved)
+        co_return;
     Overlay::handleOf(this).close();
     if (owner)
         owner->refresh();

@@ -23,6 +23,8 @@ class QVBoxLayout;
 
 namespace qb {
 
+class SaveRoutine;
+
 class AuthProvider;
 class BusyButton;
 class SchoolApiService;
@@ -93,11 +95,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void setSaving(bool saving);
-
     QPointer<SessionManagementDialog> m_owner;
     QString m_id; // empty when adding
-    bool m_saving = false;
+    SaveRoutine *m_saving = nullptr;
     QLineEdit *m_name = nullptr;
     QLineEdit *m_start = nullptr;
     QLineEdit *m_end = nullptr;

@@ -6,14 +6,15 @@
 #include "core/dialogs.h"
 #include "core/icons.h"
 #include "core/navigator.h"
-#include "screens/administration/account_form_parts.h"
 #include "screens/administration/admin_users_rules.h"
 #include "screens/administration/admin_users_screen.h"
 #include "screens/administration/class_section_picker.h"
 #include "screens/administration/subject_multi_select.h"
 #include "services/school_api_service.h"
+#include "widgets/account_form_parts.h"
 #include "widgets/app_feedback.h"
 #include "widgets/location_selector.h"
+#include "widgets/save_routine.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -105,7 +106,7 @@ void StaffFormSheet::build()
     close->setToolTip(QStringLiteral("Close"));
     close->setIcon(icons::pixmapByName(QStringLiteral("x"), Palette::primaryText.pick(dark), 20));
     connect(close, &QToolButton::clicked, this, [this] {
-        if (!m_saving)
+        if (!isSaving())
             m_handle.close();
     });
     titleRow->addWidget(title, 1);
@@ -212,7 +213,7 @@ void StaffFormSheet::build()
     dobLine->addStretch(1);
     dobLine->addWidget(dobButton);
     connect(dobButton, &QToolButton::clicked, this, [this] {
-        if (!m_picking && !m_saving)
+        if (!m_picking && !isSaving())
             launch(pickDateOfBirth(), QStringLiteral("date of birth"));
     });
     teacher->addWidget(fieldCaption(teacherBox, QStringLiteral("Subject"), QStringLiteral("staffSubjectFieldCaption")));
@@ -223,7 +224,7 @@ void StaffFormSheet::build()
     pickSubjects->setObjectName(QStringLiteral("staffSelectSubjectsButton"));
     setStyleProperty(pickSubjects, "variant", QStringLiteral("text"));
     connect(pickSubjects, &QPushButton::clicked, this, [this] {
-        if (!m_saving)
+        if (!isSaving())
             launch(SubjectDialog::open(QPointer<QLineEdit>(m_subject), m_token), QStringLiteral("subject dialog"));
     });
     subjectLine->addWidget(m_subject, 1);
@@ -283,13 +284,25 @@ void StaffFormSheet::build()
     m_save->setObjectName(QStringLiteral("staffSaveButton"));
     m_save->setMinimumHeight(44);
     connect(m_save, &QPushButton::clicked, this, [this] {
-        if (!m_saving)
+        if (!isSaving())
             launch(save(), QStringLiteral("staff save"));
     });
     column->addSpacing(10);
     column->addWidget(m_save);
     column->addStretch(1);
     refreshRole();
+
+    // While a save runs, every field (also a class picker rebuilt meanwhile) and the close
+    // button are locked.
+    m_saving = new SaveRoutine(this);
+    m_saving->lockChildrenOf(body);
+    m_saving->lock(close);
+    m_saving->setButton(m_save);
+}
+
+bool StaffFormSheet::isSaving() const
+{
+    return m_saving && m_saving->isRunning();
 }
 
 void StaffFormSheet::refreshRole()
@@ -319,7 +332,6 @@ void StaffFormSheet::rebuildClassPicker()
     m_class = new ClassSectionPicker(QStringLiteral("Assign Class (optional)"), QStringLiteral("No class assigned"), offeredClasses(),
                                      m_classId, [this](qint64 id) { m_classId = id; }, false, m_teacherBox);
     m_class->setObjectName(QStringLiteral("staffClassPicker"));
-    m_class->setEnabled(!m_saving);
     m_classSlot->addWidget(m_class);
 }
 
@@ -412,14 +424,6 @@ QString StaffFormSheet::userId() const
     return m_row ? trimText(json::textOf(*m_row, {"id", "user_id", "userId"})) : QString();
 }
 
-void StaffFormSheet::setSaving(bool saving)
-{
-    m_saving = saving;
-    m_save->setEnabled(!saving);
-    if (m_handle.isValid())
-        m_handle.setDismissible(!saving);
-}
-
 QCoro::Task<> StaffFormSheet::save()
 {
     if (!validate())
@@ -430,31 +434,18 @@ QCoro::Task<> StaffFormSheet::save()
         AppFeedback::showMessage(QStringLiteral("User id missing. Refresh users and try again."), true);
         co_return;
     }
-    QPointer<StaffFormSheet> self(this);
     QPointer<AdminUsersScreen> screen = m_screen;
     std::shared_ptr<SchoolApiService> api = m_api;
     const QString token = m_token;
-    Json payload = body();
+    const Json payload = body();
     const QString photo = m_photo->path();
     const QString role = m_role;
-    setSaving(true);
-    std::exception_ptr failure;
-    try {
-        if (edit)
-            co_await api->updateAdminUser(token, std::move(payload), photo, id);
-        else
-            co_await api->createAdminUser(token, std::move(payload), photo);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    // A refusal, a lost connection and a time-out all show their text; the values stay.
+    const auto work = [api, token, payload, photo, id, edit] {
+        return edit ? api->updateAdminUser(token, payload, photo, id) : api->createAdminUser(token, payload, photo);
+    };
+    if (!co_await m_saving->run(work))
         co_return;
-    setSaving(false);
-    if (failure) {
-        // A refusal, a lost connection and a time-out all show their text; the values stay.
-        AppFeedback::showMessage(saveFailureText(failure), true);
-        co_return;
-    }
     if (!screen) {
         m_handle.close();
         co_return;

@@ -27,6 +27,7 @@ class QVBoxLayout;
 namespace qb {
 
 class AdminUsersScreen;
+class SaveRoutine;
 class AuthProvider;
 class ClassSectionPicker;
 class LocationSelector;
@@ -48,7 +49,7 @@ public:
                               std::optional<Json> row, QStringList roles, QString role);
 
     bool isEdit() const { return m_row.has_value(); }
-    bool isSaving() const { return m_saving; }
+    bool isSaving() const;
     bool classesLoaded() const { return m_classesLoaded; }
     ModalHandle handle() const { return m_handle; }
     QString role() const { return m_role; }
@@ -69,7 +70,6 @@ private:
     QCoro::Task<> pickDateOfBirth();
     QCoro::Task<> save();
     bool validate();
-    void setSaving(bool saving);
     QString userId() const;
 
     QPointer<AdminUsersScreen> m_screen;
@@ -86,7 +86,7 @@ private:
     std::vector<Json> m_classes;
     bool m_classesLoaded = false;
     std::optional<qint64> m_classId;
-    bool m_saving = false;
+    SaveRoutine *m_saving = nullptr;
     bool m_picking = false;
 
     // The fields.

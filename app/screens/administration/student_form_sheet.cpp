@@ -6,14 +6,15 @@
 #include "core/dialogs.h"
 #include "core/icons.h"
 #include "core/navigator.h"
-#include "screens/administration/account_form_parts.h"
 #include "screens/administration/admin_users_rules.h"
 #include "screens/administration/admin_users_screen.h"
 #include "screens/administration/class_section_picker.h"
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
+#include "widgets/account_form_parts.h"
 #include "widgets/app_feedback.h"
 #include "widgets/location_selector.h"
+#include "widgets/save_routine.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -98,7 +99,7 @@ StudentFormSheet::~StudentFormSheet() = default;
 
 bool StudentFormSheet::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_dateOfBirth && event->type() == QEvent::MouseButtonRelease && !m_picking && !m_saving) {
+    if (watched == m_dateOfBirth && event->type() == QEvent::MouseButtonRelease && !m_picking && !isSaving()) {
         launch(pickDateOfBirth(), QStringLiteral("date of birth"));
         return true;
     }
@@ -125,7 +126,7 @@ void StudentFormSheet::build()
     close->setProperty("plain", true);
     close->setIcon(icons::pixmapByName(QStringLiteral("x"), Palette::primaryText.pick(dark), 20));
     connect(close, &QToolButton::clicked, this, [this] {
-        if (!m_saving)
+        if (!isSaving())
             m_handle.close();
     });
     titleRow->addWidget(title, 1);
@@ -212,7 +213,7 @@ void StudentFormSheet::build()
     dobButton->setIcon(icons::pixmapByName(QStringLiteral("calendar"), Palette::brand.pick(dark), 16));
     setStyleProperty(dobButton, "variant", QStringLiteral("text"));
     connect(dobButton, &QPushButton::clicked, this, [this] {
-        if (!m_picking && !m_saving)
+        if (!m_picking && !isSaving())
             launch(pickDateOfBirth(), QStringLiteral("date of birth"));
     });
     m_column->addWidget(dobButton, 0, Qt::AlignLeft);
@@ -343,7 +344,7 @@ void StudentFormSheet::build()
         addDocument->setIcon(icons::pixmapByName(QStringLiteral("file-plus"), Palette::brand.pick(dark), 18));
         setStyleProperty(addDocument, "variant", QStringLiteral("outlined"));
         connect(addDocument, &QPushButton::clicked, this, [this] {
-            if (!m_picking && !m_saving)
+            if (!m_picking && !isSaving())
                 launch(pickStudentDocument(), QStringLiteral("student document"));
         });
         m_column->addSpacing(6);
@@ -359,7 +360,7 @@ void StudentFormSheet::build()
         change->setProperty("plain", true);
         change->setIcon(icons::pixmapByName(QStringLiteral("refresh-cw"), Palette::brand.pick(dark), 16));
         connect(change, &QToolButton::clicked, this, [this] {
-            if (!m_picking && !m_saving)
+            if (!m_picking && !isSaving())
                 launch(pickStudentDocument(), QStringLiteral("student document"));
         });
         documentLine->addWidget(m_documentLabel, 1);
@@ -371,7 +372,7 @@ void StudentFormSheet::build()
     m_save->setObjectName(QStringLiteral("studentSaveButton"));
     m_save->setMinimumHeight(44);
     connect(m_save, &QPushButton::clicked, this, [this] {
-        if (!m_saving)
+        if (!isSaving())
             launch(save(), QStringLiteral("student save"));
     });
     m_column->addSpacing(10);
@@ -379,6 +380,16 @@ void StudentFormSheet::build()
 
     refreshDocument();
     refreshParentSection();
+
+    m_saving = new SaveRoutine(this);
+    m_saving->lockChildrenOf(body);
+    m_saving->lock(close);
+    m_saving->setButton(m_save);
+}
+
+bool StudentFormSheet::isSaving() const
+{
+    return m_saving && m_saving->isRunning();
 }
 
 QWidget *StudentFormSheet::buildCustomFields()
@@ -565,52 +576,36 @@ Json StudentFormSheet::body() const
     return body;
 }
 
-void StudentFormSheet::setSaving(bool saving)
-{
-    m_saving = saving;
-    m_save->setEnabled(!saving);
-    if (m_handle.isValid())
-        m_handle.setDismissible(!saving);
-}
-
 QCoro::Task<> StudentFormSheet::save()
 {
     if (!validate())
         co_return;
-    QPointer<StudentFormSheet> self(this);
     QPointer<AdminUsersScreen> screen = m_screen;
     std::shared_ptr<SchoolApiService> api = m_api;
     const QString token = m_token;
     const bool edit = isEdit();
-    Json payload = body();
+    const Json payload = body();
     const QString photo = m_photo->path();
     const QString studentId = edit ? json::text(json::find(*m_row, "id")) : QString();
     const QString documentPath = m_documentPath;
     const QString documentTitle = trimText(m_documentTitle);
-    setSaving(true);
 
     // The document goes only after a creation that named the new student, and only once: a
     // failed upload does not send the admission again.
-    const StudentSaveOutcome outcome =
-        co_await saveStudent(api, token, std::move(payload), photo, studentId, documentPath, documentTitle);
-    if (!self)
+    const auto work = [api, token, payload, photo, studentId, documentPath, documentTitle] {
+        return sendStudent(api, token, payload, photo, studentId, documentPath, documentTitle);
+    };
+    const std::optional<QString> uploadFailure = co_await m_saving->runFor(work);
+    if (!uploadFailure)
         co_return;
     if (!screen) {
         m_handle.close();
         co_return;
     }
-    if (outcome.failure) {
-        setSaving(false);
-        AppFeedback::showMessage(saveFailureText(outcome.failure), true);
-        co_return;
-    }
-    const QString uploadFailure = outcome.uploadFailure;
-
-    setSaving(false);
     m_handle.close();
     screen->reload();
-    if (!uploadFailure.isEmpty())
-        AppFeedback::showMessage(QStringLiteral("Student added, but document upload failed: ") + uploadFailure, true);
+    if (!uploadFailure->isEmpty())
+        AppFeedback::showMessage(QStringLiteral("Student added, but document upload failed: ") + *uploadFailure, true);
     else
         AppFeedback::showMessage(edit ? QStringLiteral("Student updated successfully") : QStringLiteral("Student added successfully"));
 }

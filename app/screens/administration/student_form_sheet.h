@@ -25,6 +25,7 @@ class QVBoxLayout;
 namespace qb {
 
 class AdminUsersScreen;
+class SaveRoutine;
 class AuthProvider;
 class ClassSectionPicker;
 class LocationSelector;
@@ -55,7 +56,7 @@ public:
                               std::optional<Json> row);
 
     bool isEdit() const { return m_row.has_value(); }
-    bool isSaving() const { return m_saving; }
+    bool isSaving() const;
     ModalHandle handle() const { return m_handle; }
     // The request body the save button would send now (tests read it).
     Json body() const;
@@ -77,7 +78,6 @@ private:
     bool validate();
     void refreshParentSection();
     void refreshDocument();
-    void setSaving(bool saving);
 
     QPointer<AdminUsersScreen> m_screen;
     AuthProvider *m_auth;
@@ -98,7 +98,7 @@ private:
     QString m_penNumber;
     Json m_customValues = Json::object();
     std::vector<qint64> m_parentIds;
-    bool m_saving = false;
+    SaveRoutine *m_saving = nullptr;
     bool m_picking = false;
 
     // The fields.

@@ -6,16 +6,17 @@
 #include "core/dialogs.h"
 #include "core/icons.h"
 #include "core/navigator.h"
-#include "screens/administration/account_form_parts.h"
 #include "screens/administration/admin_users_rules.h"
 #include "services/api_errors.h"
 #include "services/school_api_paths.h"
 #include "services/school_api_service.h"
+#include "widgets/account_form_parts.h"
 #include "widgets/app_feedback.h"
 #include "widgets/card_shadow.h"
 #include "widgets/form_fields.h"
 #include "widgets/loading_page.h"
 #include "widgets/progress_ring.h"
+#include "widgets/save_routine.h"
 #include "widgets/server_state.h"
 #include "widgets/top_bar.h"
 
@@ -407,7 +408,7 @@ SubjectEditorSheet::SubjectEditorSheet(SubjectsScreen *screen, std::shared_ptr<S
     close->setProperty("plain", true);
     close->setIcon(icons::pixmapByName(QStringLiteral("x"), Palette::primaryText.pick(dark), 20));
     connect(close, &QToolButton::clicked, this, [this] {
-        if (!m_saving)
+        if (!isSaving())
             m_handle.close();
     });
     titleRow->addWidget(title, 1);
@@ -505,7 +506,7 @@ SubjectEditorSheet::SubjectEditorSheet(SubjectsScreen *screen, std::shared_ptr<S
     m_save->setObjectName(QStringLiteral("subjectSaveButton"));
     m_save->setMinimumHeight(44);
     connect(m_save, &QPushButton::clicked, this, [this] {
-        if (!m_saving)
+        if (!isSaving())
             launch(save(), QStringLiteral("subject save"));
     });
     column->addSpacing(10);
@@ -514,6 +515,21 @@ SubjectEditorSheet::SubjectEditorSheet(SubjectsScreen *screen, std::shared_ptr<S
     rebuildList();
     // As tall as every class section needs, up to 210.
     listScroll->setFixedHeight(std::min(210, std::max(32, m_list->sizeHint().height())));
+
+    // While saving, the bar under the title runs and the button says so.
+    m_saving = new SaveRoutine(this);
+    m_saving->lock({m_searchField, m_selectAll, m_clear, m_name, m_code, m_description});
+    m_saving->lockChildrenOf(m_list);
+    m_saving->setButton(m_save);
+    connect(m_saving, &SaveRoutine::runningChanged, this, [this](bool saving) {
+        m_progress->setVisible(saving);
+        m_save->setText(saving ? QStringLiteral("Saving...") : isEdit() ? QStringLiteral("Save Changes") : QStringLiteral("Add Subject"));
+    });
+}
+
+bool SubjectEditorSheet::isSaving() const
+{
+    return m_saving && m_saving->isRunning();
 }
 
 void SubjectEditorSheet::rebuildList()
@@ -532,7 +548,6 @@ void SubjectEditorSheet::rebuildList()
         auto *box = new QCheckBox(label, m_list);
         box->setObjectName(QStringLiteral("subjectClassCheck_%1").arg(*id));
         box->setChecked(m_selected.contains(*id));
-        box->setEnabled(!m_saving);
         const qint64 chosen = *id;
         connect(box, &QCheckBox::toggled, this, [this, chosen](bool on) {
             m_selected.removeAll(chosen);
@@ -564,20 +579,6 @@ Json SubjectEditorSheet::body() const
     return body;
 }
 
-void SubjectEditorSheet::setSaving(bool saving)
-{
-    m_saving = saving;
-    m_progress->setVisible(saving);
-    m_save->setEnabled(!saving);
-    m_save->setText(saving ? QStringLiteral("Saving...") : isEdit() ? QStringLiteral("Save Changes") : QStringLiteral("Add Subject"));
-    for (QWidget *w : std::initializer_list<QWidget *>{m_searchField, m_selectAll, m_clear, m_name, m_code, m_description})
-        w->setEnabled(!saving);
-    for (QCheckBox *box : m_list->findChildren<QCheckBox *>())
-        box->setEnabled(!saving);
-    if (m_handle.isValid())
-        m_handle.setDismissible(!saving);
-}
-
 QCoro::Task<> SubjectEditorSheet::save()
 {
     if (m_token.isEmpty())
@@ -591,37 +592,21 @@ QCoro::Task<> SubjectEditorSheet::save()
         AppFeedback::showMessage(QStringLiteral("Select at least one class section"), true);
         co_return;
     }
-    setSaving(true);
-    QPointer<SubjectEditorSheet> self(this);
     QPointer<SubjectsScreen> screen = m_screen;
     std::shared_ptr<SchoolApiService> api = m_api;
     const QString token = m_token;
-    Json payload = body();
+    const Json payload = body();
     const bool edit = isEdit();
     const QString id = edit ? trimText(fieldText(*m_row, "id")) : QString();
     if (edit && id.isEmpty()) {
-        setSaving(false);
         AppFeedback::showMessage(QStringLiteral("Unable to update data"), true);
         co_return;
     }
     const QString path = edit ? QStringLiteral("/subjects/") + qb::api::seg(id) : QStringLiteral("/subjects");
-    std::exception_ptr failure;
-    try {
-        if (edit)
-            co_await api->updateFeatureItem(token, path, std::move(payload));
-        else
-            co_await api->createFeatureItem(token, path, std::move(payload));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    setSaving(false);
-    if (failure) {
-        AppFeedback::showMessage(saveFailureText(failure), true);
-        co_return;
-    }
-    if (!screen)
+    const auto work = [api, token, path, payload, edit] {
+        return edit ? api->updateFeatureItem(token, path, payload) : api->createFeatureItem(token, path, payload);
+    };
+    if (!co_await m_saving->run(work) || !screen)
         co_return;
     m_handle.close();
     screen->reload();

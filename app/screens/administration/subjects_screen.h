@@ -26,6 +26,8 @@ class QVBoxLayout;
 
 namespace qb {
 
+class SaveRoutine;
+
 class AuthProvider;
 class LoadingPage;
 class SchoolApiService;
@@ -90,7 +92,7 @@ public:
                        std::vector<Json> classes, QList<qint64> selected);
 
     bool isEdit() const { return m_row.has_value(); }
-    bool isSaving() const { return m_saving; }
+    bool isSaving() const;
     QList<qint64> selectedIds() const { return m_selected; }
     void setHandle(ModalHandle handle) { m_handle = std::move(handle); }
     ModalHandle handle() const { return m_handle; }
@@ -100,7 +102,6 @@ public:
 private:
     void rebuildList();
     void refreshCount();
-    void setSaving(bool saving);
     QCoro::Task<> save();
 
     QPointer<SubjectsScreen> m_screen;
@@ -110,7 +111,7 @@ private:
     std::vector<Json> m_classes;
     QList<qint64> m_selected;
     QString m_search;
-    bool m_saving = false;
+    SaveRoutine *m_saving = nullptr;
     ModalHandle m_handle;
 
     QProgressBar *m_progress = nullptr;

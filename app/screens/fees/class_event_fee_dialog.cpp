@@ -12,6 +12,7 @@
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
 #include "widgets/form_fields.h"
+#include "widgets/save_routine.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -176,7 +177,7 @@ ClassEventFeeDialog::ClassEventFeeDialog(AuthProvider &auth, std::shared_ptr<Sch
     m_dueButton->setIcon(icons::pixmapByName(QStringLiteral("calendar"), Palette::secondaryText.pick(dark), 18));
     m_dueButton->setMinimumHeight(m_name->sizeHint().height());
     connect(m_dueButton, &QPushButton::clicked, this, [this] {
-        if (!m_saving)
+        if (!isSaving())
             launch(pickDueDate(), QStringLiteral("event fee due date"));
     });
     column->addWidget(m_dueButton);
@@ -222,12 +223,22 @@ ClassEventFeeDialog::ClassEventFeeDialog(AuthProvider &auth, std::shared_ptr<Sch
     frame.fitBody(560);
     m_cancel = frame.cancel;
     connect(m_cancel, &QPushButton::clicked, this, [this] {
-        if (!m_saving)
+        if (!isSaving())
             m_handle.close();
     });
     m_apply = frame.save;
     connect(m_apply, &QPushButton::clicked, this, [this] { launch(submit(), QStringLiteral("class event fee")); });
+    m_saving = new SaveRoutine(this);
+    m_saving->lock({m_name, m_amount, m_dueButton, m_cancel, m_selectAll, m_unselectAll, m_list});
+    m_saving->setButton(m_apply);
+    m_saving->setFailureText(
+        [](std::exception_ptr error) { return QStringLiteral("Unable to apply event fee: ") + describeException(error); });
     showSelection();
+}
+
+bool ClassEventFeeDialog::isSaving() const
+{
+    return m_saving && m_saving->isRunning();
 }
 
 QSize ClassEventFeeDialog::sizeHint() const
@@ -250,7 +261,7 @@ void ClassEventFeeDialog::showSelection()
 
 void ClassEventFeeDialog::setTicked(int row, bool ticked)
 {
-    if (m_saving || row < 0 || size_t(row) >= m_students.size())
+    if (isSaving() || row < 0 || size_t(row) >= m_students.size())
         return;
     const std::optional<qint64> id = m_students[size_t(row)].id;
     if (id) {
@@ -263,7 +274,7 @@ void ClassEventFeeDialog::setTicked(int row, bool ticked)
 
 void ClassEventFeeDialog::selectAll()
 {
-    if (m_saving)
+    if (isSaving())
         return;
     m_selected = fees::selectableIds(m_students);
     showSelection();
@@ -271,7 +282,7 @@ void ClassEventFeeDialog::selectAll()
 
 void ClassEventFeeDialog::unselectAll()
 {
-    if (m_saving)
+    if (isSaving())
         return;
     m_selected.clear();
     showSelection();
@@ -281,29 +292,15 @@ QCoro::Task<> ClassEventFeeDialog::pickDueDate()
 {
     QPointer<ClassEventFeeDialog> self(this);
     const std::optional<QDate> picked = co_await Dialogs::pickDate(QStringLiteral("Due date"), m_due, kFirstDay, kLastDay);
-    if (!self || !picked || m_saving)
+    if (!self || !picked || isSaving())
         co_return;
     m_due = *picked;
     showSelection();
 }
 
-void ClassEventFeeDialog::setSaving(bool saving)
-{
-    m_saving = saving;
-    m_handle.setDismissible(!saving);
-    m_apply->setBusy(saving);
-    for (QWidget *widget : {static_cast<QWidget *>(m_name), static_cast<QWidget *>(m_amount), static_cast<QWidget *>(m_dueButton),
-                            static_cast<QWidget *>(m_cancel)})
-        widget->setEnabled(!saving);
-    for (QWidget *widget : {static_cast<QWidget *>(m_selectAll), static_cast<QWidget *>(m_unselectAll), static_cast<QWidget *>(m_list)}) {
-        if (widget)
-            widget->setEnabled(!saving);
-    }
-}
-
 QCoro::Task<> ClassEventFeeDialog::submit()
 {
-    if (m_saving)
+    if (isSaving())
         co_return;
     const std::optional<fees::FeeAmount> amount = fees::parseFeeAmount(m_amount->text());
     const QString name = m_name->text().trimmed();
@@ -312,7 +309,7 @@ QCoro::Task<> ClassEventFeeDialog::submit()
         emit submitFinished();
         co_return;
     }
-    QPointer<ClassEventFeeDialog> self(this);
+    auto alive = guard(this);
     const ModalHandle handle = m_handle;
     QPointer<QWidget> owner = m_owner;
     const std::function<void()> onApplied = m_onApplied;
@@ -320,30 +317,23 @@ QCoro::Task<> ClassEventFeeDialog::submit()
     Json ids = Json::array();
     for (qint64 id : std::as_const(m_selected))
         ids.push_back(id);
-    setSaving(true);
-    Json reply;
-    std::optional<QString> failure;
-    try {
-        reply = co_await api->createClassEventFee(m_auth->accessToken().value_or(QString()), amount->toJson(), m_classId,
-                                                  m_due.toString(QStringLiteral("yyyy-MM-dd")), name, std::move(ids));
-    } catch (...) {
-        failure = describeException(std::current_exception());
-    }
-    if (!self || !handle.isOpen())
+    const QString token = m_auth->accessToken().value_or(QString());
+    const Json sum = amount->toJson();
+    const qint64 classId = m_classId;
+    const QString due = m_due.toString(QStringLiteral("yyyy-MM-dd"));
+    const auto work = [api, token, sum, classId, due, name, ids] { return api->createClassEventFee(token, sum, classId, due, name, ids); };
+    const std::optional<Json> reply = co_await m_saving->runFor(work);
+    if (!alive || !handle.isOpen())
         co_return;
-    setSaving(false);
-    if (failure) {
-        AppFeedback::showMessage(QStringLiteral("Unable to apply event fee: ") + *failure, true);
-        emit submitFinished();
-        co_return;
-    }
     emit submitFinished();
+    if (!reply)
+        co_return;
     handle.close(true);
     if (!owner)
         co_return; // the fee view has gone: nothing to reload or tell
     if (onApplied)
         onApplied();
-    AppFeedback::showMessage(fees::eventFeeAppliedText(reply));
+    AppFeedback::showMessage(fees::eventFeeAppliedText(*reply));
 }
 
 } // namespace qb

@@ -26,6 +26,8 @@ class QPushButton;
 
 namespace qb {
 
+class SaveRoutine;
+
 class AuthProvider;
 class BusyButton;
 class SchoolApiService;
@@ -46,7 +48,7 @@ public:
     ModalHandle handle() const { return m_handle; }
     QList<qint64> selectedIds() const { return m_selected; }
     QDate dueDate() const { return m_due; }
-    bool isSaving() const { return m_saving; }
+    bool isSaving() const;
     const std::vector<fees::EventFeeStudent> &students() const { return m_students; }
 
     // Ticks or unticks the student of a list row (as its check box does).
@@ -64,7 +66,6 @@ signals:
 
 private:
     void showSelection();
-    void setSaving(bool saving);
 
     AuthProvider *m_auth;
     std::shared_ptr<SchoolApiService> m_api;
@@ -75,7 +76,7 @@ private:
     std::vector<fees::EventFeeStudent> m_students;
     QList<qint64> m_selected;
     QDate m_due;
-    bool m_saving = false;
+    SaveRoutine *m_saving = nullptr;
     bool m_showing = false;
     ModalHandle m_handle;
 

@@ -11,6 +11,7 @@
 #include "widgets/app_feedback.h"
 #include "widgets/form_fields.h"
 #include "widgets/progress_ring.h"
+#include "widgets/save_routine.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -97,7 +98,15 @@ QDate pickerLastDay()
 
 namespace qb {
 
-FeeDialog::FeeDialog(FeeDialogTarget target, QWidget *parent) : QWidget(parent), m_target(std::move(target)) {}
+FeeDialog::FeeDialog(FeeDialogTarget target, QWidget *parent)
+    : QWidget(parent), m_target(std::move(target)), m_saving(new SaveRoutine(this))
+{
+}
+
+bool FeeDialog::isSaving() const
+{
+    return m_saving->isRunning();
+}
 
 bool FeeDialog::openOnOverlay(const QString &scrimName, int maxWidth)
 {
@@ -118,8 +127,9 @@ QDate FeeDialog::date() const
 fees::DateRow *FeeDialog::makeDateRow(const QDate &date, const QString &objectName, const QString &pickerTitle, QWidget *parent)
 {
     m_date = new fees::DateRow(date, objectName, parent);
+    m_saving->lock(m_date);
     connect(m_date, &QPushButton::clicked, this, [this, pickerTitle] {
-        if (!m_saving)
+        if (!isSaving())
             launch(pickDate(pickerTitle), pickerTitle);
     });
     return m_date;
@@ -134,8 +144,9 @@ void FeeDialog::addActions(QVBoxLayout *layout, const QString &cancelName, const
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_cancel->setObjectName(cancelName);
     setStyleProperty(m_cancel, "variant", QStringLiteral("text"));
+    m_saving->lock(m_cancel);
     connect(m_cancel, &QPushButton::clicked, this, [this] {
-        if (!m_saving)
+        if (!isSaving())
             m_handle.close();
     });
     row->addWidget(m_cancel);
@@ -145,22 +156,13 @@ void FeeDialog::addActions(QVBoxLayout *layout, const QString &cancelName, const
     m_action->setBusyLabel(busyLabel);
     m_action->setColor(color);
     m_action->ring()->setObjectName(QStringLiteral("dialogActionRing"));
+    m_saving->setButton(m_action);
     connect(m_action, &QPushButton::clicked, this, [this, save = std::move(save)] {
-        if (!m_saving)
+        if (!isSaving())
             launch(save(), objectName());
     });
     row->addWidget(m_action);
     layout->addLayout(row);
-}
-
-void FeeDialog::setSaving(bool saving)
-{
-    m_saving = saving;
-    m_action->setBusy(saving);
-    m_cancel->setEnabled(!saving);
-    if (m_date)
-        m_date->setEnabled(!saving);
-    m_handle.setDismissible(!saving);
 }
 
 QCoro::Task<> FeeDialog::pickDate(QString title)
@@ -169,32 +171,19 @@ QCoro::Task<> FeeDialog::pickDate(QString title)
     const QDate first = fees::pickerFirstDay();
     const QDate last = fees::pickerLastDay();
     const std::optional<QDate> picked = co_await Dialogs::pickDate(title, fees::pickerStart(m_date->date(), first, last), first, last);
-    if (!alive || !picked || m_saving)
+    if (!alive || !picked || isSaving())
         co_return;
     m_date->setDate(*picked);
 }
 
 QCoro::Task<> FeeDialog::submit(std::function<QCoro::Task<Json>()> request, QString failurePrefix, QString successMessage)
 {
-    if (m_saving)
+    if (isSaving())
         co_return;
-    setSaving(true);
-    auto alive = guard(this);
     const FeeDialogTarget target = m_target;
-    std::exception_ptr failure;
-    try {
-        co_await request();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
+    m_saving->setFailureText([failurePrefix](std::exception_ptr error) { return failurePrefix + describeException(error); });
+    if (!co_await m_saving->run(request))
         co_return;
-    if (failure) {
-        setSaving(false);
-        if (m_handle.isOpen())
-            AppFeedback::showMessage(failurePrefix + describeException(failure), true);
-        co_return;
-    }
     if (!m_handle.isOpen())
         co_return;
     m_handle.close();

@@ -26,6 +26,7 @@ class QVBoxLayout;
 namespace qb {
 
 class BusyButton;
+class SaveRoutine;
 class SchoolApiService;
 
 namespace fees {
@@ -81,7 +82,7 @@ class FeeDialog : public QWidget
     Q_OBJECT
 public:
     ModalHandle handle() const { return m_handle; }
-    bool isSaving() const { return m_saving; }
+    bool isSaving() const;
 
 protected:
     explicit FeeDialog(FeeDialogTarget target, QWidget *parent = nullptr);
@@ -110,12 +111,11 @@ protected:
     QCoro::Task<> submit(std::function<QCoro::Task<Json>()> request, QString failurePrefix, QString successMessage);
 
 private:
-    void setSaving(bool saving);
     QCoro::Task<> pickDate(QString title);
 
     FeeDialogTarget m_target;
+    SaveRoutine *m_saving;
     ModalHandle m_handle;
-    bool m_saving = false;
     QPushButton *m_cancel = nullptr;
     BusyButton *m_action = nullptr;
     fees::DateRow *m_date = nullptr;

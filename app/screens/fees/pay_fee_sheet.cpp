@@ -14,6 +14,7 @@
 #include "widgets/fitted_network_image.h"
 #include "widgets/progress_ring.h"
 #include "widgets/qr_code_widget.h"
+#include "widgets/save_routine.h"
 
 #include <QClipboard>
 #include <QFrame>
@@ -150,7 +151,7 @@ PayFeeBottomSheet::PayFeeBottomSheet(AuthProvider &auth, PayFeeInputs inputs, QW
         m_close->setToolTip(QStringLiteral("Close"));
         setStyleProperty(m_close, "plain", true);
         connect(m_close, &QToolButton::clicked, this, [this] {
-            if (!m_busy)
+            if (!isBusy())
                 m_handle.close();
         });
         header->addWidget(m_close, 0, Qt::AlignTop);
@@ -176,7 +177,7 @@ PayFeeBottomSheet::PayFeeBottomSheet(AuthProvider &auth, PayFeeInputs inputs, QW
         inside->addWidget(m_ring, 0, Qt::AlignLeft | Qt::AlignVCenter);
         inside->addStretch(1);
         connect(m_submit, &QPushButton::clicked, this, [this] {
-            if (!m_busy)
+            if (!isBusy())
                 launch(submitRequest(), QStringLiteral("fee payment request"));
         });
         column->addWidget(m_submit);
@@ -189,9 +190,20 @@ PayFeeBottomSheet::PayFeeBottomSheet(AuthProvider &auth, PayFeeInputs inputs, QW
     column->addStretch(1);
     scroll->setWidget(m_body);
     outer->addWidget(scroll, 1);
+
+    m_saving = new SaveRoutine(this);
+    m_saving->lock({m_close, m_amount, m_transaction, m_notes});
+    m_saving->setButton(m_submit);
+    m_saving->setFailureText(failureText);
+    connect(m_saving, &SaveRoutine::runningChanged, this, &PayFeeBottomSheet::showBusy);
 }
 
 PayFeeBottomSheet::~PayFeeBottomSheet() = default;
+
+bool PayFeeBottomSheet::isBusy() const
+{
+    return m_saving && m_saving->isRunning();
+}
 
 QSize PayFeeBottomSheet::sizeHint() const
 {
@@ -472,7 +484,7 @@ void PayFeeBottomSheet::amountFollowsSelection()
 
 void PayFeeBottomSheet::toggleFeeItem(qint64 id)
 {
-    if (m_busy)
+    if (isBusy())
         return;
     if (!m_selected.removeOne(id))
         m_selected << id;
@@ -482,7 +494,7 @@ void PayFeeBottomSheet::toggleFeeItem(qint64 id)
 
 void PayFeeBottomSheet::toggleSelectAll()
 {
-    if (m_busy)
+    if (isBusy())
         return;
     const QList<qint64> all = fees::feeItemIds(m_unpaid);
     if (m_selected.size() == all.size())
@@ -572,7 +584,7 @@ void PayFeeBottomSheet::refresh()
     m_quickAdd->setVisible(m_custom);
 
     refreshPaymentCard();
-    if (!m_busy)
+    if (!isBusy())
         m_submit->setText(QStringLiteral("Submit Payment Request (") + fees::feeCurrency(amount) + QStringLiteral(")"));
 }
 
@@ -661,7 +673,7 @@ void PayFeeBottomSheet::copyUpiId()
 void PayFeeBottomSheet::pasteTransactionId()
 {
     const QString text = QGuiApplication::clipboard()->text().trimmed();
-    if (!text.isEmpty() && !m_busy)
+    if (!text.isEmpty() && !isBusy())
         m_transaction->setText(text);
 }
 
@@ -685,14 +697,10 @@ void PayFeeBottomSheet::previewFullImage(const QString &url, const QString &titl
     connect(close, &QPushButton::clicked, dialog, [handle] { handle.close(); });
 }
 
-void PayFeeBottomSheet::setBusy(bool busy)
+void PayFeeBottomSheet::showBusy(bool busy)
 {
-    m_busy = busy;
-    m_submit->setEnabled(!busy);
     setStyleProperty(m_submit, "busy", busy);
     m_ring->setVisible(busy);
-    m_close->setEnabled(!busy);
-    m_handle.setDismissible(!busy);
     if (busy)
         m_submit->setText(QStringLiteral("Submitting Request..."));
     else
@@ -701,7 +709,7 @@ void PayFeeBottomSheet::setBusy(bool busy)
 
 QCoro::Task<> PayFeeBottomSheet::submitRequest()
 {
-    if (m_busy)
+    if (isBusy())
         co_return;
     const auto showRefusal = [](const QString &text) { AppFeedback::showMessage(text, true); };
 
@@ -732,30 +740,19 @@ QCoro::Task<> PayFeeBottomSheet::submitRequest()
         showRefusal(QStringLiteral("Please enter the Transaction ID / UTR number from your UPI app."));
         co_return;
     }
-    setBusy(true);
     QString notes = m_notes->text().trimmed();
     if (notes.isEmpty())
         notes = fees::automaticNotes(m_unpaid, m_selected);
 
-    auto alive = guard(this);
     const std::shared_ptr<SchoolApiService> api = m_in.api;
     const Json amount = parsed->toJson();
     const QList<qint64> ids = m_selected;
     const qint64 student = *studentId;
-    std::exception_ptr failure;
-    try {
-        co_await api->submitFeePaymentRequest(token, amount, ids, notes, student, transaction);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
+    const auto work = [api, token, amount, ids, notes, student, transaction] {
+        return api->submitFeePaymentRequest(token, amount, ids, notes, student, transaction);
+    };
+    if (!co_await m_saving->run(work))
         co_return;
-    if (failure) {
-        setBusy(false);
-        if (m_handle.isOpen())
-            AppFeedback::showMessage(failureText(failure), true);
-        co_return;
-    }
     if (!m_handle.isOpen())
         co_return;
     const std::function<void()> submitted = m_in.onSubmitted;

@@ -26,6 +26,8 @@ class QVBoxLayout;
 
 namespace qb {
 
+class SaveRoutine;
+
 class AuthProvider;
 class ProgressRing;
 class QrCodeWidget;
@@ -62,7 +64,7 @@ public:
     double selectedTotal() const;
     Json activeOption() const;
     QString upiUrl() const;
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
 
     void toggleFeeItem(qint64 id);
     void toggleSelectAll();
@@ -86,7 +88,7 @@ private:
     void copyUpiId();
     void pasteTransactionId();
     void previewFullImage(const QString &url, const QString &title);
-    void setBusy(bool busy);
+    void showBusy(bool busy);
     QCoro::Task<> submitRequest();
 
     AuthProvider *m_auth;
@@ -95,7 +97,7 @@ private:
     QList<qint64> m_selected;
     bool m_custom = false;
     int m_option = 0;
-    bool m_busy = false;
+    SaveRoutine *m_saving = nullptr;
     ModalHandle m_handle;
 
     QWidget *m_header = nullptr;

@@ -18,6 +18,7 @@
 #include "widgets/loading_page.h"
 #include "widgets/progress_ring.h"
 #include "widgets/qr_code_widget.h"
+#include "widgets/save_routine.h"
 #include "widgets/server_state.h"
 
 #include <QCheckBox>
@@ -492,7 +493,7 @@ PaymentOptionForm::PaymentOptionForm(AuthProvider &auth, std::shared_ptr<SchoolA
     setStyleProperty(m_image, "variant", QStringLiteral("outlined"));
     setButtonIcon(m_image, QStringLiteral("upload"), Palette::brand.pick(dark), 16);
     connect(m_image, &QPushButton::clicked, this, [this] {
-        if (!m_saving)
+        if (!isSaving())
             launch(pickImage(), QStringLiteral("payment option image"));
     });
     column->addWidget(m_image);
@@ -511,12 +512,21 @@ PaymentOptionForm::PaymentOptionForm(AuthProvider &auth, std::shared_ptr<SchoolA
     frame.fitBody(440);
     m_cancel = frame.cancel;
     connect(m_cancel, &QPushButton::clicked, this, [this] {
-        if (!m_saving)
+        if (!isSaving())
             m_handle.close();
     });
     m_save = frame.save;
     connect(m_save, &QPushButton::clicked, this, [this] { launch(save(), QStringLiteral("save payment option")); });
+    m_saving = new SaveRoutine(this);
+    m_saving->lock({m_cancel, m_image, m_title, m_upi, m_active});
+    m_saving->setButton(m_save);
+    m_saving->setFailureText([](std::exception_ptr error) { return QStringLiteral("Failed: ") + describeException(error); });
     showForm();
+}
+
+bool PaymentOptionForm::isSaving() const
+{
+    return m_saving && m_saving->isRunning();
 }
 
 QSize PaymentOptionForm::sizeHint() const
@@ -538,29 +548,16 @@ QCoro::Task<> PaymentOptionForm::pickImage()
     options.dialogTitle = QStringLiteral("Choose QR Code Image");
     options.allowedExtensions = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png")};
     const std::optional<QList<PickedFile>> picked = co_await AuthProvider::pickFilesSafe(options);
-    if (!self || m_saving || !picked || picked->isEmpty() || picked->first().path.isEmpty())
+    if (!self || isSaving() || !picked || picked->isEmpty() || picked->first().path.isEmpty())
         co_return;
     m_form.filePath = picked->first().path;
     m_form.fileName = picked->first().name.isEmpty() ? QFileInfo(m_form.filePath).fileName() : picked->first().name;
     showForm();
 }
 
-void PaymentOptionForm::setSaving(bool saving)
-{
-    m_saving = saving;
-    m_handle.setDismissible(!saving);
-    m_save->setBusy(saving);
-    m_cancel->setEnabled(!saving);
-    m_image->setEnabled(!saving);
-    m_title->setEnabled(!saving);
-    m_upi->setEnabled(!saving);
-    if (m_active)
-        m_active->setEnabled(!saving);
-}
-
 QCoro::Task<> PaymentOptionForm::save()
 {
-    if (m_saving)
+    if (isSaving())
         co_return;
     m_form.title = m_title->text();
     m_form.upiId = m_upi->text();
@@ -571,31 +568,21 @@ QCoro::Task<> PaymentOptionForm::save()
         co_return;
     }
     const fees::OptionSave save = *check.save;
-    QPointer<PaymentOptionForm> self(this);
+    auto alive = guard(this);
     QPointer<PaymentOptionsSheet> sheet = m_sheet;
     const ModalHandle handle = m_handle;
     const std::shared_ptr<SchoolApiService> api = m_api;
     const QString token = m_auth->accessToken().value_or(QString());
-    setSaving(true);
-    std::optional<QString> failure;
-    try {
-        if (save.update)
-            co_await api->updateFeePaymentOption(token, save.active, save.id, save.filePath, save.title, save.upiId);
-        else
-            co_await api->createFeePaymentOption(token, save.filePath, save.title, save.upiId);
-    } catch (...) {
-        failure = describeException(std::current_exception());
-    }
-    if (!self || !handle.isOpen())
+    const auto work = [api, token, save] {
+        return save.update ? api->updateFeePaymentOption(token, save.active, save.id, save.filePath, save.title, save.upiId)
+                           : api->createFeePaymentOption(token, save.filePath, save.title, save.upiId);
+    };
+    const bool saved = co_await m_saving->run(work);
+    if (!alive || !handle.isOpen())
         co_return;
-    setSaving(false);
-    if (failure) {
-        if (sheet)
-            AppFeedback::showMessage(QStringLiteral("Failed: ") + *failure, true);
-        emit saveFinished();
-        co_return;
-    }
     emit saveFinished();
+    if (!saved)
+        co_return;
     handle.close(true);
     if (!sheet)
         co_return;

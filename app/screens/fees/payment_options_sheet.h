@@ -27,6 +27,8 @@ class QVBoxLayout;
 
 namespace qb {
 
+class SaveRoutine;
+
 class AuthProvider;
 class BusyButton;
 class LoadingPage;
@@ -92,7 +94,7 @@ public:
 
     ModalHandle handle() const { return m_handle; }
     const fees::OptionForm &form() const { return m_form; }
-    bool isSaving() const { return m_saving; }
+    bool isSaving() const;
 
     QCoro::Task<> pickImage();
     QCoro::Task<> save();
@@ -106,13 +108,12 @@ signals:
 private:
     friend class PaymentOptionsSheet;
     void showForm();
-    void setSaving(bool saving);
 
     AuthProvider *m_auth;
     std::shared_ptr<SchoolApiService> m_api;
     QPointer<PaymentOptionsSheet> m_sheet;
     fees::OptionForm m_form;
-    bool m_saving = false;
+    SaveRoutine *m_saving = nullptr;
     ModalHandle m_handle;
 
     QLineEdit *m_title = nullptr;

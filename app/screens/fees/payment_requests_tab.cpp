@@ -13,6 +13,7 @@
 #include "widgets/loading_page.h"
 #include "widgets/progress_ring.h"
 #include "widgets/record_list_model.h"
+#include "widgets/save_routine.h"
 #include "widgets/server_state.h"
 
 #include <QAction>
@@ -326,25 +327,27 @@ QCoro::Task<> PaymentRequestsTab::review(Json request, bool approving)
                                     Palette::error.pick(), fees::defaultRejectionReason());
     if (!self)
         co_return;
-    std::optional<QString> failure;
+    bool sent = false;
     if (answer) {
+        // A routine for this review alone: other requests may be reviewed meanwhile.
+        auto *routine = new SaveRoutine(this);
+        routine->setFailureText([approving](std::exception_ptr error) {
+            return (approving ? QStringLiteral("Failed to approve: ") : QStringLiteral("Failed to reject: ")) + describeException(error);
+        });
         const std::shared_ptr<SchoolApiService> api = m_api;
-        try {
-            if (approving)
-                co_await api->approveFeePaymentRequest(token, *id);
-            else
-                co_await api->rejectFeePaymentRequest(token, *answer, *id); // a blank reason is left out
-        } catch (...) {
-            failure = describeException(std::current_exception());
-        }
+        const qint64 requestId = *id;
+        const QString reason = *answer; // a blank reason is left out
+        const auto work = [api, token, requestId, reason, approving] {
+            return approving ? api->approveFeePaymentRequest(token, requestId) : api->rejectFeePaymentRequest(token, reason, requestId);
+        };
+        sent = co_await routine->run(work);
         if (!self)
             co_return;
+        routine->deleteLater();
     }
     setBusy(*id, false);
-    if (!answer) {
-        // cancelled: nothing was sent
-    } else if (failure) {
-        AppFeedback::showMessage((approving ? QStringLiteral("Failed to approve: ") : QStringLiteral("Failed to reject: ")) + *failure, true);
+    if (!answer || !sent) {
+        // cancelled (nothing was sent), or failed (the routine showed why)
     } else if (approving) {
         AppFeedback::showMessage(fees::approvalToast(request));
         if (m_onChanged)

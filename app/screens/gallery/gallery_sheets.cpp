@@ -6,10 +6,10 @@
 #include "core/navigator.h"
 #include "screens/gallery/gallery_rules.h"
 #include "screens/gallery/gallery_screen.h"
-#include "services/api_errors.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
 #include "widgets/form_fields.h"
+#include "widgets/save_routine.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,17 +43,6 @@ QLabel *makeCounter(QWidget *parent, const QString &name)
 QString counterText(qsizetype length, int limit)
 {
     return QStringLiteral("%1/%2").arg(length).arg(limit);
-}
-
-QString failureText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const SchoolApiException &e) {
-        return e.message;
-    } catch (...) {
-        return describeException(error);
-    }
 }
 
 } // namespace
@@ -102,6 +91,15 @@ AlbumSheet::AlbumSheet(GalleryScreen *screen, std::shared_ptr<Json> album, QStri
     connect(m_save, &QPushButton::clicked, this, [this] { launch(save(), QStringLiteral("album save")); });
     column->addSpacing(6);
     column->addWidget(m_save);
+
+    m_saving = new SaveRoutine(this);
+    m_saving->lock({m_title, m_description, m_close});
+    m_saving->setButton(m_save);
+}
+
+bool AlbumSheet::isSaving() const
+{
+    return m_saving->isRunning();
 }
 
 void AlbumSheet::limitDescription()
@@ -134,52 +132,25 @@ QPointer<AlbumSheet> AlbumSheet::open(GalleryScreen *screen, std::shared_ptr<Jso
     return sheet;
 }
 
-void AlbumSheet::setSaving(bool saving)
-{
-    m_saving = saving;
-    m_save->setBusy(saving);
-    m_title->setEnabled(!saving);
-    m_description->setEnabled(!saving);
-    m_close->setEnabled(!saving);
-    if (m_handle.isValid())
-        m_handle.setDismissible(!saving);
-}
-
 QCoro::Task<> AlbumSheet::save()
 {
-    if (m_saving)
+    if (isSaving())
         co_return;
     const QString title = m_title->text().trimmed();
     if (title.isEmpty())
         co_return;
     const QString description = m_description->toPlainText().trimmed();
-    QPointer<AlbumSheet> self(this);
     QPointer<GalleryScreen> screen = m_screen;
     if (!screen)
         co_return;
     const ModalHandle handle = m_handle;
-    setSaving(true);
-    std::optional<QString> failure;
-    try {
-        SchoolApiService *api = screen->m_api.get();
-        if (m_album) {
-            const QString id = gallery::recordId(*m_album);
-            co_await api->updateGalleryCategory(m_token, id, title, description);
-        } else {
-            co_await api->createGalleryCategory(m_token, title, description);
-        }
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    if (!screen)
-        co_return;
-    if (failure) {
-        AppFeedback::showMessage(*failure, true);
-        if (self)
-            setSaving(false);
-        co_return;
-    }
-    if (!self || !handle.isOpen())
+    const std::shared_ptr<SchoolApiService> api = screen->m_api;
+    const QString token = m_token;
+    const std::optional<QString> id = m_album ? std::optional(gallery::recordId(*m_album)) : std::nullopt;
+    const auto work = [api, token, id, title, description] {
+        return id ? api->updateGalleryCategory(token, *id, title, description) : api->createGalleryCategory(token, title, description);
+    };
+    if (!co_await m_saving->run(work) || !screen || !handle.isOpen())
         co_return;
     handle.close();
     screen->reload();

@@ -23,6 +23,7 @@ namespace qb {
 
 class BusyButton;
 class GalleryScreen;
+class SaveRoutine;
 
 // The album sheet. Its button sends the trimmed title and description (nothing while the
 // trimmed title is empty); while the request runs the button shows its ring, nothing can be
@@ -39,11 +40,10 @@ public:
     QLineEdit *titleField() const { return m_title; }
     QPlainTextEdit *descriptionField() const { return m_description; }
     BusyButton *saveButton() const { return m_save; }
-    bool isSaving() const { return m_saving; }
+    bool isSaving() const;
 
 private:
     QCoro::Task<> save();
-    void setSaving(bool saving);
     void limitDescription();
 
     QPointer<GalleryScreen> m_screen;
@@ -56,7 +56,7 @@ private:
     QLabel *m_descriptionCounter = nullptr;
     QToolButton *m_close = nullptr;
     BusyButton *m_save = nullptr;
-    bool m_saving = false;
+    SaveRoutine *m_saving = nullptr;
 };
 
 // "Photo Details": the photo's title. "Upload Photo" closes the sheet with the trimmed title;

@@ -18,8 +18,6 @@ namespace qb {
 
 namespace {
 
-constexpr int kDesktopWidth = 900;
-
 QColor faintShadow()
 {
     return QColor(0, 0, 0, 14);
@@ -91,19 +89,6 @@ double numValue(const Json *value)
     bool ok = false;
     const double parsed = json::text(value).trimmed().toDouble(&ok);
     return ok && std::isfinite(parsed) ? parsed : 0;
-}
-
-QMargins dashboardPadding(int windowWidth)
-{
-    if (windowWidth >= kDesktopWidth)
-        return {28, 24, 28, 32};
-    return {16, 14, 16, 24};
-}
-
-QMargins dashboardPadding(const QWidget *widget)
-{
-    const QWidget *window = widget ? widget->window() : nullptr;
-    return dashboardPadding(window ? window->width() : 0);
 }
 
 QString dashboardToolDescription(const QString &label)

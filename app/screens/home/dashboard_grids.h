@@ -8,6 +8,7 @@
 // width) and scroll with the dashboard page.
 
 #include "core/json.h"
+#include "widgets/dashboard_layout.h"
 
 #include <QColor>
 #include <QList>
@@ -38,12 +39,6 @@ int responsiveColumns(const QList<ColumnBreakpoint> &breakpoints, int fallback, 
 // A loosely typed backend value as a number: numbers as they are, anything else by its text
 // form read as a decimal number (blanks around it allowed); 0 when it does not read.
 double numValue(const Json *value);
-
-// The margins around a dashboard's scrolling page for a window of that width: 28/24/28/32 in the
-// desktop layout (900 and wider), 16/14/16/24 below.
-QMargins dashboardPadding(int windowWidth);
-// The same for the window that shows widget.
-QMargins dashboardPadding(const QWidget *widget);
 
 // The cells of a grid of count cells, columns wide, every row rowHeight high, gap apart both
 // ways, filled row by row across width; and the height all its rows take (0 for no cells).

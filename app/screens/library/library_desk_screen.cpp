@@ -15,6 +15,7 @@
 #include "widgets/form_fields.h"
 #include "widgets/loading_page.h"
 #include "widgets/progress_ring.h"
+#include "widgets/save_routine.h"
 #include "widgets/server_state.h"
 #include "widgets/top_bar.h"
 
@@ -138,7 +139,16 @@ LibraryIssueDialog::LibraryIssueDialog(AuthProvider &auth, std::shared_ptr<Schoo
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_handle.close(); });
     column->addWidget(m_cancel, 0, Qt::AlignRight);
 
+    // The fields follow more than the save, so the routine leaves them to sync().
+    m_saving = new SaveRoutine(this);
+    m_saving->setFailureText(failureText);
+    connect(m_saving, &SaveRoutine::runningChanged, this, &LibraryIssueDialog::sync);
     sync();
+}
+
+bool LibraryIssueDialog::isSubmitting() const
+{
+    return m_saving && m_saving->isRunning();
 }
 
 QString LibraryIssueDialog::token() const
@@ -149,7 +159,7 @@ QString LibraryIssueDialog::token() const
 void LibraryIssueDialog::sync()
 {
     using namespace library;
-    const bool idle = !m_submitting;
+    const bool idle = !isSubmitting();
     m_bookField->setText(libraryItemLabel(m_books, m_bookId,
                                           m_books.empty() ? QStringLiteral("No available books") : QStringLiteral("Select a book"),
                                           &bookLabel));
@@ -180,9 +190,9 @@ void LibraryIssueDialog::sync()
     m_dueRow->setEnabled(idle);
 
     const bool borrower = student ? m_studentId.has_value() : m_staffId.has_value();
-    m_issue->setText(m_submitting ? QStringLiteral("Issuing...") : QStringLiteral("Issue Book"));
+    m_issue->setText(isSubmitting() ? QStringLiteral("Issuing...") : QStringLiteral("Issue Book"));
     m_issue->setEnabled(idle && m_bookId && borrower);
-    m_issueRing->setVisible(m_submitting);
+    m_issueRing->setVisible(isSubmitting());
     m_cancel->setEnabled(idle);
     if (m_handle.isValid())
         m_handle.setDismissible(idle);
@@ -196,7 +206,7 @@ void LibraryIssueDialog::chooseBook(qint64 id)
 
 void LibraryIssueDialog::setBorrowerKind(library::BorrowerKind kind)
 {
-    if (m_submitting)
+    if (isSubmitting())
         return;
     if (kind != m_kind) {
         // The class and its students stay; the borrower must be picked again.
@@ -242,7 +252,7 @@ QCoro::Task<> LibraryIssueDialog::pickBook()
     const library::LabelFn label = &library::bookLabel;
     const QString title = QStringLiteral("Available Book");
     const std::optional<qint64> id = co_await pickLibraryItem(this, std::move(books), label, title);
-    if (alive && id && !m_submitting)
+    if (alive && id && !isSubmitting())
         chooseBook(*id);
 }
 
@@ -253,7 +263,7 @@ QCoro::Task<> LibraryIssueDialog::pickClass()
     const library::LabelFn label = &library::classLabel;
     const QString title = QStringLiteral("Class");
     const std::optional<qint64> id = co_await pickLibraryItem(this, std::move(classes), label, title);
-    if (alive && id && !m_submitting)
+    if (alive && id && !isSubmitting())
         chooseClass(*id);
 }
 
@@ -264,7 +274,7 @@ QCoro::Task<> LibraryIssueDialog::pickStudent()
     const library::LabelFn label = &library::studentLabel;
     const QString title = QStringLiteral("Student");
     const std::optional<qint64> id = co_await pickLibraryItem(this, std::move(students), label, title);
-    if (alive && id && !m_submitting)
+    if (alive && id && !isSubmitting())
         chooseStudent(*id);
 }
 
@@ -275,7 +285,7 @@ QCoro::Task<> LibraryIssueDialog::pickStaff()
     const library::LabelFn label = &library::staffLabel;
     const QString title = QStringLiteral("Staff");
     const std::optional<qint64> id = co_await pickLibraryItem(this, std::move(staff), label, title);
-    if (alive && id && !m_submitting)
+    if (alive && id && !isSubmitting())
         chooseStaff(*id);
 }
 
@@ -285,7 +295,7 @@ QCoro::Task<> LibraryIssueDialog::pickDueDate()
     const QDateTime moment = now();
     const QString title = QStringLiteral("Return Due Date");
     const std::optional<QDate> day = co_await Dialogs::pickDate(title, m_due.date(), moment.date(), library::lastDueDay(moment));
-    if (alive && day && !m_submitting)
+    if (alive && day && !isSubmitting())
         setDueDate(*day);
 }
 
@@ -317,7 +327,7 @@ QCoro::Task<> LibraryIssueDialog::loadStudents(qint64 classId)
 
 void LibraryIssueDialog::submit()
 {
-    if (m_submitting || !m_bookId)
+    if (isSubmitting() || !m_bookId)
         return;
     const bool student = m_kind == library::BorrowerKind::student;
     if (student ? !m_studentId : !m_staffId)
@@ -331,34 +341,16 @@ QCoro::Task<> LibraryIssueDialog::send()
 {
     auto alive = guard(this);
     QPointer<QWidget> desk = m_desk;
-    m_submitting = true;
-    sync();
     const bool student = m_kind == library::BorrowerKind::student;
-    Json body = library::issueBody(*m_bookId, m_kind, student ? *m_studentId : *m_staffId, m_due.date());
+    const Json body = library::issueBody(*m_bookId, m_kind, student ? *m_studentId : *m_staffId, m_due.date());
     const QString accessToken = token();
     std::shared_ptr<SchoolApiService> api = m_api;
-    std::optional<QString> failure;
-    try {
-        co_await api->createFeatureItem(accessToken, kLoansPath, std::move(body));
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    if (!alive || !m_handle.isOpen()) {
-        // Dismissed meanwhile: a success changes nothing on screen; a failure still says why.
-        if (failure && desk)
-            AppFeedback::showMessage(*failure, true);
+    const auto work = [api, accessToken, body] { return api->createFeatureItem(accessToken, kLoansPath, body); };
+    const bool sent = co_await m_saving->run(work);
+    if (!alive || !m_handle.isOpen())
         co_return;
-    }
-    m_submitting = false;
-    sync();
-    if (failure) {
-        if (desk)
-            AppFeedback::showMessage(*failure, true);
-        emit submitSettled();
-        co_return;
-    }
     emit submitSettled();
-    if (desk) {
+    if (sent && desk) {
         const ModalHandle handle = m_handle;
         emit issued();
         handle.close();

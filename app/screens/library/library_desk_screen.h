@@ -20,6 +20,8 @@ class QPushButton;
 
 namespace qb {
 
+class SaveRoutine;
+
 class AuthProvider;
 class CardGrid;
 class FigureCard;
@@ -69,7 +71,7 @@ public:
     std::optional<qint64> staffId() const { return m_staffId; }
     const library::JsonList &students() const { return m_students; }
     bool isLoadingStudents() const { return m_loadingStudents; }
-    bool isSubmitting() const { return m_submitting; }
+    bool isSubmitting() const;
     QDateTime dueDate() const { return m_due; }
     const library::JsonList &availableBooks() const { return m_books; }
 
@@ -111,7 +113,7 @@ private:
     bool m_loadingStudents = false;
     quint64 m_studentsRequest = 0;
     QDateTime m_due;
-    bool m_submitting = false;
+    SaveRoutine *m_saving = nullptr;
 
     LibrarySelectField *m_bookField;
     QPushButton *m_studentKind;

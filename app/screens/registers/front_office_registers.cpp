@@ -1,37 +1,12 @@
 #include "screens/registers/front_office_registers.h"
 
+#include "screens/registers/office_register_parts.h"
+
 #include <QLocale>
 
 namespace qb {
 
-namespace {
-
 using namespace office;
-
-const QString kRequired = QStringLiteral("Required");
-
-FieldDef textField(const char *key, const QString &label, bool required = false)
-{
-    FieldDef def;
-    def.kind = FieldKind::text;
-    def.key = key;
-    def.label = label;
-    def.required = required;
-    def.requiredText = kRequired;
-    return def;
-}
-
-OfficeSheetItem item(FieldDef def)
-{
-    return {std::move(def), std::nullopt};
-}
-
-OfficeSheetItem item(OfficePickLine line)
-{
-    return {std::nullopt, std::move(line)};
-}
-
-} // namespace
 
 // The short time of the current locale; English ("10:00 AM") where the locale is the plain C one.
 QString shortTime(const QTime &time)
@@ -39,15 +14,6 @@ QString shortTime(const QTime &time)
     const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale();
     return locale.toString(time, QLocale::ShortFormat);
 }
-
-namespace {
-
-void addRow(OfficeCard &card, const char *icon, const QString &text)
-{
-    card.rows.append({QString::fromLatin1(icon), text});
-}
-
-} // namespace
 
 // ---- visitors -----------------------------------------------------------------------------------
 
@@ -160,13 +126,8 @@ OfficeRegister appointmentRegister()
         return card;
     };
 
-    FieldDef type;
-    type.kind = FieldKind::dropDown;
-    type.key = "type";
-    type.label = QStringLiteral("Appointment Type");
-    for (const QString &word : appointmentTypes())
-        type.options.append({Json(ss(word)), appointmentTypeLabel(word)});
-    type.defaultValue = "parent";
+    const FieldDef type = dropDown("type", QStringLiteral("Appointment Type"), labelledChoices(appointmentTypes(), &appointmentTypeLabel),
+                                   QStringLiteral("parent"));
 
     OfficePickLine date;
     date.kind = OfficePickLine::Kind::date;
@@ -246,30 +207,18 @@ OfficeRegister enquiryRegister()
             card.subtitle = QStringLiteral("Student: ") + student;
         card.badge = enquiryStatusLabel(status);
         card.badgeColors = enquiryStatusColors(status, dark);
-        const auto rowIf = [&card](const char *icon, const QString &prefix, const QString &text) {
-            if (!text.isEmpty())
-                addRow(card, icon, prefix + text);
-        };
-        rowIf("phone", {}, read(enquiry, {"mobile", "phone"}));
-        rowIf("book-open", QStringLiteral("Interested in: "), read(enquiry, {"interested_class", "class"}));
-        rowIf("share-2", QStringLiteral("Source: "), read(enquiry, {"source"}));
-        rowIf("calendar", QStringLiteral("Follow-up: "), followUpShown(read(enquiry, {"follow_up_date"})));
-        rowIf("file-text", {}, read(enquiry, {"notes"}));
-        if (!enquiryIsFinal(status)) {
-            card.menuLabel = QStringLiteral("Update Status");
-            for (const QString &word : enquiryStatuses())
-                card.menu.append({enquiryMenuLabel(word), word});
-        }
+        addRowIf(card, "phone", {}, read(enquiry, {"mobile", "phone"}));
+        addRowIf(card, "book-open", QStringLiteral("Interested in: "), read(enquiry, {"interested_class", "class"}));
+        addRowIf(card, "share-2", QStringLiteral("Source: "), read(enquiry, {"source"}));
+        addRowIf(card, "calendar", QStringLiteral("Follow-up: "), followUpShown(read(enquiry, {"follow_up_date"})));
+        addRowIf(card, "file-text", {}, read(enquiry, {"notes"}));
+        if (!enquiryIsFinal(status))
+            addStatusMenu(card, enquiryStatuses(), &enquiryMenuLabel);
         return card;
     };
 
-    FieldDef source;
-    source.kind = FieldKind::dropDown;
-    source.key = "source";
-    source.label = QStringLiteral("Enquiry Source");
-    for (const QString &word : enquirySources())
-        source.options.append({Json(ss(word)), enquirySourceLabel(word)});
-    source.defaultValue = "walk_in";
+    const FieldDef source = dropDown("source", QStringLiteral("Enquiry Source"), labelledChoices(enquirySources(), &enquirySourceLabel),
+                                     QStringLiteral("walk_in"));
 
     OfficePickLine followUp;
     followUp.kind = OfficePickLine::Kind::date;
@@ -283,11 +232,7 @@ OfficeRegister enquiryRegister()
     followUp.firstDay = 0;
     followUp.lastDay = 90;
 
-    FieldDef notes;
-    notes.kind = FieldKind::multiLine;
-    notes.key = "notes";
-    notes.label = QStringLiteral("Notes");
-    notes.lines = 2;
+    const FieldDef notes = notesField("notes", QStringLiteral("Notes"), 2);
 
     r.sheetTitle = QStringLiteral("New Enquiry");
     r.submitLabel = QStringLiteral("Add Enquiry");
@@ -307,21 +252,6 @@ OfficeRegister enquiryRegister()
     };
     r.failurePrefix = QStringLiteral("Failed: ");
     return r;
-}
-
-OfficeVisitorsScreen::OfficeVisitorsScreen(AuthProvider &auth, QWidget *parent)
-    : OfficeRegisterScreen(visitorRegister(), auth, parent)
-{
-}
-
-OfficeAppointmentsScreen::OfficeAppointmentsScreen(AuthProvider &auth, QWidget *parent)
-    : OfficeRegisterScreen(appointmentRegister(), auth, parent)
-{
-}
-
-OfficeEnquiryScreen::OfficeEnquiryScreen(AuthProvider &auth, QWidget *parent)
-    : OfficeRegisterScreen(enquiryRegister(), auth, parent)
-{
 }
 
 } // namespace qb

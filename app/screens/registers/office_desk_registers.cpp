@@ -1,81 +1,11 @@
 #include "screens/registers/office_desk_registers.h"
 
 #include "screens/registers/office_desk_rules.h"
+#include "screens/registers/office_register_parts.h"
 
 namespace qb {
 
-namespace {
-
 using namespace office;
-
-const QString kRequired = QStringLiteral("Required");
-
-FieldDef textField(const char *key, const QString &label, bool required = false)
-{
-    FieldDef def;
-    def.kind = FieldKind::text;
-    def.key = key;
-    def.label = label;
-    def.required = required;
-    def.requiredText = kRequired;
-    return def;
-}
-
-FieldDef notesField(const char *key, const QString &label, int lines)
-{
-    FieldDef def;
-    def.kind = FieldKind::multiLine;
-    def.key = key;
-    def.label = label;
-    def.lines = lines;
-    return def;
-}
-
-FieldDef dropDown(const char *key, const QString &label, const QList<QPair<QString, QString>> &choices, const QString &first)
-{
-    FieldDef def;
-    def.kind = FieldKind::dropDown;
-    def.key = key;
-    def.label = label;
-    for (const auto &[word, text] : choices)
-        def.options.append({Json(ss(word)), text});
-    def.defaultValue = ss(first);
-    return def;
-}
-
-QList<QPair<QString, QString>> capitalisedChoices(const QStringList &words)
-{
-    QList<QPair<QString, QString>> out;
-    for (const QString &word : words)
-        out.append({word, capitalised(word)});
-    return out;
-}
-
-OfficeSheetItem item(FieldDef def)
-{
-    return {std::move(def), std::nullopt};
-}
-
-void addRow(OfficeCard &card, const char *icon, const QString &text)
-{
-    card.rows.append({QString::fromLatin1(icon), text});
-}
-
-void addRowIf(OfficeCard &card, const char *icon, const QString &prefix, const QString &text)
-{
-    if (!text.isEmpty())
-        addRow(card, icon, prefix + text);
-}
-
-// The status menu of a record that is not in a final status: every word, the current included.
-void addStatusMenu(OfficeCard &card, const QStringList &words, QString (*label)(const QString &))
-{
-    card.menuLabel = QStringLiteral("Update Status");
-    for (const QString &word : words)
-        card.menu.append({label(word), word});
-}
-
-} // namespace
 
 // ---- complaints ---------------------------------------------------------------------------------
 
@@ -133,9 +63,9 @@ OfficeRegister complaintRegister()
     r.sheetItems = {item(textField("title", QStringLiteral("Complaint Title *"), true)),
                     item(textField("complainant_name", QStringLiteral("Complainant Name"))),
                     item(mobile),
-                    item(dropDown("category", QStringLiteral("Category"), capitalisedChoices(complaintCategories()),
+                    item(dropDown("category", QStringLiteral("Category"), labelledChoices(complaintCategories(), &capitalised),
                                   QStringLiteral("academic"))),
-                    item(dropDown("priority", QStringLiteral("Priority"), capitalisedChoices(complaintPriorities()),
+                    item(dropDown("priority", QStringLiteral("Priority"), labelledChoices(complaintPriorities(), &capitalised),
                                   QStringLiteral("normal"))),
                     item(notesField("notes", QStringLiteral("Notes / Details"), 3))};
     r.completeBody = [](Json fields, const OfficePicks &, const QDateTime &) {
@@ -339,26 +269,6 @@ OfficeRegister studentRequestRegister()
         return fields;
     };
     return r;
-}
-
-OfficeComplaintsScreen::OfficeComplaintsScreen(AuthProvider &auth, QWidget *parent)
-    : OfficeRegisterScreen(complaintRegister(), auth, parent)
-{
-}
-
-OfficeCourierScreen::OfficeCourierScreen(AuthProvider &auth, QWidget *parent)
-    : OfficeRegisterScreen(courierRegister(), auth, parent)
-{
-}
-
-OfficeDocumentsScreen::OfficeDocumentsScreen(AuthProvider &auth, QWidget *parent)
-    : OfficeRegisterScreen(documentRegister(), auth, parent)
-{
-}
-
-OfficeStudentRequestsScreen::OfficeStudentRequestsScreen(AuthProvider &auth, QWidget *parent)
-    : OfficeRegisterScreen(studentRequestRegister(), auth, parent)
-{
 }
 
 } // namespace qb

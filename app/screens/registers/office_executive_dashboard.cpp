@@ -5,9 +5,9 @@
 #include "core/icons.h"
 #include "core/navigator.h"
 #include "platform/platform.h"
-#include "screens/home/dashboard_grids.h"
 #include "screens/registers/front_office_frame.h"
 #include "services/school_api_service.h"
+#include "widgets/dashboard_layout.h"
 #include "widgets/progress_ring.h"
 
 #include <QAction>

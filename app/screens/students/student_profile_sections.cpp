@@ -1,7 +1,7 @@
 #include "screens/students/student_profile_sections.h"
 
 #include "core/icons.h"
-#include "screens/academics/number_text.h"
+#include "core/number_text.h"
 #include "widgets/attachment_actions.h"
 #include "widgets/elided_label.h"
 #include "widgets/network_image.h"

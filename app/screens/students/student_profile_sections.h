@@ -11,7 +11,7 @@
 
 #include "core/app_theme.h"
 #include "screens/students/student_profile_sheet.h"
-#include "screens/academics/results_tiles.h"
+#include "widgets/result_panel.h"
 
 #include <QList>
 #include <QPair>

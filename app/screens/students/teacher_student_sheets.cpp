@@ -5,11 +5,12 @@
 #include "core/dialogs.h"
 #include "core/icons.h"
 #include "core/navigator.h"
-#include "screens/administration/account_form_parts.h"
 #include "screens/students/teacher_students_screen.h"
 #include "services/school_api_service.h"
+#include "widgets/account_form_parts.h"
 #include "widgets/app_feedback.h"
 #include "widgets/progress_ring.h"
+#include "widgets/save_routine.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -88,7 +89,7 @@ void TeacherStudentSheet::build()
     close->setProperty("plain", true);
     close->setIcon(icons::pixmapByName(QStringLiteral("x"), Palette::primaryText.pick(dark), 20));
     connect(close, &QToolButton::clicked, this, [this] {
-        if (!m_saving)
+        if (!isSaving())
             m_handle.close();
     });
     header->addLayout(titles, 1);
@@ -168,7 +169,7 @@ void TeacherStudentSheet::build()
     m_photo->setIcon(icons::pixmapByName(QStringLiteral("camera"), Palette::brand.pick(dark), 18));
     setStyleProperty(m_photo, "variant", QStringLiteral("outlined"));
     connect(m_photo, &QPushButton::clicked, this, [this] {
-        if (!m_picking && !m_saving)
+        if (!m_picking && !isSaving())
             launch(pickPhoto(), QStringLiteral("student photo"));
     });
     column->addWidget(m_photo);
@@ -186,7 +187,7 @@ void TeacherStudentSheet::build()
                                                  QLineEdit::TrailingPosition);
     calendar->setObjectName(QStringLiteral("dateOfBirthPick"));
     connect(calendar, &QAction::triggered, this, [this] {
-        if (!m_picking && !m_saving)
+        if (!m_picking && !isSaving())
             launch(pickDateOfBirth(), QStringLiteral("date of birth"));
     });
 
@@ -216,7 +217,7 @@ void TeacherStudentSheet::build()
         m_document->setIcon(icons::pixmapByName(QStringLiteral("upload"), Palette::brand.pick(dark), 18));
         setStyleProperty(m_document, "variant", QStringLiteral("outlined"));
         connect(m_document, &QPushButton::clicked, this, [this] {
-            if (!m_picking && !m_saving)
+            if (!m_picking && !isSaving())
                 launch(pickDocument(), QStringLiteral("student document"));
         });
         column->addWidget(m_document);
@@ -226,12 +227,19 @@ void TeacherStudentSheet::build()
     m_save->setObjectName(QStringLiteral("teacherStudentSaveButton"));
     m_save->setMinimumHeight(44);
     connect(m_save, &QPushButton::clicked, this, [this] {
-        if (!m_saving && m_classesState != Classes::loading)
+        if (!isSaving() && m_classesState != Classes::loading)
             launch(save(), QStringLiteral("student save"));
     });
     column->addSpacing(10);
     column->addWidget(m_save);
     column->addStretch(1);
+
+    // The button follows the classes' state too, so the routine leaves it to refreshButtons.
+    m_saving = new SaveRoutine(this);
+    m_saving->lockChildrenOf(body);
+    m_saving->lock(close);
+    m_saving->setFailureText([](std::exception_ptr error) { return QStringLiteral("Error: ") + saveFailureText(error); });
+    connect(m_saving, &SaveRoutine::runningChanged, this, &TeacherStudentSheet::refreshButtons);
 
     showClasses();
     refreshButtons();
@@ -239,7 +247,7 @@ void TeacherStudentSheet::build()
 
 bool TeacherStudentSheet::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_dateOfBirth && event->type() == QEvent::MouseButtonRelease && !m_picking && !m_saving) {
+    if (watched == m_dateOfBirth && event->type() == QEvent::MouseButtonRelease && !m_picking && !isSaving()) {
         launch(pickDateOfBirth(), QStringLiteral("date of birth"));
         return true;
     }
@@ -310,7 +318,7 @@ void TeacherStudentSheet::refreshButtons()
     }
     if (m_document)
         m_document->setText(m_documentPath.isEmpty() ? QStringLiteral("Upload Document (PDF/Image)") : QStringLiteral("Document Selected"));
-    m_save->setEnabled(!m_saving && m_classesState != Classes::loading);
+    m_save->setEnabled(!isSaving() && m_classesState != Classes::loading);
 }
 
 QCoro::Task<> TeacherStudentSheet::pickDateOfBirth()
@@ -415,52 +423,41 @@ bool TeacherStudentSheet::validate()
     return ok;
 }
 
-void TeacherStudentSheet::setSaving(bool saving)
+bool TeacherStudentSheet::isSaving() const
 {
-    m_saving = saving;
-    refreshButtons();
-    if (m_handle.isValid())
-        m_handle.setDismissible(!saving);
+    return m_saving && m_saving->isRunning();
 }
 
 QCoro::Task<> TeacherStudentSheet::save()
 {
     if (!validate())
         co_return;
-    auto alive = guard(this);
     QPointer<TeacherStudentsScreen> screen = m_screen;
     std::shared_ptr<SchoolApiService> api = m_api;
     const QString token = m_token;
     const bool edit = isEdit();
-    Json payload = body();
+    const Json payload = body();
     const QString photo = m_photoPath;
     const QString studentId = edit ? json::text(json::find(*m_row, "id")) : QString();
     const QString documentPath = m_documentPath;
     const QString documentTitle = m_documentTitle ? m_documentTitle->text().trimmed() : QString();
-    setSaving(true);
 
     // Once the student exists the sheet closes whatever the document does, so a second press
     // cannot create the student and the parent account again.
-    const StudentSaveOutcome outcome =
-        co_await saveStudent(api, token, std::move(payload), photo, studentId, documentPath, documentTitle);
-    if (!alive)
+    const auto work = [api, token, payload, photo, studentId, documentPath, documentTitle] {
+        return sendStudent(api, token, payload, photo, studentId, documentPath, documentTitle);
+    };
+    const std::optional<QString> uploadFailure = co_await m_saving->runFor(work);
+    if (!uploadFailure)
         co_return;
     if (!screen) {
         m_handle.close();
         co_return;
     }
-    if (outcome.failure) {
-        setSaving(false);
-        AppFeedback::showMessage(QStringLiteral("Error: ") + saveFailureText(outcome.failure), true);
-        co_return;
-    }
-    const QString uploadFailure = outcome.uploadFailure;
-
-    setSaving(false);
     m_handle.close();
     screen->reload();
-    if (!uploadFailure.isEmpty())
-        AppFeedback::showMessage(QStringLiteral("Student added; document upload failed: ") + uploadFailure, true);
+    if (!uploadFailure->isEmpty())
+        AppFeedback::showMessage(QStringLiteral("Student added; document upload failed: ") + *uploadFailure, true);
     else
         AppFeedback::showMessage(edit ? QStringLiteral("Student updated successfully") : QStringLiteral("Student added successfully"));
 }

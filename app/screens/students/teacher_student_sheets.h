@@ -21,6 +21,8 @@ class QStackedWidget;
 
 namespace qb {
 
+class SaveRoutine;
+
 class SchoolApiService;
 class TeacherStudentsScreen;
 
@@ -40,7 +42,7 @@ public:
                               std::optional<Json> row);
 
     bool isEdit() const { return m_row.has_value(); }
-    bool isSaving() const { return m_saving; }
+    bool isSaving() const;
     Classes classesState() const { return m_classesState; }
     std::optional<qint64> selectedClassId() const { return m_classId; }
     ModalHandle handle() const { return m_handle; }
@@ -61,7 +63,6 @@ private:
     bool validate();
     teacher_students::StudentFields fields() const;
     void refreshButtons();
-    void setSaving(bool saving);
 
     QPointer<TeacherStudentsScreen> m_screen;
     std::shared_ptr<SchoolApiService> m_api;
@@ -74,7 +75,7 @@ private:
     std::optional<qint64> m_classId;
     QString m_photoPath, m_photoName;
     QString m_documentPath;
-    bool m_saving = false;
+    SaveRoutine *m_saving = nullptr;
     bool m_picking = false;
     bool m_fillingClasses = false;
 

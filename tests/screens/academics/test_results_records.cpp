@@ -1,7 +1,7 @@
 // The rules of the results screens as tables: class-test rows brought into the exam-result
 // shape, percentages, averages and grades, the date of a record, grouping by class and by
 // student, class rows, the number texts, and the shown date with its paging.
-#include "screens/academics/number_text.h"
+#include "core/number_text.h"
 #include "screens/academics/results_records.h"
 
 #include <QtTest>

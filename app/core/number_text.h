@@ -1,5 +1,5 @@
 #pragma once
-// The two ways the academic screens write a decimal number:
+// The two ways the screens write a decimal number (marks, percentages, averages):
 //
 //   fixedDecimals(62.25, 1) == "62.3"   a fixed count of decimals, the exact value rounded to
 //                                       the nearest and an exact half away from zero

@@ -46,6 +46,10 @@ struct StudentSaveOutcome
 QCoro::Task<StudentSaveOutcome> saveStudent(std::shared_ptr<SchoolApiService> api, QString token, Json payload,
                                             QString photo, QString studentId, QString documentPath,
                                             QString documentTitle);
+// The same as one task for a form's save routine: throws the save's failure, else answers the
+// upload's failure text.
+QCoro::Task<QString> sendStudent(std::shared_ptr<SchoolApiService> api, QString token, Json payload, QString photo,
+                                 QString studentId, QString documentPath, QString documentTitle);
 
 // The row's text of the first key present, or empty without a row.
 QString rowText(const std::optional<Json> &row, std::initializer_list<std::string_view> keys);

@@ -1,11 +1,11 @@
-#include "screens/administration/account_form_parts.h"
+#include "widgets/account_form_parts.h"
 
 #include "core/app_theme.h"
 #include "core/async.h"
 #include "core/dialogs.h"
 #include "core/icons.h"
-#include "services/api_errors.h"
 #include "services/school_api_service.h"
+#include "widgets/save_routine.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -41,13 +41,17 @@ QCoro::Task<std::optional<QString>> askDateOfBirth(QString fieldText, QDate firs
 
 QString saveFailureText(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const SchoolApiException &e) {
-        return e.message;
-    } catch (...) {
-        return describeException(std::current_exception());
-    }
+    return failureMessage(error);
+}
+
+QCoro::Task<QString> sendStudent(std::shared_ptr<SchoolApiService> api, QString token, Json payload, QString photo,
+                                 QString studentId, QString documentPath, QString documentTitle)
+{
+    const StudentSaveOutcome outcome = co_await saveStudent(std::move(api), std::move(token), std::move(payload), std::move(photo),
+                                                            std::move(studentId), std::move(documentPath), std::move(documentTitle));
+    if (outcome.failure)
+        std::rethrow_exception(outcome.failure);
+    co_return outcome.uploadFailure;
 }
 
 QCoro::Task<StudentSaveOutcome> saveStudent(std::shared_ptr<SchoolApiService> api, QString token, Json payload,

@@ -1,0 +1,177 @@
+#include "widgets/save_routine.h"
+
+#include "core/async.h"
+#include "services/api_errors.h"
+#include "widgets/app_feedback.h"
+#include "widgets/form_fields.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QWidget>
+
+namespace qb {
+
+SaveRoutine::SaveRoutine(QWidget *form) : QObject(form), m_form(form) {}
+
+SaveRoutine::~SaveRoutine() = default;
+
+void SaveRoutine::lock(QWidget *widget)
+{
+    if (widget)
+        m_widgets.append({widget, false});
+}
+
+void SaveRoutine::lock(std::initializer_list<QWidget *> widgets)
+{
+    for (QWidget *widget : widgets)
+        lock(widget);
+}
+
+void SaveRoutine::lockChildrenOf(QWidget *container)
+{
+    // Disabling the container disables everything inside it, also what is added later, and
+    // enabling it again gives back each child's own state.
+    lock(container);
+}
+
+void SaveRoutine::setButton(QAbstractButton *button)
+{
+    m_button = button;
+}
+
+void SaveRoutine::setModal(const ModalHandle &handle)
+{
+    m_modal = handle;
+}
+
+void SaveRoutine::setFooter(FormFooter *footer)
+{
+    m_footer = footer;
+    if (footer)
+        m_button = footer->button();
+}
+
+void SaveRoutine::setErrorBox(ErrorBox *box)
+{
+    m_box = box;
+}
+
+void SaveRoutine::setErrorLine(QLabel *line)
+{
+    m_line = line;
+}
+
+QString failureMessage(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SchoolApiException &e) {
+        return e.message;
+    } catch (...) {
+        return describeException(std::current_exception());
+    }
+}
+
+QString SaveRoutine::failureText(std::exception_ptr error) const
+{
+    return m_text ? m_text(error) : failureMessage(error);
+}
+
+void SaveRoutine::setLocked(bool locked)
+{
+    if (locked == m_locked)
+        return;
+    m_locked = locked;
+    for (Locked &entry : m_widgets) {
+        if (!entry.widget)
+            continue;
+        if (locked) {
+            entry.disabledBefore = entry.widget->testAttribute(Qt::WA_ForceDisabled);
+            entry.widget->setEnabled(false);
+        } else {
+            entry.widget->setEnabled(!entry.disabledBefore);
+        }
+    }
+    if (m_button) {
+        if (auto *busy = qobject_cast<BusyButton *>(m_button.data()))
+            busy->setBusy(locked);
+        else
+            m_button->setEnabled(!locked);
+    }
+    // A form in a dialog or a sheet stays open while its request runs. The entry is the one
+    // locked at the start, so unlocking frees the same one.
+    if (locked)
+        m_lockedModal = m_modal.isValid() ? m_modal : (m_form ? Overlay::handleOf(m_form) : ModalHandle());
+    if (m_lockedModal.isValid())
+        m_lockedModal.setDismissible(!locked);
+    if (!locked)
+        m_lockedModal = {};
+    emit runningChanged(locked);
+}
+
+void SaveRoutine::showFailure(const QString &text)
+{
+    if (m_failure == Failure::toast) {
+        AppFeedback::showMessage(text, true);
+    } else if (m_footer) {
+        m_footer->setError(text);
+    } else if (m_box) {
+        m_box->setText(text);
+    } else if (m_line) {
+        m_line->setText(text);
+        m_line->setVisible(true);
+    }
+    emit failed(text);
+}
+
+void SaveRoutine::clearFailure()
+{
+    if (m_failure != Failure::footer)
+        return;
+    if (m_footer)
+        m_footer->setError(std::nullopt);
+    else if (m_box)
+        m_box->setText(std::nullopt);
+    else if (m_line)
+        m_line->setVisible(false);
+}
+
+QCoro::Task<bool> SaveRoutine::runChecked(CheckedWork work)
+{
+    if (m_locked)
+        co_return false;
+    auto alive = guard(this);
+    begin();
+    std::optional<QString> failure;
+    std::exception_ptr thrown;
+    try {
+        failure = co_await work();
+    } catch (...) {
+        thrown = std::current_exception();
+    }
+    // The routine is the form's child: gone with the form, and then nothing is touched.
+    if (!alive || !m_form)
+        co_return false;
+    co_return finish(std::move(failure), thrown);
+}
+
+void SaveRoutine::begin()
+{
+    setLocked(true);
+    clearFailure();
+}
+
+bool SaveRoutine::finish(std::optional<QString> failure, std::exception_ptr thrown)
+{
+    // No failure is silent: a work that throws shows its text.
+    if (thrown)
+        failure = failureText(thrown);
+    setLocked(false);
+    if (failure) {
+        showFailure(*failure);
+        return false;
+    }
+    return true;
+}
+
+} // namespace qb

@@ -1,0 +1,187 @@
+#pragma once
+// The save routine of a form: what every form does while its request runs, in one place.
+//
+// The form names what the routine locks (widgets, or a container whose children it locks), its
+// busy button and, where it is not the modal entry that holds the form, the modal handle. run()
+// then:
+// - does nothing while a run is in flight (no double submissions; the work is not even started);
+// - locks: every named widget disabled, the busy button turned into its ring (a plain button is
+//   disabled), the dialog or sheet kept from being dismissed, the footer's error cleared;
+// - awaits the work; when the form is destroyed meanwhile, nothing is touched afterwards;
+// - unlocks, restoring each widget as it was (one the form had disabled stays so);
+// - shows a failure's text in the form's footer or as the error toast, as the form chooses.
+//
+//     m_saving = new SaveRoutine(this);                  // the form's routine, a child of the form
+//     m_saving->lockChildrenOf(content);                 // or lock({m_name, m_phone, ...})
+//     m_saving->setButton(m_save);
+//     m_saving->setFailureText([](std::exception_ptr e) { return "Failed: " + failureText(e); });
+//     ...
+//     const Json body = ...;                             // read the fields before the request
+//     const auto work = [api, token, body] { return api->create(token, body); };
+//     const bool saved = co_await m_saving->run(work);
+//     if (!saved)
+//         co_return;                                     // failed (shown), in flight, or form gone
+//     m_handle.close();                                  // the form is still there: finish
+//
+// The work is a plain callable (never a lambda coroutine that captures this) returning the task
+// of the request; the routine keeps it alive until the task ends. Inside a coroutine, name the
+// work before awaiting run() (as above): the compiler we build with destroys a lambda written
+// straight into a co_await expression twice. A work that answers
+// std::optional<QString> reports a failure by its text (as FormBuilder's submit action does);
+// any other work fails by throwing.
+
+#include "core/overlay.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+class QAbstractButton;
+class QLabel;
+class QWidget;
+
+namespace qb {
+
+class ErrorBox;
+class FormFooter;
+
+// The text a form shows for a failed save: the backend's own message, else the failure's
+// description (the routine's default).
+QString failureMessage(std::exception_ptr error);
+
+class SaveRoutine : public QObject
+{
+    Q_OBJECT
+public:
+    // Where a failure's text shows.
+    enum class Failure {
+        toast,  // the error toast (the default)
+        footer, // the form's footer, error box or error line (see setFooter, setErrorBox, setErrorLine)
+    };
+    using FailureText = std::function<QString(std::exception_ptr)>;
+
+    // form: the widget whose lifetime bounds the run (the routine is its child).
+    explicit SaveRoutine(QWidget *form);
+    ~SaveRoutine() override;
+
+    QWidget *form() const { return m_form; }
+
+    // ---- what it locks -------------------------------------------------------------------------
+    void lock(QWidget *widget);
+    void lock(std::initializer_list<QWidget *> widgets);
+    // Locks container as a whole: its children (and their children) while the run lasts.
+    void lockChildrenOf(QWidget *container);
+    // The busy button: a BusyButton shows its ring, another button is disabled.
+    void setButton(QAbstractButton *button);
+    // The modal entry kept open; without one, the entry that holds the form at the run's start.
+    void setModal(const ModalHandle &handle);
+
+    // ---- where a failure shows -----------------------------------------------------------------
+    void showFailureIn(Failure where) { m_failure = where; }
+    // The footer: its button becomes the busy button and its error shows the failure.
+    void setFooter(FormFooter *footer);
+    void setErrorBox(ErrorBox *box);
+    void setErrorLine(QLabel *line);
+    // How a thrown failure reads (default: failureMessage).
+    void setFailureText(FailureText text) { m_text = std::move(text); }
+    QString failureText(std::exception_ptr error) const;
+
+    // ---- running -------------------------------------------------------------------------------
+    bool isRunning() const { return m_locked; }
+    // Locks or unlocks by hand (a form that is busy for a reason of its own).
+    void setLocked(bool locked);
+
+    // Runs work as described above. True when the work ended without failure and the form is
+    // still there; false when it failed (the failure shown), a run was in flight, or the form
+    // was destroyed meanwhile.
+    template <typename Work>
+    QCoro::Task<bool> run(Work &&work)
+    {
+        // The work is held on the heap, where its captures outlive the task it starts.
+        using Held = std::decay_t<Work>;
+        auto held = std::make_shared<Held>(std::forward<Work>(work));
+        if constexpr (std::is_same_v<std::invoke_result_t<Held &>, QCoro::Task<std::optional<QString>>>)
+            return runChecked(CheckedWork([held] { return (*held)(); }));
+        else
+            return runChecked(CheckedWork([held] { return noFailure((*held)()); }));
+    }
+
+    // The same for work that answers a value: the value when it succeeded and the form is
+    // still there, else none.
+    template <typename Work, typename T = typename std::invoke_result_t<std::decay_t<Work> &>::value_type>
+    QCoro::Task<std::optional<T>> runFor(Work &&work)
+    {
+        auto held = std::make_shared<std::decay_t<Work>>(std::forward<Work>(work));
+        auto slot = std::make_shared<std::optional<T>>();
+        QCoro::Task<bool> ran = runChecked(CheckedWork([held, slot] { return storeInto<T>(slot, (*held)()); }));
+        return valueOf<T>(std::move(ran), slot);
+    }
+
+signals:
+    void runningChanged(bool running);
+    // A run failed; text is what was shown.
+    void failed(const QString &text);
+
+private:
+    using CheckedWork = std::function<QCoro::Task<std::optional<QString>>()>;
+    QCoro::Task<bool> runChecked(CheckedWork work);
+    template <typename T>
+    static QCoro::Task<std::optional<QString>> noFailure(QCoro::Task<T> task)
+    {
+        co_await std::move(task);
+        co_return std::nullopt;
+    }
+    template <typename T>
+    static QCoro::Task<std::optional<QString>> storeInto(std::shared_ptr<std::optional<T>> slot, QCoro::Task<T> task)
+    {
+        T value = co_await std::move(task);
+        *slot = std::move(value);
+        co_return std::nullopt;
+    }
+    template <typename T>
+    static QCoro::Task<std::optional<T>> valueOf(QCoro::Task<bool> ran, std::shared_ptr<std::optional<T>> slot)
+    {
+        const bool ok = co_await std::move(ran);
+        if (!ok)
+            co_return std::nullopt;
+        co_return std::move(*slot);
+    }
+    // The start of a run: locks, clears the footer's error.
+    void begin();
+    // The end of a run that the form outlived: unlocks, shows the failure (a thrown one by its
+    // text). True when there was none.
+    bool finish(std::optional<QString> failure, std::exception_ptr thrown);
+    void showFailure(const QString &text);
+    void clearFailure();
+
+    struct Locked
+    {
+        QPointer<QWidget> widget;
+        bool disabledBefore = false; // the form had disabled it itself
+    };
+
+    QPointer<QWidget> m_form;
+    QList<Locked> m_widgets;
+    QPointer<QAbstractButton> m_button;
+    ModalHandle m_modal;
+    ModalHandle m_lockedModal;
+    QPointer<FormFooter> m_footer;
+    QPointer<ErrorBox> m_box;
+    QPointer<QLabel> m_line;
+    Failure m_failure = Failure::toast;
+    FailureText m_text;
+    bool m_locked = false;
+};
+
+} // namespace qb

@@ -1,0 +1,206 @@
+// The save routine of forms built by hand: while its work runs, the named widgets and the
+// children of a named container are locked, the busy button shows its ring and the sheet cannot
+// be dismissed; a second run is ignored without starting its work; afterwards each widget is
+// as the form left it and a failure (answered or thrown) shows in the footer or as the error
+// toast; a form destroyed before its work ends is never touched again.
+#include "core/async.h"
+#include "core/navigator.h"
+#include "core/pending_result.h"
+#include "services/api_errors.h"
+#include "support/environment.h"
+#include "support/fake_platform.h"
+#include "support/navigation.h"
+#include "widgets/app_feedback.h"
+#include "widgets/elided_label.h"
+#include "widgets/form_fields.h"
+#include "widgets/save_routine.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <optional>
+
+using namespace qb;
+using namespace qb::test;
+
+namespace {
+
+// Waits for the reply of the test; a valid value is the failure's text.
+QCoro::Task<> throwing(std::shared_ptr<PendingResult> reply)
+{
+    const QVariant value = co_await PendingResult::wait(reply);
+    if (value.isValid())
+        throw SchoolApiException(value.toString());
+}
+
+QCoro::Task<std::optional<QString>> answering(std::shared_ptr<PendingResult> reply)
+{
+    const QVariant value = co_await PendingResult::wait(reply);
+    co_return value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
+QCoro::Task<> record(QCoro::Task<bool> run, std::shared_ptr<std::optional<bool>> outcome)
+{
+    *outcome = co_await std::move(run);
+}
+
+QString toastText()
+{
+    QWidget *toast = AppFeedback::currentToast();
+    return toast ? toast->findChild<ElidedLabel *>(QStringLiteral("feedbackToastMessage"))->text() : QString();
+}
+
+} // namespace
+
+class SaveRoutineTest : public QObject
+{
+    Q_OBJECT
+
+    FakePlatform fake;
+    QPointer<Navigator> navigator;
+
+private slots:
+    void init()
+    {
+        fake = installFakePlatform();
+        navigator = new Navigator;
+        navigator->addRoute(QStringLiteral("/home"), [](const RouteSettings &) { return new QLabel(QStringLiteral("home")); });
+        QVERIFY(showNavigator(navigator, QStringLiteral("/home")));
+    }
+    void cleanup()
+    {
+        destroyNavigator(navigator);
+    }
+
+    void run_data()
+    {
+        QTest::addColumn<bool>("inFooter");  // else as the error toast
+        QTest::addColumn<QVariant>("answer"); // the failure's text, or none for success
+        QTest::addColumn<bool>("thrown");     // the work fails by throwing, else by answering its text
+        QTest::addColumn<bool>("formGone");   // the sheet is closed (the form destroyed) before the work ends
+        const QVariant taken(QStringLiteral("Name already taken"));
+        QTest::newRow("success") << false << QVariant() << true << false;
+        QTest::newRow("thrown failure as toast") << false << taken << true << false;
+        QTest::newRow("thrown failure in footer") << true << taken << true << false;
+        QTest::newRow("answered failure in footer") << true << taken << false << false;
+        QTest::newRow("answered failure as toast") << false << taken << false << false;
+        QTest::newRow("form gone, then failure") << false << taken << true << true;
+        QTest::newRow("form gone, then success") << true << QVariant() << false << true;
+    }
+    void run()
+    {
+        QFETCH(bool, inFooter);
+        QFETCH(QVariant, answer);
+        QFETCH(bool, thrown);
+        QFETCH(bool, formGone);
+
+        QPointer<QFrame> form = new QFrame;
+        auto *layout = new QVBoxLayout(form);
+        auto *name = new QLineEdit(form);
+        auto *note = new QLineEdit(form);
+        note->setEnabled(false); // switched off by the form itself
+        auto *group = new QWidget(form);
+        auto *inGroup = new QLineEdit(group);
+        (new QVBoxLayout(group))->addWidget(inGroup);
+        auto *footer = new FormFooter(QStringLiteral("Save"), FormFooter::ErrorStyle::box, 12, form);
+        layout->addWidget(name);
+        layout->addWidget(note);
+        layout->addWidget(group);
+        layout->addWidget(footer);
+
+        auto *routine = new SaveRoutine(form);
+        routine->lock({name, note});
+        routine->lockChildrenOf(group);
+        routine->setFooter(footer);
+        routine->showFailureIn(inFooter ? SaveRoutine::Failure::footer : SaveRoutine::Failure::toast);
+        footer->setError(QStringLiteral("an earlier failure"));
+
+        const ModalHandle sheet = navigator->overlay()->openSheet(form);
+        QTRY_VERIFY(form->isVisible());
+
+        int calls = 0;
+        auto reply = std::make_shared<PendingResult>();
+        auto outcome = std::make_shared<std::optional<bool>>();
+        if (thrown)
+            launch(record(routine->run([&calls, reply] { ++calls; return throwing(reply); }), outcome));
+        else
+            launch(record(routine->run([&calls, reply] { ++calls; return answering(reply); }), outcome));
+
+        QCOMPARE(calls, 1);
+        QVERIFY(routine->isRunning());
+        QVERIFY(!name->isEnabled());
+        QVERIFY(!note->isEnabled());
+        QVERIFY(!inGroup->isEnabled());
+        QVERIFY(footer->button()->isBusy());
+        if (inFooter)
+            QCOMPARE(footer->error(), QString());
+
+        // The sheet stays: Esc is ignored while the work runs.
+        QVERIFY(!sheet.isDismissible());
+        QTest::keyClick(name, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QVERIFY(sheet.isOpen());
+
+        // A second run does nothing, and does not even start its work.
+        auto second = std::make_shared<std::optional<bool>>();
+        int secondCalls = 0;
+        launch(record(routine->run([&secondCalls, reply] { ++secondCalls; return throwing(reply); }), second));
+        QVERIFY(*second == std::optional<bool>(false));
+        QCOMPARE(secondCalls, 0);
+        QCOMPARE(calls, 1);
+
+        if (formGone) {
+            sheet.close();
+            QTRY_VERIFY(form.isNull());
+            reply->complete(answer);
+            QTRY_VERIFY(outcome->has_value());
+            QCOMPARE(**outcome, false);
+            // Nothing is shown for a form that is gone.
+            QCOMPARE(toastText(), QString());
+            return;
+        }
+
+        reply->complete(answer);
+        QTRY_VERIFY(outcome->has_value());
+        QCOMPARE(**outcome, !answer.isValid());
+        QVERIFY(!routine->isRunning());
+        QVERIFY(name->isEnabled());
+        QVERIFY(!note->isEnabled());
+        QVERIFY(inGroup->isEnabled());
+        QVERIFY(!footer->button()->isBusy());
+        QVERIFY(sheet.isDismissible());
+        const QString failure = answer.toString();
+        QCOMPARE(footer->error(), inFooter ? failure : QStringLiteral("an earlier failure"));
+        QCOMPARE(toastText(), inFooter ? QString() : failure);
+        sheet.close();
+    }
+
+    // The value of a work that answers one comes back when it succeeded.
+    void runForGivesTheValue()
+    {
+        auto *form = new QFrame;
+        auto *routine = new SaveRoutine(form);
+        const ModalHandle sheet = navigator->overlay()->openDialog(form);
+        auto value = std::make_shared<std::optional<int>>();
+        auto reply = std::make_shared<PendingResult>();
+        launch([](SaveRoutine *r, std::shared_ptr<PendingResult> p, std::shared_ptr<std::optional<int>> out) -> QCoro::Task<> {
+            const auto work = [p] {
+                return [](std::shared_ptr<PendingResult> q) -> QCoro::Task<int> {
+                    const QVariant value = co_await PendingResult::wait(q);
+                    co_return value.toInt();
+                }(p);
+            };
+            *out = co_await r->runFor(work);
+        }(routine, reply, value));
+        QVERIFY(!sheet.isDismissible());
+        reply->complete(42);
+        QTRY_VERIFY(*value == std::optional<int>(42));
+        QVERIFY(sheet.isDismissible());
+        sheet.close();
+    }
+};
+
+QB_TEST_MAIN(SaveRoutineTest)
+#include "test_save_routine.moc"

@@ -24,6 +24,7 @@
 #include "widgets/record_list_model.h"
 #include "widgets/server_state.h"
 #include "widgets/top_bar.h"
+#include "widgets/save_routine.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -92,17 +93,6 @@ QCoro::Task<JsonList> loadRows(std::shared_ptr<SchoolApiService> api, QString to
     if (role == QLatin1String("student"))
         co_return co_await api->getAllTeacherStudents(token, true);
     co_return co_await api->getAdminUsers(token, role);
-}
-
-QString failureText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const SchoolApiException &e) {
-        return e.message;
-    } catch (...) {
-        return describeException(std::current_exception());
-    }
 }
 
 } // namespace
@@ -470,7 +460,7 @@ QCoro::Task<> AdminUsersScreen::confirmDelete(Json row)
         co_return;
     m_deleting.remove(key);
     if (failure) {
-        AppFeedback::showMessage(failureText(failure), true);
+        AppFeedback::showMessage(failureMessage(failure), true);
     } else {
         reload();
         AppFeedback::showMessage(student ? QStringLiteral("Student deleted successfully")

@@ -16,6 +16,7 @@
 #include "widgets/icon_tile.h"
 #include "widgets/network_image.h"
 #include "widgets/top_bar.h"
+#include "widgets/save_routine.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -32,17 +33,6 @@ namespace {
 
 constexpr char32_t kCalendarIcon = 0xE927;
 constexpr int kLabelColumnWidth = 130;
-
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const SchoolApiException &e) {
-        return e.message;
-    } catch (...) {
-        return describeException(std::current_exception());
-    }
-}
 
 QFrame *card(const QString &objectName, QWidget *parent)
 {
@@ -318,7 +308,7 @@ QCoro::Task<> AttachmentButtonRow::open()
         co_return;
     m_open->setEnabled(true);
     if (error)
-        AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Unable to open: ") + errorText(error)));
+        AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Unable to open: ") + failureMessage(error)));
 }
 
 QCoro::Task<> AttachmentButtonRow::download()
@@ -335,7 +325,7 @@ QCoro::Task<> AttachmentButtonRow::download()
         co_return;
     m_download->setEnabled(true);
     if (error)
-        AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Download failed: ") + errorText(error)));
+        AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Download failed: ") + failureMessage(error)));
 }
 
 // ---- Gate-pass documents ----------------------------------------------------------------------

@@ -1,7 +1,7 @@
 // The wheel rule over every kind of field of the kit: over a field without the keyboard focus
 // the wheel changes nothing, gives no focus and scrolls the scroll area that holds the field;
 // over the focused field it steps the value and the area stays put.
-#include "screens/administration/account_form_parts.h"
+#include "widgets/account_form_parts.h"
 #include "support/environment.h"
 #include "support/wheel.h"
 #include "widgets/form_builder.h"

@@ -30,6 +30,7 @@
 #include "screens/students/teacher_students_screen.h"
 #include "screens/unavailable_screen.h"
 #include "screens/announcements/announcement_screen.h"
+#include "screens/console/analytics_screen.h"
 #include "screens/workspace/register_screens.h"
 #include "screens/registers/front_office_registers.h"
 #include "screens/registers/office_desk_registers.h"
@@ -142,7 +143,7 @@ const std::vector<RouteDefinition> &definitions()
         {"/accountant-reports", withApp("Finance Reports", [](MyApp &app) { return new AccountantToolScreen(QStringLiteral("reports"), app.auth()); })},
         {"/inventory", withApp("Inventory", [](MyApp &app) { return new InventoryScreen(app.auth()); })},
         {"/alumni", withApp("Alumni", [](MyApp &app) { return new AlumniScreen(app.auth()); })},
-        {"/analytics", unavailable("Analytics")},
+        {"/analytics", withApp("Analytics & Reports", [](MyApp &app) { return new AnalyticsScreen(app.auth()); })},
         {"/reports", unavailable("Reports")},
     };
     return list;

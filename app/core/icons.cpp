@@ -26,12 +26,15 @@ struct Entry
 // Code points of the Feather icon font → the Feather icon of the same meaning where the app
 // uses it. Sorted by code point.
 constexpr Entry kTable[] = {
-    {0xE919, "award"},          // exam results
+    {0xE904, "alert-triangle"}, // pending fees
+    {0xE919, "award"},          // exam results, academic analytics
     {0xE91A, "bar-chart-2"},    // reports, class test results
     {0xE91F, "bell"},           // notices, announcements
     {0xE922, "book-open"},      // homework (parent), my library, subjects, school logo placeholder
     {0xE923, "book"},           // homework (teacher), books, library
+    {0xE926, "briefcase"},      // teachers
     {0xE927, "calendar"},       // attendance, appointments, date sheets
+    {0xE92B, "check-circle"},   // attendance rate
     {0xE92C, "check-square"},   // mark attendance
     {0xE930, "chevron-right"},  // trailing chevron of tappable rows and cards
     {0xE938, "clipboard"},      // syllabus

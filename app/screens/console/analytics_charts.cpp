@@ -30,7 +30,8 @@ QChart *newChart()
     auto *chart = new QChart;
     chart->setBackgroundVisible(false);
     chart->setPlotAreaBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 0, 0, 0));
+    // Room for the top label and for the last point's label, which stand half outside the plot.
+    chart->setMargins(QMargins(0, 8, 14, 0));
     chart->layout()->setContentsMargins(0, 0, 0, 0);
     chart->setBackgroundRoundness(0);
     chart->legend()->hide();
@@ -288,7 +289,7 @@ AnalyticsChartView *buildLineChart(const LineChartSpec &spec)
     pen.setCapStyle(Qt::RoundCap);
     line->setPen(pen);
     line->setPointsVisible(true);
-    line->setMarkerSize(7);
+    line->setMarkerSize(6);
     chart->addSeries(line);
 
     double low = spec.low;

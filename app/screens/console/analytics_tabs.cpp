@@ -522,6 +522,8 @@ void AnalyticsTabView::build()
     m_content = buildTabContent(m_key, m_reply);
     // The scroll area deletes the content it held.
     m_scroll->setWidget(m_content);
+    // The page's ground shows through the column (the scroll area would fill it).
+    m_content->setAutoFillBackground(false);
     emit contentBuilt();
 }
 

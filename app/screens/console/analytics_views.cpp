@@ -30,6 +30,15 @@ int lineHeight(int size, int weight)
     return QFontMetrics(fontOf(size, weight)).height();
 }
 
+// A short text that must show whole (a figure), drawn at its full width.
+void drawWhole(QPainter &painter, const QRect &rect, const QString &text, const QFont &font, const QColor &color,
+               Qt::Alignment align)
+{
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(rect, int(align | Qt::TextSingleLine | Qt::TextDontClip), text);
+}
+
 void drawElided(QPainter &painter, const QRect &rect, const QString &text, const QFont &font, const QColor &color,
                 Qt::Alignment align)
 {
@@ -214,11 +223,11 @@ void ProgressRow::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const int textHeight = lineHeight(12, 700);
     const QFont valueFont = fontOf(12, 700);
-    const int valueWidth = QFontMetrics(valueFont).horizontalAdvance(m_valueText);
+    const int valueWidth = QFontMetrics(valueFont).horizontalAdvance(m_valueText) + 2;
     const QRect valueRect(width() - valueWidth, 0, valueWidth, textHeight);
     drawElided(painter, QRect(0, 0, std::max(0, width() - valueWidth - 8), textHeight), m_label, fontOf(12, 600),
                textColor(), Qt::AlignLeft | Qt::AlignVCenter);
-    drawElided(painter, valueRect, m_valueText, valueFont, m_color, Qt::AlignRight | Qt::AlignVCenter);
+    drawWhole(painter, valueRect, m_valueText, valueFont, m_color, Qt::AlignRight | Qt::AlignVCenter);
 
     const QRectF track(0, textHeight + 4, width(), 6);
     painter.setPen(Qt::NoPen);
@@ -335,8 +344,8 @@ void PersonRow::paintContent(QPainter &painter)
     }
 
     const QFont trailingFont = fontOf(m_trailingSize, 700);
-    const int trailingWidth = QFontMetrics(trailingFont).horizontalAdvance(m_trailing);
-    drawElided(painter, QRect(inner.right() + 1 - trailingWidth, inner.top(), trailingWidth, inner.height()), m_trailing,
+    const int trailingWidth = QFontMetrics(trailingFont).horizontalAdvance(m_trailing) + 2;
+    drawWhole(painter, QRect(inner.right() + 1 - trailingWidth, inner.top(), trailingWidth, inner.height()), m_trailing,
                trailingFont, m_trailingColor, Qt::AlignRight | Qt::AlignVCenter);
 
     const int left = circle.right() + 1 + 14;

@@ -11,7 +11,8 @@
 //   GET /analytics/attendance  {"today", "monthly_trend", "class_wise"}
 //   GET /analytics/payroll     {"this_month", "last_month", "processed_batches", "pending_batches",
 //                               "monthly_trend", "role_wise"}
-//   GET /analytics/academic    {"pass_rate", "fail_rate", "class_averages", "subject_performance", "top_students"}
+//   GET /analytics/academic    {"pass_rate", "fail_rate", "class_averages" (by short class names: "5-A"),
+//                               "subject_performance", "top_students"}
 //
 // Overview, fees and payroll are for the admin, the super admin, the accountant and the office
 // executive; attendance and academic results for every signed-in account of the school.
@@ -115,7 +116,8 @@ struct School
 
     struct Class
     {
-        QString name;
+        QString name;      // "Class 5 - A"
+        QString shortName; // "5-A", "LKG-A": what a chart's axis has room for
         ClassFigures figures;
     };
 
@@ -126,9 +128,12 @@ struct School
         for (const Json *row : classes.records(schoolId)) {
             const QString section = textOf(*row, "section");
             QString name = textOf(*row, "name");
-            if (!section.isEmpty())
+            QString shortName = name.startsWith(QLatin1String("Class ")) ? name.mid(6) : name.left(3);
+            if (!section.isEmpty()) {
                 name += QStringLiteral(" - ") + section;
-            list.push_back({name, kClassFigures[i++ % kClassFigures.size()]});
+                shortName += QLatin1Char('-') + section;
+            }
+            list.push_back({name, shortName, kClassFigures[i++ % kClassFigures.size()]});
         }
         return list;
     }
@@ -322,7 +327,7 @@ Json academic(School &school, qint64 schoolId)
 {
     Json averages = Json::array();
     for (const School::Class &c : school.classList(schoolId))
-        averages.push_back(Json{{"class_name", qb::ss(c.name)}, {"average", c.figures.average}});
+        averages.push_back(Json{{"class_name", qb::ss(c.shortName)}, {"average", c.figures.average}});
     // Every subject the school teaches, once, by name.
     QStringList subjects;
     for (const Json *row : school.subjects.records(schoolId)) {

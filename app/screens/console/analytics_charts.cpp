@@ -278,6 +278,7 @@ AnalyticsChartView *buildLineChart(const LineChartSpec &spec)
     auto *upper = new QLineSeries;
     upper->append(sampleSpline(points));
     auto *area = new QAreaSeries(upper);
+    upper->setParent(area); // an area series does not own its lines
     area->setColor(withOpacity(spec.color, spec.fillOpacity));
     area->setBorderColor(Qt::transparent);
     area->setPen(Qt::NoPen);

@@ -1,8 +1,8 @@
 // The analytics figures of a school: a year of fee collections and payroll, today's and the
-// year's attendance, and the academic results. The classes, the staff (with their salary
-// structures), the payroll batches and the names of the students come from the school's
-// records; the class strengths, the collection and attendance rates and the scores are fixed
-// here, so the demo always shows the same picture, dated to the current month.
+// year's attendance, and the academic results. The classes and their students, the staff (with
+// their salary structures) and the payroll batches come from the school's records, so the
+// counts agree with the dashboards; the fees per class, the collection and attendance rates and
+// the scores are fixed here, so the demo always shows the same picture, dated to this month.
 //
 //   GET /analytics/overview    {"total_students", "total_teachers", "fee_collected", "attendance_rate",
 //                               "payroll_expense", "fee_pending"}
@@ -43,19 +43,18 @@ constexpr std::array<double, kMonths> kCollectionShare = {0.93, 0.88, 0.95, 0.97
 // Attendance of the school in each of the last twelve months, oldest first (the monsoon dips).
 constexpr std::array<double, kMonths> kAttendance = {92.4, 90.8, 88.1, 85.6, 87.9, 91.2,
                                                      93.5, 94.1, 92.7, 89.3, 91.8, 93.0};
-// Per class (in the school's class order): strength, monthly fee, attendance and average score.
+// Per class (in the school's class order): monthly fee, attendance and average score. The
+// strength of a class is its students on the roster.
 struct ClassFigures
 {
-    int strength;
     int monthlyFee;
     double attendance;
     double average;
 };
-constexpr std::array<ClassFigures, 10> kClassFigures = {{{34, 3200, 93.4, 78.6}, {32, 3200, 88.2, 72.1},
-                                                         {36, 3400, 80.0, 68.4}, {33, 3400, 84.7, 74.9},
-                                                         {35, 3600, 91.6, 81.2}, {31, 3600, 76.3, 59.7},
-                                                         {24, 2600, 72.8, 85.0}, {26, 2800, 60.0, 47.5},
-                                                         {28, 2800, 86.1, 70.0}, {27, 2800, 90.4, 66.3}}};
+constexpr std::array<ClassFigures, 10> kClassFigures = {{{3200, 93.4, 78.6}, {3200, 88.2, 72.1}, {3400, 80.0, 68.4},
+                                                         {3400, 84.7, 74.9}, {3600, 91.6, 81.2}, {3600, 76.3, 59.7},
+                                                         {2600, 72.8, 85.0}, {2800, 60.0, 47.5}, {2800, 86.1, 70.0},
+                                                         {2800, 90.4, 66.3}}};
 // The salary of a role whose staff have no salary structure, and its pay rise in April.
 const QMap<QString, double> kTypicalSalary = {
     {QStringLiteral("teacher"), 41000},        {QStringLiteral("admin"), 68000},
@@ -118,11 +117,15 @@ struct School
     {
         QString name;      // "Class 5 - A"
         QString shortName; // "5-A", "LKG-A": what a chart's axis has room for
+        int strength;
         ClassFigures figures;
     };
 
     std::vector<Class> classList(qint64 schoolId)
     {
+        QMap<qint64, int> strengths;
+        for (const Json *row : roster.records(schoolId))
+            ++strengths[idOf(*row, "class_id")];
         std::vector<Class> list;
         std::size_t i = 0;
         for (const Json *row : classes.records(schoolId)) {
@@ -133,24 +136,21 @@ struct School
                 name += QStringLiteral(" - ") + section;
                 shortName += QLatin1Char('-') + section;
             }
-            list.push_back({name, shortName, kClassFigures[i++ % kClassFigures.size()]});
+            list.push_back({name, shortName, strengths.value(idOf(*row, "id")), kClassFigures[i++ % kClassFigures.size()]});
         }
         return list;
     }
 
     int students(qint64 schoolId)
     {
-        int total = 0;
-        for (const Class &c : classList(schoolId))
-            total += c.figures.strength;
-        return total;
+        return int(roster.records(schoolId).size());
     }
 
     double monthlyFees(qint64 schoolId)
     {
         double total = 0;
         for (const Class &c : classList(schoolId))
-            total += double(c.figures.strength) * c.figures.monthlyFee;
+            total += double(c.strength) * c.figures.monthlyFee;
         return total;
     }
 
@@ -253,9 +253,9 @@ Json fees(School &school, qint64 schoolId)
     const double pending = rounded(monthly * kMonths - collected, 50);
     Json classWise = Json::array();
     for (const School::Class &c : school.classList(schoolId)) {
-        const double share = 0.86 + 0.01 * (c.figures.strength % 9);
+        const double share = 0.86 + 0.01 * (c.strength % 9);
         classWise.push_back(Json{{"class_name", qb::ss(c.name)},
-                                 {"total", amountFigure(rounded(double(c.figures.strength) * c.figures.monthlyFee * kMonths * share, 50))}});
+                                 {"total", amountFigure(rounded(double(c.strength) * c.figures.monthlyFee * kMonths * share, 50))}});
     }
     // UPI most, then cash at the counter, then cards.
     const double thisMonth = trend.back()["total"].get<double>();

@@ -1,8 +1,7 @@
 #include "screens/console/analytics_format.h"
 
 #include "core/number_text.h"
-
-#include <QHash>
+#include "services/role_words.h"
 
 #include <array>
 #include <cmath>
@@ -74,23 +73,10 @@ QString shortCurrency(double amount)
 
 QString formatRole(const QString &role)
 {
-    static const QHash<QString, QString> words = {
-        {QStringLiteral("teacher"), QStringLiteral("Teacher")},
-        {QStringLiteral("driver"), QStringLiteral("Driver")},
-        {QStringLiteral("receptionist"), QStringLiteral("Receptionist")},
-        {QStringLiteral("office_executive"), QStringLiteral("Office Executive")},
-        {QStringLiteral("librarian"), QStringLiteral("Librarian")},
-        {QStringLiteral("hostel_warden"), QStringLiteral("Hostel Warden")},
-        {QStringLiteral("security_guard"), QStringLiteral("Security Guard")},
-        {QStringLiteral("accountant"), QStringLiteral("Accountant")},
-        {QStringLiteral("mess_manager"), QStringLiteral("Mess Manager")},
-        {QStringLiteral("hostel_staff"), QStringLiteral("Hostel Staff / Maintenance")},
-        {QStringLiteral("admin"), QStringLiteral("Admin")},
-        {QStringLiteral("student"), QStringLiteral("Student")},
-        {QString(), QStringLiteral("Staff")},
-    };
-    if (const auto it = words.constFind(role); it != words.cend())
-        return *it;
+    if (role.isEmpty())
+        return QStringLiteral("Staff");
+    if (const std::optional<QString> label = roleWordLabel(role))
+        return *label;
     QStringList parts = role.split(QLatin1Char('_'));
     for (QString &part : parts) {
         if (!part.isEmpty())

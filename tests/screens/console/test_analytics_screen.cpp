@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtCharts/QAreaSeries>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QCategoryAxis>
@@ -277,8 +278,8 @@ private slots:
             QVERIFY(view->noDataLabel()->isVisible());
             QCOMPARE(view->noDataLabel()->text(), QStringLiteral("No data"));
         }
-        // A barrier: anything the screen had sent would have arrived before this one.
-        QVERIFY(f.backend->count() == 0);
+        // No load started, so nothing is on its way to the backend either.
+        QCOMPARE(f.backend->count(), 0);
     }
 
     void emptyOverviewShowsZeros()
@@ -395,6 +396,11 @@ private slots:
         QCOMPARE(ticks(chart->labelAxis()), (std::vector<std::pair<QString, double>>{{"Jan", 0.0}, {"Feb", 1.0}}));
         QVERIFY(!chart->chart()->legend()->isVisible());
         QCOMPARE(chart->chart()->animationDuration(), 150);
+        // Hovering a rod shows its month and amount.
+        QTRY_VERIFY(chart->chart()->plotArea().width() > 0);
+        const QPointF rod = chart->chart()->mapToPosition(QPointF(1, 20000), bars);
+        QTest::mouseMove(chart->viewport(), chart->mapFromScene(rod));
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("Feb: ₹50,000"));
 
         // The pie in palette order with its legend.
         auto *pie = view->content()->findChild<AnalyticsChartView *>(QStringLiteral("paymentModeChart"));

@@ -4,6 +4,8 @@
 #include "screens/console/analytics_format.h"
 
 #include <QCursor>
+#include <QLineF>
+#include <QMouseEvent>
 #include <QEasingCurve>
 #include <QGraphicsLayout>
 #include <QToolTip>
@@ -121,6 +123,27 @@ void AnalyticsChartView::setAxes(QCategoryAxis *value, QCategoryAxis *labels)
 {
     m_valueAxis = value;
     m_labelAxis = labels;
+}
+
+void AnalyticsChartView::mouseMoveEvent(QMouseEvent *event)
+{
+    QChartView::mouseMoveEvent(event);
+    if (!m_tipAt || !chart())
+        return;
+    const QPointF scenePoint = mapToScene(event->position().toPoint());
+    // The dots at the plot's edges reach a little beyond it.
+    const QRectF area = chart()->plotArea().adjusted(-8, -8, 8, 8);
+    const QString tip = area.contains(scenePoint) ? m_tipAt(chart()->mapToValue(scenePoint)) : QString();
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(event->globalPosition().toPoint(), tip, this);
+}
+
+void AnalyticsChartView::leaveEvent(QEvent *event)
+{
+    QChartView::leaveEvent(event);
+    QToolTip::hideText();
 }
 
 std::vector<std::pair<QString, double>> AnalyticsChartView::ticks(QCategoryAxis *axis)
@@ -252,15 +275,17 @@ AnalyticsChartView *buildBarChart(const BarChartSpec &spec)
         if (plot.width() > 0 && count > 0)
             series->setBarWidth(std::min(1.0, rod * double(count) / plot.width()));
     });
-    const QStringList labels = spec.labels;
-    const AxisText tip = spec.tipText;
-    QObject::connect(series, &QAbstractBarSeries::hovered, view, [labels, tip](bool status, int index, QBarSet *set) {
-        if (!status) {
-            QToolTip::hideText();
-            return;
-        }
-        const QString name = index < labels.size() ? labels[index] : QString();
-        showTip(name + QStringLiteral(": ") + tip(set->at(index)));
+    // Over a rod: its label and value.
+    view->setTipAt([labels = spec.labels, values = spec.values, tip = spec.tipText, rod, view](QPointF at) {
+        const auto index = qsizetype(std::lround(at.x()));
+        if (index < 0 || index >= qsizetype(values.size()) || !view->chart())
+            return QString();
+        // Within the rod's width in pixels and below its top.
+        const QPointF centre = view->chart()->mapToPosition(QPointF(double(index), at.y()));
+        const QPointF here = view->chart()->mapToPosition(at);
+        if (std::fabs(here.x() - centre.x()) > rod / 2.0 + 1 || at.y() > values[std::size_t(index)] || at.y() < 0)
+            return QString();
+        return (index < labels.size() ? labels[index] : QString()) + QStringLiteral(": ") + tip(values[std::size_t(index)]);
     });
     view->setChart(chart);
     return view;
@@ -308,16 +333,16 @@ AnalyticsChartView *buildLineChart(const LineChartSpec &spec)
     attach(line, x, y);
     view->setAxes(y, x);
 
-    const QStringList labels = spec.labels;
-    const AxisText tip = spec.tipText;
-    QObject::connect(line, &QXYSeries::hovered, view, [labels, tip](const QPointF &point, bool state) {
-        if (!state) {
-            QToolTip::hideText();
-            return;
-        }
-        const auto index = qsizetype(std::lround(point.x()));
-        const QString name = index >= 0 && index < labels.size() ? labels[index] : QString();
-        showTip(name + QStringLiteral(": ") + tip(point.y()));
+    // Near a point: its label and value.
+    view->setTipAt([labels = spec.labels, values = spec.values, tip = spec.tipText, view](QPointF at) {
+        const auto index = qsizetype(std::lround(at.x()));
+        if (index < 0 || index >= qsizetype(values.size()) || !view->chart())
+            return QString();
+        const QPointF point = view->chart()->mapToPosition(QPointF(double(index), values[std::size_t(index)]));
+        const QPointF here = view->chart()->mapToPosition(at);
+        if (QLineF(point, here).length() > 12)
+            return QString();
+        return (index < labels.size() ? labels[index] : QString()) + QStringLiteral(": ") + tip(values[std::size_t(index)]);
     });
     view->setChart(chart);
     return view;

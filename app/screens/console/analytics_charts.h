@@ -71,8 +71,15 @@ public:
     static std::vector<std::pair<QString, double>> ticks(QCategoryAxis *axis);
 
     void setAxes(QCategoryAxis *value, QCategoryAxis *labels);
+    // The tool tip for a point of the plot in chart values; empty for none.
+    void setTipAt(std::function<QString(QPointF)> tipAt) { m_tipAt = std::move(tipAt); }
+
+protected:
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
+    std::function<QString(QPointF)> m_tipAt;
     QCategoryAxis *m_valueAxis = nullptr;
     QCategoryAxis *m_labelAxis = nullptr;
 };

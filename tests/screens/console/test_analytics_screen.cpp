@@ -399,6 +399,7 @@ private slots:
         // Hovering a rod shows its month and amount.
         QTRY_VERIFY(chart->chart()->plotArea().width() > 0);
         const QPointF rod = chart->chart()->mapToPosition(QPointF(1, 20000), bars);
+        QTest::mouseMove(chart->viewport(), QPoint(1, 1));
         QTest::mouseMove(chart->viewport(), chart->mapFromScene(rod));
         QTRY_COMPARE(QToolTip::text(), QStringLiteral("Feb: ₹50,000"));
 
@@ -506,6 +507,11 @@ private slots:
         QCOMPARE(ticks(chart->valueAxis()).front().first, QStringLiteral("0%"));
         QCOMPARE(ticks(chart->valueAxis()).back().first, QStringLiteral("100%"));
         QCOMPARE(ticks(chart->labelAxis()), (std::vector<std::pair<QString, double>>{{"Apr", 0.0}, {"May", 1.0}}));
+        // Hovering a point shows its month and rate.
+        QTRY_VERIFY(chart->chart()->plotArea().width() > 0);
+        QTest::mouseMove(chart->viewport(), QPoint(1, 1)); // off the point first: a move to where the mouse is sends nothing
+        QTest::mouseMove(chart->viewport(), chart->mapFromScene(chart->chart()->mapToPosition(QPointF(1, 84), line)));
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("May: 84.0%"));
 
         QStringList classes;
         for (analytics::ProgressRow *row : inContent<analytics::ProgressRow>(view))

@@ -1,0 +1,75 @@
+#pragma once
+// A certificate laid out into placed items (shapes, text blocks with their boxes, images, the
+// logo) in page units, and painted from them. The layout is a pure function of the model, so
+// tests read what was placed where, and the preview, the files and the re-drawing of published
+// certificates paint the same items. Nothing here fetches anything or touches a widget.
+
+#include "screens/documents/certificate_model.h"
+#include "widgets/painted_text.h"
+
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+namespace qb::documents {
+
+struct PlacedItem
+{
+    enum class Kind { shape, text, image, logo, icon };
+    Kind kind = Kind::shape;
+    // What the item is, for tests and for reading a layout: "title", "body", "footer.left",
+    // "marks.cell", "grid.value" ...
+    QString role;
+    QRectF rect;       // page units; a text's rect is its block's box
+    qreal angle = 0;   // radians, clockwise, about the rect's centre
+
+    // Shapes (and the logo's box): fill, optional linear gradient (top-left to bottom-right,
+    // evenly spaced), an outline drawn inside the edge, a corner radius, or an ellipse.
+    QColor fill;
+    QList<QColor> gradient;
+    QColor stroke;
+    qreal strokeWidth = 0;
+    qreal radius = 0;
+    bool ellipse = false;
+
+    // Text.
+    TextBlock block;
+    PaintedTextStyle style;
+    TextAlign align = TextAlign::start;
+    QColor shadow;     // painted first, offset by shadowOffset, when valid
+    QPointF shadowOffset;
+
+    // Images, the logo (image or placeholder icon in iconColor at 46 %) and icons.
+    QImage image;
+    QString icon;      // Feather name
+    QColor iconColor;
+    bool filledIcon = false;
+};
+
+struct CertificatePage
+{
+    QSizeF size;
+    QRectF contentArea;
+    QList<PlacedItem> page;     // the decoration, unclipped
+    QList<PlacedItem> content;  // overlays, then the certificate; clipped to contentArea
+
+    // The content items of a role, in painting order.
+    QList<PlacedItem> items(const QString &role) const;
+    // Their texts (each block's lines joined with "\n").
+    QStringList texts(const QString &role) const;
+};
+
+// Lays the certificate out: the display layouts for every kind but the result kind, the
+// result layout for that one. Painted at text scale 1.
+CertificatePage layoutCertificatePage(const CertificateModel &model);
+
+// Paints the page with its top-left corner at the painter's origin, one page unit per unit.
+void paintCertificatePage(QPainter &painter, const CertificatePage &page);
+
+// The page painted into an image of (page size x ratio) pixels carrying that device pixel ratio.
+QImage renderCertificate(const CertificateModel &model, qreal ratio);
+
+} // namespace qb::documents

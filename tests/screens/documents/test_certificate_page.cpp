@@ -73,9 +73,11 @@ CertificateModel sampleModel(const QString &design, const QString &kind, bool la
         m.markRows = {{"English", "100", "88"}, {"Mathematics", "100", "95"}, {"Science", "100", "91"},
                       {"Social Studies", "100", "84"}, {"Punjabi/Hindi", "100", "79"}};
         // Five subjects with a body, remarks and a signature run past a landscape page's
-        // content area (the footer is cut); four fit.
-        if (landscape)
+        // content area (the footer is cut); four without remarks fit every design.
+        if (landscape) {
             m.markRows.removeLast();
+            m.fields.remove(QStringLiteral("remarks"));
+        }
     } else {
         m.fields.insert(QStringLiteral("body"),
                         QStringLiteral("This is to certify that Aarav Sharma, son/daughter of Rajesh Sharma, is a bonafide "

@@ -1,11 +1,11 @@
 #pragma once
-// A certificate laid out into placed items (shapes, text blocks with their boxes, images, the
-// logo) in page units, and painted from them. The layout is a pure function of the model, so
-// tests read what was placed where, and the preview, the files and the re-drawing of published
-// certificates paint the same items. Nothing here fetches anything or touches a widget.
+// A certificate laid out into placed items in page units, and painted from them. The layout is
+// a pure function of the model, so tests read what was placed where, and the preview, the files
+// and the re-drawing of published certificates paint the same items. Nothing here fetches
+// anything or touches a widget.
 
 #include "screens/documents/certificate_model.h"
-#include "widgets/painted_text.h"
+#include "screens/documents/placed_items.h"
 
 #include <QImage>
 #include <QList>
@@ -15,39 +15,6 @@
 class QPainter;
 
 namespace qb::documents {
-
-struct PlacedItem
-{
-    enum class Kind { shape, text, image, logo, icon };
-    Kind kind = Kind::shape;
-    // What the item is, for tests and for reading a layout: "title", "body", "footer.left",
-    // "marks.cell", "grid.value" ...
-    QString role;
-    QRectF rect;       // page units; a text's rect is its block's box
-    qreal angle = 0;   // radians, clockwise, about the rect's centre
-
-    // Shapes (and the logo's box): fill, optional linear gradient (top-left to bottom-right,
-    // evenly spaced), an outline drawn inside the edge, a corner radius, or an ellipse.
-    QColor fill;
-    QList<QColor> gradient;
-    QColor stroke;
-    qreal strokeWidth = 0;
-    qreal radius = 0;
-    bool ellipse = false;
-
-    // Text.
-    TextBlock block;
-    PaintedTextStyle style;
-    TextAlign align = TextAlign::start;
-    QColor shadow;     // painted first, offset by shadowOffset, when valid
-    QPointF shadowOffset;
-
-    // Images, the logo (image or placeholder icon in iconColor at 46 %) and icons.
-    QImage image;
-    QString icon;      // Feather name
-    QColor iconColor;
-    bool filledIcon = false;
-};
 
 struct CertificatePage
 {

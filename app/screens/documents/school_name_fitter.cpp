@@ -8,7 +8,6 @@ namespace qb::documents {
 
 namespace {
 
-constexpr qreal kUnboundedWidth = 320;
 constexpr qreal kSmallestSize = 3;
 constexpr qreal kStep = 0.5;
 
@@ -57,7 +56,7 @@ SchoolNameFit autoFitSchoolName(const SchoolNameRequest &request, qreal width)
 {
     const QString name = request.uppercase ? request.name.toUpper() : request.name;
     const int lines = wordsOf(name).size() > 4 ? 2 : 1;
-    const qreal w = std::isfinite(width) && width > 0 ? width : kUnboundedWidth;
+    const qreal w = std::isfinite(width) && width > 0 ? width : request.unboundedWidth;
 
     SchoolNameFit fit;
     fit.maxLines = lines;

@@ -25,10 +25,11 @@ struct SchoolNameRequest
     PaintedTextStyle style;  // colour, starting size, weight (900 by default), letter spacing, line height
     TextAlign align = TextAlign::start;
     bool uppercase = false;
+    qreal unboundedWidth = 320; // the width fitted to when the surroundings set no bound
 };
 
 // width: what the surroundings offer; 0 or less, infinite or not a number stand for an
-// unbounded width, which fits the name to 320.
+// unbounded width, which fits the name to the request's unboundedWidth.
 SchoolNameFit autoFitSchoolName(const SchoolNameRequest &request, qreal width);
 
 // Whether the name overruns one line of width at the style's size.

@@ -78,12 +78,8 @@ CertificateModel sampleModel(const QString &design, const QString &kind, bool la
             m.markRows.removeLast();
             m.fields.remove(QStringLiteral("remarks"));
         }
-    } else {
-        m.fields.insert(QStringLiteral("body"),
-                        QStringLiteral("This is to certify that Aarav Sharma, son/daughter of Rajesh Sharma, is a bonafide "
-                                       "student of class Class 8 - A at our school for the academic session 2025-26. This "
-                                       "certificate is issued on request for official use."));
     }
+    // Display kinds show the sentence of their kind (the body field left empty).
     m.signature = signatureImage();
     QImage logo(QString::fromLocal8Bit(qgetenv("QB_SOURCE_DIR")) + QStringLiteral("/tools/sample_backend/data/files/schools/greenfield-logo.png"));
     m.logo = logo;

@@ -2,6 +2,7 @@
 
 #include "core/fonts.h"
 #include "core/icons.h"
+#include "widgets/card_shadow.h"
 
 #include <QPainter>
 
@@ -186,6 +187,7 @@ ItemGroup standardPortrait(const Card &c, const QSizeF &inner)
         ItemGroup name = schoolName(c, kWhite, 19, col.width - 42 - 8);
         name.items.first().shadow = argb(0x61000000);
         name.items.first().shadowOffset = QPointF(1, 1);
+        name.items.first().shadowBlur = 2;
         name.width = std::min(name.width, std::ceil(name.items.first().block.naturalWidth) + 1);
         ItemGroup line;
         line.width = 42 + 8 + name.width;
@@ -214,6 +216,294 @@ ItemGroup standardPortrait(const Card &c, const QSizeF &inner)
     body.add(portraitTable(c, body.width));
     g.place(body.done(), 12, 217);
     return g;
+}
+
+// The mini rows: "label: " in the label colour at weight 900, then the value, size 9 in
+// 0xDD000000 (both in ink on a box the dark flag turns dark), 5 below each row; the block as
+// wide as its longest row.
+ItemGroup miniRows(const Card &c, const QColor &labelColour, qreal maxWidth, const QColor &ink = QColor())
+{
+    const QColor valueColour = ink.isValid() ? ink : argb(0xDD000000);
+    const PaintedTextStyle label = textStyle(ink.isValid() ? ink : labelColour, 9, 900);
+    const PaintedTextStyle value = textStyle(valueColour, 9);
+    ItemGroup g;
+    qreal y = 0;
+    for (const InfoRow &row : infoRows(c.m, RowSet::miniRows)) {
+        const QString head = row.label + QStringLiteral(": ");
+        const ItemGroup l = fittedTextGroup(QStringLiteral("row.label"), head, label, maxWidth);
+        const ItemGroup v = fittedTextGroup(QStringLiteral("row.value"), row.value, value, std::max<qreal>(0, maxWidth - l.width));
+        g.place(l, 0, y);
+        g.place(v, l.width, y);
+        g.width = std::max(g.width, l.width + v.width);
+        y += std::max(l.height, v.height) + 5;
+    }
+    g.height = y;
+    return g;
+}
+
+// A box with rounded corners fitting its single line of text.
+ItemGroup pill(const QString &role, const QString &text, const PaintedTextStyle &s, const QColor &fill, qreal radius,
+               qreal insetX, qreal insetY, qreal maxWidth)
+{
+    const ItemGroup t = fittedTextGroup(role, text, s, std::max<qreal>(0, maxWidth - 2 * insetX));
+    ItemGroup g;
+    g.width = t.width + 2 * insetX;
+    g.height = t.height + 2 * insetY;
+    g.add(shapeItem(role + QStringLiteral(".box"), QRectF(0, 0, g.width, g.height), fill, std::min(radius, g.height / 2)));
+    g.place(t, insetX, insetY);
+    return g;
+}
+
+// A box hugging its content: inset, fill, a 1-pixel border, rounded corners.
+ItemGroup boxed(const QString &role, const ItemGroup &content, qreal insetX, qreal insetY, const QColor &fill,
+                const QColor &border, qreal radius, qreal width = 0)
+{
+    ItemGroup g;
+    g.width = width > 0 ? width : content.width + 2 * insetX;
+    g.height = content.height + 2 * insetY;
+    g.add(outlinedItem(role, QRectF(0, 0, g.width, g.height), fill, border, 1, radius));
+    g.place(content, width > 0 ? (width - content.width) / 2 : insetX, insetY);
+    return g;
+}
+
+QString kindWord(const Card &c, const char *separator)
+{
+    return (c.staff ? QStringLiteral("Role") : QStringLiteral("Class")) + QString::fromLatin1(separator)
+        + (c.subtitle.isEmpty() ? QStringLiteral("-") : c.subtitle);
+}
+
+// A logo, a gap and a block over the rest of a line, centred on each other vertically.
+ItemGroup logoLine(const ItemGroup &mark, qreal gap, const ItemGroup &block, qreal width)
+{
+    ItemGroup line;
+    line.width = width;
+    line.height = std::max(mark.height, block.height);
+    line.place(mark, 0, (line.height - mark.height) / 2);
+    line.place(block, mark.width + gap, (line.height - block.height) / 2);
+    return line;
+}
+
+ItemGroup classicBlueOrangePortrait(const Card &c, const QSizeF &inner)
+{
+    const QColor blue = argb(0xFF1F4FA3);
+    const qreal w = inner.width();
+    ItemGroup g;
+    g.width = w;
+    g.height = inner.height();
+    g.add(shapeItem(QStringLiteral("area"), QRectF(QPointF(0, 0), inner), kWhite));
+    g.add(pathItem(QStringLiteral("header"), QRectF(0, 0, w, 116), blue, cornerPath({w, 116}, {8, 8}, {8, 8}, {0, 0}, {0, 0})));
+    const qreal cw = w - 28;
+    ItemColumn block(cw - 50);
+    block.add(schoolName(c, kWhite, 16, block.width, TextAlign::start, true));
+    const QString address = c.m.address.trimmed().isEmpty() ? QStringLiteral("School Address") : c.m.address.trimmed();
+    block.add(textGroup(QStringLiteral("address"), address, textStyle(argb(0xFFFFD08A), 9, 800), block.width));
+    const QString phone = c.m.schoolPhone.trimmed();
+    block.add(textGroup(QStringLiteral("phone"), phone.isEmpty() ? QString() : QStringLiteral("Contact: ") + phone,
+                        textStyle(argb(0xB3FFFFFF), 8), block.width));
+    g.place(logoLine(logo(c, 42, 22, blue), 8, block.done(), cw), 14, 12);
+    ItemGroup band;
+    band.width = cw;
+    band.height = 24;
+    band.add(shapeItem(QStringLiteral("band"), QRectF(0, 0, cw, 24), argb(0xFFFF8A1E), 12));
+    const ItemGroup bandText = textGroup(QStringLiteral("band.text"),
+                                         (c.staff ? QStringLiteral("STAFF") : QStringLiteral("STUDENT")) + QStringLiteral(" IDENTITY CARD"),
+                                         textStyle(kWhite, 10, 900), cw, {1, true}, TextAlign::center);
+    band.place(bandText, 0, (24 - bandText.height) / 2);
+    g.place(band, 14, 116 - 10 - 24);
+    g.place(photo(c, 96), (w - 96) / 2, 130);
+    ItemColumn body(w - 32);
+    body.add(textGroup(QStringLiteral("name"), c.name, textStyle(blue, 18, 900), body.width, {1, true}, TextAlign::center));
+    body.space(8);
+    body.add(boxed(QStringLiteral("rows.box"), miniRows(c, blue, body.width - 16), 8, 8, Qt::transparent, argb(0xA6FF8A1E), 10),
+             TextAlign::center);
+    g.place(body.done(), 16, 232);
+    return g;
+}
+
+ItemGroup modernRoundedPortrait(const Card &c, const QSizeF &inner)
+{
+    const QColor orange = argb(0xFFFF8A1E);
+    const qreal w = inner.width();
+    const qreal h = inner.height();
+    ItemGroup g;
+    g.width = w;
+    g.height = h;
+    g.add(shapeItem(QStringLiteral("area"), QRectF(QPointF(0, 0), inner), argb(0xFFFFFDF8)));
+    PlacedItem diamond = shapeItem(QStringLiteral("diamond"), QRectF(w + 48 - 120, -38, 120, 120), argb(0x94FFB347));
+    diamond.angle = 0.72;
+    g.add(diamond);
+    g.add(pathItem(QStringLiteral("arch"), QRectF(-44, h + 34 - 82, 146, 82), orange,
+                   cornerPath({146, 82}, {90, 90}, {90, 90}, {0, 0}, {0, 0})));
+    ItemColumn col(w - 36);
+    col.add(logoLine(logo(c, 38, 20, orange), 8, schoolName(c, orange, 15, col.width - 46), col.width));
+    const QString address = c.m.address.trimmed().isEmpty() ? QStringLiteral("School Address") : c.m.address.trimmed();
+    col.add(textGroup(QStringLiteral("address"), address, textStyle(argb(0xFFC85A00), 8.5, 700), col.width, {2, true},
+                      TextAlign::center));
+    col.space(18);
+    col.add(photo(c, 96), TextAlign::center);
+    col.space(10);
+    col.add(textGroup(QStringLiteral("name"), c.name, textStyle(argb(0xFF7C2D12), 18, 900), col.width, {1, true},
+                      TextAlign::center));
+    col.space(6);
+    col.add(pill(QStringLiteral("pill"), kindWord(c, " "), textStyle(kWhite, 10, 900), orange, 18, 14, 5, col.width),
+            TextAlign::center);
+    col.space(12);
+    col.add(miniRows(c, argb(0xFF7C2D12), col.width), TextAlign::center);
+    g.place(col.done(), 18, 18);
+    return g;
+}
+
+ItemGroup navyPortrait(const Card &c, const QSizeF &inner)
+{
+    const QColor navy = argb(0xFF122F52);
+    const qreal w = inner.width();
+    ItemGroup g;
+    g.width = w;
+    g.height = inner.height();
+    QPainterPath diagonal;
+    diagonal.addPolygon(QPolygonF({{0, 0}, {w, 0}, {w, 0.62 * 118}, {0, 118}}));
+    diagonal.closeSubpath();
+    g.add(pathItem(QStringLiteral("header"), QRectF(0, 0, w, 118), navy, diagonal));
+    g.place(logo(c, 42, 22, navy), (w - 42) / 2, 12);
+    g.place(schoolName(c, kWhite, 13, w - 16, TextAlign::center), 8, 58);
+    g.place(photo(c, 94), (w - 94) / 2, 112);
+    ItemColumn body(w - 36);
+    body.add(textGroup(QStringLiteral("name"), c.name, textStyle(navy, 18, 900), body.width, {1, true}, TextAlign::center));
+    body.space(8);
+    const QColor ink = c.m.dark ? argb(0xFFE8EDF5) : QColor();
+    body.add(boxed(QStringLiteral("rows.box"), miniRows(c, navy, body.width - 16, ink), 8, 8, c.tile(), argb(0x2E122F52), 10),
+             TextAlign::center);
+    g.place(body.done(), 18, 212);
+    return g;
+}
+
+ItemGroup greenPortrait(const Card &c, const QSizeF &inner)
+{
+    const QColor green = argb(0xFF1C6B3F);
+    const qreal w = inner.width();
+    ItemGroup g;
+    g.width = w;
+    g.height = inner.height();
+    g.add(shapeItem(QStringLiteral("header"), QRectF(0, 0, w, 72), green));
+    ItemColumn block(w - 20 - 42);
+    block.add(schoolName(c, kWhite, 14, block.width));
+    block.add(textGroup(QStringLiteral("address"), c.m.address.trimmed(), textStyle(argb(0xFFCDEEDD), 8), block.width));
+    const ItemGroup line = logoLine(logo(c, 34, 18, green), 8, block.done(), w - 20);
+    g.place(line, 10, 10 + (52 - line.height) / 2);
+    QPainterPath triangle;
+    triangle.addPolygon(QPolygonF({{48, 0}, {48, 36}, {0, 18}}));
+    triangle.closeSubpath();
+    g.add(pathItem(QStringLiteral("triangle"), QRectF(w - 48, 72, 48, 36), argb(0xFFFFD23F), triangle));
+    g.place(photo(c, 94), (w - 94) / 2, 104);
+    ItemColumn body(w - 32);
+    body.add(textGroup(QStringLiteral("name"), c.name, textStyle(green, 18, 900), body.width, {1, true}, TextAlign::center));
+    body.space(7);
+    body.add(pill(QStringLiteral("pill"), kindWord(c, " "), textStyle(green, 10, 900), argb(0xFFFFD23F), 14, 12, 4, body.width),
+             TextAlign::center);
+    body.space(10);
+    body.add(miniRows(c, green, body.width), TextAlign::center);
+    g.place(body.done(), 16, 204);
+    return g;
+}
+
+ItemGroup lanyardPortrait(const Card &c, const QSizeF &inner)
+{
+    const QColor blue = argb(0xFF1560BD);
+    const QColor deep = argb(0xFF0D3D7A);
+    const QColor ink = c.m.dark ? argb(0xFFE8EDF5) : QColor();
+    const qreal w = inner.width();
+    const qreal h = inner.height();
+    ItemGroup g;
+    g.width = w;
+    g.height = h;
+    g.add(shapeItem(QStringLiteral("frame"), QRectF(QPointF(0, 0), inner), blue));
+    const QRectF panel(10, 10, w - 20, h - 20);
+    g.add(shapeItem(QStringLiteral("panel"), panel, c.tile(), 10));
+    ItemColumn col(panel.width() - 28);
+    col.add(schoolName(c, ink.isValid() ? ink : deep, 15, col.width, TextAlign::center));
+    col.space(14);
+    col.add(photo(c, 96), TextAlign::center);
+    col.space(12);
+    ItemGroup band = textGroup(QStringLiteral("name"), c.name, textStyle(deep, 15, 900), col.width, {1, true}, TextAlign::center);
+    ItemGroup nameBand;
+    nameBand.width = col.width;
+    nameBand.height = band.height + 12;
+    nameBand.add(shapeItem(QStringLiteral("name.band"), QRectF(0, 0, col.width, nameBand.height), argb(0xFFFFD23F)));
+    nameBand.place(band, 0, 6);
+    col.add(nameBand);
+    col.space(6);
+    col.add(pill(QStringLiteral("pill"), kindWord(c, ": "), textStyle(kWhite, 10, 900), argb(0xFFFF5B5B), 4, 10, 4, col.width),
+            TextAlign::center);
+    col.space(12);
+    col.add(miniRows(c, blue, col.width, ink), TextAlign::center);
+    const ItemGroup top = col.done();
+    const ItemGroup address = textGroup(QStringLiteral("address"), c.m.address.trimmed(),
+                                        textStyle(ink.isValid() ? ink : argb(0x8A000000), 8), col.width, {2, true},
+                                        TextAlign::center);
+    const qreal panelInner = panel.height() - 28;
+    g.place(top, panel.left() + 14, panel.top() + 14);
+    g.place(address, panel.left() + 14, panel.top() + 14 + std::max(top.height, panelInner - address.height));
+    return g;
+}
+
+ItemGroup pastelPortrait(const Card &c, const QSizeF &inner)
+{
+    const QColor pink = argb(0xFFFF6F91);
+    const qreal w = inner.width();
+    const qreal h = inner.height();
+    ItemGroup g;
+    g.width = w;
+    g.height = h;
+    PlacedItem blob = shapeItem(QStringLiteral("blob"), QRectF(-42, -42, 130, 130), argb(0xFFFFD6E8));
+    blob.ellipse = true;
+    g.add(blob);
+    blob.rect = QRectF(w + 42 - 130, h + 42 - 130, 130, 130);
+    blob.fill = argb(0xFFC8F0E0);
+    g.add(blob);
+    const PaintedTextStyle star = textStyle(argb(0xFFFFD166), 28);
+    const ItemGroup mark = fittedTextGroup(QStringLiteral("star"), QStringLiteral("*"), star, 40);
+    g.place(mark, w - 20 - mark.width, 18);
+    g.place(mark, 18, h - 20 - mark.height);
+    ItemColumn col(w - 36);
+    col.add(schoolName(c, pink, 16, col.width, TextAlign::center));
+    col.space(16);
+    col.add(photo(c, 96), TextAlign::center);
+    col.space(12);
+    col.add(textGroup(QStringLiteral("name"), c.name, textStyle(argb(0xFF4A4A4A), 17, 900), col.width, {1, true},
+                      TextAlign::center));
+    col.space(6);
+    col.add(pill(QStringLiteral("pill"), kindWord(c, " "), textStyle(argb(0xFF0B5E5A), 10, 900), argb(0xFFA0E7E5), 18, 14, 5,
+                 col.width),
+            TextAlign::center);
+    col.space(14);
+    const QColor ink = c.m.dark ? argb(0xFFE8EDF5) : QColor();
+    col.add(boxed(QStringLiteral("rows.box"), miniRows(c, pink, 174 - 20, ink), 10, 8,
+                  c.m.dark ? argb(0xC21E2235) : argb(0xC2FFFFFF), argb(0x38FF6F91), 12, 174),
+            TextAlign::center);
+    g.place(col.done(), 18, 18);
+    return g;
+}
+
+ItemGroup portraitLayout(const Card &c, const QSizeF &inner)
+{
+    switch (idCardLayout(c.m.design)) {
+    case IdLayout::classicBlueOrange:
+        return classicBlueOrangePortrait(c, inner);
+    case IdLayout::modernRounded:
+        return modernRoundedPortrait(c, inner);
+    case IdLayout::navyDiagonal:
+        return navyPortrait(c, inner);
+    case IdLayout::greenGeometric:
+        return greenPortrait(c, inner);
+    case IdLayout::lanyardBlue:
+        return lanyardPortrait(c, inner);
+    case IdLayout::pastelKids:
+        return pastelPortrait(c, inner);
+    case IdLayout::standard:
+    case IdLayout::premiumDark:
+        break;
+    }
+    return standardPortrait(c, inner);
 }
 
 ItemGroup standardLandscape(const Card &c, const QSizeF &inner)
@@ -274,6 +564,254 @@ ItemGroup standardLandscape(const Card &c, const QSizeF &inner)
                                        TextAlign::center);
     g.place(footer, 14, h - 30 + (30 - footer.height) / 2);
     return g;
+}
+
+// The landscape rows: a 64-wide label, ": " and the value, all size 11, 2 below each row.
+ItemGroup landscapeRows(const Card &c, const QColor &colour, qreal width)
+{
+    const PaintedTextStyle label = textStyle(colour, 11, 800);
+    const PaintedTextStyle colon = textStyle(colour, 11, 900);
+    const PaintedTextStyle value = textStyle(colour, 11, 700);
+    const qreal colonWidth = std::ceil(textWidth(QStringLiteral(": "), colon)) + 1;
+    ItemGroup g;
+    g.width = width;
+    qreal y = 0;
+    for (const InfoRow &row : infoRows(c.m, RowSet::landscapeRows)) {
+        const ItemGroup l = textGroup(QStringLiteral("row.label"), row.label, label, 64);
+        g.place(l, 0, y);
+        g.place(textGroup(QStringLiteral("row.colon"), QStringLiteral(": "), colon, colonWidth), 64, y);
+        g.place(textGroup(QStringLiteral("row.value"), row.value, value, std::max<qreal>(0, width - 64 - colonWidth)),
+                64 + colonWidth, y);
+        y += l.height + 2;
+    }
+    g.height = y;
+    return g;
+}
+
+ItemGroup classicBlueOrangeLandscape(const Card &c, const QSizeF &inner)
+{
+    const QColor blue = argb(0xFF1F4FA3);
+    const qreal w = inner.width();
+    ItemGroup g;
+    g.width = w;
+    g.height = inner.height();
+    g.add(shapeItem(QStringLiteral("header"), QRectF(0, 0, w, 68), blue));
+    ItemColumn block(w - 66 - 14);
+    block.add(schoolName(c, kWhite, 17, block.width));
+    const QString address = c.m.address.trimmed().isEmpty() ? QStringLiteral("School Address") : c.m.address.trimmed();
+    block.add(textGroup(QStringLiteral("address"), address, textStyle(argb(0xFFFFD08A), 10, 800), block.width));
+    const QString phone = c.m.schoolPhone.trimmed();
+    block.add(textGroup(QStringLiteral("phone"), phone.isEmpty() ? QString() : QStringLiteral("Contact: ") + phone,
+                        textStyle(argb(0xFFDDE7F7), 9), block.width));
+    const ItemGroup text = block.done();
+    g.place(text, 66, 10 + std::max<qreal>(0, (68 - 16 - text.height) / 2));
+    g.place(logo(c, 46, 24, blue), 12, 9);
+    g.add(shapeItem(QStringLiteral("band"), QRectF(0, 68, w, 22), argb(0xFFFF8A1E)));
+    const ItemGroup bandText = textGroup(QStringLiteral("band.text"),
+                                         (c.staff ? QStringLiteral("STAFF") : QStringLiteral("STUDENT")) + QStringLiteral(" IDENTITY CARD"),
+                                         textStyle(c.m.dark ? kDarkBox : kWhite, 11, 900), w, {1, true}, TextAlign::center);
+    g.place(bandText, 0, 68 + (22 - bandText.height) / 2);
+    g.place(photo(c, 82), 260, 106);
+    g.place(textGroup(QStringLiteral("name"), c.name, textStyle(blue, 18, 900), w - 18 - 122), 18, 96);
+    g.place(landscapeRows(c, c.theme.text, w - 18 - 122), 18, 124);
+    return g;
+}
+
+ItemGroup modernRoundedLandscape(const Card &c, const QSizeF &inner)
+{
+    const QColor orange = argb(0xFFFF8A1E);
+    const QColor deep = argb(0xFFFF6A00);
+    const qreal w = inner.width();
+    const qreal h = inner.height();
+    ItemGroup g;
+    g.width = w;
+    g.height = h;
+    PlacedItem diamond = shapeItem(QStringLiteral("diamond"), QRectF(w + 45 - 110, -45, 110, 110), argb(0x8CFFB347));
+    diamond.angle = 0.78;
+    g.add(diamond);
+    g.add(pathItem(QStringLiteral("arch"), QRectF(-42, h + 30 - 70, 140, 70), orange,
+                   cornerPath({140, 70}, {80, 80}, {80, 80}, {0, 0}, {0, 0})));
+    const qreal cw = w - 36;
+    const ItemGroup tag = pill(QStringLiteral("tag"), c.staff ? QStringLiteral("STAFF CARD") : QStringLiteral("STUDENT CARD"),
+                               textStyle(kWhite, 9, 900), orange, 16, 10, 5, cw / 2);
+    const ItemGroup mark = logo(c, 30, 16, orange);
+    const ItemGroup name = schoolName(c, deep, 17, std::max<qreal>(0, cw - 30 - 8 - tag.width - 6));
+    ItemGroup first;
+    first.width = cw;
+    first.height = std::max({30.0, name.height, tag.height});
+    first.place(mark, 0, (first.height - 30) / 2);
+    first.place(name, 38, (first.height - name.height) / 2);
+    first.place(tag, cw - tag.width, (first.height - tag.height) / 2);
+    ItemColumn block(cw - 88 - 18);
+    block.add(textGroup(QStringLiteral("name"), c.name, textStyle(deep, 20, 900), block.width));
+    block.space(8);
+    block.add(landscapeRows(c, c.theme.text, block.width));
+    const ItemGroup right = block.done();
+    ItemGroup second;
+    second.width = cw;
+    second.height = std::max(88.0, right.height);
+    second.place(photo(c, 88), 0, (second.height - 88) / 2);
+    second.place(right, 88 + 18, (second.height - right.height) / 2);
+    g.place(first, 18, 18);
+    g.place(second, 18, 18 + first.height);
+    return g;
+}
+
+ItemGroup navyLandscape(const Card &c, const QSizeF &inner)
+{
+    const QColor navy = argb(0xFF122F52);
+    const QColor grey = argb(0x8A000000);
+    const qreal w = inner.width();
+    const qreal h = inner.height();
+    ItemGroup g;
+    g.width = w;
+    g.height = h;
+    QPainterPath side;
+    side.addPolygon(QPolygonF({{0, 0}, {132, 0}, {0.7 * 132, h}, {0, h}}));
+    side.closeSubpath();
+    g.add(pathItem(QStringLiteral("side"), QRectF(0, 0, 132, h), navy, side));
+    g.place(photo(c, 92), 14, 70);
+    ItemColumn col(w - 118 - 18);
+    col.add(logoLine(logo(c, 38, 20, navy), 8, schoolName(c, navy, 18, col.width - 46), col.width));
+    col.add(textGroup(QStringLiteral("address"), c.m.address.trimmed(), textStyle(grey, 9), col.width));
+    if (!c.m.schoolPhone.trimmed().isEmpty())
+        col.add(textGroup(QStringLiteral("phone"), QStringLiteral("Contact: ") + c.m.schoolPhone.trimmed(),
+                          textStyle(grey, 9, 700), col.width));
+    col.space(10);
+    col.add(textGroup(QStringLiteral("name"), c.name, textStyle(navy, 22, 900), col.width));
+    col.space(8);
+    col.add(landscapeRows(c, c.theme.text, col.width));
+    g.place(col.done(), 118, 18);
+    return g;
+}
+
+ItemGroup greenLandscape(const Card &c, const QSizeF &inner)
+{
+    const QColor green = argb(0xFF1C6B3F);
+    const QColor yellow = argb(0xFFFFD23F);
+    const qreal w = inner.width();
+    const qreal h = inner.height();
+    ItemGroup g;
+    g.width = w;
+    g.height = h;
+    g.add(shapeItem(QStringLiteral("header"), QRectF(0, 0, w, 58), green));
+    ItemColumn block(w - 28 - 34 - 10);
+    block.add(schoolName(c, kWhite, 19, block.width));
+    const QString address = c.m.address.trimmed().isEmpty() ? QStringLiteral("School Address") : c.m.address.trimmed();
+    block.add(textGroup(QStringLiteral("address"), address, textStyle(argb(0xFFCDEEDD), 9), block.width));
+    const ItemGroup line = logoLine(logo(c, 34, 18, green), 10, block.done(), w - 28);
+    g.place(line, 14, (58 - line.height) / 2);
+    QPainterPath triangle;
+    triangle.addPolygon(QPolygonF({{72, 0}, {72, 52}, {0, 26}}));
+    triangle.closeSubpath();
+    g.add(pathItem(QStringLiteral("triangle"), QRectF(w - 72, 58, 72, 52), yellow, triangle));
+    g.place(photo(c, 92), 18, 82);
+    ItemColumn col(w - 126 - 18);
+    col.add(textGroup(QStringLiteral("name"), c.name, textStyle(green, 19, 900), col.width));
+    col.space(8);
+    col.add(landscapeRows(c, c.theme.text, col.width));
+    g.place(col.done(), 126, 76);
+    g.add(shapeItem(QStringLiteral("strip"), QRectF(18, h - 18, w - 36, 18), yellow));
+    const ItemGroup strip = textGroup(QStringLiteral("strip.text"), QStringLiteral("Contact: ") + backSidePhone(c.m),
+                                      textStyle(green, 10, 900), w - 36, {1, true}, TextAlign::center);
+    g.place(strip, 18, h - 18 + (18 - strip.height) / 2);
+    return g;
+}
+
+ItemGroup lanyardLandscape(const Card &c, const QSizeF &inner)
+{
+    const QColor blue = argb(0xFF1560BD);
+    const QColor deep = argb(0xFF0D3D7A);
+    const QColor ink = c.m.dark ? argb(0xFFE8EDF5) : QColor();
+    const qreal w = inner.width();
+    const qreal h = inner.height();
+    ItemGroup g;
+    g.width = w;
+    g.height = h;
+    g.add(shapeItem(QStringLiteral("frame"), QRectF(QPointF(0, 0), inner), blue));
+    const QRectF panel(10, 10, w - 20, h - 20);
+    g.add(shapeItem(QStringLiteral("panel"), panel, c.tile(), 8));
+    const QRectF area = panel.adjusted(14, 14, -14, -14);
+    ItemColumn left(118);
+    left.add(logo(c, 34, 18, blue), TextAlign::center);
+    left.space(8);
+    left.add(schoolName(c, ink.isValid() ? ink : deep, 13, 118, TextAlign::center));
+    left.space(10);
+    left.add(photo(c, 86), TextAlign::center);
+    const ItemGroup leftPart = left.done();
+    g.place(leftPart, area.left(), area.top() + std::max<qreal>(0, (area.height() - leftPart.height) / 2));
+    ItemColumn right(area.width() - 118 - 14);
+    const ItemGroup name = textGroup(QStringLiteral("name"), c.name, textStyle(deep, 18, 900), right.width, {1, true},
+                                     TextAlign::center);
+    ItemGroup band;
+    band.width = right.width;
+    band.height = name.height + 12;
+    band.add(shapeItem(QStringLiteral("name.band"), QRectF(0, 0, band.width, band.height), argb(0xFFFFD23F)));
+    band.place(name, 0, 6);
+    right.add(band);
+    right.space(8);
+    right.add(landscapeRows(c, ink.isValid() ? ink : c.theme.text, right.width));
+    const ItemGroup top = right.done();
+    const ItemGroup address = textGroup(QStringLiteral("address"), c.m.address.trimmed(),
+                                        textStyle(ink.isValid() ? ink : argb(0x8A000000), 9), right.width);
+    const qreal x = area.left() + 118 + 14;
+    g.place(top, x, area.top());
+    g.place(address, x, area.top() + std::max(top.height, area.height() - address.height));
+    return g;
+}
+
+ItemGroup pastelLandscape(const Card &c, const QSizeF &inner)
+{
+    const qreal w = inner.width();
+    const qreal h = inner.height();
+    ItemGroup g;
+    g.width = w;
+    g.height = h;
+    PlacedItem blob = shapeItem(QStringLiteral("blob"), QRectF(-30, -38, 120, 120), argb(0xFFFFD6E8));
+    blob.ellipse = true;
+    g.add(blob);
+    blob.rect = QRectF(w + 34 - 130, h + 42 - 130, 130, 130);
+    blob.fill = argb(0xFFC8F0E0);
+    g.add(blob);
+    const qreal cw = w - 36;
+    ItemColumn block(cw - 96 - 18);
+    block.add(schoolName(c, argb(0xFFFF6F91), 18, block.width));
+    const QString address = c.m.address.trimmed().isEmpty() ? QStringLiteral("School Address") : c.m.address.trimmed();
+    block.add(textGroup(QStringLiteral("address"), address, textStyle(argb(0x8A000000), 9), block.width));
+    block.space(10);
+    block.add(textGroup(QStringLiteral("name"), c.name, textStyle(argb(0xFF4A4A4A), 22, 900), block.width));
+    block.space(6);
+    block.add(pill(QStringLiteral("pill"), kindWord(c, " "), textStyle(argb(0xFF0B5E5A), 10, 900), argb(0xFFA0E7E5), 14, 12, 4,
+                   block.width));
+    block.space(12);
+    block.add(landscapeRows(c, argb(0xFF4A4A4A), block.width));
+    const ItemGroup right = block.done();
+    const qreal ch = h - 36;
+    g.place(photo(c, 96), 18, 18 + (ch - 96) / 2);
+    g.place(right, 18 + 96 + 18, 18 + std::max<qreal>(0, (ch - right.height) / 2));
+    return g;
+}
+
+ItemGroup landscapeLayout(const Card &c, const QSizeF &inner)
+{
+    switch (idCardLayout(c.m.design)) {
+    case IdLayout::classicBlueOrange:
+        return classicBlueOrangeLandscape(c, inner);
+    case IdLayout::modernRounded:
+        return modernRoundedLandscape(c, inner);
+    case IdLayout::navyDiagonal:
+        return navyLandscape(c, inner);
+    case IdLayout::greenGeometric:
+        return greenLandscape(c, inner);
+    case IdLayout::lanyardBlue:
+        return lanyardLandscape(c, inner);
+    case IdLayout::pastelKids:
+        return pastelLandscape(c, inner);
+    case IdLayout::standard:
+    case IdLayout::premiumDark:
+        break;
+    }
+    return standardLandscape(c, inner);
 }
 
 QList<PlacedItem> patternItems(const IdCardModel &m, const IdTheme &theme, const QSizeF &front)
@@ -368,7 +906,7 @@ IdCardPicture layoutIdCard(const IdCardModel &model)
     card.frame.append(outlinedItem(QStringLiteral("front"), card.front, c.theme.background, c.theme.accent, 2, 10));
     card.pattern = patternItems(model, c.theme, front);
 
-    ItemGroup content = model.portrait ? standardPortrait(c, card.inner.size()) : standardLandscape(c, card.inner.size());
+    ItemGroup content = model.portrait ? portraitLayout(c, card.inner.size()) : landscapeLayout(c, card.inner.size());
     for (PlacedItem &item : content.items)
         item.rect.translate(card.inner.topLeft());
     card.content = std::move(content.items);
@@ -388,6 +926,9 @@ void paintIdCard(QPainter &painter, const IdCardPicture &card)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    // The front's soft shadow; a file holds the element's own size, so only a preview with room
+    // around the card shows it.
+    paintBoxShadow(painter, card.front, 10, argb(0x22000000), 10);
     paintLayer(painter, card.frame);
     painter.save();
     QPainterPath inside;

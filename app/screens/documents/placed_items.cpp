@@ -1,6 +1,7 @@
 #include "screens/documents/placed_items.h"
 
 #include "core/icons.h"
+#include "widgets/card_shadow.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -186,6 +187,32 @@ void paintLogo(QPainter &p, const PlacedItem &item)
     }
 }
 
+// The text's shadow: its glyphs in the shadow colour, offset, blurred at the painter's scale.
+void paintTextShadow(QPainter &p, const PlacedItem &item)
+{
+    PaintedTextStyle shadow = item.style;
+    shadow.color = item.shadow;
+    const QPointF at = item.rect.topLeft() + item.shadowOffset;
+    if (item.shadowBlur <= 0) {
+        paintTextBlock(p, item.block, shadow, at, item.align);
+        return;
+    }
+    const qreal scale = std::max<qreal>(1, p.deviceTransform().m11());
+    QImage mask(int(std::ceil(item.rect.width() * scale)) + 1, int(std::ceil(item.rect.height() * scale)) + 1,
+                QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter mp(&mask);
+        mp.setRenderHint(QPainter::Antialiasing);
+        mp.setRenderHint(QPainter::TextAntialiasing);
+        mp.scale(scale, scale);
+        paintTextBlock(mp, item.block, shadow, QPointF(0, 0), item.align);
+    }
+    const QImage blurred = blurredShadow(mask, item.shadow, item.shadowBlur * scale);
+    const qreal reach = shadowReach(item.shadowBlur * scale) / scale;
+    p.drawImage(QRectF(at - QPointF(reach, reach), QSizeF(blurred.size()) / scale), blurred);
+}
+
 } // namespace
 
 void paintPlacedItem(QPainter &p, const PlacedItem &item)
@@ -203,11 +230,8 @@ void paintPlacedItem(QPainter &p, const PlacedItem &item)
         }
         break;
     case PlacedItem::Kind::text:
-        if (item.shadow.isValid()) {
-            PaintedTextStyle shadow = item.style;
-            shadow.color = item.shadow;
-            paintTextBlock(p, item.block, shadow, item.rect.topLeft() + item.shadowOffset, item.align);
-        }
+        if (item.shadow.isValid())
+            paintTextShadow(p, item);
         paintTextBlock(p, item.block, item.style, item.rect.topLeft(), item.align);
         break;
     case PlacedItem::Kind::image:

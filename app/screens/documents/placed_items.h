@@ -44,6 +44,7 @@ struct PlacedItem
     TextAlign align = TextAlign::start;
     QColor shadow;     // painted first, offset by shadowOffset, when valid
     QPointF shadowOffset;
+    qreal shadowBlur = 0;
 
     // Images, the logo (image or placeholder icon in iconColor at 46 %) and icons.
     QImage image;

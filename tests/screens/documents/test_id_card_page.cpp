@@ -197,6 +197,100 @@ private slots:
         QVERIFY(near(image.pixel(int(frame.left() + 0.5), int(frame.center().y())), 0xFF2563EB, 12));
     }
 
+    void portraitShapes()
+    {
+        // Inner area origin (14, 14), 214 wide.
+        const QImage green = renderIdCard(card(QStringLiteral("Green Geometric"), true), 1);
+        // The triangle below the header's right end: its upright side at the right edge.
+        QVERIFY(near(green.pixel(14 + 214 - 3, 14 + 72 + 18), 0xFFFFD23F));
+        QVERIFY(!near(green.pixel(14 + 214 - 46, 14 + 72 + 2), 0xFFFFD23F));
+        // The "Navy Diagonal" header: 118 high at the left edge, 73.16 at the right.
+        const QImage navy = renderIdCard(card(QStringLiteral("Navy Diagonal"), true), 1);
+        QVERIFY(near(navy.pixel(14 + 3, 14 + 112), 0xFF122F52));
+        QVERIFY(near(navy.pixel(14 + 211, 14 + 70), 0xFF122F52));
+        QVERIFY(!near(navy.pixel(14 + 211, 14 + 77), 0xFF122F52, 20));
+    }
+
+    void greenContactStrip_data()
+    {
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QString>("school");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("parent phone") << "98765 43210" << "0161-2345678" << "Contact: 98765 43210";
+        QTest::newRow("school phone") << "" << "0161-2345678" << "Contact: 0161-2345678";
+        QTest::newRow("neither") << "" << "" << "Contact: -";
+    }
+    void greenContactStrip()
+    {
+        QFETCH(QString, parent);
+        QFETCH(QString, school);
+        QFETCH(QString, shown);
+        IdCardModel m = card(QStringLiteral("Green Geometric"), false);
+        m.parentPhone = parent;
+        m.schoolPhone = school;
+        QCOMPARE(layoutIdCard(m).texts(QStringLiteral("strip.text")), QStringList{shown});
+        // The yellow strip along the bottom of the inner area, 18 in from its sides.
+        const QImage image = renderIdCard(m, 1);
+        QVERIFY(near(image.pixel(14 + 20, 14 + 214 - 2), 0xFFFFD23F));
+        QVERIFY(!near(image.pixel(14 + 16, 14 + 214 - 2), 0xFFFFD23F));
+    }
+
+    void darkRowBoxes_data()
+    {
+        QTest::addColumn<QString>("design");
+        QTest::newRow("Navy Diagonal") << "Navy Diagonal";
+        QTest::newRow("Pastel Kids") << "Pastel Kids";
+        QTest::newRow("Lanyard Blue") << "Lanyard Blue";
+    }
+    void darkRowBoxes()
+    {
+        QFETCH(QString, design);
+        for (bool dark : {false, true}) {
+            IdCardModel m = card(design, true);
+            m.dark = dark;
+            const IdCardPicture c = layoutIdCard(m);
+            const QList<PlacedItem> values = c.items(QStringLiteral("row.value"));
+            QVERIFY(!values.isEmpty());
+            for (const PlacedItem &item : values + c.items(QStringLiteral("row.label")))
+                QCOMPARE(item.style.color.rgba() == 0xFFE8EDF5u, dark);
+        }
+    }
+
+    void shadowFallsOff_data()
+    {
+        QTest::addColumn<bool>("onWorker");
+        QTest::newRow("GUI thread") << false;
+        QTest::newRow("worker") << true;
+    }
+    void shadowFallsOff()
+    {
+        QFETCH(bool, onWorker);
+        // A preview with room around the card: the shadow shows outside the frame and fades.
+        const IdCardPicture c = layoutIdCard(card(QStringLiteral("Classic Blue"), true));
+        QImage image(242 + 80, 384 + 80, QImage::Format_ARGB32_Premultiplied);
+        auto paint = [&] {
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            p.translate(40, 40);
+            paintIdCard(p, c);
+        };
+        if (onWorker) {
+            QThread *worker = QThread::create(paint);
+            worker->start();
+            QVERIFY(worker->wait(60000));
+            delete worker;
+        } else {
+            paint();
+        }
+        const int y = 40 + 192;
+        const int near1 = qAlpha(image.pixel(40 - 2, y));
+        const int near6 = qAlpha(image.pixel(40 - 6, y));
+        const int far = qAlpha(image.pixel(40 - 20, y));
+        QVERIFY2(near1 > near6 && near6 > far, qPrintable(QStringLiteral("%1 %2 %3").arg(near1).arg(near6).arg(far)));
+        QCOMPARE(far, 0);
+        QVERIFY(near1 <= 0x22);
+    }
+
     void paintsOnAWorker()
     {
         const IdCardModel m = card(QStringLiteral("Kids Bright"), true);

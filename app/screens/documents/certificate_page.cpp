@@ -697,14 +697,7 @@ void paintCertificatePage(QPainter &painter, const CertificatePage &page)
 QImage renderCertificate(const CertificateModel &model, qreal ratio)
 {
     const CertificatePage page = layoutCertificatePage(model);
-    const QSize pixels(int(std::lround(page.size.width() * ratio)), int(std::lround(page.size.height() * ratio)));
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    image.setDevicePixelRatio(ratio);
-    QPainter painter(&image);
-    paintCertificatePage(painter, page);
-    painter.end();
-    return image;
+    return paintedImage(page.size, ratio, [&page](QPainter &painter) { paintCertificatePage(painter, page); });
 }
 
 } // namespace qb::documents

@@ -89,6 +89,60 @@ struct Card
     QColor tile() const { return m.dark ? kDarkBox : kWhite; }
 };
 
+// An empty group of the inner area's size, for a layout to fill.
+ItemGroup sizedGroup(const QSizeF &inner)
+{
+    ItemGroup g;
+    g.width = inner.width();
+    g.height = inner.height();
+    return g;
+}
+
+// The school address, trimmed, or fallback when it is empty.
+QString addressOr(const Card &c, const QString &fallback)
+{
+    const QString address = c.m.address.trimmed();
+    return address.isEmpty() ? fallback : address;
+}
+
+// The yellow triangle pointing left, its upright side at the right of box.
+PlacedItem triangleItem(const QRectF &box)
+{
+    QPainterPath triangle;
+    triangle.addPolygon(QPolygonF({{box.width(), 0}, {box.width(), box.height()}, {0, box.height() / 2}}));
+    triangle.closeSubpath();
+    return pathItem(QStringLiteral("triangle"), box, argb(0xFFFFD23F), triangle);
+}
+
+PlacedItem blobItem(const QRectF &box, const QColor &colour)
+{
+    PlacedItem blob = shapeItem(QStringLiteral("blob"), box, colour);
+    blob.ellipse = true;
+    return blob;
+}
+
+// The person name on a yellow band across width, 6 above and below.
+ItemGroup nameBand(const Card &c, qreal width, qreal size)
+{
+    const ItemGroup name = textGroup(QStringLiteral("name"), c.name, textStyle(argb(0xFF0D3D7A), size, 900), width, {1, true},
+                                     TextAlign::center);
+    ItemGroup band;
+    band.width = width;
+    band.height = name.height + 12;
+    band.add(shapeItem(QStringLiteral("name.band"), QRectF(0, 0, width, band.height), argb(0xFFFFD23F)));
+    band.place(name, 0, 6);
+    return band;
+}
+
+// "Lanyard Blue": the blue frame 10 wide around the inner panel; returns the panel.
+QRectF lanyardFrame(const Card &c, ItemGroup &g, const QSizeF &inner, qreal radius)
+{
+    g.add(shapeItem(QStringLiteral("frame"), QRectF(QPointF(0, 0), inner), argb(0xFF1560BD)));
+    const QRectF panel(10, 10, inner.width() - 20, inner.height() - 20);
+    g.add(shapeItem(QStringLiteral("panel"), panel, c.tile(), radius));
+    return panel;
+}
+
 ItemGroup schoolName(const Card &c, const QColor &colour, qreal start, qreal width, TextAlign align = TextAlign::start,
                      bool uppercase = false)
 {
@@ -176,9 +230,7 @@ ItemGroup standardPortrait(const Card &c, const QSizeF &inner)
     const QColor header = portraitHeaderColor(c.m.design).isValid() ? portraitHeaderColor(c.m.design)
                                                                     : portraitHeaderColor(QString());
     const qreal w = inner.width();
-    ItemGroup g;
-    g.width = w;
-    g.height = inner.height();
+    ItemGroup g = sizedGroup(inner);
     g.add(pathItem(QStringLiteral("header"), QRectF(0, 0, w, 142), header,
                    cornerPath({w, 142}, {8, 8}, {8, 8}, {0, 0}, {0, 0})));
     {
@@ -196,7 +248,7 @@ ItemGroup standardPortrait(const Card &c, const QSizeF &inner)
         line.place(name, 50, (line.height - name.height) / 2);
         col.add(line, TextAlign::center);
         col.space(3);
-        const QString address = c.m.address.trimmed().isEmpty() ? QStringLiteral("Place your address") : c.m.address.trimmed();
+        const QString address = addressOr(c, QStringLiteral("Place your address"));
         col.add(textGroup(QStringLiteral("address"), address, textStyle(kWhite, 10, 400, 0, 1.05), col.width, {2, true},
                           TextAlign::center));
         col.space(4);
@@ -287,15 +339,13 @@ ItemGroup classicBlueOrangePortrait(const Card &c, const QSizeF &inner)
 {
     const QColor blue = argb(0xFF1F4FA3);
     const qreal w = inner.width();
-    ItemGroup g;
-    g.width = w;
-    g.height = inner.height();
+    ItemGroup g = sizedGroup(inner);
     g.add(shapeItem(QStringLiteral("area"), QRectF(QPointF(0, 0), inner), kWhite));
     g.add(pathItem(QStringLiteral("header"), QRectF(0, 0, w, 116), blue, cornerPath({w, 116}, {8, 8}, {8, 8}, {0, 0}, {0, 0})));
     const qreal cw = w - 28;
     ItemColumn block(cw - 50);
     block.add(schoolName(c, kWhite, 16, block.width, TextAlign::start, true));
-    const QString address = c.m.address.trimmed().isEmpty() ? QStringLiteral("School Address") : c.m.address.trimmed();
+    const QString address = addressOr(c, QStringLiteral("School Address"));
     block.add(textGroup(QStringLiteral("address"), address, textStyle(argb(0xFFFFD08A), 9, 800), block.width));
     const QString phone = c.m.schoolPhone.trimmed();
     block.add(textGroup(QStringLiteral("phone"), phone.isEmpty() ? QString() : QStringLiteral("Contact: ") + phone,
@@ -325,9 +375,7 @@ ItemGroup modernRoundedPortrait(const Card &c, const QSizeF &inner)
     const QColor orange = argb(0xFFFF8A1E);
     const qreal w = inner.width();
     const qreal h = inner.height();
-    ItemGroup g;
-    g.width = w;
-    g.height = h;
+    ItemGroup g = sizedGroup(inner);
     g.add(shapeItem(QStringLiteral("area"), QRectF(QPointF(0, 0), inner), argb(0xFFFFFDF8)));
     PlacedItem diamond = shapeItem(QStringLiteral("diamond"), QRectF(w + 48 - 120, -38, 120, 120), argb(0x94FFB347));
     diamond.angle = 0.72;
@@ -336,7 +384,7 @@ ItemGroup modernRoundedPortrait(const Card &c, const QSizeF &inner)
                    cornerPath({146, 82}, {90, 90}, {90, 90}, {0, 0}, {0, 0})));
     ItemColumn col(w - 36);
     col.add(logoLine(logo(c, 38, 20, orange), 8, schoolName(c, orange, 15, col.width - 46), col.width));
-    const QString address = c.m.address.trimmed().isEmpty() ? QStringLiteral("School Address") : c.m.address.trimmed();
+    const QString address = addressOr(c, QStringLiteral("School Address"));
     col.add(textGroup(QStringLiteral("address"), address, textStyle(argb(0xFFC85A00), 8.5, 700), col.width, {2, true},
                       TextAlign::center));
     col.space(18);
@@ -357,9 +405,7 @@ ItemGroup navyPortrait(const Card &c, const QSizeF &inner)
 {
     const QColor navy = argb(0xFF122F52);
     const qreal w = inner.width();
-    ItemGroup g;
-    g.width = w;
-    g.height = inner.height();
+    ItemGroup g = sizedGroup(inner);
     QPainterPath diagonal;
     diagonal.addPolygon(QPolygonF({{0, 0}, {w, 0}, {w, 0.62 * 118}, {0, 118}}));
     diagonal.closeSubpath();
@@ -381,19 +427,14 @@ ItemGroup greenPortrait(const Card &c, const QSizeF &inner)
 {
     const QColor green = argb(0xFF1C6B3F);
     const qreal w = inner.width();
-    ItemGroup g;
-    g.width = w;
-    g.height = inner.height();
+    ItemGroup g = sizedGroup(inner);
     g.add(shapeItem(QStringLiteral("header"), QRectF(0, 0, w, 72), green));
     ItemColumn block(w - 20 - 42);
     block.add(schoolName(c, kWhite, 14, block.width));
     block.add(textGroup(QStringLiteral("address"), c.m.address.trimmed(), textStyle(argb(0xFFCDEEDD), 8), block.width));
     const ItemGroup line = logoLine(logo(c, 34, 18, green), 8, block.done(), w - 20);
     g.place(line, 10, 10 + (52 - line.height) / 2);
-    QPainterPath triangle;
-    triangle.addPolygon(QPolygonF({{48, 0}, {48, 36}, {0, 18}}));
-    triangle.closeSubpath();
-    g.add(pathItem(QStringLiteral("triangle"), QRectF(w - 48, 72, 48, 36), argb(0xFFFFD23F), triangle));
+    g.add(triangleItem(QRectF(w - 48, 72, 48, 36)));
     g.place(photo(c, 94), (w - 94) / 2, 104);
     ItemColumn body(w - 32);
     body.add(textGroup(QStringLiteral("name"), c.name, textStyle(green, 18, 900), body.width, {1, true}, TextAlign::center));
@@ -411,26 +452,14 @@ ItemGroup lanyardPortrait(const Card &c, const QSizeF &inner)
     const QColor blue = argb(0xFF1560BD);
     const QColor deep = argb(0xFF0D3D7A);
     const QColor ink = c.m.dark ? argb(0xFFE8EDF5) : QColor();
-    const qreal w = inner.width();
-    const qreal h = inner.height();
-    ItemGroup g;
-    g.width = w;
-    g.height = h;
-    g.add(shapeItem(QStringLiteral("frame"), QRectF(QPointF(0, 0), inner), blue));
-    const QRectF panel(10, 10, w - 20, h - 20);
-    g.add(shapeItem(QStringLiteral("panel"), panel, c.tile(), 10));
+    ItemGroup g = sizedGroup(inner);
+    const QRectF panel = lanyardFrame(c, g, inner, 10);
     ItemColumn col(panel.width() - 28);
     col.add(schoolName(c, ink.isValid() ? ink : deep, 15, col.width, TextAlign::center));
     col.space(14);
     col.add(photo(c, 96), TextAlign::center);
     col.space(12);
-    ItemGroup band = textGroup(QStringLiteral("name"), c.name, textStyle(deep, 15, 900), col.width, {1, true}, TextAlign::center);
-    ItemGroup nameBand;
-    nameBand.width = col.width;
-    nameBand.height = band.height + 12;
-    nameBand.add(shapeItem(QStringLiteral("name.band"), QRectF(0, 0, col.width, nameBand.height), argb(0xFFFFD23F)));
-    nameBand.place(band, 0, 6);
-    col.add(nameBand);
+    col.add(nameBand(c, col.width, 15));
     col.space(6);
     col.add(pill(QStringLiteral("pill"), kindWord(c, ": "), textStyle(kWhite, 10, 900), argb(0xFFFF5B5B), 4, 10, 4, col.width),
             TextAlign::center);
@@ -451,15 +480,9 @@ ItemGroup pastelPortrait(const Card &c, const QSizeF &inner)
     const QColor pink = argb(0xFFFF6F91);
     const qreal w = inner.width();
     const qreal h = inner.height();
-    ItemGroup g;
-    g.width = w;
-    g.height = h;
-    PlacedItem blob = shapeItem(QStringLiteral("blob"), QRectF(-42, -42, 130, 130), argb(0xFFFFD6E8));
-    blob.ellipse = true;
-    g.add(blob);
-    blob.rect = QRectF(w + 42 - 130, h + 42 - 130, 130, 130);
-    blob.fill = argb(0xFFC8F0E0);
-    g.add(blob);
+    ItemGroup g = sizedGroup(inner);
+    g.add(blobItem(QRectF(-42, -42, 130, 130), argb(0xFFFFD6E8)));
+    g.add(blobItem(QRectF(w + 42 - 130, h + 42 - 130, 130, 130), argb(0xFFC8F0E0)));
     const PaintedTextStyle star = textStyle(argb(0xFFFFD166), 28);
     const ItemGroup mark = fittedTextGroup(QStringLiteral("star"), QStringLiteral("*"), star, 40);
     g.place(mark, w - 20 - mark.width, 18);
@@ -484,27 +507,6 @@ ItemGroup pastelPortrait(const Card &c, const QSizeF &inner)
     return g;
 }
 
-ItemGroup portraitLayout(const Card &c, const QSizeF &inner)
-{
-    switch (idCardLayout(c.m.design)) {
-    case IdLayout::classicBlueOrange:
-        return classicBlueOrangePortrait(c, inner);
-    case IdLayout::modernRounded:
-        return modernRoundedPortrait(c, inner);
-    case IdLayout::navyDiagonal:
-        return navyPortrait(c, inner);
-    case IdLayout::greenGeometric:
-        return greenPortrait(c, inner);
-    case IdLayout::lanyardBlue:
-        return lanyardPortrait(c, inner);
-    case IdLayout::pastelKids:
-        return pastelPortrait(c, inner);
-    case IdLayout::standard:
-    case IdLayout::premiumDark:
-        break;
-    }
-    return standardPortrait(c, inner);
-}
 
 ItemGroup standardLandscape(const Card &c, const QSizeF &inner)
 {
@@ -526,9 +528,7 @@ ItemGroup standardLandscape(const Card &c, const QSizeF &inner)
 
     const qreal w = inner.width();
     const qreal h = inner.height();
-    ItemGroup g;
-    g.width = w;
-    g.height = h;
+    ItemGroup g = sizedGroup(inner);
     g.add(shapeItem(QStringLiteral("area"), QRectF(0, 0, w, h), areaFill));
     // The header with its 2-pixel bottom line: the line colour under the fill, 2 higher.
     g.add(pathItem(QStringLiteral("header.line"), QRectF(0, 0, w, 62), headerLine,
@@ -540,7 +540,7 @@ ItemGroup standardLandscape(const Card &c, const QSizeF &inner)
         ItemColumn block(blockWidth);
         block.add(schoolName(c, kWhite, 16, blockWidth, TextAlign::start, true));
         block.space(2);
-        const QString address = c.m.address.trimmed().isEmpty() ? QStringLiteral("School Address") : c.m.address.trimmed();
+        const QString address = addressOr(c, QStringLiteral("School Address"));
         block.add(textGroup(QStringLiteral("address"), address, textStyle(argb(0xE0FFFFFF), 8.5, 700), blockWidth));
         if (!c.m.schoolPhone.trimmed().isEmpty())
             block.add(textGroup(QStringLiteral("phone"), QStringLiteral("Phone: ") + c.m.schoolPhone.trimmed(),
@@ -592,13 +592,11 @@ ItemGroup classicBlueOrangeLandscape(const Card &c, const QSizeF &inner)
 {
     const QColor blue = argb(0xFF1F4FA3);
     const qreal w = inner.width();
-    ItemGroup g;
-    g.width = w;
-    g.height = inner.height();
+    ItemGroup g = sizedGroup(inner);
     g.add(shapeItem(QStringLiteral("header"), QRectF(0, 0, w, 68), blue));
     ItemColumn block(w - 66 - 14);
     block.add(schoolName(c, kWhite, 17, block.width));
-    const QString address = c.m.address.trimmed().isEmpty() ? QStringLiteral("School Address") : c.m.address.trimmed();
+    const QString address = addressOr(c, QStringLiteral("School Address"));
     block.add(textGroup(QStringLiteral("address"), address, textStyle(argb(0xFFFFD08A), 10, 800), block.width));
     const QString phone = c.m.schoolPhone.trimmed();
     block.add(textGroup(QStringLiteral("phone"), phone.isEmpty() ? QString() : QStringLiteral("Contact: ") + phone,
@@ -623,9 +621,7 @@ ItemGroup modernRoundedLandscape(const Card &c, const QSizeF &inner)
     const QColor deep = argb(0xFFFF6A00);
     const qreal w = inner.width();
     const qreal h = inner.height();
-    ItemGroup g;
-    g.width = w;
-    g.height = h;
+    ItemGroup g = sizedGroup(inner);
     PlacedItem diamond = shapeItem(QStringLiteral("diamond"), QRectF(w + 45 - 110, -45, 110, 110), argb(0x8CFFB347));
     diamond.angle = 0.78;
     g.add(diamond);
@@ -663,9 +659,7 @@ ItemGroup navyLandscape(const Card &c, const QSizeF &inner)
     const QColor grey = argb(0x8A000000);
     const qreal w = inner.width();
     const qreal h = inner.height();
-    ItemGroup g;
-    g.width = w;
-    g.height = h;
+    ItemGroup g = sizedGroup(inner);
     QPainterPath side;
     side.addPolygon(QPolygonF({{0, 0}, {132, 0}, {0.7 * 132, h}, {0, h}}));
     side.closeSubpath();
@@ -691,20 +685,15 @@ ItemGroup greenLandscape(const Card &c, const QSizeF &inner)
     const QColor yellow = argb(0xFFFFD23F);
     const qreal w = inner.width();
     const qreal h = inner.height();
-    ItemGroup g;
-    g.width = w;
-    g.height = h;
+    ItemGroup g = sizedGroup(inner);
     g.add(shapeItem(QStringLiteral("header"), QRectF(0, 0, w, 58), green));
     ItemColumn block(w - 28 - 34 - 10);
     block.add(schoolName(c, kWhite, 19, block.width));
-    const QString address = c.m.address.trimmed().isEmpty() ? QStringLiteral("School Address") : c.m.address.trimmed();
+    const QString address = addressOr(c, QStringLiteral("School Address"));
     block.add(textGroup(QStringLiteral("address"), address, textStyle(argb(0xFFCDEEDD), 9), block.width));
     const ItemGroup line = logoLine(logo(c, 34, 18, green), 10, block.done(), w - 28);
     g.place(line, 14, (58 - line.height) / 2);
-    QPainterPath triangle;
-    triangle.addPolygon(QPolygonF({{72, 0}, {72, 52}, {0, 26}}));
-    triangle.closeSubpath();
-    g.add(pathItem(QStringLiteral("triangle"), QRectF(w - 72, 58, 72, 52), yellow, triangle));
+    g.add(triangleItem(QRectF(w - 72, 58, 72, 52)));
     g.place(photo(c, 92), 18, 82);
     ItemColumn col(w - 126 - 18);
     col.add(textGroup(QStringLiteral("name"), c.name, textStyle(green, 19, 900), col.width));
@@ -723,14 +712,8 @@ ItemGroup lanyardLandscape(const Card &c, const QSizeF &inner)
     const QColor blue = argb(0xFF1560BD);
     const QColor deep = argb(0xFF0D3D7A);
     const QColor ink = c.m.dark ? argb(0xFFE8EDF5) : QColor();
-    const qreal w = inner.width();
-    const qreal h = inner.height();
-    ItemGroup g;
-    g.width = w;
-    g.height = h;
-    g.add(shapeItem(QStringLiteral("frame"), QRectF(QPointF(0, 0), inner), blue));
-    const QRectF panel(10, 10, w - 20, h - 20);
-    g.add(shapeItem(QStringLiteral("panel"), panel, c.tile(), 8));
+    ItemGroup g = sizedGroup(inner);
+    const QRectF panel = lanyardFrame(c, g, inner, 8);
     const QRectF area = panel.adjusted(14, 14, -14, -14);
     ItemColumn left(118);
     left.add(logo(c, 34, 18, blue), TextAlign::center);
@@ -741,14 +724,7 @@ ItemGroup lanyardLandscape(const Card &c, const QSizeF &inner)
     const ItemGroup leftPart = left.done();
     g.place(leftPart, area.left(), area.top() + std::max<qreal>(0, (area.height() - leftPart.height) / 2));
     ItemColumn right(area.width() - 118 - 14);
-    const ItemGroup name = textGroup(QStringLiteral("name"), c.name, textStyle(deep, 18, 900), right.width, {1, true},
-                                     TextAlign::center);
-    ItemGroup band;
-    band.width = right.width;
-    band.height = name.height + 12;
-    band.add(shapeItem(QStringLiteral("name.band"), QRectF(0, 0, band.width, band.height), argb(0xFFFFD23F)));
-    band.place(name, 0, 6);
-    right.add(band);
+    right.add(nameBand(c, right.width, 18));
     right.space(8);
     right.add(landscapeRows(c, ink.isValid() ? ink : c.theme.text, right.width));
     const ItemGroup top = right.done();
@@ -764,19 +740,13 @@ ItemGroup pastelLandscape(const Card &c, const QSizeF &inner)
 {
     const qreal w = inner.width();
     const qreal h = inner.height();
-    ItemGroup g;
-    g.width = w;
-    g.height = h;
-    PlacedItem blob = shapeItem(QStringLiteral("blob"), QRectF(-30, -38, 120, 120), argb(0xFFFFD6E8));
-    blob.ellipse = true;
-    g.add(blob);
-    blob.rect = QRectF(w + 34 - 130, h + 42 - 130, 130, 130);
-    blob.fill = argb(0xFFC8F0E0);
-    g.add(blob);
+    ItemGroup g = sizedGroup(inner);
+    g.add(blobItem(QRectF(-30, -38, 120, 120), argb(0xFFFFD6E8)));
+    g.add(blobItem(QRectF(w + 34 - 130, h + 42 - 130, 130, 130), argb(0xFFC8F0E0)));
     const qreal cw = w - 36;
     ItemColumn block(cw - 96 - 18);
     block.add(schoolName(c, argb(0xFFFF6F91), 18, block.width));
-    const QString address = c.m.address.trimmed().isEmpty() ? QStringLiteral("School Address") : c.m.address.trimmed();
+    const QString address = addressOr(c, QStringLiteral("School Address"));
     block.add(textGroup(QStringLiteral("address"), address, textStyle(argb(0x8A000000), 9), block.width));
     block.space(10);
     block.add(textGroup(QStringLiteral("name"), c.name, textStyle(argb(0xFF4A4A4A), 22, 900), block.width));
@@ -792,26 +762,30 @@ ItemGroup pastelLandscape(const Card &c, const QSizeF &inner)
     return g;
 }
 
-ItemGroup landscapeLayout(const Card &c, const QSizeF &inner)
+// Each design family's portrait and landscape layouts.
+ItemGroup frontLayout(const Card &c, const QSizeF &inner)
 {
-    switch (idCardLayout(c.m.design)) {
-    case IdLayout::classicBlueOrange:
-        return classicBlueOrangeLandscape(c, inner);
-    case IdLayout::modernRounded:
-        return modernRoundedLandscape(c, inner);
-    case IdLayout::navyDiagonal:
-        return navyLandscape(c, inner);
-    case IdLayout::greenGeometric:
-        return greenLandscape(c, inner);
-    case IdLayout::lanyardBlue:
-        return lanyardLandscape(c, inner);
-    case IdLayout::pastelKids:
-        return pastelLandscape(c, inner);
-    case IdLayout::standard:
-    case IdLayout::premiumDark:
-        break;
+    using Layout = ItemGroup (*)(const Card &, const QSizeF &);
+    struct Entry
+    {
+        IdLayout family;
+        Layout portrait;
+        Layout landscape;
+    };
+    static constexpr Entry layouts[] = {
+        {IdLayout::classicBlueOrange, classicBlueOrangePortrait, classicBlueOrangeLandscape},
+        {IdLayout::modernRounded, modernRoundedPortrait, modernRoundedLandscape},
+        {IdLayout::navyDiagonal, navyPortrait, navyLandscape},
+        {IdLayout::greenGeometric, greenPortrait, greenLandscape},
+        {IdLayout::lanyardBlue, lanyardPortrait, lanyardLandscape},
+        {IdLayout::pastelKids, pastelPortrait, pastelLandscape},
+    };
+    const IdLayout family = idCardLayout(c.m.design);
+    for (const Entry &entry : layouts) {
+        if (entry.family == family)
+            return (c.m.portrait ? entry.portrait : entry.landscape)(c, inner);
     }
-    return standardLandscape(c, inner);
+    return c.m.portrait ? standardPortrait(c, inner) : standardLandscape(c, inner);
 }
 
 QList<PlacedItem> patternItems(const IdCardModel &m, const IdTheme &theme, const QSizeF &front)
@@ -861,7 +835,7 @@ QList<PlacedItem> backSideItems(const Card &c, const QSizeF &size)
     col.space(12);
     col.add(schoolName(c, kWhite, 18, col.width, TextAlign::center));
     col.space(10);
-    const QString address = c.m.address.trimmed().isEmpty() ? QStringLiteral("School Address") : c.m.address.trimmed();
+    const QString address = addressOr(c, QStringLiteral("School Address"));
     col.add(textGroup(QStringLiteral("back.address"), address, textStyle(argb(0xB3FFFFFF), 11), col.width, {4, true},
                       TextAlign::center));
     ItemGroup top = col.done();
@@ -906,7 +880,7 @@ IdCardPicture layoutIdCard(const IdCardModel &model)
     card.frame.append(outlinedItem(QStringLiteral("front"), card.front, c.theme.background, c.theme.accent, 2, 10));
     card.pattern = patternItems(model, c.theme, front);
 
-    ItemGroup content = model.portrait ? portraitLayout(c, card.inner.size()) : landscapeLayout(c, card.inner.size());
+    ItemGroup content = frontLayout(c, card.inner.size());
     for (PlacedItem &item : content.items)
         item.rect.translate(card.inner.topLeft());
     card.content = std::move(content.items);
@@ -945,14 +919,7 @@ void paintIdCard(QPainter &painter, const IdCardPicture &card)
 QImage renderIdCard(const IdCardModel &model, qreal ratio)
 {
     const IdCardPicture card = layoutIdCard(model);
-    const QSize pixels(int(std::lround(card.size.width() * ratio)), int(std::lround(card.size.height() * ratio)));
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    image.setDevicePixelRatio(ratio);
-    QPainter painter(&image);
-    paintIdCard(painter, card);
-    painter.end();
-    return image;
+    return paintedImage(card.size, ratio, [&card](QPainter &painter) { paintIdCard(painter, card); });
 }
 
 } // namespace qb::documents

@@ -96,6 +96,21 @@ PlacedItem outlinedItem(const QString &role, const QRectF &rect, const QColor &f
     return item;
 }
 
+QImage paintedImage(const QSizeF &size, qreal ratio, const std::function<void(QPainter &)> &paint)
+{
+    const QSize pixels(int(std::lround(size.width() * ratio)), int(std::lround(size.height() * ratio)));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(ratio);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    paint(painter);
+    painter.end();
+    return image;
+}
+
 PlacedItem logoItem(const QImage &logo, qreal size, qreal radius, const QColor &tile, const QColor &placeholder)
 {
     PlacedItem item;

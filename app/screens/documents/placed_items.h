@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QPainter;
 
 namespace qb::documents {
@@ -100,6 +102,10 @@ PlacedItem logoItem(const QImage &logo, qreal size, qreal radius, const QColor &
 // The items of a role, in painting order, and their texts (each block's lines joined by "\n").
 QList<PlacedItem> itemsWithRole(const QList<PlacedItem> &items, const QString &role);
 QStringList textsWithRole(const QList<PlacedItem> &items, const QString &role);
+
+// An image of (size x ratio) pixels carrying that device pixel ratio, transparent, painted by
+// paint in the document's units with antialiased shapes, text and images.
+QImage paintedImage(const QSizeF &size, qreal ratio, const std::function<void(QPainter &)> &paint);
 
 // Paints one item (the painter's render hints are the caller's).
 void paintPlacedItem(QPainter &painter, const PlacedItem &item);

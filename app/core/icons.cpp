@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSet>
@@ -78,6 +79,9 @@ const Entry *find(char32_t codePoint)
 // The bundled SVG text of an icon; empty when it is not bundled. Read once per name.
 QByteArray svgSource(const QString &name)
 {
+    // Documents paint icons on workers too.
+    static QMutex mutex;
+    const QMutexLocker lock(&mutex);
     static QHash<QString, QByteArray> sources;
     const auto cached = sources.constFind(name);
     if (cached != sources.constEnd())
@@ -152,6 +156,21 @@ QByteArray coloredSvg(const QString &featherName, const QColor &color)
     // Feather draws with stroke="currentColor" (and a few fills); the colour goes in there.
     text.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
     return text;
+}
+
+void paintIcon(QPainter &painter, const QString &featherName, const QColor &color, const QRectF &box, bool filled)
+{
+    QByteArray text = coloredSvg(featherName, color);
+    if (filled)
+        text.replace("fill=\"none\"", "fill=\"" + color.name(QColor::HexRgb).toLatin1() + '"');
+    QSvgRenderer renderer(text);
+    if (!renderer.isValid())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(painter.opacity() * color.alphaF());
+    renderer.render(&painter, box);
+    painter.restore();
 }
 
 QPixmap pixmapByName(const QString &featherName, const QColor &color, int size, qreal devicePixelRatio)

@@ -1,0 +1,378 @@
+// The timetable's rules as tables: time texts and minutes, the order of period columns, the
+// cell an entry fills, class labels and matching, the class shown first, and the rows of a
+// class's grid; and the grid model as Qt's model tester sees it.
+#include "core/json.h"
+#include "screens/timetable/timetable_grid.h"
+#include "screens/timetable/timetable_rules.h"
+#include "support/environment.h"
+
+#include <QAbstractItemModelTester>
+#include <QtTest>
+
+using namespace qb;
+using namespace qb::timetable;
+
+namespace {
+
+Json parsed(const QString &text)
+{
+    const auto value = parseJson(text.toUtf8());
+    if (!value)
+        qFatal("bad JSON in a test table: %s", qPrintable(text));
+    return *value;
+}
+
+std::vector<Json> list(const QString &text)
+{
+    std::vector<Json> out;
+    for (const Json &item : parsed(text))
+        out.push_back(item);
+    return out;
+}
+
+QString shown(std::optional<qint64> id)
+{
+    return id ? QString::number(*id) : QStringLiteral("none");
+}
+
+const char *kClasses = R"([{"id":5,"name":"Class 5","section":"A"},{"id":6,"name":"Class 5","section":"B"},
+                           {"class_id":"7","class_name":"Nursery"},{"name":"No id"},{"id":8,"name":"Class 6"}])";
+
+} // namespace
+
+class TimetableRulesTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void timeConversions_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("minutes"); // -1: none
+        QTest::newRow("short parts") << "8:5" << 485;
+        QTest::newRow("blanks around") << "  09:15 " << 555;
+        QTest::newRow("seconds ignored") << "08:30:00" << 510;
+        QTest::newRow("midnight") << "00:00" << 0;
+        QTest::newRow("last minute") << "23:59" << 1439;
+        QTest::newRow("hour 24") << "24:00" << -1;
+        QTest::newRow("minute 60") << "12:60" << -1;
+        QTest::newRow("no colon") << "0830" << -1;
+        QTest::newRow("letters") << "ab:cd" << -1;
+        QTest::newRow("empty") << "" << -1;
+        QTest::newRow("negative hour") << "-1:30" << -1;
+    }
+    void timeConversions()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, minutes);
+        const auto parsedMinutes = parseTimeToMinutes(text);
+        QCOMPARE(parsedMinutes.value_or(-1), minutes);
+    }
+
+    void minutesToTime_data()
+    {
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("padded") << 485 << "08:05";
+        QTest::newRow("afternoon") << 795 << "13:15";
+        QTest::newRow("hour clamped") << 1440 << "23:00";
+        QTest::newRow("zero") << 0 << "00:00";
+        QTest::newRow("negative stays in range") << -5 << "00:55";
+    }
+    void minutesToTime()
+    {
+        QFETCH(int, minutes);
+        QFETCH(QString, text);
+        QCOMPARE(qb::timetable::minutesToTime(minutes), text);
+    }
+
+    void periodOrder_data()
+    {
+        QTest::addColumn<QString>("periods");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("text order, missing is 0")
+            << R"([{"name":"B","sort_order":"2"},{"name":"A","sort_order":1},{"name":"Z"}])" << QStringList{"Z", "A", "B"};
+        QTest::newRow("unreadable counts as 0")
+            << R"([{"name":"B","sort_order":1},{"name":"A","sort_order":"first"}])" << QStringList{"A", "B"};
+        QTest::newRow("equal orders by start text")
+            << R"([{"name":"Nine","sort_order":3,"start_time":"9:00"},{"name":"Half","sort_order":3,"start_time":"08:30"}])"
+            << QStringList{"Half", "Nine"};
+        QTest::newRow("missing start is empty text")
+            << R"([{"name":"Late","sort_order":1,"start_time":"10:00"},{"name":"None","sort_order":1}])"
+            << QStringList{"None", "Late"};
+    }
+    void periodOrder()
+    {
+        QFETCH(QString, periods);
+        QFETCH(QStringList, order);
+        std::vector<Json> rows = list(periods);
+        sortPeriods(rows);
+        QStringList names;
+        for (const Json &row : rows)
+            names << json::text(json::find(row, "name"));
+        QCOMPARE(names, order);
+    }
+
+    void timeKeys_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("seconds cut") << R"("08:00:00")" << "08:00";
+        QTest::newRow("short stays") << R"("9:00")" << "9:00";
+        QTest::newRow("five characters of a short hour") << R"("9:00:00")" << "9:00:";
+        QTest::newRow("none") << "null" << "";
+    }
+    void timeKeys()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, key);
+        const Json v = parsed(value);
+        QCOMPARE(timeKey(&v), key);
+    }
+
+    // Which entry fills the cell of a day and a period, by the scan and by the index.
+    void entryOfACell_data()
+    {
+        QTest::addColumn<QString>("entries");
+        QTest::addColumn<QString>("day");
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<QString>("subject"); // "" for no entry
+        const QString period = R"({"class_id":5,"start_time":"08:00","end_time":"08:40"})";
+        QTest::newRow("long times match")
+            << R"([{"class_id":5,"weekday":"Monday","start_time":"08:00:00","end_time":"08:40:00","subject":"Maths"}])"
+            << "Monday" << period << "Maths";
+        QTest::newRow("weekday letter case counts")
+            << R"([{"class_id":5,"weekday":"monday","start_time":"08:00","end_time":"08:40","subject":"Maths"}])"
+            << "Monday" << period << "";
+        QTest::newRow("first in list wins")
+            << R"([{"class_id":5,"weekday":"Monday","start_time":"08:00","end_time":"08:40","subject":"First"},
+                  {"class_id":5,"weekday":"Monday","start_time":"08:00","end_time":"08:40","subject":"Second"}])"
+            << "Monday" << period << "First";
+        QTest::newRow("class as text and real")
+            << R"([{"class_id":"5","weekday":"Monday","start_time":"08:00","end_time":"08:40","subject":"Text"}])"
+            << "Monday" << period << "Text";
+        QTest::newRow("other class")
+            << R"([{"class_id":6,"weekday":"Monday","start_time":"08:00","end_time":"08:40","subject":"Maths"}])"
+            << "Monday" << period << "";
+        QTest::newRow("end differs")
+            << R"([{"class_id":5,"weekday":"Monday","start_time":"08:00","end_time":"08:45","subject":"Maths"}])"
+            << "Monday" << period << "";
+        QTest::newRow("custom day")
+            << R"([{"class_id":5,"weekday":"Activity Day","start_time":"08:00","end_time":"08:40","subject":"Art"}])"
+            << "Activity Day" << period << "Art";
+    }
+    void entryOfACell()
+    {
+        QFETCH(QString, entries);
+        QFETCH(QString, day);
+        QFETCH(QString, period);
+        QFETCH(QString, subject);
+        const std::vector<Json> rows = list(entries);
+        const Json p = parsed(period);
+        const Json *scanned = entryFor(rows, 5, day, p);
+        QCOMPARE(scanned ? json::text(json::find(*scanned, "subject")) : QString(), subject);
+        const EntryIndex index(rows, 5);
+        QCOMPARE(index.find(day, p), scanned);
+    }
+
+    void columnsOfAClass()
+    {
+        std::vector<Json> periods = list(R"([{"name":"P2","class_id":5,"sort_order":2},{"name":"Loose","sort_order":1},
+                                             {"name":"P1","class_id":"5","sort_order":1},{"name":"Other","class_id":6}])");
+        sortPeriods(periods);
+        QStringList names;
+        for (const Json &p : visiblePeriods(periods, 5))
+            names << json::text(json::find(p, "name"));
+        QCOMPARE(names, (QStringList{"P1", "P2"}));
+        // A period without a class is a column of no class, and nothing shows without a class.
+        QVERIFY(visiblePeriods(periods, 9).empty());
+        QVERIFY(visiblePeriods(periods, std::nullopt).empty());
+    }
+
+    void labels_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("teacher");
+        QTest::newRow("name and subject") << R"(" Priya Verma - Mathematics ")" << "Priya Verma";
+        QTest::newRow("name only") << R"("Rohit")" << "Rohit";
+        QTest::newRow("none") << "null" << "";
+        QTest::newRow("dash without blanks stays") << R"("Anne-Marie")" << "Anne-Marie";
+    }
+    void labels()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, teacher);
+        const Json v = parsed(value);
+        QCOMPARE(teacherNameOnly(&v), teacher);
+    }
+
+    void classById_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("with section") << "6" << "Class 5 - B";
+        QTest::newRow("by class_id") << "7" << "Nursery";
+        QTest::newRow("no such class") << "99" << "Select Class";
+        QTest::newRow("none") << "none" << "Select Class";
+    }
+    void classById()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, label);
+        const std::optional<qint64> wanted = id == QLatin1String("none") ? std::nullopt : std::optional<qint64>(id.toLongLong());
+        QCOMPARE(classLabelById(list(QString::fromUtf8(kClasses)), wanted), label);
+    }
+
+    void classByLabel_data()
+    {
+        QTest::addColumn<QString>("classes");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("id");
+        const QString classes = QString::fromUtf8(kClasses);
+        QTest::newRow("name and section") << classes << "Class 5" << "B" << "6";
+        QTest::newRow("spacing and case") << classes << "  class   5 " << " b" << "6";
+        QTest::newRow("name alone") << classes << "Nursery" << "" << "7";
+        QTest::newRow("a full label given as the name") << classes << "Class 5 - A" << "" << "5";
+        // The full label wins over a class listed earlier that only shares the name.
+        QTest::newRow("full label before name match")
+            << R"([{"id":1,"name":"Class 5"},{"id":2,"name":"Class 5","section":"B"}])" << "Class 5" << "B" << "2";
+        QTest::newRow("name match when no full label")
+            << R"([{"id":1,"name":"Class 5","section":"C"},{"id":2,"name":"Class 5","section":"B"}])" << "Class 5" << "A" << "1";
+        QTest::newRow("nothing given") << classes << " " << "" << "none";
+        QTest::newRow("no match") << classes << "Class 9" << "A" << "none";
+        QTest::newRow("classes without id are skipped") << R"([{"name":"Class 5"}])" << "Class 5" << "" << "none";
+    }
+    void classByLabel()
+    {
+        QFETCH(QString, classes);
+        QFETCH(QString, name);
+        QFETCH(QString, section);
+        QFETCH(QString, id);
+        QCOMPARE(shown(qb::timetable::classByLabel(list(classes), name, section)), id);
+    }
+
+    void firstClass_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("userId");
+        QTest::addColumn<QString>("userName");
+        QTest::addColumn<QString>("student"); // "classId|className|section" or ""
+        QTest::addColumn<QString>("classes");
+        QTest::addColumn<QString>("id");
+        const QString classes = QString::fromUtf8(kClasses);
+        QTest::newRow("parent with class id, not listed") << "parent" << "1" << "P" << "42||" << classes << "42";
+        QTest::newRow("parent with class id as blank text") << "parent" << "1" << "P" << " 6 ||" << classes << "6";
+        QTest::newRow("parent by full label") << "parent" << "1" << "P" << "|Class 5|B" << classes << "6";
+        QTest::newRow("parent by name") << "parent" << "1" << "P" << "|Nursery|" << classes << "7";
+        QTest::newRow("parent without a match: first with periods") << "parent" << "1" << "P" << "|Class 9|" << classes << "6";
+        QTest::newRow("teacher by id") << "teacher" << "102" << "Someone Else" << "" << classes << "8";
+        QTest::newRow("teacher by name key") << "teacher" << "" << "  priya   VERMA " << "" << classes << "5";
+        QTest::newRow("teacher name with subject does not match") << "teacher" << "" << "Asha Rao" << "" << classes << "6";
+        QTest::newRow("teacher from periods") << "teacher" << "300" << "Nobody" << "" << classes << "7";
+        QTest::newRow("admin: first class with periods") << "admin" << "1" << "A" << "" << classes << "6";
+        QTest::newRow("no periods: first class")
+            << "admin" << "1" << "A" << "" << R"([{"id":3,"name":"Class 1"},{"id":4,"name":"Class 2"}])" << "3";
+        QTest::newRow("first class without id") << "admin" << "1" << "A" << "" << R"([{"name":"Class 1"}])" << "none";
+        QTest::newRow("empty class list") << "parent" << "1" << "P" << "42||" << "[]" << "none";
+    }
+    void firstClass()
+    {
+        QFETCH(QString, role);
+        QFETCH(QString, userId);
+        QFETCH(QString, userName);
+        QFETCH(QString, student);
+        QFETCH(QString, classes);
+        QFETCH(QString, id);
+        AppUser user;
+        user.role = role == QLatin1String("parent") ? UserRole::parent : role == QLatin1String("teacher") ? UserRole::teacher : UserRole::admin;
+        user.id = userId;
+        user.name = userName;
+        if (!student.isEmpty()) {
+            const QStringList parts = student.split(QLatin1Char('|'));
+            Student child;
+            child.id = QStringLiteral("s1");
+            child.classId = parts.at(0);
+            child.className = parts.at(1);
+            child.section = parts.at(2);
+            user.students << child;
+        }
+        const std::vector<Json> periods = list(R"([{"class_id":6,"name":"P1"},{"class_id":7,"teacher_id":300}])");
+        const std::vector<Json> entries = list(R"([{"class_id":null,"teacher_id":102},{"class_id":8,"teacher_id":"102"},
+                                                  {"class_id":5,"teacher_name":"Priya Verma"},
+                                                  {"class_id":7,"teacher_name":"Asha Rao - Hindi"}])");
+        QCOMPARE(shown(initialClassId(list(classes), periods, entries, &user)), id);
+    }
+
+    void rowsOfAClass_data()
+    {
+        QTest::addColumn<QStringList>("custom");
+        QTest::addColumn<QStringList>("hidden");
+        QTest::addColumn<QString>("entries");
+        QTest::addColumn<QStringList>("days");
+        const QStringList week{"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+        QTest::newRow("a new class") << QStringList{} << QStringList{} << "[]" << week;
+        QTest::newRow("hidden standard days, any case")
+            << QStringList{} << QStringList{"saturday", "Tuesday"} << "[]"
+            << QStringList{"Monday", "Wednesday", "Thursday", "Friday"};
+        QTest::newRow("custom days trimmed, in order")
+            << QStringList{" Sunday ", "Activity Day", "", "sunday"} << QStringList{} << "[]"
+            << week + QStringList{"Sunday", "Activity Day"};
+        QTest::newRow("a custom day named like a standard day keeps its place")
+            << QStringList{"friday", "Exam Day"} << QStringList{} << "[]" << week + QStringList{"Exam Day"};
+        QTest::newRow("days only entries name, after the custom ones")
+            << QStringList{"Activity Day"} << QStringList{}
+            << R"([{"class_id":5,"weekday":"Sunday"},{"class_id":6,"weekday":"Holiday"},{"class_id":5,"weekday":" Sunday"},
+                  {"class_id":5,"weekday":"monday"},{"class_id":5}])"
+            << week + QStringList{"Activity Day", "Sunday"};
+        QTest::newRow("a hidden day stays hidden whatever entries say")
+            << QStringList{} << QStringList{"Saturday"} << R"([{"class_id":5,"weekday":"Saturday"}])" << week.mid(0, 5);
+        QTest::newRow("every day hidden") << QStringList{} << week << "[]" << QStringList{};
+    }
+    void rowsOfAClass()
+    {
+        QFETCH(QStringList, custom);
+        QFETCH(QStringList, hidden);
+        QFETCH(QString, entries);
+        QFETCH(QStringList, days);
+        QCOMPARE(timetableDays(custom, hidden, list(entries), 5), days);
+    }
+
+    void filledCount()
+    {
+        const std::vector<Json> entries = list(R"([{"class_id":5,"weekday":"Saturday","subject":"Maths"},
+            {"class_id":5,"weekday":"Monday","start_time":"23:00","teacher_name":"Priya"},
+            {"class_id":5,"subject":"  ","teacher_name":" "},{"class_id":6,"subject":"Maths"}])");
+        QCOMPARE(qb::timetable::filledCount(entries, 5), 2);
+        QCOMPARE(qb::timetable::filledCount(entries, std::nullopt), 0);
+    }
+
+    void gridModel()
+    {
+        TimetableGridModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const std::vector<Json> periods = list(R"([{"name":"Period 1","start_time":"08:00:00","end_time":"08:40:00"},
+                                                   {"start_time":"08:40","end_time":"09:20"}])");
+        const std::vector<Json> entries = list(R"([{"class_id":5,"weekday":"Monday","start_time":"08:00","end_time":"08:40",
+                                                     "subject":" Maths ","teacher_name":"Priya Verma - Maths"},
+                                                    {"class_id":5,"weekday":"Tuesday","start_time":"08:40","end_time":"09:20",
+                                                     "teacher_name":"Rohit"}])");
+        model.setGrid({QStringLiteral("Monday"), QStringLiteral("Tuesday")}, periods, entries, 5);
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.columnCount(), 2);
+        QCOMPARE(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Period 1"));
+        QCOMPARE(model.headerData(0, Qt::Horizontal, TimetableGridModel::TimesRole).toString(), QStringLiteral("08:00-08:40"));
+        QCOMPARE(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Period"));
+        QCOMPARE(model.headerData(1, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("Tuesday"));
+        QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("Maths"));
+        QCOMPARE(model.index(0, 0).data(TimetableGridModel::TeacherRole).toString(), QStringLiteral("Priya Verma"));
+        QCOMPARE(model.index(1, 1).data().toString(), QStringLiteral("Period"));
+        QVERIFY(!model.index(0, 1).data(TimetableGridModel::FilledRole).toBool());
+        model.setGrid({}, periods, entries, 5);
+        QCOMPARE(model.rowCount(), 0);
+        model.setGrid({QStringLiteral("Monday")}, {}, entries, std::nullopt);
+        QCOMPARE(model.columnCount(), 0);
+    }
+};
+
+QB_TEST_MAIN(TimetableRulesTest)
+#include "test_timetable_rules.moc"

@@ -436,43 +436,42 @@ QCoro::Task<> ClassTimetableGridScreen::selectClass()
 
 QCoro::Task<> ClassTimetableGridScreen::addTimetableDay()
 {
-    if (!m_canManage || m_addingRow)
+    if (!m_canManage || m_addingRow || m_rowSheet.isOpen())
         co_return;
     auto alive = guard(this);
-    m_addingRow = true;
     if (!m_selectedClassId) {
+        m_addingRow = true;
         co_await selectClass();
         if (!alive)
             co_return;
-        if (!m_selectedClassId) {
-            m_addingRow = false;
+        m_addingRow = false;
+        if (!m_selectedClassId)
             co_return;
-        }
     }
     Navigator *navigator = Navigator::instance();
-    if (!navigator) {
-        m_addingRow = false;
+    if (!navigator)
         co_return;
-    }
     auto *sheet = new AddRowSheet;
-    QPointer<AddRowSheet> sheetAlive(sheet);
     auto *saving = new SaveRoutine(sheet);
     saving->lock({sheet->field});
     saving->setButton(sheet->button);
     ModalOptions modal;
     modal.objectName = QStringLiteral("addRowScrim");
     const ModalHandle handle = navigator->overlay()->openSheet(sheet, modal);
+    m_rowSheet = handle;
     sheet->field->setFocus();
 
-    const auto press = [this, sheet, saving, handle] {
-        const QString name = sheet->field->text().trimmed();
-        if (!m_selectedClassId || name.isEmpty() || saving->isRunning())
+    const auto press = [self = QPointer<ClassTimetableGridScreen>(this), sheet, saving, handle] {
+        if (!self)
             return;
-        if (timetable::containsDay(timetableDays(), name)) {
+        const QString name = sheet->field->text().trimmed();
+        if (!self->m_selectedClassId || name.isEmpty() || saving->isRunning())
+            return;
+        if (timetable::containsDay(self->timetableDays(), name)) {
             AppFeedback::showMessage(QStringLiteral("This row already exists"));
             return;
         }
-        const qint64 classId = *m_selectedClassId;
+        const qint64 classId = *self->m_selectedClassId;
         launch([](QPointer<ClassTimetableGridScreen> screen, SaveRoutine *routine, ModalHandle sheetHandle, qint64 id,
                   QString day) -> QCoro::Task<> {
             auto lists = std::make_shared<DayLists>();
@@ -486,15 +485,11 @@ QCoro::Task<> ClassTimetableGridScreen::addTimetableDay()
                 screen->redraw();
             }
             sheetHandle.close();
-        }(QPointer<ClassTimetableGridScreen>(this), saving, handle, classId, name),
+        }(self, saving, handle, classId, name),
                QStringLiteral("add timetable row"));
     };
     connect(sheet->button, &QPushButton::clicked, sheet, press);
     connect(sheet->field, &QLineEdit::returnPressed, sheet, press);
-    co_await handle.result();
-    if (!alive)
-        co_return;
-    m_addingRow = false;
 }
 
 QCoro::Task<> ClassTimetableGridScreen::deleteTimetableDay(QString day)

@@ -9,6 +9,7 @@
 // two lists in the preferences per class.
 
 #include "core/json.h"
+#include "core/overlay.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -107,6 +108,7 @@ private:
     bool m_choosingClass = false;
     bool m_addingRow = false;
     bool m_deletingRow = false;
+    ModalHandle m_rowSheet; // the Row tool's sheet while it is open
 
     LoadingPage *m_page = nullptr;
     TopBar *m_bar = nullptr;

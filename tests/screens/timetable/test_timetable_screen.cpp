@@ -1,0 +1,531 @@
+// The class timetable screen against a loopback backend, driven as its users would: the three
+// lists asked for together, the subjects and teachers for managers only, the failure panel and
+// Retry, what a view-only user and a manager are offered, the class picker, the Row tool with
+// its stored lists, and the deletion of a row.
+#include "core/dialogs.h"
+#include "screens/screen_fixture.h"
+#include "screens/timetable/class_timetable_grid_screen.h"
+#include "screens/timetable/timetable_grid.h"
+#include "screens/timetable/timetable_management_screen.h"
+#include "screens/timetable/timetable_parts.h"
+#include "screens/timetable/timetable_rules.h"
+#include "screens/unavailable_screen.h"
+#include "support/environment.h"
+#include "support/fake_platform.h"
+#include "widgets/action_menu.h"
+#include "widgets/app_feedback.h"
+#include "widgets/choice_sheet.h"
+#include "widgets/elided_label.h"
+#include "widgets/loading_page.h"
+#include "widgets/save_routine.h"
+#include "widgets/server_state.h"
+
+#include <QAbstractItemModelTester>
+#include <QListView>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace qb;
+using namespace qb::test;
+
+namespace {
+
+Json envelopeOf(const Json &data)
+{
+    return Json{{"success", true}, {"data", data}};
+}
+
+Json classes()
+{
+    return Json::array({Json{{"id", 5}, {"name", "Class 5"}, {"section", "A"}},
+                        Json{{"id", 6}, {"name", "Class 5"}, {"section", "B"}},
+                        Json{{"id", 7}, {"name", "Nursery"}}});
+}
+
+Json periods()
+{
+    return Json::array({Json{{"id", 2}, {"name", "Period 2"}, {"start_time", "08:40"}, {"end_time", "09:20"}, {"sort_order", 2}, {"class_id", 5}},
+                        Json{{"id", 1}, {"name", "Period 1"}, {"start_time", "08:00:00"}, {"end_time", "08:40:00"}, {"sort_order", "1"}, {"class_id", 5}},
+                        Json{{"id", 3}, {"name", "First"}, {"start_time", "09:00"}, {"end_time", "09:45"}, {"sort_order", 1}, {"class_id", 6}}});
+}
+
+Json entry(int id, int classId, const char *day, const char *start, const char *end, const char *subject)
+{
+    return Json{{"id", id}, {"class_id", classId}, {"weekday", day}, {"start_time", start}, {"end_time", end},
+                {"subject", subject}, {"teacher_name", "Priya Verma - Maths"}};
+}
+
+Json entries()
+{
+    return Json::array({entry(11, 5, "Monday", "08:00", "08:40", "Maths"), entry(12, 5, "Saturday", "08:00", "08:40", "Hindi"),
+                        entry(13, 5, "Saturday", "08:40", "09:20", "Art"), entry(14, 6, "Saturday", "09:00", "09:45", "Music"),
+                        entry(15, 5, "saturday", "08:40", "09:20", "Lower case")});
+}
+
+QString toastText()
+{
+    QWidget *toast = AppFeedback::currentToast();
+    auto *message = toast ? toast->findChild<ElidedLabel *>(QStringLiteral("feedbackToastMessage")) : nullptr;
+    return message ? message->text() : QString();
+}
+
+} // namespace
+
+class TimetableScreenTest : public QObject
+{
+    Q_OBJECT
+
+    ScreenFixture f;
+    QPointer<ClassTimetableGridScreen> screen;
+
+    void routes(int listStatus = 200)
+    {
+        f.backend->on("GET", QStringLiteral("/api/admin/classes"), CannedReply::json(envelopeOf(classes())));
+        f.backend->on("GET", QStringLiteral("/api/timetable/periods"), CannedReply::json(envelopeOf(periods()), listStatus));
+        f.backend->on("GET", QStringLiteral("/api/timetable/entries"), CannedReply::json(envelopeOf(entries())));
+        f.backend->on("GET", QStringLiteral("/api/subjects"), CannedReply::json(envelopeOf(Json::array({Json{{"id", 1}, {"name", "Maths"}}}))));
+        f.backend->on("GET", QStringLiteral("/api/admin/users"), CannedReply::json(envelopeOf(Json::array({Json{{"id", 102}, {"name", "Priya Verma"}}}))));
+        for (int id : {11, 12, 13, 14, 15})
+            f.backend->on("DELETE", QStringLiteral("/api/timetable/entries/%1").arg(id), CannedReply::json(envelopeOf(nullptr)));
+    }
+
+    bool openAs(const char *role, bool wait = true, Json user = {})
+    {
+        f.setUp();
+        routes();
+        if (user.is_null()) {
+            user = backendUser(role);
+            user["id"] = 102;
+            user["name"] = "Priya Verma";
+        }
+        f.auth = f.signedIn(nullptr, false, user);
+        return openScreen(wait);
+    }
+
+    bool openScreen(bool wait = true)
+    {
+        AuthProvider *auth = f.auth.get();
+        if (!f.open(QStringLiteral("/timetable"), [auth] { return new TimetableManagementScreen(*auth); }))
+            return false;
+        auto *page = qobject_cast<TimetableManagementScreen *>(f.navigator->currentPage());
+        screen = page ? page->grid() : nullptr;
+        if (!screen)
+            return false;
+        return !wait || QTest::qWaitFor([this] { return screen->page()->state() == LoadingPage::State::content; }, 10000);
+    }
+
+    bool loaded()
+    {
+        return QTest::qWaitFor([this] { return !screen->page()->isLoading() && screen->page()->state() == LoadingPage::State::content; }, 10000);
+    }
+
+    TimetableGridView *grid() const { return f.find<TimetableGridView>(QStringLiteral("timetableGrid")); }
+
+    QStringList menuItems()
+    {
+        click(f.find<QToolButton>(QStringLiteral("timetableMenuButton")));
+        ActionMenu *menu = nullptr;
+        if (!QTest::qWaitFor([&] { return (menu = screen->findChild<ActionMenu *>(QStringLiteral("timetableOptionsMenu"))) && menu->isVisible(); }))
+            return {QStringLiteral("no menu")};
+        QStringList texts;
+        for (QAction *action : menu->actions())
+            texts << action->text();
+        menu->close();
+        return texts;
+    }
+
+    void clickHeading(TimetableHeaderView *header, int section)
+    {
+        const int at = header->sectionViewportPosition(section) + header->sectionSize(section) / 2;
+        const QPoint point = header->orientation() == Qt::Horizontal ? QPoint(at, header->height() / 2) : QPoint(header->width() / 2, at);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, point);
+    }
+
+    int requestsFor(const QByteArray &method, const QString &path) const
+    {
+        int n = 0;
+        for (const RecordedRequest &r : f.backend->requests())
+            n += r.method == method && r.path == path;
+        return n;
+    }
+
+private slots:
+    void init() { Dialogs::reset(); }
+    void cleanup() { f.tearDown(); }
+
+    void theThreeListsAreAskedForTogether()
+    {
+        f.setUp();
+        routes();
+        for (const char *path : {"/api/admin/classes", "/api/timetable/periods", "/api/timetable/entries"}) {
+            CannedReply held = CannedReply::json(envelopeOf(QString::fromLatin1(path).endsWith(QLatin1String("classes")) ? classes()
+                                                            : QString::fromLatin1(path).endsWith(QLatin1String("periods")) ? periods()
+                                                                                                                              : entries()));
+            held.held = true;
+            f.backend->on("GET", QString::fromLatin1(path), held);
+        }
+        f.auth = f.signedIn(nullptr, false, backendUser("admin"));
+        QVERIFY(openScreen(false));
+        QTRY_COMPARE(requestsFor("GET", QStringLiteral("/api/admin/classes")) + requestsFor("GET", QStringLiteral("/api/timetable/periods"))
+                         + requestsFor("GET", QStringLiteral("/api/timetable/entries")),
+                     3);
+        // Nothing has answered yet; the subjects and teachers come after the three lists.
+        QCOMPARE(requestsFor("GET", QStringLiteral("/api/subjects")), 0);
+        QVERIFY(screen->page()->isLoading());
+        QTRY_VERIFY(f.backend->releaseHeld() >= 0 && !screen->page()->isLoading());
+        QTRY_COMPARE(requestsFor("GET", QStringLiteral("/api/subjects")), 1);
+        const RecordedRequest *teachers = f.lastTo(QStringLiteral("/api/admin/users"));
+        QVERIFY(teachers);
+        QCOMPARE(teachers->query.queryItemValue(QStringLiteral("role")), QStringLiteral("teacher"));
+    }
+
+    void subjectsAndTeachersAreForManagersOnly_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<int>("asked");
+        QTest::newRow("admin") << "admin" << 1;
+        QTest::newRow("receptionist") << "receptionist" << 1;
+        QTest::newRow("office executive") << "office_executive" << 1;
+        QTest::newRow("teacher") << "teacher" << 0;
+        QTest::newRow("parent") << "parent" << 0;
+    }
+    void subjectsAndTeachersAreForManagersOnly()
+    {
+        QFETCH(QString, role);
+        QFETCH(int, asked);
+        QVERIFY(openAs(role.toLatin1().constData()));
+        QCOMPARE(requestsFor("GET", QStringLiteral("/api/subjects")), asked);
+        QCOMPARE(requestsFor("GET", QStringLiteral("/api/admin/users")), asked);
+    }
+
+    void theGridShowsWhenSubjectsAndTeachersFail()
+    {
+        f.setUp();
+        routes();
+        f.backend->on("GET", QStringLiteral("/api/subjects"), CannedReply::json(Json{{"message", "no"}}, 500));
+        f.backend->on("GET", QStringLiteral("/api/admin/users"), CannedReply::json(Json{{"message", "no"}}, 500));
+        f.auth = f.signedIn(nullptr, false, backendUser("admin"));
+        QVERIFY(openScreen());
+        QVERIFY(grid()->isVisible());
+        QCOMPARE(screen->gridModel()->columnCount(), 2);
+    }
+
+    void aFailedListShowsTheFailurePanel()
+    {
+        f.setUp();
+        routes(500);
+        f.auth = f.signedIn(nullptr, false, backendUser("admin"));
+        QVERIFY(openScreen(false));
+        QTRY_COMPARE(screen->page()->state(), LoadingPage::State::failed);
+        auto *panel = f.find<ServerState>(QStringLiteral("timetableFailure"));
+        QVERIFY(panel && panel->isVisible());
+        QVERIFY(!f.find<QWidget>(QStringLiteral("appBarTitle"))->isVisible());
+        QStringList texts;
+        for (QLabel *label : panel->findChildren<QLabel *>())
+            texts << label->text();
+        QVERIFY(texts.contains(QStringLiteral("Timetable unavailable")));
+        QVERIFY(texts.contains(QStringLiteral("Please try again after a moment.")));
+        // Retry loads again, and this time the lists come.
+        f.backend->on("GET", QStringLiteral("/api/timetable/periods"), CannedReply::json(envelopeOf(periods())));
+        const int before = requestsFor("GET", QStringLiteral("/api/timetable/periods"));
+        QCOMPARE(panel->actionButton()->text(), QStringLiteral("Retry"));
+        click(panel->actionButton());
+        QTRY_COMPARE(requestsFor("GET", QStringLiteral("/api/timetable/periods")), before + 1);
+        QVERIFY(loaded());
+    }
+
+    void noTokenShowsTheFailurePanel()
+    {
+        f.setUp();
+        routes();
+        f.auth = f.restored(); // nobody signed in
+        QVERIFY(openScreen(false));
+        QTRY_COMPARE(screen->page()->state(), LoadingPage::State::failed);
+        QVERIFY(f.find<ServerState>(QStringLiteral("timetableFailure"))->isVisible());
+        QCOMPARE(requestsFor("GET", QStringLiteral("/api/timetable/periods")), 0);
+        QVERIFY(!screen->canManage());
+    }
+
+    void viewOnlyUsers_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::newRow("teacher") << "teacher";
+        QTest::newRow("parent") << "parent";
+    }
+    void viewOnlyUsers()
+    {
+        QFETCH(QString, role);
+        QVERIFY(openAs(role.toLatin1().constData()));
+        QVERIFY(!screen->canManage());
+        QVERIFY(f.find<QToolButton>(QStringLiteral("refreshButton"))->isVisible());
+        QVERIFY(!f.find<QToolButton>(QStringLiteral("saveTimetableButton"))->isVisible());
+        QVERIFY(!f.find<QPushButton>(QStringLiteral("timetableRowTool"))->isVisible());
+        QCOMPARE(menuItems(), QStringList{QStringLiteral("Share timetable JPG")});
+        // Headings and day cells are inert: no toast, no dialog.
+        QVERIFY(!grid()->periodHeader()->isInteractive());
+        clickHeading(grid()->periodHeader(), 0);
+        clickHeading(grid()->dayHeader(), 0);
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, grid()->visualRect(screen->gridModel()->index(0, 0)).center());
+        QCoreApplication::processEvents();
+        QVERIFY(toastText().isEmpty());
+        QVERIFY(!f.navigator->overlay()->hasModal());
+        // The class field still opens the picker.
+        click(f.find<QWidget>(QStringLiteral("timetableClassField")));
+        QTRY_VERIFY(f.find<ChoiceSheet>(QStringLiteral("timetableClassSheet")));
+        f.navigator->overlay()->modals().constLast().close();
+        QTRY_VERIFY(!f.navigator->overlay()->hasModal());
+    }
+
+    void managers_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::newRow("admin") << "admin";
+        QTest::newRow("receptionist") << "receptionist";
+        QTest::newRow("office executive") << "office_executive";
+    }
+    void managers()
+    {
+        QFETCH(QString, role);
+        QVERIFY(openAs(role.toLatin1().constData()));
+        QVERIFY(screen->canManage());
+        QVERIFY(f.find<QToolButton>(QStringLiteral("saveTimetableButton"))->isVisible());
+        QVERIFY(f.find<QPushButton>(QStringLiteral("timetableRowTool"))->isVisible());
+        QVERIFY(f.find<QPushButton>(QStringLiteral("timetableColumnTool"))->isVisible());
+        QCOMPARE(menuItems(), (QStringList{"Setup periods", "Quick rows", "Share timetable JPG", "Import timetable", "Export timetable",
+                                           "Import info"}));
+        QVERIFY(grid()->periodHeader()->isInteractive());
+        // The actions of the later parts say they are not available yet.
+        clickHeading(grid()->periodHeader(), 0);
+        QTRY_COMPARE(toastText(), UnavailableScreen::messageFor(QStringLiteral("Edit period")));
+    }
+
+    void theGridOfTheFirstClass()
+    {
+        QVERIFY(openAs("admin"));
+        QCOMPARE(screen->selectedClassId().value_or(0), 5);
+        QCOMPARE(f.find<TimetablePickerTile>(QStringLiteral("timetableClassField"))->value(), QStringLiteral("Class 5 - A"));
+        QCOMPARE(f.find<TimetableMetricPill>(QStringLiteral("timetablePeriods"))->value(), QStringLiteral("2"));
+        QCOMPARE(f.find<TimetableMetricPill>(QStringLiteral("timetableFilled"))->value(), QStringLiteral("4"));
+        TimetableGridModel *model = screen->gridModel();
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Period 1"));
+        QCOMPARE(model->headerData(0, Qt::Horizontal, TimetableGridModel::TimesRole).toString(), QStringLiteral("08:00-08:40"));
+        QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("Maths"));
+        QCOMPARE(model->index(0, 0).data(TimetableGridModel::TeacherRole).toString(), QStringLiteral("Priya Verma"));
+        QCOMPARE(model->index(5, 1).data().toString(), QStringLiteral("Art"));
+        // The fixed geometry.
+        QCOMPARE(grid()->columnWidth(0), TimetableGridView::kPeriodColumnWidth);
+        QCOMPARE(grid()->rowHeight(0), TimetableGridView::kDayRowHeight);
+        QCOMPARE(grid()->periodHeader()->height(), TimetableGridView::kHeadingHeight);
+        QCOMPARE(grid()->dayHeader()->width(), TimetableGridView::kDayColumnWidth);
+    }
+
+    void choosingAClassSendsNothing()
+    {
+        QVERIFY(openAs("admin"));
+        const int before = f.backend->count();
+        f.fake.preferences->values.insert(QStringLiteral("timetable_hidden_days_7"), QStringList{"Saturday"});
+        click(f.find<QWidget>(QStringLiteral("timetableClassField")));
+        ChoiceSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = f.find<ChoiceSheet>(QStringLiteral("timetableClassSheet"))));
+        QCOMPARE(sheet->model()->index(0, 0).data(ChoiceListModel::CurrentRole).toBool(), true);
+        typeInto(sheet->searchField(), QStringLiteral("nur"));
+        QCOMPARE(sheet->list()->model()->rowCount(), 1);
+        QTest::mouseClick(sheet->list()->viewport(), Qt::LeftButton, {}, sheet->list()->visualRect(sheet->list()->model()->index(0, 0)).center());
+        QTRY_COMPARE(screen->selectedClassId().value_or(0), 7);
+        QCOMPARE(f.backend->count(), before);
+        // Nursery has no periods: the empty state, and its own day lists.
+        QVERIFY(f.find<ServerState>(QStringLiteral("timetableNoPeriods"))->isVisible());
+        QCOMPARE(screen->timetableDays().size(), 5);
+    }
+
+    void emptyStateRetry_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("reloads");
+        QTest::newRow("admin opens the period set-up") << "admin" << false;
+        QTest::newRow("teacher reloads") << "teacher" << true;
+    }
+    void emptyStateRetry()
+    {
+        QFETCH(QString, role);
+        QFETCH(bool, reloads);
+        f.setUp();
+        routes();
+        f.backend->on("GET", QStringLiteral("/api/timetable/periods"), CannedReply::json(envelopeOf(Json::array())));
+        f.backend->on("GET", QStringLiteral("/api/timetable/entries"), CannedReply::json(envelopeOf(Json::array())));
+        f.auth = f.signedIn(nullptr, false, backendUser(role.toLatin1().constData()));
+        QVERIFY(openScreen());
+        auto *empty = f.find<ServerState>(QStringLiteral("timetableNoPeriods"));
+        QVERIFY(empty->isVisible());
+        const int before = requestsFor("GET", QStringLiteral("/api/timetable/periods"));
+        click(empty->actionButton());
+        if (reloads) {
+            QTRY_COMPARE(requestsFor("GET", QStringLiteral("/api/timetable/periods")), before + 1);
+        } else {
+            QTRY_VERIFY(toastText().contains(QStringLiteral("Setup periods")));
+            QCOMPARE(requestsFor("GET", QStringLiteral("/api/timetable/periods")), before);
+        }
+    }
+
+    void theRowTool()
+    {
+        QVERIFY(openAs("admin"));
+        f.fake.preferences->values.insert(QStringLiteral("timetable_hidden_days_5"), QStringList{"Saturday"});
+        f.fake.preferences->values.insert(QStringLiteral("timetable_hidden_days_6"), QStringList{"Friday"});
+        // The stored lists are read again when the class is chosen again.
+        click(f.find<QWidget>(QStringLiteral("timetableClassField")));
+        ChoiceSheet *classes = nullptr;
+        QTRY_VERIFY((classes = f.find<ChoiceSheet>(QStringLiteral("timetableClassSheet"))));
+        QTest::mouseClick(classes->list()->viewport(), Qt::LeftButton, {}, classes->list()->visualRect(classes->list()->model()->index(0, 0)).center());
+        QTRY_VERIFY(!screen->timetableDays().contains(QStringLiteral("Saturday")));
+
+        click(f.find<QPushButton>(QStringLiteral("timetableRowTool")));
+        QLineEdit *name = nullptr;
+        QTRY_VERIFY((name = f.find<QLineEdit>(QStringLiteral("addRowDayField"))) && name->hasFocus());
+        typeInto(name, QStringLiteral("monday"));
+        click(f.find<QPushButton>(QStringLiteral("addRowButton")));
+        QTRY_COMPARE(toastText(), QStringLiteral("This row already exists"));
+        QVERIFY(f.navigator->overlay()->hasModal());
+
+        // A hidden standard day comes back in its place, after Friday.
+        auto *routine = f.find<QWidget>(QStringLiteral("addRowSheet"))->findChild<SaveRoutine *>();
+        QSignalSpy busy(routine, &SaveRoutine::runningChanged);
+        typeInto(name, QStringLiteral(" saturday "));
+        click(f.find<QPushButton>(QStringLiteral("addRowButton")));
+        QTRY_VERIFY(!f.navigator->overlay()->hasModal());
+        QCOMPARE(busy.size(), 2);
+        QCOMPARE(busy.at(0).at(0).toBool(), true);
+        QCOMPARE(screen->timetableDays(), (QStringList{"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"}));
+        QCOMPARE(f.fake.preferences->values.value(QStringLiteral("timetable_custom_days_5")).toStringList(), QStringList{"saturday"});
+        QCOMPARE(f.fake.preferences->values.value(QStringLiteral("timetable_hidden_days_5")).toStringList(), QStringList{});
+        // Another class's lists stay as they were; nothing went to the backend.
+        QCOMPARE(f.fake.preferences->values.value(QStringLiteral("timetable_hidden_days_6")).toStringList(), QStringList{"Friday"});
+        QVERIFY(!f.fake.preferences->values.contains(QStringLiteral("timetable_custom_days_6")));
+
+        // A new day is added as typed, without the blanks, as the last row.
+        QTRY_VERIFY(!f.find<QLineEdit>(QStringLiteral("addRowDayField")));
+        click(f.find<QPushButton>(QStringLiteral("timetableRowTool")));
+        QTRY_VERIFY((name = f.find<QLineEdit>(QStringLiteral("addRowDayField"))));
+        typeInto(name, QStringLiteral("  Sunday "));
+        QTest::keyClick(name, Qt::Key_Return);
+        QTRY_VERIFY(!f.navigator->overlay()->hasModal());
+        QCOMPARE(screen->timetableDays().constLast(), QStringLiteral("Sunday"));
+        QCOMPARE(screen->gridModel()->rowCount(), 7);
+    }
+
+    void aFailedStoreShowsItsText()
+    {
+        QVERIFY(openAs("admin"));
+        f.fake.preferences->failWrites = true;
+        click(f.find<QPushButton>(QStringLiteral("timetableRowTool")));
+        QLineEdit *name = nullptr;
+        QTRY_VERIFY((name = f.find<QLineEdit>(QStringLiteral("addRowDayField"))));
+        typeInto(name, QStringLiteral("Sunday"));
+        click(f.find<QPushButton>(QStringLiteral("addRowButton")));
+        QTRY_VERIFY(toastText().contains(QStringLiteral("write failed")));
+        QVERIFY(f.navigator->overlay()->hasModal());
+        QVERIFY(!screen->timetableDays().contains(QStringLiteral("Sunday")));
+    }
+
+    void deletingARow()
+    {
+        QVERIFY(openAs("admin"));
+        f.fake.preferences->values.insert(QStringLiteral("timetable_custom_days_5"), QStringList{"Exam Day"});
+        CannedReply held = CannedReply::json(envelopeOf(nullptr));
+        held.held = true;
+        f.backend->on("DELETE", QStringLiteral("/api/timetable/entries/12"), held);
+        const int row = int(screen->gridModel()->days().indexOf(QStringLiteral("Saturday")));
+        QCOMPARE(row, 5);
+
+        // "Cancel" deletes nothing.
+        Dialogs::preload(Dialogs::Answer::no());
+        clickHeading(grid()->dayHeader(), row);
+        QTRY_COMPARE(Dialogs::pendingAnswers(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(requestsFor("DELETE", QStringLiteral("/api/timetable/entries/12")), 0);
+
+        Dialogs::preload(Dialogs::Answer::yes());
+        clickHeading(grid()->dayHeader(), row);
+        QTRY_COMPARE(requestsFor("DELETE", QStringLiteral("/api/timetable/entries/12")), 1);
+        const Dialogs::Asked asked = Dialogs::asked().constLast();
+        QCOMPARE(asked.title, QStringLiteral("Delete Row"));
+        QCOMPARE(asked.text, QStringLiteral("Delete Saturday row and remove all timetable entries saved under this day?"));
+        // One at a time: the second waits for the first.
+        QCOMPARE(requestsFor("DELETE", QStringLiteral("/api/timetable/entries/13")), 0);
+        const int periodsBefore = requestsFor("GET", QStringLiteral("/api/timetable/periods"));
+        f.backend->releaseHeld();
+        QTRY_COMPARE(requestsFor("DELETE", QStringLiteral("/api/timetable/entries/13")), 1);
+        // The day is hidden for this class only, and everything loads again.
+        QTRY_COMPARE(requestsFor("GET", QStringLiteral("/api/timetable/periods")), periodsBefore + 1);
+        QVERIFY(loaded());
+        QCOMPARE(requestsFor("DELETE", QStringLiteral("/api/timetable/entries/14")), 0);
+        QCOMPARE(requestsFor("DELETE", QStringLiteral("/api/timetable/entries/15")), 0);
+        QCOMPARE(f.fake.preferences->values.value(QStringLiteral("timetable_hidden_days_5")).toStringList(), QStringList{"Saturday"});
+        QCOMPARE(f.fake.preferences->values.value(QStringLiteral("timetable_custom_days_5")).toStringList(), QStringList{"Exam Day"});
+        QVERIFY(!f.fake.preferences->values.contains(QStringLiteral("timetable_hidden_days_6")));
+        // Hidden in any letter case: the lower-case entry (not deleted) makes no row either.
+        QVERIFY(!timetable::containsDay(screen->timetableDays(), QStringLiteral("Saturday")));
+    }
+
+    void aFailedDeletionStopsThere()
+    {
+        QVERIFY(openAs("admin"));
+        f.backend->on("DELETE", QStringLiteral("/api/timetable/entries/12"), CannedReply::json(Json{{"message", "Entry is locked"}}, 422));
+        Dialogs::preload(Dialogs::Answer::yes());
+        clickHeading(grid()->dayHeader(), 5);
+        QTRY_COMPARE(toastText(), QStringLiteral("Entry is locked"));
+        QCOMPARE(requestsFor("DELETE", QStringLiteral("/api/timetable/entries/13")), 0);
+        QVERIFY(!f.fake.preferences->values.contains(QStringLiteral("timetable_hidden_days_5")));
+        QVERIFY(screen->timetableDays().contains(QStringLiteral("Saturday")));
+    }
+
+    void saveTimetable()
+    {
+        QVERIFY(openAs("admin"));
+        const int before = requestsFor("GET", QStringLiteral("/api/timetable/entries"));
+        click(f.find<QToolButton>(QStringLiteral("saveTimetableButton")));
+        QTRY_COMPARE(toastText(), QStringLiteral("Timetable content saved"));
+        QTRY_COMPARE(requestsFor("GET", QStringLiteral("/api/timetable/entries")), before + 1);
+        QVERIFY(loaded());
+
+        // Without columns there is nothing to save.
+        f.fake.preferences->values.clear();
+        click(f.find<QWidget>(QStringLiteral("timetableClassField")));
+        ChoiceSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = f.find<ChoiceSheet>(QStringLiteral("timetableClassSheet"))));
+        QTest::mouseClick(sheet->list()->viewport(), Qt::LeftButton, {}, sheet->list()->visualRect(sheet->list()->model()->index(2, 0)).center());
+        QTRY_COMPARE(screen->selectedClassId().value_or(0), 7);
+        const int after = requestsFor("GET", QStringLiteral("/api/timetable/entries"));
+        click(f.find<QToolButton>(QStringLiteral("saveTimetableButton")));
+        QTRY_COMPARE(toastText(), QStringLiteral("Create timetable before saving"));
+        QCOMPARE(requestsFor("GET", QStringLiteral("/api/timetable/entries")), after);
+    }
+
+    void f5Refreshes()
+    {
+        QVERIFY(openAs("teacher"));
+        const int before = requestsFor("GET", QStringLiteral("/api/timetable/entries"));
+        screen->setFocus();
+        QTest::keyClick(screen, Qt::Key_F5);
+        QTRY_COMPARE(requestsFor("GET", QStringLiteral("/api/timetable/entries")), before + 1);
+        QVERIFY(loaded());
+        QCOMPARE(screen->selectedClassId().value_or(0), 5);
+    }
+
+    void aParentOfClass5B()
+    {
+        f.setUp();
+        routes();
+        Json user = backendUser("parent");
+        user["students"] = Json::array({Json{{"id", "s1"}, {"name", "Ira"}, {"class_name", "Class 5"}, {"section", "B"}}});
+        f.auth = f.signedIn(nullptr, false, user);
+        QVERIFY(openScreen());
+        QCOMPARE(screen->selectedClassId().value_or(0), 6);
+    }
+};
+
+QB_TEST_MAIN(TimetableScreenTest)
+#include "test_timetable_screen.moc"

@@ -67,6 +67,27 @@ QCoro::Task<> storeAddedDay(qint64 classId, QString day, std::shared_ptr<DayList
     co_return;
 }
 
+// The grid's card at the table's natural size, as far as the area allows; the table scrolls
+// inside it along a side that does not fit.
+class GridHolder : public QWidget
+{
+public:
+    GridHolder(QFrame *card, TimetableGridView *grid) : m_card(card), m_grid(grid) { card->setParent(this); }
+
+    void place()
+    {
+        const QSize inner = m_grid->fittedSize((size() - QSize(2, 2)).expandedTo(QSize(0, 0)));
+        m_card->setGeometry(0, 0, inner.width() + 2, inner.height() + 2);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { place(); }
+
+private:
+    QFrame *m_card;
+    TimetableGridView *m_grid;
+};
+
 // The row tool's sheet: the grip, "Add Row", the day name field and the button.
 class AddRowSheet : public QFrame
 {
@@ -213,10 +234,7 @@ void ClassTimetableGridScreen::buildChrome()
                                   }, QStringLiteral("Retry"));
     m_noPeriods->setObjectName(QStringLiteral("timetableNoPeriods"));
     m_gridArea->addWidget(m_noPeriods);
-    auto *gridHolder = new QWidget;
-    auto *holderLayout = new QVBoxLayout(gridHolder);
-    holderLayout->setContentsMargins(0, 0, 0, 0);
-    auto *card = new QFrame(gridHolder);
+    auto *card = new QFrame;
     card->setObjectName(QStringLiteral("timetableGridCard"));
     card->setProperty("card", true);
     auto *cardLayout = new QVBoxLayout(card);
@@ -226,11 +244,9 @@ void ClassTimetableGridScreen::buildChrome()
     m_grid->setFrameShape(QFrame::NoFrame);
     m_grid->setModel(m_model);
     cardLayout->addWidget(m_grid);
-    holderLayout->addWidget(card, 1, Qt::AlignLeft | Qt::AlignTop);
+    auto *gridHolder = new GridHolder(card, m_grid);
     m_gridArea->addWidget(gridHolder);
-    connect(m_model, &QAbstractItemModel::modelReset, card, [this, card] {
-        card->setMaximumSize(m_grid->maximumSize() + QSize(2, 2));
-    });
+    connect(m_model, &QAbstractItemModel::modelReset, gridHolder, &GridHolder::place);
     connect(m_grid, &TimetableGridView::periodClicked, this, [this](int) { notAvailable(QStringLiteral("Edit period")); });
     connect(m_grid, &TimetableGridView::cellClicked, this, [this](int, int) { notAvailable(QStringLiteral("Edit cell")); });
     connect(m_grid, &TimetableGridView::dayClicked, this, [this](int row) {

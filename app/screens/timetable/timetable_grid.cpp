@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -15,7 +16,7 @@ namespace qb {
 
 namespace {
 
-constexpr int kMarkSize = 14;
+constexpr int kMarkSize = 12;
 
 QString elided(const QFontMetrics &metrics, const QString &text, int width)
 {
@@ -26,7 +27,7 @@ QString elided(const QFontMetrics &metrics, const QString &text, int width)
 void drawMarkedLine(QPainter *painter, const QRect &line, const QString &text, bool marked, const QColor &color,
                     Qt::Alignment alignment)
 {
-    const int markSpace = marked ? kMarkSize + 2 : 0;
+    const int markSpace = marked ? kMarkSize + 1 : 0;
     const QString shown = elided(painter->fontMetrics(), text, line.width() - markSpace);
     const int textWidth = painter->fontMetrics().horizontalAdvance(shown);
     int left = line.left();
@@ -37,7 +38,7 @@ void drawMarkedLine(QPainter *painter, const QRect &line, const QString &text, b
     if (marked) {
         const QPixmap dots = icons::pixmapByName(QStringLiteral("more-vertical"), color, kMarkSize,
                                                  painter->device()->devicePixelRatioF());
-        painter->drawPixmap(left + textWidth + 2, line.top() + (line.height() - kMarkSize) / 2, dots);
+        painter->drawPixmap(left + textWidth + 1, line.top() + (line.height() - kMarkSize) / 2, dots);
     }
 }
 
@@ -178,9 +179,9 @@ void TimetableHeaderView::paintSection(QPainter *painter, const QRect &rect, int
         painter->fillRect(rect, Palette::card.pick(dark));
         QColor tint = withOpacity(Palette::brand.pick(dark), hovered ? 0.16 : 0.08);
         painter->fillRect(rect, tint);
-        painter->setFont(Type::smallBold.font());
+        painter->setFont(Type::caption.font());
         const QString day = model()->headerData(logicalIndex, Qt::Vertical, Qt::DisplayRole).toString();
-        drawMarkedLine(painter, rect.adjusted(10, 0, -6, 0), day, m_interactive, Palette::primaryText.pick(dark),
+        drawMarkedLine(painter, rect.adjusted(6, 0, -2, 0), day, m_interactive, Palette::primaryText.pick(dark),
                        Qt::AlignLeft);
         painter->setPen(QPen(Palette::outline.pick(dark), 1));
         painter->drawLine(rect.topRight(), rect.bottomRight());
@@ -217,6 +218,22 @@ void TimetableHeaderView::mouseReleaseEvent(QMouseEvent *event)
 void TimetableHeaderView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     event->accept();
+}
+
+void TimetableHeaderView::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    painter.fillRect(event->rect(), Palette::card.pick(ThemeProvider::isDark()));
+    for (int visual = visualIndexAt(orientation() == Qt::Horizontal ? event->rect().left() : event->rect().top());
+         visual >= 0 && visual < count(); ++visual) {
+        const int logical = logicalIndex(visual);
+        const int start = sectionViewportPosition(logical);
+        const QRect section = orientation() == Qt::Horizontal ? QRect(start, 0, sectionSize(logical), viewport()->height())
+                                                              : QRect(0, start, viewport()->width(), sectionSize(logical));
+        if (orientation() == Qt::Horizontal ? section.left() > event->rect().right() : section.top() > event->rect().bottom())
+            break;
+        paintSection(&painter, section, logical);
+    }
 }
 
 void TimetableHeaderView::leaveEvent(QEvent *event)
@@ -326,10 +343,10 @@ void TimetableGridView::setModel(QAbstractItemModel *model)
 {
     QTableView::setModel(model);
     if (model) {
-        connect(model, &QAbstractItemModel::modelReset, this, &TimetableGridView::updateNaturalSize);
-        connect(model, &QAbstractItemModel::layoutChanged, this, &TimetableGridView::updateNaturalSize);
+        connect(model, &QAbstractItemModel::modelReset, this, &QWidget::updateGeometry);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &QWidget::updateGeometry);
     }
-    updateNaturalSize();
+    updateGeometry();
 }
 
 void TimetableGridView::setManaging(bool managing)
@@ -350,14 +367,18 @@ QSize TimetableGridView::sizeHint() const
     return {kDayColumnWidth + columns * kPeriodColumnWidth + frame, kHeadingHeight + rows * kDayRowHeight + frame};
 }
 
-void TimetableGridView::updateNaturalSize()
+QSize TimetableGridView::fittedSize(QSize available) const
 {
-    // Never larger than the table itself: a small grid keeps its size in a large card, a large
-    // one takes what the card gives and scrolls, its scroll bars added to what it asks for.
-    QSize natural = sizeHint();
-    natural += QSize(verticalScrollBar()->sizeHint().width(), horizontalScrollBar()->sizeHint().height());
-    setMaximumSize(natural);
-    updateGeometry();
+    const QSize natural = sizeHint();
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    bool across = natural.width() > available.width();
+    bool down = natural.height() > available.height();
+    if (down && !across)
+        across = natural.width() + bar > available.width();
+    if (across && !down)
+        down = natural.height() + bar > available.height();
+    return {std::min(available.width(), natural.width() + (down ? bar : 0)),
+            std::min(available.height(), natural.height() + (across ? bar : 0))};
 }
 
 bool TimetableGridView::eventFilter(QObject *watched, QEvent *event)
@@ -369,7 +390,7 @@ bool TimetableGridView::eventFilter(QObject *watched, QEvent *event)
         painter.fillRect(corner->rect(), Palette::brand.pick(dark));
         painter.setFont(Type::smallBold.font());
         painter.setPen(Palette::onFill.pick(dark));
-        painter.drawText(corner->rect().adjusted(10, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Day"));
+        painter.drawText(corner->rect().adjusted(6, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Day"));
         painter.setPen(QPen(withOpacity(Palette::onFill.pick(dark), 0.35), 1));
         painter.drawLine(corner->rect().topRight(), corner->rect().bottomRight());
         return true;

@@ -78,6 +78,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    // Only the sections, on the card's ground (no empty header area of the style's).
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     bool m_interactive = false;
@@ -121,6 +123,9 @@ public:
     // The whole table at its fixed geometry; the card gives it less and it scrolls.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {0, 0}; }
+    // The size the table takes within available: its natural size, with a scroll bar added
+    // only along a side that needs one, never more than available.
+    QSize fittedSize(QSize available) const;
 
 signals:
     void periodClicked(int column);
@@ -131,7 +136,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void updateNaturalSize();
 
     TimetableHeaderView *m_periods;
     TimetableHeaderView *m_days;

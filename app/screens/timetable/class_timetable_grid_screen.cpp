@@ -8,8 +8,10 @@
 #include "core/icons.h"
 #include "core/navigator.h"
 #include "platform/platform.h"
+#include "screens/timetable/timetable_generator_sheet.h"
 #include "screens/timetable/timetable_grid.h"
 #include "screens/timetable/timetable_parts.h"
+#include "screens/timetable/timetable_period_sheet.h"
 #include "screens/timetable/timetable_rules.h"
 #include "screens/unavailable_screen.h"
 #include "services/api_errors.h"
@@ -216,7 +218,7 @@ void ClassTimetableGridScreen::buildChrome()
     QPushButton *rowTool = makeTimetableToolButton(m_tools, QStringLiteral("timetableRowTool"), QStringLiteral("plus"), QStringLiteral("Row"));
     connect(rowTool, &QPushButton::clicked, this, [this] { launch(addTimetableDay(), QStringLiteral("timetable row")); });
     QPushButton *columnTool = makeTimetableToolButton(m_tools, QStringLiteral("timetableColumnTool"), QStringLiteral("columns"), QStringLiteral("Column"));
-    connect(columnTool, &QPushButton::clicked, this, [this] { notAvailable(QStringLiteral("Column")); });
+    connect(columnTool, &QPushButton::clicked, this, [this] { launch(addPeriodColumn(), QStringLiteral("timetable column")); });
     tools->addWidget(rowTool, 1);
     tools->addWidget(columnTool, 1);
     summaryColumn->addWidget(m_tools);
@@ -228,7 +230,7 @@ void ClassTimetableGridScreen::buildChrome()
                                   QStringLiteral("Tap the grid button to create periods from school start time, end time, and total periods."),
                                   kGridIcon, [this] {
                                       if (m_canManage)
-                                          notAvailable(QStringLiteral("Setup periods"));
+                                          setupPeriods();
                                       else
                                           refresh();
                                   }, QStringLiteral("Retry"));
@@ -247,7 +249,10 @@ void ClassTimetableGridScreen::buildChrome()
     auto *gridHolder = new GridHolder(card, m_grid);
     m_gridArea->addWidget(gridHolder);
     connect(m_model, &QAbstractItemModel::modelReset, gridHolder, &GridHolder::place);
-    connect(m_grid, &TimetableGridView::periodClicked, this, [this](int) { notAvailable(QStringLiteral("Edit period")); });
+    connect(m_grid, &TimetableGridView::periodClicked, this, [this](int column) {
+        if (column >= 0 && size_t(column) < m_model->periods().size())
+            editPeriod(m_model->periods()[size_t(column)]);
+    });
     connect(m_grid, &TimetableGridView::cellClicked, this, [this](int, int) { notAvailable(QStringLiteral("Edit cell")); });
     connect(m_grid, &TimetableGridView::dayClicked, this, [this](int row) {
         if (row >= 0 && row < m_model->days().size())
@@ -376,8 +381,7 @@ void ClassTimetableGridScreen::openMenu()
         connect(action, &QAction::triggered, this, std::move(run));
     };
     if (m_canManage) {
-        item(QStringLiteral("setup"), QStringLiteral("grid"), QStringLiteral("Setup periods"),
-             [this] { notAvailable(QStringLiteral("Setup periods")); });
+        item(QStringLiteral("setup"), QStringLiteral("grid"), QStringLiteral("Setup periods"), [this] { setupPeriods(); });
         item(QStringLiteral("quick_rows"), QStringLiteral("list"), QStringLiteral("Quick rows"),
              [this] { notAvailable(QStringLiteral("Quick rows")); });
     }
@@ -570,6 +574,386 @@ QCoro::Task<> ClassTimetableGridScreen::deleteTimetableDay(QString day)
     });
     redraw();
     refresh();
+}
+
+} // namespace qb
+
+namespace qb {
+
+namespace {
+
+// The reply's keys laid over the record sent.
+Json overlaid(Json record, const Json &reply)
+{
+    if (reply.is_object()) {
+        for (auto it = reply.begin(); it != reply.end(); ++it)
+            record[it.key()] = it.value();
+    }
+    return record;
+}
+
+QString idText(const Json &record)
+{
+    return json::text(json::find(record, "id"));
+}
+
+// Creates or updates a period; the reply's record goes to out.
+QCoro::Task<> sendPeriod(std::shared_ptr<SchoolApiService> api, QString token, QString path, Json body, bool creating,
+                         std::shared_ptr<Json> out)
+{
+    if (creating)
+        *out = co_await api->createFeatureItem(token, path, body);
+    else
+        *out = co_await api->updateFeatureItem(token, path, body);
+}
+
+} // namespace
+
+QCoro::Task<> ClassTimetableGridScreen::addPeriodColumn()
+{
+    if (!m_canManage || m_addingRow || m_periodSheet.isOpen())
+        co_return;
+    auto alive = guard(this);
+    if (!m_selectedClassId) {
+        m_addingRow = true;
+        co_await selectClass();
+        if (!alive)
+            co_return;
+        m_addingRow = false;
+        if (!m_selectedClassId)
+            co_return;
+    }
+    Navigator *navigator = Navigator::instance();
+    if (!navigator)
+        co_return;
+    const timetable::ColumnProposal proposal = timetable::proposeColumn(timetable::visiblePeriods(m_periods, m_selectedClassId));
+    auto *sheet = new TimetablePeriodSheet(TimetablePeriodSheet::Mode::add, proposal.name, proposal.start, proposal.end);
+    sheet->setProperty("sortOrder", proposal.sortOrder);
+    auto *saving = new SaveRoutine(sheet);
+    saving->lock({sheet->nameField(), sheet->startField(), sheet->endField()});
+    saving->setButton(sheet->saveButton());
+    ModalOptions modal;
+    modal.objectName = QStringLiteral("periodScrim");
+    m_periodSheet = navigator->overlay()->openSheet(sheet, modal);
+    sheet->nameField()->setFocus();
+    const ModalHandle handle = m_periodSheet;
+    connect(sheet->saveButton(), &QPushButton::clicked, sheet,
+            [self = QPointer<ClassTimetableGridScreen>(this), sheet, saving, handle] {
+                if (self)
+                    self->savePeriod(sheet, saving, handle, std::nullopt);
+            });
+}
+
+void ClassTimetableGridScreen::editPeriod(Json period)
+{
+    Navigator *navigator = Navigator::instance();
+    if (!m_canManage || !navigator || m_periodSheet.isOpen())
+        return;
+    const Json *name = json::find(period, "name");
+    auto *sheet = new TimetablePeriodSheet(TimetablePeriodSheet::Mode::edit, json::isNone(name) ? QString() : json::text(name),
+                                           timetable::timeKey(json::find(period, "start_time")),
+                                           timetable::timeKey(json::find(period, "end_time")));
+    auto *saving = new SaveRoutine(sheet);
+    saving->lock({sheet->nameField(), sheet->startField(), sheet->endField(), sheet->deleteButton()});
+    saving->setButton(sheet->saveButton());
+    ModalOptions modal;
+    modal.objectName = QStringLiteral("periodScrim");
+    m_periodSheet = navigator->overlay()->openSheet(sheet, modal);
+    sheet->nameField()->setFocus();
+    const ModalHandle handle = m_periodSheet;
+    const QPointer<ClassTimetableGridScreen> self(this);
+    connect(sheet->saveButton(), &QPushButton::clicked, sheet, [self, sheet, saving, handle, period] {
+        if (self)
+            self->savePeriod(sheet, saving, handle, period);
+    });
+    connect(sheet->deleteButton(), &QPushButton::clicked, sheet, [self, handle, period] {
+        if (self)
+            launch(self->deletePeriodColumn(handle, period), QStringLiteral("timetable column deletion"));
+    });
+}
+
+void ClassTimetableGridScreen::savePeriod(TimetablePeriodSheet *sheet, SaveRoutine *saving, ModalHandle handle,
+                                          std::optional<Json> period)
+{
+    const QString token = m_auth ? m_auth->accessToken().value_or(QString()) : QString();
+    const QString name = sheet->nameField()->text().trimmed();
+    if (saving->isRunning() || token.isEmpty() || name.isEmpty())
+        return;
+    Json body;
+    QString path = kPeriodsPath;
+    if (!period) {
+        if (!m_selectedClassId)
+            return;
+        const Json *klass = nullptr;
+        for (const Json &row : m_classes) {
+            if (classRecord::id(row) == m_selectedClassId) {
+                klass = &row;
+                break;
+            }
+        }
+        if (!klass)
+            return;
+        const auto times = timetable::validTimes(sheet->startField()->text().trimmed(), sheet->endField()->text().trimmed());
+        if (!times) {
+            AppFeedback::showMessage(QStringLiteral("Enter valid start/end time"));
+            return;
+        }
+        body = Json::object();
+        body["name"] = ss(name);
+        body["start_time"] = ss(timetable::minutesToTime(times->first));
+        body["end_time"] = ss(timetable::minutesToTime(times->second));
+        body["sort_order"] = sheet->property("sortOrder").toInt();
+        body["class_id"] = *m_selectedClassId;
+        body["class_name"] = ss(classRecord::label(*klass));
+    } else {
+        const QString id = idText(*period);
+        if (id.isEmpty())
+            return;
+        // The edit checks its times as the Column tool does, so a column stays reachable.
+        const auto times = timetable::validTimes(sheet->startField()->text().trimmed(), sheet->endField()->text().trimmed());
+        if (!times) {
+            AppFeedback::showMessage(QStringLiteral("Enter valid start/end time"));
+            return;
+        }
+        body = *period;
+        body["name"] = ss(name);
+        body["start_time"] = ss(timetable::minutesToTime(times->first));
+        body["end_time"] = ss(timetable::minutesToTime(times->second));
+        path = kPeriodsPath + QLatin1Char('/') + api::seg(id);
+    }
+    launch([](QPointer<ClassTimetableGridScreen> screen, std::shared_ptr<SchoolApiService> api, SaveRoutine *routine,
+              ModalHandle sheetHandle, QString token, QString path, Json body, bool creating) -> QCoro::Task<> {
+        auto reply = std::make_shared<Json>();
+        const auto work = [api, token, path, body, creating, reply] { return sendPeriod(api, token, path, body, creating, reply); };
+        QPointer<SaveRoutine> routineAlive(routine);
+        const bool saved = co_await routine->run(work);
+        // A sheet closed meanwhile leaves the lists alone and starts no reload.
+        if (!saved || !screen || !routineAlive || !sheetHandle.isOpen())
+            co_return;
+        if (creating) {
+            screen->m_periods.push_back(overlaid(body, *reply));
+        } else {
+            const QString id = idText(body);
+            for (Json &stored : screen->m_periods) {
+                if (idText(stored) == id) {
+                    Json updated = overlaid(stored, *reply);
+                    for (const char *key : {"name", "start_time", "end_time"})
+                        updated[key] = body[key];
+                    stored = std::move(updated);
+                }
+            }
+        }
+        timetable::sortPeriods(screen->m_periods);
+        screen->redraw();
+        sheetHandle.close();
+        screen->refresh();
+    }(QPointer<ClassTimetableGridScreen>(this), m_api, saving, handle, token, path, std::move(body), !period),
+           QStringLiteral("save timetable column"));
+}
+
+QCoro::Task<> ClassTimetableGridScreen::deletePeriodColumn(ModalHandle sheet, Json period)
+{
+    if (!m_canManage || !m_selectedClassId || m_deletingColumn)
+        co_return;
+    auto alive = guard(this);
+    m_deletingColumn = true;
+    const Json *name = json::find(period, "name");
+    const QString label = json::isNone(name) ? QStringLiteral("this period") : json::text(name);
+    const QString message = QStringLiteral("Delete ") + label + QStringLiteral(" column and remove entries saved under this period?");
+    const bool confirmed = co_await confirmTimetableDelete(message, QStringLiteral("Delete Column"));
+    if (!alive)
+        co_return;
+    m_deletingColumn = false;
+    const QString token = m_auth ? m_auth->accessToken().value_or(QString()) : QString();
+    const QString id = idText(period);
+    if (!confirmed || token.isEmpty() || !m_selectedClassId || id.isEmpty())
+        co_return;
+    const qint64 classId = *m_selectedClassId;
+    const QString start = timetable::timeKey(json::find(period, "start_time"));
+    const QString end = timetable::timeKey(json::find(period, "end_time"));
+    const auto atTheseTimes = [&](const Json &entry) {
+        return json::nullableInt(json::find(entry, "class_id")) == classId && timetable::timeKey(json::find(entry, "start_time")) == start
+               && timetable::timeKey(json::find(entry, "end_time")) == end;
+    };
+    QStringList entryIds;
+    for (const Json &entry : m_entries) {
+        if (atTheseTimes(entry) && !idText(entry).isEmpty())
+            entryIds << idText(entry);
+    }
+    m_deletingColumn = true;
+    std::shared_ptr<SchoolApiService> service = m_api;
+    try {
+        // The column's entries on every day, one at a time, then the column itself.
+        for (const QString &entryId : entryIds)
+            co_await service->deleteFeatureItem(token, kEntriesPath + QLatin1Char('/') + api::seg(entryId));
+        co_await service->deleteFeatureItem(token, kPeriodsPath + QLatin1Char('/') + api::seg(id));
+    } catch (...) {
+        if (alive) {
+            m_deletingColumn = false;
+            showFailure(std::current_exception());
+        }
+        co_return;
+    }
+    if (!alive)
+        co_return;
+    m_deletingColumn = false;
+    if (!sheet.isOpen())
+        co_return;
+    sheet.close();
+    std::erase_if(m_periods, [&](const Json &p) { return idText(p) == id; });
+    std::erase_if(m_entries, atTheseTimes);
+    redraw();
+    refresh();
+}
+
+} // namespace qb
+
+namespace qb {
+
+namespace {
+
+// The generator's requests, one after another: the class's stored period of each sort order
+// updated in place (the first of a sort order), a new one created otherwise, then the stored
+// periods beyond the count deleted; then the class's hidden days cleared. The stored records
+// go to out, in period order.
+QCoro::Task<> generatePeriods(std::shared_ptr<SchoolApiService> api, QString token, qint64 classId, QString classLabel,
+                              std::vector<std::pair<int, int>> spans, QStringList names, std::vector<Json> stored,
+                              std::shared_ptr<std::vector<Json>> out)
+{
+    for (size_t i = 0; i < spans.size(); ++i) {
+        const qint64 order = qint64(i) + 1;
+        const QString name = i < size_t(names.size()) && !names.at(qsizetype(i)).isEmpty()
+                                 ? names.at(qsizetype(i))
+                                 : QStringLiteral("Period ") + QString::number(order);
+        Json body = Json::object();
+        body["name"] = ss(name);
+        body["start_time"] = ss(timetable::minutesToTime(spans[i].first));
+        body["end_time"] = ss(timetable::minutesToTime(spans[i].second));
+        body["sort_order"] = order;
+        body["class_id"] = classId;
+        body["class_name"] = ss(classLabel);
+        const auto existing = std::find_if(stored.begin(), stored.end(),
+                                           [order](const Json &p) { return timetable::sortOrderOf(p) == order; });
+        if (existing != stored.end()) {
+            const Json sent = overlaid(*existing, body);
+            const Json reply = co_await api->updateFeatureItem(token, kPeriodsPath + QLatin1Char('/') + api::seg(idText(*existing)), sent);
+            out->push_back(overlaid(sent, reply));
+        } else {
+            const Json reply = co_await api->createFeatureItem(token, kPeriodsPath, body);
+            out->push_back(overlaid(body, reply));
+        }
+    }
+    for (const Json &period : stored) {
+        const QString id = idText(period);
+        if (timetable::sortOrderOf(period) > qint64(spans.size()) && !id.isEmpty())
+            co_await api->deleteFeatureItem(token, kPeriodsPath + QLatin1Char('/') + api::seg(id));
+    }
+    // Every day hidden for the class shows again.
+    platform::preferences().setValue(timetable::hiddenDaysKey(classId), QStringList{});
+}
+
+} // namespace
+
+void ClassTimetableGridScreen::setupPeriods()
+{
+    Navigator *navigator = Navigator::instance();
+    if (!m_canManage || !navigator || m_generatorSheet.isOpen())
+        return;
+    auto *sheet = new TimetableGeneratorSheet;
+    auto chosen = std::make_shared<std::optional<qint64>>(m_selectedClassId);
+    sheet->classField()->setValue(timetable::classLabelById(m_classes, *chosen));
+    auto *saving = new SaveRoutine(sheet);
+    saving->lockChildrenOf(sheet);
+    saving->setButton(sheet->createButton());
+    ModalOptions modal;
+    modal.objectName = QStringLiteral("generatorScrim");
+    m_generatorSheet = navigator->overlay()->openSheet(sheet, modal);
+    const ModalHandle handle = m_generatorSheet;
+    const QPointer<ClassTimetableGridScreen> self(this);
+    sheet->classField()->setOnTap([self, sheet, chosen, saving] {
+        if (!self || saving->isRunning())
+            return;
+        std::vector<ChoiceOption> options;
+        for (const Json &row : self->m_classes) {
+            if (const auto id = classRecord::id(row))
+                options.push_back({QVariant::fromValue(*id), classRecord::label(row)});
+        }
+        ChoiceSheetSetup setup;
+        setup.searchHint = QStringLiteral("Select Class");
+        setup.namePrefix = QStringLiteral("generatorClass");
+        const QVariant current = *chosen ? QVariant::fromValue(**chosen) : QVariant();
+        launch([](QPointer<ClassTimetableGridScreen> screen, QPointer<TimetableGeneratorSheet> sheetAlive,
+                  std::shared_ptr<std::optional<qint64>> choice, std::vector<ChoiceOption> offered, QVariant marked,
+                  ChoiceSheetSetup how) -> QCoro::Task<> {
+            const std::optional<QVariant> picked = co_await pickChoice(std::move(offered), std::move(marked), std::move(how));
+            if (!picked || !screen || !sheetAlive)
+                co_return;
+            *choice = picked->toLongLong();
+            sheetAlive->classField()->setValue(timetable::classLabelById(screen->m_classes, *choice));
+        }(self, sheet, chosen, std::move(options), current, std::move(setup)),
+               QStringLiteral("generator class"));
+    });
+    connect(sheet->createButton(), &QPushButton::clicked, sheet, [self, sheet, saving, handle, chosen] {
+        if (self)
+            self->createPeriodTable(sheet, saving, handle, chosen);
+    });
+}
+
+void ClassTimetableGridScreen::createPeriodTable(TimetableGeneratorSheet *sheet, SaveRoutine *saving, ModalHandle handle,
+                                                 std::shared_ptr<std::optional<qint64>> chosen)
+{
+    if (saving->isRunning())
+        return;
+    const QString start = sheet->startField()->text();
+    const QString end = sheet->endField()->text();
+    if (const auto problem = timetable::createTableProblem(chosen->has_value(), start, end, sheet->totalField()->text())) {
+        AppFeedback::showMessage(*problem);
+        return;
+    }
+    // Without a token nothing is sent and nothing of the screen changes.
+    const QString token = m_auth ? m_auth->accessToken().value_or(QString()) : QString();
+    if (token.isEmpty())
+        return;
+    const qint64 classId = **chosen;
+    const auto times = timetable::validTimes(start, end);
+    const int count = sheet->totalField()->text().trimmed().toInt();
+    std::vector<Json> stored;
+    for (const Json &period : m_periods) {
+        if (json::nullableInt(json::find(period, "class_id")) == classId)
+            stored.push_back(period);
+    }
+    launch([](QPointer<ClassTimetableGridScreen> screen, std::shared_ptr<SchoolApiService> api, SaveRoutine *routine,
+              ModalHandle sheetHandle, QString token, qint64 id, QString label, std::vector<std::pair<int, int>> spans,
+              QStringList names, std::vector<Json> classPeriods) -> QCoro::Task<> {
+        auto made = std::make_shared<std::vector<Json>>();
+        const auto work = [api, token, id, label, spans, names, classPeriods, made] {
+            return generatePeriods(api, token, id, label, spans, names, classPeriods, made);
+        };
+        QPointer<SaveRoutine> routineAlive(routine);
+        const bool saved = co_await routine->run(work);
+        if (!saved || !screen || !routineAlive || !sheetHandle.isOpen())
+            co_return;
+        // The grid switches to the generated class, its hidden days cleared.
+        std::vector<Json> periods;
+        for (const Json &period : screen->m_periods) {
+            if (json::nullableInt(json::find(period, "class_id")) != id)
+                periods.push_back(period);
+        }
+        for (const Json &period : *made)
+            periods.push_back(period);
+        timetable::sortPeriods(periods);
+        screen->m_periods = std::move(periods);
+        if (screen->m_selectedClassId != id)
+            screen->m_customDays = screen->readDayLists(id).first;
+        screen->m_selectedClassId = id;
+        screen->m_hiddenDays.clear();
+        screen->redraw();
+        sheetHandle.close();
+        screen->refresh();
+    }(QPointer<ClassTimetableGridScreen>(this), m_api, saving, handle, token, classId,
+           timetable::classLabelById(m_classes, classId), timetable::periodSlots(times->first, times->second, count),
+           sheet->names(), std::move(stored)),
+           QStringLiteral("create period table"));
 }
 
 } // namespace qb

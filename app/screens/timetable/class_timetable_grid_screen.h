@@ -31,11 +31,14 @@ namespace qb {
 
 class AuthProvider;
 class LoadingPage;
+class SaveRoutine;
 class SchoolApiService;
 class ServerState;
 class TimetableGridModel;
 class TimetableGridView;
 class TimetableMetricPill;
+class TimetableGeneratorSheet;
+class TimetablePeriodSheet;
 class TimetablePickerTile;
 class TopBar;
 
@@ -87,6 +90,16 @@ private:
     QCoro::Task<> selectClass();
     QCoro::Task<> addTimetableDay();
     QCoro::Task<> deleteTimetableDay(QString day);
+    QCoro::Task<> addPeriodColumn();
+    // "Create Period Table".
+    void setupPeriods();
+    void createPeriodTable(TimetableGeneratorSheet *sheet, SaveRoutine *saving, ModalHandle handle,
+                           std::shared_ptr<std::optional<qint64>> chosen);
+    void editPeriod(Json period);
+    QCoro::Task<> deletePeriodColumn(ModalHandle sheet, Json period);
+    // The Column and Edit Period sheets: the press of their main button.
+    void savePeriod(TimetablePeriodSheet *sheet, SaveRoutine *saving, ModalHandle handle,
+                    std::optional<Json> period);
     // The stored lists of a class (empty without one); a store that cannot be read shows its
     // failure and gives empty lists.
     std::pair<QStringList, QStringList> readDayLists(std::optional<qint64> classId);
@@ -108,7 +121,10 @@ private:
     bool m_choosingClass = false;
     bool m_addingRow = false;
     bool m_deletingRow = false;
-    ModalHandle m_rowSheet; // the Row tool's sheet while it is open
+    ModalHandle m_rowSheet;    // the Row tool's sheet while it is open
+    ModalHandle m_periodSheet; // the Column or Edit Period sheet while it is open
+    ModalHandle m_generatorSheet;
+    bool m_deletingColumn = false;
 
     LoadingPage *m_page = nullptr;
     TopBar *m_bar = nullptr;

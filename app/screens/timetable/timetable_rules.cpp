@@ -25,14 +25,14 @@ bool sameDay(const QString &a, const QString &b)
     return a.toLower() == b.toLower();
 }
 
+} // namespace
+
 qint64 sortOrderOf(const Json &period)
 {
     bool ok = false;
     const qint64 n = textOf(period, "sort_order").trimmed().toLongLong(&ok);
     return ok ? n : 0;
 }
-
-} // namespace
 
 const QStringList &standardDays()
 {
@@ -60,6 +60,73 @@ QString minutesToTime(int minutes)
     const int hours = std::clamp(minutes / 60, 0, 23);
     const int rest = ((minutes % 60) + 60) % 60;
     return QStringLiteral("%1:%2").arg(hours, 2, 10, QLatin1Char('0')).arg(rest, 2, 10, QLatin1Char('0'));
+}
+
+std::optional<std::pair<int, int>> validTimes(const QString &start, const QString &end)
+{
+    const auto from = parseTimeToMinutes(start);
+    const auto to = parseTimeToMinutes(end);
+    if (!from || !to || *from >= *to)
+        return std::nullopt;
+    return std::make_pair(*from, *to);
+}
+
+std::vector<std::pair<int, int>> periodSlots(int start, int end, int count)
+{
+    std::vector<std::pair<int, int>> spans;
+    if (count < 1)
+        return spans;
+    const int slot = (end - start) / count;
+    for (int i = 0; i < count; ++i)
+        spans.emplace_back(start + slot * i, i == count - 1 ? end : start + slot * (i + 1));
+    return spans;
+}
+
+int nameFieldCount(const QString &total)
+{
+    bool ok = false;
+    const int n = total.trimmed().toInt(&ok);
+    return std::clamp(ok ? n : 1, 1, 20);
+}
+
+std::optional<QString> createTableProblem(bool hasClass, const QString &start, const QString &end, const QString &total)
+{
+    if (!hasClass)
+        return QStringLiteral("Select class");
+    const auto times = validTimes(start, end);
+    if (!times)
+        return QStringLiteral("Enter valid start/end time");
+    bool ok = false;
+    int count = total.trimmed().toInt(&ok);
+    if (!ok)
+        count = 0;
+    if (count < 1 || count > 20)
+        return QStringLiteral("Enter total periods from 1 to 20");
+    // Every period must last at least a minute, or one entry would fill several columns.
+    if (times->second - times->first < count)
+        return QStringLiteral("Enter valid start/end time");
+    return std::nullopt;
+}
+
+ColumnProposal proposeColumn(const std::vector<Json> &columns)
+{
+    ColumnProposal proposal;
+    proposal.sortOrder = int(columns.size()) + 1;
+    proposal.name = QStringLiteral("Period ") + QString::number(proposal.sortOrder);
+    int start = 480;
+    int length = 40;
+    if (!columns.empty()) {
+        const Json &last = columns.back();
+        const auto s0 = parseTimeToMinutes(textOf(last, "start_time"));
+        const auto e0 = parseTimeToMinutes(textOf(last, "end_time"));
+        if (e0)
+            start = *e0;
+        if (s0 && e0)
+            length = std::clamp(*e0 - *s0, 1, 240);
+    }
+    proposal.start = minutesToTime(start);
+    proposal.end = minutesToTime(start + length);
+    return proposal;
 }
 
 QString timeKey(const Json *value)

@@ -27,6 +27,33 @@ std::optional<int> parseTimeToMinutes(const QString &text);
 // 485 → "08:05"; the hour is clamped to 0..23 (1440 gives 23:00), the minutes never negative.
 QString minutesToTime(int minutes);
 
+// Start and end as minutes when both are times of day and start comes before end.
+std::optional<std::pair<int, int>> validTimes(const QString &start, const QString &end);
+
+// What the Column tool proposes for a class's next column: "Period " + n, the start where the
+// last column ends (08:00 without one) and that column's length (clamped to 1..240, 40 without
+// one), sort order n = the number of columns + 1.
+struct ColumnProposal
+{
+    QString name;
+    QString start;
+    QString end;
+    int sortOrder = 1;
+};
+ColumnProposal proposeColumn(const std::vector<Json> &columns);
+
+// The generator's periods of a school day: equal slots of whole minutes, the last one ending at
+// end (it takes the minutes the division leaves). Pairs of start and end minutes.
+std::vector<std::pair<int, int>> periodSlots(int start, int end, int count);
+// The number of name fields for the total typed: its trimmed text as a whole number (1 when
+// it is none), clamped to 1..20.
+int nameFieldCount(const QString &total);
+// What "Create Table" refuses first, as the toast it shows; none when the table can be made.
+// A school day shorter in minutes than the number of periods is refused with the time text.
+std::optional<QString> createTableProblem(bool hasClass, const QString &start, const QString &end, const QString &total);
+// A period's sort order read from its text; 0 when missing or no whole number.
+qint64 sortOrderOf(const Json &period);
+
 // The first five characters of the value's text (08:00 for 08:00:00), or the text itself when
 // shorter; empty for none.
 QString timeKey(const Json *value);

@@ -85,6 +85,117 @@ private slots:
         QCOMPARE(qb::timetable::minutesToTime(minutes), text);
     }
 
+    void columnProposals_data()
+    {
+        QTest::addColumn<QString>("columns");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<int>("sortOrder");
+        QTest::newRow("no columns") << "[]" << "Period 1" << "08:00" << "08:40" << 1;
+        QTest::newRow("after a 45-minute period")
+            << R"([{"start_time":"07:15","end_time":"08:00"},{"start_time":"08:00","end_time":"08:45"}])" << "Period 3" << "08:45"
+            << "09:30" << 3;
+        QTest::newRow("300 minutes clamp to 240") << R"([{"start_time":"08:00","end_time":"13:00"}])" << "Period 2" << "13:00"
+                                                  << "17:00" << 2;
+        QTest::newRow("end before start is 1 minute") << R"([{"start_time":"10:00","end_time":"09:00"}])" << "Period 2"
+                                                      << "09:00" << "09:01" << 2;
+        QTest::newRow("a late last period clamps the hour") << R"([{"start_time":"23:10","end_time":"23:50"}])" << "Period 2"
+                                                            << "23:50" << "23:30" << 2;
+        QTest::newRow("no readable end starts at 08:00") << R"([{"start_time":"08:00"}])" << "Period 2" << "08:00" << "08:40" << 2;
+        QTest::newRow("seconds are read") << R"([{"start_time":"08:00:00","end_time":"08:30:00"}])" << "Period 2" << "08:30"
+                                          << "09:00" << 2;
+    }
+    void columnProposals()
+    {
+        QFETCH(QString, columns);
+        QFETCH(QString, name);
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(int, sortOrder);
+        const ColumnProposal proposal = proposeColumn(list(columns));
+        QCOMPARE(proposal.name, name);
+        QCOMPARE(proposal.start, start);
+        QCOMPARE(proposal.end, end);
+        QCOMPARE(proposal.sortOrder, sortOrder);
+        // A late proposal is refused as it stands.
+        QCOMPARE(validTimes(proposal.start, proposal.end).has_value(), start < end);
+    }
+
+    void generatorSlots_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("spans");
+        QTest::newRow("8 periods of 45") << "08:00" << "14:00" << 8
+                                         << QStringList{"08:00-08:45", "08:45-09:30", "09:30-10:15", "10:15-11:00", "11:00-11:45",
+                                                        "11:45-12:30", "12:30-13:15", "13:15-14:00"};
+        QTest::newRow("7 periods, the remainder to the last")
+            << "08:00" << "14:00" << 7
+            << QStringList{"08:00-08:51", "08:51-09:42", "09:42-10:33", "10:33-11:24", "11:24-12:15", "12:15-13:06", "13:06-14:00"};
+        QTest::newRow("remainder of 2") << "08:30" << "13:00" << 4
+                                        << QStringList{"08:30-09:37", "09:37-10:44", "10:44-11:51", "11:51-13:00"};
+        QTest::newRow("one period") << "09:00" << "09:30" << 1 << QStringList{"09:00-09:30"};
+    }
+    void generatorSlots()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(int, count);
+        QFETCH(QStringList, spans);
+        QStringList made;
+        for (const auto &[from, to] : periodSlots(*parseTimeToMinutes(start), *parseTimeToMinutes(end), count))
+            made << qb::timetable::minutesToTime(from) + QLatin1Char('-') + qb::timetable::minutesToTime(to);
+        QCOMPARE(made, spans);
+    }
+
+    void createTableChecks_data()
+    {
+        QTest::addColumn<bool>("hasClass");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("toast"); // "" when the table is made
+        QTest::newRow("no class comes first") << false << "14:00" << "08:00" << "0" << "Select class";
+        QTest::newRow("start after end") << true << "14:00" << "08:00" << "0" << "Enter valid start/end time";
+        QTest::newRow("equal times") << true << "08:00" << "08:00" << "8" << "Enter valid start/end time";
+        QTest::newRow("no time") << true << "8" << "14:00" << "8" << "Enter valid start/end time";
+        QTest::newRow("zero periods") << true << "08:00" << "14:00" << "0" << "Enter total periods from 1 to 20";
+        QTest::newRow("21 periods") << true << "08:00" << "14:00" << "21" << "Enter total periods from 1 to 20";
+        QTest::newRow("a word") << true << "08:00" << "14:00" << "eight" << "Enter total periods from 1 to 20";
+        QTest::newRow("a day shorter than the periods") << true << "08:00" << "08:05" << "10" << "Enter valid start/end time";
+        QTest::newRow("a minute each") << true << "08:00" << "08:10" << "10" << "";
+        QTest::newRow("blanks around") << true << " 8:0 " << "14:00 " << " 20 " << "";
+    }
+    void createTableChecks()
+    {
+        QFETCH(bool, hasClass);
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(QString, total);
+        QFETCH(QString, toast);
+        QCOMPARE(createTableProblem(hasClass, start, end, total).value_or(QString()), toast);
+    }
+
+    void nameFieldCounts_data()
+    {
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<int>("fields");
+        QTest::newRow("2") << "2" << 2;
+        QTest::newRow("25 clamps to 20") << "25" << 20;
+        QTest::newRow("a word gives one") << "ab" << 1;
+        QTest::newRow("empty gives one") << "" << 1;
+        QTest::newRow("0 gives one") << "0" << 1;
+        QTest::newRow("3 with blanks") << " 3 " << 3;
+    }
+    void nameFieldCounts()
+    {
+        QFETCH(QString, total);
+        QFETCH(int, fields);
+        QCOMPARE(nameFieldCount(total), fields);
+    }
+
     void periodOrder_data()
     {
         QTest::addColumn<QString>("periods");

@@ -5,9 +5,11 @@
 #include "core/dialogs.h"
 #include "screens/screen_fixture.h"
 #include "screens/timetable/class_timetable_grid_screen.h"
+#include "screens/timetable/timetable_generator_sheet.h"
 #include "screens/timetable/timetable_grid.h"
 #include "screens/timetable/timetable_management_screen.h"
 #include "screens/timetable/timetable_parts.h"
+#include "screens/timetable/timetable_period_sheet.h"
 #include "screens/timetable/timetable_rules.h"
 #include "screens/unavailable_screen.h"
 #include "support/environment.h"
@@ -16,6 +18,7 @@
 #include "widgets/app_feedback.h"
 #include "widgets/choice_sheet.h"
 #include "widgets/elided_label.h"
+#include "widgets/form_fields.h"
 #include "widgets/loading_page.h"
 #include "widgets/save_routine.h"
 #include "widgets/server_state.h"
@@ -23,6 +26,7 @@
 #include <QAbstractItemModelTester>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
@@ -89,6 +93,11 @@ class TimetableScreenTest : public QObject
         f.backend->on("GET", QStringLiteral("/api/admin/users"), CannedReply::json(envelopeOf(Json::array({Json{{"id", 102}, {"name", "Priya Verma"}}}))));
         for (int id : {11, 12, 13, 14, 15})
             f.backend->on("DELETE", QStringLiteral("/api/timetable/entries/%1").arg(id), CannedReply::json(envelopeOf(nullptr)));
+        for (int id : {1, 2, 3}) {
+            f.backend->on("DELETE", QStringLiteral("/api/timetable/periods/%1").arg(id), CannedReply::json(envelopeOf(nullptr)));
+            f.backend->on("PUT", QStringLiteral("/api/timetable/periods/%1").arg(id), CannedReply::json(envelopeOf(Json{{"id", id}})));
+        }
+        f.backend->on("POST", QStringLiteral("/api/timetable/periods"), CannedReply::json(envelopeOf(Json{{"id", 99}}), 201));
     }
 
     bool openAs(const char *role, bool wait = true, Json user = {})
@@ -142,6 +151,18 @@ class TimetableScreenTest : public QObject
         const QPoint point = header->orientation() == Qt::Horizontal ? QPoint(at, header->height() / 2) : QPoint(header->width() / 2, at);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, point);
     }
+
+    QStringList sent(const QByteArray &method) const
+    {
+        QStringList out;
+        for (const RecordedRequest &r : f.backend->requests()) {
+            if (r.method == method)
+                out << r.path;
+        }
+        return out;
+    }
+
+    TimetablePeriodSheet *periodSheet() const { return f.find<TimetablePeriodSheet>(QStringLiteral("periodSheet")); }
 
     int requestsFor(const QByteArray &method, const QString &path) const
     {
@@ -296,9 +317,14 @@ private slots:
         QCOMPARE(menuItems(), (QStringList{"Setup periods", "Quick rows", "Share timetable JPG", "Import timetable", "Export timetable",
                                            "Import info"}));
         QVERIFY(grid()->periodHeader()->isInteractive());
-        // The actions of the later parts say they are not available yet.
+        // A heading opens its column's sheet; a cell says it is not available yet.
         clickHeading(grid()->periodHeader(), 0);
-        QTRY_COMPARE(toastText(), UnavailableScreen::messageFor(QStringLiteral("Edit period")));
+        QTRY_VERIFY(periodSheet());
+        QCOMPARE(periodSheet()->mode(), TimetablePeriodSheet::Mode::edit);
+        f.navigator->overlay()->modals().constLast().close();
+        QTRY_VERIFY(!periodSheet());
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, grid()->visualRect(screen->gridModel()->index(0, 0)).center());
+        QTRY_COMPARE(toastText(), UnavailableScreen::messageFor(QStringLiteral("Edit cell")));
     }
 
     void theGridOfTheFirstClass()
@@ -365,7 +391,7 @@ private slots:
         if (reloads) {
             QTRY_COMPARE(requestsFor("GET", QStringLiteral("/api/timetable/periods")), before + 1);
         } else {
-            QTRY_VERIFY(toastText().contains(QStringLiteral("Setup periods")));
+            QTRY_VERIFY(f.find<TimetableGeneratorSheet>(QStringLiteral("generatorSheet")));
             QCOMPARE(requestsFor("GET", QStringLiteral("/api/timetable/periods")), before);
         }
     }
@@ -480,6 +506,227 @@ private slots:
         QCOMPARE(requestsFor("DELETE", QStringLiteral("/api/timetable/entries/13")), 0);
         QVERIFY(!f.fake.preferences->values.contains(QStringLiteral("timetable_hidden_days_5")));
         QVERIFY(screen->timetableDays().contains(QStringLiteral("Saturday")));
+    }
+
+    void addingAColumn()
+    {
+        QVERIFY(openAs("admin"));
+        CannedReply held = CannedReply::json(envelopeOf(Json{{"id", 99}, {"created_at", "now"}}), 201);
+        held.held = true;
+        f.backend->on("POST", QStringLiteral("/api/timetable/periods"), held);
+        click(f.find<QPushButton>(QStringLiteral("timetableColumnTool")));
+        QTRY_VERIFY(periodSheet());
+        TimetablePeriodSheet *sheet = periodSheet();
+        QCOMPARE(sheet->mode(), TimetablePeriodSheet::Mode::add);
+        // After Period 2 (08:40 to 09:20): the next number, 40 minutes from its end.
+        QCOMPARE(sheet->nameField()->text(), QStringLiteral("Period 3"));
+        QCOMPARE(sheet->startField()->text(), QStringLiteral("09:20"));
+        QCOMPARE(sheet->endField()->text(), QStringLiteral("10:00"));
+        typeInto(sheet->startField(), QStringLiteral("10:00"));
+        click(sheet->saveButton());
+        QTRY_COMPARE(toastText(), QStringLiteral("Enter valid start/end time"));
+        QCOMPARE(requestsFor("POST", QStringLiteral("/api/timetable/periods")), 0);
+        typeInto(sheet->startField(), QStringLiteral("9:5"));
+        typeInto(sheet->endField(), QStringLiteral(" 10:0 "));
+        click(sheet->saveButton());
+        QTRY_COMPARE(requestsFor("POST", QStringLiteral("/api/timetable/periods")), 1);
+        // A second press while the request runs sends nothing.
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        QCOMPARE(QString::fromUtf8(f.lastTo(QStringLiteral("/api/timetable/periods"))->body),
+                 QStringLiteral(R"({"name":"Period 3","start_time":"09:05","end_time":"10:00","sort_order":3,"class_id":5,)"
+                                R"("class_name":"Class 5 - A"})"));
+        const int reloads = requestsFor("GET", QStringLiteral("/api/timetable/periods"));
+        f.backend->releaseHeld();
+        QTRY_VERIFY(!periodSheet());
+        QTRY_COMPARE(requestsFor("GET", QStringLiteral("/api/timetable/periods")), reloads + 1);
+        QCOMPARE(requestsFor("POST", QStringLiteral("/api/timetable/periods")), 1);
+    }
+
+    void aRefusedColumnKeepsItsSheet()
+    {
+        QVERIFY(openAs("admin"));
+        f.backend->on("POST", QStringLiteral("/api/timetable/periods"),
+                      CannedReply::json(Json{{"success", false}, {"message", "The name has already been taken."}}, 422));
+        click(f.find<QPushButton>(QStringLiteral("timetableColumnTool")));
+        QTRY_VERIFY(periodSheet());
+        typeInto(periodSheet()->nameField(), QStringLiteral("Games"));
+        click(periodSheet()->saveButton());
+        QTRY_COMPARE(toastText(), QStringLiteral("The name has already been taken."));
+        QVERIFY(periodSheet());
+        QCOMPARE(periodSheet()->nameField()->text(), QStringLiteral("Games"));
+        QVERIFY(periodSheet()->saveButton()->isEnabled());
+        QCOMPARE(screen->gridModel()->columnCount(), 2);
+    }
+
+    void editingAPeriod()
+    {
+        QVERIFY(openAs("admin"));
+        clickHeading(grid()->periodHeader(), 0);
+        QTRY_VERIFY(periodSheet());
+        TimetablePeriodSheet *sheet = periodSheet();
+        QCOMPARE(sheet->nameField()->text(), QStringLiteral("Period 1"));
+        QCOMPARE(sheet->startField()->text(), QStringLiteral("08:00"));
+        QCOMPARE(sheet->endField()->text(), QStringLiteral("08:40"));
+        typeInto(sheet->endField(), QStringLiteral("25:99"));
+        click(sheet->saveButton());
+        QTRY_COMPARE(toastText(), QStringLiteral("Enter valid start/end time"));
+        QCOMPARE(requestsFor("PUT", QStringLiteral("/api/timetable/periods/1")), 0);
+        typeInto(sheet->nameField(), QStringLiteral(" Assembly "));
+        typeInto(sheet->endField(), QStringLiteral("8:45"));
+        click(sheet->saveButton());
+        QTRY_COMPARE(requestsFor("PUT", QStringLiteral("/api/timetable/periods/1")), 1);
+        // The whole record as loaded, its three keys replaced.
+        QCOMPARE(QString::fromUtf8(f.lastTo(QStringLiteral("/api/timetable/periods/1"))->body),
+                 QStringLiteral(R"({"id":1,"name":"Assembly","start_time":"08:00","end_time":"08:45","sort_order":"1","class_id":5})"));
+        QTRY_VERIFY(!periodSheet());
+        QVERIFY(loaded());
+    }
+
+    void deletingAColumn()
+    {
+        QVERIFY(openAs("admin"));
+        f.fake.preferences->values.insert(QStringLiteral("timetable_hidden_days_5"), QStringList{"Saturday"});
+        CannedReply held = CannedReply::json(envelopeOf(nullptr));
+        held.held = true;
+        f.backend->on("DELETE", QStringLiteral("/api/timetable/entries/13"), held);
+        clickHeading(grid()->periodHeader(), 1);
+        QTRY_VERIFY(periodSheet());
+        Dialogs::preload(Dialogs::Answer::no());
+        click(periodSheet()->deleteButton());
+        QTRY_COMPARE(Dialogs::pendingAnswers(), 0);
+        QCoreApplication::processEvents();
+        QVERIFY(sent("DELETE").isEmpty());
+        QCOMPARE(Dialogs::asked().constLast().title, QStringLiteral("Delete Column"));
+        QCOMPARE(Dialogs::asked().constLast().text,
+                 QStringLiteral("Delete Period 2 column and remove entries saved under this period?"));
+
+        Dialogs::preload(Dialogs::Answer::yes());
+        click(periodSheet()->deleteButton());
+        QTRY_COMPARE(sent("DELETE").size(), 1);
+        QCOMPARE(sent("DELETE"), QStringList{"/api/timetable/entries/13"});
+        f.backend->releaseHeld();
+        // Every day's entry at the column's exact times (a hidden day's too), then the column.
+        QTRY_COMPARE(sent("DELETE"), (QStringList{"/api/timetable/entries/13", "/api/timetable/entries/15",
+                                                  "/api/timetable/periods/2"}));
+        QTRY_VERIFY(!periodSheet());
+        QVERIFY(loaded());
+    }
+
+    TimetableGeneratorSheet *generator()
+    {
+        click(f.find<QToolButton>(QStringLiteral("timetableMenuButton")));
+        ActionMenu *menu = nullptr;
+        if (!QTest::qWaitFor([&] { return (menu = screen->findChild<ActionMenu *>(QStringLiteral("timetableOptionsMenu"))) && menu->isVisible(); }))
+            return nullptr;
+        menu->actions().constFirst()->trigger();
+        menu->close();
+        TimetableGeneratorSheet *sheet = nullptr;
+        if (!QTest::qWaitFor([&] { return (sheet = f.find<TimetableGeneratorSheet>(QStringLiteral("generatorSheet"))) != nullptr; }))
+            return nullptr;
+        return sheet;
+    }
+
+    QStringList nameTexts(TimetableGeneratorSheet *sheet)
+    {
+        QStringList texts;
+        for (QLineEdit *field : sheet->nameFields())
+            texts << field->text();
+        return texts;
+    }
+
+    void theNameFieldsFollowTheTotal()
+    {
+        QVERIFY(openAs("admin"));
+        TimetableGeneratorSheet *sheet = generator();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->nameFields().size(), 8);
+        typeInto(sheet->nameFields().at(1), QStringLiteral("Assembly"));
+        typeInto(sheet->totalField(), QStringLiteral("25"));
+        QCOMPARE(sheet->nameFields().size(), 20);
+        QVERIFY(sheet->nameList()->height() <= 220);
+        typeInto(sheet->totalField(), QStringLiteral("ab"));
+        QCOMPARE(nameTexts(sheet), QStringList{"Period 1"});
+        typeInto(sheet->totalField(), QStringLiteral("3"));
+        QCOMPARE(nameTexts(sheet), (QStringList{"Period 1", "Period 2", "Period 3"}));
+        typeInto(sheet->nameFields().at(2), QStringLiteral("Games"));
+        sheet->totalField()->setFocus();
+        sheet->totalField()->selectAll();
+        QTest::keyClicks(sheet->totalField(), QStringLiteral("4")); // typed over the selection
+        QCOMPARE(nameTexts(sheet), (QStringList{"Period 1", "Period 2", "Games", "Period 4"}));
+        // The checks come before anything is sent.
+        typeInto(sheet->endField(), QStringLiteral("07:00"));
+        click(sheet->createButton());
+        QTRY_COMPARE(toastText(), QStringLiteral("Enter valid start/end time"));
+        QVERIFY(sent("POST").isEmpty() && sent("PUT").isEmpty());
+    }
+
+    // Regenerating 8 periods as 6: 1 to 6 updated in place, 7 and 8 deleted, the hidden days
+    // cleared; a period without a usable sort order and the second of a sort order stay.
+    void regeneratingAClass()
+    {
+        f.setUp();
+        routes();
+        Json stored = Json::array();
+        for (int i = 1; i <= 8; ++i)
+            stored.push_back(Json{{"id", 100 + i}, {"name", "Old " + std::to_string(i)}, {"start_time", "07:00"}, {"end_time", "07:30"},
+                                  {"sort_order", i}, {"class_id", 6}, {"room_number", "R" + std::to_string(i)}});
+        stored.push_back(Json{{"id", 120}, {"name", "Twin"}, {"sort_order", 2}, {"class_id", 6}, {"start_time", "09:00"}});
+        stored.push_back(Json{{"id", 121}, {"name", "Loose"}, {"sort_order", "x"}, {"class_id", 6}});
+        stored.push_back(Json{{"id", 130}, {"name", "Other class"}, {"sort_order", 7}, {"class_id", 5}});
+        f.backend->on("GET", QStringLiteral("/api/timetable/periods"), CannedReply::json(envelopeOf(stored)));
+        for (int id : {101, 102, 103, 104, 105, 106, 107, 108, 120, 121, 130}) {
+            f.backend->on("PUT", QStringLiteral("/api/timetable/periods/%1").arg(id), CannedReply::json(envelopeOf(Json{{"id", id}, {"updated", true}})));
+            f.backend->on("DELETE", QStringLiteral("/api/timetable/periods/%1").arg(id), CannedReply::json(envelopeOf(nullptr)));
+        }
+        f.auth = f.signedIn(nullptr, false, backendUser("admin"));
+        QVERIFY(openScreen());
+        QCOMPARE(screen->selectedClassId().value_or(0), 5); // class 5 has a period of its own
+        f.fake.preferences->values.insert(QStringLiteral("timetable_hidden_days_6"), QStringList{"Saturday"});
+        TimetableGeneratorSheet *sheet = generator();
+        QVERIFY(sheet);
+        // Another class than the one shown.
+        click(sheet->classField());
+        ChoiceSheet *classes = nullptr;
+        QTRY_VERIFY((classes = f.find<ChoiceSheet>(QStringLiteral("generatorClassSheet"))));
+        QTest::mouseClick(classes->list()->viewport(), Qt::LeftButton, {}, classes->list()->visualRect(classes->list()->model()->index(1, 0)).center());
+        QTRY_COMPARE(sheet->classField()->value(), QStringLiteral("Class 5 - B"));
+        typeInto(sheet->totalField(), QStringLiteral("6"));
+        typeInto(sheet->nameFields().at(2), QStringLiteral(""));
+        f.backend->clearRequests();
+        click(sheet->createButton());
+        QTRY_VERIFY(!f.find<TimetableGeneratorSheet>(QStringLiteral("generatorSheet")));
+        QStringList writes;
+        for (const RecordedRequest &r : f.backend->requests()) {
+            if (r.method != "GET")
+                writes << QString::fromLatin1(r.method) + QLatin1Char(' ') + r.path;
+        }
+        QCOMPARE(writes, (QStringList{"PUT /api/timetable/periods/101", "PUT /api/timetable/periods/102", "PUT /api/timetable/periods/103",
+                                      "PUT /api/timetable/periods/104", "PUT /api/timetable/periods/105", "PUT /api/timetable/periods/106",
+                                      "DELETE /api/timetable/periods/107", "DELETE /api/timetable/periods/108"}));
+        // In place: every other key kept, the new ones laid over them; an emptied name is the number.
+        const RecordedRequest *third = f.lastTo(QStringLiteral("/api/timetable/periods/103"));
+        QCOMPARE(QString::fromUtf8(third->body),
+                 QStringLiteral(R"({"id":103,"name":"Period 3","start_time":"10:00","end_time":"11:00","sort_order":3,"class_id":6,)"
+                                R"("room_number":"R3","class_name":"Class 5 - B"})"));
+        QCOMPARE(f.fake.preferences->values.value(QStringLiteral("timetable_hidden_days_6")).toStringList(), QStringList{});
+        // The grid shows the generated class and loads again.
+        QCOMPARE(screen->selectedClassId().value_or(0), 6);
+        QVERIFY(loaded());
+        QCOMPARE(screen->selectedClassId().value_or(0), 6);
+    }
+
+    void aRefusedTableEndsTheBusyState()
+    {
+        QVERIFY(openAs("admin"));
+        f.backend->on("PUT", QStringLiteral("/api/timetable/periods/1"), CannedReply::json(Json{{"success", false}, {"message", "Locked period"}}, 422));
+        TimetableGeneratorSheet *sheet = generator();
+        QVERIFY(sheet);
+        click(sheet->createButton());
+        QTRY_COMPARE(toastText(), QStringLiteral("Locked period"));
+        QVERIFY(f.find<TimetableGeneratorSheet>(QStringLiteral("generatorSheet")));
+        QTRY_VERIFY(sheet->createButton()->isEnabled());
+        QCOMPARE(sent("PUT"), QStringList{"/api/timetable/periods/1"});
+        QVERIFY(sent("POST").isEmpty());
     }
 
     void saveTimetable()

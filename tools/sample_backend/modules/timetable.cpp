@@ -28,25 +28,42 @@ namespace json = qb::json;
 
 const std::initializer_list<const char *> kManagers = {"admin", "receptionist", "office_executive", "super_admin"};
 
-// A time of day as "HH:MM" (a longer "HH:MM:SS" is kept as sent).
+// A time of day as "HH:MM" or "HH:MM:SS", kept as sent; anything else is refused.
 void timeField(Json &record, const char *key, const QString &label, Validator &v)
 {
     const QString text = textField(record, key, label, v);
     const QStringList parts = text.split(QLatin1Char(':'));
     bool hoursOk = false;
     bool minutesOk = false;
+    bool secondsOk = parts.size() == 2;
     const int hours = parts.value(0).toInt(&hoursOk);
     const int minutes = parts.value(1).toInt(&minutesOk);
-    if (!text.isEmpty() && (parts.size() < 2 || !hoursOk || !minutesOk || hours < 0 || hours > 23 || minutes < 0 || minutes > 59))
+    if (parts.size() == 3) {
+        const int seconds = parts.value(2).toInt(&secondsOk);
+        secondsOk = secondsOk && seconds >= 0 && seconds <= 59;
+    }
+    const bool twoDigits = parts.size() >= 2 && parts.value(0).size() == 2 && parts.value(1).size() == 2;
+    if (!text.isEmpty() && (!twoDigits || !secondsOk || !hoursOk || !minutesOk || hours < 0 || hours > 23 || minutes < 0 || minutes > 59))
         v.add(key, QStringLiteral("The %1 must be a time such as 08:30.").arg(label));
     else if (!text.isEmpty())
         record[key] = qb::ss(text);
 }
 
+// The minutes of a time text already checked by timeField.
+int minutesOf(const Json &record, const char *key)
+{
+    const QStringList parts = json::text(json::find(record, key)).split(QLatin1Char(':'));
+    return parts.value(0).toInt() * 60 + parts.value(1).toInt();
+}
+
+// A period needs a name and a start before its end.
 void checkPeriod(Call &, Json &record, const Json &, Validator &v, bool)
 {
+    record["name"] = qb::ss(textField(record, "name", QStringLiteral("name"), v, Text::Trimmed, 100));
     timeField(record, "start_time", QStringLiteral("start time"), v);
     timeField(record, "end_time", QStringLiteral("end time"), v);
+    if (!v.has("start_time") && !v.has("end_time") && minutesOf(record, "start_time") >= minutesOf(record, "end_time"))
+        v.add("end_time", QStringLiteral("The end time must be after the start time."));
 }
 
 void checkEntry(Call &, Json &record, const Json &, Validator &v, bool)

@@ -63,14 +63,10 @@ TimetableGeneratorSheet::TimetableGeneratorSheet(QWidget *parent) : QFrame(paren
     m_nameColumn = new QVBoxLayout(m_nameBox);
     m_nameColumn->setContentsMargins(0, 0, 4, 0);
     m_nameColumn->setSpacing(8);
-    m_nameScroll = new QScrollArea(content);
+    // As high as its fields, at most 220; then it scrolls.
+    m_nameScroll = makeSheetScroll(m_nameBox);
     m_nameScroll->setObjectName(QStringLiteral("generatorNameList"));
-    m_nameScroll->setFrameShape(QFrame::NoFrame);
-    m_nameScroll->setWidgetResizable(true);
-    m_nameScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_nameScroll->setWidget(m_nameBox);
-    m_nameScroll->viewport()->setAutoFillBackground(false);
-    m_nameBox->setAutoFillBackground(false);
+    m_nameScroll->setMaximumHeight(kNameListHeight);
     column->addWidget(m_nameScroll);
 
     QScrollArea *scroll = makeSheetScroll(content);
@@ -117,9 +113,7 @@ void TimetableGeneratorSheet::syncPeriodNameFields()
         m_nameColumn->removeWidget(row);
         delete row;
     }
-    // At most 220 high; a short list takes only what its fields need.
-    const int needed = m_nameBox->sizeHint().height();
-    m_nameScroll->setFixedHeight(std::min(kNameListHeight, needed));
+    m_nameScroll->updateGeometry();
 }
 
 } // namespace qb

@@ -10,9 +10,13 @@
 #include "screens/sample_session.h"
 #include "screens/screen_fixture.h"
 #include "screens/timetable/class_timetable_grid_screen.h"
+#include "screens/timetable/timetable_generator_sheet.h"
 #include "screens/timetable/timetable_grid.h"
 #include "screens/timetable/timetable_management_screen.h"
 #include "screens/timetable/timetable_parts.h"
+#include "screens/timetable/timetable_period_sheet.h"
+#include "widgets/action_menu.h"
+#include "widgets/form_fields.h"
 #include "services/api_config.h"
 #include "support/environment.h"
 #include "support/sample_backend_client.h"
@@ -196,6 +200,76 @@ private slots:
         pickClass(QStringLiteral("nur"), QStringLiteral("Nursery - A"));
         QVERIFY(f.find<ServerState>(QStringLiteral("timetableNoPeriods"))->isVisible());
         shoot(QStringLiteral("empty"));
+    }
+
+    // Nursery has no periods: a table of 6 from 08:30 to 13:00 with two names typed, then a
+    // column after it, its times edited, and the column deleted.
+    void theAdminBuildsNurserysPeriods()
+    {
+        QVERIFY(signIn(QStringLiteral("admin@greenfield.example"), QStringLiteral("Admin@123")));
+        QVERIFY(openTimetable());
+        pickClass(QStringLiteral("nursery"), QStringLiteral("Nursery - A"));
+        auto *empty = f.find<ServerState>(QStringLiteral("timetableNoPeriods"));
+        QVERIFY(empty->isVisible());
+        click(empty->actionButton());
+        TimetableGeneratorSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = f.find<TimetableGeneratorSheet>(QStringLiteral("generatorSheet"))));
+        QCOMPARE(sheet->classField()->value(), QStringLiteral("Nursery - A"));
+        typeInto(sheet->totalField(), QStringLiteral("12"));
+        shoot(QStringLiteral("generator"));
+        sheet->totalField()->selectAll();
+        QTest::keyClicks(sheet->totalField(), QStringLiteral("6"));
+        typeInto(sheet->startField(), QStringLiteral("08:30"));
+        typeInto(sheet->endField(), QStringLiteral("13:00"));
+        typeInto(sheet->nameFields().at(0), QStringLiteral("Circle Time"));
+        typeInto(sheet->nameFields().at(3), QStringLiteral("Play"));
+        click(sheet->createButton());
+        QTRY_VERIFY(!f.find<TimetableGeneratorSheet>(QStringLiteral("generatorSheet")));
+        QVERIFY(loaded());
+        QCOMPARE(classShown(), QStringLiteral("Nursery - A"));
+        TimetableGridModel *model = screen->gridModel();
+        QCOMPARE(model->columnCount(), 6);
+        QCOMPARE(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Circle Time"));
+        QCOMPARE(model->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Play"));
+        QCOMPARE(model->headerData(5, Qt::Horizontal, TimetableGridModel::TimesRole).toString(), QStringLiteral("12:15-13:00"));
+
+        // A column after it: 13:00 to 13:45, as proposed.
+        click(f.find<QPushButton>(QStringLiteral("timetableColumnTool")));
+        TimetablePeriodSheet *column = nullptr;
+        QTRY_VERIFY((column = f.find<TimetablePeriodSheet>(QStringLiteral("periodSheet"))));
+        QCOMPARE(column->startField()->text(), QStringLiteral("13:00"));
+        QCOMPARE(column->endField()->text(), QStringLiteral("13:45"));
+        shoot(QStringLiteral("add-column"));
+        click(column->saveButton());
+        QTRY_VERIFY(!f.find<TimetablePeriodSheet>(QStringLiteral("periodSheet")));
+        QVERIFY(loaded());
+        QCOMPARE(screen->gridModel()->columnCount(), 7);
+
+        // Its times edited, then the column deleted.
+        TimetableHeaderView *headings = f.find<TimetableGridView>(QStringLiteral("timetableGrid"))->periodHeader();
+        const auto clickHeading = [&](int section) {
+            f.find<TimetableGridView>(QStringLiteral("timetableGrid"))->scrollTo(screen->gridModel()->index(0, section));
+            QCoreApplication::processEvents();
+            QTest::mouseClick(headings->viewport(), Qt::LeftButton, {},
+                              QPoint(headings->sectionViewportPosition(section) + 40, headings->height() / 2));
+        };
+        clickHeading(6);
+        QTRY_VERIFY((column = f.find<TimetablePeriodSheet>(QStringLiteral("periodSheet"))));
+        QCOMPARE(column->nameField()->text(), QStringLiteral("Period 7"));
+        typeInto(column->endField(), QStringLiteral("13:30"));
+        shoot(QStringLiteral("edit-period"));
+        click(column->saveButton());
+        QTRY_VERIFY(!f.find<TimetablePeriodSheet>(QStringLiteral("periodSheet")));
+        QVERIFY(loaded());
+        QCOMPARE(screen->gridModel()->headerData(6, Qt::Horizontal, TimetableGridModel::TimesRole).toString(), QStringLiteral("13:00-13:30"));
+        headings = f.find<TimetableGridView>(QStringLiteral("timetableGrid"))->periodHeader();
+        clickHeading(6);
+        QTRY_VERIFY((column = f.find<TimetablePeriodSheet>(QStringLiteral("periodSheet"))));
+        Dialogs::preload(Dialogs::Answer::yes());
+        click(column->deleteButton());
+        QTRY_VERIFY(!f.find<TimetablePeriodSheet>(QStringLiteral("periodSheet")));
+        QVERIFY(loaded());
+        QCOMPARE(screen->gridModel()->columnCount(), 6);
     }
 
     void viewOnlyUsersLandOnTheirClass_data()

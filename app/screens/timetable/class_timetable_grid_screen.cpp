@@ -253,7 +253,10 @@ void ClassTimetableGridScreen::buildChrome()
         if (column >= 0 && size_t(column) < m_model->periods().size())
             editPeriod(m_model->periods()[size_t(column)]);
     });
-    connect(m_grid, &TimetableGridView::cellClicked, this, [this](int, int) { notAvailable(QStringLiteral("Edit cell")); });
+    connect(m_grid, &TimetableGridView::cellClicked, this, [this](int row, int column) {
+        if (row >= 0 && row < m_model->days().size() && column >= 0 && size_t(column) < m_model->periods().size())
+            editCell(m_model->days().at(row), m_model->periods()[size_t(column)]);
+    });
     connect(m_grid, &TimetableGridView::dayClicked, this, [this](int row) {
         if (row >= 0 && row < m_model->days().size())
             launch(deleteTimetableDay(m_model->days().at(row)), QStringLiteral("timetable row deletion"));
@@ -454,32 +457,46 @@ QCoro::Task<> ClassTimetableGridScreen::selectClass()
     redraw();
 }
 
-QCoro::Task<> ClassTimetableGridScreen::addTimetableDay()
+QCoro::Task<Navigator *> ClassTimetableGridScreen::toolReady(ModalHandle open)
 {
-    if (!m_canManage || m_addingRow || m_rowSheet.isOpen())
-        co_return;
-    auto alive = guard(this);
+    if (!m_canManage || open.isOpen())
+        co_return nullptr;
     if (!m_selectedClassId) {
-        m_addingRow = true;
+        if (m_choosingForTool)
+            co_return nullptr;
+        auto alive = guard(this);
+        m_choosingForTool = true;
         co_await selectClass();
         if (!alive)
-            co_return;
-        m_addingRow = false;
+            co_return nullptr;
+        m_choosingForTool = false;
         if (!m_selectedClassId)
-            co_return;
+            co_return nullptr;
     }
-    Navigator *navigator = Navigator::instance();
-    if (!navigator)
+    co_return Navigator::instance();
+}
+
+ModalHandle ClassTimetableGridScreen::openToolSheet(Navigator *navigator, QWidget *sheet, const QString &scrimName, QWidget *focus)
+{
+    ModalOptions modal;
+    modal.objectName = scrimName;
+    const ModalHandle handle = navigator->overlay()->openSheet(sheet, modal);
+    focus->setFocus();
+    return handle;
+}
+
+QCoro::Task<> ClassTimetableGridScreen::addTimetableDay()
+{
+    auto alive = guard(this);
+    Navigator *navigator = co_await toolReady(m_rowSheet);
+    if (!alive || !navigator)
         co_return;
     auto *sheet = new AddRowSheet;
     auto *saving = new SaveRoutine(sheet);
     saving->lock({sheet->field});
     saving->setButton(sheet->button);
-    ModalOptions modal;
-    modal.objectName = QStringLiteral("addRowScrim");
-    const ModalHandle handle = navigator->overlay()->openSheet(sheet, modal);
-    m_rowSheet = handle;
-    sheet->field->setFocus();
+    m_rowSheet = openToolSheet(navigator, sheet, QStringLiteral("addRowScrim"), sheet->field);
+    const ModalHandle handle = m_rowSheet;
 
     const auto press = [self = QPointer<ClassTimetableGridScreen>(this), sheet, saving, handle] {
         if (!self)
@@ -611,20 +628,9 @@ QCoro::Task<> sendPeriod(std::shared_ptr<SchoolApiService> api, QString token, Q
 
 QCoro::Task<> ClassTimetableGridScreen::addPeriodColumn()
 {
-    if (!m_canManage || m_addingRow || m_periodSheet.isOpen())
-        co_return;
     auto alive = guard(this);
-    if (!m_selectedClassId) {
-        m_addingRow = true;
-        co_await selectClass();
-        if (!alive)
-            co_return;
-        m_addingRow = false;
-        if (!m_selectedClassId)
-            co_return;
-    }
-    Navigator *navigator = Navigator::instance();
-    if (!navigator)
+    Navigator *navigator = co_await toolReady(m_periodSheet);
+    if (!alive || !navigator)
         co_return;
     const timetable::ColumnProposal proposal = timetable::proposeColumn(timetable::visiblePeriods(m_periods, m_selectedClassId));
     auto *sheet = new TimetablePeriodSheet(TimetablePeriodSheet::Mode::add, proposal.name, proposal.start, proposal.end);
@@ -632,10 +638,7 @@ QCoro::Task<> ClassTimetableGridScreen::addPeriodColumn()
     auto *saving = new SaveRoutine(sheet);
     saving->lock({sheet->nameField(), sheet->startField(), sheet->endField()});
     saving->setButton(sheet->saveButton());
-    ModalOptions modal;
-    modal.objectName = QStringLiteral("periodScrim");
-    m_periodSheet = navigator->overlay()->openSheet(sheet, modal);
-    sheet->nameField()->setFocus();
+    m_periodSheet = openToolSheet(navigator, sheet, QStringLiteral("periodScrim"), sheet->nameField());
     const ModalHandle handle = m_periodSheet;
     connect(sheet->saveButton(), &QPushButton::clicked, sheet,
             [self = QPointer<ClassTimetableGridScreen>(this), sheet, saving, handle] {
@@ -656,10 +659,7 @@ void ClassTimetableGridScreen::editPeriod(Json period)
     auto *saving = new SaveRoutine(sheet);
     saving->lock({sheet->nameField(), sheet->startField(), sheet->endField(), sheet->deleteButton()});
     saving->setButton(sheet->saveButton());
-    ModalOptions modal;
-    modal.objectName = QStringLiteral("periodScrim");
-    m_periodSheet = navigator->overlay()->openSheet(sheet, modal);
-    sheet->nameField()->setFocus();
+    m_periodSheet = openToolSheet(navigator, sheet, QStringLiteral("periodScrim"), sheet->nameField());
     const ModalHandle handle = m_periodSheet;
     const QPointer<ClassTimetableGridScreen> self(this);
     connect(sheet->saveButton(), &QPushButton::clicked, sheet, [self, sheet, saving, handle, period] {
@@ -865,9 +865,7 @@ void ClassTimetableGridScreen::setupPeriods()
     auto *saving = new SaveRoutine(sheet);
     saving->lockChildrenOf(sheet);
     saving->setButton(sheet->createButton());
-    ModalOptions modal;
-    modal.objectName = QStringLiteral("generatorScrim");
-    m_generatorSheet = navigator->overlay()->openSheet(sheet, modal);
+    m_generatorSheet = openToolSheet(navigator, sheet, QStringLiteral("generatorScrim"), sheet->startField());
     const ModalHandle handle = m_generatorSheet;
     const QPointer<ClassTimetableGridScreen> self(this);
     sheet->classField()->setOnTap([self, sheet, chosen, saving] {

@@ -31,6 +31,7 @@ namespace qb {
 
 class AuthProvider;
 class LoadingPage;
+class Navigator;
 class SaveRoutine;
 class SchoolApiService;
 class ServerState;
@@ -50,6 +51,8 @@ struct TimetableFileActions
     std::function<void()> onExport;
     std::function<void()> onShowImportInfo;
 };
+
+struct CellEditorState;
 
 class ClassTimetableGridScreen : public QWidget
 {
@@ -88,9 +91,22 @@ private:
     void saveTimetableContent();
 
     QCoro::Task<> selectClass();
+    // The navigator a manager's tool opens its sheet on: none while that sheet (open) is
+    // already open, and none when no class is shown and the user picks none.
+    QCoro::Task<Navigator *> toolReady(ModalHandle open);
+    static ModalHandle openToolSheet(Navigator *navigator, QWidget *sheet, const QString &scrimName, QWidget *focus);
     QCoro::Task<> addTimetableDay();
     QCoro::Task<> deleteTimetableDay(QString day);
     QCoro::Task<> addPeriodColumn();
+    // The cell editor (class_timetable_grid_cells.cpp).
+    void editCell(QString day, Json period);
+    QCoro::Task<> saveCell(ModalHandle handle, QString day, Json period, std::optional<Json> entry,
+                           std::shared_ptr<CellEditorState> state, bool fullWeek, bool duplicate);
+    QCoro::Task<> clearCell(ModalHandle handle, Json entry);
+    // Writes one cell; the stored record, or none when nothing was sent.
+    QCoro::Task<std::optional<Json>> upsertCell(QString token, const CellEditorState &state, QString day,
+                                               std::optional<Json> entry, Json period);
+    void mergeTimetableEntry(const Json &record, const Json *existing);
     // "Create Period Table".
     void setupPeriods();
     void createPeriodTable(TimetableGeneratorSheet *sheet, SaveRoutine *saving, ModalHandle handle,
@@ -119,11 +135,12 @@ private:
     std::optional<qint64> m_selectedClassId;
     bool m_sharingImage = false;
     bool m_choosingClass = false;
-    bool m_addingRow = false;
+    bool m_choosingForTool = false;
     bool m_deletingRow = false;
     ModalHandle m_rowSheet;    // the Row tool's sheet while it is open
     ModalHandle m_periodSheet; // the Column or Edit Period sheet while it is open
     ModalHandle m_generatorSheet;
+    ModalHandle m_cellSheet;
     bool m_deletingColumn = false;
 
     LoadingPage *m_page = nullptr;

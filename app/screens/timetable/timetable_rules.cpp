@@ -71,6 +71,72 @@ std::optional<std::pair<int, int>> validTimes(const QString &start, const QStrin
     return std::make_pair(*from, *to);
 }
 
+std::optional<qint64> recordId(const Json &record)
+{
+    return json::nullableInt(json::find(record, "id"));
+}
+
+const Json *recordById(const std::vector<Json> &records, std::optional<qint64> id)
+{
+    if (!id)
+        return nullptr;
+    const auto found = std::find_if(records.begin(), records.end(), [&](const Json &r) { return recordId(r) == id; });
+    return found == records.end() ? nullptr : &*found;
+}
+
+QString teacherLabel(const Json &teacher)
+{
+    const QString name = textOf(teacher, "name").trimmed();
+    return name.isEmpty() ? QStringLiteral("Teacher") : name;
+}
+
+QString labelById(const std::vector<Json> &records, std::optional<qint64> id, const QString &fallback)
+{
+    const Json *record = recordById(records, id);
+    if (!record)
+        return fallback;
+    return json::textOf(*record, {"name", "email"}, fallback);
+}
+
+CellChoice initialCellChoice(const Json *entry, const Json &period)
+{
+    const auto idOf = [&](std::string_view key) {
+        const Json *own = entry ? json::find(*entry, key) : nullptr;
+        return json::nullableInt(json::isNone(own) ? json::find(period, key) : own);
+    };
+    CellChoice choice;
+    choice.subjectId = idOf("subject_id");
+    choice.teacherId = idOf("teacher_id");
+    if (!choice.subjectId && entry)
+        choice.customLabel = textOf(*entry, "subject").trimmed();
+    return choice;
+}
+
+Json cellBody(qint64 classId, const QString &classLabel, const CellChoice &choice, const Json *subject,
+              const Json *teacher, const QString &day, const Json &period)
+{
+    const bool custom = !choice.customLabel.trimmed().isEmpty();
+    const auto orNull = [](std::optional<qint64> id) { return id ? Json(*id) : Json(nullptr); };
+    Json body = Json::object();
+    body["class_id"] = classId;
+    body["class_name"] = ss(classLabel);
+    body["subject_id"] = custom ? Json(nullptr) : orNull(choice.subjectId ? choice.subjectId : json::nullableInt(json::find(period, "subject_id")));
+    QString subjectText;
+    if (custom)
+        subjectText = choice.customLabel.trimmed();
+    else if (subject && !json::isNone(json::find(*subject, "name")))
+        subjectText = textOf(*subject, "name");
+    else
+        subjectText = textOf(period, "subject");
+    body["subject"] = ss(subjectText);
+    body["teacher_id"] = orNull(choice.teacherId ? choice.teacherId : json::nullableInt(json::find(period, "teacher_id")));
+    body["teacher_name"] = ss(teacher ? teacherLabel(*teacher) : custom ? QString() : teacherNameOnly(json::find(period, "teacher_name")));
+    body["weekday"] = ss(day);
+    body["start_time"] = ss(timeKey(json::find(period, "start_time")));
+    body["end_time"] = ss(timeKey(json::find(period, "end_time")));
+    return body;
+}
+
 std::vector<std::pair<int, int>> periodSlots(int start, int end, int count)
 {
     std::vector<std::pair<int, int>> spans;

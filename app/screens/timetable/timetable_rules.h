@@ -54,6 +54,31 @@ std::optional<QString> createTableProblem(bool hasClass, const QString &start, c
 // A period's sort order read from its text; 0 when missing or no whole number.
 qint64 sortOrderOf(const Json &period);
 
+// The id of a record's "id" key read as json::nullableInt (subjects, teachers).
+std::optional<qint64> recordId(const Json &record);
+// The record of records whose id is id; nullptr for none.
+const Json *recordById(const std::vector<Json> &records, std::optional<qint64> id);
+// A teacher's label: the trimmed name, "Teacher" when empty.
+QString teacherLabel(const Json &teacher);
+// The tap fields' text of a subject or teacher id: the record's name, else its e-mail, else
+// fallback; fallback without an id or a record of it.
+QString labelById(const std::vector<Json> &records, std::optional<qint64> id, const QString &fallback);
+
+// What a cell's editor starts with: the entry's subject and teacher ids (the period's when the
+// entry has none), and a custom label when the entry holds a subject text without a subject id.
+struct CellChoice
+{
+    std::optional<qint64> subjectId;
+    std::optional<qint64> teacherId;
+    QString customLabel; // empty: none
+};
+CellChoice initialCellChoice(const Json *entry, const Json &period);
+
+// The body of a cell's entry: all nine keys, a missing value as null. subject and teacher are
+// the records of the chosen ids (nullptr when none matches).
+Json cellBody(qint64 classId, const QString &classLabel, const CellChoice &choice, const Json *subject,
+              const Json *teacher, const QString &day, const Json &period);
+
 // The first five characters of the value's text (08:00 for 08:00:00), or the text itself when
 // shorter; empty for none.
 QString timeKey(const Json *value);

@@ -196,6 +196,64 @@ private slots:
         QCOMPARE(nameFieldCount(total), fields);
     }
 
+    void cellBodies_data()
+    {
+        QTest::addColumn<QString>("entry");  // "" for none
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<QString>("body");
+        const QString plain = R"({"name":"P1","start_time":"08:00:00","end_time":"08:40:00"})";
+        QTest::newRow("a chosen subject and teacher")
+            << R"({"id":4,"subject_id":1,"teacher_id":"102","subject":"Old"})" << plain
+            << R"({"class_id":5,"class_name":"Class 5 - A","subject_id":1,"subject":"Maths","teacher_id":102,)"
+               R"("teacher_name":"Priya Verma","weekday":"Monday","start_time":"08:00","end_time":"08:40"})";
+        QTest::newRow("an activity keeps its teacher, subject null")
+            << R"({"id":4,"subject_id":null,"subject":" Lunch Break ","teacher_id":102})" << plain
+            << R"({"class_id":5,"class_name":"Class 5 - A","subject_id":null,"subject":"Lunch Break","teacher_id":102,)"
+               R"("teacher_name":"Priya Verma","weekday":"Monday","start_time":"08:00","end_time":"08:40"})";
+        QTest::newRow("an empty cell takes the period's subject and teacher")
+            << "" << R"({"start_time":"08:00","end_time":"08:40","subject_id":7,"subject":"Art","teacher_id":99,"teacher_name":"Asha - Art"})"
+            << R"({"class_id":5,"class_name":"Class 5 - A","subject_id":7,"subject":"Art","teacher_id":99,)"
+               R"("teacher_name":"Asha","weekday":"Monday","start_time":"08:00","end_time":"08:40"})";
+        QTest::newRow("nothing chosen, nothing on the period")
+            << "" << plain
+            << R"({"class_id":5,"class_name":"Class 5 - A","subject_id":null,"subject":"","teacher_id":null,)"
+               R"("teacher_name":"","weekday":"Monday","start_time":"08:00","end_time":"08:40"})";
+    }
+    void cellBodies()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, period);
+        QFETCH(QString, body);
+        const std::vector<Json> subjects = list(R"([{"id":1,"name":"Maths"}])");
+        const std::vector<Json> teachers = list(R"([{"id":102,"name":" Priya Verma "}])");
+        const std::optional<Json> stored = entry.isEmpty() ? std::nullopt : std::optional<Json>(parsed(entry));
+        const Json p = parsed(period);
+        const CellChoice choice = initialCellChoice(stored ? &*stored : nullptr, p);
+        const Json made = cellBody(5, QStringLiteral("Class 5 - A"), choice, recordById(subjects, choice.subjectId),
+                                   recordById(teachers, choice.teacherId), QStringLiteral("Monday"), p);
+        QCOMPARE(qs(dumpJson(made)), body);
+    }
+
+    void labelsById_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("name") << "1" << "Priya";
+        QTest::newRow("e-mail without a name") << "2" << "rohit@school.example";
+        QTest::newRow("id as text") << "3" << "Asha";
+        QTest::newRow("no such record") << "9" << "Teacher";
+        QTest::newRow("no id") << "" << "Teacher";
+    }
+    void labelsById()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, label);
+        const std::vector<Json> teachers = list(R"([{"id":1,"name":"Priya"},{"id":2,"email":"rohit@school.example"},{"id":"3","name":"Asha"}])");
+        const std::optional<qint64> wanted = id.isEmpty() ? std::nullopt : std::optional<qint64>(id.toLongLong());
+        QCOMPARE(labelById(teachers, wanted, QStringLiteral("Teacher")), label);
+        QCOMPARE(teacherLabel(parsed(R"({"email":"x@y"})")), QStringLiteral("Teacher"));
+    }
+
     void periodOrder_data()
     {
         QTest::addColumn<QString>("periods");

@@ -317,14 +317,14 @@ private slots:
         QCOMPARE(menuItems(), (QStringList{"Setup periods", "Quick rows", "Share timetable JPG", "Import timetable", "Export timetable",
                                            "Import info"}));
         QVERIFY(grid()->periodHeader()->isInteractive());
-        // A heading opens its column's sheet; a cell says it is not available yet.
+        // A heading opens its column's sheet, a cell its editor.
         clickHeading(grid()->periodHeader(), 0);
         QTRY_VERIFY(periodSheet());
         QCOMPARE(periodSheet()->mode(), TimetablePeriodSheet::Mode::edit);
         f.navigator->overlay()->modals().constLast().close();
         QTRY_VERIFY(!periodSheet());
         QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, grid()->visualRect(screen->gridModel()->index(0, 0)).center());
-        QTRY_COMPARE(toastText(), UnavailableScreen::messageFor(QStringLiteral("Edit cell")));
+        QTRY_VERIFY(f.find<QWidget>(QStringLiteral("cellSheet")));
     }
 
     void theGridOfTheFirstClass()
@@ -727,6 +727,93 @@ private slots:
         QTRY_VERIFY(sheet->createButton()->isEnabled());
         QCOMPARE(sent("PUT"), QStringList{"/api/timetable/periods/1"});
         QVERIFY(sent("POST").isEmpty());
+    }
+
+    QWidget *cellSheet() const { return f.find<QWidget>(QStringLiteral("cellSheet")); }
+
+    void openCell(int row, int column)
+    {
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, grid()->visualRect(screen->gridModel()->index(row, column)).center());
+        QTRY_VERIFY(cellSheet());
+    }
+
+    void savingACell()
+    {
+        f.setUp();
+        routes();
+        f.backend->on("GET", QStringLiteral("/api/subjects"),
+                      CannedReply::json(envelopeOf(Json::array({Json{{"id", 1}, {"name", "Maths"}}, Json{{"id", 2}, {"name", "Science"}}}))));
+        f.backend->on("PUT", QStringLiteral("/api/timetable/entries/11"), CannedReply::json(envelopeOf(Json{{"id", 11}})));
+        f.backend->on("POST", QStringLiteral("/api/timetable/entries"), CannedReply::json(envelopeOf(Json{{"id", 50}}), 201));
+        f.auth = f.signedIn(nullptr, false, backendUser("admin"));
+        QVERIFY(openScreen());
+        // Monday, Period 1 holds "Maths" without ids: a custom label.
+        openCell(0, 0);
+        auto *subject = f.find<TimetablePickerTile>(QStringLiteral("cellSubjectField"));
+        QCOMPARE(subject->value(), QStringLiteral("Maths"));
+        QVERIFY(f.find<QPushButton>(QStringLiteral("cellClearButton")));
+        click(subject);
+        ChoiceSheet *choices = nullptr;
+        QTRY_VERIFY((choices = f.find<ChoiceSheet>(QStringLiteral("cellSubjectSheet"))));
+        QTest::mouseClick(choices->list()->viewport(), Qt::LeftButton, {}, choices->list()->visualRect(choices->list()->model()->index(1, 0)).center());
+        QTRY_COMPARE(subject->value(), QStringLiteral("Science"));
+        click(f.find<QPushButton>(QStringLiteral("cellSaveButton")));
+        QTRY_COMPARE(requestsFor("PUT", QStringLiteral("/api/timetable/entries/11")), 1);
+        QCOMPARE(QString::fromUtf8(f.lastTo(QStringLiteral("/api/timetable/entries/11"))->body),
+                 QStringLiteral(R"({"class_id":5,"class_name":"Class 5 - A","subject_id":2,"subject":"Science","teacher_id":null,)"
+                                R"("teacher_name":"","weekday":"Monday","start_time":"08:00","end_time":"08:40"})"));
+        QTRY_VERIFY(!cellSheet());
+        QVERIFY(loaded());
+
+        // An empty cell is created; a custom period clears the subject.
+        openCell(1, 1);
+        QVERIFY(!f.find<QPushButton>(QStringLiteral("cellClearButton")));
+        Dialogs::preload(Dialogs::Answer::text(QStringLiteral(" Assembly ")));
+        click(f.find<QPushButton>(QStringLiteral("cellAddPeriodButton")));
+        QTRY_COMPARE(f.find<TimetablePickerTile>(QStringLiteral("cellSubjectField"))->value(), QStringLiteral("Assembly"));
+        click(f.find<QPushButton>(QStringLiteral("cellSaveButton")));
+        QTRY_COMPARE(requestsFor("POST", QStringLiteral("/api/timetable/entries")), 1);
+        Json created;
+        for (const RecordedRequest &r : f.backend->requests()) {
+            if (r.method == "POST")
+                created = r.json();
+        }
+        QCOMPARE(created["subject"], Json("Assembly"));
+        QCOMPARE(created["subject_id"], Json(nullptr));
+        QCOMPARE(created["weekday"], Json("Tuesday"));
+        QTRY_VERIFY(!cellSheet());
+    }
+
+    void clearingAndCopyingACell()
+    {
+        QVERIFY(openAs("admin"));
+        openCell(0, 0);
+        click(f.find<QPushButton>(QStringLiteral("cellClearButton")));
+        QTRY_COMPARE(requestsFor("DELETE", QStringLiteral("/api/timetable/entries/11")), 1);
+        QTRY_VERIFY(!cellSheet());
+        QVERIFY(loaded());
+
+        // Saturday is the last row: no next day.
+        openCell(5, 1);
+        click(f.find<QPushButton>(QStringLiteral("cellNextDayButton")));
+        QTRY_COMPARE(toastText(), QStringLiteral("No next day available"));
+        QVERIFY(cellSheet());
+        f.navigator->overlay()->modals().constLast().close();
+        QTRY_VERIFY(!cellSheet());
+
+        // Full week writes every row, its own included (Saturday's existing entry updated).
+        f.backend->on("POST", QStringLiteral("/api/timetable/entries"), CannedReply::json(envelopeOf(Json{{"id", 60}}), 201));
+        f.backend->on("PUT", QStringLiteral("/api/timetable/entries/13"), CannedReply::json(envelopeOf(Json{{"id", 13}})));
+        openCell(5, 1);
+        f.backend->clearRequests();
+        click(f.find<QPushButton>(QStringLiteral("cellFullWeekButton")));
+        QTRY_COMPARE(toastText(), QStringLiteral("Duplicated to full week"));
+        QStringList writes;
+        for (const RecordedRequest &r : f.backend->requests()) {
+            if (r.method != "GET")
+                writes << QString::fromLatin1(r.method) + QLatin1Char(' ') + r.json()["weekday"].get<std::string>().c_str();
+        }
+        QCOMPARE(writes, (QStringList{"POST Monday", "POST Tuesday", "POST Wednesday", "POST Thursday", "POST Friday", "PUT Saturday"}));
     }
 
     void saveTimetable()

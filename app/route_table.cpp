@@ -28,6 +28,7 @@
 #include "screens/session/profile_screen.h"
 #include "screens/session/school_registration_screen.h"
 #include "screens/students/teacher_students_screen.h"
+#include "screens/timetable/timetable_management_screen.h"
 #include "screens/unavailable_screen.h"
 #include "screens/announcements/announcement_screen.h"
 #include "screens/console/analytics_screen.h"
@@ -101,7 +102,7 @@ const std::vector<RouteDefinition> &definitions()
         {"/circulars", withApp("Circulars", [](MyApp &app) { return new CircularsScreen(app.auth()); })},
         {"/feedback", withApp("Feedback", [](MyApp &app) { return new FeedbackScreen(app.auth()); })},
         {"/hostel", unavailable("Hostel")},
-        {"/timetable", unavailable("Timetable")},
+        {"/timetable", withApp("Timetable", [](MyApp &app) { return new TimetableManagementScreen(app.auth()); })},
         {"/payroll", withApp("Payroll", [](MyApp &app) { return new PayrollManagementScreen(app.auth()); })},
         {"/van", unavailable("Transport")},
         {"/books", withApp("Books", [](MyApp &app) { return new BooksScreen(app.auth()); })},

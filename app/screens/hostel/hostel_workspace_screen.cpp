@@ -45,17 +45,6 @@ PaletteColor tintOf(PaletteColor color)
                         withOpacity(QColor::fromRgba(color.dark), 0.22).rgba()};
 }
 
-QLabel *textLabel(const QString &text, const QString &objectName, const TextStyle &style, QWidget *parent,
-                  bool secondary = false)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(objectName);
-    setTextStyle(label, style);
-    if (secondary)
-        label->setProperty("secondary", true);
-    return label;
-}
-
 } // namespace
 
 // ---- the views ---------------------------------------------------------------------------------
@@ -127,7 +116,7 @@ MetricTile::MetricTile(const Metric &metric, QWidget *parent) : QFrame(parent), 
     label->setColor(Palette::secondaryText.pick());
     top->addWidget(label, 1, Qt::AlignVCenter);
     column->addLayout(top);
-    m_value = textLabel(metric.value, QStringLiteral("metricValue"), Type::headline, this);
+    m_value = makeTextLabel(metric.value, QStringLiteral("metricValue"), Type::headline, this);
     column->addWidget(m_value);
 }
 
@@ -185,8 +174,8 @@ void RoleCapabilityCard::setRole(std::optional<UserRole> role)
     head->setSpacing(10);
     head->addWidget(new IconTile(capability->icon, 36, Corner::field, 18, tintOf(Palette::brand), Palette::brand, m_body),
                     0, Qt::AlignVCenter);
-    head->addWidget(textLabel(capability->heading, QStringLiteral("capabilityHeading"), Type::cardTitle, m_body), 1);
-    head->addWidget(textLabel(QStringLiteral("Assigned tools"), QStringLiteral("capabilityTag"), Type::captionMedium, m_body, true));
+    head->addWidget(makeTextLabel(capability->heading, QStringLiteral("capabilityHeading"), Type::cardTitle, m_body), 1);
+    head->addWidget(makeTextLabel(QStringLiteral("Assigned tools"), QStringLiteral("capabilityTag"), Type::captionMedium, m_body, true));
     column->addLayout(head);
     auto *chips = new QWidget(m_body);
     chips->setObjectName(QStringLiteral("capabilityChips"));
@@ -213,13 +202,12 @@ QStringList RoleCapabilityCard::chips() const
 }
 
 ToolCard::ToolCard(const HostelTool &tool, std::function<void()> onTap, QWidget *parent)
-    : QFrame(parent), m_tool(tool), m_onTap(std::move(onTap))
+    : TapCard(parent), m_tool(tool)
 {
     setObjectName(QStringLiteral("toolCard_") + tool.slug.value_or(QStringLiteral("setup")));
-    setProperty("card", true);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(tool.title);
+    if (onTap)
+        connect(this, &TapCard::activated, this, std::move(onTap));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(12);
@@ -252,25 +240,9 @@ void ToolCard::paintColours()
 
 void ToolCard::changeEvent(QEvent *event)
 {
-    QFrame::changeEvent(event);
+    TapCard::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         paintColours();
-}
-
-void ToolCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    QFrame::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-        m_onTap();
-}
-
-void ToolCard::keyPressEvent(QKeyEvent *event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) && m_onTap) {
-        m_onTap();
-        return;
-    }
-    QFrame::keyPressEvent(event);
 }
 
 } // namespace hostel
@@ -308,8 +280,8 @@ HostelWorkspaceScreen::HostelWorkspaceScreen(AuthProvider &auth, QWidget *parent
     m_column->addWidget(m_capability);
     auto *heading = new QVBoxLayout;
     heading->setSpacing(4);
-    heading->addWidget(textLabel(QStringLiteral("Workspace tools"), QStringLiteral("toolsHeading"), Type::title, content));
-    heading->addWidget(textLabel(QStringLiteral("Select a tool to manage its hostel records."), QStringLiteral("toolsLine"),
+    heading->addWidget(makeTextLabel(QStringLiteral("Workspace tools"), QStringLiteral("toolsHeading"), Type::title, content));
+    heading->addWidget(makeTextLabel(QStringLiteral("Select a tool to manage its hostel records."), QStringLiteral("toolsLine"),
                                  Type::small, content, true));
     m_column->addLayout(heading);
     m_toolArea = new QWidget(content);

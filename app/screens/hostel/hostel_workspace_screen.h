@@ -11,6 +11,7 @@
 
 #include "core/json.h"
 #include "screens/hostel/hostel_workspace_rules.h"
+#include "widgets/tap_card.h"
 
 #include <QFrame>
 #include <QList>
@@ -97,7 +98,7 @@ private:
 
 // A tappable card of one tool: its icon in a tinted square, title, subtitle on up to two lines
 // and a chevron. A click, Enter or Space runs onTap.
-class ToolCard : public QFrame
+class ToolCard : public TapCard
 {
     Q_OBJECT
 public:
@@ -105,15 +106,12 @@ public:
     const HostelTool &tool() const { return m_tool; }
 
 protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
     void paintColours();
 
     HostelTool m_tool;
-    std::function<void()> m_onTap;
     QLabel *m_chevron;
 };
 

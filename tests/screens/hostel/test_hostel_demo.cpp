@@ -13,6 +13,7 @@
 #include "screens/workspace/workspace_fixture.h"
 #include "services/api_config.h"
 #include "services/notification_navigation.h"
+#include "support/app_theme_switch.h"
 #include "support/environment.h"
 #include "support/sample_backend_client.h"
 #include "widgets/loading_page.h"
@@ -32,22 +33,16 @@ class HostelDemoTest : public QObject
 {
     Q_OBJECT
 
-    SampleBackendClient m_sample;
-    QTemporaryDir m_home;
-    QByteArray m_oldHome;
+    SampleProgram m_program;
     WorkspaceFixture f;
     std::unique_ptr<ThemeProvider> m_theme;
 
-    bool signIn(const char *email, const char *password) { return signInToSample(f, m_sample, email, password); }
+    bool signIn(const char *email, const char *password) { return signInToSample(f, m_program.backend, email, password); }
 
     void applyTheme(bool dark)
     {
         m_theme = std::make_unique<ThemeProvider>(dark ? ThemeMode::dark : ThemeMode::light);
-        ThemeProvider::setDarkFlag(dark);
-        const AppThemeData data =
-            dark ? AppTheme::buildDark(QColor::fromRgba(0xFF2563EB)) : AppTheme::buildLight(QColor::fromRgba(0xFF2563EB));
-        qApp->setPalette(data.toPalette());
-        qApp->setStyleSheet(data.styleSheet());
+        applyAppTheme(dark);
     }
 
     // The home page first, "/hostel" as the route table builds it, a stand-in for the rest.
@@ -155,17 +150,13 @@ class HostelDemoTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_home.isValid());
-        m_oldHome = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(m_home.path()));
         QString error;
-        QVERIFY2(m_sample.start({}, &error), qPrintable(error));
+        QVERIFY2(m_program.start(&error), qPrintable(error));
         AppFeedback::setToastDuration(60000);
     }
     void cleanupTestCase()
     {
-        qputenv("HOME", m_oldHome);
-        ApiConfig::setOverride({}, {});
+        m_program.stop();
         ThemeProvider::setDarkFlag(false);
     }
     void cleanup()

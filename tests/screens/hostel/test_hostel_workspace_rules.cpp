@@ -16,13 +16,6 @@ Q_DECLARE_METATYPE(std::optional<qb::UserRole>)
 
 namespace {
 
-Json jsonOf(const char *text)
-{
-    auto value = parseJson(std::string_view(text));
-    Q_ASSERT(value);
-    return *value;
-}
-
 QStringList titles(const QList<HostelTool> &tools)
 {
     QStringList out;
@@ -257,7 +250,7 @@ private slots:
         QFETCH(QString, subtitle);
         QFETCH(QString, status);
         const FeatureScreenConfig config = *featureConfig(slug);
-        const Json record = jsonOf(item.toUtf8().constData());
+        const Json record = parseJson(item.toUtf8()).value_or(Json());
         QCOMPARE(config.titleOf(record), title);
         QCOMPARE(config.subtitleOf(record), subtitle);
         QCOMPARE(featureStatusText(config, record).value_or(QString()), status);
@@ -291,7 +284,7 @@ private slots:
         QFETCH(QString, dashboard);
         QFETCH(QStringList, values);
         QFETCH(QString, active);
-        const Json reply = jsonOf(dashboard.toUtf8().constData());
+        const Json reply = parseJson(dashboard.toUtf8()).value_or(Json());
         QStringList labels;
         QStringList shown;
         for (const Metric &metric : metrics(reply)) {

@@ -406,17 +406,6 @@ void setVisibleLines(QPlainTextEdit *field, int lines)
     field->setFixedHeight(text + document + frame.top() + frame.bottom() + kSpare);
 }
 
-QLabel *makeTextLabel(const QString &text, const QString &objectName, const TextStyle &style, QWidget *parent,
-                      bool secondary)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(objectName);
-    setTextStyle(label, style);
-    if (secondary)
-        label->setProperty("secondary", true);
-    return label;
-}
-
 void setTextStyle(QWidget *widget, const TextStyle &style)
 {
     widget->setFont(style.font());

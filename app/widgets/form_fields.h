@@ -185,10 +185,6 @@ void setVisibleLines(QPlainTextEdit *field, int lines);
 
 // Text in the theme's typeface in a style of the type scale (the colour stays the widget's).
 void setTextStyle(QWidget *widget, const TextStyle &style);
-// A label of text named objectName in a style of the type scale; secondary gives it the
-// theme's secondary text colour.
-QLabel *makeTextLabel(const QString &text, const QString &objectName, const TextStyle &style, QWidget *parent,
-                      bool secondary = false);
 
 // A card frame of the theme (card surface, outline, rounded corners) with a soft shadow.
 QFrame *makeCard(QWidget *parent, const QString &objectName, int radius = Corner::card, int padding = 24);

@@ -6,8 +6,6 @@
 #include "services/api_config.h"
 #include "support/sample_backend_client.h"
 
-#include <QTemporaryDir>
-
 namespace qb::test {
 
 // What the fake clock reads once the fixture is set up: today, as the sample backend dates its
@@ -35,30 +33,5 @@ bool signInToSample(Fixture &f, SampleBackendClient &sample, const QString &emai
     f.auth = f.restored();
     return f.auth->accessToken().has_value();
 }
-
-// The sample backend of a whole test program, which runs with a home folder of its own (where
-// the app keeps what it stores); stop() puts the home back and clears the backend override.
-struct SampleProgram
-{
-    SampleBackendClient backend;
-    QTemporaryDir home;
-    QByteArray oldHome;
-
-    bool start(QString *error)
-    {
-        if (!home.isValid()) {
-            *error = QStringLiteral("no temporary home");
-            return false;
-        }
-        oldHome = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(home.path()));
-        return backend.start({}, error);
-    }
-    void stop()
-    {
-        qputenv("HOME", oldHome);
-        ApiConfig::setOverride({}, {});
-    }
-};
 
 } // namespace qb::test

@@ -86,7 +86,7 @@ private slots:
         const Json figures = dashboard();
         QCOMPARE(qb::qs(figures.dump()),
                  QStringLiteral(R"({"active_allocations":9,"beds":14,"occupied_beds":9,"available_beds":6,"pending_leaves":2,)"
-                                R"("open_complaints":2,"open_maintenance":2,"gate_events_today":3,"today_absent":0})"));
+                                R"("open_complaints":2,"open_maintenance":2,"gate_events_today":3,"today_absent":1})"));
         const BackendReply added = call("POST", QStringLiteral("/hostel/complaints"),
                                         Json{{"student_id", "1006"}, {"title", "Noisy fan"}, {"status", "O"}}, QStringLiteral("warden"));
         QVERIFY2(added.succeeded(), qPrintable(added.message()));

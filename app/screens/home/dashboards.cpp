@@ -13,6 +13,7 @@
 #include "screens/students/student_profile_sheet.h"
 #include "widgets/elided_label.h"
 #include "widgets/form_fields.h"
+#include "widgets/text_label.h"
 #include "widgets/icon_tile.h"
 #include "widgets/module_card.h"
 #include "widgets/progress_ring.h"

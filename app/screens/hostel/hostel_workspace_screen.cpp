@@ -13,6 +13,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/flow_layout.h"
 #include "widgets/form_fields.h"
+#include "widgets/text_label.h"
 #include "widgets/icon_tile.h"
 #include "widgets/loading_page.h"
 #include "widgets/progress_ring.h"
@@ -110,11 +111,11 @@ MetricTile::MetricTile(const Metric &metric, QWidget *parent) : QFrame(parent), 
     top->setSpacing(8);
     top->addWidget(new IconTile(metric.icon, 30, Corner::chip, 16, tintOf(Palette::brand), Palette::brand, this), 0,
                    Qt::AlignVCenter);
-    auto *label = new ElidedLabel(metric.label, this);
-    label->setObjectName(QStringLiteral("metricLabel"));
-    label->setFont(Type::captionMedium.font());
-    label->setColor(Palette::secondaryText.pick());
-    top->addWidget(label, 1, Qt::AlignVCenter);
+    m_caption = new ElidedLabel(metric.label, this);
+    m_caption->setObjectName(QStringLiteral("metricLabel"));
+    m_caption->setFont(Type::captionMedium.font());
+    m_caption->setColor(Palette::secondaryText.pick());
+    top->addWidget(m_caption, 1, Qt::AlignVCenter);
     column->addLayout(top);
     m_value = makeTextLabel(metric.value, QStringLiteral("metricValue"), Type::headline, this);
     column->addWidget(m_value);
@@ -128,6 +129,13 @@ void MetricTile::setValue(const QString &value)
 QString MetricTile::value() const
 {
     return m_value->text();
+}
+
+void MetricTile::changeEvent(QEvent *event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        m_caption->setColor(Palette::secondaryText.pick());
 }
 
 MetricGrid::MetricGrid(std::function<int(int)> widthRule, QWidget *parent) : QWidget(parent)
@@ -261,7 +269,7 @@ HostelWorkspaceScreen::HostelWorkspaceScreen(AuthProvider &auth, QWidget *parent
     m_refresh = new QAction(QStringLiteral("Refresh"), this);
     m_refresh->setObjectName(QStringLiteral("hostelRefresh"));
     m_refresh->setShortcut(QKeySequence(Qt::Key_F5));
-    m_refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_refresh->setShortcutContext(Qt::WindowShortcut); // while the screen is shown
     connect(m_refresh, &QAction::triggered, this, &HostelWorkspaceScreen::refresh);
     addAction(m_refresh);
     m_bar->addAction(m_refresh, QStringLiteral("refresh-cw"));

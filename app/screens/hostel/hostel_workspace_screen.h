@@ -63,8 +63,12 @@ public:
     QString label() const { return m_label; }
     QString value() const;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     QString m_label;
+    ElidedLabel *m_caption;
     QLabel *m_value;
 };
 

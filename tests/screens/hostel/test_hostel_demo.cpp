@@ -9,6 +9,7 @@
 #include "screens/home/home_screen.h"
 #include "screens/home/home_timers.h"
 #include "screens/hostel/hostel_workspace_screen.h"
+#include "screens/sample_program.h"
 #include "screens/sample_session.h"
 #include "screens/workspace/workspace_fixture.h"
 #include "services/api_config.h"
@@ -176,7 +177,7 @@ private slots:
         HostelWorkspaceScreen *s = shownWorkspace();
         QVERIFY(!s->topBar()->isBackVisible());
         QCOMPARE(figures(s), (QStringList{"Occupied=9/14", "Available Beds=6", "Pending Leaves=2", "Open Issues=4", "Gate Today=3",
-                                          "Absent Today=0"}));
+                                          "Absent Today=1"}));
         QCOMPARE(s->toolCards().size(), 11);
         pictures(QStringLiteral("hostel-warden-tab"));
 

@@ -75,8 +75,11 @@ class HostelWorkspaceScreenTest : public QObject
             const int now = s->list()->viewport()->width();
             if (now == width)
                 return true;
-            window->resize(window->width() + width - now, window->height());
-            QTest::qWait(0); // let the resize reach the layouts
+            const int wanted = window->width() + width - now;
+            window->resize(wanted, window->height());
+            // The layouts follow the new size once its events are through.
+            if (!QTest::qWaitFor([&] { return window->width() == wanted && s->list()->viewport()->width() != now; }, 5000))
+                return false;
         }
         return s->list()->viewport()->width() == width;
     }
@@ -154,6 +157,11 @@ private slots:
         QTRY_COMPARE(s->page()->state(), LoadingPage::State::content);
         QCOMPARE(s->metricGrid()->tiles().at(2)->value(), QStringLiteral("5"));
         QCOMPARE(s->metricGrid()->tiles().at(0)->value(), QStringLiteral("0/0"));
+        // F5 is the same Refresh.
+        f.backend->on("GET", kDashboard, CannedReply::json(envelope(parsed(kFigures))));
+        QTest::keyClick(s->window(), Qt::Key_F5);
+        QTRY_COMPARE(dashboardLoads(), 3);
+        QTRY_COMPARE(s->metricGrid()->tiles().at(0)->value(), QStringLiteral("9/14"));
     }
 
     // No session: the failure panel at once and no request. A refused dashboard: the panel

@@ -21,6 +21,7 @@
 #include "screens/home/more_tab.h"
 #include "screens/home/notification_dots.h"
 #include "screens/hostel/hostel_workspace_screen.h"
+#include "screens/workspace/hostel_registers.h"
 #include "screens/registers/front_office_registers.h"
 #include "screens/registers/office_executive_dashboard.h"
 #include "screens/unavailable_screen.h"
@@ -101,7 +102,7 @@ QWidget *buildTabBody(const TabBody &body, AuthProvider &auth, ThemeProvider &th
     case TabScreen::accountantDashboard: widget = inPlace(new AccountantDashboardScreen(auth)); break;
     case TabScreen::accountantTool: widget = inPlace(new AccountantToolScreen(body.toolKind, auth)); break;
     case TabScreen::fees: widget = inPlace(new FeesScreen(auth)); break;
-    case TabScreen::hostelWorkspace: widget = inPlace(new HostelWorkspaceScreen(auth)); break;
+    case TabScreen::hostelWorkspace: widget = inPlace(new HostelWorkspaceScreen(auth, &hostelRegisters::toolPage)); break;
     case TabScreen::adminUsers:
         widget = new AdminUsersScreen(auth, body.initialRole, body.studentMode, false);
         break;

@@ -1,14 +1,15 @@
 #pragma once
 // What the hostel workspace is made of, apart from its widgets: the eleven tools and which of
-// them each role sees, the nine record registers behind the tools (each a configuration of the
-// module workspace), the dashboard's figures and the width rules of its tiles and cards.
+// them each role sees, the dashboard's figures and the width rules of its tiles and cards. The
+// nine record registers behind the tools are the module workspace's
+// (screens/workspace/hostel_registers.h).
 
 #include "core/json.h"
-#include "screens/workspace/feature_config.h"
 #include "services/session_records.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -43,18 +44,6 @@ struct HostelTool
 const QList<HostelTool> &allTools();
 // The tools shown to a role, in order; no user (none) counts as a parent.
 QList<HostelTool> toolsFor(std::optional<UserRole> role);
-
-// The register of one of the nine slugs ("leave-requests" … "incidents"); an unknown slug gives
-// none. Made afresh at each call.
-std::optional<FeatureScreenConfig> featureConfig(const QString &slug);
-// A register on "/hostel/<slug>" (list, create, update and delete alike).
-FeatureScreenConfig config(const QString &title, char32_t icon, const QString &slug, RoleSet createRoles,
-                           QList<FeatureField> fields);
-
-// Item texts of every hostel register. titleOf falls back to the register's title.
-QString titleOf(const Json &item, const QString &fallback);
-QString subtitleOf(const Json &item);
-std::optional<QString> statusOf(const Json &item);
 
 // The dashboard: a figure's text form, a missing one as "0".
 QString figure(const Json &dashboard, std::string_view key);

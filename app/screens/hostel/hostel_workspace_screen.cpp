@@ -6,7 +6,6 @@
 #include "core/icons.h"
 #include "core/navigator.h"
 #include "screens/unavailable_screen.h"
-#include "screens/workspace/module_feature_screen.h"
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
 #include "widgets/chip_label.h"
@@ -257,8 +256,8 @@ void ToolCard::changeEvent(QEvent *event)
 
 // ---- the screen --------------------------------------------------------------------------------
 
-HostelWorkspaceScreen::HostelWorkspaceScreen(AuthProvider &auth, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>())
+HostelWorkspaceScreen::HostelWorkspaceScreen(AuthProvider &auth, RegisterPage registers, QWidget *parent)
+    : QWidget(parent), m_auth(&auth), m_registers(std::move(registers)), m_api(std::make_shared<SchoolApiService>())
 {
     setObjectName(QStringLiteral("hostelWorkspaceScreen"));
     m_bar = new TopBar(QStringLiteral("Hostel Workspace"), true, {}, this);
@@ -400,8 +399,8 @@ void HostelWorkspaceScreen::openTool(const HostelTool &tool)
     } else if (tool.slug == QLatin1String("attendance")) {
         page = new UnavailableScreen(tool.title);
         name = QStringLiteral("/hostel-attendance");
-    } else if (std::optional<FeatureScreenConfig> config = featureConfig(tool.slug.value_or(QString()))) {
-        page = new ModuleFeatureScreen(std::move(*config), *m_auth);
+    } else if (tool.slug && m_registers) {
+        page = m_registers(*tool.slug, *m_auth);
         name = QStringLiteral("/hostel/") + *tool.slug;
     }
     if (page)

@@ -7,7 +7,8 @@
 // "Retry"; a refresh shows the progress ring in place of the page until it answers. A failed
 // load shows its panel without the failure's own text. A change of session re-reads the role:
 // the tool cards and the capability card follow it, the figures stay. A tool card pushes the
-// tool's page; coming back leaves the page as it was.
+// tool's page (a record register's through the RegisterPage it was given); coming back leaves
+// the page as it was.
 
 #include "core/json.h"
 #include "screens/hostel/hostel_workspace_rules.h"
@@ -125,7 +126,11 @@ class HostelWorkspaceScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit HostelWorkspaceScreen(AuthProvider &auth, QWidget *parent = nullptr);
+    // The page of a record register's slug (nullptr for none); the builder of the screen hands
+    // it the module workspace's registers.
+    using RegisterPage = std::function<QWidget *(const QString &slug, AuthProvider &auth)>;
+
+    HostelWorkspaceScreen(AuthProvider &auth, RegisterPage registers, QWidget *parent = nullptr);
     ~HostelWorkspaceScreen() override;
 
     // Without the back button (a home tab's body).
@@ -158,6 +163,7 @@ private:
     void applyWidth(int listWidth);
 
     QPointer<AuthProvider> m_auth;
+    RegisterPage m_registers;
     std::shared_ptr<SchoolApiService> m_api;
     Json m_dashboard = Json::object();
     std::optional<UserRole> m_shownRole;

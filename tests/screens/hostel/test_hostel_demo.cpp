@@ -9,6 +9,7 @@
 #include "screens/home/home_screen.h"
 #include "screens/home/home_timers.h"
 #include "screens/hostel/hostel_workspace_screen.h"
+#include "screens/workspace/hostel_registers.h"
 #include "screens/sample_program.h"
 #include "screens/sample_session.h"
 #include "screens/workspace/workspace_fixture.h"
@@ -57,7 +58,7 @@ class HostelDemoTest : public QObject
         AuthProvider *auth = f.auth.get();
         ThemeProvider *theme = m_theme.get();
         f.navigator->addRoute(QStringLiteral("/home"), [auth, theme](const RouteSettings &) { return new HomeScreen(*auth, *theme); });
-        f.navigator->addRoute(QStringLiteral("/hostel"), [auth](const RouteSettings &) { return new HostelWorkspaceScreen(*auth); });
+        f.navigator->addRoute(QStringLiteral("/hostel"), [auth](const RouteSettings &) { return new HostelWorkspaceScreen(*auth, &hostelRegisters::toolPage); });
         return showNavigator(f.navigator, QStringLiteral("/home"), size);
     }
 

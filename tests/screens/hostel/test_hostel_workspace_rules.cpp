@@ -3,6 +3,7 @@
 
 #include "core/icons.h"
 #include "screens/hostel/hostel_workspace_rules.h"
+#include "screens/workspace/hostel_registers.h"
 #include "screens/workspace/feature_config_text.h"
 #include "support/environment.h"
 
@@ -193,7 +194,7 @@ private slots:
         QFETCH(QString, icon);
         QFETCH(QStringList, settings);
         QFETCH(QStringList, fields);
-        const std::optional<FeatureScreenConfig> config = featureConfig(slug);
+        const std::optional<FeatureScreenConfig> config = hostelRegisters::featureConfig(slug);
         QVERIFY(config);
         QCOMPARE(describe(*config), settings);
         QCOMPARE(icons::featherName(config->icon), icon);
@@ -206,9 +207,9 @@ private slots:
 
     void noRegisterForOtherSlugs()
     {
-        QVERIFY(!featureConfig(QStringLiteral("attendance")));
-        QVERIFY(!featureConfig(QString()));
-        QVERIFY(!featureConfig(QStringLiteral("rooms")));
+        QVERIFY(!hostelRegisters::featureConfig(QStringLiteral("attendance")));
+        QVERIFY(!hostelRegisters::featureConfig(QString()));
+        QVERIFY(!hostelRegisters::featureConfig(QStringLiteral("rooms")));
     }
 
     void itemTexts_data()
@@ -249,7 +250,7 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, subtitle);
         QFETCH(QString, status);
-        const FeatureScreenConfig config = *featureConfig(slug);
+        const FeatureScreenConfig config = *hostelRegisters::featureConfig(slug);
         const Json record = parseJson(item.toUtf8()).value_or(Json());
         QCOMPARE(config.titleOf(record), title);
         QCOMPARE(config.subtitleOf(record), subtitle);

@@ -7,6 +7,7 @@
 #include "screens/home/home_screen.h"
 #include "screens/home/tab_bodies.h"
 #include "screens/hostel/hostel_workspace_screen.h"
+#include "screens/workspace/hostel_registers.h"
 #include "screens/unavailable_screen.h"
 #include "screens/workspace/workspace_fixture.h"
 #include "support/environment.h"
@@ -55,7 +56,7 @@ class HostelWorkspaceScreenTest : public QObject
     {
         f.signIn(role);
         AuthProvider *auth = f.auth.get();
-        if (!f.open(QStringLiteral("/hostel"), [auth] { return new HostelWorkspaceScreen(*auth); }, size))
+        if (!f.open(QStringLiteral("/hostel"), [auth] { return new HostelWorkspaceScreen(*auth, &hostelRegisters::toolPage); }, size))
             return nullptr;
         HostelWorkspaceScreen *s = workspace();
         if (!s || !QTest::qWaitFor([s] { return s->page()->state() == LoadingPage::State::content
@@ -178,7 +179,7 @@ private slots:
         f.backend->on("GET", kDashboard, CannedReply::json(parsed(R"({"success":false,"message":"Hostel module is off"})"), 403));
         f.auth = signedIn ? f.signedIn(nullptr, false, backendUser("hostel_warden")) : f.restored();
         AuthProvider *auth = f.auth.get();
-        QVERIFY(f.open(QStringLiteral("/hostel"), [auth] { return new HostelWorkspaceScreen(*auth); }));
+        QVERIFY(f.open(QStringLiteral("/hostel"), [auth] { return new HostelWorkspaceScreen(*auth, &hostelRegisters::toolPage); }));
         HostelWorkspaceScreen *s = workspace();
         QTRY_COMPARE(s->page()->state(), LoadingPage::State::failed);
         QWidget *panel = f.find<QWidget>(QStringLiteral("hostelWorkspaceFailure"));
@@ -309,7 +310,7 @@ private slots:
         QTest::newRow("attendance") << "attendance" << "";
         for (const HostelTool &tool : allTools())
             if (tool.slug && *tool.slug != QLatin1String("attendance"))
-                QTest::newRow(qPrintable(*tool.slug)) << *tool.slug << featureConfig(*tool.slug)->title;
+                QTest::newRow(qPrintable(*tool.slug)) << *tool.slug << hostelRegisters::featureConfig(*tool.slug)->title;
     }
     void openingTools()
     {

@@ -17,6 +17,8 @@
 #include "screens/fees/fees_screen.h"
 #include "screens/gallery/gallery_screen.h"
 #include "screens/home/home_screen.h"
+#include "screens/hostel/hostel_workspace_screen.h"
+#include "screens/workspace/hostel_registers.h"
 #include "screens/library/books_screen.h"
 #include "screens/library/library_desk_screen.h"
 #include "screens/library/library_registers.h"
@@ -101,7 +103,7 @@ const std::vector<RouteDefinition> &definitions()
         {"/gatepass", withApp("Gate Pass", [](MyApp &app) { return new GatepassScreen(app.auth()); })},
         {"/circulars", withApp("Circulars", [](MyApp &app) { return new CircularsScreen(app.auth()); })},
         {"/feedback", withApp("Feedback", [](MyApp &app) { return new FeedbackScreen(app.auth()); })},
-        {"/hostel", unavailable("Hostel")},
+        {"/hostel", withApp("Hostel", [](MyApp &app) { return new HostelWorkspaceScreen(app.auth(), &hostelRegisters::toolPage); })},
         {"/timetable", withApp("Timetable", [](MyApp &app) { return new TimetableManagementScreen(app.auth()); })},
         {"/payroll", withApp("Payroll", [](MyApp &app) { return new PayrollManagementScreen(app.auth()); })},
         {"/van", unavailable("Transport")},

@@ -27,6 +27,7 @@ struct Entry
 // Code points of the Feather icon font → the Feather icon of the same meaning where the app
 // uses it. Sorted by code point.
 constexpr Entry kTable[] = {
+    {0xE902, "alert-circle"},   // complaints, open issues
     {0xE904, "alert-triangle"}, // pending fees
     {0xE919, "award"},          // exam results, academic analytics
     {0xE91A, "bar-chart-2"},    // reports, class test results
@@ -62,9 +63,11 @@ constexpr Entry kTable[] = {
     {0xE9BC, "plus-circle"},    // add homework
     {0xE9C8, "server"},         // failure panels of the class, section, subject, user and student lists
     {0xE9CF, "settings"},       // hostel staff tasks
+    {0xE9D3, "shield"},         // hostel incidents
     {0xE9F5, "truck"},          // vans
     {0xE9FE, "user-check"},     // teacher leave requests
     {0xEA00, "user-plus"},      // student management
+    {0xEA01, "user-x"},         // absent today
     {0xEA02, "user"},           // profile, active student, photo placeholder
     {0xEA03, "users"},          // staff, students, PTM
 };

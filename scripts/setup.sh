@@ -12,7 +12,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-l10n-tools
   qt6-svg-dev qt6-charts-dev qt6-multimedia-dev qt6-positioning-dev qt6-httpserver-dev
   qt6-qpa-plugins qt6-image-formats-plugins libgl-dev
-  qcoro-qt6-dev nlohmann-json3-dev libsimdjson-dev libquazip1-qt6-dev qtkeychain-qt6-dev libqrencode-dev
+  qcoro-qt6-dev nlohmann-json3-dev libsimdjson-dev libquazip1-qt6-dev libexpat1-dev qtkeychain-qt6-dev libqrencode-dev
   libzbar-dev
   fonts-inter fonts-noto-core fonts-noto-color-emoji
   fonts-urw-base35

@@ -217,6 +217,16 @@ public:
             std::rethrow_exception(failure);
     }
 
+    // The inflated size the archive states for the part, at most the limit of a part (a part
+    // that inflates to more fails its read); 0 when it states none.
+    qint64 storedSize(const QString &name)
+    {
+        QuaZipFileInfo64 info;
+        if (!m_zip.setCurrentFile(name, QuaZip::csSensitive) || !m_zip.getCurrentFileInfo(&info))
+            return 0;
+        return info.uncompressedSize > quint64(m_options.maxEntryBytes) ? m_options.maxEntryBytes : qint64(info.uncompressedSize);
+    }
+
     QByteArray read(const QString &name)
     {
         QByteArray out;
@@ -663,10 +673,13 @@ public:
         }
         m_ends.push_back(m_text.size());
     }
-    void finish()
+    // Room for the strings of a part of that many bytes, so that they are never moved while
+    // they grow: at most the part's bytes of text, and a string for every five bytes (<si/>).
+    // Room that is never written to takes no memory.
+    void reserveFor(qint64 partBytes, qint64 maxStrings)
     {
-        m_text.shrink_to_fit();
-        m_ends.shrink_to_fit();
+        m_text.reserve(size_t(partBytes));
+        m_ends.reserve(size_t(std::min(partBytes / 5 + 1, maxStrings)));
     }
 
 private:
@@ -1036,9 +1049,9 @@ void readXlsx(const QByteArray &bytes, const SheetReadOptions &options, const Ro
     SheetContext context;
     const QString sharedStrings = QStringLiteral("xl/sharedStrings.xml");
     if (archive.has(sharedStrings)) {
+        context.shared.reserveFor(archive.storedSize(sharedStrings), options.maxCells);
         SharedStringsHandler handler(context.shared, options);
         parsePart(archive, sharedStrings, handler);
-        context.shared.finish();
     }
     if (options.datesAsIso) {
         if (archive.has(QStringLiteral("xl/styles.xml")))

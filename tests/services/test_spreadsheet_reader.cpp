@@ -477,6 +477,11 @@ private slots:
             << Entries{{"xl/sharedStrings.xml", "<sst><si><t>a</si></sst>"},
                        {"xl/worksheets/sheet1.xml", sheetXml("<row><c r=\"A1\"><v>1</v></c></row>")}}
             << "xl/sharedStrings.xml: Opening and ending tag mismatch.";
+        // NUL is no XML character, inside a tag too.
+        QTest::newRow("NUL inside a tag")
+            << Entries{{"xl/sharedStrings.xml", sharedXml(QByteArray("<si><t>a</t></si><si><t x\0\0=\"1\">b</t></si>", 42))},
+                       {"xl/worksheets/sheet1.xml", sheetXml("<row><c r=\"A1\" t=\"s\"><v>1</v></c></row>")}}
+            << "xl/sharedStrings.xml: ";
         // A part is judged whole before what it holds: its bytes fail the read even after a cell
         // that would, and after the XML breaks.
         QTest::newRow("bytes that are not UTF-8 after a cell past XFD")

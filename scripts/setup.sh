@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 # gstreamer1.0-plugins-good carries the MP3 decoder (mpg123audiodec) and parser that Qt
 # Multimedia plays the app's sounds with; sox with MP3 support makes those sounds
 # (scripts/make_sounds.sh). poppler-utils (pdfinfo, pdftotext) reads written PDFs back in tests.
+# libexpat1-dev: the XLSX reader parses sheets and shared strings with expat, in well under half
+# the time QXmlStreamReader takes (bench_users_import).
 packages=(
   build-essential cmake ninja-build pkg-config git libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-l10n-tools

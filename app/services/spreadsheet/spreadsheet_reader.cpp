@@ -30,6 +30,27 @@ QString megabytes(qint64 bytes)
     return QString::number(bytes / (1024 * 1024)) + QStringLiteral(" MB");
 }
 
+// The column of the letters that lead a reference, each upper-cased by upper(): read in base
+// 26 with A = 1 ... Z = 26, minus 1; kMaxSheetColumns for any column past XFD.
+template <typename Text, typename Upper>
+std::optional<int> leadingColumn(const Text &reference, Upper &&upper)
+{
+    qint64 index = 0;
+    qsizetype letters = 0;
+    for (const auto c : reference) {
+        const char16_t letter = upper(c);
+        if (letter < u'A' || letter > u'Z')
+            break;
+        index = index * 26 + (letter - u'A' + 1);
+        ++letters;
+        if (index > kMaxSheetColumns)
+            return kMaxSheetColumns;
+    }
+    if (letters == 0)
+        return std::nullopt;
+    return int(index - 1);
+}
+
 // ---- Rows ------------------------------------------------------------------------------
 
 // The cell budget of one read: the cells of the rows handed over (and the shared strings).
@@ -742,28 +763,16 @@ struct SheetContext
     bool date1904 = false;
 };
 
-// The column of a cell reference, as columnIndex reads it; references of ASCII letters are
-// read here without a copy.
+// The column of a cell reference, as columnIndex reads it; references in ASCII are read here
+// without a copy.
 std::optional<int> columnOf(const XML_Char *reference)
 {
     if (!reference)
         return std::nullopt;
-    qint64 index = 0;
-    int letters = 0;
-    for (const XML_Char *c = reference; *c; ++c) {
-        if (uchar(*c) >= 0x80)
-            return columnIndex(QString::fromUtf8(reference));
-        const char upper = *c >= 'a' && *c <= 'z' ? char(*c - 'a' + 'A') : *c;
-        if (upper < 'A' || upper > 'Z')
-            break;
-        index = index * 26 + (upper - 'A' + 1);
-        ++letters;
-        if (index > kMaxSheetColumns)
-            return kMaxSheetColumns;
-    }
-    if (letters == 0)
-        return std::nullopt;
-    return int(index - 1);
+    const std::string_view text(reference);
+    if (std::any_of(text.begin(), text.end(), [](char c) { return uchar(c) >= 0x80; }))
+        return columnIndex(QString::fromUtf8(reference));
+    return leadingColumn(text, [](char c) { return char16_t(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); });
 }
 
 // A shared string's index as QString::toInt reads the trimmed value; plain digits are read
@@ -1118,20 +1127,7 @@ SheetRows readSheetFile(const QString &path, const SheetReadOptions &options)
 
 std::optional<int> columnIndex(QStringView reference)
 {
-    qint64 index = 0;
-    qsizetype letters = 0;
-    for (const QChar c : reference) {
-        const QChar upper = c.toUpper();
-        if (upper < u'A' || upper > u'Z')
-            break;
-        index = index * 26 + (upper.unicode() - u'A' + 1);
-        ++letters;
-        if (index > kMaxSheetColumns)
-            return kMaxSheetColumns;
-    }
-    if (letters == 0)
-        return std::nullopt;
-    return int(index - 1);
+    return leadingColumn(reference, [](QChar c) { return char16_t(c.toUpper().unicode()); });
 }
 
 QString columnLetters(int index)

@@ -119,6 +119,7 @@ ReportFilterDialog::ReportFilterDialog(Mode mode, ClassList classes, const QStri
     : QWidget(parent), m_mode(mode), m_classes(std::move(classes))
 {
     setObjectName(mode == Mode::report ? QStringLiteral("reportFilterDialog") : QStringLiteral("attendanceOptionsDialog"));
+    setMinimumWidth(400);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(0);
@@ -129,36 +130,28 @@ ReportFilterDialog::ReportFilterDialog(Mode mode, ClassList classes, const QStri
     layout->addWidget(heading);
     layout->addSpacing(16);
 
-    // The class field: an outlined field with its caption, the chosen label and a drop-down
-    // arrow; a click, Enter or Space opens the class picker.
-    auto *field = new QPushButton(this);
-    m_classField = field;
-    field->setObjectName(QStringLiteral("reportClassField"));
-    field->setProperty("fieldRow", true);
-    field->setCursor(Qt::PointingHandCursor);
-    field->setMinimumHeight(60);
-    connect(field, &QPushButton::clicked, this, [this] { launch(chooseClass(), QStringLiteral("report class picker")); });
+    // The class field: an outlined field showing the chosen label on one line, with a
+    // drop-down arrow; a click, Enter or Space opens the class picker.
+    m_classField = new QPushButton(this);
+    m_classField->setObjectName(QStringLiteral("reportClassField"));
+    m_classField->setProperty("fieldRow", true);
+    m_classField->setCursor(Qt::PointingHandCursor);
+    connect(m_classField, &QPushButton::clicked, this, [this] { launch(chooseClass(), QStringLiteral("report class picker")); });
     auto *fieldRow = new QHBoxLayout(m_classField);
-    fieldRow->setContentsMargins(14, 8, 10, 8);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto *caption = new QLabel(QStringLiteral("Class / section"), m_classField);
-    caption->setAttribute(Qt::WA_TransparentForMouseEvents);
-    caption->setObjectName(QStringLiteral("reportClassCaption"));
-    setTextStyle(caption, Type::caption);
+    fieldRow->setContentsMargins(13, 0, 12, 0);
     m_classValue = new ElidedLabel(QString(), m_classField);
     m_classValue->setObjectName(QStringLiteral("reportClassValue"));
     m_classValue->setMaxLines(1);
     m_classValue->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_classValue->setFont(Type::bodyMedium.font());
-    texts->addWidget(caption);
-    texts->addWidget(m_classValue);
-    fieldRow->addLayout(texts, 1);
+    m_classValue->setFont(Type::body.font());
+    m_classValue->setColor(Palette::primaryText.pick());
+    fieldRow->addWidget(m_classValue, 1, Qt::AlignVCenter);
     auto *arrow = new QLabel(m_classField);
+    arrow->setObjectName(QStringLiteral("reportClassArrow"));
     arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
-    arrow->setPixmap(icons::pixmapByName(QStringLiteral("chevron-down"), Palette::secondaryText.pick(), 20));
-    fieldRow->addWidget(arrow);
-    layout->addWidget(m_classField);
+    arrow->setPixmap(icons::pixmapByName(QStringLiteral("chevron-down"), Palette::secondaryText.pick(), 18));
+    fieldRow->addWidget(arrow, 0, Qt::AlignVCenter);
+    addLabelledField(layout, this, QStringLiteral("Class / section"), m_classField);
     layout->addSpacing(12);
 
     m_month = new QComboBox(this);
@@ -272,7 +265,7 @@ QCoro::Task<std::optional<ReportFilters>> ask(ReportFilterDialog::Mode mode, Cla
     auto chosen = std::make_shared<std::optional<ReportFilters>>();
     ModalOptions options;
     options.objectName = QStringLiteral("reportDialogScrim");
-    options.maxWidth = 440;
+    options.maxWidth = 460;
     const ModalHandle handle = layer->openDialog(dialog, options);
     QObject::connect(dialog, &ReportFilterDialog::generated, dialog, [dialog, chosen, handle] {
         *chosen = dialog->result();

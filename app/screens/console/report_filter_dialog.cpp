@@ -5,15 +5,14 @@
 #include "core/icons.h"
 #include "core/navigator.h"
 #include "platform/platform.h"
+#include "widgets/choice_sheet.h"
 #include "widgets/elided_label.h"
 #include "widgets/form_fields.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace qb {
@@ -29,72 +28,29 @@ Overlay *overlay()
     return navigator ? navigator->overlay() : nullptr;
 }
 
-// The class choice sheet: a search over the class labels, an optional "All classes" row that
-// every query keeps, and a tick on the current choice.
+// The class choice sheet: a trimmed search over the class labels, with an "All classes" row
+// that every query keeps (report) or a text when nothing matches (attendance).
 QCoro::Task<std::optional<QString>> pickClass(ClassList classes, QString currentId, bool allRow)
 {
-    Overlay *layer = overlay();
-    if (!layer)
+    std::vector<ChoiceOption> options;
+    options.reserve(classes.size());
+    for (const Json &klass : classes)
+        options.push_back({ReportCenterScreen::classId(klass), ReportCenterScreen::classLabel(klass)});
+    ChoiceSheetSetup setup;
+    setup.title = QStringLiteral("Select class / section");
+    setup.searchHint = QStringLiteral("Search class or section");
+    setup.trimQuery = true;
+    if (allRow)
+        setup.firstRow = ChoiceOption{kAll, QStringLiteral("All classes")};
+    else
+        setup.noMatchText = QStringLiteral("No matching class found");
+    setup.heights = SheetHeights{0.72, 0.4, 0.95};
+    setup.namePrefix = QStringLiteral("reportClass");
+    QCoro::Task<std::optional<QVariant>> picking = pickChoice(std::move(options), currentId, std::move(setup));
+    const std::optional<QVariant> picked = co_await std::move(picking);
+    if (!picked)
         co_return std::nullopt;
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("reportClassPicker"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 0, 16, 16);
-    column->setSpacing(0);
-    auto *heading = new QLabel(QStringLiteral("Select class / section"), content);
-    heading->setObjectName(QStringLiteral("reportClassPickerHeading"));
-    setTextStyle(heading, Type::title);
-    column->addWidget(heading);
-    column->addSpacing(12);
-    QLineEdit *search = makeInputField(content, QStringLiteral("reportClassSearch"), QStringLiteral("Search class or section"),
-                                       QStringLiteral("search"));
-    search->setProperty(kSearchFieldProperty, true);
-    column->addWidget(search);
-    column->addSpacing(8);
-    auto *stack = new QStackedWidget(content);
-    auto *list = new QListWidget(stack);
-    list->setObjectName(QStringLiteral("reportClassList"));
-    list->setFrameShape(QFrame::NoFrame);
-    auto *none = new QLabel(QStringLiteral("No matching class found"), stack);
-    none->setObjectName(QStringLiteral("reportClassNone"));
-    none->setAlignment(Qt::AlignCenter);
-    stack->addWidget(list);
-    stack->addWidget(none);
-    column->addWidget(stack, 1);
-
-    const QColor tick = Palette::brand.pick();
-    const auto addRow = [list, &currentId, tick](const QString &label, const QString &id) {
-        auto *item = new QListWidgetItem(label, list);
-        item->setData(Qt::UserRole, id);
-        if (id == currentId)
-            item->setIcon(QIcon(icons::pixmapByName(QStringLiteral("check"), tick, 18)));
-    };
-    const auto rebuild = [=](const QString &text) {
-        const QString query = text.trimmed().toLower();
-        list->clear();
-        if (allRow)
-            addRow(QStringLiteral("All classes"), kAll);
-        for (const Json &klass : classes) {
-            const QString label = ReportCenterScreen::classLabel(klass);
-            if (label.toLower().contains(query))
-                addRow(label, ReportCenterScreen::classId(klass));
-        }
-        stack->setCurrentIndex(list->count() == 0 ? 1 : 0);
-    };
-    rebuild(QString());
-    QObject::connect(search, &QLineEdit::textChanged, content, rebuild);
-
-    ModalOptions options;
-    options.heights = SheetHeights{0.72, 0.4, 0.95};
-    const ModalHandle handle = layer->openSheet(content, options);
-    QObject::connect(list, &QListWidget::itemClicked, content,
-                     [handle](QListWidgetItem *item) { handle.close(item->data(Qt::UserRole).toString()); });
-    search->setFocus(Qt::OtherFocusReason);
-    QCoro::Task<QVariant> waiting = handle.result();
-    const QVariant picked = co_await std::move(waiting);
-    if (!picked.isValid())
-        co_return std::nullopt;
-    co_return picked.toString();
+    co_return picked->toString();
 }
 
 // The month a dialog starts on: the current month's number, without a leading zero.

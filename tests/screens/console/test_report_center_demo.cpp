@@ -7,7 +7,7 @@
 #include "support/pdf_tools.h"
 
 #include <QComboBox>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -37,11 +37,14 @@ class TestReportCenterDemo : public QObject
         QTest::keyClick(f.find<ReportCard>(card), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(modal(dialog).isValid(), 15000);
         inModal<QPushButton>(dialog, QStringLiteral("reportClassField"))->click();
-        QTRY_VERIFY(modal(QStringLiteral("reportClassPicker")).isValid());
-        auto *list = inModal<QListWidget>(QStringLiteral("reportClassPicker"), QStringLiteral("reportClassList"));
-        const QList<QListWidgetItem *> found = list->findItems(label, Qt::MatchExactly);
+        QTRY_VERIFY(modal(QStringLiteral("reportClassSheet")).isValid());
+        auto *list = inModal<QListView>(QStringLiteral("reportClassSheet"), QStringLiteral("reportClassList"));
+        QVERIFY(list);
+        const QModelIndexList found = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, label, -1, Qt::MatchExactly);
         QCOMPARE(found.size(), 1);
-        emit list->itemClicked(found.first());
+        list->scrollTo(found.first());
+        QTRY_VERIFY(list->viewport()->rect().contains(list->visualRect(found.first())));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(found.first()).center());
         auto *content = qobject_cast<ReportFilterDialog *>(modal(dialog).content());
         QTRY_COMPARE(content->classFieldText(), label);
     }

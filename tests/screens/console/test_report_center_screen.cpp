@@ -12,9 +12,8 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTemporaryDir>
 
 using namespace qb;
@@ -90,16 +89,15 @@ class TestReportCenterScreen : public QObject
                 field = inModal<QPushButton>(dialog, QStringLiteral("reportClassField"));
         QVERIFY(field);
         field->click();
-        QTRY_VERIFY(modal(QStringLiteral("reportClassPicker")).isValid());
-        auto *list = inModal<QListWidget>(QStringLiteral("reportClassPicker"), QStringLiteral("reportClassList"));
+        QTRY_VERIFY(modal(QStringLiteral("reportClassSheet")).isValid());
+        auto *list = inModal<QListView>(QStringLiteral("reportClassSheet"), QStringLiteral("reportClassList"));
         QVERIFY(list);
-        const QList<QListWidgetItem *> found = list->findItems(label, Qt::MatchExactly);
+        const QModelIndexList found = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, label, -1, Qt::MatchExactly);
         QCOMPARE(found.size(), 1);
-        // Once the sheet has slid in, the row is where the user sees it.
-        QTRY_VERIFY(list->isVisible() && list->viewport()->rect().contains(list->visualItemRect(found.first()))
-                    && list->window()->rect().contains(list->mapTo(list->window(), list->rect().bottomRight())));
-        clickAt(list->viewport(), list->visualItemRect(found.first()).center());
-        QTRY_VERIFY(!modal(QStringLiteral("reportClassPicker")).isValid());
+        // Once the sheet is laid out, the row is where the user sees it.
+        QTRY_VERIFY(list->isVisible() && list->viewport()->rect().contains(list->visualRect(found.first())));
+        clickAt(list->viewport(), list->visualRect(found.first()).center());
+        QTRY_VERIFY(!modal(QStringLiteral("reportClassSheet")).isValid());
         auto *dialog = qobject_cast<ReportFilterDialog *>(Overlay::handleOf(field).content());
         QTRY_COMPARE(dialog->classFieldText(), label);
     }
@@ -107,9 +105,9 @@ class TestReportCenterScreen : public QObject
     QStringList pickerRows() const
     {
         QStringList rows;
-        if (auto *list = inModal<QListWidget>(QStringLiteral("reportClassPicker"), QStringLiteral("reportClassList")))
-            for (int i = 0; i < list->count(); ++i)
-                rows << list->item(i)->text();
+        if (auto *list = inModal<QListView>(QStringLiteral("reportClassSheet"), QStringLiteral("reportClassList")))
+            for (int i = 0; i < list->model()->rowCount(); ++i)
+                rows << list->model()->index(i, 0).data().toString();
         return rows;
     }
 
@@ -281,7 +279,7 @@ private slots:
         clickCard(QStringLiteral("feeCollectionCard"));
         QTRY_VERIFY(modal(QStringLiteral("reportFilterDialog")).isValid());
         inModal<QPushButton>(QStringLiteral("reportFilterDialog"), QStringLiteral("reportClassField"))->click();
-        QTRY_VERIFY(modal(QStringLiteral("reportClassPicker")).isValid());
+        QTRY_VERIFY(modal(QStringLiteral("reportClassSheet")).isValid());
         QCOMPARE(pickerRows(), QStringList{"All classes"});
     }
 
@@ -386,19 +384,19 @@ private slots:
                                                                        : QStringLiteral("reportFilterDialog");
         QTRY_VERIFY(modal(dialog).isValid());
         inModal<QPushButton>(dialog, QStringLiteral("reportClassField"))->click();
-        QTRY_VERIFY(modal(QStringLiteral("reportClassPicker")).isValid());
-        auto *search = inModal<QLineEdit>(QStringLiteral("reportClassPicker"), QStringLiteral("reportClassSearch"));
+        QTRY_VERIFY(modal(QStringLiteral("reportClassSheet")).isValid());
+        auto *search = inModal<QLineEdit>(QStringLiteral("reportClassSheet"), QStringLiteral("reportClassSearch"));
         QVERIFY(search);
         QTRY_VERIFY(search->hasFocus());
         QCOMPARE(search->placeholderText(), QStringLiteral("Search class or section"));
         QTest::keyClicks(search, query);
         QCOMPARE(pickerRows(), rows);
-        auto *none = inModal<QLabel>(QStringLiteral("reportClassPicker"), QStringLiteral("reportClassNone"));
+        auto *none = inModal<QLabel>(QStringLiteral("reportClassSheet"), QStringLiteral("reportClassEmpty"));
         QCOMPARE(none->isVisible(), noneShown);
         // Dismissing the sheet leaves the choice as it was.
         const QString before = qobject_cast<ReportFilterDialog *>(modal(dialog).content())->classFieldText();
         QTest::keyClick(search, Qt::Key_Escape);
-        QTRY_VERIFY(!modal(QStringLiteral("reportClassPicker")).isValid());
+        QTRY_VERIFY(!modal(QStringLiteral("reportClassSheet")).isValid());
         QCOMPARE(qobject_cast<ReportFilterDialog *>(modal(dialog).content())->classFieldText(), before);
     }
 

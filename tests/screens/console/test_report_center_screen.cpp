@@ -117,7 +117,11 @@ private slots:
         QVERIFY(m_dir.isValid());
         f.setUp();
         f.fake.clock->current = QDateTime(QDate(2025, 3, 5), QTime(10, 0));
-        f.auth = f.signedIn(nullptr, false, backendUser("admin"));
+        // The school's logo is missing on the server (404) unless a test serves it: each run
+        // then prints without it.
+        Json user = backendUser("admin");
+        user["school_logo_url"] = "/uploads/school/logo.png";
+        f.auth = f.signedIn(nullptr, false, user);
         AuthProvider *auth = f.auth.get();
         QVERIFY(f.open(QStringLiteral("/reports"), [auth] { return new ReportCenterScreen(auth); }));
         f.navigator->addRoute(QStringLiteral("/payroll"), [](const RouteSettings &) { return standIn(QStringLiteral("/payroll")); });
@@ -190,6 +194,8 @@ private slots:
         QTRY_COMPARE(f.fake.printer->jobs, QStringList{"Document"});
         QTRY_VERIFY(!screen()->isLoading());
         QCOMPARE(f.lastTo(kStrength)->query.toString(), QStringLiteral("class_id=5&month=3"));
+        // The logo was asked for after the report, and its 404 only left it out.
+        QCOMPARE(f.requestsTo(QStringLiteral("/uploads/school/logo.png")), 1);
         const QString text = printedText();
         QVERIFY2(text.contains(QStringLiteral("Grade 5 - A | March")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("1 Grade 5 - A 30 16 14 0")));
@@ -317,13 +323,19 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("the class list") << kClasses << "Failed to generate report: Classes are unavailable";
         QTest::newRow("the report") << kStrength << "Failed to generate report: Report server is busy";
+        QTest::newRow("a logo that is no picture") << QStringLiteral("/uploads/school/logo.png")
+                                                   << "Failed to generate report: The school logo is not a readable image";
     }
     void failureShown()
     {
         QFETCH(QString, failing);
         QFETCH(QString, message);
         const QString text = failing == kClasses ? QStringLiteral("Classes are unavailable") : QStringLiteral("Report server is busy");
-        f.backend->on("GET", failing, CannedReply::json(Json{{"success", false}, {"message", ss(text)}}, 500));
+        f.backend->on("GET", kStrength, CannedReply::json(envelope(Json{{"classes", Json::array()}})));
+        if (failing.startsWith(QStringLiteral("/uploads")))
+            f.backend->on("GET", failing, CannedReply::text("<html>logo</html>"));
+        else
+            f.backend->on("GET", failing, CannedReply::json(Json{{"success", false}, {"message", ss(text)}}, 500));
         clickCard(QStringLiteral("studentStrengthCard"));
         if (failing != kClasses) {
             QTRY_VERIFY(modal(QStringLiteral("reportFilterDialog")).isValid());

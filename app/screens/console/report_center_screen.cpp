@@ -277,12 +277,14 @@ QCoro::Task<> ReportCenterScreen::run(Steps steps)
     if (m_isLoading)
         co_return;
     const Guard<ReportCenterScreen> shown = guard(this);
+    // The service outlives the screen while a request of the run is in flight.
+    const std::shared_ptr<SchoolApiService> api = m_api;
     setLoading(true);
     try {
         const QString token = m_auth ? m_auth->accessToken().value_or(QString()) : QString();
         if (token.isEmpty())
             throw ReportError(QStringLiteral("You are not signed in"));
-        QCoro::Task<JsonList> loading = m_api->getClasses(token);
+        QCoro::Task<JsonList> loading = api->getClasses(token);
         ClassList classes = co_await std::move(loading);
         if (!shown)
             co_return;
@@ -309,15 +311,24 @@ QCoro::Task<> ReportCenterScreen::run(Steps steps)
         setLoading(false);
 }
 
-QCoro::Task<std::optional<ReportCenterScreen::Builder>> ReportCenterScreen::studentStrengthSteps(ClassList classes, QString token)
+QCoro::Task<std::optional<ReportFilters>> ReportCenterScreen::answerWhileShown(QCoro::Task<std::optional<ReportFilters>> question)
 {
     const Guard<ReportCenterScreen> shown = guard(this);
-    QCoro::Task<std::optional<ReportFilters>> asking =
-        ReportFilterDialog::pickReportFilters(std::move(classes), QStringLiteral("Student strength report"));
-    const std::optional<ReportFilters> filters = co_await std::move(asking);
-    if (!filters || !shown)
+    std::optional<ReportFilters> answer = co_await std::move(question);
+    if (!shown)
         co_return std::nullopt;
-    std::shared_ptr<SchoolApiService> api = m_api;
+    co_return answer;
+}
+
+QCoro::Task<std::optional<ReportCenterScreen::Builder>> ReportCenterScreen::studentStrengthSteps(ClassList classes, QString token)
+{
+    QCoro::Task<std::optional<ReportFilters>> asking =
+        answerWhileShown(ReportFilterDialog::pickReportFilters(std::move(classes), QStringLiteral("Student strength report")));
+    const std::optional<ReportFilters> filters = co_await std::move(asking);
+    if (!filters)
+        co_return std::nullopt;
+    // The service outlives the screen while its request runs.
+    const std::shared_ptr<SchoolApiService> api = m_api;
     QCoro::Task<Json> fetching = api->getStudentStrengthReport(token, filters->classId, filters->month);
     Json reply = co_await std::move(fetching);
     co_return Builder([reply = std::move(reply), filters = *filters](const PdfBrand &brand, const QDate &day) {
@@ -331,12 +342,12 @@ QCoro::Task<std::optional<ReportCenterScreen::Builder>> ReportCenterScreen::atte
         showError(QStringLiteral("Add at least one class before generating attendance reports."));
         co_return std::nullopt;
     }
-    const Guard<ReportCenterScreen> shown = guard(this);
-    QCoro::Task<std::optional<ReportFilters>> asking = ReportFilterDialog::pickAttendanceOptions(std::move(classes));
+    QCoro::Task<std::optional<ReportFilters>> asking = answerWhileShown(ReportFilterDialog::pickAttendanceOptions(std::move(classes)));
     const std::optional<ReportFilters> options = co_await std::move(asking);
-    if (!options || !shown)
+    if (!options)
         co_return std::nullopt;
-    std::shared_ptr<SchoolApiService> api = m_api;
+    // The service outlives the screen while its request runs.
+    const std::shared_ptr<SchoolApiService> api = m_api;
     QCoro::Task<Json> fetching = api->getAttendanceReport(token, options->classId, options->month);
     Json reply = co_await std::move(fetching);
     co_return Builder([reply = std::move(reply)](const PdfBrand &brand, const QDate &day) {
@@ -346,13 +357,13 @@ QCoro::Task<std::optional<ReportCenterScreen::Builder>> ReportCenterScreen::atte
 
 QCoro::Task<std::optional<ReportCenterScreen::Builder>> ReportCenterScreen::feeCollectionSteps(ClassList classes, QString token)
 {
-    const Guard<ReportCenterScreen> shown = guard(this);
     QCoro::Task<std::optional<ReportFilters>> asking =
-        ReportFilterDialog::pickReportFilters(std::move(classes), QStringLiteral("Fee collection report"));
+        answerWhileShown(ReportFilterDialog::pickReportFilters(std::move(classes), QStringLiteral("Fee collection report")));
     const std::optional<ReportFilters> filters = co_await std::move(asking);
-    if (!filters || !shown)
+    if (!filters)
         co_return std::nullopt;
-    std::shared_ptr<SchoolApiService> api = m_api;
+    // The service outlives the screen while its request runs.
+    const std::shared_ptr<SchoolApiService> api = m_api;
     QCoro::Task<JsonList> fetching = api->getFeeDefaultersReport(token, filters->classId, filters->month);
     const JsonList rows = co_await std::move(fetching);
     co_return Builder([rows = feeRowsOfClass(rows, filters->classId), filters = *filters](const PdfBrand &brand, const QDate &day) {

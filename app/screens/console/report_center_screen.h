@@ -93,6 +93,8 @@ private:
     using Steps = QCoro::Task<std::optional<Builder>> (ReportCenterScreen::*)(ClassList classes, QString token);
 
     QCoro::Task<> run(Steps steps);
+    // The dialog's answer, or nothing once the screen has been closed meanwhile.
+    QCoro::Task<std::optional<ReportFilters>> answerWhileShown(QCoro::Task<std::optional<ReportFilters>> question);
     QCoro::Task<std::optional<Builder>> studentStrengthSteps(ClassList classes, QString token);
     QCoro::Task<std::optional<Builder>> attendanceSteps(ClassList classes, QString token);
     QCoro::Task<std::optional<Builder>> feeCollectionSteps(ClassList classes, QString token);

@@ -4,6 +4,7 @@
 // the class pickers and the payroll card; and the class and period labels.
 #include "screens/console/report_center_screen.h"
 #include "screens/console/report_filter_dialog.h"
+#include "core/async.h"
 #include "screens/screen_fixture.h"
 #include "support/environment.h"
 #include "support/pdf_tools.h"
@@ -422,6 +423,24 @@ private slots:
         QVERIFY(!generate->isEnabled());
         pickClassRow(QStringLiteral("UKG - A"));
         QVERIFY(generate->isEnabled());
+    }
+
+    // A screen closed while its dialog is open ends the run there: no report is asked for,
+    // nothing is printed or shown.
+    void closedDuringTheDialog()
+    {
+        clickCard(QStringLiteral("studentStrengthCard"));
+        QTRY_VERIFY(modal(QStringLiteral("reportFilterDialog")).isValid());
+        QPointer<ReportCenterScreen> page = screen();
+        launch(f.navigator->replace(QStringLiteral("/home")), QStringLiteral("leave the report centre"));
+        QTRY_VERIFY(!page);
+        if (auto *generate = inModal<QPushButton>(QStringLiteral("reportFilterDialog"), QStringLiteral("reportGenerate")))
+            generate->click();
+        QTRY_VERIFY(!modal(QStringLiteral("reportFilterDialog")).isValid());
+        QCoreApplication::processEvents();
+        QCOMPARE(f.requestsTo(kStrength), 0);
+        QVERIFY(f.fake.printer->jobs.isEmpty());
+        QCOMPARE(snackBarText(), QString());
     }
 
     void payrollCard()

@@ -7,6 +7,7 @@
 
 #include <QDebug>
 
+#include <array>
 #include <cmath>
 
 namespace qb {
@@ -64,6 +65,24 @@ qint64 countOf(const Json &row, std::string_view key)
 {
     const Json *value = json::find(row, key);
     return value ? ReportDocuments::toInt(*value) : 0;
+}
+
+// The sums over the rows of three counts, in the order of keys.
+std::array<qint64, 3> sumsOf(const std::vector<Json> &rows, const std::array<std::string_view, 3> &keys)
+{
+    std::array<qint64, 3> sums{};
+    for (const Json &row : rows) {
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            sums[k] += countOf(row, keys[k]);
+    }
+    return sums;
+}
+
+// The entries of the reply's list under key that are maps.
+std::vector<Json> rowsOf(const Json &reply, std::string_view key)
+{
+    const Json *list = json::find(reply, key);
+    return list ? ReportDocuments::mapRows(*list) : std::vector<Json>{};
 }
 
 // A value as a table cell prints it: its text form, 0 when absent or null.
@@ -321,17 +340,12 @@ BlockPtr ReportDocuments::emptyPdfState(const QString &message)
 
 Pages ReportDocuments::studentStrength(const PdfBrand &brand, const Json &reply, const ReportFilters &filters, const QDate &today)
 {
-    const std::vector<Json> classes = mapRows(json::find(reply, "classes") ? *json::find(reply, "classes") : Json());
+    const std::vector<Json> classes = rowsOf(reply, "classes");
     const Json *total = json::firstOf(reply, {"total", "total_strength"});
-    qint64 male = 0;
-    qint64 female = 0;
-    qint64 other = 0;
+    const auto [male, female, other] = sumsOf(classes, {"male", "female", "other"});
     Report report;
     for (std::size_t i = 0; i < classes.size(); ++i) {
         const Json &entry = classes[i];
-        male += countOf(entry, "male");
-        female += countOf(entry, "female");
-        other += countOf(entry, "other");
         report.rows.append({position(static_cast<qsizetype>(i)), textOr(entry, "class_name", QStringLiteral("N/A")),
                             cellText(entry, "total"), cellText(entry, "male"), cellText(entry, "female"),
                             cellText(entry, "other")});
@@ -351,16 +365,11 @@ Pages ReportDocuments::studentStrength(const PdfBrand &brand, const Json &reply,
 
 Pages ReportDocuments::attendance(const PdfBrand &brand, const Json &reply, const QDate &today)
 {
-    const std::vector<Json> students = mapRows(json::find(reply, "students") ? *json::find(reply, "students") : Json());
-    qint64 present = 0;
-    qint64 absent = 0;
-    qint64 late = 0;
+    const std::vector<Json> students = rowsOf(reply, "students");
+    const auto [present, absent, late] = sumsOf(students, {"present_count", "absent_count", "late_count"});
     Report report;
     for (std::size_t i = 0; i < students.size(); ++i) {
         const Json &entry = students[i];
-        present += countOf(entry, "present_count");
-        absent += countOf(entry, "absent_count");
-        late += countOf(entry, "late_count");
         report.rows.append({position(static_cast<qsizetype>(i)), textOr(entry, "name", QStringLiteral("N/A")),
                             cellText(entry, "present_count"), cellText(entry, "absent_count"), cellText(entry, "late_count"),
                             cellText(entry, "percentage") + QLatin1Char('%')});

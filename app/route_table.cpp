@@ -24,6 +24,7 @@
 #include "screens/library/library_registers.h"
 #include "screens/library/my_library_screen.h"
 #include "screens/payroll/payroll_screen.h"
+#include "screens/console/report_center_screen.h"
 #include "screens/session/app_lock_screens.h"
 #include "screens/session/change_password_screen.h"
 #include "screens/session/login_screen.h"
@@ -147,7 +148,7 @@ const std::vector<RouteDefinition> &definitions()
         {"/inventory", withApp("Inventory", [](MyApp &app) { return new InventoryScreen(app.auth()); })},
         {"/alumni", withApp("Alumni", [](MyApp &app) { return new AlumniScreen(app.auth()); })},
         {"/analytics", withApp("Analytics & Reports", [](MyApp &app) { return new AnalyticsScreen(app.auth()); })},
-        {"/reports", unavailable("Reports")},
+        {"/reports", withApp("Report Center", [](MyApp &app) { return new ReportCenterScreen(&app.auth()); })},
     };
     return list;
 }

@@ -493,9 +493,9 @@ void SuperAdminScreen::updateBadge()
 {
     const int pending = console::pendingCount(m_requests);
     m_badge->setText(QString::number(pending));
-    m_badge->setVisible(pending > 0);
     m_badge->adjustSize();
     m_tabs->setTabButton(1, QTabBar::RightSide, m_badge); // the tab makes room for the new size
+    m_badge->setVisible(pending > 0);
 }
 
 QCoro::Task<> SuperAdminScreen::toggleSchoolDisabled(Json school, QPointer<SaveRoutine> routine)

@@ -12,6 +12,7 @@
 #include "screens/unavailable_screen.h"
 #include "services/super_admin_api.h"
 #include "widgets/app_feedback.h"
+#include "widgets/elided_label.h"
 #include "widgets/form_fields.h"
 #include "widgets/icon_tile.h"
 #include "widgets/loading_page.h"
@@ -181,15 +182,17 @@ SuperAdminScreen::SuperAdminScreen(AuthProvider &auth, QWidget *parent)
     // The tab bar, the pending badge after "Requests".
     auto *tabRow = new QFrame(this);
     tabRow->setObjectName(QStringLiteral("consoleTabRow"));
-    tabRow->setProperty("card", true);
+    tabRow->setProperty("appBar", true);
     auto *tabLayout = new QHBoxLayout(tabRow);
-    tabLayout->setContentsMargins(16, 0, 16, 0);
+    tabLayout->setContentsMargins(4, 0, 4, 0);
     m_tabs = new QTabBar(tabRow);
     m_tabs->setObjectName(QStringLiteral("consoleTabs"));
     m_tabs->setDrawBase(false);
     m_tabs->setExpanding(false);
-    m_tabs->addTab(icons::icon(kHomeIcon, Palette::brand.pick(), 18), QStringLiteral("Schools"));
-    m_tabs->addTab(icons::icon(kInboxIcon, Palette::brand.pick(), 18), QStringLiteral("Requests"));
+    m_tabs->setUsesScrollButtons(false);
+    m_tabs->setIconSize(QSize(16, 16));
+    m_tabs->addTab(icons::icon(kHomeIcon, Palette::onFill.pick(), 16), QStringLiteral("Schools"));
+    m_tabs->addTab(icons::icon(kInboxIcon, Palette::onFill.pick(), 16), QStringLiteral("Requests"));
     m_badge = console::makeChip(QString(), Palette::error, true, m_tabs);
     m_badge->setObjectName(QStringLiteral("pendingBadge"));
     m_tabs->setTabButton(1, QTabBar::RightSide, m_badge);
@@ -357,8 +360,10 @@ QWidget *SuperAdminScreen::schoolCard(const Json &school, int index)
     texts->setSpacing(4);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    QLabel *title = textLabel(console::schoolName(school), Type::rowTitle, card, QStringLiteral("schoolName"));
-    title->setWordWrap(true);
+    auto *title = new ElidedLabel(console::schoolName(school), card);
+    title->setObjectName(QStringLiteral("schoolName"));
+    title->setMaxLines(2);
+    setTextStyle(title, Type::rowTitle);
     titleRow->addWidget(title, 0);
     if (disabled) {
         QLabel *badge = console::makeChip(QStringLiteral("DISABLED"), Palette::error, true, card);

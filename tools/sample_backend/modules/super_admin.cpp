@@ -151,8 +151,12 @@ QB_SAMPLE_MODULE(super_admin)
         // Newest first.
         for (auto it = store.schoolRequests().rbegin(); it != store.schoolRequests().rend(); ++it) {
             Json record = it->record;
-            if (qb::json::isNone(qb::json::find(record, "submitted_at")))
-                record["submitted_at"] = record.value("created_at", Json());
+            // A request of the registration form: when it was sent, in local time.
+            if (qb::json::isNone(qb::json::find(record, "submitted_at"))) {
+                const QDateTime sent = QDateTime::fromString(qb::json::text(qb::json::find(record, "created_at")), Qt::ISODate);
+                if (sent.isValid())
+                    record["submitted_at"] = ss(sent.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+            }
             list.push_back(std::move(record));
         }
         return ok(list);

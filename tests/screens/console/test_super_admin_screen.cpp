@@ -57,12 +57,6 @@ CannedReply heldReply(int status, const QByteArray &body)
     return reply;
 }
 
-QString labelText(QWidget *root, const QString &name)
-{
-    auto *label = root ? root->findChild<QLabel *>(name) : nullptr;
-    return label ? label->text() : QStringLiteral("<none>");
-}
-
 } // namespace
 
 class SuperAdminScreenTest : public QObject
@@ -150,16 +144,16 @@ private slots:
         const RecordedRequest *load = f.lastTo(kDashboard);
         QVERIFY(load->header("authorization").startsWith("Bearer "));
         QVERIFY(load->header("content-type").isEmpty());
-        QCOMPARE(labelText(screen(), QStringLiteral("consoleWelcome")), QStringLiteral("Welcome, Platform Owner"));
-        QCOMPARE(labelText(screen(), QStringLiteral("totalSchoolsValue")), QStringLiteral("2"));
-        QCOMPARE(labelText(screen(), QStringLiteral("totalAdminsValue")), QStringLiteral("3"));
-        QCOMPARE(labelText(screen(), QStringLiteral("totalStudentsValue")), QStringLiteral("200"));
+        QCOMPARE(labelTextIn(screen(), QStringLiteral("consoleWelcome")), QStringLiteral("Welcome, Platform Owner"));
+        QCOMPARE(labelTextIn(screen(), QStringLiteral("totalSchoolsValue")), QStringLiteral("2"));
+        QCOMPARE(labelTextIn(screen(), QStringLiteral("totalAdminsValue")), QStringLiteral("3"));
+        QCOMPARE(labelTextIn(screen(), QStringLiteral("totalStudentsValue")), QStringLiteral("200"));
 
-        QCOMPARE(labelText(card(QStringLiteral("schoolCard0")), QStringLiteral("schoolCounts")),
+        QCOMPARE(labelTextIn(card(QStringLiteral("schoolCard0")), QStringLiteral("schoolCounts")),
                  QStringLiteral("Admins: 2 • Students: 140 • Classes: 12"));
         QVERIFY(!card(QStringLiteral("schoolCard0"))->findChild<QLabel *>(QStringLiteral("disabledBadge")));
         QCOMPARE(in(QStringLiteral("schoolCard0"), QStringLiteral("schoolToggle"))->text(), QStringLiteral("Disable School"));
-        QCOMPARE(labelText(card(QStringLiteral("schoolCard1")), QStringLiteral("disabledBadge")), QStringLiteral("DISABLED"));
+        QCOMPARE(labelTextIn(card(QStringLiteral("schoolCard1")), QStringLiteral("disabledBadge")), QStringLiteral("DISABLED"));
         QCOMPARE(in(QStringLiteral("schoolCard1"), QStringLiteral("schoolToggle"))->text(), QStringLiteral("Enable School"));
         // No logo: the home placeholder.
         auto *logo = in<SchoolLogo>(QStringLiteral("schoolCard0"), QStringLiteral("schoolLogo"));
@@ -198,8 +192,8 @@ private slots:
     void emptyDashboard()
     {
         QVERIFY(openConsole(R"({"success":true,"data":{"total":0}})", R"({"data":[]})"));
-        QCOMPARE(labelText(screen(), QStringLiteral("noSchoolsText")), QStringLiteral("No schools found. Create one to get started."));
-        QCOMPARE(labelText(screen(), QStringLiteral("totalSchoolsValue")), QStringLiteral("0"));
+        QCOMPARE(labelTextIn(screen(), QStringLiteral("noSchoolsText")), QStringLiteral("No schools found. Create one to get started."));
+        QCOMPARE(labelTextIn(screen(), QStringLiteral("totalSchoolsValue")), QStringLiteral("0"));
         QVERIFY(!screen()->findChild<QLabel *>(QStringLiteral("pendingBadge"))->isVisible());
     }
 
@@ -248,8 +242,8 @@ private slots:
         click(in(cardName, QStringLiteral("schoolToggle")));
         QTRY_VERIFY(dialogNamed(QStringLiteral("confirmDialog")));
         QWidget *dialog = dialogNamed(QStringLiteral("confirmDialog"));
-        QCOMPARE(labelText(dialog, QStringLiteral("dialogTitle")), title);
-        QCOMPARE(labelText(dialog, QStringLiteral("dialogText")), text);
+        QCOMPARE(labelTextIn(dialog, QStringLiteral("dialogTitle")), title);
+        QCOMPARE(labelTextIn(dialog, QStringLiteral("dialogText")), text);
         click(dialog->findChild<QPushButton *>(QStringLiteral("dialogCancel")));
         QTRY_VERIFY(!dialogNamed(QStringLiteral("confirmDialog")));
         QTRY_VERIFY(in(cardName, QStringLiteral("schoolToggle"))->isEnabled());
@@ -305,7 +299,7 @@ private slots:
         click(screen()->findChild<QPushButton *>(QStringLiteral("addSchoolButton")));
         QTRY_VERIFY(dialogNamed(QStringLiteral("addSchoolDialog")));
         QWidget *dialog = dialogNamed(QStringLiteral("addSchoolDialog"));
-        QCOMPARE(labelText(dialog, QStringLiteral("addSchoolTitle")), QStringLiteral("Add New School"));
+        QCOMPARE(labelTextIn(dialog, QStringLiteral("addSchoolTitle")), QStringLiteral("Add New School"));
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("addSchoolName"));
         QCOMPARE(name->placeholderText(), QStringLiteral("School Name"));
         QTRY_VERIFY(name->hasFocus());
@@ -382,8 +376,8 @@ private slots:
 
         QWidget *sunrise = requestCard(QStringLiteral("Sunrise Vidya Mandir"));
         QVERIFY(sunrise);
-        QCOMPARE(labelText(sunrise, QStringLiteral("requestCity")), QStringLiteral("Udaipur"));
-        QCOMPARE(labelText(sunrise, QStringLiteral("requestStatus")), QStringLiteral("Pending"));
+        QCOMPARE(labelTextIn(sunrise, QStringLiteral("requestCity")), QStringLiteral("Udaipur"));
+        QCOMPARE(labelTextIn(sunrise, QStringLiteral("requestStatus")), QStringLiteral("Pending"));
         QVERIFY(sunrise->findChild<QPushButton *>(QStringLiteral("approveRequest")));
         QWidget *oak = requestCard(QStringLiteral("Oak Valley"));
         QVERIFY(!oak->findChild<QLabel *>(QStringLiteral("requestCity")));
@@ -392,10 +386,10 @@ private slots:
             rows << row->text();
         QCOMPARE(rows, (QStringList{"—", "—", "—"}));
         QWidget *capital = requestCard(QStringLiteral("Capital P"));
-        QCOMPARE(labelText(capital, QStringLiteral("requestStatus")), QStringLiteral("Pending"));
+        QCOMPARE(labelTextIn(capital, QStringLiteral("requestStatus")), QStringLiteral("Pending"));
         QVERIFY(!capital->findChild<QPushButton *>(QStringLiteral("approveRequest")));
         QCOMPARE(capital->property("pending").toBool(), false);
-        QCOMPARE(labelText(requestCard(QStringLiteral("Lakeview")), QStringLiteral("requestStatus")), QStringLiteral("Approved"));
+        QCOMPARE(labelTextIn(requestCard(QStringLiteral("Lakeview")), QStringLiteral("requestStatus")), QStringLiteral("Approved"));
     }
 
     void approve()
@@ -455,8 +449,8 @@ private slots:
         click(rejectButton);
         QTRY_VERIFY(dialogNamed(QStringLiteral("textInputDialog")));
         QWidget *dialog = dialogNamed(QStringLiteral("textInputDialog"));
-        QCOMPARE(labelText(dialog, QStringLiteral("dialogTitle")), QStringLiteral("Reject Request"));
-        QCOMPARE(labelText(dialog, QStringLiteral("dialogText")),
+        QCOMPARE(labelTextIn(dialog, QStringLiteral("dialogTitle")), QStringLiteral("Reject Request"));
+        QCOMPARE(labelTextIn(dialog, QStringLiteral("dialogText")),
                  QStringLiteral("Reject registration request from \"Sunrise Vidya Mandir\"?"));
         auto *reason = dialog->findChild<QPlainTextEdit *>(QStringLiteral("dialogInput"));
         QVERIFY(reason);

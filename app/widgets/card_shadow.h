@@ -9,7 +9,11 @@
 
 #include <QColor>
 #include <QGraphicsEffect>
+#include <QImage>
 #include <QPointF>
+#include <QRectF>
+
+class QPainter;
 
 namespace qb {
 
@@ -35,6 +39,16 @@ private:
     QColor m_color;
     int m_corner;
 };
+
+// The same soft shadow painted on any painter (a QImage on a worker included): the shadow of
+// a rounded box (a circle when the radius is half its side), blurred by blurRadius, moved by
+// offset. The blurred pieces are kept in a cache that any thread may use.
+void paintBoxShadow(QPainter &painter, const QRectF &box, qreal cornerRadius, const QColor &color, qreal blurRadius,
+                    QPointF offset = {});
+// The alpha of source blurred as a shadow in color, the image grown by shadowReach on every side.
+QImage blurredShadow(const QImage &source, const QColor &color, qreal blurRadius);
+// How far a shadow of blurRadius reaches beyond its outline.
+int shadowReach(qreal blurRadius);
 
 // Gives a card of a list of cards (rows a few pixels apart) the light shadow of a list row in
 // place of a page card's deep one, which would fill the gaps between the rows with grey bands.

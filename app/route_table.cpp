@@ -12,6 +12,8 @@
 #include "screens/administration/alumni_screen.h"
 #include "screens/administration/inventory_screen.h"
 #include "screens/administration/subjects_screen.h"
+#include "screens/console/remote_config_debug_screen.h"
+#include "screens/console/super_admin_screen.h"
 #include "screens/fees/accountant_dashboard_screen.h"
 #include "screens/fees/accountant_tool_screen.h"
 #include "screens/fees/fees_screen.h"
@@ -125,12 +127,12 @@ const std::vector<RouteDefinition> &definitions()
         {"/admin-users", withApp("Staff", [](MyApp &app) { return new AdminUsersScreen(app.auth(), QStringLiteral("teacher"), false); })},
         {"/admin-students", withApp("Students", [](MyApp &app) { return new AdminUsersScreen(app.auth(), QStringLiteral("student"), true); })},
         {"/admissions", withApp("Admissions", [](MyApp &app) { return new AdmissionsScreen(app.auth()); })},
-        {"/super-admin", unavailable("Super Admin Console")},
+        {"/super-admin", withApp("Super Admin Console", [](MyApp &app) { return new SuperAdminScreen(app.auth()); })},
         {"/teacher-students", withApp("Student Management", [](MyApp &app) { return new TeacherStudentsScreen(app.auth()); })},
         {"/birthday-card", unavailable("Birthday Card")},                    // no card: loads today's
         {"/certificates", unavailable("Certificates")},
         {"/id-cards", unavailable("ID Cards")},
-        {"/debug/remote-config", unavailable("Remote Config")},
+        {"/debug/remote-config", withApp("Remote Config", [](MyApp &app) { return new RemoteConfigDebugScreen(app.remoteConfig()); })},
         {"/register-school", [](const RouteSettings &) -> QWidget * { return new RegisterSchoolScreen; }},
         {"/office-enquiries", withApp("Enquiries", [](MyApp &app) { return new OfficeEnquiryScreen(app.auth()); })},
         {"/office-visitors", withApp("Visitors", [](MyApp &app) { return new OfficeVisitorsScreen(app.auth()); })},

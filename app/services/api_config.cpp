@@ -13,6 +13,7 @@ struct Values
     bool loaded = false;
     QString baseUrl;
     QString clientKey;
+    QString applicationId;
     QString overrideBaseUrl;
     QString overrideClientKey;
 };
@@ -36,6 +37,9 @@ void ensureLoaded()
                                      settings.value(QStringLiteral("api/base_url"), QString::fromLatin1(ApiConfig::kDefaultBaseUrl)).toString())
                     .trimmed();
     v.clientKey = qEnvironmentVariable("QUILLBURY_CLIENT_KEY", settings.value(QStringLiteral("api/client_key")).toString()).trimmed();
+    v.applicationId = settings.value(QStringLiteral("app/application_id")).toString().trimmed();
+    if (v.applicationId.isEmpty())
+        v.applicationId = QString::fromLatin1(ApiConfig::kDefaultApplicationId);
 }
 
 } // namespace
@@ -52,6 +56,12 @@ QString ApiConfig::normalizedBaseUrl()
     if (url.endsWith(QLatin1Char('/')))
         url.chop(1);
     return url;
+}
+
+QString ApiConfig::applicationId()
+{
+    ensureLoaded();
+    return values().applicationId;
 }
 
 QString ApiConfig::clientKey()

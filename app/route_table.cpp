@@ -33,6 +33,7 @@
 #include "screens/workspace/register_screens.h"
 #include "screens/registers/front_office_registers.h"
 #include "screens/registers/office_desk_registers.h"
+#include "screens/transport/van_screen.h"
 
 #include <vector>
 
@@ -102,7 +103,7 @@ const std::vector<RouteDefinition> &definitions()
         {"/hostel", unavailable("Hostel")},
         {"/timetable", unavailable("Timetable")},
         {"/payroll", withApp("Payroll", [](MyApp &app) { return new PayrollManagementScreen(app.auth()); })},
-        {"/van", unavailable("Transport")},
+        {"/van", withApp("Van Tracking", [](MyApp &app) { return new transport::VanScreen(app.auth()); })},
         {"/books", withApp("Books", [](MyApp &app) { return new BooksScreen(app.auth()); })},
         {"/my-library", withApp("My Library", [](MyApp &app) { return new MyLibraryScreen(app.auth()); })},
         {"/library", withApp("Library Desk", [](MyApp &app) { return new LibraryDeskScreen(app.auth()); })},

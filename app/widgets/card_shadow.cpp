@@ -94,7 +94,43 @@ QPixmap ninePiece(int corner, qreal blur, const QColor &color)
     return result;
 }
 
+// The nine pieces spread over outer (the shadow's whole reach); the middle only when filled.
+void drawNinePiece(QPainter &painter, const QRectF &outer, int corner, qreal blur, const QColor &color, int margin, bool filled)
+{
+    const int k = 2 * margin + corner; // a corner piece's side
+    const QPixmap piece = ninePiece(corner, blur, color);
+    // A low card (a list row) leaves less than two corner pieces of height: they are
+    // squeezed into it, so the shadow still fades out on every side.
+    const qreal kx = std::min<qreal>(k, outer.width() / 2);
+    const qreal ky = std::min<qreal>(k, outer.height() / 2);
+    const qreal xs[4] = {outer.left(), outer.left() + kx, outer.right() - kx, outer.right()};
+    const qreal ys[4] = {outer.top(), outer.top() + ky, outer.bottom() - ky, outer.bottom()};
+    const int sx[4] = {0, k, k + 1, 2 * k + 1};
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            const QRectF target(QPointF(xs[column], ys[row]), QPointF(xs[column + 1], ys[row + 1]));
+            // The middle lies under the card itself.
+            if ((row == 1 && column == 1 && !filled) || target.width() <= 0 || target.height() <= 0)
+                continue;
+            painter.drawPixmap(target, piece, QRectF(QPointF(sx[column], sx[row]), QPointF(sx[column + 1], sx[row + 1])));
+        }
+    }
+    painter.restore();
+}
+
 } // namespace
+
+void paintSoftShadow(QPainter &painter, const QRectF &rect, qreal cornerRadius, qreal blurRadius, QPointF offset, const QColor &color)
+{
+    if (color.alpha() == 0 || rect.isEmpty())
+        return;
+    const int margin = 3 * boxRadiusOf(blurRadius);
+    const QRectF outer = rect.translated(offset).adjusted(-margin, -margin, margin, margin);
+    const int corner = std::clamp(int(std::lround(cornerRadius)), 0, std::max(0, int(std::min(outer.width(), outer.height()) / 2) - 2 * margin));
+    drawNinePiece(painter, outer, corner, blurRadius, color, margin, true);
+}
 
 void setListCardShadow(QWidget *card, int cornerRadius)
 {
@@ -124,29 +160,8 @@ void CardShadowEffect::draw(QPainter *painter)
         outer = outer.intersected(QRectF(card->parentWidget()->rect()).translated(-QPointF(card->pos())));
     // The corner pieces reach margin + corner into the card: keep them apart on a small card.
     const int corner = std::clamp(m_corner, 0, std::max(0, int(std::min(outer.width(), outer.height()) / 2) - 2 * margin));
-    const int k = 2 * margin + corner; // a corner piece's side
-    if (m_color.alpha() > 0 && !source.isEmpty() && !outer.isEmpty()) {
-        const QPixmap piece = ninePiece(corner, m_blur, m_color);
-        // A low card (a list row) leaves less than two corner pieces of height: they are
-        // squeezed into it, so the shadow still fades out on every side.
-        const qreal kx = std::min<qreal>(k, outer.width() / 2);
-        const qreal ky = std::min<qreal>(k, outer.height() / 2);
-        const qreal xs[4] = {outer.left(), outer.left() + kx, outer.right() - kx, outer.right()};
-        const qreal ys[4] = {outer.top(), outer.top() + ky, outer.bottom() - ky, outer.bottom()};
-        const int sx[4] = {0, k, k + 1, 2 * k + 1};
-        painter->save();
-        painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        for (int row = 0; row < 3; ++row) {
-            for (int column = 0; column < 3; ++column) {
-                const QRectF target(QPointF(xs[column], ys[row]), QPointF(xs[column + 1], ys[row + 1]));
-                // The middle lies under the card itself.
-                if ((row == 1 && column == 1) || target.width() <= 0 || target.height() <= 0)
-                    continue;
-                painter->drawPixmap(target, piece, QRectF(QPointF(sx[column], sx[row]), QPointF(sx[column + 1], sx[row + 1])));
-            }
-        }
-        painter->restore();
-    }
+    if (m_color.alpha() > 0 && !source.isEmpty() && !outer.isEmpty())
+        drawNinePiece(*painter, outer, corner, m_blur, m_color, margin, false);
     drawSource(painter);
 }
 

@@ -10,6 +10,9 @@
 #include <QColor>
 #include <QGraphicsEffect>
 #include <QPointF>
+#include <QRectF>
+
+class QPainter;
 
 namespace qb {
 
@@ -35,6 +38,10 @@ private:
     QColor m_color;
     int m_corner;
 };
+
+// Paints the soft shadow of a rounded rectangle (a circle when cornerRadius is half its side)
+// with painter, as CardShadowEffect draws it under a card: for painted items (map markers).
+void paintSoftShadow(QPainter &painter, const QRectF &rect, qreal cornerRadius, qreal blurRadius, QPointF offset, const QColor &color);
 
 // Gives a card of a list of cards (rows a few pixels apart) the light shadow of a list row in
 // place of a page card's deep one, which would fill the gaps between the rows with grey bands.

@@ -1,6 +1,7 @@
 #include "screens/transport/transport_markers.h"
 #include "core/app_theme.h"
 #include "core/icons.h"
+#include "widgets/card_shadow.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -97,7 +98,116 @@ MapMarker iconMarker(const GeoPoint &point, const QString &iconName, QRgb color,
     return marker;
 }
 
+// The raised markers' looks.
+struct Raised
+{
+    qreal boxWidth;
+    qreal chipMaxWidth;
+    QColor chipFrom, chipTo, chipBorder, chipShadow;
+    QString chipIcon;
+    QColor chipIconColor;
+    int chipIconSize;
+    qreal letterSpacing;
+    qreal badge;
+    QColor badgeFrom, badgeTo, badgeShadow;
+    QPointF badgeShadowOffset;
+    qreal badgeShadowBlur;
+    QString badgeIcon;
+    int badgeIconSize;
+    QColor pointer;
+};
+
+constexpr qreal kRaisedHeight = 74;
+constexpr qreal kChipRadius = 12;
+constexpr qreal kChipPaddingAcross = 8;
+constexpr qreal kChipPaddingDown = 3;
+constexpr qreal kChipGap = 4;
+constexpr qreal kChipBorder = 1.5;
+constexpr qreal kRaisedText = 11;
+constexpr qreal kBadgeBorder = 2.5;
+const QSizeF kPointer(10, 6);
+
+void paintRaisedMarker(QPainter &painter, const QRectF &box, const Raised &look, const QString &text)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont font = labelFont(kRaisedText);
+    font.setWeight(QFont::Black);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, look.letterSpacing);
+    const QFontMetricsF metrics(font);
+    const qreal chrome = 2 * kChipPaddingAcross + look.chipIconSize + kChipGap;
+    const qreal chipWidth = std::min(look.chipMaxWidth, chrome + metrics.horizontalAdvance(text) + 1);
+    const qreal chipHeight = std::max<qreal>(look.chipIconSize, metrics.height()) + 2 * kChipPaddingDown;
+    const QRectF chip(box.center().x() - chipWidth / 2, box.top() + 1, chipWidth, chipHeight);
+
+    paintSoftShadow(painter, chip, kChipRadius, 8, QPointF(0, 3), look.chipShadow);
+    QLinearGradient fill(chip.topLeft(), chip.bottomRight());
+    fill.setColorAt(0, look.chipFrom);
+    fill.setColorAt(1, look.chipTo);
+    painter.setPen(QPen(look.chipBorder, kChipBorder));
+    painter.setBrush(fill);
+    const qreal half = kChipBorder / 2;
+    painter.drawRoundedRect(chip.adjusted(half, half, -half, -half), kChipRadius, kChipRadius);
+    const qreal ratio = painter.device()->devicePixelRatio();
+    painter.drawPixmap(QPointF(chip.left() + kChipPaddingAcross, chip.center().y() - look.chipIconSize / 2.0),
+                       icons::pixmapByName(look.chipIcon, look.chipIconColor, look.chipIconSize, ratio));
+    const QRectF textBox(chip.left() + kChipPaddingAcross + look.chipIconSize + kChipGap, chip.top(), chip.width() - chrome, chip.height());
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft, metrics.elidedText(text, Qt::ElideRight, textBox.width()));
+
+    const QRectF badge(box.center().x() - look.badge / 2, chip.bottom() + kBadgeGap, look.badge, look.badge);
+    paintSoftShadow(painter, badge, look.badge / 2, 6, QPointF(0, 3), QColor(0, 0, 0, 64));
+    paintSoftShadow(painter, badge, look.badge / 2, look.badgeShadowBlur, look.badgeShadowOffset, look.badgeShadow);
+    QRadialGradient glow(badge.center() + QPointF(-0.3 * badge.width() / 2, -0.3 * badge.height() / 2), 0.85 * badge.width() / 2);
+    glow.setColorAt(0, look.badgeFrom);
+    glow.setColorAt(1, look.badgeTo);
+    painter.setPen(QPen(Qt::white, kBadgeBorder));
+    painter.setBrush(glow);
+    const qreal inset = kBadgeBorder / 2;
+    painter.drawEllipse(badge.adjusted(inset, inset, -inset, -inset));
+    painter.drawPixmap(QPointF(badge.center().x() - look.badgeIconSize / 2.0, badge.center().y() - look.badgeIconSize / 2.0),
+                       icons::pixmapByName(look.badgeIcon, Qt::white, look.badgeIconSize, ratio));
+    MarkerPointerPainter{look.pointer}.paint(painter, QRectF(QPointF(box.center().x() - kPointer.width() / 2, badge.bottom()), kPointer));
+}
+
+MapMarker raisedMarker(const GeoPoint &position, const Raised &look, const QString &text)
+{
+    MapMarker marker;
+    marker.point = position;
+    marker.size = QSizeF(look.boxWidth, kRaisedHeight);
+    marker.standsAbove = true;
+    marker.paint = paintedOnce(marker.size, [look, text](QPainter &painter, const QRectF &box) { paintRaisedMarker(painter, box, look, text); });
+    return marker;
+}
+
 } // namespace
+
+MapMarker raisedVanMarker(const GeoPoint &position, const QString &label)
+{
+    const Raised look{130, 125,
+                      QColor::fromRgba(0xFF1E3A8A), QColor::fromRgba(0xFF1D4ED8), QColor::fromRgba(0xFF93C5FD),
+                      QColor::fromRgba(0x591D4ED8), QStringLiteral("truck"), Qt::white, 12, 0,
+                      38, QColor::fromRgba(0xFF3B82F6), QColor::fromRgba(0xFF1E40AF), QColor::fromRgba(0x801E40AF),
+                      QPointF(0, 5), 10, QStringLiteral("truck"), 22, QColor::fromRgba(0xFF1E40AF)};
+    return raisedMarker(position, look, label);
+}
+
+MapMarker raisedHomeMarker(const GeoPoint &position, const QString &label, bool dropped, qreal boxWidth)
+{
+    const QString name = label.trimmed().isEmpty() ? QStringLiteral("Home") : label.trimmed();
+    const Raised look = dropped
+        ? Raised{boxWidth, 145,
+                 QColor::fromRgba(0xFF064E3B), QColor::fromRgba(0xFF047857), QColor::fromRgba(0xFF34D399),
+                 QColor::fromRgba(0x73047857), QStringLiteral("check"), QColor::fromRgba(0xFF34D399), 13, 0.1,
+                 36, QColor::fromRgba(0xFF34D399), QColor::fromRgba(0xFF047857), QColor::fromRgba(0x80047857),
+                 QPointF(0, 4), 10, QStringLiteral("check"), 22, QColor::fromRgba(0xFF047857)}
+        : Raised{boxWidth, 135,
+                 QColor::fromRgba(0xFF0F172A), QColor::fromRgba(0xFF1E293B), QColor::fromRgba(0xFFF59E0B),
+                 QColor::fromRgba(0x59000000), QStringLiteral("home"), QColor::fromRgba(0xFFFBBF24), 12, 0.1,
+                 36, QColor::fromRgba(0xFFFBBF24), QColor::fromRgba(0xFFD97706), QColor::fromRgba(0x73D97706),
+                 QPointF(0, 4), 8, QStringLiteral("home"), 20, QColor::fromRgba(0xFFD97706)};
+    return raisedMarker(position, look, homeMarkerLabel(name, dropped));
+}
 
 QPainterPath MarkerPointerPainter::path(const QSizeF &size)
 {

@@ -52,6 +52,12 @@ MapMarker flatHomeMarker(const GeoPoint &position, const QString &name, bool dro
 // The home marker's text: the name, with " (Dropped)" after it once dropped.
 QString homeMarkerLabel(const QString &name, bool dropped);
 
+// The raised van marker of the parent's and the staff's live views: its label on a gradient
+// chip over a round badge with a pointer, standing above the van in a box 130 × 74.
+MapMarker raisedVanMarker(const GeoPoint &position, const QString &label);
+// The raised home marker (box width 140, or 145 in the staff's view); a blank label is "Home".
+MapMarker raisedHomeMarker(const GeoPoint &position, const QString &label, bool dropped = false, qreal boxWidth = 140);
+
 inline constexpr QRgb kRouteLineColor = 0xFF2563EB;
 inline constexpr qreal kRouteLineWidth = 4;
 inline constexpr QRgb kRouteStartColor = 0xFF10B981;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 
@@ -33,6 +34,10 @@ constexpr int kFlingFrameMs = 16;
 // Drag samples this recent give the release speed.
 constexpr qint64 kSampleWindowMs = 100;
 constexpr double kWheelZoomPerNotch = 0.5;
+// Route points nearer than this (pixels) to the last one drawn are skipped.
+constexpr double kLineStep = 1.0;
+// The largest picture the route lines are kept in (device pixels); longer lines are stroked.
+constexpr double kLargestLineLayer = 16.0 * 1024 * 1024;
 
 double worldSize(double zoom)
 {
@@ -195,6 +200,7 @@ void TileMapView::setMarkers(QList<MapMarker> markers)
 void TileMapView::setPolylines(QList<MapPolyline> polylines)
 {
     m_polylines = std::move(polylines);
+    m_lineLayer = {};
     update();
 }
 
@@ -311,7 +317,7 @@ void TileMapView::paintEvent(QPaintEvent *)
     painter.translate(width() / 2.0, height() / 2.0);
     painter.rotate(m_rotation);
     paintTiles(painter, world);
-    paintLines(painter, origin);
+    paintLines(painter, origin, world.translated(-origin));
     paintMarkers(painter, origin, world.translated(-origin));
     painter.restore();
     paintAttribution(painter);
@@ -390,22 +396,81 @@ void TileMapView::paintTiles(QPainter &painter, const QRectF &world)
     cache.want(this, urls, m_userAgent);
 }
 
-void TileMapView::paintLines(QPainter &painter, const QPointF &origin) const
+void TileMapView::strokeLines(QPainter &painter, const QPointF &origin) const
 {
-    if (m_polylines.isEmpty())
-        return;
     painter.setRenderHint(QPainter::Antialiasing);
     for (const MapPolyline &line : m_polylines) {
         if (line.points.size() < 2)
             continue;
+        // Points closer than a pixel to the last one kept add nothing but stroking work.
         QPolygonF polygon;
         polygon.reserve(line.points.size());
-        for (const GeoPoint &point : line.points)
-            polygon.append(mercator::project(point, m_zoom) - origin);
+        for (const GeoPoint &point : line.points) {
+            const QPointF at = mercator::project(point, m_zoom) - origin;
+            if (!polygon.isEmpty() && QLineF(polygon.last(), at).length() < kLineStep && &point != &line.points.last())
+                continue;
+            polygon.append(at);
+        }
         painter.setPen(QPen(line.color, line.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.setBrush(Qt::NoBrush);
         painter.drawPolyline(polygon);
     }
+}
+
+void TileMapView::paintLines(QPainter &painter, const QPointF &origin, const QRectF &visible)
+{
+    if (m_polylines.isEmpty())
+        return;
+    const qreal ratio = devicePixelRatioF();
+    if (m_lineLayer.zoom != m_zoom || m_lineLayer.ratio != ratio) {
+        // The lines' extent at this zoom, with room for their width.
+        double left = std::numeric_limits<double>::max();
+        double top = left;
+        double right = std::numeric_limits<double>::lowest();
+        double bottom = right;
+        qreal widest = 0;
+        for (const MapPolyline &line : std::as_const(m_polylines)) {
+            widest = std::max(widest, line.width);
+            for (const GeoPoint &point : line.points) {
+                const QPointF at = mercator::project(point, m_zoom);
+                left = std::min(left, at.x());
+                right = std::max(right, at.x());
+                top = std::min(top, at.y());
+                bottom = std::max(bottom, at.y());
+            }
+        }
+        if (left > right)
+            return;
+        const QRectF extent = QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-widest - 2, -widest - 2, widest + 2, widest + 2);
+        m_lineLayer = {};
+        m_lineLayer.zoom = m_zoom;
+        m_lineLayer.ratio = ratio;
+        // On the screen's pixel grid as the map lies now, so the first frame matches a stroke.
+        const QPointF grid = origin - QPointF(width() / 2.0, height() / 2.0);
+        const QPointF corner(grid.x() + std::floor(extent.left() - grid.x()), grid.y() + std::floor(extent.top() - grid.y()));
+        m_lineLayer.world = QRectF(corner, QSizeF(std::ceil(extent.right() - corner.x()) + 1, std::ceil(extent.bottom() - corner.y()) + 1));
+        const double pixels = m_lineLayer.world.width() * m_lineLayer.world.height() * ratio * ratio;
+        if (pixels <= kLargestLineLayer) {
+            QImage image(QSize(int(m_lineLayer.world.width() * ratio), int(m_lineLayer.world.height() * ratio)), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QPainter layer(&image);
+            strokeLines(layer, m_lineLayer.world.topLeft());
+            layer.end();
+            m_lineLayer.image = image;
+        }
+    }
+    // Turned maps and lines too long for a picture are stroked each time.
+    if (m_lineLayer.image.isNull() || m_rotation != 0) {
+        strokeLines(painter, origin);
+        return;
+    }
+    const QRectF placed = m_lineLayer.world.translated(-origin);
+    const QRectF shown = placed.intersected(visible);
+    if (shown.isEmpty())
+        return;
+    const QRectF source((shown.topLeft() - placed.topLeft()) * ratio, shown.size() * ratio);
+    painter.drawImage(shown, m_lineLayer.image, source);
 }
 
 void TileMapView::paintMarkers(QPainter &painter, const QPointF &origin, const QRectF &visible) const

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QList>
 #include <QPointF>
 #include <QSizeF>
@@ -148,7 +149,8 @@ private:
     void flingStep();
     bool gesture(QGestureEvent *event);
     void paintTiles(QPainter &painter, const QRectF &world);
-    void paintLines(QPainter &painter, const QPointF &origin) const;
+    void paintLines(QPainter &painter, const QPointF &origin, const QRectF &visible);
+    void strokeLines(QPainter &painter, const QPointF &origin) const;
     void paintMarkers(QPainter &painter, const QPointF &origin, const QRectF &visible) const;
     void paintAttribution(QPainter &painter) const;
     // The world rectangle (at the camera's zoom) that the turned widget shows.
@@ -177,6 +179,17 @@ private:
     QPointF m_flingVelocity; // screen pixels per second
     qint64 m_flingAt = 0;
     qreal m_pinchRotation = 0;
+
+    // The route lines drawn once per zoom into a picture of their extent (world pixels at that
+    // zoom), so a drag only places the picture.
+    struct LineLayer
+    {
+        QImage image;
+        QRectF world;
+        double zoom = -1;
+        qreal ratio = 0;
+    };
+    LineLayer m_lineLayer;
 };
 
 } // namespace qb

@@ -53,8 +53,7 @@ ParentVanView::ParentVanView(QWidget *parent) : QWidget(parent)
 
     // The home location card.
     QFrame *home = makeCard(this, QStringLiteral("homeCard"), Corner::card, 16);
-    auto *homeColumn = new QVBoxLayout(home);
-    homeColumn->setContentsMargins(16, 16, 16, 16);
+    auto *homeColumn = static_cast<QVBoxLayout *>(home->layout());
     homeColumn->setSpacing(10);
     auto *homeRow = new QHBoxLayout;
     homeRow->setSpacing(12);
@@ -94,9 +93,9 @@ ParentVanView::ParentVanView(QWidget *parent) : QWidget(parent)
     // The van card.
     QFrame *hero = makeCard(this, QStringLiteral("vanHero"), 16, 16);
     m_hero = hero;
-    auto *heroRow = new QHBoxLayout(hero);
-    heroRow->setContentsMargins(16, 16, 16, 16);
+    auto *heroRow = new QHBoxLayout;
     heroRow->setSpacing(14);
+    static_cast<QVBoxLayout *>(hero->layout())->addLayout(heroRow);
     auto *square = new QLabel(hero);
     square->setObjectName(QStringLiteral("vanHeroIcon"));
     square->setFixedSize(52, 52);
@@ -118,8 +117,7 @@ ParentVanView::ParentVanView(QWidget *parent) : QWidget(parent)
     // The arrival question.
     QFrame *question = makeCard(this, QStringLiteral("arrivalCard"), Corner::card, 16);
     m_question = question;
-    auto *questionColumn = new QVBoxLayout(question);
-    questionColumn->setContentsMargins(16, 16, 16, 16);
+    auto *questionColumn = static_cast<QVBoxLayout *>(question->layout());
     questionColumn->setSpacing(8);
     QLabel *questionTitle = textLabel(question, QStringLiteral("arrivalTitle"), Type::cardTitle, kQuestionAmber.darker(140));
     questionTitle->setText(QStringLiteral("Student reached home?"));

@@ -220,8 +220,9 @@ QB_SAMPLE_MODULE(transport)
         if (!home)
             return ok(Json{{"van", Json()}, {"location", Json()}});
         Json van = transport->van();
+        const Point h = transport->homeOf(*home);
         Json record{{"van", Json{{"id", 1}, {"plate_number", van["plate_number"]}, {"driver_name", van["driver_name"]},
-                                 {"driver_phone", van["driver_phone"]}}},
+                                 {"driver_phone", van["driver_phone"]}, {"home_latitude", h.lat}, {"home_longitude", h.lng}}},
                     {"location", van["location"]}};
         const auto saved = transport->savedHomes.constFind(student);
         if (saved != transport->savedHomes.constEnd()) {

@@ -987,7 +987,17 @@ OfficeAddSheet::OfficeAddSheet(const OfficeRegister &description, AuthProvider &
     column->addStretch(1);
     scroll->setWidget(inner);
     outer->addWidget(scroll);
-    setMinimumHeight(std::min(inner->sizeHint().height() + 8, 640));
+    m_inner = inner;
+    // The sheet asks for its whole form up to 640 px and shrinks with a short window: the
+    // overlay caps it at the window's height and the form scrolls, so the submit button
+    // stays reachable.
+    setMinimumHeight(std::min(inner->sizeHint().height() + 8, 240));
+}
+
+QSize OfficeAddSheet::sizeHint() const
+{
+    const QSize base = QWidget::sizeHint();
+    return {base.width(), std::min(m_inner->sizeHint().height() + 8, 640)};
 }
 
 Json OfficeAddSheet::body() const

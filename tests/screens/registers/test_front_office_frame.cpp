@@ -10,6 +10,7 @@
 
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QtTest>
 
@@ -100,14 +101,15 @@ class FrontOfficeFrameTest : public QObject
 
     ScreenFixture f;
 
-    OfficeRegisterScreen *open(bool withToken = true)
+    OfficeRegisterScreen *open(bool withToken = true, const OfficeRegister &desc = testRegister(),
+                               QSize size = QSize(1280, 720))
     {
         if (withToken)
             f.auth = f.signedIn(nullptr, false, backendUser("office_executive"));
         else
             f.auth = f.restored();
         AuthProvider *auth = f.auth.get();
-        if (!f.open(QStringLiteral("/office-tests"), [auth] { return new OfficeRegisterScreen(testRegister(), *auth); }))
+        if (!f.open(QStringLiteral("/office-tests"), [auth, desc] { return new OfficeRegisterScreen(desc, *auth); }, size))
             return nullptr;
         return qobject_cast<OfficeRegisterScreen *>(f.navigator->currentPage());
     }
@@ -335,6 +337,46 @@ private slots:
         // The sheet closes and the screen reloads.
         QTRY_VERIFY(!modalNamed(f.navigator, QStringLiteral("registerSheet")).isValid());
         QTRY_COMPARE(f.requestsTo(kList), 3); // the first load, the create, the reload
+    }
+
+    // A form taller than the window: the sheet fits the window and scrolls, so its submit
+    // button can be brought into view and pressed at any window height.
+    void tallSheetFitsTheWindow_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::newRow("720") << 720;
+        QTest::newRow("600") << 600;
+        QTest::newRow("480") << 480;
+    }
+    void tallSheetFitsTheWindow()
+    {
+        QFETCH(int, height);
+        OfficeRegister tall = testRegister();
+        for (int i = 0; i < 12; ++i) {
+            FieldDef extra;
+            extra.key = "extra" + std::to_string(i);
+            extra.label = QStringLiteral("Extra %1").arg(i);
+            tall.sheetItems.push_back({extra, std::nullopt});
+        }
+        f.backend->on("GET", kList, CannedReply::json(listOf(records())));
+        f.backend->on("POST", kList, CannedReply::json(Json{{"success", true}}, 201));
+        OfficeRegisterScreen *screen = open(true, tall, QSize(1280, height));
+        QVERIFY(screen);
+        QTRY_VERIFY(showsCards(screen));
+        OfficeAddSheet *sheet = openSheet();
+        QVERIFY(sheet);
+        QWidget *window = f.navigator->window();
+        QTRY_VERIFY(sheet->isVisible() && sheet->height() > 0);
+        QVERIFY(sheet->mapTo(window, QPoint(0, sheet->height())).y() <= window->height());
+        auto *scroll = sheet->findChild<QScrollArea *>(QStringLiteral("registerSheetScroll"));
+        auto *submit = f.find<QPushButton>(QStringLiteral("submitButton"));
+        QVERIFY(scroll && submit);
+        scroll->ensureWidgetVisible(submit);
+        const QRect shown(submit->mapTo(scroll->viewport(), QPoint(0, 0)), submit->size());
+        QVERIFY2(scroll->viewport()->rect().contains(shown), "the submit button cannot be scrolled into view");
+        typeInto(f.field(QStringLiteral("nameField")), QStringLiteral("Delta"));
+        click(submit);
+        QTRY_VERIFY(lastPost());
     }
 
     // The sheet's close button beside its heading closes it, and nothing is sent.

@@ -13,26 +13,18 @@ class TestSampleBackendTransport : public QObject
     Q_OBJECT
 
     SampleBackendClient backend;
-    QHash<QString, QString> tokens;
+    QMap<QString, QString> tokens;
 
 private slots:
     void initTestCase()
     {
         QString error;
         QVERIFY2(backend.start({}, &error), qPrintable(error));
-        const QList<std::pair<QString, QString>> accounts = {
-            {QStringLiteral("parent"), QStringLiteral("rajesh.sharma@greenfield.example:Parent@123")},
-            {QStringLiteral("teacher"), QStringLiteral("priya.verma@greenfield.example:Teacher@123")},
-            {QStringLiteral("admin"), QStringLiteral("admin@greenfield.example:Admin@123")},
-            {QStringLiteral("receptionist"), QStringLiteral("reception@greenfield.example:Reception@123")},
-            {QStringLiteral("accountant"), QStringLiteral("accounts@greenfield.example:Accounts@123")},
-            {QStringLiteral("office"), QStringLiteral("frontdesk@greenfield.example:Desk@123")},
-        };
-        for (const auto &[role, login] : accounts) {
-            const QStringList parts = login.split(QLatin1Char(':'));
-            tokens.insert(role, backend.signIn(parts.at(0), parts.at(1)));
-            QVERIFY2(!tokens.value(role).isEmpty(), qPrintable(role));
-        }
+        QString refused;
+        QVERIFY2(backend.signInDemo({QStringLiteral("parent"), QStringLiteral("teacher"), QStringLiteral("admin"),
+                                     QStringLiteral("receptionist"), QStringLiteral("accountant"), QStringLiteral("front office")},
+                                    tokens, &refused),
+                 qPrintable(refused));
     }
 
     void whoSeesWhat_data()
@@ -44,7 +36,7 @@ private slots:
         QTest::newRow("teacher") << "teacher" << 200 << 1;
         QTest::newRow("admin") << "admin" << 200 << 1;
         QTest::newRow("receptionist") << "receptionist" << 200 << 1;
-        QTest::newRow("office executive: vans, no alerts") << "office" << 200 << 0;
+        QTest::newRow("office executive: vans, no alerts") << "front office" << 200 << 0;
         QTest::newRow("accountant") << "accountant" << 403 << 0;
     }
     void whoSeesWhat()

@@ -125,9 +125,14 @@ VanScreen::VanScreen(AuthProvider &auth, QWidget *parent)
     m_staffTimer.start();
     m_liveTimer.setInterval(kLiveRefreshMs);
     connect(&m_liveTimer, &QTimer::timeout, this, &VanScreen::liveTick);
+    m_reportTimer.setInterval(kReportEveryMs);
+    connect(&m_reportTimer, &QTimer::timeout, this, &VanScreen::reportTick);
 }
 
-VanScreen::~VanScreen() = default;
+VanScreen::~VanScreen()
+{
+    stopReports();
+}
 
 std::optional<UserRole> VanScreen::role() const
 {
@@ -184,9 +189,11 @@ QCoro::Task<Json> VanScreen::load()
         if (studentId.isEmpty())
             co_return Json::object();
         startLiveRefresh(token, studentId);
+        startReports(token, studentId);
         co_return co_await m_api->getLiveVan(token, studentId);
     }
     stopLiveRefresh();
+    stopReports();
     co_return Json::object();
 }
 
@@ -343,12 +350,12 @@ void VanScreen::loadCachedHome()
         m_savedHome = GeoPoint{latitude, longitude};
 }
 
-QCoro::Task<bool> VanScreen::ensurePermission()
+QCoro::Task<bool> VanScreen::ensurePermission(bool showMessage)
 {
     auto self = guard(this);
     Geolocation &location = platform::geolocation();
-    const auto say = [&self](const QString &text) {
-        if (self)
+    const auto say = [&self, showMessage](const QString &text) {
+        if (self && showMessage)
             AppFeedback::showMessage(text, true);
     };
     if (!co_await location.isServiceEnabled()) {
@@ -367,6 +374,121 @@ QCoro::Task<bool> VanScreen::ensurePermission()
         co_return false;
     }
     co_return true;
+}
+
+void VanScreen::startReports(const QString &token, const QString &studentId)
+{
+    if ((m_reportsActive || m_reportStarting) && m_reportToken == token && m_reportStudent == studentId)
+        return;
+    stopReports();
+    m_reportToken = token;
+    m_reportStudent = studentId;
+    m_reportsActive = true;
+    launch(setUpReports(m_reportRun), QStringLiteral("van position reports"));
+}
+
+QCoro::Task<> VanScreen::setUpReports(quint64 run)
+{
+    auto self = guard(this);
+    if (m_reportStarting)
+        co_return;
+    m_reportStarting = true;
+    // Stopped, restarted or closed meanwhile: nothing more is set up.
+    const auto current = [&self, run] { return self && self->m_reportRun == run; };
+    try {
+        const bool allowed = co_await ensurePermission(false);
+        if (!current())
+            co_return;
+        if (!allowed || m_reportStudent != activeStudentId()) {
+            m_reportStarting = false;
+            m_reportsActive = false;
+            co_return;
+        }
+        const GeoPosition position = co_await platform::geolocation().currentPosition();
+        if (!current())
+            co_return;
+        m_lastPosition = GeoPoint{position.latitude, position.longitude};
+        co_await sendPosition(*m_lastPosition);
+        if (!current())
+            co_return;
+        Geolocation &location = platform::geolocation();
+        m_positionSubscription = connect(&location, &Geolocation::positionUpdated, this, [this](const GeoPosition &moved) {
+            m_lastPosition = GeoPoint{moved.latitude, moved.longitude};
+            launch(sendPosition(*m_lastPosition), QStringLiteral("van position report"));
+        });
+        location.startUpdates();
+        m_reportTimer.start();
+    } catch (...) {
+        // The set-up ends quietly; the next load tries again.
+        if (current())
+            m_reportsActive = bool(m_positionSubscription);
+    }
+    if (current())
+        m_reportStarting = false;
+}
+
+void VanScreen::reportTick()
+{
+    if (!m_reportsActive || m_reportStudent != activeStudentId())
+        return;
+    launch(reportOnTick(m_reportRun), QStringLiteral("van position report"));
+}
+
+QCoro::Task<> VanScreen::reportOnTick(quint64 run)
+{
+    auto self = guard(this);
+    const bool allowed = co_await ensurePermission(false);
+    if (!self || m_reportRun != run || !allowed)
+        co_return;
+    if (!m_lastPosition) {
+        const GeoPosition position = co_await platform::geolocation().currentPosition();
+        if (!self || m_reportRun != run)
+            co_return;
+        m_lastPosition = GeoPoint{position.latitude, position.longitude};
+    }
+    co_await sendPosition(*m_lastPosition);
+}
+
+QCoro::Task<> VanScreen::sendPosition(GeoPoint position)
+{
+    auto self = guard(this);
+    const qint64 now = platform::clock().monotonicMs();
+    if (m_reportSending || (m_lastReportAt && now - *m_lastReportAt < kReportGapMs))
+        co_return;
+    m_reportSending = true;
+    const quint64 run = m_reportRun;
+    const std::shared_ptr<SchoolApiService> api = m_api;
+    bool sent = false;
+    try {
+        co_await api->saveParentLocation(m_reportToken, Json(ss(m_reportStudent)), position.latitude, position.longitude,
+                                         QStringLiteral("Live"));
+        sent = true;
+    } catch (...) {
+        // Silent: the last success stays, so the next update or tick sends again.
+    }
+    if (!self || m_reportRun != run)
+        co_return;
+    if (sent)
+        m_lastReportAt = now;
+    m_reportSending = false;
+}
+
+void VanScreen::stopReports()
+{
+    ++m_reportRun;
+    m_reportStarting = false;
+    m_reportsActive = false;
+    m_reportTimer.stop();
+    if (m_positionSubscription) {
+        disconnect(m_positionSubscription);
+        m_positionSubscription = {};
+        platform::geolocation().stopUpdates();
+    }
+    m_reportToken.clear();
+    m_reportStudent.clear();
+    m_lastPosition.reset();
+    m_lastReportAt.reset();
+    m_reportSending = false;
 }
 
 QCoro::Task<> VanScreen::markHome()

@@ -48,6 +48,9 @@ public:
     static constexpr int kStaffReloadMs = 5000;
     static constexpr int kLiveRefreshMs = 10000;
     static constexpr int kAlertDelayMs = 400;
+    static constexpr int kReportEveryMs = 35000;
+    // Successful position reports are at least this far apart.
+    static constexpr qint64 kReportGapMs = 20000;
 
     // The refresh button: a fresh load, the last result staying on screen meanwhile.
     void reload();
@@ -63,6 +66,11 @@ public:
     const QTimer &liveTimer() const { return m_liveTimer; }
     // The student whose van the live refresh follows; empty when it does not run.
     QString liveStudent() const { return m_liveStudent; }
+    // What the 35-second report timer does.
+    void reportTick();
+    const QTimer &reportTimer() const { return m_reportTimer; }
+    // Whether the position stream is subscribed.
+    bool isFollowingPosition() const { return bool(m_positionSubscription); }
 
 signals:
     // A live fetch ended (shown or not).
@@ -86,7 +94,13 @@ private:
     void loadCachedHome();
     QCoro::Task<> markHome();
     QCoro::Task<> answer(QString status);
-    QCoro::Task<bool> ensurePermission();
+    QCoro::Task<bool> ensurePermission(bool showMessage = true);
+    // Position reports while the parent's view is open.
+    void startReports(const QString &token, const QString &studentId);
+    QCoro::Task<> setUpReports(quint64 run);
+    void stopReports();
+    QCoro::Task<> sendPosition(GeoPoint position);
+    QCoro::Task<> reportOnTick(quint64 run);
     QString activeStudentId() const;
     QString activeStudentName() const;
     std::optional<UserRole> role() const;
@@ -110,6 +124,17 @@ private:
     bool m_answering = false;
     Json m_record = Json::object();
     std::optional<GeoPoint> m_savedHome;
+
+    QString m_reportToken;
+    QString m_reportStudent;
+    quint64 m_reportRun = 0;
+    bool m_reportStarting = false;
+    bool m_reportSending = false;
+    bool m_reportsActive = false;
+    std::optional<qint64> m_lastReportAt;
+    std::optional<GeoPoint> m_lastPosition;
+    QMetaObject::Connection m_positionSubscription;
+    QTimer m_reportTimer;
 };
 
 } // namespace qb::transport

@@ -432,14 +432,128 @@ private slots:
         QTest::mouseClick(in<QWidget>(screen, QStringLiteral("homeButton")), Qt::LeftButton);
         QTRY_COMPARE(toastText(), toast);
         QTRY_VERIFY(in<QWidget>(screen, QStringLiteral("homeButton"))->isEnabled());
-        QCOMPARE(f.requestsTo(kSaveLocation), saved ? 1 : 0);
+        int homeSaves = 0;
+        const RecordedRequest *homeSave = nullptr;
+        for (const RecordedRequest &r : f.backend->requests())
+            if (r.path == kSaveLocation && r.json().value("label", std::string()) == "Home")
+                ++homeSaves, homeSave = &r;
+        QCOMPARE(homeSaves, saved ? 1 : 0);
         QCOMPARE(f.fake.preferences->values.contains(QStringLiteral("van_home_lat_s1")), saved);
         if (saved) {
-            QCOMPARE(f.lastTo(kSaveLocation)->json(),
-                     (Json{{"student_id", "s1"}, {"latitude", 30.7461}, {"longitude", 76.7722}, {"label", "Home"}}));
+            QCOMPARE(homeSave->json(), (Json{{"student_id", "s1"}, {"latitude", 30.7461}, {"longitude", 76.7722}, {"label", "Home"}}));
             QTRY_COMPARE(text(screen, QStringLiteral("homeTitle")), QStringLiteral("Home location marked"));
             QCOMPARE(text(screen, QStringLiteral("homeSubtitle")), QStringLiteral("Home: 30.746100, 76.772200"));
         }
+    }
+
+    // ---- Position reports ----------------------------------------------------------------
+    int liveReports() const
+    {
+        int n = 0;
+        for (const RecordedRequest &r : f.backend->requests())
+            n += r.path == kSaveLocation && r.json().value("label", std::string()) == "Live";
+        return n;
+    }
+
+    VanScreen *openReporting()
+    {
+        f.fake.geolocation->position = GeoPosition{30.7001, 76.7001, 5, {}};
+        f.backend->on("POST", kSaveLocation, CannedReply::json(envelope(Json::object())));
+        f.backend->on("GET", kLive, CannedReply::json(envelope(parsed(R"({"van":{"plate_number":"PB 65"}})"))));
+        VanScreen *screen = openAs("parent");
+        if (!screen || !QTest::qWaitFor([screen] { return screen->isFollowingPosition(); }, 5000))
+            return nullptr;
+        return screen;
+    }
+
+    void reportsStartWithTheCurrentPosition()
+    {
+        VanScreen *screen = openReporting();
+        QVERIFY(screen);
+        QTRY_COMPARE(liveReports(), 1);
+        QCOMPARE(f.lastTo(kSaveLocation)->json(),
+                 (Json{{"student_id", "s1"}, {"latitude", 30.7001}, {"longitude", 76.7001}, {"label", "Live"}}));
+        QVERIFY(f.fake.geolocation->updating);
+        QVERIFY(screen->reportTimer().isActive());
+        QCOMPARE(screen->reportTimer().interval(), 35000);
+    }
+
+    void reportsAtLeastTwentySecondsApart_data()
+    {
+        QTest::addColumn<QList<int>>("waits");   // ms on the clock before each stream update
+        QTest::addColumn<QList<int>>("reports"); // Live reports after each update
+        QTest::newRow("15 s later: not sent") << QList<int>{15000} << QList<int>{1};
+        QTest::newRow("19.9 s is too early") << QList<int>{19900} << QList<int>{1};
+        QTest::newRow("20 s later: sent") << QList<int>{20000} << QList<int>{2};
+        QTest::newRow("15 s, then 5 s more") << QList<int>{15000, 5000} << QList<int>{1, 2};
+    }
+    void reportsAtLeastTwentySecondsApart()
+    {
+        QFETCH(QList<int>, waits);
+        QFETCH(QList<int>, reports);
+        QVERIFY(openReporting());
+        QTRY_COMPARE(liveReports(), 1);
+        for (int i = 0; i < waits.size(); ++i) {
+            f.fake.clock->advance(waits.at(i));
+            emit f.fake.geolocation->positionUpdated(GeoPosition{30.71 + i * 0.001, 76.71, 5, {}});
+            QTRY_COMPARE(liveReports(), reports.at(i));
+            QCOMPARE(liveReports(), reports.at(i));
+        }
+    }
+
+    void theTickSendsTheLastPosition()
+    {
+        VanScreen *screen = openReporting();
+        QVERIFY(screen);
+        QTRY_COMPARE(liveReports(), 1);
+        f.fake.clock->advance(15000);
+        emit f.fake.geolocation->positionUpdated(GeoPosition{30.7222, 76.7333, 5, {}});
+        f.fake.clock->advance(20000);
+        screen->reportTick();
+        QTRY_COMPARE(liveReports(), 2);
+        QCOMPARE(f.lastTo(kSaveLocation)->json()["latitude"], Json(30.7222));
+    }
+
+    void aFailedReportKeepsTheLastSuccess()
+    {
+        VanScreen *screen = openReporting();
+        QVERIFY(screen);
+        QTRY_COMPARE(liveReports(), 1);
+        f.backend->on("POST", kSaveLocation, CannedReply::json(Json{{"success", false}, {"message", "Busy"}}, 503));
+        f.fake.clock->advance(25000);
+        emit f.fake.geolocation->positionUpdated(GeoPosition{30.73, 76.73, 5, {}});
+        QTRY_COMPARE(liveReports(), 2);
+        // The failure did not count: the next update is sent at once.
+        f.backend->on("POST", kSaveLocation, CannedReply::json(envelope(Json::object())));
+        f.fake.clock->advance(1000);
+        emit f.fake.geolocation->positionUpdated(GeoPosition{30.74, 76.74, 5, {}});
+        QTRY_COMPARE(liveReports(), 3);
+    }
+
+    void refusedAtSetUpSendsNothing()
+    {
+        f.fake.geolocation->permission = LocationPermission::denied;
+        f.fake.geolocation->position = GeoPosition{30.7001, 76.7001, 5, {}};
+        VanScreen *screen = openAs("parent");
+        QVERIFY(screen);
+        // The live van was asked; the set-up ended without a report, a subscription or a timer.
+        QTRY_VERIFY(f.requestsTo(kLive) >= 1);
+        QVERIFY(!screen->isFollowingPosition());
+        QVERIFY(!f.fake.geolocation->updating);
+        QVERIFY(!screen->reportTimer().isActive());
+        QCOMPARE(liveReports(), 0);
+        QCOMPARE(toastText(), QString()); // no messages at set-up
+    }
+
+    void closingEndsTheReports()
+    {
+        VanScreen *screen = openReporting();
+        QVERIFY(screen);
+        QVERIFY(f.fake.geolocation->updating);
+        QPointer<VanScreen> alive(screen);
+        destroyNavigator(f.navigator);
+        QVERIFY(alive.isNull());
+        QVERIFY(!f.fake.geolocation->updating);
     }
 };
 

@@ -148,7 +148,7 @@ void ParentVanView::show(const ParentVanFacts &facts, const ToggleMapInputs &map
     m_homeTitle->setText(facts.homeTitle);
     m_homeSubtitle->setText(facts.homeSubtitle);
     m_homeSubtitle->setVisible(!facts.homeSubtitle.trimmed().isEmpty());
-    m_homeButton->setText(facts.homeButton);
+    m_homeButton->setLabel(facts.homeButton);
 
     if (facts.mapCenter) {
         if (!m_map) {

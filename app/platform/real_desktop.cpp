@@ -67,19 +67,21 @@ class QtFileDialogs final : public FileDialogs
 public:
     QCoro::Task<QStringList> pickFiles(const QString &title, const QList<FileFilter> &filters, bool multiple) override
     {
-        QPointer<QFileDialog> dialog = new QFileDialog(dialogParent(), title);
+        QPointer<QFileDialog> dialog = new QFileDialog(dialogParent(), title, startFolder());
         const auto release = qScopeGuard([dialog] { if (dialog) dialog->deleteLater(); });
         dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         dialog->setNameFilter(filterString(filters));
         const int result = co_await finished(dialog.data());
         if (!dialog || result != QDialog::Accepted)
             co_return QStringList{};
-        co_return dialog->selectedFiles();
+        const QStringList files = dialog->selectedFiles();
+        remember(files);
+        co_return files;
     }
 
     QCoro::Task<QString> saveFile(const QString &title, const QString &suggestedName, const QList<FileFilter> &filters) override
     {
-        QPointer<QFileDialog> dialog = new QFileDialog(dialogParent(), title);
+        QPointer<QFileDialog> dialog = new QFileDialog(dialogParent(), title, startFolder());
         const auto release = qScopeGuard([dialog] { if (dialog) dialog->deleteLater(); });
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setNameFilter(filterString(filters));
@@ -87,7 +89,9 @@ public:
         const int result = co_await finished(dialog.data());
         if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
             co_return QString{};
-        co_return dialog->selectedFiles().constFirst();
+        const QStringList files = dialog->selectedFiles();
+        remember(files);
+        co_return files.constFirst();
     }
 
     QCoro::Task<QString> pickImage(const QString &title) override
@@ -101,6 +105,23 @@ public:
         const auto files = co_await pickFiles(title, filters, false);
         co_return files.isEmpty() ? QString{} : files.constFirst();
     }
+
+private:
+    // A dialog opens where the user last chose a file in this run, else in the home folder
+    // (never in whatever folder the program was started from).
+    QString startFolder() const
+    {
+        if (!m_lastFolder.isEmpty() && QFileInfo(m_lastFolder).isDir())
+            return m_lastFolder;
+        return QDir::homePath();
+    }
+    void remember(const QStringList &files)
+    {
+        if (!files.isEmpty())
+            m_lastFolder = QFileInfo(files.constFirst()).absolutePath();
+    }
+
+    QString m_lastFolder;
 };
 
 class AbsentFirebase final : public FirebaseCore

@@ -94,6 +94,20 @@ private slots:
         platform::reset();
     }
 
+    // Before anything was chosen a dialog opens in the home folder, not the folder the program
+    // was started from; afterwards it opens where the last file was chosen.
+    void dialogsOpenInTheHomeFolderFirst()
+    {
+        auto outcome = std::make_shared<Outcome>();
+        QCoro::Task<> asking = ask(Ask::open, false, outcome);
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = test::facedDialog<QFileDialog>()));
+        QCOMPARE(dialog->directory().canonicalPath(), QDir::home().canonicalPath());
+        test::finishDialog(dialog, false, QDialogButtonBox::Open);
+        QTRY_VERIFY(outcome->done);
+        QTRY_COMPARE(m_window->findChildren<QDialog *>().size(), 0);
+    }
+
     void dialogsReturnWhatWasChosen_data()
     {
         QTest::addColumn<int>("kind");
@@ -174,6 +188,26 @@ private slots:
         }
         // Nothing of the dialog stays behind once the call has come back.
         QTRY_VERIFY(!QApplication::activeModalWidget());
+        QTRY_COMPARE(m_window->findChildren<QDialog *>().size(), 0);
+    }
+
+    // After the files chosen above, both kinds of dialog open in their folder.
+    void dialogsOpenWhereTheLastFileWasChosen_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("open") << int(Ask::open);
+        QTest::newRow("save") << int(Ask::save);
+    }
+    void dialogsOpenWhereTheLastFileWasChosen()
+    {
+        QFETCH(int, kind);
+        auto outcome = std::make_shared<Outcome>();
+        QCoro::Task<> asking = ask(Ask(kind), false, outcome);
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = test::facedDialog<QFileDialog>()));
+        QCOMPARE(dialog->directory().canonicalPath(), QDir(m_folder.path()).canonicalPath());
+        test::finishDialog(dialog, false, Ask(kind) == Ask::save ? QDialogButtonBox::Save : QDialogButtonBox::Open);
+        QTRY_VERIFY(outcome->done);
         QTRY_COMPARE(m_window->findChildren<QDialog *>().size(), 0);
     }
 };

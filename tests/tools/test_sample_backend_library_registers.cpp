@@ -145,6 +145,7 @@ private slots:
             Json{{"book_name", "Mathematics 1"}, {"title", "Mathematics 1"}, {"accession_no", "BOOK-001"}, {"unit_cost", "450"},
                  {"author", "Example Author"}, {"category_id", "Mathematics"}},
             Json{{"title", "Wings again"}, {"accession_no", "LIB-0002"}}, // a code the catalogue has
+            Json{{"title", "Mathematics 1 again"}, {"accession_no", "book-001 "}}, // a code of an earlier row
             Json{{"title", ""}, {"accession_no", "BOOK-002"}},
             Json{{"title", "Two copies"}, {"accession_no", "BOOK-003"}, {"total_copies", "2"}, {"available_copies", "5"}},
             Json("not a row"),
@@ -154,8 +155,8 @@ private slots:
         const BackendReply r = call("POST", QStringLiteral("/books/import"), Json{{"rows", rows}}, "librarian");
         QVERIFY2(r.succeeded(), qPrintable(QString::fromUtf8(r.bytes)));
         QCOMPARE(r.text("imported"), QStringLiteral("2"));
-        QCOMPARE(r.text("skipped"), QStringLiteral("3"));
-        QCOMPARE(r.message(), QStringLiteral("2 books imported, 3 skipped"));
+        QCOMPARE(r.text("skipped"), QStringLiteral("4"));
+        QCOMPARE(r.message(), QStringLiteral("2 books imported, 4 skipped"));
         Json imported;
         for (const Json &book : call("GET", QStringLiteral("/books"), nullptr, "parent").data())
             if (json::text(json::find(book, "accession_no")) == u"BOOK-003")

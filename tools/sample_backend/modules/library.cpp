@@ -41,6 +41,7 @@
 #include "store.h"
 
 #include <QDate>
+#include <QSet>
 
 #include <algorithm>
 
@@ -232,27 +233,47 @@ struct Library
         return open;
     }
 
+    static QString codeOf(const Json &book)
+    {
+        return json::text(json::firstOf(book, {"accession_no", "book_code"})).trimmed();
+    }
+
     // Whether another book of the school already has the code.
     bool codeTaken(const QString &code, qint64 school, qint64 exceptId)
     {
         if (code.isEmpty())
             return false;
         for (const Json *book : books.records(school)) {
-            const QString other = json::text(json::firstOf(*book, {"accession_no", "book_code"})).trimmed();
-            if (idOf(*book, "id") != exceptId && other.compare(code, Qt::CaseInsensitive) == 0)
+            if (idOf(*book, "id") != exceptId && codeOf(*book).compare(code, Qt::CaseInsensitive) == 0)
                 return true;
         }
         return false;
     }
 
+    // The codes of the school's books, case-folded: an import checks each row against them
+    // instead of scanning every book for every row.
+    QSet<QString> takenCodes(qint64 school)
+    {
+        QSet<QString> taken;
+        for (const Json *book : books.records(school)) {
+            const QString code = codeOf(*book);
+            if (!code.isEmpty())
+                taken.insert(code.toCaseFolded());
+        }
+        return taken;
+    }
+
     // Completes a book from the catalogue's form or import: the code and the category are kept
     // under the names the desk reads as well, and the copies follow the total and the open loans.
-    void completeBook(Call &call, Json &book, Validator &v, bool creating)
+    // An import hands over the codes taken so far (see takenCodes).
+    void completeBook(Call &call, Json &book, Validator &v, bool creating, const QSet<QString> *taken = nullptr)
     {
         const qint64 school = call.schoolId();
         book["title"] = qb::ss(textField(book, "title", QStringLiteral("book name"), v));
-        const QString code = json::text(json::firstOf(book, {"accession_no", "book_code"})).trimmed();
-        if (codeTaken(code, school, creating ? 0 : idOf(book, "id")))
+        const QString code = codeOf(book);
+        const bool duplicate = taken ? !code.isEmpty() && taken->contains(code.toCaseFolded())
+                                     : codeTaken(code, school, creating ? 0 : idOf(book, "id"));
+        if (duplicate)
             v.add("accession_no", QStringLiteral("Invalid book code: another book already has it."));
         book["accession_no"] = qb::ss(code);
         book["book_code"] = qb::ss(code);
@@ -297,6 +318,7 @@ struct Library
             refuseField("rows", QStringLiteral("The rows field is required as a list of books."));
         qint64 imported = 0;
         qint64 skipped = 0;
+        QSet<QString> taken = takenCodes(school);
         for (const Json &row : *rows) {
             if (!row.is_object()) {
                 ++skipped;
@@ -313,11 +335,13 @@ struct Library
             book["all_subjects"] = true;
             book["subject_names"] = "All Subjects";
             Validator v;
-            completeBook(call, book, v, true);
+            completeBook(call, book, v, true, &taken);
             if (!v.ok()) {
                 ++skipped;
                 continue;
             }
+            if (const QString code = codeOf(book); !code.isEmpty())
+                taken.insert(code.toCaseFolded());
             books.insert(book, school);
             ++imported;
         }

@@ -142,7 +142,7 @@ ParentVanView::ParentVanView(QWidget *parent) : QWidget(parent)
     m_column->addStretch(1);
 }
 
-void ParentVanView::show(const ParentVanFacts &facts, const ToggleMapInputs &mapInputs)
+void ParentVanView::present(const ParentVanFacts &facts, const ToggleMapInputs &mapInputs)
 {
     m_homeIcon->setPixmap(icons::pixmapByName(QStringLiteral("home"), facts.home ? kHomeGreen : Palette::brand.pick(), 26));
     m_homeTitle->setText(facts.homeTitle);

@@ -26,7 +26,7 @@ public:
     explicit ParentVanView(QWidget *parent = nullptr);
 
     // Shows facts; the map (created with the first centre and kept after) takes mapInputs.
-    void show(const ParentVanFacts &facts, const ToggleMapInputs &mapInputs);
+    void present(const ParentVanFacts &facts, const ToggleMapInputs &mapInputs);
     // While an answer is on its way both buttons are off.
     void setAnswering(bool answering);
 

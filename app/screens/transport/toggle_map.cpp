@@ -43,6 +43,8 @@ public:
         const int side = kRecenterIcon + 2 * kRecenterInset;
         setFixedSize(side, side);
         setCursor(Qt::PointingHandCursor);
+        // Reached with Tab; a click leaves the focus where it was.
+        setFocusPolicy(Qt::TabFocus);
         setToolTip(QStringLiteral("Recenter"));
         setAccessibleName(QStringLiteral("Recenter"));
         setGraphicsEffect(new CardShadowEffect(5, QPointF(0, 2), QColor(0, 0, 0, 46), side / 2, this));
@@ -77,6 +79,7 @@ public:
         setText(text);
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
         setFont(segmentFont());
         const int width = kSegmentPadding * 2 + kSegmentIcon + kSegmentIconGap + fontMetrics().horizontalAdvance(text);
         setFixedSize(width, kSwitchHeight);

@@ -105,7 +105,7 @@ VanScreen::VanScreen(AuthProvider &auth, QWidget *parent)
     m_page->setFailurePanel([](const QString &, std::function<void()>) {
         return new ServerState(QStringLiteral("No data available"), QStringLiteral("Please try again after a moment."), kVanIcon);
     });
-    m_page->setLoad<Json>([this] { return load(); }, [this](Json &result) { return show(result); });
+    m_page->setLoad<Json>([this] { return load(); }, [this](Json &result) { return showResult(result); });
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -228,7 +228,7 @@ QCoro::Task<Json> VanScreen::loadStaff(QString token)
     co_return result;
 }
 
-bool VanScreen::show(Json &result)
+bool VanScreen::showResult(Json &result)
 {
     const std::optional<UserRole> who = role();
     if (who && isStaff(*who)) {
@@ -255,7 +255,7 @@ void VanScreen::showParent(const Json &record)
         markers.append(raisedVanMarker(*facts.van, facts.plate));
     if (facts.home)
         markers.append(raisedHomeMarker(*facts.home, facts.homeLabel));
-    m_parent->show(facts, liveMapInputs(facts.mapCenter.value_or(GeoPoint{}), markers));
+    m_parent->present(facts, liveMapInputs(facts.mapCenter.value_or(GeoPoint{}), markers));
     m_parent->homeButton()->setBusy(m_detecting);
     m_parent->setAnswering(m_answering);
 }

@@ -84,7 +84,7 @@ protected:
 private:
     QCoro::Task<Json> load();
     QCoro::Task<Json> loadStaff(QString token);
-    bool show(Json &result);
+    bool showResult(Json &result);
     void showParent(const Json &record);
     void handleNewAlerts(const JsonList &alerts);
     QCoro::Task<> presentLater(Json alert);

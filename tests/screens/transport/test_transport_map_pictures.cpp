@@ -5,6 +5,7 @@
 // written there.
 #include "support/environment.h"
 #include "support/loopback_backend.h"
+#include "support/pictures.h"
 
 #include "core/fonts.h"
 #include "screens/transport/toggle_map.h"
@@ -74,12 +75,6 @@ QList<GeoPoint> tripRoute()
     for (const GeoPoint &p : turns)
         route.append(p);
     return route;
-}
-
-void save(const QImage &image, const QString &name)
-{
-    if (const QByteArray dir = qgetenv("QB_SCREENSHOT_DIR"); !dir.isEmpty())
-        image.save(QDir(QString::fromLocal8Bit(dir)).filePath(name));
 }
 
 } // namespace
@@ -162,7 +157,7 @@ private slots:
         const QPointF a = map.view()->toScreen(route.at(0));
         const QPointF b = map.view()->toScreen(route.at(1));
         QCOMPARE(image.pixel(((a + b) / 2).toPoint()), kRouteLineColor);
-        save(image, satellite ? QStringLiteral("transport_map_satellite.png") : QStringLiteral("transport_map_street.png"));
+        savePicture(image, satellite ? QStringLiteral("transport_map_satellite.png") : QStringLiteral("transport_map_street.png"));
     }
 
     void cards_data()
@@ -200,7 +195,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QTRY_VERIFY(m_server->count() > 0 && MapTileCache::instance().downloadsRunning() == 0);
         const QImage image = settled(page);
-        save(image, satellite ? QStringLiteral("transport_cards_satellite.png") : QStringLiteral("transport_cards_street.png"));
+        savePicture(image, satellite ? QStringLiteral("transport_cards_satellite.png") : QStringLiteral("transport_cards_street.png"));
         // The rounded corner of a card shows the page behind it, not the map.
         const QPoint corner = maps.first()->mapTo(&page, QPoint(1, 1));
         QVERIFY(image.pixel(corner) != image.pixel(maps.first()->mapTo(&page, QPoint(40, 40))));
@@ -222,7 +217,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&map));
         QTRY_VERIFY(m_server->count() > 0 && MapTileCache::instance().downloadsRunning() == 0);
         const QImage image = settled(map);
-        save(image, QStringLiteral("transport_map_missing_tile.png"));
+        savePicture(image, QStringLiteral("transport_map_missing_tile.png"));
         // The school stands in the column of tiles the server lacks: ground there, tiles beside it.
         QCOMPARE(image.pixel(640, 700), 0xFFE0E0E0u);
         QVERIFY(image.pixel(640 + 300, 700) != 0xFFE0E0E0u);

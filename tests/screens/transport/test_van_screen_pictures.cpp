@@ -4,17 +4,15 @@
 // set, each picture is also written there.
 #include "screens/screen_fixture.h"
 
-#include "context/theme_provider.h"
-#include "core/app_theme.h"
 #include "screens/transport/van_screen.h"
 #include "services/map_tile_config.h"
 #include "support/environment.h"
 #include "support/images.h"
+#include "support/pictures.h"
 #include "widgets/loading_page.h"
 #include "widgets/map_tile_cache.h"
 #include "widgets/van_alert_coordinator.h"
 
-#include <QDir>
 
 using namespace qb;
 using namespace qb::test;
@@ -35,24 +33,12 @@ class TestVanScreenPictures : public QObject
     ScreenFixture f;
     std::unique_ptr<ThemeProvider> theme;
 
-    void applyTheme(bool dark)
-    {
-        theme = std::make_unique<ThemeProvider>(dark ? ThemeMode::dark : ThemeMode::light);
-        ThemeProvider::setDarkFlag(dark);
-        const AppThemeData data = dark ? AppTheme::buildDark(QColor::fromRgba(0xFF2563EB)) : AppTheme::buildLight(QColor::fromRgba(0xFF2563EB));
-        qApp->setPalette(data.toPalette());
-        qApp->setStyleSheet(data.styleSheet());
-    }
-
     QImage picture()
     {
         [[maybe_unused]] const bool quiet = QTest::qWaitFor([] { return MapTileCache::instance().downloadsRunning() == 0; });
         QCoreApplication::processEvents();
         const QImage image = f.navigator->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-        if (const QByteArray dir = qgetenv("QB_SCREENSHOT_DIR"); !dir.isEmpty()) {
-            QDir().mkpath(QString::fromLocal8Bit(dir));
-            image.save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("van_") + QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png")));
-        }
+        savePicture(image, QStringLiteral("van_") + QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png"));
         return image;
     }
 
@@ -75,9 +61,7 @@ private slots:
         MapTileCache::instance().clear();
         MapTileConfig::setOverride({}, {});
         theme.reset();
-        ThemeProvider::setDarkFlag(false);
-        qApp->setStyleSheet(QString());
-        qApp->setPalette(QPalette());
+        resetTestTheme();
     }
 
     void asDrawn_data()
@@ -93,7 +77,7 @@ private slots:
     {
         QFETCH(QString, view);
         QFETCH(bool, dark);
-        applyTheme(dark);
+        theme = applyTestTheme(dark);
         const Json live = view == QLatin1String("parent") ? *parseJson(std::string_view(kLiveWithVan)) : Json{{"van", Json()}};
         f.backend->on("GET", QStringLiteral("/api/van/live/s1"), CannedReply::json(envelope(live)));
         f.auth = f.signedIn(nullptr, false, backendUser(view == QLatin1String("staff") ? "admin" : "parent"));

@@ -17,6 +17,8 @@
 #include "screens/fees/fees_screen.h"
 #include "screens/gallery/gallery_screen.h"
 #include "screens/home/home_screen.h"
+#include "screens/hostel/hostel_workspace_screen.h"
+#include "screens/workspace/hostel_registers.h"
 #include "screens/library/books_screen.h"
 #include "screens/library/library_desk_screen.h"
 #include "screens/library/library_registers.h"
@@ -28,8 +30,10 @@
 #include "screens/session/profile_screen.h"
 #include "screens/session/school_registration_screen.h"
 #include "screens/students/teacher_students_screen.h"
+#include "screens/timetable/timetable_management_screen.h"
 #include "screens/unavailable_screen.h"
 #include "screens/announcements/announcement_screen.h"
+#include "screens/console/analytics_screen.h"
 #include "screens/workspace/register_screens.h"
 #include "screens/registers/front_office_registers.h"
 #include "screens/registers/office_desk_registers.h"
@@ -100,8 +104,8 @@ const std::vector<RouteDefinition> &definitions()
         {"/gatepass", withApp("Gate Pass", [](MyApp &app) { return new GatepassScreen(app.auth()); })},
         {"/circulars", withApp("Circulars", [](MyApp &app) { return new CircularsScreen(app.auth()); })},
         {"/feedback", withApp("Feedback", [](MyApp &app) { return new FeedbackScreen(app.auth()); })},
-        {"/hostel", unavailable("Hostel")},
-        {"/timetable", unavailable("Timetable")},
+        {"/hostel", withApp("Hostel", [](MyApp &app) { return new HostelWorkspaceScreen(app.auth(), &hostelRegisters::toolPage); })},
+        {"/timetable", withApp("Timetable", [](MyApp &app) { return new TimetableManagementScreen(app.auth()); })},
         {"/payroll", withApp("Payroll", [](MyApp &app) { return new PayrollManagementScreen(app.auth()); })},
         {"/van", withApp("Van Tracking", [](MyApp &app) { return new transport::VanScreen(app.auth()); })},
         {"/books", withApp("Books", [](MyApp &app) { return new BooksScreen(app.auth()); })},
@@ -143,7 +147,7 @@ const std::vector<RouteDefinition> &definitions()
         {"/accountant-reports", withApp("Finance Reports", [](MyApp &app) { return new AccountantToolScreen(QStringLiteral("reports"), app.auth()); })},
         {"/inventory", withApp("Inventory", [](MyApp &app) { return new InventoryScreen(app.auth()); })},
         {"/alumni", withApp("Alumni", [](MyApp &app) { return new AlumniScreen(app.auth()); })},
-        {"/analytics", unavailable("Analytics")},
+        {"/analytics", withApp("Analytics & Reports", [](MyApp &app) { return new AnalyticsScreen(app.auth()); })},
         {"/reports", unavailable("Reports")},
     };
     return list;

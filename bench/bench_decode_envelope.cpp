@@ -3,7 +3,8 @@
 // parser, the app's decode, the app's decode and unwrap as a list reply takes it (the records
 // moved out of the envelope, and for comparison copied out of it), and the decode followed by
 // reading the records. Prints min/median/max of each and the ratios to QJsonDocument (below
-// 1.0: faster than QJsonDocument).
+// 1.0: faster than QJsonDocument). Times are the thread's CPU time (page faults included), so a
+// wait for a core on a shared machine does not enter them.
 // Run in a Release build: bench/bench_decode_envelope [rounds]
 #include "core/json.h"
 #include "services/school_api_service.h"
@@ -14,9 +15,9 @@
 #include <QString>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -89,6 +90,14 @@ struct Case
     std::vector<double> ms;
 };
 
+// The CPU time of this thread, in milliseconds.
+double threadMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -137,9 +146,9 @@ int main(int argc, char **argv)
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t k = 0; k < cases.size(); ++k) {
             Case &c = cases[(k + std::size_t(round)) % cases.size()]; // a different case leads each round
-            const auto start = std::chrono::steady_clock::now();
+            const double start = threadMs();
             c.run(body);
-            c.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            c.ms.push_back(threadMs() - start);
         }
     }
     const double qt = median(cases.front().ms);

@@ -1,11 +1,13 @@
 // The results import over a 5,000-row marks sheet of five subjects: reading it as CSV and as an
 // XLSX workbook (names as shared strings, marks as number cells, as office programs write them),
 // then building its preview against a class of 60 students, matched by roll number, and once
-// more with names only, where every row falls back to the name (half of them loosely).
+// more with names only, where every row falls back to the name (half of them loosely). The
+// 50,000 x 10 workbook read by ours (streamed and gathered) and by the floor reader.
 // Run in a Release build: bench/bench_results_import
 
 #include "screens/academics/results_import_rules.h"
 #include "services/spreadsheet/spreadsheet_reader.h"
+#include "sheet_read_bench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,31 +69,8 @@ const QByteArray &csvNamesOnly()
 
 const QByteArray &xlsxBytes()
 {
-    static const QByteArray bytes = [] {
-        QByteArray shared;
-        QByteArray sheet;
-        int strings = 0;
-        const auto addRow = [&](int r, const QStringList &cells, bool header) {
-            sheet += "<row r=\"" + QByteArray::number(r) + "\">";
-            for (int c = 0; c < cells.size(); ++c) {
-                const QByteArray ref = columnLetters(c).toLatin1() + QByteArray::number(r);
-                if (header || c == 1) {
-                    shared += "<si><t>" + cells.at(c).toHtmlEscaped().toUtf8() + "</t></si>";
-                    sheet += "<c r=\"" + ref + "\" t=\"s\"><v>" + QByteArray::number(strings++) + "</v></c>";
-                } else {
-                    sheet += "<c r=\"" + ref + "\"><v>" + cells.at(c).toUtf8() + "</v></c>";
-                }
-            }
-            sheet += "</row>";
-        };
-        addRow(1, kHeaders, true);
-        for (int i = 0; i < kRows; ++i)
-            addRow(i + 2, rowCells(i, true), false);
-        const QByteArray ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-        return writeZip({{"xl/workbook.xml", "<workbook xmlns=\"" + ns + "\"/>"},
-                         {"xl/sharedStrings.xml", "<sst xmlns=\"" + ns + "\">" + shared + "</sst>"},
-                         {"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + ns + "\"><sheetData>" + sheet + "</sheetData></worksheet>"}});
-    }();
+    static const QByteArray bytes =
+        bench::workbookOf(kHeaders, kRows, [](int i) { return rowCells(i, true); }, [](int column) { return column == 1; });
     return bytes;
 }
 
@@ -122,6 +101,28 @@ void readXlsx5000(benchmark::State &state)
         benchmark::DoNotOptimize(readXlsx(xlsxBytes(), importReadOptions()));
 }
 BENCHMARK(readXlsx5000)->Unit(benchmark::kMillisecond);
+
+// The 50,000 x 10 workbook of the users' benchmark under the results' rules: ours streamed and
+// gathered, and the floor, side by side.
+constexpr qint64 kWideCells = qint64(bench::kWideRows + 1) * 10;
+
+void readXlsx50000Streamed(benchmark::State &state)
+{
+    bench::readWorkbookStreamed(state, bench::wideWorkbook(), importReadOptions(), kWideCells);
+}
+BENCHMARK(readXlsx50000Streamed)->Unit(benchmark::kMillisecond);
+
+void readXlsx50000Gathered(benchmark::State &state)
+{
+    bench::readWorkbookGathered(state, bench::wideWorkbook(), importReadOptions(), kWideCells);
+}
+BENCHMARK(readXlsx50000Gathered)->Unit(benchmark::kMillisecond);
+
+void readXlsx50000Floor(benchmark::State &state)
+{
+    bench::readWorkbookFloor(state, bench::wideWorkbook(), kWideCells);
+}
+BENCHMARK(readXlsx50000Floor)->Unit(benchmark::kMillisecond);
 
 void previewOf(benchmark::State &state, const SheetRows &cells)
 {

@@ -1,6 +1,7 @@
 // The staff and student import over a 5,000-row sheet: reading it as CSV and as an XLSX
 // workbook (shared strings, as office programs write them), then the automatic mapping, the
-// rows to send and the class matching against 60 classes. Beside them, writing a 50,000 x 10
+// rows to send and the class matching against 60 classes. The 50,000 x 10 workbook read by ours
+// (streamed and gathered) and by the floor reader, with each one's peak memory a cell. Beside them, writing a 50,000 x 10
 // sheet as CSV (every cell quoted, as the export does): our writer, the way it joined cells
 // before (a temporary per field), and the floor of one reserved std::string and one fwrite.
 // Run in a Release build: bench/bench_users_import
@@ -9,6 +10,7 @@
 #include "screens/administration/users_import_rules.h"
 #include "services/spreadsheet/csv_writer.h"
 #include "services/spreadsheet/spreadsheet_reader.h"
+#include "sheet_read_bench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,22 +27,11 @@ namespace {
 constexpr int kRows = 5'000;
 constexpr int kWriteRows = 50'000;
 
-const QStringList kHeaders = {"Class Name",    "Student Name", "Roll Number", "Admission Number", "Aadhaar Number",
-                              "Date of Birth", "Father Name",  "Mother Name", "Mobile",           "Parent Email"};
+const QStringList &kHeaders = bench::studentHeaders();
 
 QStringList rowCells(int i)
 {
-    static const char *const classes[] = {"Class 10 - A", "10th B", "X-C", "UKG", "Nursery Rose", "Class 1", "5th A", "Grade 7"};
-    return {QString::fromLatin1(classes[i % 8]),
-            QStringLiteral("Student %1").arg(i),
-            QString::number(i % 60 + 1),
-            QStringLiteral("ADM-%1").arg(i),
-            QStringLiteral("1234%1").arg(10000000 + i),
-            QStringLiteral("2015-04-10"),
-            QStringLiteral("Father %1").arg(i),
-            QStringLiteral("Mother %1").arg(i),
-            QString::number(9000000000LL + i),
-            QStringLiteral("parent%1@example.com").arg(i)};
+    return bench::studentCells(i);
 }
 
 const QByteArray &csvBytes()
@@ -55,33 +46,9 @@ const QByteArray &csvBytes()
     return bytes;
 }
 
-QByteArray escaped(const QString &text)
-{
-    return text.toHtmlEscaped().toUtf8();
-}
-
 const QByteArray &xlsxBytes()
 {
-    static const QByteArray bytes = [] {
-        QByteArray shared;
-        QByteArray sheet;
-        int count = 0;
-        const auto addRow = [&](int r, const QStringList &cells) {
-            sheet += "<row r=\"" + QByteArray::number(r) + "\">";
-            for (int c = 0; c < cells.size(); ++c) {
-                shared += "<si><t>" + escaped(cells.at(c)) + "</t></si>";
-                sheet += "<c r=\"" + columnLetters(c).toLatin1() + QByteArray::number(r) + "\" t=\"s\"><v>" +
-                         QByteArray::number(count++) + "</v></c>";
-            }
-            sheet += "</row>";
-        };
-        addRow(1, kHeaders);
-        for (int i = 0; i < kRows; ++i)
-            addRow(i + 2, rowCells(i));
-        const QByteArray ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-        return writeZip({{"xl/sharedStrings.xml", "<sst xmlns=\"" + ns + "\">" + shared + "</sst>"},
-                         {"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + ns + "\"><sheetData>" + sheet + "</sheetData></worksheet>"}});
-    }();
+    static const QByteArray bytes = bench::workbookOf(kHeaders, kRows, rowCells, [](int) { return true; });
     return bytes;
 }
 
@@ -113,6 +80,28 @@ void readXlsx5000(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(readXlsx5000)->Unit(benchmark::kMillisecond);
+
+// The 50,000 x 10 workbook: our reader handing its rows to the importer as they are read, ours
+// gathering them, and the floor, side by side.
+constexpr qint64 kWideCells = qint64(bench::kWideRows + 1) * 10;
+
+void readXlsx50000Streamed(benchmark::State &state)
+{
+    bench::readWorkbookStreamed(state, bench::wideWorkbook(), SheetReadOptions{}, kWideCells);
+}
+BENCHMARK(readXlsx50000Streamed)->Unit(benchmark::kMillisecond);
+
+void readXlsx50000Gathered(benchmark::State &state)
+{
+    bench::readWorkbookGathered(state, bench::wideWorkbook(), SheetReadOptions{}, kWideCells);
+}
+BENCHMARK(readXlsx50000Gathered)->Unit(benchmark::kMillisecond);
+
+void readXlsx50000Floor(benchmark::State &state)
+{
+    bench::readWorkbookFloor(state, bench::wideWorkbook(), kWideCells);
+}
+BENCHMARK(readXlsx50000Floor)->Unit(benchmark::kMillisecond);
 
 void mapAndMatch5000(benchmark::State &state)
 {

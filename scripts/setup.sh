@@ -7,12 +7,14 @@ cd "$(dirname "$0")/.."
 # gstreamer1.0-plugins-good carries the MP3 decoder (mpg123audiodec) and parser that Qt
 # Multimedia plays the app's sounds with; sox with MP3 support makes those sounds
 # (scripts/make_sounds.sh). poppler-utils (pdfinfo, pdftotext) reads written PDFs back in tests.
+# libexpat1-dev: the XLSX reader parses sheets and shared strings with expat, in well under half
+# the time QXmlStreamReader takes (bench_users_import).
 packages=(
   build-essential cmake ninja-build pkg-config git libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-l10n-tools
   qt6-svg-dev qt6-charts-dev qt6-multimedia-dev qt6-positioning-dev qt6-httpserver-dev
   qt6-qpa-plugins qt6-image-formats-plugins libgl-dev
-  qcoro-qt6-dev nlohmann-json3-dev libsimdjson-dev libquazip1-qt6-dev qtkeychain-qt6-dev libqrencode-dev
+  qcoro-qt6-dev nlohmann-json3-dev libsimdjson-dev libquazip1-qt6-dev libexpat1-dev qtkeychain-qt6-dev libqrencode-dev
   libzbar-dev
   fonts-inter fonts-noto-core fonts-noto-color-emoji
   fonts-urw-base35

@@ -437,7 +437,7 @@ private slots:
         QTest::addColumn<QString>("pushed"); // "" for the gate's own first page
         QTest::addColumn<bool>("signOut");
         QTest::newRow("super admin's first page") << "super_admin" << "" << true;
-        QTest::newRow("pushed over home") << "admin" << "/analytics" << false;
+        QTest::newRow("pushed over home") << "admin" << "/debug/remote-config" << false;
     }
     void unavailablePageOffersSignOutWhenAlone()
     {

@@ -517,6 +517,7 @@ QPushButton:disabled { background: {disabledBg}; color: {disabledFg}; }
 QPushButton[variant="outlined"] { background: transparent; color: {seed}; border: 1px solid {seed}; font-weight: 600; }
 QPushButton[variant="outlined"]:hover, QPushButton[variant="text"]:hover { background: {seedHalo}; }
 QPushButton[variant="outlined"]:disabled { background: transparent; color: {disabledFg}; border-color: {disabledBg}; }
+QPushButton[variant="outlinedDanger"] { background: transparent; color: {error}; border: 1px solid {error}; font-weight: 600; }
 QPushButton[variant="text"] { background: transparent; color: {seed}; border: none; padding: 8px 12px; font-weight: 600; }
 QPushButton[variant="text"]:disabled { background: transparent; color: {disabledFg}; }
 QPushButton[chip="true"] { background: {chipBg}; color: {text}; border: 1px solid {outline}; border-radius: 8px; padding: 6px 12px; font-size: 12px; font-weight: 600; }

@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
 #include <QDebug>
+#include <QMutex>
 #include <QSet>
 
 #include <algorithm>
@@ -109,6 +111,48 @@ QString loadAppFonts(const QStringList &folders)
     }
     QApplication::setFont(font);
     return family;
+}
+
+QString documentFaceFile(int weight, bool italic)
+{
+    static const char *const names[] = {"Thin", "ExtraLight", "Light", "", "Medium", "SemiBold", "Bold", "ExtraBold", "Black"};
+    const int index = std::clamp(weight / 100, 1, 9) - 1;
+    QString style = QString::fromLatin1(names[index]);
+    if (italic)
+        style += QStringLiteral("Italic");
+    if (style.isEmpty())
+        style = QStringLiteral("Regular");
+    return QStringLiteral("Inter-") + style + QStringLiteral(".otf");
+}
+
+bool loadDocumentFonts(const QStringList &folders)
+{
+    static QMutex mutex;
+    const QMutexLocker lock(&mutex);
+    auto offered = [] {
+        QSet<QPair<int, bool>> faces;
+        for (const QString &style : QFontDatabase::styles(kFamily))
+            faces.insert({QFontDatabase::weight(kFamily, style), QFontDatabase::italic(kFamily, style)});
+        return faces;
+    };
+    const QSet<QPair<int, bool>> faces = offered();
+    bool complete = true;
+    for (int weight = 100; weight <= 900; weight += 100) {
+        for (const bool italic : {false, true}) {
+            if (faces.contains({weight, italic}))
+                continue;
+            bool loaded = false;
+            for (const QString &folder : folders) {
+                const QString file = QDir(folder).filePath(documentFaceFile(weight, italic));
+                if (QFileInfo::exists(file) && QFontDatabase::addApplicationFont(file) >= 0) {
+                    loaded = true;
+                    break;
+                }
+            }
+            complete = complete && loaded;
+        }
+    }
+    return complete;
 }
 
 QStringList documentFontFamilies()

@@ -31,6 +31,16 @@ QString loadAppFonts(const QStringList &folders = appFontFolders());
 // what Inter lacks. Qt still falls back per glyph to the other Noto fonts (Indian scripts, ₹).
 QStringList documentFontFamilies();
 
+// Makes sure every Inter face documents are drawn in is available: Thin (100) to Black (900),
+// upright and italic, from Debian's fonts-inter files (the first folder of folders holding
+// them). Faces the platform already offers are left as they are. Safe to call more than once
+// and from any thread; returns whether every face is available afterwards.
+bool loadDocumentFonts(const QStringList &folders = appFontFolders());
+
+// The Inter file name of a weight (100 ... 900, rounded down to a hundred) and style, as
+// fonts-inter names it: "Inter-Thin.otf", "Inter-BlackItalic.otf", "Inter-Italic.otf".
+QString documentFaceFile(int weight, bool italic);
+
 // A typeface a document may ask for in place of the documents' own. helvetica is Nimbus Sans
 // (Debian fonts-urw-base35), which has Helvetica's metrics, with the same Noto fallback.
 enum class DocumentTypeface { standard, helvetica };

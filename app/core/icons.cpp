@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSet>
@@ -26,12 +27,16 @@ struct Entry
 // Code points of the Feather icon font → the Feather icon of the same meaning where the app
 // uses it. Sorted by code point.
 constexpr Entry kTable[] = {
-    {0xE919, "award"},          // exam results
+    {0xE902, "alert-circle"},   // complaints, open issues
+    {0xE904, "alert-triangle"}, // pending fees
+    {0xE919, "award"},          // exam results, academic analytics
     {0xE91A, "bar-chart-2"},    // reports, class test results
     {0xE91F, "bell"},           // notices, announcements
     {0xE922, "book-open"},      // homework (parent), my library, subjects, school logo placeholder
     {0xE923, "book"},           // homework (teacher), books, library
+    {0xE926, "briefcase"},      // teachers
     {0xE927, "calendar"},       // attendance, appointments, date sheets
+    {0xE92B, "check-circle"},   // attendance rate
     {0xE92C, "check-square"},   // mark attendance
     {0xE930, "chevron-right"},  // trailing chevron of tappable rows and cards
     {0xE938, "clipboard"},      // syllabus
@@ -58,9 +63,11 @@ constexpr Entry kTable[] = {
     {0xE9BC, "plus-circle"},    // add homework
     {0xE9C8, "server"},         // failure panels of the class, section, subject, user and student lists
     {0xE9CF, "settings"},       // hostel staff tasks
+    {0xE9D3, "shield"},         // hostel incidents
     {0xE9F5, "truck"},          // vans
     {0xE9FE, "user-check"},     // teacher leave requests
     {0xEA00, "user-plus"},      // student management
+    {0xEA01, "user-x"},         // absent today
     {0xEA02, "user"},           // profile, active student, photo placeholder
     {0xEA03, "users"},          // staff, students, PTM
 };
@@ -75,6 +82,9 @@ const Entry *find(char32_t codePoint)
 // The bundled SVG text of an icon; empty when it is not bundled. Read once per name.
 QByteArray svgSource(const QString &name)
 {
+    // Documents paint icons on workers too.
+    static QMutex mutex;
+    const QMutexLocker lock(&mutex);
     static QHash<QString, QByteArray> sources;
     const auto cached = sources.constFind(name);
     if (cached != sources.constEnd())
@@ -149,6 +159,21 @@ QByteArray coloredSvg(const QString &featherName, const QColor &color)
     // Feather draws with stroke="currentColor" (and a few fills); the colour goes in there.
     text.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
     return text;
+}
+
+void paintIcon(QPainter &painter, const QString &featherName, const QColor &color, const QRectF &box, bool filled)
+{
+    QByteArray text = coloredSvg(featherName, color);
+    if (filled)
+        text.replace("fill=\"none\"", "fill=\"" + color.name(QColor::HexRgb).toLatin1() + '"');
+    QSvgRenderer renderer(text);
+    if (!renderer.isValid())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(painter.opacity() * color.alphaF());
+    renderer.render(&painter, box);
+    painter.restore();
 }
 
 QPixmap pixmapByName(const QString &featherName, const QColor &color, int size, qreal devicePixelRatio)

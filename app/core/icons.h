@@ -8,7 +8,10 @@
 #include <QIcon>
 #include <QList>
 #include <QPixmap>
+#include <QRectF>
 #include <QString>
+
+class QPainter;
 
 namespace qb::icons {
 
@@ -29,6 +32,11 @@ QByteArray coloredSvg(const QString &featherName, const QColor &color);
 // pixel ratio (0 means the application's). Rendered once per colour, size and ratio.
 QPixmap pixmap(char32_t codePoint, const QColor &color, int size, qreal devicePixelRatio = 0);
 QIcon icon(char32_t codePoint, const QColor &color, int size);
+
+// Paints a Feather icon as vectors into box (no pixmap cache, so any thread may paint a
+// document with it). filled also fills the outline in the colour (a solid star).
+void paintIcon(QPainter &painter, const QString &featherName, const QColor &color, const QRectF &box,
+               bool filled = false);
 
 // The same for a Feather icon given by name (controls of the theme: check marks, arrows).
 QPixmap pixmapByName(const QString &featherName, const QColor &color, int size, qreal devicePixelRatio = 0);

@@ -5,6 +5,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -369,6 +370,20 @@ std::optional<qint64> wholeNumber(const Json *value)
     bool ok = false;
     const qint64 n = text(value).trimmed().toLongLong(&ok);
     return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+std::optional<qint64> nullableInt(const Json *value)
+{
+    if (isNone(value))
+        return std::nullopt;
+    if (value->is_number_float()) {
+        const double cut = std::trunc(value->get<double>());
+        // NaN and numbers beyond the 64-bit range have no whole number.
+        if (!(cut >= -9.2233720368547758e18 && cut < 9.2233720368547758e18))
+            return std::nullopt;
+        return qint64(cut);
+    }
+    return wholeNumber(value);
 }
 
 std::optional<double> number(const Json *value)

@@ -56,6 +56,11 @@ QString textOf(const Json &object, std::initializer_list<std::string_view> keys,
 // which must be a whole number ("12" yes, "12.5" and "12.0" no). None when absent.
 std::optional<qint64> wholeNumber(const Json *value);
 
+// Nullable whole-number reading (ids of the timetable and hostel records): a JSON number cut
+// toward zero (12.7 gives 12); anything else by its trimmed text form, which must be a whole
+// number ("12" yes, "12.5" and "true" no). None when absent, or for a number out of range.
+std::optional<qint64> nullableInt(const Json *value);
+
 // Number reading: JSON numbers as they are; text by its trimmed form. None otherwise.
 std::optional<double> number(const Json *value);
 

@@ -10,6 +10,24 @@ std::optional<QString> Preferences::string(const QString &key)
     return v->toString();
 }
 
+std::optional<QStringList> Preferences::stringList(const QString &key)
+{
+    const auto v = value(key);
+    if (!v)
+        return std::nullopt;
+    if (!v->isValid() || v->isNull())
+        return QStringList{};
+    if (v->typeId() == QMetaType::QStringList)
+        return v->toStringList();
+    if (v->typeId() == QMetaType::QVariantList) {
+        QStringList out;
+        for (const QVariant &item : v->toList())
+            out << item.toString();
+        return out;
+    }
+    return QStringList{v->toString()};
+}
+
 namespace platform {
 namespace {
 

@@ -56,6 +56,10 @@ public:
     virtual void remove(const QString &key) = 0;
 
     std::optional<QString> string(const QString &key);
+    // A list of texts written with setValue(key, QStringList); none when the key is absent.
+    // A store that gives a one-item list back as its text, or an empty list as an invalid
+    // value (an INI file read in a fresh process does both), still gives a list.
+    std::optional<QStringList> stringList(const QString &key);
 };
 
 // Open and save dialogs and the image picker. An empty answer means cancelled.

@@ -4,8 +4,8 @@
 
 #include <QCache>
 #include <QImage>
+#include <QMutex>
 #include <QPainter>
-#include <QPixmap>
 #include <QWidget>
 
 #include <algorithm>
@@ -37,68 +37,93 @@ void boxBlur(std::vector<int> &line, int r)
     }
 }
 
+// Three box blurs, rows then columns, over an alpha field of width x height.
+void blurField(std::vector<int> &alpha, int width, int height, int r)
+{
+    for (int pass = 0; pass < 3; ++pass) {
+        std::vector<int> row(static_cast<size_t>(width), 0);
+        for (int y = 0; y < height; ++y) {
+            std::copy_n(alpha.begin() + y * width, width, row.begin());
+            boxBlur(row, r);
+            std::copy_n(row.begin(), width, alpha.begin() + y * width);
+        }
+        std::vector<int> column(static_cast<size_t>(height), 0);
+        for (int x = 0; x < width; ++x) {
+            for (int y = 0; y < height; ++y)
+                column[size_t(y)] = alpha[size_t(y) * size_t(width) + size_t(x)];
+            boxBlur(column, r);
+            for (int y = 0; y < height; ++y)
+                alpha[size_t(y) * size_t(width) + size_t(x)] = column[size_t(y)];
+        }
+    }
+}
+
+// The blurred alpha of mask (grown by margin on every side) as an image in colour.
+QImage shadowOf(const QImage &mask, int margin, int r, const QColor &color)
+{
+    const int width = mask.width() + 2 * margin;
+    const int height = mask.height() + 2 * margin;
+    std::vector<int> alpha(size_t(width) * size_t(height), 0);
+    const QImage source = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < mask.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(source.constScanLine(y));
+        for (int x = 0; x < mask.width(); ++x)
+            alpha[size_t(y + margin) * size_t(width) + size_t(x + margin)] = qAlpha(row[x]);
+    }
+    blurField(alpha, width, height, r);
+    QImage shadow(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y) {
+        auto *row = reinterpret_cast<QRgb *>(shadow.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int a = color.alpha() * alpha[size_t(y) * size_t(width) + size_t(x)] / 255;
+            row[x] = qPremultiply(qRgba(color.red(), color.green(), color.blue(), a));
+        }
+    }
+    return shadow;
+}
+
 // The shadow of a rounded square with the given corner, blurred, in colour: a picture of
 // 2k + 1 pixels a side, k = 2 margin + corner, whose middle row and column stretch. The middle
 // lies margin + corner inside the square's edge, where the blur no longer reaches the outline.
-QPixmap ninePiece(int corner, qreal blur, const QColor &color)
+// Images, not pixmaps, and a locked cache: documents paint shadows on workers too.
+QImage ninePiece(int corner, qreal blur, const QColor &color)
 {
     const QString key = QStringLiteral("%1/%2/%3").arg(corner).arg(blur).arg(color.rgba());
-    static QCache<QString, QPixmap> cache(64);
-    if (const QPixmap *kept = cache.object(key))
-        return *kept;
-
+    static QMutex mutex;
+    static QCache<QString, QImage> cache(64);
+    {
+        const QMutexLocker lock(&mutex);
+        if (const QImage *kept = cache.object(key))
+            return *kept;
+    }
     const int r = boxRadiusOf(blur);
     const int margin = 3 * r;
-    const int side = 2 * (2 * margin + corner) + 1;
-    QImage mask(side, side, QImage::Format_Alpha8);
-    mask.fill(0);
+    const int inner = 2 * (margin + corner) + 1;
+    QImage mask(inner, inner, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
     {
         QPainter painter(&mask);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0, 0, 0, 255));
-        painter.drawRoundedRect(QRectF(margin, margin, side - 2 * margin, side - 2 * margin), corner, corner);
+        painter.drawRoundedRect(QRectF(0, 0, inner, inner), corner, corner);
     }
-    std::vector<int> alpha(size_t(side) * size_t(side));
-    for (int y = 0; y < side; ++y) {
-        const uchar *row = mask.constScanLine(y);
-        for (int x = 0; x < side; ++x)
-            alpha[size_t(y) * size_t(side) + size_t(x)] = row[x];
-    }
-    std::vector<int> line(size_t(side), 0);
-    for (int pass = 0; pass < 3; ++pass) {
-        for (int y = 0; y < side; ++y) {
-            std::copy_n(alpha.begin() + y * side, side, line.begin());
-            boxBlur(line, r);
-            std::copy_n(line.begin(), side, alpha.begin() + y * side);
-        }
-        for (int x = 0; x < side; ++x) {
-            for (int y = 0; y < side; ++y)
-                line[size_t(y)] = alpha[size_t(y) * size_t(side) + size_t(x)];
-            boxBlur(line, r);
-            for (int y = 0; y < side; ++y)
-                alpha[size_t(y) * size_t(side) + size_t(x)] = line[size_t(y)];
-        }
-    }
-    QImage shadow(side, side, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < side; ++y) {
-        auto *row = reinterpret_cast<QRgb *>(shadow.scanLine(y));
-        for (int x = 0; x < side; ++x) {
-            const int a = color.alpha() * alpha[size_t(y) * size_t(side) + size_t(x)] / 255;
-            row[x] = qPremultiply(qRgba(color.red(), color.green(), color.blue(), a));
-        }
-    }
-    auto *pixmap = new QPixmap(QPixmap::fromImage(shadow));
-    const QPixmap result = *pixmap;
-    cache.insert(key, pixmap);
+    const QImage result = shadowOf(mask, margin, r, color);
+    const QMutexLocker lock(&mutex);
+    cache.insert(key, new QImage(result));
     return result;
 }
 
-// The nine pieces spread over outer (the shadow's whole reach); the middle only when filled.
-void drawNinePiece(QPainter &painter, const QRectF &outer, int corner, qreal blur, const QColor &color, int margin, bool filled)
+// Draws the nine pieces of a shadow whose blurred outline fills outer.
+void drawNinePiece(QPainter &painter, const QRectF &outer, int cornerRadius, qreal blur, const QColor &color)
 {
+    const int margin = 3 * boxRadiusOf(blur);
+    // The corner pieces reach margin + corner into the card: keep them apart on a small card.
+    const int corner = std::clamp(cornerRadius, 0, std::max(0, int(std::min(outer.width(), outer.height()) / 2) - 2 * margin));
     const int k = 2 * margin + corner; // a corner piece's side
-    const QPixmap piece = ninePiece(corner, blur, color);
+    if (color.alpha() == 0 || outer.isEmpty())
+        return;
+    const QImage piece = ninePiece(corner, blur, color);
     // A low card (a list row) leaves less than two corner pieces of height: they are
     // squeezed into it, so the shadow still fades out on every side.
     const qreal kx = std::min<qreal>(k, outer.width() / 2);
@@ -112,9 +137,9 @@ void drawNinePiece(QPainter &painter, const QRectF &outer, int corner, qreal blu
         for (int column = 0; column < 3; ++column) {
             const QRectF target(QPointF(xs[column], ys[row]), QPointF(xs[column + 1], ys[row + 1]));
             // The middle lies under the card itself.
-            if ((row == 1 && column == 1 && !filled) || target.width() <= 0 || target.height() <= 0)
+            if ((row == 1 && column == 1) || target.width() <= 0 || target.height() <= 0)
                 continue;
-            painter.drawPixmap(target, piece, QRectF(QPointF(sx[column], sx[row]), QPointF(sx[column + 1], sx[row + 1])));
+            painter.drawImage(target, piece, QRectF(QPointF(sx[column], sx[row]), QPointF(sx[column + 1], sx[row + 1])));
         }
     }
     painter.restore();
@@ -122,14 +147,23 @@ void drawNinePiece(QPainter &painter, const QRectF &outer, int corner, qreal blu
 
 } // namespace
 
-void paintSoftShadow(QPainter &painter, const QRectF &rect, qreal cornerRadius, qreal blurRadius, QPointF offset, const QColor &color)
+void paintBoxShadow(QPainter &painter, const QRectF &box, qreal cornerRadius, const QColor &color, qreal blurRadius,
+                    QPointF offset)
 {
-    if (color.alpha() == 0 || rect.isEmpty())
-        return;
     const int margin = 3 * boxRadiusOf(blurRadius);
-    const QRectF outer = rect.translated(offset).adjusted(-margin, -margin, margin, margin);
-    const int corner = std::clamp(int(std::lround(cornerRadius)), 0, std::max(0, int(std::min(outer.width(), outer.height()) / 2) - 2 * margin));
-    drawNinePiece(painter, outer, corner, blurRadius, color, margin, true);
+    drawNinePiece(painter, box.translated(offset).adjusted(-margin, -margin, margin, margin), int(std::lround(cornerRadius)),
+                  blurRadius, color);
+}
+
+QImage blurredShadow(const QImage &source, const QColor &color, qreal blurRadius)
+{
+    const int r = boxRadiusOf(blurRadius);
+    return shadowOf(source, 3 * r, r, color);
+}
+
+int shadowReach(qreal blurRadius)
+{
+    return 3 * boxRadiusOf(blurRadius);
 }
 
 void setListCardShadow(QWidget *card, int cornerRadius)
@@ -158,10 +192,8 @@ void CardShadowEffect::draw(QPainter *painter)
     // fades out within that room instead.
     if (const auto *card = qobject_cast<const QWidget *>(parent()); card && card->graphicsEffect() == this && card->parentWidget())
         outer = outer.intersected(QRectF(card->parentWidget()->rect()).translated(-QPointF(card->pos())));
-    // The corner pieces reach margin + corner into the card: keep them apart on a small card.
-    const int corner = std::clamp(m_corner, 0, std::max(0, int(std::min(outer.width(), outer.height()) / 2) - 2 * margin));
-    if (m_color.alpha() > 0 && !source.isEmpty() && !outer.isEmpty())
-        drawNinePiece(*painter, outer, corner, m_blur, m_color, margin, false);
+    if (!source.isEmpty())
+        drawNinePiece(*painter, outer, m_corner, m_blur, m_color);
     drawSource(painter);
 }
 

@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QGraphicsEffect>
+#include <QImage>
 #include <QPointF>
 #include <QRectF>
 
@@ -39,9 +40,15 @@ private:
     int m_corner;
 };
 
-// Paints the soft shadow of a rounded rectangle (a circle when cornerRadius is half its side)
-// with painter, as CardShadowEffect draws it under a card: for painted items (map markers).
-void paintSoftShadow(QPainter &painter, const QRectF &rect, qreal cornerRadius, qreal blurRadius, QPointF offset, const QColor &color);
+// The same soft shadow painted on any painter (a QImage on a worker included): the shadow of
+// a rounded box (a circle when the radius is half its side), blurred by blurRadius, moved by
+// offset. The blurred pieces are kept in a cache that any thread may use.
+void paintBoxShadow(QPainter &painter, const QRectF &box, qreal cornerRadius, const QColor &color, qreal blurRadius,
+                    QPointF offset = {});
+// The alpha of source blurred as a shadow in color, the image grown by shadowReach on every side.
+QImage blurredShadow(const QImage &source, const QColor &color, qreal blurRadius);
+// How far a shadow of blurRadius reaches beyond its outline.
+int shadowReach(qreal blurRadius);
 
 // Gives a card of a list of cards (rows a few pixels apart) the light shadow of a list row in
 // place of a page card's deep one, which would fill the gaps between the rows with grey bands.

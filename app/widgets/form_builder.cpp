@@ -6,6 +6,7 @@
 #include "core/dialogs.h"
 #include "core/icons.h"
 #include "core/navigator.h"
+#include "widgets/choice_sheet.h"
 #include "widgets/elided_label.h"
 #include "widgets/form_fields.h"
 #include "widgets/save_routine.h"
@@ -19,12 +20,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QSortFilterProxyModel>
-#include <QStandardItemModel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -34,7 +32,6 @@ namespace {
 
 constexpr int kRowHeight = 48;
 constexpr int kRowIcon = 18;
-constexpr int kPickerRows = 8; // rows a choice sheet shows before its list scrolls
 constexpr int kWidgetGap = 12; // under a control of the screen's own
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 const QString kTimeFormat = QStringLiteral("HH:mm");
@@ -654,62 +651,28 @@ QCoro::Task<> FormBuilder::pickFile(Field *field)
 QCoro::Task<> FormBuilder::pickChoice(Field *field)
 {
     auto alive = guard(this);
-    Navigator *navigator = Navigator::instance();
-    if (!navigator)
+    if (!Navigator::instance())
         co_return;
     m_picking = true;
     const FieldDef &def = field->def;
 
     // The sheet: the label, a search field and the options whose text contains what is typed.
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("pickerSheet"));
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(20, 16, 20, 16);
-    layout->setSpacing(12);
-    auto *title = new QLabel(def.label, content);
-    title->setObjectName(QStringLiteral("pickerTitle"));
-    title->setFont(Type::titleMedium.font());
-    layout->addWidget(title);
-    QLineEdit *search = makeInputField(content, QStringLiteral("pickerSearch"), QStringLiteral("Search"), QStringLiteral("search"), true);
-    layout->addWidget(search);
-    auto *model = new QStandardItemModel(content);
-    for (int i = 0; i < def.options.size(); ++i) {
-        auto *item = new QStandardItem(def.options.at(i).label);
-        item->setData(i, Qt::UserRole);
-        item->setIcon(icons::pixmapByName(i == field->choice ? QStringLiteral("check-circle") : QStringLiteral("circle"),
-                                          i == field->choice ? Palette::brand.pick() : Palette::secondaryText.pick(), kRowIcon));
-        item->setEditable(false);
-        item->setSizeHint(QSize(0, kRowHeight));
-        model->appendRow(item);
-    }
-    auto *filter = new QSortFilterProxyModel(content);
-    filter->setSourceModel(model);
-    filter->setFilterCaseSensitivity(Qt::CaseInsensitive);
-    auto *list = new QListView(content);
-    list->setObjectName(QStringLiteral("pickerList"));
-    list->setModel(filter);
-    list->setUniformItemSizes(true);
-    // As high as its rows, up to a screenful of them: a short list makes a low sheet.
-    list->setMinimumHeight(int(std::min<qsizetype>(std::max<qsizetype>(model->rowCount(), 1), kPickerRows)) * kRowHeight +
-                           2 * list->frameWidth());
-    layout->addWidget(list, 1);
-    connect(search, &QLineEdit::textChanged, filter, [filter](const QString &text) { filter->setFilterFixedString(text); });
-    connect(list, &QListView::clicked, list, [list](const QModelIndex &index) {
-        Overlay::handleOf(list).close(index.data(Qt::UserRole));
-    });
-    content->setFocusProxy(search);
-
-    ModalOptions options;
-    options.objectName = QStringLiteral("pickerScrim");
-    const ModalHandle handle = navigator->overlay()->openSheet(content, options);
-    search->setFocus();
-    const QVariant chosen = co_await handle.result();
+    std::vector<ChoiceOption> options;
+    options.reserve(size_t(def.options.size()));
+    for (int i = 0; i < def.options.size(); ++i)
+        options.push_back({i, def.options.at(i).label});
+    ChoiceSheetSetup setup;
+    setup.title = def.label;
+    setup.searchHint = QStringLiteral("Search");
+    setup.namePrefix = QStringLiteral("picker");
+    const QVariant current = field->choice >= 0 ? QVariant(field->choice) : QVariant();
+    const std::optional<QVariant> chosen = co_await qb::pickChoice(std::move(options), current, std::move(setup));
     if (!alive)
         co_return;
     m_picking = false;
-    if (!chosen.isValid() || isBusy())
+    if (!chosen || isBusy())
         co_return;
-    field->choice = chosen.toInt();
+    field->choice = chosen->toInt();
     updateFileRow(*field);
     emit valueChanged(qs(field->def.key));
 }

@@ -1,3 +1,4 @@
+#include "core/class_records.h"
 #include "core/json.h"
 #include "support/environment.h"
 
@@ -73,6 +74,65 @@ private slots:
         QCOMPARE(n.has_value(), present);
         if (present)
             QCOMPARE(*n, expected);
+    }
+
+    // The nullable reader cuts a JSON number toward zero, where the whole-number reader (and
+    // the class id, which is that rule over `id`) takes only integers; all read text by its
+    // trimmed form, and none reads a flag.
+    void nullableIntAgainstWholeNumber_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("nullable");
+        QTest::addColumn<QString>("whole");
+        QTest::newRow("int") << "12" << "12" << "12";
+        QTest::newRow("real without fraction") << "5.0" << "5" << "";
+        QTest::newRow("real with fraction") << "12.7" << "12" << "";
+        QTest::newRow("negative fraction toward zero") << "-3.9" << "-3" << "";
+        QTest::newRow("text with blanks") << R"(" 12 ")" << "12" << "12";
+        QTest::newRow("text with fraction") << R"("12.5")" << "" << "";
+        QTest::newRow("text 5.0") << R"("5.0")" << "" << "";
+        QTest::newRow("blank text") << R"("  ")" << "" << "";
+        QTest::newRow("true") << "true" << "" << "";
+        QTest::newRow("null") << "null" << "" << "";
+        QTest::newRow("beyond 64 bits") << "1e300" << "" << "";
+    }
+    void nullableIntAgainstWholeNumber()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, nullable);
+        QFETCH(QString, whole);
+        const Json v = *parseJson(value.toUtf8());
+        const auto shown = [](std::optional<qint64> n) { return n ? QString::number(*n) : QString(); };
+        QCOMPARE(shown(json::nullableInt(&v)), nullable);
+        QCOMPARE(shown(json::wholeNumber(&v)), whole);
+        QCOMPARE(shown(classRecord::id(Json{{"id", v}})), whole);
+        QCOMPARE(shown(classRecord::id(Json{{"class_id", v}})), whole);
+        QCOMPARE(shown(json::nullableInt(nullptr)), QString());
+    }
+
+    void classRecords_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("name and section") << R"({"id":5,"name":" Class 5 ","section":" A "})" << "Class 5 - A" << "5";
+        QTest::newRow("class_name, class_id") << R"({"class_id":"7","class_name":"Nursery"})" << "Nursery" << "7";
+        QTest::newRow("id before class_id") << R"({"id":"8","class_id":9,"name":"Class 8"})" << "Class 8" << "8";
+        QTest::newRow("null id falls to class_id") << R"({"id":null,"class_id":9,"name":"Class 9"})" << "Class 9" << "9";
+        QTest::newRow("blank section") << R"({"id":2,"name":"Class 2","section":"  "})" << "Class 2" << "2";
+        QTest::newRow("section without name") << R"({"id":3,"section":"B"})" << "Section B" << "3";
+        QTest::newRow("neither") << R"({"id":4.0})" << "Class" << "";
+        QTest::newRow("no id") << R"({"name":"Class 1"})" << "Class 1" << "";
+    }
+    void classRecords()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, label);
+        QFETCH(QString, id);
+        const Json record = *parseJson(row.toUtf8());
+        QCOMPARE(classRecord::label(record), label);
+        const auto n = classRecord::id(record);
+        QCOMPARE(n ? QString::number(*n) : QString(), id);
     }
 
     void flag_data()

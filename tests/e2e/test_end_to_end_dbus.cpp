@@ -153,8 +153,8 @@ private slots:
         expectSignedIn(UserRole::parent, QStringLiteral("Rajesh Sharma"), 2);
         if (QTest::currentTestFailed())
             return;
-        // Greenfield has no hostel: 21 More options.
-        expectHome({"Home", "Attendance", "Homework", "More"}, QStringLiteral("/homework"), 2, QStringLiteral("More Options"), 21);
+        // Greenfield has a hostel: 22 More options.
+        expectHome({"Home", "Attendance", "Homework", "More"}, QStringLiteral("/homework"), 2, QStringLiteral("More Options"), 22);
         if (QTest::currentTestFailed())
             return;
         signOutFromProfile();
@@ -166,7 +166,7 @@ private slots:
         expectSignedIn(UserRole::admin, QStringLiteral("Sunil Mehta"), 0);
         if (QTest::currentTestFailed())
             return;
-        expectHome({"Home", "Classes", "Staff", "More"}, QStringLiteral("/leave"), 2, QStringLiteral("More Options"), 23);
+        expectHome({"Home", "Classes", "Staff", "More"}, QStringLiteral("/leave"), 2, QStringLiteral("More Options"), 24);
         if (QTest::currentTestFailed())
             return;
         signOutFromProfile();

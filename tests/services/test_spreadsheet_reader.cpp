@@ -395,6 +395,34 @@ private slots:
         QCOMPARE(readXlsx(writeZip(entries), options), rows);
     }
 
+    // A streamed read hands over, one at a time, the rows a gathered read returns, whether the
+    // sink takes them or keeps a copy; what the sink throws ends the read.
+    void streamedRows()
+    {
+        const QByteArray workbook = writeZip(
+            {{"xl/worksheets/sheet1.xml",
+              sheetXml("<row><c r=\"A1\"><v>a</v></c><c r=\"C1\"><v>c</v></c></row><row r=\"2\"/>"
+                       "<row><c r=\"B3\"><v>b</v></c></row><row><c r=\"A4\"><v>d</v></c></row>")}});
+        const SheetRows rows{{"a", "", "c"}, {"", "b"}, {"d"}};
+        QCOMPARE(readXlsx(workbook), rows);
+        SheetRows copied;
+        readXlsx(workbook, {}, [&copied](SheetRow &row) { copied.push_back(row); });
+        QCOMPARE(copied, rows);
+        struct Enough
+        {
+        };
+        int seen = 0;
+        try {
+            readXlsx(workbook, {}, [&seen](SheetRow &) {
+                if (++seen == 2)
+                    throw Enough{};
+            });
+            QFAIL("the sink's failure should end the read");
+        } catch (const Enough &) {
+        }
+        QCOMPARE(seen, 2);
+    }
+
     void dateCells_data()
     {
         QTest::addColumn<QByteArray>("workbook");
@@ -443,12 +471,31 @@ private slots:
                         "<worksheet><sheetData><row><c r=\"A1\"><v>&x;</v></c></row></sheetData></worksheet>"}}
             << "xl/worksheets/sheet1.xml holds a document type declaration, which is not read.";
         QTest::newRow("malformed XML")
-            << Entries{{"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row></sheetData>"}} << "xl/worksheets/sheet1.xml: ";
+            << Entries{{"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row></sheetData>"}}
+            << "xl/worksheets/sheet1.xml: Opening and ending tag mismatch.";
+        QTest::newRow("malformed shared strings")
+            << Entries{{"xl/sharedStrings.xml", "<sst><si><t>a</si></sst>"},
+                       {"xl/worksheets/sheet1.xml", sheetXml("<row><c r=\"A1\"><v>1</v></c></row>")}}
+            << "xl/sharedStrings.xml: Opening and ending tag mismatch.";
+        // NUL is no XML character, inside a tag too.
+        QTest::newRow("NUL inside a tag")
+            << Entries{{"xl/sharedStrings.xml", sharedXml(QByteArray("<si><t>a</t></si><si><t x\0\0=\"1\">b</t></si>", 42))},
+                       {"xl/worksheets/sheet1.xml", sheetXml("<row><c r=\"A1\" t=\"s\"><v>1</v></c></row>")}}
+            << "xl/sharedStrings.xml: ";
+        // A part is judged whole before what it holds: its bytes fail the read even after a cell
+        // that would, and after the XML breaks.
+        QTest::newRow("bytes that are not UTF-8 after a cell past XFD")
+            << Entries{{"xl/worksheets/sheet1.xml",
+                        sheetXml("<row><c r=\"XFE1\"><v>1</v></c></row>" + QByteArray(200'000, ' ') + "<row><c r=\"A2\"><v>\xE9</v></c></row>")}}
+            << "The file is not UTF-8 text.";
+        QTest::newRow("bytes that are not UTF-8 after broken XML")
+            << Entries{{"xl/worksheets/sheet1.xml", "<worksheet><sheetData></row>" + QByteArray(200'000, ' ') + "\xE9"}}
+            << "The file is not UTF-8 text.";
         QTest::newRow("part that is not UTF-8")
             << Entries{{"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row><c r=\"A1\"><v>\xE9</v></c></row></sheetData></worksheet>"}}
             << "The file is not UTF-8 text.";
         QTest::newRow("entry over the limit")
-            << Entries{{"xl/worksheets/sheet1.xml", sheetXml(QByteArray(4096, ' '))}}
+            << Entries{{"xl/worksheets/sheet1.xml", sheetXml(QByteArray(300 * 1024, ' '))}}
             << "The workbook part xl/worksheets/sheet1.xml is larger than 0 MB.";
     }
     void refusedWorkbooks()
@@ -456,7 +503,7 @@ private slots:
         QFETCH(Entries, entries);
         QFETCH(QString, error);
         SheetReadOptions options;
-        options.maxEntryBytes = 2048;
+        options.maxEntryBytes = 2048 + 256 * 1024;
         try {
             readXlsx(writeZip(entries), options);
             QFAIL("the read should fail");

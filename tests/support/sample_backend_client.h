@@ -115,6 +115,10 @@ public:
             {QStringLiteral("accountant"), {QStringLiteral("accounts@greenfield.example"), QStringLiteral("Accounts@123")}},
             {QStringLiteral("librarian"), {QStringLiteral("library@greenfield.example"), QStringLiteral("Library@123")}},
             {QStringLiteral("front office"), {QStringLiteral("frontdesk@greenfield.example"), QStringLiteral("Desk@123")}},
+            {QStringLiteral("warden"), {QStringLiteral("warden@greenfield.example"), QStringLiteral("Warden@123")}},
+            {QStringLiteral("mess manager"), {QStringLiteral("mess@greenfield.example"), QStringLiteral("Mess@123")}},
+            {QStringLiteral("hostel staff"), {QStringLiteral("hostel.staff@greenfield.example"), QStringLiteral("Hostel@123")}},
+            {QStringLiteral("security"), {QStringLiteral("security@greenfield.example"), QStringLiteral("Security@123")}},
         };
         return accounts;
     }

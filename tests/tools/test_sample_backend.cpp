@@ -220,6 +220,10 @@ private slots:
         QTest::newRow("receptionist") << "9834567012" << "Reception@123" << "receptionist" << false << false << false << "active";
         QTest::newRow("accountant") << "accounts@greenfield.example" << "Accounts@123" << "accountant" << false << false << false << "active";
         QTest::newRow("librarian") << "library@greenfield.example" << "Library@123" << "librarian" << false << false << false << "active";
+        QTest::newRow("hostel warden") << "warden@greenfield.example" << "Warden@123" << "hostel_warden" << false << false << false << "active";
+        QTest::newRow("mess manager") << "9810101234" << "Mess@123" << "mess_manager" << false << false << false << "active";
+        QTest::newRow("hostel staff") << "hostel.staff@greenfield.example" << "Hostel@123" << "hostel_staff" << false << false << false << "active";
+        QTest::newRow("security guard") << "security@greenfield.example" << "Security@123" << "security_guard" << false << false << false << "active";
         QTest::newRow("super admin") << "superadmin@quillbury.example" << "Super@123" << "super_admin" << false << false << false << "";
         QTest::newRow("driver") << "9878123456" << "Driver@123" << "driver" << false << false << false << "active";
         QTest::newRow("password must change") << "rohit.kulkarni@greenfield.example" << "Welcome@123" << "teacher" << true << false << false << "active";

@@ -1,5 +1,7 @@
 #include "screens/administration/admin_users_rules.h"
 
+#include "services/role_words.h"
+
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -47,21 +49,7 @@ QStringList availableRoles(bool studentMode, std::optional<UserRole> signedIn, b
 
 QString roleLabel(const QString &role)
 {
-    static const QHash<QString, QString> labels = {
-        {QStringLiteral("teacher"), QStringLiteral("Teacher")},
-        {QStringLiteral("driver"), QStringLiteral("Driver")},
-        {QStringLiteral("receptionist"), QStringLiteral("Receptionist")},
-        {QStringLiteral("office_executive"), QStringLiteral("Office Executive")},
-        {QStringLiteral("librarian"), QStringLiteral("Librarian")},
-        {QStringLiteral("hostel_warden"), QStringLiteral("Hostel Warden")},
-        {QStringLiteral("security_guard"), QStringLiteral("Security Guard")},
-        {QStringLiteral("accountant"), QStringLiteral("Accountant")},
-        {QStringLiteral("mess_manager"), QStringLiteral("Mess Manager")},
-        {QStringLiteral("hostel_staff"), QStringLiteral("Hostel Staff / Maintenance")},
-        {QStringLiteral("admin"), QStringLiteral("Admin")},
-        {QStringLiteral("student"), QStringLiteral("Student")},
-    };
-    return labels.value(role, role);
+    return roleWordLabel(role).value_or(role);
 }
 
 int extractClassLevel(const QString &classText)

@@ -10,12 +10,10 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFont>
-#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSaveFile>
-#include <QTextLayout>
 
 #include <algorithm>
 
@@ -25,17 +23,6 @@ namespace {
 
 const QColor kTitleColor = QColor::fromRgba(0xFF1A1F36);
 const QColor kTextColor = QColor::fromRgba(0xFF64748B);
-const QString kEllipsis = QStringLiteral("...");
-
-QFont posterFont(const PosterTextStyle &style)
-{
-    QFont font(QStringLiteral("Inter"));
-    font.setPixelSize(style.pixelSize);
-    font.setWeight(static_cast<QFont::Weight>(style.weight));
-    font.setHintingPreference(QFont::PreferNoHinting);
-    return font;
-}
-
 void clipRounded(QPainter &painter, const QRectF &rect, qreal radius)
 {
     QPainterPath path;
@@ -89,89 +76,36 @@ void drawImageContain(QPainter &painter, const QImage &image, const QRectF &rect
     painter.restore();
 }
 
+namespace {
+PaintedTextStyle kitStyle(const PosterTextStyle &style)
+{
+    PaintedTextStyle kit;
+    kit.color = style.color;
+    kit.size = style.pixelSize;
+    kit.weight = style.weight;
+    kit.lineHeight = style.lineHeight;
+    return kit;
+}
+TextLimits limitsOf(std::optional<int> maxLines)
+{
+    return {maxLines ? std::max(*maxLines, 1) : 0, true};
+}
+} // namespace
+
 TextBlock layoutText(const QString &text, const PosterTextStyle &style, qreal width, std::optional<int> maxLines)
 {
-    const QFont font = posterFont(style);
-    const QFontMetricsF metrics(font);
-    TextBlock block;
-    block.ascent = metrics.ascent();
-    block.lineSpacing = style.lineHeight > 0 ? style.pixelSize * style.lineHeight : metrics.lineSpacing();
-
-    QString source = text;
-    source.replace(QLatin1String("\r\n"), QStringLiteral("\n"));
-    source.replace(u'\n', QChar::LineSeparator);
-    QTextLayout layout(source, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QList<QPair<int, int>> ranges;
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        ranges.append({line.textStart(), line.textLength()});
-    }
-    layout.endLayout();
-
-    auto lineText = [&](int start, int length) {
-        QString s = source.mid(start, length);
-        s.replace(QChar::LineSeparator, u' ');
-        while (s.endsWith(u' '))
-            s.chop(1);
-        return s;
-    };
-
-    const int limit = maxLines ? std::max(*maxLines, 1) : int(ranges.size());
-    for (int i = 0; i < ranges.size() && i < limit; ++i) {
-        QString s = lineText(ranges[i].first, ranges[i].second);
-        if (i == limit - 1 && ranges.size() > limit) {
-            // The last allowed line: as much of the rest as fits before "...".
-            QString rest = source.mid(ranges[i].first);
-            rest.replace(QChar::LineSeparator, u' ');
-            int lo = 0, hi = int(rest.size());
-            while (lo < hi) {
-                const int mid = (lo + hi + 1) / 2;
-                if (metrics.horizontalAdvance(rest.left(mid) + kEllipsis) <= width)
-                    lo = mid;
-                else
-                    hi = mid - 1;
-            }
-            QString cut = rest.left(lo);
-            while (cut.endsWith(u' '))
-                cut.chop(1);
-            s = cut + kEllipsis;
-            block.elided = true;
-        }
-        block.lines.append(s);
-        block.lineWidths.append(metrics.horizontalAdvance(s));
-    }
-    block.height = block.lines.size() * block.lineSpacing;
-    return block;
+    return qb::layoutText(text, kitStyle(style), width, limitsOf(maxLines));
 }
 
 qreal paintText(QPainter &painter, const QString &text, const QPointF &offset, const PosterTextStyle &style,
                 qreal width, std::optional<int> maxLines, Qt::Alignment align)
 {
-    const TextBlock block = layoutText(text, style, width, maxLines);
-    const QFont font = posterFont(style);
-    const QFontMetricsF metrics(font);
-    painter.save();
-    painter.setFont(font);
-    painter.setPen(style.color);
-    const qreal lead = (block.lineSpacing - metrics.height()) / 2;
-    for (int i = 0; i < block.lines.size(); ++i) {
-        qreal x = offset.x();
-        if (align & Qt::AlignHCenter)
-            x += (width - block.lineWidths[i]) / 2;
-        else if (align & Qt::AlignRight)
-            x += width - block.lineWidths[i];
-        const qreal baseline = offset.y() + i * block.lineSpacing + lead + metrics.ascent();
-        painter.drawText(QPointF(x, baseline), block.lines[i]);
-    }
-    painter.restore();
-    return block.height;
+    TextAlign kitAlign = TextAlign::start;
+    if (align & Qt::AlignHCenter)
+        kitAlign = TextAlign::center;
+    else if (align & Qt::AlignRight)
+        kitAlign = TextAlign::end;
+    return qb::paintText(painter, text, offset, kitStyle(style), width, limitsOf(maxLines), kitAlign);
 }
 
 QString logoLetter(const QString &schoolName)

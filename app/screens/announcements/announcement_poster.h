@@ -6,6 +6,7 @@
 
 #include "core/json.h"
 #include "services/session_records.h"
+#include "widgets/painted_text.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -50,18 +51,8 @@ struct PosterTextStyle
     qreal lineHeight = 0;      // multiple of the size; 0: the font's own line spacing
 };
 
-// Text laid out to a width: its lines (the last one ends in "..." when the text was cut by
-// maxLines) and its height.
-struct TextBlock
-{
-    QStringList lines;
-    QList<qreal> lineWidths;
-    qreal height = 0;
-    qreal lineSpacing = 0;
-    qreal ascent = 0;
-    bool elided = false;
-};
-
+// The poster's texts go through the kit's document text routine (widgets/painted_text.h).
+using qb::TextBlock;
 TextBlock layoutText(const QString &text, const PosterTextStyle &style, qreal width,
                      std::optional<int> maxLines = std::nullopt);
 // Paints the text with its top-left corner at offset and returns its height.

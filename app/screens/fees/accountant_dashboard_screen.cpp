@@ -104,13 +104,11 @@ QString MetricTile::value() const
     return m_value->text();
 }
 
-QuickActionTile::QuickActionTile(const QuickAction &action, QWidget *parent) : QFrame(parent), m_action(action)
+QuickActionTile::QuickActionTile(const QuickAction &action, QWidget *parent) : TapCard(parent), m_action(action)
 {
     setObjectName(QStringLiteral("action_") + action.tool);
-    setProperty("card", true);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(action.title);
+    connect(this, &TapCard::activated, this, [this] { emit toolActivated(m_action.tool); });
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
@@ -140,25 +138,9 @@ void QuickActionTile::paintColours()
 
 void QuickActionTile::changeEvent(QEvent *event)
 {
-    QFrame::changeEvent(event);
+    TapCard::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         paintColours();
-}
-
-void QuickActionTile::mouseReleaseEvent(QMouseEvent *event)
-{
-    QFrame::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit activated(m_action.tool);
-}
-
-void QuickActionTile::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-        emit activated(m_action.tool);
-        return;
-    }
-    QFrame::keyPressEvent(event);
 }
 
 } // namespace accountant
@@ -234,7 +216,7 @@ AccountantDashboardScreen::AccountantDashboardScreen(AuthProvider &auth, QWidget
     const QList<QuickAction> tools = quickActions();
     for (int i = 0; i < tools.size(); ++i) {
         auto *tile = new QuickActionTile(tools.at(i), actions);
-        connect(tile, &QuickActionTile::activated, this,
+        connect(tile, &QuickActionTile::toolActivated, this,
                 [this](const QString &tool) { launch(openTool(tool), QStringLiteral("accountant tool")); });
         actionGrid->addWidget(tile, i / 2, i % 2);
         m_actions << tile;

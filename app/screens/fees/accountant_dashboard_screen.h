@@ -14,6 +14,7 @@
 #include "core/async.h"
 #include "core/json.h"
 #include "screens/fees/accountant_rules.h"
+#include "widgets/tap_card.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -57,7 +58,7 @@ private:
 };
 
 // A tile of the action grid; a click (or Enter or Space) emits activated with its tool word.
-class QuickActionTile : public QFrame
+class QuickActionTile : public TapCard
 {
     Q_OBJECT
 public:
@@ -65,11 +66,9 @@ public:
     const QuickAction &action() const { return m_action; }
 
 signals:
-    void activated(const QString &tool);
+    void toolActivated(const QString &tool);
 
 protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:

@@ -13,6 +13,7 @@
 #include "screens/students/student_profile_sheet.h"
 #include "widgets/elided_label.h"
 #include "widgets/form_fields.h"
+#include "widgets/text_label.h"
 #include "widgets/icon_tile.h"
 #include "widgets/module_card.h"
 #include "widgets/progress_ring.h"
@@ -60,17 +61,6 @@ StatRecord stat(const QString &label, const QString &value, char32_t icon)
 {
     const DashboardAction look = makeAction(label, icon, {});
     return StatRecord{label, value, icon, look.foreground, look.background};
-}
-
-QLabel *textLabel(const QString &text, const QString &objectName, const TextStyle &style, QWidget *parent,
-                  bool secondary = false)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(objectName);
-    setTextStyle(label, style);
-    if (secondary)
-        label->setProperty("secondary", true);
-    return label;
 }
 
 QLabel *chevron(QWidget *parent)
@@ -245,7 +235,7 @@ QCoro::Task<> DashboardPage::refresh()
 
 QLabel *DashboardPage::addHeading(QWidget *content, QVBoxLayout *column, const QString &text, const QString &objectName)
 {
-    auto *heading = textLabel(text, objectName, Type::titleMedium, content);
+    auto *heading = makeTextLabel(text, objectName, Type::titleMedium, content);
     column->addWidget(heading);
     column->addSpacing(12);
     return heading;
@@ -491,9 +481,9 @@ void TeacherDashboard::apply(Json result)
 void TeacherDashboard::build(QWidget *content, QVBoxLayout *column)
 {
     const AppUser *who = user();
-    column->addWidget(textLabel(QStringLiteral("Good Morning, ") + firstWord(who ? who->name : QString()),
+    column->addWidget(makeTextLabel(QStringLiteral("Good Morning, ") + firstWord(who ? who->name : QString()),
                                 QStringLiteral("dashboardTitle"), Type::titleLarge, content));
-    column->addWidget(textLabel(QStringLiteral("Here's your workspace for today"), QStringLiteral("dashboardSubtitle"),
+    column->addWidget(makeTextLabel(QStringLiteral("Here's your workspace for today"), QStringLiteral("dashboardSubtitle"),
                                 Type::small, content, true));
     column->addSpacing(16);
 
@@ -515,7 +505,7 @@ void TeacherDashboard::build(QWidget *content, QVBoxLayout *column)
         row->setContentsMargins(16, 14, 16, 14);
         row->setSpacing(12);
         row->addWidget(new IconTile(kNoClassIcon, 40, Corner::field, 20, Palette::iconSquare, Palette::secondaryText, empty));
-        auto *text = textLabel(QStringLiteral("No class is assigned to you yet. Please contact the school admin."),
+        auto *text = makeTextLabel(QStringLiteral("No class is assigned to you yet. Please contact the school admin."),
                                QStringLiteral("teacherClassesEmptyText"), Type::small, empty, true);
         text->setWordWrap(true);
         row->addWidget(text, 1);
@@ -530,9 +520,9 @@ void TeacherDashboard::build(QWidget *content, QVBoxLayout *column)
             row->addWidget(new IconTile(kClassIcon, 40, Corner::field, 20, Palette::iconSquare, Palette::brand, card));
             auto *texts = new QVBoxLayout;
             texts->setSpacing(2);
-            auto *title = textLabel(teacherClassTitle(klass), QStringLiteral("teacherClassTitle"), Type::rowTitle, card);
+            auto *title = makeTextLabel(teacherClassTitle(klass), QStringLiteral("teacherClassTitle"), Type::rowTitle, card);
             texts->addWidget(title);
-            texts->addWidget(textLabel(QStringLiteral("Attendance, homework, students and results."),
+            texts->addWidget(makeTextLabel(QStringLiteral("Attendance, homework, students and results."),
                                        QStringLiteral("teacherClassLine"), Type::small, card, true));
             row->addLayout(texts, 1);
             row->addWidget(chevron(card));
@@ -565,8 +555,8 @@ ModalHandle TeacherDashboard::openClassTools(const Json &klass)
     auto *column = new QVBoxLayout(sheet);
     column->setContentsMargins(20, 6, 20, 20);
     column->setSpacing(8);
-    column->addWidget(textLabel(classToolsTitle(klass), QStringLiteral("classToolsTitle"), Type::sheetTitle, sheet));
-    column->addWidget(textLabel(QStringLiteral("Choose what you want to do for this class."),
+    column->addWidget(makeTextLabel(classToolsTitle(klass), QStringLiteral("classToolsTitle"), Type::sheetTitle, sheet));
+    column->addWidget(makeTextLabel(QStringLiteral("Choose what you want to do for this class."),
                                 QStringLiteral("classToolsLine"), Type::small, sheet, true));
     column->addSpacing(6);
     auto handle = std::make_shared<ModalHandle>();
@@ -587,8 +577,8 @@ ModalHandle TeacherDashboard::openClassTools(const Json &klass)
         line->addWidget(icon);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(textLabel(tool.label, QStringLiteral("classToolLabel"), Type::bodyStrong, row));
-        texts->addWidget(textLabel(dashboardToolDescription(tool.describedAs), QStringLiteral("classToolDescription"),
+        texts->addWidget(makeTextLabel(tool.label, QStringLiteral("classToolLabel"), Type::bodyStrong, row));
+        texts->addWidget(makeTextLabel(dashboardToolDescription(tool.describedAs), QStringLiteral("classToolDescription"),
                                    Type::footnote, row, true));
         line->addLayout(texts, 1);
         line->addWidget(chevron(row));
@@ -745,15 +735,15 @@ private:
         auto *column = new QVBoxLayout(body);
         column->setContentsMargins(20, 6, 20, 20);
         column->setSpacing(8);
-        column->addWidget(textLabel(QStringLiteral("Storage Analysis"), QStringLiteral("storageAnalysisTitle"), Type::sheetTitle, body));
+        column->addWidget(makeTextLabel(QStringLiteral("Storage Analysis"), QStringLiteral("storageAnalysisTitle"), Type::sheetTitle, body));
         const Json summary = mapValue(json::find(reply, "summary"));
-        column->addWidget(textLabel(QStringLiteral("Plan usage: ") + sizeText(json::find(summary, "storage_used_bytes"))
+        column->addWidget(makeTextLabel(QStringLiteral("Plan usage: ") + sizeText(json::find(summary, "storage_used_bytes"))
                                         + QStringLiteral(" of ") + sizeText(json::find(summary, "storage_limit_bytes")),
                                     QStringLiteral("storageAnalysisPlan"), Type::small, body, true));
         const auto list = [&](const QString &heading, const QString &name, const Json *rows, const char *titleKey,
                               const QString &fallback, const char *countKey, const QString &unit) {
             column->addSpacing(10);
-            column->addWidget(textLabel(heading, name + QStringLiteral("Heading"), Type::titleMedium, body));
+            column->addWidget(makeTextLabel(heading, name + QStringLiteral("Heading"), Type::titleMedium, body));
             auto *model = new RecordListModel(body);
             model->setCard({.title = [titleKey, fallback](const Json &r) -> QVariant {
                                 const Json *v = json::find(r, titleKey);
@@ -814,8 +804,8 @@ void AdminDashboard::apply(Json result)
 void AdminDashboard::build(QWidget *content, QVBoxLayout *column)
 {
     const AppUser *who = user();
-    column->addWidget(textLabel(QStringLiteral("Admin Panel"), QStringLiteral("dashboardTitle"), Type::titleLarge, content));
-    column->addWidget(textLabel(who ? who->schoolName : QString(), QStringLiteral("dashboardSubtitle"), Type::small, content, true));
+    column->addWidget(makeTextLabel(QStringLiteral("Admin Panel"), QStringLiteral("dashboardTitle"), Type::titleLarge, content));
+    column->addWidget(makeTextLabel(who ? who->schoolName : QString(), QStringLiteral("dashboardSubtitle"), Type::small, content, true));
     column->addSpacing(16);
 
     auto *stats = new StatsGrid({stat(QStringLiteral("Total Students"), statText(m_stats, "student_count"), 0xEA03),
@@ -884,8 +874,8 @@ void ReceptionDashboard::apply(Json result)
 void ReceptionDashboard::build(QWidget *content, QVBoxLayout *column)
 {
     const AppUser *who = user();
-    column->addWidget(textLabel(QStringLiteral("Reception Desk"), QStringLiteral("dashboardTitle"), Type::titleLarge, content));
-    column->addWidget(textLabel((who ? who->schoolName : QString()) + QStringLiteral(" daily operations"),
+    column->addWidget(makeTextLabel(QStringLiteral("Reception Desk"), QStringLiteral("dashboardTitle"), Type::titleLarge, content));
+    column->addWidget(makeTextLabel((who ? who->schoolName : QString()) + QStringLiteral(" daily operations"),
                                 QStringLiteral("dashboardSubtitle"), Type::small, content, true));
     column->addSpacing(16);
     const auto text = [](const std::optional<qint64> &n) { return n ? QString::number(*n) : QStringLiteral("..."); };
@@ -965,10 +955,10 @@ void DriverDashboard::rebuild()
     head->addWidget(van);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *plate = textLabel(QStringLiteral("MH 12 QB 4417"), QStringLiteral("driverVehicle"), Type::title, card);
+    auto *plate = makeTextLabel(QStringLiteral("MH 12 QB 4417"), QStringLiteral("driverVehicle"), Type::title, card);
     plate->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(ink)));
     texts->addWidget(plate);
-    auto *status = textLabel(m_running ? QStringLiteral("Trip in progress") : QStringLiteral("Ready to start"),
+    auto *status = makeTextLabel(m_running ? QStringLiteral("Trip in progress") : QStringLiteral("Ready to start"),
                              QStringLiteral("driverTripStatus"), Type::small, card);
     status->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(withAlpha(ink, 0.8))));
     texts->addWidget(status);
@@ -998,13 +988,13 @@ void DriverDashboard::rebuild()
         auto *gps = new QLabel(notice);
         gps->setPixmap(icons::pixmapByName(QStringLiteral("navigation"), Palette::success.pick(), 18));
         row->addWidget(gps);
-        row->addWidget(textLabel(QStringLiteral("Live GPS Active - Sharing location with parents"),
+        row->addWidget(makeTextLabel(QStringLiteral("Live GPS Active - Sharing location with parents"),
                                  QStringLiteral("driverGpsText"), Type::bodyMedium, notice),
                        1);
         column->addWidget(notice);
     }
     column->addSpacing(20);
-    column->addWidget(textLabel(QStringLiteral("Students on Route (%1)").arg(std::size(kSampleStops)),
+    column->addWidget(makeTextLabel(QStringLiteral("Students on Route (%1)").arg(std::size(kSampleStops)),
                                 QStringLiteral("driverStudentsHeading"), Type::titleMedium, content));
     column->addSpacing(12);
     for (const SampleStop &sample : kSampleStops) {
@@ -1017,8 +1007,8 @@ void DriverDashboard::rebuild()
         line->addWidget(new IconTile(kUserIcon, 40, -1, 20, Palette::iconSquare, Palette::brand, row));
         auto *names = new QVBoxLayout;
         names->setSpacing(2);
-        names->addWidget(textLabel(QString::fromUtf8(sample.student), QStringLiteral("driverStudentName"), Type::rowTitle, row));
-        names->addWidget(textLabel(QString::fromUtf8(sample.stop), QStringLiteral("driverStudentStop"), Type::small, row, true));
+        names->addWidget(makeTextLabel(QString::fromUtf8(sample.student), QStringLiteral("driverStudentName"), Type::rowTitle, row));
+        names->addWidget(makeTextLabel(QString::fromUtf8(sample.stop), QStringLiteral("driverStudentStop"), Type::small, row, true));
         line->addLayout(names, 1);
         const QColor chipColor = sample.boarded ? Palette::success.pick() : Palette::secondaryText.pick();
         auto *chip = new QLabel(row);
@@ -1049,10 +1039,10 @@ StaticUnavailableTab::StaticUnavailableTab(const QString &title, const QString &
     column->setSpacing(12);
     column->addStretch(1);
     column->addWidget(new IconTile(icon, 64, Corner::sheet, 28, Palette::iconSquare, Palette::brand, this), 0, Qt::AlignHCenter);
-    auto *heading = textLabel(title, QStringLiteral("staticUnavailableTitle"), Type::title, this);
+    auto *heading = makeTextLabel(title, QStringLiteral("staticUnavailableTitle"), Type::title, this);
     heading->setAlignment(Qt::AlignCenter);
     column->addWidget(heading);
-    auto *text = textLabel(message, QStringLiteral("staticUnavailableMessage"), Type::small, this, true);
+    auto *text = makeTextLabel(message, QStringLiteral("staticUnavailableMessage"), Type::small, this, true);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     column->addWidget(text);

@@ -20,6 +20,8 @@
 #include "screens/library/library_registers.h"
 #include "screens/home/more_tab.h"
 #include "screens/home/notification_dots.h"
+#include "screens/hostel/hostel_workspace_screen.h"
+#include "screens/workspace/hostel_registers.h"
 #include "screens/registers/front_office_registers.h"
 #include "screens/registers/office_executive_dashboard.h"
 #include "screens/unavailable_screen.h"
@@ -51,12 +53,6 @@ QWidget *inPlace(Screen *screen)
     else
         screen->setBackVisible(false);
     return screen;
-}
-
-// The feature name a placeholder shows for a screen of a later version.
-QString featureOf(const TabBody &body)
-{
-    return body.screen == TabScreen::hostelWorkspace ? QStringLiteral("Hostel") : body.name();
 }
 
 } // namespace
@@ -106,6 +102,7 @@ QWidget *buildTabBody(const TabBody &body, AuthProvider &auth, ThemeProvider &th
     case TabScreen::accountantDashboard: widget = inPlace(new AccountantDashboardScreen(auth)); break;
     case TabScreen::accountantTool: widget = inPlace(new AccountantToolScreen(body.toolKind, auth)); break;
     case TabScreen::fees: widget = inPlace(new FeesScreen(auth)); break;
+    case TabScreen::hostelWorkspace: widget = inPlace(new HostelWorkspaceScreen(auth, &hostelRegisters::toolPage)); break;
     case TabScreen::adminUsers:
         widget = new AdminUsersScreen(auth, body.initialRole, body.studentMode, false);
         break;
@@ -116,7 +113,7 @@ QWidget *buildTabBody(const TabBody &body, AuthProvider &auth, ThemeProvider &th
             widget = new MoreTab(body.more, auth, theme);
         break;
     default:
-        widget = new TabPlaceholder(featureOf(body));
+        widget = new TabPlaceholder(body.name());
         break;
     }
     widget->setProperty("tabBody", body.name());

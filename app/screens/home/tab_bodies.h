@@ -2,9 +2,8 @@
 // The screens shown in place as the home tabs' content. Each body carries its TabBody name in
 // the dynamic property "tabBody".
 //
-// A screen of a later feature (the hostel workspace) is not in this version: its tabs show
-// TabPlaceholder, the shared "not available" panel. When a screen lands, its case in
-// buildTabBody builds it instead.
+// A screen of a later feature, not in this version, shows TabPlaceholder, the shared "not
+// available" panel, in its tabs. When a screen lands, its case in buildTabBody builds it instead.
 
 #include "screens/home/home_tabs.h"
 

@@ -80,34 +80,37 @@ QString bookImportHeader(const QString &cell)
     return spreadsheet::headerKey(cell);
 }
 
+void BookImportRows::add(const spreadsheet::SheetRow &cells)
+{
+    if (!m_header) {
+        m_header = true;
+        m_headers.reserve(size_t(cells.size()));
+        for (const QString &cell : cells)
+            m_headers.push_back(ss(bookImportHeader(cell)));
+        return;
+    }
+    Json book = Json::object();
+    const qsizetype columns = std::min<qsizetype>(qsizetype(m_headers.size()), cells.size());
+    for (qsizetype c = 0; c < columns; ++c)
+        book[m_headers.at(size_t(c))] = ss(spreadsheet::trimBlank(cells.at(c)));
+    for (const FilledKey &filled : kFilledKeys) {
+        if (book.contains(filled.key))
+            continue; // the row's own value wins, even an empty one
+        const auto column = book.find(filled.column);
+        Json value = column != book.end() ? *column : Json(); // copied before the map grows
+        book[filled.key] = std::move(value);
+    }
+    if (spreadsheet::trimBlank(json::text(json::find(book, "title"))).isEmpty())
+        return;
+    m_books.push_back(std::move(book));
+}
+
 std::vector<Json> bookImportRows(const spreadsheet::SheetRows &rows)
 {
-    std::vector<Json> books;
-    if (rows.size() < 2)
-        return books;
-    std::vector<std::string> headers;
-    headers.reserve(rows.first().size());
-    for (const QString &cell : rows.first())
-        headers.push_back(ss(bookImportHeader(cell)));
-    books.reserve(rows.size() - 1);
-    for (qsizetype r = 1; r < rows.size(); ++r) {
-        const spreadsheet::SheetRow &cells = rows.at(r);
-        Json book = Json::object();
-        const qsizetype columns = std::min<qsizetype>(qsizetype(headers.size()), cells.size());
-        for (qsizetype c = 0; c < columns; ++c)
-            book[headers.at(size_t(c))] = ss(spreadsheet::trimBlank(cells.at(c)));
-        for (const FilledKey &filled : kFilledKeys) {
-            if (book.contains(filled.key))
-                continue; // the row's own value wins, even an empty one
-            const auto column = book.find(filled.column);
-            Json value = column != book.end() ? *column : Json(); // copied before the map grows
-            book[filled.key] = std::move(value);
-        }
-        if (spreadsheet::trimBlank(json::text(json::find(book, "title"))).isEmpty())
-            continue;
-        books.push_back(std::move(book));
-    }
-    return books;
+    BookImportRows books;
+    for (const spreadsheet::SheetRow &row : rows)
+        books.add(row);
+    return books.take();
 }
 
 spreadsheet::SheetRows bookXlsxRows(const QByteArray &bytes)
@@ -117,8 +120,13 @@ spreadsheet::SheetRows bookXlsxRows(const QByteArray &bytes)
 
 std::vector<Json> readBookImportRows(const QString &path)
 {
-    // The rows' records are built on the same worker, so they too may run out of memory.
-    return spreadsheet::withinMemory([&] { return bookImportRows(spreadsheet::readSheetFile(path, bookReadOptions())); });
+    // Each row becomes its record as it is read, on the same worker, so the records too may
+    // run out of memory.
+    return spreadsheet::withinMemory([&] {
+        BookImportRows books;
+        spreadsheet::readSheetFile(path, bookReadOptions(), [&books](spreadsheet::SheetRow &row) { books.add(row); });
+        return books.take();
+    });
 }
 
 QStringList bookSampleColumns()

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
 #include <vector>
 
 namespace qb::books {
@@ -36,6 +37,19 @@ QString bookImportHeader(const QString &cell);
 // author_name, category and price unless the row has them itself (even empty; null when neither
 // is there), and rows without a book name (title) are dropped. Fewer than two rows give none.
 std::vector<Json> bookImportRows(const spreadsheet::SheetRows &rows);
+
+// The same rows, taken one at a time as a reader hands them over.
+class BookImportRows
+{
+public:
+    void add(const spreadsheet::SheetRow &cells);
+    std::vector<Json> take() { return std::move(m_books); }
+
+private:
+    bool m_header = false;
+    std::vector<std::string> m_headers;
+    std::vector<Json> m_books;
+};
 
 // The rows of a workbook's bytes and of a file (".xlsx" as a workbook, anything else as CSV),
 // read by bookReadOptions(). Throw spreadsheet::SheetReadError, also when the rows do not fit

@@ -139,7 +139,7 @@ void paintRaisedMarker(QPainter &painter, const QRectF &box, const Raised &look,
     const qreal chipHeight = std::max<qreal>(look.chipIconSize, metrics.height()) + 2 * kChipPaddingDown;
     const QRectF chip(box.center().x() - chipWidth / 2, box.top() + 1, chipWidth, chipHeight);
 
-    paintSoftShadow(painter, chip, kChipRadius, 8, QPointF(0, 3), look.chipShadow);
+    paintBoxShadow(painter, chip, kChipRadius, look.chipShadow, 8, QPointF(0, 3));
     QLinearGradient fill(chip.topLeft(), chip.bottomRight());
     fill.setColorAt(0, look.chipFrom);
     fill.setColorAt(1, look.chipTo);
@@ -156,8 +156,8 @@ void paintRaisedMarker(QPainter &painter, const QRectF &box, const Raised &look,
     painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft, metrics.elidedText(text, Qt::ElideRight, textBox.width()));
 
     const QRectF badge(box.center().x() - look.badge / 2, chip.bottom() + kBadgeGap, look.badge, look.badge);
-    paintSoftShadow(painter, badge, look.badge / 2, 6, QPointF(0, 3), QColor(0, 0, 0, 64));
-    paintSoftShadow(painter, badge, look.badge / 2, look.badgeShadowBlur, look.badgeShadowOffset, look.badgeShadow);
+    paintBoxShadow(painter, badge, look.badge / 2, QColor(0, 0, 0, 64), 6, QPointF(0, 3));
+    paintBoxShadow(painter, badge, look.badge / 2, look.badgeShadow, look.badgeShadowBlur, look.badgeShadowOffset);
     QRadialGradient glow(badge.center() + QPointF(-0.3 * badge.width() / 2, -0.3 * badge.height() / 2), 0.85 * badge.width() / 2);
     glow.setColorAt(0, look.badgeFrom);
     glow.setColorAt(1, look.badgeTo);

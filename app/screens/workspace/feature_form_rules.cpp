@@ -1,5 +1,7 @@
 #include "screens/workspace/feature_form_rules.h"
 
+#include "core/class_records.h"
+
 #include "widgets/attachment_actions.h"
 
 #include <QSet>
@@ -159,20 +161,12 @@ QList<qint64> parseIds(const Json *value, IdText form)
 
 std::optional<qint64> classId(const Json &row)
 {
-    return parseId(json::firstOf(row, {"id", "class_id"}));
+    return classRecord::id(row);
 }
 
 QString classLabel(const Json &row)
 {
-    const QString name = trimmedText(row, {"name", "class_name"});
-    const QString section = trimmedText(row, {"section"});
-    if (name.isEmpty() && section.isEmpty())
-        return QStringLiteral("Class");
-    if (section.isEmpty())
-        return name;
-    if (name.isEmpty())
-        return QStringLiteral("Section ") + section;
-    return name + QStringLiteral(" - ") + section;
+    return classRecord::label(row);
 }
 
 std::optional<qint64> userId(const Json &row)

@@ -11,9 +11,15 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include <expat.h>
+
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace qb::spreadsheet {
 
@@ -24,16 +30,36 @@ QString megabytes(qint64 bytes)
     return QString::number(bytes / (1024 * 1024)) + QStringLiteral(" MB");
 }
 
+// The column of the letters that lead a reference, each upper-cased by upper(): read in base
+// 26 with A = 1 ... Z = 26, minus 1; kMaxSheetColumns for any column past XFD.
+template <typename Text, typename Upper>
+std::optional<int> leadingColumn(const Text &reference, Upper &&upper)
+{
+    qint64 index = 0;
+    qsizetype letters = 0;
+    for (const auto c : reference) {
+        const char16_t letter = upper(c);
+        if (letter < u'A' || letter > u'Z')
+            break;
+        index = index * 26 + (letter - u'A' + 1);
+        ++letters;
+        if (index > kMaxSheetColumns)
+            return kMaxSheetColumns;
+    }
+    if (letters == 0)
+        return std::nullopt;
+    return int(index - 1);
+}
+
 // ---- Rows ------------------------------------------------------------------------------
 
-// The rows of one read, within its cell budget. Rows whose cells are all empty share one list
-// per width, so a file of empty lines costs a list entry per line, not a list per line.
-class RowGatherer
+// The cell budget of one read: the cells of the rows handed over (and the shared strings).
+class CellBudget
 {
 public:
-    explicit RowGatherer(qint64 maxCells) : m_left(maxCells) {}
+    explicit CellBudget(qint64 maxCells) : m_left(maxCells) {}
 
-    // Claims cells for a row before they are made; fails the read when the budget is spent.
+    // Claims cells for a row before it is handed over; fails the read when the budget is spent.
     void claim(qint64 cells)
     {
         if (cells > m_left)
@@ -43,14 +69,21 @@ public:
     // Gives back the cells of a row that is dropped.
     void release(qint64 cells) { m_left += cells; }
 
-    // Takes the row, leaving it empty; a row that shares the list of an earlier one is only
-    // cleared, keeping its storage for the next.
+private:
+    qint64 m_left;
+};
+
+// The rows of one read, gathered. Rows whose cells are all empty share one list per width, so
+// a file of empty lines costs a list entry per line, not a list per line.
+class RowGatherer
+{
+public:
+    // Takes the row, leaving it empty.
     void add(SheetRow &row)
     {
         if (std::all_of(row.cbegin(), row.cend(), [](const QString &cell) { return cell.isEmpty(); })) {
             if (m_empty.size() == row.size()) {
                 m_rows.push_back(m_empty);
-                row.clear();
                 return;
             }
             m_empty = row;
@@ -58,20 +91,30 @@ public:
         m_rows.push_back(std::move(row));
         row = SheetRow();
     }
+    RowSink sink()
+    {
+        return [this](SheetRow &row) { add(row); };
+    }
 
     SheetRows take() { return std::move(m_rows); }
 
 private:
     SheetRows m_rows;
     SheetRow m_empty;
-    qint64 m_left;
 };
+
+// Hands a row to the sink, then clears what the sink left of it (keeping its storage).
+void handOver(const RowSink &sink, SheetRow &row)
+{
+    sink(row);
+    row.resize(0);
+}
 
 // ---- CSV -------------------------------------------------------------------------------
 
-SheetRows parseCsvText(const QString &text, const SheetReadOptions &options)
+void parseCsvText(const QString &text, const SheetReadOptions &options, const RowSink &sink)
 {
-    RowGatherer rows(options.maxCells);
+    CellBudget budget(options.maxCells);
     SheetRow row;
     QString cell;
     bool inQuotes = false;
@@ -81,7 +124,7 @@ SheetRows parseCsvText(const QString &text, const SheetReadOptions &options)
     qsizetype quoteLine = 0;
     bool firstRow = true;
     const auto endCell = [&] {
-        rows.claim(1);
+        budget.claim(1);
         row.push_back(options.trimCsvCells ? trimBlank(cell) : cell);
         cell.clear();
     };
@@ -91,10 +134,10 @@ SheetRows parseCsvText(const QString &text, const SheetReadOptions &options)
                           !std::all_of(row.cbegin(), row.cend(), [](const QString &c) { return trimBlank(c).isEmpty(); });
         firstRow = false;
         if (keep) {
-            rows.add(row);
+            handOver(sink, row);
         } else {
-            rows.release(row.size());
-            row.clear(); // keeps its storage for the next row
+            budget.release(row.size());
+            row.resize(0); // keeps its storage for the next row
         }
     };
     const qsizetype n = text.size();
@@ -138,7 +181,6 @@ SheetRows parseCsvText(const QString &text, const SheetReadOptions &options)
     // A line end at the very end adds no row; an unterminated last line is a row.
     if (!cell.isEmpty() || !row.isEmpty() || (n > 0 && text.at(n - 1) != u'\n' && text.at(n - 1) != u'\r'))
         endRow();
-    return rows.take();
 }
 
 // ---- ZIP -------------------------------------------------------------------------------
@@ -159,7 +201,63 @@ public:
     const QStringList &names() const { return m_names; }
     bool has(const QString &name) const { return m_names.contains(name); }
 
+    // Inflates the part a piece at a time, giving each piece to take. A part is judged whole
+    // before its content is: when it turns out larger than the limit, damaged or not UTF-8
+    // text, that is the failure of the read, even where take failed on an earlier piece. So
+    // once take fails, the rest of the part is still inflated and checked (nothing more is
+    // given to take), and take's failure is the read's only when the part itself is sound.
+    template <typename Take>
+    void stream(const QString &name, Take &&take)
+    {
+        std::exception_ptr failure;
+        bool utf8 = true;
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        std::vector<char16_t> decoded;
+        const auto check = [&](const char *data, qsizetype size) {
+            decoded.resize(size_t(decoder.requiredSpace(size)) + 4);
+            decoder.appendToBuffer(reinterpret_cast<QChar *>(decoded.data()), QByteArrayView(data, size));
+            utf8 = !decoder.hasError();
+        };
+        inflate(name, [&](const char *data, qsizetype size) {
+            if (utf8)
+                check(data, size);
+            if (!utf8 || failure)
+                return;
+            try {
+                take(data, size);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        // A sequence cut off by the end of the part: a line feed cannot continue it.
+        if (utf8)
+            check("\n", 1);
+        if (!utf8)
+            throw SheetReadError(QStringLiteral("The file is not UTF-8 text."));
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+
+    // The inflated size the archive states for the part, at most the limit of a part (a part
+    // that inflates to more fails its read); 0 when it states none.
+    qint64 storedSize(const QString &name)
+    {
+        QuaZipFileInfo64 info;
+        if (!m_zip.setCurrentFile(name, QuaZip::csSensitive) || !m_zip.getCurrentFileInfo(&info))
+            return 0;
+        return info.uncompressedSize > quint64(m_options.maxEntryBytes) ? m_options.maxEntryBytes : qint64(info.uncompressedSize);
+    }
+
     QByteArray read(const QString &name)
+    {
+        QByteArray out;
+        inflate(name, [&out](const char *data, qsizetype size) { out.append(data, size); });
+        return out;
+    }
+
+private:
+    template <typename Take>
+    void inflate(const QString &name, Take &&take)
     {
         if (!m_zip.setCurrentFile(name, QuaZip::csSensitive))
             throw SheetReadError(QStringLiteral("The workbook has no part ") + name + QStringLiteral("."));
@@ -169,8 +267,8 @@ public:
         QuaZipFile file(&m_zip);
         if (!file.open(QIODevice::ReadOnly))
             throw SheetReadError(QStringLiteral("The workbook part ") + name + QStringLiteral(" cannot be read."));
-        QByteArray out;
         char chunk[64 * 1024];
+        qint64 inflated = 0;
         for (;;) {
             const qint64 got = file.read(chunk, sizeof chunk);
             if (got < 0) {
@@ -179,21 +277,20 @@ public:
             }
             if (got == 0)
                 break;
-            out.append(chunk, got);
+            inflated += got;
             // The stored size can lie; what is inflated is what counts.
-            if (out.size() > m_options.maxEntryBytes) {
+            if (inflated > m_options.maxEntryBytes) {
                 file.close();
                 throw tooLarge(name);
             }
+            take(chunk, qsizetype(got));
         }
         const bool damaged = file.getZipError() != 0;
         file.close();
         if (damaged || file.getZipError() != 0)
             throw SheetReadError(QStringLiteral("The workbook part ") + name + QStringLiteral(" is damaged."));
-        return out;
     }
 
-private:
     SheetReadError tooLarge(const QString &name) const
     {
         return SheetReadError(QStringLiteral("The workbook part ") + name + QStringLiteral(" is larger than ") +
@@ -319,21 +416,6 @@ private:
     QXmlStreamReader m_reader;
 };
 
-QStringList readSharedStrings(const QByteArray &bytes, const SheetReadOptions &options)
-{
-    QStringList strings;
-    Xml xml(bytes, QStringLiteral("xl/sharedStrings.xml"));
-    while (!xml.atEnd()) {
-        if (xml.next() == QXmlStreamReader::StartElement && xml.isStart(u"si")) {
-            // A list of empty strings costs as much as empty cells: they share one budget.
-            if (strings.size() >= options.maxCells)
-                throw sheetTooLarge();
-            strings.push_back(xml.elementText(options.sharedStringText));
-        }
-    }
-    return strings;
-}
-
 // Whether a number format code shows a date: after quoted text, escaped characters and
 // bracketed parts ([Red], [$-409]) are removed, it still has a day or a year.
 bool isDateFormatCode(const QString &code)
@@ -422,123 +504,484 @@ bool readDate1904(const QByteArray &bytes)
     return false;
 }
 
+// ---- The shared strings and the sheet ---------------------------------------------------
+
+// Where the parser of a large part met XML it cannot read. The read fails with the message of
+// the part's own XML reader (Xml), which reads the part once more to give it.
+struct XmlFault
+{
+    QString text;
+};
+
+// Expanded names are the namespace, this separator and the local name.
+constexpr XML_Char kNameSeparator = '\x01';
+
+// The local name of an expanded name, compared with is() (the names are short, and measuring
+// each one would cost as much as finding it).
+struct LocalName
+{
+    const XML_Char *text;
+    bool is(const char *local) const { return std::strcmp(text, local) == 0; }
+};
+
+LocalName localName(const XML_Char *name)
+{
+    const XML_Char *separator = std::strrchr(name, kNameSeparator);
+    return LocalName{separator ? separator + 1 : name};
+}
+
+// The first attribute of the local name among expat's name and value pairs, or null.
+const XML_Char *attributeOf(const XML_Char **attributes, const char *local)
+{
+    for (const XML_Char **a = attributes; *a; a += 2) {
+        if (localName(a[0]).is(local))
+            return a[1];
+    }
+    return nullptr;
+}
+
+bool isAsciiBlank(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The text without ASCII white space at either end, and whether a character beyond ASCII now
+// stands at an end, where trimBlank has to decide.
+std::pair<std::string_view, bool> asciiTrimmed(std::string_view text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && isAsciiBlank(text[begin]))
+        ++begin;
+    while (end > begin && isAsciiBlank(text[end - 1]))
+        --end;
+    const bool wide = begin < end && (uchar(text[begin]) >= 0x80 || uchar(text[end - 1]) >= 0x80);
+    return {text.substr(begin, end - begin), wide};
+}
+
+// trimBlank of UTF-8 text.
+QString trimmedText(std::string_view text)
+{
+    const auto [trimmed, wide] = asciiTrimmed(text);
+    const QString out = QString::fromUtf8(trimmed.data(), qsizetype(trimmed.size()));
+    return wide ? trimBlank(out) : out;
+}
+
+// An expat parser over one part, giving its events to handler: start(local name, attributes),
+// end(local name) and text(data, size, inCdata). A document type declaration is refused:
+// nothing it declares is ever expanded or fetched. What a handler throws stops the parser and
+// leaves feed().
+template <typename Handler>
+class PartParser
+{
+public:
+    PartParser(Handler &handler, const QString &part)
+        : m_handler(handler)
+        , m_part(part)
+        , m_parser(XML_ParserCreateNS(nullptr, kNameSeparator))
+    {
+        if (!m_parser)
+            throw std::bad_alloc();
+        XML_SetUserData(m_parser, this);
+        XML_SetElementHandler(m_parser, &PartParser::onStart, &PartParser::onEnd);
+        XML_SetCharacterDataHandler(m_parser, &PartParser::onText);
+        XML_SetCdataSectionHandler(m_parser, &PartParser::onCdataStart, &PartParser::onCdataEnd);
+        XML_SetStartDoctypeDeclHandler(m_parser, &PartParser::onDoctype);
+    }
+    ~PartParser() { XML_ParserFree(m_parser); }
+    PartParser(const PartParser &) = delete;
+    PartParser &operator=(const PartParser &) = delete;
+
+    // Parses the next piece of the part (pieces are at most 64 KB); last ends the part.
+    void feed(const char *data, qsizetype size, bool last)
+    {
+        if (XML_Parse(m_parser, data, int(size), last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK)
+            return;
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+        if (m_doctype)
+            throw SheetReadError(m_part + QStringLiteral(" holds a document type declaration, which is not read."));
+        throw XmlFault{QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(m_parser)))};
+    }
+
+private:
+    // Expat is C: nothing may be thrown through it, so a handler's failure is kept until the
+    // parser has returned.
+    template <typename Event>
+    static void guarded(void *data, Event &&event)
+    {
+        auto *self = static_cast<PartParser *>(data);
+        if (self->m_failure)
+            return;
+        try {
+            event(self->m_handler);
+        } catch (...) {
+            self->m_failure = std::current_exception();
+            XML_StopParser(self->m_parser, XML_FALSE);
+        }
+    }
+    static void XMLCALL onStart(void *data, const XML_Char *name, const XML_Char **attributes)
+    {
+        guarded(data, [&](Handler &handler) { handler.start(localName(name), attributes); });
+    }
+    static void XMLCALL onEnd(void *data, const XML_Char *name)
+    {
+        guarded(data, [&](Handler &handler) { handler.end(localName(name)); });
+    }
+    static void XMLCALL onText(void *data, const XML_Char *text, int size)
+    {
+        const bool cdata = static_cast<PartParser *>(data)->m_cdata;
+        guarded(data, [&](Handler &handler) { handler.text(std::string_view(text, size_t(size)), cdata); });
+    }
+    static void XMLCALL onCdataStart(void *data) { static_cast<PartParser *>(data)->m_cdata = true; }
+    static void XMLCALL onCdataEnd(void *data) { static_cast<PartParser *>(data)->m_cdata = false; }
+    static void XMLCALL onDoctype(void *data, const XML_Char *, const XML_Char *, const XML_Char *, int)
+    {
+        auto *self = static_cast<PartParser *>(data);
+        self->m_doctype = true;
+        XML_StopParser(self->m_parser, XML_FALSE);
+    }
+
+    Handler &m_handler;
+    QString m_part;
+    XML_Parser m_parser;
+    std::exception_ptr m_failure;
+    bool m_cdata = false;
+    bool m_doctype = false;
+};
+
+// The failure of a part the parser could not read: the message of the part's XML reader, or,
+// should that reader take the part, the parser's own.
+SheetReadError xmlFailure(const QByteArray &bytes, const QString &part, const QString &parserText)
+{
+    Xml xml(bytes, part);
+    while (!xml.atEnd())
+        xml.next();
+    return SheetReadError(part + QStringLiteral(": ") + parserText);
+}
+
+// Parses a part of the archive as it is inflated.
+template <typename Handler>
+void parsePart(Archive &archive, const QString &part, Handler &handler)
+{
+    try {
+        PartParser<Handler> parser(handler, part);
+        archive.stream(part, [&parser](const char *data, qsizetype size) { parser.feed(data, size, false); });
+        parser.feed(nullptr, 0, true);
+    } catch (const XmlFault &fault) {
+        throw xmlFailure(archive.read(part), part, fault.text);
+    }
+}
+
+// A workbook's shared strings, each trimmed as cells are, held as one UTF-8 text.
+class SharedStrings
+{
+public:
+    qsizetype size() const { return qsizetype(m_ends.size()); }
+    QString at(qsizetype index) const
+    {
+        const size_t begin = index > 0 ? m_ends[size_t(index) - 1] : 0;
+        return QString::fromUtf8(m_text.data() + begin, qsizetype(m_ends[size_t(index)] - begin));
+    }
+    void add(std::string_view text)
+    {
+        const auto [trimmed, wide] = asciiTrimmed(text);
+        if (wide) {
+            const QByteArray exact = trimBlank(QString::fromUtf8(trimmed.data(), qsizetype(trimmed.size()))).toUtf8();
+            m_text.append(exact.constData(), size_t(exact.size()));
+        } else {
+            m_text.append(trimmed);
+        }
+        m_ends.push_back(m_text.size());
+    }
+    // Room for the strings of a part of that many bytes, so that they are never moved while
+    // they grow: at most the part's bytes of text, and a string for every five bytes (<si/>).
+    // Room that is never written to takes no memory.
+    void reserveFor(qint64 partBytes, qint64 maxStrings)
+    {
+        m_text.reserve(size_t(partBytes));
+        m_ends.reserve(size_t(std::min(partBytes / 5 + 1, maxStrings)));
+    }
+
+private:
+    std::string m_text;
+    std::vector<size_t> m_ends;
+};
+
+// The text of each si element (at any depth outside another): every text node below it, or
+// the text of its t elements.
+class SharedStringsHandler
+{
+public:
+    SharedStringsHandler(SharedStrings &strings, const SheetReadOptions &options) : m_strings(strings), m_options(options) {}
+
+    void start(LocalName name, const XML_Char **)
+    {
+        if (m_depth == 0) {
+            if (name.is("si")) {
+                // A list of empty strings costs as much as empty cells: they share one budget.
+                if (m_strings.size() >= m_options.maxCells)
+                    throw sheetTooLarge();
+                m_depth = 1;
+                m_tDepth = 0;
+                m_text.clear();
+            }
+            return;
+        }
+        ++m_depth;
+        if (name.is("t"))
+            ++m_tDepth;
+    }
+    void end(LocalName name)
+    {
+        if (m_depth == 0)
+            return;
+        --m_depth;
+        if (m_depth > 0 && name.is("t") && m_tDepth > 0)
+            --m_tDepth;
+        if (m_depth == 0)
+            m_strings.add(m_text);
+    }
+    void text(std::string_view text, bool cdata)
+    {
+        if (m_depth > 0 && (m_options.sharedStringText == SheetReadOptions::TextOf::allText ? !cdata : m_tDepth > 0))
+            m_text.append(text);
+    }
+
+private:
+    SharedStrings &m_strings;
+    const SheetReadOptions &m_options;
+    std::string m_text;
+    int m_depth = 0;
+    int m_tDepth = 0;
+};
+
 struct SheetContext
 {
-    QStringList shared;
+    SharedStrings shared;
     QSet<int> dateStyles;
     bool date1904 = false;
 };
 
-QString cellValue(Xml &xml, const QXmlStreamAttributes &attributes, const SheetContext &context,
-                  const SheetReadOptions &options)
+// The column of a cell reference, as columnIndex reads it; references in ASCII are read here
+// without a copy.
+std::optional<int> columnOf(const XML_Char *reference)
 {
-    const QString type = Xml::attributeOf(attributes, u"t");
-    const QString style = Xml::attributeOf(attributes, u"s");
-    QString value;
-    bool haveValue = false;
-    QString all;
-    QString ofT;
-    int depth = 1;
-    int tDepth = 0;
-    int vDepth = 0;
-    while (depth > 0) {
-        const auto token = xml.next();
-        if (token == QXmlStreamReader::StartElement) {
-            ++depth;
-            const QStringView name = xml.reader().name();
-            if (name == u"t")
-                ++tDepth;
-            if (name == u"v" && !haveValue && vDepth == 0 && (!options.valueDirectChildOnly || depth == 2))
-                vDepth = depth;
-        } else if (token == QXmlStreamReader::EndElement) {
-            if (vDepth == depth) {
-                vDepth = 0;
-                haveValue = true;
+    if (!reference)
+        return std::nullopt;
+    const std::string_view text(reference);
+    if (std::any_of(text.begin(), text.end(), [](char c) { return uchar(c) >= 0x80; }))
+        return columnIndex(QString::fromUtf8(reference));
+    return leadingColumn(text, [](char c) { return char16_t(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); });
+}
+
+// A shared string's index as QString::toInt reads the trimmed value; plain digits are read
+// here without a copy.
+std::optional<int> stringIndex(std::string_view value)
+{
+    const std::string_view digits = asciiTrimmed(value).first;
+    if (!digits.empty() && digits.size() <= 9 &&
+        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        int index = 0;
+        for (const char c : digits)
+            index = index * 10 + (c - '0');
+        return index;
+    }
+    bool ok = false;
+    const int index = QString::fromUtf8(value.data(), qsizetype(value.size())).trimmed().toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return index;
+}
+
+// The rows of a sheet: each row element (at any depth outside another) with the c elements
+// that are its direct children, handed over when the row ends.
+class SheetHandler
+{
+public:
+    SheetHandler(const SheetContext &context, const SheetReadOptions &options, const RowSink &sink)
+        : m_context(context)
+        , m_options(options)
+        , m_sink(sink)
+        // The shared strings have taken their part of the budget.
+        , m_budget(options.maxCells - context.shared.size())
+    {
+    }
+
+    void start(LocalName name, const XML_Char **attributes)
+    {
+        switch (m_place) {
+        case Place::outside:
+            if (name.is("row")) {
+                m_place = Place::row;
+                m_rowDepth = 1;
             }
-            if (xml.reader().name() == u"t" && tDepth > 0)
-                --tDepth;
-            --depth;
-        } else if (token == QXmlStreamReader::Characters) {
-            const QStringView text = xml.reader().text();
-            if (!xml.reader().isCDATA())
-                all += text;
-            if (tDepth > 0)
-                ofT += text;
-            if (vDepth > 0)
-                value += text;
-        } else if (token == QXmlStreamReader::EndDocument) {
-            break;
+            return;
+        case Place::row:
+            if (m_rowDepth == 1 && name.is("c"))
+                startCell(attributes);
+            else
+                ++m_rowDepth;
+            return;
+        case Place::cell:
+            ++m_depth;
+            if (name.is("t"))
+                ++m_tDepth;
+            if (name.is("v") && !m_haveValue && m_vDepth == 0 && (!m_options.valueDirectChildOnly || m_depth == 2))
+                m_vDepth = m_depth;
+            return;
         }
     }
-    if (type == u"s") {
-        bool ok = false;
-        const int index = value.trimmed().toInt(&ok);
-        if (ok && index >= 0 && index < context.shared.size())
-            return trimBlank(context.shared.at(index));
-    } else if (type == u"inlineStr") {
-        value = options.inlineText == SheetReadOptions::TextOf::allText ? all : ofT;
-    } else if (options.datesAsIso && (type.isEmpty() || type == u"n") && !style.isEmpty()) {
-        bool ok = false;
-        const int styleIndex = style.toInt(&ok);
-        if (ok && context.dateStyles.contains(styleIndex)) {
+    void end(LocalName name)
+    {
+        switch (m_place) {
+        case Place::outside:
+            return;
+        case Place::row:
+            if (--m_rowDepth == 0) {
+                m_place = Place::outside;
+                endRow();
+            }
+            return;
+        case Place::cell:
+            if (m_vDepth == m_depth) {
+                m_vDepth = 0;
+                m_haveValue = true;
+            }
+            if (name.is("t") && m_tDepth > 0)
+                --m_tDepth;
+            if (--m_depth == 0) {
+                m_place = Place::row;
+                endCell();
+            }
+            return;
+        }
+    }
+    void text(std::string_view text, bool cdata)
+    {
+        if (m_place != Place::cell)
+            return;
+        if (m_type == Type::inlineText) {
+            if (!cdata)
+                m_all.append(text);
+            if (m_tDepth > 0)
+                m_ofT.append(text);
+        }
+        if (m_vDepth > 0)
+            m_value.append(text);
+    }
+
+private:
+    enum class Place { outside, row, cell };
+    enum class Type { shared, inlineText, number, other };
+
+    void startCell(const XML_Char **attributes)
+    {
+        const XML_Char *reference = attributeOf(attributes, "r");
+        const std::optional<int> column = columnOf(reference);
+        if (column && *column >= kMaxSheetColumns)
+            throw SheetReadError(QStringLiteral("The sheet has a cell past column XFD (") +
+                                 QString::fromUtf8(reference).left(16) + QStringLiteral(")."));
+        // The cell's value is read (and its element consumed) in any case.
+        m_column = column.value_or(-1);
+        const std::string_view type = [&] {
+            const XML_Char *t = attributeOf(attributes, "t");
+            return t ? std::string_view(t) : std::string_view();
+        }();
+        m_type = type == "s"           ? Type::shared
+                 : type == "inlineStr" ? Type::inlineText
+                 : type.empty() || type == "n" ? Type::number
+                                               : Type::other;
+        m_dateStyle = false;
+        if (m_options.datesAsIso && m_type == Type::number) {
+            const XML_Char *style = attributeOf(attributes, "s");
+            if (style && *style)
+                m_dateStyle = isDateStyle(style);
+        }
+        m_value.clear();
+        m_all.clear();
+        m_ofT.clear();
+        m_depth = 1;
+        m_tDepth = 0;
+        m_vDepth = 0;
+        m_haveValue = false;
+        m_place = Place::cell;
+    }
+
+    bool isDateStyle(std::string_view style)
+    {
+        // Cells mostly repeat the style of the cell before.
+        if (style != m_lastStyle) {
+            m_lastStyle.assign(style);
+            bool ok = false;
+            const int index = QString::fromUtf8(style.data(), qsizetype(style.size())).toInt(&ok);
+            m_lastStyleIsDate = ok && m_context.dateStyles.contains(index);
+        }
+        return m_lastStyleIsDate;
+    }
+
+    QString cellText() const
+    {
+        if (m_type == Type::shared) {
+            const std::optional<int> index = stringIndex(m_value);
+            if (index && *index >= 0 && *index < m_context.shared.size())
+                return m_context.shared.at(*index);
+        } else if (m_type == Type::inlineText) {
+            return trimmedText(m_options.inlineText == SheetReadOptions::TextOf::allText ? m_all : m_ofT);
+        } else if (m_dateStyle) {
             bool isNumber = false;
-            const double serial = value.trimmed().toDouble(&isNumber);
-            const QDate day = isNumber ? serialDay(serial, context.date1904) : QDate();
+            const double serial = QString::fromUtf8(m_value.data(), qsizetype(m_value.size())).trimmed().toDouble(&isNumber);
+            const QDate day = isNumber ? serialDay(serial, m_context.date1904) : QDate();
             if (day.isValid())
                 return day.toString(QStringLiteral("yyyy-MM-dd"));
         }
+        return trimmedText(m_value);
     }
-    return trimBlank(value);
-}
 
-SheetRows readSheet(const QByteArray &bytes, const QString &part, const SheetContext &context,
-                    const SheetReadOptions &options)
-{
-    // The shared strings have taken their part of the budget.
-    RowGatherer rows(options.maxCells - context.shared.size());
-    Xml xml(bytes, part);
-    while (!xml.atEnd()) {
-        if (xml.next() != QXmlStreamReader::StartElement || !xml.isStart(u"row"))
-            continue;
-        std::map<int, QString> cells;
-        int depth = 1;
-        while (depth > 0) {
-            const auto token = xml.next();
-            if (token == QXmlStreamReader::StartElement) {
-                if (depth == 1 && xml.isStart(u"c")) {
-                    const QXmlStreamAttributes attributes = xml.reader().attributes();
-                    const QString reference = Xml::attributeOf(attributes, u"r");
-                    const std::optional<int> column = columnIndex(reference);
-                    if (column && *column >= kMaxSheetColumns)
-                        throw SheetReadError(QStringLiteral("The sheet has a cell past column XFD (") +
-                                             reference.left(16) + QStringLiteral(")."));
-                    // The cell's value is read (and its element consumed) in any case.
-                    QString value = cellValue(xml, attributes, context, options);
-                    if (column)
-                        cells[*column] = std::move(value);
-                } else {
-                    ++depth;
-                }
-            } else if (token == QXmlStreamReader::EndElement) {
-                --depth;
-            } else if (token == QXmlStreamReader::EndDocument) {
-                break;
-            }
-        }
-        if (cells.empty())
-            continue;
-        if (options.dropBlankXlsxRows &&
-            std::all_of(cells.begin(), cells.end(), [](const auto &cell) { return trimBlank(cell.second).isEmpty(); }))
-            continue;
-        const int width = cells.rbegin()->first + 1;
-        rows.claim(width);
-        SheetRow row(width);
-        for (auto &[column, value] : cells)
-            row[column] = std::move(value);
-        rows.add(row);
+    void endCell()
+    {
+        if (m_column < 0)
+            return;
+        QString value = cellText();
+        if (m_column >= m_row.size())
+            m_row.resize(m_column + 1);
+        m_row[m_column] = std::move(value);
     }
-    return rows.take();
-}
+
+    void endRow()
+    {
+        if (m_row.isEmpty())
+            return;
+        if (m_options.dropBlankXlsxRows &&
+            std::all_of(m_row.cbegin(), m_row.cend(), [](const QString &cell) { return trimBlank(cell).isEmpty(); })) {
+            m_row.resize(0);
+            return;
+        }
+        m_budget.claim(m_row.size());
+        handOver(m_sink, m_row);
+    }
+
+    const SheetContext &m_context;
+    const SheetReadOptions &m_options;
+    const RowSink &m_sink;
+    CellBudget m_budget;
+    SheetRow m_row;
+    Place m_place = Place::outside;
+    int m_rowDepth = 0;
+    // The cell being read: its column (-1 without a reference), type, and the depths below it.
+    int m_column = -1;
+    Type m_type = Type::other;
+    bool m_dateStyle = false;
+    int m_depth = 0;
+    int m_tDepth = 0;
+    int m_vDepth = 0;
+    bool m_haveValue = false;
+    std::string m_value;
+    std::string m_all;
+    std::string m_ofT;
+    std::string m_lastStyle;
+    bool m_lastStyleIsDate = false;
+};
 
 } // namespace
 
@@ -588,14 +1031,14 @@ QString decodeUtf8Strict(const QByteArray &bytes)
     return text;
 }
 
-SheetRows readCsv(const QByteArray &bytes, const SheetReadOptions &options)
+void readCsv(const QByteArray &bytes, const SheetReadOptions &options, const RowSink &sink)
 {
     if (bytes.size() > options.maxFileBytes)
         throw SheetReadError(QStringLiteral("The file is larger than ") + megabytes(options.maxFileBytes) + QStringLiteral("."));
-    return parseCsvText(decodeUtf8Strict(bytes), options);
+    parseCsvText(decodeUtf8Strict(bytes), options, sink);
 }
 
-SheetRows readXlsx(const QByteArray &bytes, const SheetReadOptions &options)
+void readXlsx(const QByteArray &bytes, const SheetReadOptions &options, const RowSink &sink)
 {
     if (bytes.size() > options.maxFileBytes)
         throw SheetReadError(QStringLiteral("The file is larger than ") + megabytes(options.maxFileBytes) + QStringLiteral("."));
@@ -611,17 +1054,36 @@ SheetRows readXlsx(const QByteArray &bytes, const SheetReadOptions &options)
         }
     }
     if (!archive.has(sheetName))
-        return {};
+        return;
     SheetContext context;
-    if (archive.has(QStringLiteral("xl/sharedStrings.xml")))
-        context.shared = readSharedStrings(archive.read(QStringLiteral("xl/sharedStrings.xml")), options);
+    const QString sharedStrings = QStringLiteral("xl/sharedStrings.xml");
+    if (archive.has(sharedStrings)) {
+        context.shared.reserveFor(archive.storedSize(sharedStrings), options.maxCells);
+        SharedStringsHandler handler(context.shared, options);
+        parsePart(archive, sharedStrings, handler);
+    }
     if (options.datesAsIso) {
         if (archive.has(QStringLiteral("xl/styles.xml")))
             context.dateStyles = readDateStyles(archive.read(QStringLiteral("xl/styles.xml")));
         if (!context.dateStyles.isEmpty() && archive.has(QStringLiteral("xl/workbook.xml")))
             context.date1904 = readDate1904(archive.read(QStringLiteral("xl/workbook.xml")));
     }
-    return readSheet(archive.read(sheetName), sheetName, context, options);
+    SheetHandler handler(context, options, sink);
+    parsePart(archive, sheetName, handler);
+}
+
+SheetRows readCsv(const QByteArray &bytes, const SheetReadOptions &options)
+{
+    RowGatherer rows;
+    readCsv(bytes, options, rows.sink());
+    return rows.take();
+}
+
+SheetRows readXlsx(const QByteArray &bytes, const SheetReadOptions &options)
+{
+    RowGatherer rows;
+    readXlsx(bytes, options, rows.sink());
+    return rows.take();
 }
 
 SheetReadError sheetTooLarge()
@@ -631,7 +1093,7 @@ SheetReadError sheetTooLarge()
 
 namespace {
 
-SheetRows readFile(const QString &path, const SheetReadOptions &options)
+void readFile(const QString &path, const SheetReadOptions &options, const RowSink &sink)
 {
     QFile file(path);
     const QFileInfo info(path);
@@ -640,34 +1102,32 @@ SheetRows readFile(const QString &path, const SheetReadOptions &options)
     if (!file.open(QIODevice::ReadOnly))
         throw SheetReadError(file.errorString());
     const QByteArray bytes = file.read(options.maxFileBytes + 1);
+    file.close();
     if (path.toLower().endsWith(QLatin1String(".xlsx")))
-        return readXlsx(bytes, options);
-    return readCsv(bytes, options);
+        readXlsx(bytes, options, sink);
+    else
+        readCsv(bytes, options, sink);
 }
 
 } // namespace
 
+void readSheetFile(const QString &path, const SheetReadOptions &options, const RowSink &sink)
+{
+    withinMemory([&] { readFile(path, options, sink); });
+}
+
 SheetRows readSheetFile(const QString &path, const SheetReadOptions &options)
 {
-    return withinMemory([&] { return readFile(path, options); });
+    return withinMemory([&] {
+        RowGatherer rows;
+        readFile(path, options, rows.sink());
+        return rows.take();
+    });
 }
 
 std::optional<int> columnIndex(QStringView reference)
 {
-    qint64 index = 0;
-    qsizetype letters = 0;
-    for (const QChar c : reference) {
-        const QChar upper = c.toUpper();
-        if (upper < u'A' || upper > u'Z')
-            break;
-        index = index * 26 + (upper.unicode() - u'A' + 1);
-        ++letters;
-        if (index > kMaxSheetColumns)
-            return kMaxSheetColumns;
-    }
-    if (letters == 0)
-        return std::nullopt;
-    return int(index - 1);
+    return leadingColumn(reference, [](QChar c) { return char16_t(c.toUpper().unicode()); });
 }
 
 QString columnLetters(int index)

@@ -1,7 +1,11 @@
 #pragma once
 // Reading spreadsheets into rows of texts: CSV text (RFC 4180) and XLSX workbooks (a ZIP archive
-// of SpreadsheetML parts, read directly with QXmlStreamReader). Every import of the app reads its
-// files here; the points where importers differ are the fields of SheetReadOptions.
+// of SpreadsheetML parts). Every import of the app reads its files here; the points where
+// importers differ are the fields of SheetReadOptions.
+//
+// A workbook's sheet is inflated and parsed a piece at a time, and each row is handed over as
+// soon as it ends: a reader given a RowSink holds one row of cells, the shared strings (as one
+// UTF-8 text) and a piece of the sheet, never the whole sheet.
 //
 // Files are refused above a size limit, archive entries above another, text that is not valid
 // UTF-8 fails the read (Qt's decoder would quietly put U+FFFD in place of bad bytes), and an XML
@@ -15,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -32,6 +37,11 @@ public:
 
 using SheetRow = QStringList;
 using SheetRows = QList<SheetRow>;
+
+// Takes each row of a read as it is read, in order: its cells from column A to its right-most
+// cell, the cells a sheet leaves out empty. The sink may move the row away; whatever it leaves
+// is cleared for the next row. What it throws ends the read.
+using RowSink = std::function<void(SheetRow &row)>;
 
 // The last column a sheet may use, XFD, as in spreadsheet programs; a cell past it fails the read.
 inline constexpr int kMaxSheetColumns = 16384;
@@ -103,6 +113,11 @@ struct SheetReadOptions
 SheetRows readSheetFile(const QString &path, const SheetReadOptions &options = {});
 SheetRows readCsv(const QByteArray &bytes, const SheetReadOptions &options = {});
 SheetRows readXlsx(const QByteArray &bytes, const SheetReadOptions &options = {});
+// The same reads, handing the rows to sink as they are read instead of gathering them: the
+// same rows, limits and failures (a failure may come after some rows were handed over).
+void readSheetFile(const QString &path, const SheetReadOptions &options, const RowSink &sink);
+void readCsv(const QByteArray &bytes, const SheetReadOptions &options, const RowSink &sink);
+void readXlsx(const QByteArray &bytes, const SheetReadOptions &options, const RowSink &sink);
 
 // The text without white space (the Unicode white space characters) and byte-order marks at
 // either end, as the readers trim cells.

@@ -5,6 +5,8 @@
 #include "screens/home/library_tools_tab.h"
 #include "screens/library/library_desk_screen.h"
 #include "screens/home/tab_bodies.h"
+#include "screens/hostel/hostel_workspace_screen.h"
+#include "widgets/top_bar.h"
 #include "support/environment.h"
 #include "widgets/elided_label.h"
 
@@ -207,25 +209,23 @@ private slots:
             QVERIFY(home->body());
             QCOMPARE(home->body()->property("tabBody").toString(), bodies.at(i));
             QVERIFY(home->body()->isVisible());
-            // Every screen of this version is built in place; only the hostel workspace is
-            // still to come. In place, no screen offers a way back.
-            QCOMPARE(qobject_cast<TabPlaceholder *>(home->body()) != nullptr, bodies.at(i) == QLatin1String("HostelWorkspaceScreen"));
+            // Every screen of this version is built in place. In place, no screen offers a way back.
+            QVERIFY(!qobject_cast<TabPlaceholder *>(home->body()));
             for (QWidget *back : home->body()->findChildren<QWidget *>(QStringLiteral("backButton")))
                 QVERIFY2(!back->isVisible(), qPrintable(bodies.at(i)));
         }
     }
 
-    void aTabWhoseScreenIsNotHereShowsTheNotAvailablePanel()
+    void theHostelTabShowsTheWorkspace()
     {
         HomeScreen *home = openAs("hostel_warden");
         QVERIFY(home);
         home->selectTab(1);
-        auto *placeholder = qobject_cast<TabPlaceholder *>(home->body());
-        QVERIFY(placeholder);
-        QCOMPARE(placeholder->feature(), QStringLiteral("Hostel"));
-        QVERIFY(placeholder->findChild<QLabel *>(QStringLiteral("serverStateMessage")));
-        QCOMPARE(placeholder->findChild<QLabel *>(QStringLiteral("serverStateMessage"))->text(),
-                 QStringLiteral("Hostel is not available in this version of Quillbury."));
+        auto *workspace = qobject_cast<HostelWorkspaceScreen *>(home->body());
+        QVERIFY(workspace);
+        QVERIFY(workspace->isVisible());
+        QCOMPARE(workspace->topBar()->title(), QStringLiteral("Hostel Workspace"));
+        QVERIFY(!workspace->topBar()->isBackVisible());
     }
 
     void theLibraryStaffsHomeIsTheDesk()

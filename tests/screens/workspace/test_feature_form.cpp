@@ -105,48 +105,23 @@ class FeatureFormTest : public QObject
     {
         f.backend->on("GET", QStringLiteral("/api") + path, CannedReply::json(ok(jsonOf(items))));
     }
-    FeatureFormSheet *sheet() const { return f.navigator->findChild<FeatureFormSheet *>(QStringLiteral("featureFormSheet")); }
+    FeatureFormSheet *sheet() const { return f.sheet(); }
     template <typename T = QWidget>
     T *inSheet(const QString &name) const
     {
         return sheet() ? sheet()->findChild<T *>(name) : nullptr;
     }
-    // A shown widget of the sheet (the form is drawn again after some changes).
     template <typename T = QWidget>
     T *shown(const QString &name) const
     {
-        if (!sheet())
-            return nullptr;
-        for (T *w : sheet()->findChildren<T *>(name)) {
-            if (w->isVisibleTo(sheet()))
-                return w;
-        }
-        return nullptr;
+        return f.shownInSheet<T>(name);
     }
     bool openAdd()
     {
         click(f.barButton(QStringLiteral("featureAdd")));
         return QTest::qWaitFor([this] { return sheet() && sheet()->isVisible(); }, 10000);
     }
-    // Picks the option named label in the searchable picker of a field.
-    bool choose(const QString &fieldName, const QString &label)
-    {
-        QWidget *row = shown(fieldName);
-        if (!row)
-            return false;
-        QTest::mouseClick(row, Qt::LeftButton);
-        if (!QTest::qWaitFor([this] { return f.navigator->findChild<QListView *>(QStringLiteral("pickerList")); }, 5000))
-            return false;
-        auto *list = f.navigator->findChild<QListView *>(QStringLiteral("pickerList"));
-        for (int i = 0; i < list->model()->rowCount(); ++i) {
-            const QModelIndex index = list->model()->index(i, 0);
-            if (index.data().toString() == label) {
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
-                return QTest::qWaitFor([this] { return !f.navigator->findChild<QListView *>(QStringLiteral("pickerList")); }, 5000);
-            }
-        }
-        return false;
-    }
+    bool choose(const QString &fieldName, const QString &label) { return f.choose(fieldName, label); }
     QString rowText(const QString &fieldName) const
     {
         auto *text = shown<ElidedLabel>(fieldName);

@@ -3,6 +3,7 @@
 // and what a tile shows.
 
 #include "screens/workspace/feature_config.h"
+#include "screens/workspace/feature_config_text.h"
 #include "screens/workspace/feature_list_rules.h"
 #include "screens/workspace/feature_registers.h"
 #include "screens/workspace/feature_requests.h"
@@ -21,17 +22,6 @@ Json jsonOf(const char *text)
     auto value = parseJson(std::string_view(text));
     Q_ASSERT(value);
     return *value;
-}
-
-const QList<UserRole> &allRoles()
-{
-    static const QList<UserRole> roles = {
-        UserRole::parent,       UserRole::teacher,         UserRole::admin,        UserRole::driver,
-        UserRole::receptionist, UserRole::officeExecutive, UserRole::librarian,    UserRole::libraryStaff,
-        UserRole::hostelWarden, UserRole::securityGuard,   UserRole::accountant,   UserRole::messManager,
-        UserRole::hostelStaff,  UserRole::superAdmin,
-    };
-    return roles;
 }
 
 // "parent, teacher" for the roles of a set; "-" for none.
@@ -68,7 +58,7 @@ struct Rights
 Rights rightsOf(const FeatureScreenConfig &config, const Json &item = kPendingItem)
 {
     Rights r;
-    for (UserRole role : allRoles()) {
+    for (UserRole role : test::allRoles()) {
         if (featureRights::canCreate(config, role))
             r.add << role;
         if (featureRights::mayEditItem(config, role, item))
@@ -158,7 +148,7 @@ private slots:
     {
         const FeatureScreenConfig alone = registers::studentLeave(false);
         QList<UserRole> reviewers;
-        for (UserRole role : allRoles()) {
+        for (UserRole role : test::allRoles()) {
             if (LeaveScreen::layoutFor(role) == LeaveScreen::Layout::single
                 && featureRights::mayReviewItem(alone, role, kPendingItem))
                 reviewers << role;

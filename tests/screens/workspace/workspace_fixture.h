@@ -7,12 +7,14 @@
 #include "screens/screen_fixture.h"
 
 #include "core/dialogs.h"
+#include "screens/workspace/feature_form_sheet.h"
 #include "screens/workspace/feature_tile_view.h"
 #include "screens/workspace/module_feature_screen.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 
 #include <QApplication>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
@@ -194,6 +196,43 @@ struct WorkspaceFixture : ScreenFixture
         return screen ? screen->findChild<T *>(objectName) : nullptr;
     }
     QToolButton *barButton(const QString &objectName) const { return inScreen<QToolButton>(objectName); }
+
+    // The form sheet while it is open.
+    FeatureFormSheet *sheet() const
+    {
+        return navigator ? navigator->findChild<FeatureFormSheet *>(QStringLiteral("featureFormSheet")) : nullptr;
+    }
+    // A shown widget of the sheet (the form is drawn again after some changes).
+    template <typename T = QWidget>
+    T *shownInSheet(const QString &name) const
+    {
+        if (!sheet())
+            return nullptr;
+        for (T *w : sheet()->findChildren<T *>(name)) {
+            if (w->isVisibleTo(sheet()))
+                return w;
+        }
+        return nullptr;
+    }
+    // Picks the option named label in the searchable picker of a field of the sheet.
+    bool choose(const QString &fieldName, const QString &label)
+    {
+        QWidget *row = shownInSheet(fieldName);
+        if (!row)
+            return false;
+        QTest::mouseClick(row, Qt::LeftButton);
+        if (!QTest::qWaitFor([this] { return navigator->findChild<QListView *>(QStringLiteral("pickerList")); }, 5000))
+            return false;
+        auto *list = navigator->findChild<QListView *>(QStringLiteral("pickerList"));
+        for (int i = 0; i < list->model()->rowCount(); ++i) {
+            const QModelIndex index = list->model()->index(i, 0);
+            if (index.data().toString() == label) {
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+                return QTest::qWaitFor([this] { return !navigator->findChild<QListView *>(QStringLiteral("pickerList")); }, 5000);
+            }
+        }
+        return false;
+    }
 
     static QString toastText()
     {

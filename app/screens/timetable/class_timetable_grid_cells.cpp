@@ -1,0 +1,375 @@
+// The cell editor of the class timetable: a subject (or a custom period such as "Lunch Break")
+// and a teacher for one day and period, saved as a timetable entry, copied to the next day or
+// the whole week, or cleared.
+
+#include "screens/timetable/class_timetable_grid_screen.h"
+
+#include "context/auth_provider.h"
+#include "core/app_theme.h"
+#include "core/async.h"
+#include "core/class_records.h"
+#include "core/dialogs.h"
+#include "core/icons.h"
+#include "core/navigator.h"
+#include "screens/timetable/timetable_grid.h"
+#include "screens/timetable/timetable_parts.h"
+#include "screens/timetable/timetable_rules.h"
+#include "services/school_api_paths.h"
+#include "services/school_api_service.h"
+#include "widgets/app_feedback.h"
+#include "widgets/choice_sheet.h"
+#include "widgets/form_fields.h"
+#include "widgets/save_routine.h"
+#include "widgets/sheet_parts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace qb {
+
+// The editor's choice while its sheet is open.
+struct CellEditorState : timetable::CellChoice
+{
+};
+
+namespace {
+
+const QString kEntriesPath = QStringLiteral("/timetable/entries");
+
+QPushButton *sheetButton(QWidget *parent, const QString &objectName, const QString &icon, const QString &label)
+{
+    QPushButton *button = makeTimetableToolButton(parent, objectName, icon, label);
+    button->setMinimumHeight(44);
+    return button;
+}
+
+// The editor sheet: the title, the subject field with "Add New Subject" and "Or Add Period",
+// the teacher field, "Next Day" and "Full Week", then "Clear" (with an entry) and "Save".
+class CellSheet : public QFrame
+{
+public:
+    CellSheet(const QString &title, bool hasEntry)
+    {
+        setObjectName(QStringLiteral("cellSheet"));
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(20, 10, 20, 20);
+        column->setSpacing(12);
+        addSheetHead(this, title, QStringLiteral("cell"));
+        subject = new TimetablePickerTile(QStringLiteral("cellSubjectField"), QStringLiteral("Subject / Activity"),
+                                          QStringLiteral("book-open"), this);
+        column->addWidget(subject);
+        auto *adds = new QHBoxLayout;
+        adds->setSpacing(10);
+        addSubject = sheetButton(this, QStringLiteral("cellAddSubjectButton"), QStringLiteral("plus"), QStringLiteral("Add New Subject"));
+        addPeriod = sheetButton(this, QStringLiteral("cellAddPeriodButton"), QStringLiteral("coffee"), QStringLiteral("Or Add Period"));
+        adds->addWidget(addSubject, 1);
+        adds->addWidget(addPeriod, 1);
+        column->addLayout(adds);
+        teacher = new TimetablePickerTile(QStringLiteral("cellTeacherField"), QStringLiteral("Teacher (Optional for custom period)"),
+                                          QStringLiteral("user"), this);
+        column->addWidget(teacher);
+        auto *copies = new QHBoxLayout;
+        copies->setSpacing(10);
+        nextDay = sheetButton(this, QStringLiteral("cellNextDayButton"), QStringLiteral("corner-down-right"), QStringLiteral("Next Day"));
+        fullWeek = sheetButton(this, QStringLiteral("cellFullWeekButton"), QStringLiteral("copy"), QStringLiteral("Full Week"));
+        copies->addWidget(nextDay, 1);
+        copies->addWidget(fullWeek, 1);
+        column->addLayout(copies);
+        auto *last = new QHBoxLayout;
+        last->setSpacing(10);
+        if (hasEntry) {
+            clear = new QPushButton(icons::pixmapByName(QStringLiteral("trash-2"), Palette::error.pick(), 18), QStringLiteral("Clear"), this);
+            clear->setObjectName(QStringLiteral("cellClearButton"));
+            setStyleProperty(clear, "variant", QStringLiteral("outlinedDanger"));
+            clear->setMinimumHeight(50);
+            last->addWidget(clear, 1);
+        }
+        save = new BusyButton(QStringLiteral("Save"), this);
+        save->setObjectName(QStringLiteral("cellSaveButton"));
+        save->setIcon(icons::pixmapByName(QStringLiteral("save"), Palette::onFill.pick(), 18));
+        save->setBusyLabel(QStringLiteral("Saving..."));
+        last->addWidget(save, 1);
+        column->addLayout(last);
+        routine = new SaveRoutine(this);
+        routine->lockChildrenOf(this);
+        routine->setButton(save);
+    }
+
+    TimetablePickerTile *subject;
+    TimetablePickerTile *teacher;
+    QPushButton *addSubject;
+    QPushButton *addPeriod;
+    QPushButton *nextDay;
+    QPushButton *fullWeek;
+    QPushButton *clear = nullptr;
+    BusyButton *save;
+    SaveRoutine *routine;
+};
+
+// One option per record with an id, labelled by label.
+template <typename Label>
+std::vector<ChoiceOption> optionsOf(const std::vector<Json> &records, Label label)
+{
+    std::vector<ChoiceOption> options;
+    for (const Json &record : records) {
+        if (const auto id = timetable::recordId(record))
+            options.push_back({QVariant::fromValue(*id), label(record)});
+    }
+    return options;
+}
+
+QCoro::Task<std::optional<qint64>> pickRecord(std::vector<ChoiceOption> options, std::optional<qint64> current, QString title,
+                                              QString prefix)
+{
+    ChoiceSheetSetup setup;
+    setup.searchHint = std::move(title);
+    setup.namePrefix = std::move(prefix);
+    const std::optional<QVariant> chosen =
+        co_await pickChoice(std::move(options), current ? QVariant::fromValue(*current) : QVariant(), std::move(setup));
+    if (!chosen)
+        co_return std::nullopt;
+    co_return chosen->toLongLong();
+}
+
+} // namespace
+
+void ClassTimetableGridScreen::editCell(QString day, Json period)
+{
+    Navigator *navigator = Navigator::instance();
+    if (!m_canManage || !m_selectedClassId || !navigator || m_cellSheet.isOpen())
+        return;
+    const Json *found = timetable::entryFor(m_entries, m_selectedClassId, day, period);
+    const std::optional<Json> entry = found ? std::optional<Json>(*found) : std::nullopt;
+    auto state = std::make_shared<CellEditorState>();
+    static_cast<timetable::CellChoice &>(*state) = timetable::initialCellChoice(found, period);
+    const Json *name = json::find(period, "name");
+    auto *sheet = new CellSheet(day + QStringLiteral(" - ") + (json::isNone(name) ? QStringLiteral("Period") : json::text(name)),
+                                entry.has_value());
+    m_cellSheet = openToolSheet(navigator, sheet, QStringLiteral("cellScrim"), sheet->subject);
+    const ModalHandle handle = m_cellSheet;
+    const QPointer<ClassTimetableGridScreen> self(this);
+    const QPointer<CellSheet> sheetAlive(sheet);
+    const auto show = [self, sheetAlive, state] {
+        if (!self || !sheetAlive)
+            return;
+        sheetAlive->subject->setValue(!state->customLabel.isEmpty() ? state->customLabel
+                                                                    : timetable::labelById(self->m_subjects, state->subjectId,
+                                                                                           QStringLiteral("Subject")));
+        sheetAlive->teacher->setValue(timetable::labelById(self->m_teachers, state->teacherId, QStringLiteral("Teacher")));
+    };
+    show();
+    sheet->subject->setOnTap([self, sheetAlive, state, show] {
+        if (!self || !sheetAlive || sheetAlive->routine->isRunning())
+            return;
+        launch([](std::vector<ChoiceOption> options, std::shared_ptr<CellEditorState> choice, QPointer<CellSheet> open,
+                  std::function<void()> redraw) -> QCoro::Task<> {
+            const auto picked = co_await pickRecord(std::move(options), choice->subjectId, QStringLiteral("Select Subject"),
+                                                    QStringLiteral("cellSubject"));
+            if (!picked || !open)
+                co_return;
+            choice->subjectId = picked;
+            choice->customLabel.clear();
+            redraw();
+        }(optionsOf(self->m_subjects, [](const Json &r) { return json::text(json::find(r, "name")); }), state, sheetAlive, show),
+               QStringLiteral("cell subject"));
+    });
+    sheet->teacher->setOnTap([self, sheetAlive, state, show] {
+        if (!self || !sheetAlive || sheetAlive->routine->isRunning())
+            return;
+        launch([](std::vector<ChoiceOption> options, std::shared_ptr<CellEditorState> choice, QPointer<CellSheet> open,
+                  std::function<void()> redraw) -> QCoro::Task<> {
+            const auto picked = co_await pickRecord(std::move(options), choice->teacherId, QStringLiteral("Select Teacher"),
+                                                    QStringLiteral("cellTeacher"));
+            if (!picked || !open)
+                co_return;
+            choice->teacherId = picked;
+            redraw();
+        }(optionsOf(self->m_teachers, &timetable::teacherLabel), state, sheetAlive, show),
+               QStringLiteral("cell teacher"));
+    });
+    connect(sheet->addPeriod, &QPushButton::clicked, sheet, [sheetAlive, state, show] {
+        launch([](std::shared_ptr<CellEditorState> choice, QPointer<CellSheet> open, std::function<void()> redraw) -> QCoro::Task<> {
+            const std::optional<QString> name = co_await Dialogs::textInput(
+                QStringLiteral("Add Custom Period"), QStringLiteral("Custom Period / Activity Name"), QString(),
+                QStringLiteral("Apply Period"));
+            if (!name || name->trimmed().isEmpty() || !open)
+                co_return;
+            choice->customLabel = name->trimmed();
+            choice->subjectId.reset();
+            redraw();
+        }(state, sheetAlive, show),
+               QStringLiteral("custom period"));
+    });
+    connect(sheet->addSubject, &QPushButton::clicked, sheet, [self, sheetAlive, state, show] {
+        const QString token = self && self->m_auth ? self->m_auth->accessToken().value_or(QString()) : QString();
+        if (token.isEmpty())
+            return;
+        launch([](QPointer<ClassTimetableGridScreen> screen, std::shared_ptr<SchoolApiService> api, QString access,
+                  std::shared_ptr<CellEditorState> choice, QPointer<CellSheet> open, std::function<void()> redraw) -> QCoro::Task<> {
+            const std::optional<QString> name =
+                co_await Dialogs::textInput(QStringLiteral("Add New Subject"), QStringLiteral("Subject Name"), QString(), QStringLiteral("Add"));
+            if (!name || name->trimmed().isEmpty())
+                co_return;
+            Json created;
+            try {
+                Json body = Json::object();
+                body["name"] = ss(name->trimmed());
+                created = co_await api->createFeatureItem(access, QStringLiteral("/subjects"), body);
+            } catch (...) {
+                AppFeedback::showMessage(failureMessage(std::current_exception()), true);
+                co_return;
+            }
+            if (!screen || !open)
+                co_return;
+            screen->m_subjects.push_back(created);
+            choice->subjectId = timetable::recordId(created);
+            choice->customLabel.clear();
+            redraw();
+        }(self, self->m_api, token, state, sheetAlive, show),
+               QStringLiteral("add subject"));
+    });
+    connect(sheet->save, &QPushButton::clicked, sheet, [self, handle, day, period, entry, state] {
+        if (self)
+            launch(self->saveCell(handle, day, period, entry, state, false, false), QStringLiteral("save cell"));
+    });
+    connect(sheet->nextDay, &QPushButton::clicked, sheet, [self, handle, day, period, entry, state] {
+        if (self)
+            launch(self->saveCell(handle, day, period, entry, state, false, true), QStringLiteral("copy cell"));
+    });
+    connect(sheet->fullWeek, &QPushButton::clicked, sheet, [self, handle, day, period, entry, state] {
+        if (self)
+            launch(self->saveCell(handle, day, period, entry, state, true, true), QStringLiteral("copy cell"));
+    });
+    if (sheet->clear) {
+        connect(sheet->clear, &QPushButton::clicked, sheet, [self, handle, entry] {
+            if (self && entry)
+                launch(self->clearCell(handle, *entry), QStringLiteral("clear cell"));
+        });
+    }
+}
+
+QCoro::Task<std::optional<Json>> ClassTimetableGridScreen::upsertCell(QString token, const CellEditorState &state, QString day,
+                                                                     std::optional<Json> entry, Json period)
+{
+    if (token.isEmpty() || !m_selectedClassId)
+        co_return std::nullopt;
+    const qint64 classId = *m_selectedClassId;
+    const Json body = timetable::cellBody(classId, timetable::classLabelById(m_classes, classId), state,
+                                          timetable::recordById(m_subjects, state.subjectId),
+                                          timetable::recordById(m_teachers, state.teacherId), day, period);
+    std::shared_ptr<SchoolApiService> service = m_api;
+    Json reply;
+    if (entry)
+        reply = co_await service->updateFeatureItem(token, kEntriesPath + QLatin1Char('/') + api::seg(json::text(json::find(*entry, "id"))), body);
+    else
+        reply = co_await service->createFeatureItem(token, kEntriesPath, body);
+    Json record = entry ? *entry : Json::object();
+    for (const Json *part : std::initializer_list<const Json *>{&body, &reply}) {
+        if (part->is_object()) {
+            for (auto it = part->begin(); it != part->end(); ++it)
+                record[it.key()] = it.value();
+        }
+    }
+    co_return record;
+}
+
+void ClassTimetableGridScreen::mergeTimetableEntry(const Json &record, const Json *existing)
+{
+    QString id = json::text(json::find(record, "id"));
+    if (id.isEmpty() && existing)
+        id = json::text(json::find(*existing, "id"));
+    if (!id.isEmpty()) {
+        for (Json &stored : m_entries) {
+            if (json::text(json::find(stored, "id")) == id) {
+                stored = record;
+                return;
+            }
+        }
+    }
+    m_entries.push_back(record);
+}
+
+QCoro::Task<> ClassTimetableGridScreen::saveCell(ModalHandle handle, QString day, Json period, std::optional<Json> entry,
+                                                 std::shared_ptr<CellEditorState> state, bool fullWeek, bool duplicate)
+{
+    auto *sheet = qobject_cast<QWidget *>(handle.content());
+    auto *cells = dynamic_cast<CellSheet *>(sheet);
+    if (!cells || cells->routine->isRunning())
+        co_return;
+    const QString token = m_auth ? m_auth->accessToken().value_or(QString()) : QString();
+    // The days written: the cell's own, or the copies' targets.
+    QStringList targets{day};
+    if (duplicate) {
+        if (!state->subjectId && !state->teacherId && state->customLabel.trimmed().isEmpty()) {
+            AppFeedback::showMessage(QStringLiteral("Select subject, period name, or teacher first"));
+            co_return;
+        }
+        const QStringList days = timetableDays();
+        if (fullWeek) {
+            targets = days;
+        } else {
+            const qsizetype at = days.indexOf(day);
+            targets = at >= 0 && at + 1 < days.size() ? QStringList{days.at(at + 1)} : QStringList{};
+        }
+        if (targets.isEmpty()) {
+            AppFeedback::showMessage(QStringLiteral("No next day available"));
+            co_return;
+        }
+    }
+    auto alive = guard(this);
+    auto written = std::make_shared<std::vector<Json>>();
+    const QPointer<ClassTimetableGridScreen> self(this);
+    const auto work = [self, token, state, targets, day, entry, period, written]() -> QCoro::Task<> {
+        return [](QPointer<ClassTimetableGridScreen> screen, QString access, std::shared_ptr<CellEditorState> choice,
+                  QStringList days, QString own, std::optional<Json> ownEntry, Json column,
+                  std::shared_ptr<std::vector<Json>> out) -> QCoro::Task<> {
+            for (const QString &target : days) {
+                if (!screen)
+                    co_return;
+                std::optional<Json> existing = target == own ? ownEntry : std::nullopt;
+                if (target != own) {
+                    if (const Json *found = timetable::entryFor(screen->m_entries, screen->m_selectedClassId, target, column))
+                        existing = *found;
+                }
+                if (auto record = co_await screen->upsertCell(access, *choice, target, existing, column))
+                    out->push_back(std::move(*record));
+            }
+        }(self, token, state, targets, day, entry, period, written);
+    };
+    const bool saved = co_await cells->routine->run(work);
+    if (!alive || !saved || !handle.isOpen() || written->empty())
+        co_return;
+    for (const Json &record : *written)
+        mergeTimetableEntry(record, duplicate || !entry ? nullptr : &*entry);
+    redraw();
+    handle.close();
+    refresh();
+    if (duplicate)
+        AppFeedback::showMessage(fullWeek ? QStringLiteral("Duplicated to full week") : QStringLiteral("Duplicated to next day"));
+}
+
+QCoro::Task<> ClassTimetableGridScreen::clearCell(ModalHandle handle, Json entry)
+{
+    const QString token = m_auth ? m_auth->accessToken().value_or(QString()) : QString();
+    const QString id = json::text(json::find(entry, "id"));
+    if (token.isEmpty() || id.isEmpty())
+        co_return;
+    auto alive = guard(this);
+    std::shared_ptr<SchoolApiService> service = m_api;
+    try {
+        co_await service->deleteFeatureItem(token, kEntriesPath + QLatin1Char('/') + api::seg(id));
+    } catch (...) {
+        AppFeedback::showMessage(failureMessage(std::current_exception()), true);
+        co_return;
+    }
+    if (!alive || !handle.isOpen())
+        co_return;
+    std::erase_if(m_entries, [&](const Json &e) { return json::text(json::find(e, "id")) == id; });
+    redraw();
+    handle.close();
+    refresh();
+}
+
+} // namespace qb

@@ -1,0 +1,36 @@
+#pragma once
+// The screen of "/timetable": the class timetable grid, told whether the signed-in user may
+// manage timetables (admin, receptionist, office executive) each time the session changes, and
+// handed the timetable's file actions (import, export, import help).
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace qb {
+
+class AuthProvider;
+class ClassTimetableGridScreen;
+
+class TimetableManagementScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TimetableManagementScreen(AuthProvider &auth, QWidget *parent = nullptr);
+
+    ClassTimetableGridScreen *grid() const { return m_grid; }
+    // True for admin, receptionist and office executive; false for every other role and when
+    // nobody is signed in.
+    static bool canManage(const AuthProvider &auth);
+
+private:
+    void importTimetable(std::function<void()> onFinished);
+    void exportTimetable();
+    void showTimetableImportInfo();
+
+    QPointer<AuthProvider> m_auth;
+    ClassTimetableGridScreen *m_grid;
+};
+
+} // namespace qb

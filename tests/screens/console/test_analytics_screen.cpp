@@ -1,0 +1,618 @@
+// The analytics screen against the loopback backend: the tabs and requests of each role, each
+// tab's placeholder and failure panel, "Retry" and Refresh reloading every visible tab, a
+// failed tab leaving the others alone, no requests without a token, an empty overview, a slow
+// reply overtaken by a newer load, malformed replies, and the chart models read back: bar
+// values and axis tops, the axis labels at their ticks, the pie and its legend, the ring and
+// the palette of the role rows.
+#include "screens/screen_fixture.h"
+
+#include "screens/console/analytics_charts.h"
+#include "screens/console/analytics_format.h"
+#include "screens/console/analytics_screen.h"
+#include "screens/console/analytics_tabs.h"
+#include "screens/console/analytics_views.h"
+#include "support/environment.h"
+#include "widgets/loading_page.h"
+#include "widgets/server_state.h"
+#include "widgets/shimmer_loading.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+#include <QToolButton>
+#include <QToolTip>
+#include <QtCharts/QAreaSeries>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QCategoryAxis>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QPieSeries>
+#include <QtCharts/QSplineSeries>
+#include <QtCharts/QStackedBarSeries>
+#include <QtTest>
+
+using namespace qb;
+using namespace qb::test;
+using analytics::AnalyticsChartView;
+using analytics::AnalyticsTabView;
+using analytics::TabKey;
+
+namespace {
+
+const QStringList kAllPaths = {QStringLiteral("/api/analytics/overview"), QStringLiteral("/api/analytics/fees"),
+                               QStringLiteral("/api/analytics/attendance"), QStringLiteral("/api/analytics/payroll"),
+                               QStringLiteral("/api/analytics/academic")};
+
+QString pathOf(TabKey key)
+{
+    return kAllPaths[int(key)];
+}
+
+Json parsed(const char *text)
+{
+    return *parseJson(std::string_view(text));
+}
+
+Json failureBody(const char *message)
+{
+    return Json{{"success", false}, {"message", message}};
+}
+
+template <typename T>
+QList<T *> inContent(AnalyticsTabView *view)
+{
+    return view && view->content() ? view->content()->findChildren<T *>() : QList<T *>{};
+}
+
+std::vector<std::pair<QString, double>> ticks(QCategoryAxis *axis)
+{
+    return AnalyticsChartView::ticks(axis);
+}
+
+} // namespace
+
+class TestAnalyticsScreen : public QObject
+{
+    Q_OBJECT
+
+    ScreenFixture f;
+
+    AnalyticsScreen *screen() const { return f.navigator ? qobject_cast<AnalyticsScreen *>(f.navigator->currentPage()) : nullptr; }
+
+    // Every analytics path answers reply (an empty object unless set by the test).
+    void serveAll(const Json &reply = Json::object())
+    {
+        for (const QString &path : kAllPaths)
+            f.backend->on("GET", path, CannedReply::json(envelope(reply)));
+    }
+
+    AnalyticsScreen *open(const char *role)
+    {
+        f.auth = f.signedIn(nullptr, false, backendUser(role));
+        AuthProvider *auth = f.auth.get();
+        if (!f.open(QStringLiteral("/analytics"), [auth] { return new AnalyticsScreen(*auth); }))
+            return nullptr;
+        return screen();
+    }
+
+    // Shows the tab of key and waits until its content is built from its newest reply.
+    AnalyticsTabView *showTab(TabKey key)
+    {
+        AnalyticsScreen *s = screen();
+        AnalyticsTabView *view = s ? s->tabView(key) : nullptr;
+        if (!view)
+            return nullptr;
+        s->tabs()->setCurrentIndex(int(s->tabViews().indexOf(view)));
+        if (!QTest::qWaitFor([view] { return view->page()->state() == LoadingPage::State::content && view->content(); }, 10000))
+            return nullptr;
+        return view;
+    }
+
+    // Opens the screen as an admin with reply on the path of key (an empty object on the others)
+    // and shows that tab.
+    AnalyticsTabView *openWith(TabKey key, const Json &reply)
+    {
+        serveAll();
+        f.backend->on("GET", pathOf(key), CannedReply::json(envelope(reply)));
+        if (!open("admin"))
+            return nullptr;
+        return showTab(key);
+    }
+
+private slots:
+    void init()
+    {
+        f.setUp();
+    }
+    void cleanup()
+    {
+        f.tearDown();
+    }
+
+    void rolesSeeTheirTabs_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QStringList>("tabs");
+        const QStringList five = {"Overview", "Fees", "Attendance", "Payroll", "Academic"};
+        QTest::newRow("teacher") << "teacher" << QStringList{"Attendance", "Academic"};
+        QTest::newRow("parent") << "parent" << QStringList{"Attendance", "Academic"};
+        QTest::newRow("receptionist") << "receptionist" << QStringList{"Attendance", "Academic"};
+        QTest::newRow("accountant") << "accountant" << five;
+        QTest::newRow("office executive") << "office_executive" << five;
+        QTest::newRow("admin") << "admin" << five;
+        QTest::newRow("super admin") << "super_admin" << five;
+    }
+    void rolesSeeTheirTabs()
+    {
+        QFETCH(QString, role);
+        QFETCH(QStringList, tabs);
+        serveAll();
+        AnalyticsScreen *s = open(qPrintable(role));
+        QVERIFY(s);
+        QStringList shown;
+        for (int i = 0; i < s->tabs()->count(); ++i)
+            shown << s->tabs()->tabText(i);
+        QCOMPARE(shown, tabs);
+        QCOMPARE(s->showsAllTabs(), tabs.size() == 5);
+        // One request per visible tab, and no other analytics request.
+        QTRY_COMPARE(f.backend->count(), int(tabs.size()));
+        QStringList sent;
+        for (const RecordedRequest &r : f.backend->requests())
+            sent << r.path;
+        sent.sort();
+        QStringList expected;
+        for (const QString &tab : tabs)
+            expected << QStringLiteral("/api/analytics/") + (tab == QLatin1String("Overview") ? QStringLiteral("overview")
+                                                             : tab == QLatin1String("Fees")   ? QStringLiteral("fees")
+                                                                                              : tab.toLower());
+        expected.sort();
+        QCOMPARE(sent, expected);
+        for (const RecordedRequest &r : f.backend->requests())
+            QCOMPARE(r.header("authorization"), QByteArray("Bearer ") + f.auth->accessToken()->toUtf8());
+        QCOMPARE(f.pages(), QStringList{"/analytics"});
+        QCOMPARE(f.find<QLabel>(QStringLiteral("appBarTitle"))->text(), QStringLiteral("Analytics & Reports"));
+    }
+
+    void placeholderThenFailurePanel_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("cards");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<uint>("icon");
+        QTest::newRow("overview") << int(TabKey::overview) << 4 << "Could not load overview" << 0xE91Au;
+        QTest::newRow("fees") << int(TabKey::fees) << 4 << "Could not load fee analytics" << 0xE957u;
+        QTest::newRow("attendance") << int(TabKey::attendance) << 4 << "Could not load attendance" << 0xE92Bu;
+        QTest::newRow("payroll") << int(TabKey::payroll) << 3 << "Could not load payroll data" << 0xE957u;
+        QTest::newRow("academic") << int(TabKey::academic) << 3 << "Could not load academic data" << 0xE919u;
+    }
+    void placeholderThenFailurePanel()
+    {
+        QFETCH(int, key);
+        QFETCH(int, cards);
+        QFETCH(QString, title);
+        QFETCH(uint, icon);
+        const auto tab = TabKey(key);
+        serveAll();
+        CannedReply held = CannedReply::json(failureBody("The figures are being recalculated"), 503);
+        held.held = true;
+        f.backend->on("GET", pathOf(tab), held);
+        AnalyticsScreen *s = open("admin");
+        QVERIFY(s);
+        AnalyticsTabView *view = s->tabView(tab);
+        s->tabs()->setCurrentIndex(int(s->tabViews().indexOf(view)));
+        QTRY_COMPARE(f.backend->count(), 5);
+
+        // While the reply is held: the placeholder of the tab's number of cards.
+        QCOMPARE(view->page()->state(), LoadingPage::State::loading);
+        auto *placeholder = qobject_cast<ShimmerList *>(view->page()->placeholder());
+        QVERIFY(placeholder);
+        QVERIFY(placeholder->isVisible());
+        QCOMPARE(int(placeholder->findChildren<ShimmerCard *>().size()), cards);
+        QCOMPARE(analytics::tabInfo(tab).icon, char32_t(icon));
+
+        QCOMPARE(f.backend->releaseHeld(), 1);
+        QTRY_COMPARE(view->page()->state(), LoadingPage::State::failed);
+        auto *panel = qobject_cast<ServerState *>(view->page()->failurePanel());
+        QVERIFY(panel);
+        QVERIFY(panel->isVisible());
+        QCOMPARE(panel->findChild<QLabel *>(QStringLiteral("serverStateTitle"))->text(), title);
+        QCOMPARE(panel->findChild<QLabel *>(QStringLiteral("serverStateMessage"))->text(),
+                 QStringLiteral("The figures are being recalculated"));
+        QCOMPARE(panel->actionButton()->text(), QStringLiteral("Retry"));
+
+        // Every other tab shows its content.
+        for (AnalyticsTabView *other : s->tabViews()) {
+            if (other != view)
+                QTRY_COMPARE(other->page()->state(), LoadingPage::State::content);
+        }
+    }
+
+    // "Retry" on a failed overview reloads every visible tab; the failed overview never touched
+    // the attendance tab, and the new reply replaces the failure.
+    void retryReloadsEveryVisibleTab()
+    {
+        serveAll();
+        f.backend->on("GET", pathOf(TabKey::overview), CannedReply::json(failureBody("Overview is down"), 500));
+        f.backend->on("GET", pathOf(TabKey::attendance),
+                      CannedReply::json(envelope(parsed(R"({"today":{"total":40,"present":36,"absent":3,"late":1}})"))));
+        AnalyticsScreen *s = open("accountant");
+        QVERIFY(s);
+        AnalyticsTabView *overview = s->tabView(TabKey::overview);
+        QTRY_COMPARE(overview->page()->state(), LoadingPage::State::failed);
+        AnalyticsTabView *attendance = showTab(TabKey::attendance);
+        QVERIFY(attendance);
+        QCOMPARE(inContent<analytics::RingGauge>(attendance).first()->centreText(), QStringLiteral("90.0%"));
+
+        f.backend->on("GET", pathOf(TabKey::overview), CannedReply::json(envelope(parsed(R"({"total_students":320})"))));
+        s->tabs()->setCurrentIndex(0);
+        f.backend->clearRequests();
+        click(qobject_cast<ServerState *>(overview->page()->failurePanel())->actionButton());
+        QTRY_COMPARE(f.backend->count(), 5);
+        for (const QString &path : kAllPaths)
+            QCOMPARE(f.requestsTo(path), 1);
+        QVERIFY(showTab(TabKey::overview));
+        QCOMPARE(inContent<analytics::StatCard>(overview).first()->value(), QStringLiteral("320"));
+
+        // The top bar's Refresh and F5 run the same loads.
+        f.backend->clearRequests();
+        click(f.find<QToolButton>(QStringLiteral("analyticsRefreshButton")));
+        QTRY_COMPARE(f.backend->count(), 5);
+        f.backend->clearRequests();
+        QTest::keyClick(s, Qt::Key_F5);
+        QTRY_COMPARE(f.backend->count(), 5);
+    }
+
+    void withoutTokenNothingIsAsked()
+    {
+        serveAll();
+        f.auth = std::make_unique<AuthProvider>();
+        AuthProvider *auth = f.auth.get();
+        QVERIFY(f.open(QStringLiteral("/analytics"), [auth] { return new AnalyticsScreen(*auth); }));
+        AnalyticsScreen *s = screen();
+        QVERIFY(s);
+        s->loadAll();
+        click(f.find<QToolButton>(QStringLiteral("analyticsRefreshButton")));
+        for (int i = 0; i < s->tabViews().size(); ++i) {
+            s->tabs()->setCurrentIndex(i);
+            AnalyticsTabView *view = s->tabViews()[i];
+            QVERIFY(!view->hasLoad());
+            QVERIFY(view->noDataLabel()->isVisible());
+            QCOMPARE(view->noDataLabel()->text(), QStringLiteral("No data"));
+        }
+        // No load started, so nothing is on its way to the backend either.
+        QCOMPARE(f.backend->count(), 0);
+    }
+
+    void emptyOverviewShowsZeros()
+    {
+        AnalyticsTabView *view = openWith(TabKey::overview, Json::object());
+        QVERIFY(view);
+        QStringList shown;
+        for (analytics::StatCard *card : inContent<analytics::StatCard>(view))
+            shown << card->label() + QStringLiteral("=") + card->value();
+        QCOMPARE(shown, (QStringList{"Students=0", "Teachers=0", "Fee Collected=₹0", "Attendance=0.0%",
+                                     "Payroll Expense (this month)=₹0", "Pending Fees=₹0"}));
+    }
+
+    void overviewAsSent()
+    {
+        AnalyticsTabView *view = openWith(TabKey::overview, parsed(R"({"total_students":"1,204","total_teachers":58,
+            "fee_collected":"4520000.5","attendance_rate":91.25,"payroll_expense":1850000,"fee_pending":-1500})"));
+        QVERIFY(view);
+        const QList<analytics::StatCard *> cards = inContent<analytics::StatCard>(view);
+        QCOMPARE(cards.size(), 6);
+        QCOMPARE(cards[0]->value(), QStringLiteral("1,204"));
+        QCOMPARE(cards[1]->value(), QStringLiteral("58"));
+        QCOMPARE(cards[2]->value(), QStringLiteral("₹45,20,001"));
+        QCOMPARE(cards[3]->value(), QStringLiteral("91.3%"));
+        QCOMPARE(cards[4]->value(), QStringLiteral("₹18,50,000"));
+        QCOMPARE(cards[5]->value(), QStringLiteral("₹-1,500"));
+        // The values fade in when first shown.
+        QTRY_VERIFY(!cards[0]->isFading());
+        QCOMPARE(cards[0]->valueOpacity(), 1.0);
+    }
+
+    // A reply whose data is not an object fails as a malformed reply, with its text on the panel.
+    void malformedReplyFails()
+    {
+        serveAll();
+        f.backend->on("GET", pathOf(TabKey::academic), CannedReply::json(Json{{"success", true}, {"data", Json::array({1, 2})}}));
+        AnalyticsScreen *s = open("teacher");
+        QVERIFY(s);
+        AnalyticsTabView *view = s->tabView(TabKey::academic);
+        QTRY_COMPARE(view->page()->state(), LoadingPage::State::failed);
+        QCOMPARE(view->page()->failureText(), QStringLiteral("Unexpected reply from the server: the report is not an object"));
+        QTRY_COMPARE(s->tabView(TabKey::attendance)->page()->state(), LoadingPage::State::content);
+    }
+
+    // A slow reply of an earlier load arrives after the newer one and is never shown.
+    void overtakenReplyIsDropped()
+    {
+        serveAll();
+        int asked = 0;
+        f.backend->on("GET", pathOf(TabKey::overview), [&asked](const RecordedRequest &) {
+            CannedReply reply = CannedReply::json(envelope(Json{{"total_students", ++asked == 1 ? 111 : 222}}));
+            reply.held = asked == 1;
+            return reply;
+        });
+        AnalyticsScreen *s = open("admin");
+        QVERIFY(s);
+        QTRY_COMPARE(f.requestsTo(pathOf(TabKey::overview)), 1);
+        s->loadAll();
+        AnalyticsTabView *view = showTab(TabKey::overview);
+        QVERIFY(view);
+        QCOMPARE(inContent<analytics::StatCard>(view).first()->value(), QStringLiteral("222"));
+        QSignalSpy dropped(view->page(), &LoadingPage::staleLoadDropped);
+        QCOMPARE(f.backend->releaseHeld(), 1);
+        QTRY_COMPARE(dropped.size(), 1);
+        QCOMPARE(inContent<analytics::StatCard>(view).first()->value(), QStringLiteral("222"));
+    }
+
+    // A tab builds its charts only when it is first shown.
+    void hiddenTabsBuildWhenShown()
+    {
+        serveAll();
+        AnalyticsScreen *s = open("admin");
+        QVERIFY(s);
+        AnalyticsTabView *fees = s->tabView(TabKey::fees);
+        QTRY_COMPARE(fees->page()->state(), LoadingPage::State::content);
+        QVERIFY(!fees->content());
+        QVERIFY(showTab(TabKey::fees));
+        QVERIFY(fees->content());
+    }
+
+    void feeCharts()
+    {
+        Json classes = Json::array();
+        for (int i = 1; i <= 12; ++i)
+            classes.push_back(Json{{"class_name", qb::ss(QStringLiteral("Class %1").arg(i))}, {"total", i == 12 ? 200000 : 10000 * i}});
+        classes[3].erase("class_name");
+        Json reply = parsed(R"({"collected_this_month":125000,"total_pending":"48000","total_overdue":12500.5,
+            "monthly_trend":[{"month":"January 2025","total":40000},{"month":"Feb","total":50000},7],
+            "payment_modes":{"UPI":1200,"CASH":"800"},
+            "defaulters":[{"name":"Aarav Sharma","class_name":"Class 5 - A","due":4500},{"due":"1200"}]})");
+        reply["class_wise"] = classes;
+        AnalyticsTabView *view = openWith(TabKey::fees, reply);
+        QVERIFY(view);
+
+        QStringList minis;
+        for (analytics::MiniCard *card : inContent<analytics::MiniCard>(view))
+            minis << card->label() + QStringLiteral("=") + card->value();
+        QCOMPARE(minis, (QStringList{"This Month=₹1,25,000", "Pending=₹48,000", "Overdue=₹12,501"}));
+
+        // Two rods (the entry that is not an object is skipped) on an axis up to 1.2 × 50,000.
+        auto *chart = view->content()->findChild<AnalyticsChartView *>(QStringLiteral("feeTrendChart"));
+        QVERIFY(chart);
+        auto *bars = qobject_cast<QStackedBarSeries *>(chart->chart()->series().first());
+        QVERIFY(bars);
+        QCOMPARE(bars->barSets().size(), 1);
+        QBarSet *set = bars->barSets().first();
+        QCOMPARE(set->count(), 2);
+        QCOMPARE(set->at(0), 40000.0);
+        QCOMPARE(set->at(1), 50000.0);
+        QCOMPARE(set->color().rgba(), 0xFF3B82F6u);
+        QCOMPARE(chart->valueAxis()->max(), 60000.0);
+        QCOMPARE(ticks(chart->valueAxis()).back(), (std::pair<QString, double>{"₹60.0K", 60000.0}));
+        QCOMPARE(ticks(chart->valueAxis()).front(), (std::pair<QString, double>{"₹0", 0.0}));
+        QCOMPARE(ticks(chart->labelAxis()), (std::vector<std::pair<QString, double>>{{"Jan", 0.0}, {"Feb", 1.0}}));
+        QVERIFY(!chart->chart()->legend()->isVisible());
+        QCOMPARE(chart->chart()->animationDuration(), 150);
+        // Hovering a rod shows its month and amount.
+        QTRY_VERIFY(chart->chart()->plotArea().width() > 0);
+        const QPointF rod = chart->chart()->mapToPosition(QPointF(1, 20000), bars);
+        QTest::mouseMove(chart->viewport(), QPoint(1, 1));
+        QTest::mouseMove(chart->viewport(), chart->mapFromScene(rod));
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("Feb: ₹50,000"));
+
+        // The pie in palette order with its legend.
+        auto *pie = view->content()->findChild<AnalyticsChartView *>(QStringLiteral("paymentModeChart"));
+        QVERIFY(pie);
+        auto *slices = qobject_cast<QPieSeries *>(pie->chart()->series().first());
+        QCOMPARE(slices->count(), 2);
+        QCOMPARE(slices->slices()[0]->label(), QStringLiteral("UPI"));
+        QCOMPARE(slices->slices()[0]->value(), 1200.0);
+        QCOMPARE(slices->slices()[0]->color(), analytics::paletteColor(0));
+        QCOMPARE(slices->slices()[1]->value(), 800.0);
+        QCOMPARE(slices->slices()[1]->color(), analytics::paletteColor(1));
+        QStringList legend;
+        for (analytics::LegendEntry *entry : pie->parentWidget()->findChildren<analytics::LegendEntry *>())
+            legend << entry->label();
+        QCOMPARE(legend, (QStringList{"UPI: ₹1,200", "CASH: ₹800"}));
+
+        // The first ten classes, scaled to the largest of all twelve.
+        const QList<analytics::ProgressRow *> rows = inContent<analytics::ProgressRow>(view);
+        QCOMPARE(rows.size(), 10);
+        QCOMPARE(rows[0]->label(), QStringLiteral("Class 1"));
+        QCOMPARE(rows[0]->valueText(), QStringLiteral("₹10,000"));
+        QCOMPARE(rows[0]->fraction(), 0.05);
+        QCOMPARE(rows[3]->label(), QStringLiteral("Unknown"));
+        QCOMPARE(rows[9]->fraction(), 0.5);
+
+        const QList<analytics::PersonRow *> people = inContent<analytics::PersonRow>(view);
+        QCOMPARE(people.size(), 2);
+        QCOMPARE(people[0]->title(), QStringLiteral("Aarav Sharma"));
+        QCOMPARE(people[0]->subtitle(), QStringLiteral("Class 5 - A"));
+        QCOMPARE(people[0]->trailing(), QStringLiteral("₹4,500"));
+        QCOMPARE(people[1]->title(), QStringLiteral("Student"));
+        QCOMPARE(people[1]->subtitle(), QString());
+    }
+
+    void feesWithoutListsLeaveSectionsOut()
+    {
+        AnalyticsTabView *view = openWith(TabKey::fees, parsed(R"({"monthly_trend":[],"payment_modes":[["UPI",1]],"class_wise":{}})"));
+        QVERIFY(view);
+        QCOMPARE(inContent<AnalyticsChartView>(view).size(), 0);
+        QCOMPARE(inContent<analytics::ProgressRow>(view).size(), 0);
+        QStringList titles;
+        for (QLabel *label : inContent<QLabel>(view))
+            if (label->objectName() == QLatin1String("sectionTitle"))
+                titles << label->text();
+        QCOMPARE(titles, QStringList{});
+        QCOMPARE(inContent<analytics::MiniCard>(view).size(), 3);
+    }
+
+    void attendanceRingAndClasses_data()
+    {
+        QTest::addColumn<QString>("today");
+        QTest::addColumn<double>("fraction");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QStringList>("counts");
+        QTest::newRow("empty today") << "{}" << 0.0 << "0.0%" << QStringList{"0", "0", "0", "Total: 0", "Present: 0", "Absent: 0", "Late: 0"};
+        QTest::newRow("today is not an object") << "[40, 36]" << 0.0 << "0.0%" << QStringList{"0", "0", "0", "Total: 0", "Present: 0", "Absent: 0", "Late: 0"};
+        QTest::newRow("counts cut to whole numbers") << R"({"total":"320","present":295.7,"absent":20,"late":4})" << 295.7 / 320
+                                                     << "92.4%" << QStringList{"295", "20", "4", "Total: 320", "Present: 295", "Absent: 20", "Late: 4"};
+    }
+    void attendanceRingAndClasses()
+    {
+        QFETCH(QString, today);
+        QFETCH(double, fraction);
+        QFETCH(QString, rate);
+        QFETCH(QStringList, counts);
+        Json reply = parsed(R"({"monthly_trend":[{"month":"April 2025","percentage":91.5},{"month":"May 2025","percentage":"84"}],
+            "class_wise":[{"class_name":"Class 1 - A","percentage":80.1},{"class_name":"Class 2 - B","percentage":80},
+                          {"percentage":60},{"class_name":"LKG - A","percentage":"60.1"}]})");
+        reply["today"] = *parseJson(today.toStdString());
+        AnalyticsTabView *view = openWith(TabKey::attendance, reply);
+        QVERIFY(view);
+        analytics::RingGauge *ring = inContent<analytics::RingGauge>(view).first();
+        QVERIFY(qAbs(ring->fraction() - fraction) < 1e-9);
+        QCOMPARE(ring->centreText(), rate);
+        QStringList shown;
+        for (analytics::MiniCard *card : inContent<analytics::MiniCard>(view))
+            shown << card->value();
+        shown << view->content()->findChild<QLabel *>(QStringLiteral("todayTotal"))->text();
+        for (analytics::LegendEntry *entry : inContent<analytics::LegendEntry>(view))
+            shown << entry->label();
+        QCOMPARE(shown, counts);
+
+        // The trend: a curve with a dot at every point over a fill that follows it, 0 to 100 %.
+        auto *chart = view->content()->findChild<AnalyticsChartView *>(QStringLiteral("attendanceTrendChart"));
+        QVERIFY(chart);
+        QSplineSeries *line = nullptr;
+        QAreaSeries *area = nullptr;
+        for (QAbstractSeries *series : chart->chart()->series()) {
+            line = line ? line : qobject_cast<QSplineSeries *>(series);
+            area = area ? area : qobject_cast<QAreaSeries *>(series);
+        }
+        QVERIFY(line && area);
+        QCOMPARE(line->points(), (QList<QPointF>{{0, 91.5}, {1, 84}}));
+        QVERIFY(line->pointsVisible());
+        QCOMPARE(line->pen().widthF(), 3.0);
+        QCOMPARE(line->color().rgba(), analytics::kGreen);
+        QCOMPARE(area->upperSeries()->points().first(), QPointF(0, 91.5));
+        QCOMPARE(area->upperSeries()->points().last(), QPointF(1, 84));
+        QVERIFY(area->upperSeries()->count() > 2);
+        QCOMPARE(area->color(), withOpacity(QColor::fromRgba(analytics::kGreen), 0.15));
+        QCOMPARE(chart->valueAxis()->min(), 0.0);
+        QCOMPARE(chart->valueAxis()->max(), 100.0);
+        QCOMPARE(ticks(chart->valueAxis()).front().first, QStringLiteral("0%"));
+        QCOMPARE(ticks(chart->valueAxis()).back().first, QStringLiteral("100%"));
+        QCOMPARE(ticks(chart->labelAxis()), (std::vector<std::pair<QString, double>>{{"Apr", 0.0}, {"May", 1.0}}));
+        // Hovering a point shows its month and rate.
+        QTRY_VERIFY(chart->chart()->plotArea().width() > 0);
+        QTest::mouseMove(chart->viewport(), QPoint(1, 1)); // off the point first: a move to where the mouse is sends nothing
+        QTest::mouseMove(chart->viewport(), chart->mapFromScene(chart->chart()->mapToPosition(QPointF(1, 84), line)));
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("May: 84.0%"));
+
+        QStringList classes;
+        for (analytics::ProgressRow *row : inContent<analytics::ProgressRow>(view))
+            classes << row->label() + QStringLiteral(" ") + row->valueText() + QStringLiteral(" ") + row->color().name();
+        QCOMPARE(classes, (QStringList{"Class 1 - A 80.1% #22c55e", "Class 2 - B 80.0% #f59e0b", "Unknown 60.0% #ef4444",
+                                       "LKG - A 60.1% #f59e0b"}));
+    }
+
+    void payrollRolesAndTrend()
+    {
+        Json roles = Json::array();
+        for (const char *role : {"teacher", "admin", "accountant", "driver", "librarian", "security_guard", "hostel_warden",
+                                 "mess_manager", "hostel_staff"})
+            roles.push_back(Json{{"role", role}, {"total", 10000}});
+        roles[0]["total"] = 40000;
+        roles.push_back(Json{{"total", 5000}});
+        Json reply = parsed(R"({"this_month":1850000,"last_month":"1790000","processed_batches":11,
+            "monthly_trend":[{"month":"March 2025","total":1700000},{"month":"April 2025","total":1790000},{"month":"May 2025","total":1850000}]})");
+        reply["role_wise"] = roles;
+        AnalyticsTabView *view = openWith(TabKey::payroll, reply);
+        QVERIFY(view);
+        QStringList minis;
+        for (analytics::MiniCard *card : inContent<analytics::MiniCard>(view))
+            minis << card->label() + QStringLiteral("=") + card->value();
+        QCOMPARE(minis, (QStringList{"This Month=₹18,50,000", "Last Month=₹17,90,000", "Processed=11", "Pending=0"}));
+
+        const QList<analytics::ProgressRow *> rows = inContent<analytics::ProgressRow>(view);
+        QCOMPARE(rows.size(), 10);
+        QCOMPARE(rows[0]->fraction(), 1.0);
+        QCOMPARE(rows[1]->fraction(), 0.25);
+        QCOMPARE(rows[8]->label(), QStringLiteral("Hostel Staff / Maintenance"));
+        QCOMPARE(rows[8]->color(), analytics::paletteColor(0)); // the ninth row starts the palette again
+        QCOMPARE(rows[9]->label(), QStringLiteral("Staff"));
+        QCOMPARE(rows[9]->valueText(), QStringLiteral("₹5,000"));
+
+        // The y range follows the data; the labels are in the short form.
+        auto *chart = view->content()->findChild<AnalyticsChartView *>(QStringLiteral("payrollTrendChart"));
+        QVERIFY(chart);
+        QVERIFY(chart->valueAxis()->min() <= 1700000 && chart->valueAxis()->min() > 0);
+        QVERIFY(chart->valueAxis()->max() >= 1850000 && chart->valueAxis()->max() < 2000000);
+        for (const auto &[label, value] : ticks(chart->valueAxis()))
+            QCOMPARE(label, analytics::shortCurrency(value));
+        QCOMPARE(ticks(chart->labelAxis()).size(), std::size_t(3));
+    }
+
+    void academicChartAndStudents()
+    {
+        AnalyticsTabView *view = openWith(TabKey::academic, parsed(R"({"pass_rate":"91.45","fail_rate":8.55,
+            "class_averages":[{"class_name":"Science Stream","average":71},{"class_name":"Grade5","average":70},{"average":"50"}],
+            "subject_performance":[{"subject":"Mathematics","average":70.1},{"average":50.1}],
+            "top_students":[{"name":"Ira Chatterjee","class_name":"UKG - B","score":98.65},{"name":"Navya Pillai","score":97},
+                            {"score":"95.5"}]})"));
+        QVERIFY(view);
+        QStringList minis;
+        for (analytics::MiniCard *card : inContent<analytics::MiniCard>(view))
+            minis << card->value();
+        QCOMPARE(minis, (QStringList{"91.5%", "8.6%"}));
+
+        auto *chart = view->content()->findChild<AnalyticsChartView *>(QStringLiteral("classAverageChart"));
+        QVERIFY(chart);
+        QCOMPARE(chart->valueAxis()->max(), 100.0);
+        QCOMPARE(ticks(chart->valueAxis()).back().first, QStringLiteral("100"));
+        QCOMPARE(ticks(chart->labelAxis()), (std::vector<std::pair<QString, double>>{{"Scienc", 0.0}, {"Grade5", 1.0}, {"", 2.0}}));
+        // Each rod in its status colour: one set per colour, the rod's value in its own set only.
+        auto *bars = qobject_cast<QStackedBarSeries *>(chart->chart()->series().first());
+        QMap<QRgb, QList<qreal>> byColour;
+        for (QBarSet *set : bars->barSets())
+            for (int i = 0; i < set->count(); ++i)
+                byColour[set->color().rgba()] << set->at(i);
+        QCOMPARE(byColour.value(analytics::kGreen), (QList<qreal>{71, 0, 0}));
+        QCOMPARE(byColour.value(analytics::kAmber), (QList<qreal>{0, 70, 0}));
+        QCOMPARE(byColour.value(analytics::kRed), (QList<qreal>{0, 0, 50}));
+
+        QStringList subjects;
+        for (analytics::ProgressRow *row : inContent<analytics::ProgressRow>(view))
+            subjects << row->label() + QStringLiteral(" ") + row->valueText() + QStringLiteral(" ") + row->color().name();
+        QCOMPARE(subjects, (QStringList{"Mathematics 70.1% #22c55e", "Subject 50.1% #f59e0b"}));
+
+        // Fewer than four students: ranks 1 to 3, all amber.
+        QStringList students;
+        for (analytics::PersonRow *row : inContent<analytics::PersonRow>(view))
+            students << row->avatar().text + QStringLiteral(" ") + row->title() + QStringLiteral(" ") + row->trailing() +
+                            QStringLiteral(" ") + row->avatar().ink.name();
+        QCOMPARE(students, (QStringList{"1 Ira Chatterjee 98.7% #f59e0b", "2 Navya Pillai 97.0% #f59e0b", "3 Student 95.5% #f59e0b"}));
+    }
+
+    void topStudentsAfterThirdAreGrey()
+    {
+        Json students = Json::array();
+        for (int i = 0; i < 12; ++i)
+            students.push_back(Json{{"name", qb::ss(QStringLiteral("Student %1").arg(i + 1))}, {"score", 90 - i}});
+        AnalyticsTabView *view = openWith(TabKey::academic, Json{{"top_students", students}});
+        QVERIFY(view);
+        const QList<analytics::PersonRow *> rows = inContent<analytics::PersonRow>(view);
+        QCOMPARE(rows.size(), 10);
+        QCOMPARE(rows[2]->avatar().ink.rgba(), analytics::kAmber);
+        QCOMPARE(rows[3]->avatar().text, QStringLiteral("4"));
+        QCOMPARE(rows[3]->avatar().ink.rgba(), 0xFF9E9E9Eu);
+        QCOMPARE(rows[3]->avatar().ground.rgba(), 0xFFF5F5F5u);
+    }
+};
+
+QB_TEST_MAIN(TestAnalyticsScreen)
+#include "test_analytics_screen.moc"

@@ -1,0 +1,299 @@
+// The timetable tried as a new user would, against the sample backend: the demo admin opens
+// "Timetable Management" from More, picks Class 5 - A, adds the row "Sunday" and deletes it
+// again; the demo teacher and the demo parent land on Class 5 - A, view-only. With
+// QB_SCREENSHOTS set the pages are written there (in dark with QB_SCREENSHOTS_DARK), at
+// 1280×720 and 800×720.
+#include "context/theme_provider.h"
+#include "core/app_theme.h"
+#include "core/dialogs.h"
+#include "screens/home/more_tab.h"
+#include "screens/sample_session.h"
+#include "screens/screen_fixture.h"
+#include "screens/timetable/class_timetable_grid_screen.h"
+#include "screens/timetable/timetable_generator_sheet.h"
+#include "screens/timetable/timetable_grid.h"
+#include "screens/timetable/timetable_management_screen.h"
+#include "screens/timetable/timetable_parts.h"
+#include "screens/timetable/timetable_period_sheet.h"
+#include "widgets/action_menu.h"
+#include "widgets/form_fields.h"
+#include "services/api_config.h"
+#include "support/environment.h"
+#include "support/sample_backend_client.h"
+#include "widgets/choice_sheet.h"
+#include "widgets/loading_page.h"
+#include "widgets/server_state.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace qb;
+using namespace qb::test;
+
+class TimetableDemoTest : public QObject
+{
+    Q_OBJECT
+
+    SampleBackendClient m_sample;
+    QTemporaryDir m_home;
+    QByteArray m_oldHome;
+    ScreenFixture f;
+    QPointer<ClassTimetableGridScreen> screen;
+    std::unique_ptr<ThemeProvider> theme;
+
+    void applyTheme(bool dark)
+    {
+        theme = std::make_unique<ThemeProvider>(dark ? ThemeMode::dark : ThemeMode::light);
+        ThemeProvider::setDarkFlag(dark);
+        const AppThemeData data = dark ? AppTheme::buildDark(QColor::fromRgba(0xFF2563EB))
+                                       : AppTheme::buildLight(QColor::fromRgba(0xFF2563EB));
+        qApp->setPalette(data.toPalette());
+        qApp->setStyleSheet(data.styleSheet());
+    }
+
+    bool signIn(const QString &email, const QString &password)
+    {
+        applyTheme(qEnvironmentVariableIsSet("QB_SCREENSHOTS_DARK"));
+        return signInToSample(f, m_sample, email, password, SampleClock::fixed);
+    }
+
+    bool openTimetable()
+    {
+        AuthProvider *auth = f.auth.get();
+        if (!f.open(QStringLiteral("/timetable"), [auth] { return new TimetableManagementScreen(*auth); }))
+            return false;
+        return grabScreen();
+    }
+
+    bool grabScreen()
+    {
+        auto *page = qobject_cast<TimetableManagementScreen *>(f.navigator->currentPage());
+        screen = page ? page->grid() : nullptr;
+        return screen && loaded();
+    }
+
+    bool loaded()
+    {
+        return QTest::qWaitFor([this] { return screen && !screen->page()->isLoading()
+                                               && screen->page()->state() == LoadingPage::State::content; }, 15000);
+    }
+
+    QString classShown() const
+    {
+        auto *field = f.find<TimetablePickerTile>(QStringLiteral("timetableClassField"));
+        return field ? field->value() : QString();
+    }
+
+    void shoot(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("QB_SCREENSHOTS");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        const QString suffix = ThemeProvider::isDark() ? QStringLiteral("-dark") : QStringLiteral("-light");
+        QWidget *window = f.navigator->window();
+        for (const int width : {1280, 800}) {
+            window->resize(width, 720);
+            QTest::qWait(0);
+            QCoreApplication::processEvents();
+            window->grab().toImage().save(QDir(dir).filePath(QStringLiteral("timetable-%1-%2%3.png").arg(name).arg(width).arg(suffix)));
+        }
+        window->resize(1280, 720);
+        QCoreApplication::processEvents();
+    }
+
+    void pickClass(const QString &query, const QString &label)
+    {
+        click(f.find<QWidget>(QStringLiteral("timetableClassField")));
+        ChoiceSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = f.find<ChoiceSheet>(QStringLiteral("timetableClassSheet"))));
+        typeInto(sheet->searchField(), query);
+        shoot(QStringLiteral("class-sheet"));
+        QListView *list = sheet->list();
+        int row = -1;
+        for (int i = 0; i < list->model()->rowCount(); ++i) {
+            if (list->model()->index(i, 0).data().toString() == label)
+                row = i;
+        }
+        QVERIFY2(row >= 0, qPrintable(label));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+        QTRY_COMPARE(classShown(), label);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        m_oldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        QString error;
+        QVERIFY2(m_sample.start({}, &error), qPrintable(error));
+    }
+    void cleanupTestCase()
+    {
+        qputenv("HOME", m_oldHome);
+        ApiConfig::setOverride({}, {});
+    }
+    void cleanup()
+    {
+        Dialogs::reset();
+        f.tearDown();
+        screen.clear();
+    }
+
+    void theAdminAddsAndDeletesARow()
+    {
+        QVERIFY(signIn(QStringLiteral("admin@greenfield.example"), QStringLiteral("Admin@123")));
+        AuthProvider *auth = f.auth.get();
+        QVERIFY(f.open(QStringLiteral("/more"), [auth, this] { return new MoreTab(MorePage::admin, *auth, *theme); }));
+        f.navigator->addRoute(QStringLiteral("/timetable"), [auth](const RouteSettings &) { return new TimetableManagementScreen(*auth); });
+        OptionTile *tile = nullptr;
+        for (OptionTile *candidate : f.navigator->currentPage()->findChildren<OptionTile *>()) {
+            if (candidate->option().label == QLatin1String("Timetable Management"))
+                tile = candidate;
+        }
+        QVERIFY(tile);
+        if (auto *scroll = f.navigator->currentPage()->findChild<QScrollArea *>())
+            scroll->ensureWidgetVisible(tile);
+        QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+        QTRY_VERIFY(qobject_cast<TimetableManagementScreen *>(f.navigator->currentPage()));
+        QVERIFY(grabScreen());
+        QVERIFY(screen->canManage());
+
+        pickClass(QStringLiteral("5 - a"), QStringLiteral("Class 5 - A"));
+        QCOMPARE(screen->gridModel()->columnCount(), 8);
+        QCOMPARE(screen->timetableDays(), (QStringList{"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Activity Day"}));
+        QCOMPARE(screen->gridModel()->index(0, 4).data().toString(), QStringLiteral("Lunch Break"));
+        shoot(QStringLiteral("manager"));
+
+        click(f.find<QPushButton>(QStringLiteral("timetableRowTool")));
+        QLineEdit *name = nullptr;
+        QTRY_VERIFY((name = f.find<QLineEdit>(QStringLiteral("addRowDayField"))));
+        typeInto(name, QStringLiteral("Sunday"));
+        shoot(QStringLiteral("row-sheet"));
+        click(f.find<QPushButton>(QStringLiteral("addRowButton")));
+        QTRY_VERIFY(!f.navigator->overlay()->hasModal());
+        // A custom day comes after the standard days and before the days only entries name.
+        QCOMPARE(screen->timetableDays(),
+                 (QStringList{"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday", "Activity Day"}));
+
+        // Deleting it: nothing is stored under Sunday, so nothing is sent but the reload.
+        const int row = int(screen->gridModel()->days().indexOf(QStringLiteral("Sunday")));
+        TimetableHeaderView *days = f.find<TimetableGridView>(QStringLiteral("timetableGrid"))->dayHeader();
+        f.find<TimetableGridView>(QStringLiteral("timetableGrid"))->scrollToBottom();
+        QCoreApplication::processEvents();
+        Dialogs::preload(Dialogs::Answer::yes());
+        QTest::mouseClick(days->viewport(), Qt::LeftButton, {},
+                          QPoint(days->width() / 2, days->sectionViewportPosition(row) + days->sectionSize(row) / 2));
+        QTRY_COMPARE(Dialogs::pendingAnswers(), 0);
+        QVERIFY(loaded());
+        QVERIFY(!screen->timetableDays().contains(QStringLiteral("Sunday")));
+        QCOMPARE(classShown(), QStringLiteral("Class 5 - A"));
+
+        // A class without periods shows the empty state.
+        pickClass(QStringLiteral("nur"), QStringLiteral("Nursery - A"));
+        QVERIFY(f.find<ServerState>(QStringLiteral("timetableNoPeriods"))->isVisible());
+        shoot(QStringLiteral("empty"));
+    }
+
+    // Nursery has no periods: a table of 6 from 08:30 to 13:00 with two names typed, then a
+    // column after it, its times edited, and the column deleted.
+    void theAdminBuildsNurserysPeriods()
+    {
+        QVERIFY(signIn(QStringLiteral("admin@greenfield.example"), QStringLiteral("Admin@123")));
+        QVERIFY(openTimetable());
+        pickClass(QStringLiteral("nursery"), QStringLiteral("Nursery - A"));
+        auto *empty = f.find<ServerState>(QStringLiteral("timetableNoPeriods"));
+        QVERIFY(empty->isVisible());
+        click(empty->actionButton());
+        TimetableGeneratorSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = f.find<TimetableGeneratorSheet>(QStringLiteral("generatorSheet"))));
+        QCOMPARE(sheet->classField()->value(), QStringLiteral("Nursery - A"));
+        typeInto(sheet->totalField(), QStringLiteral("12"));
+        shoot(QStringLiteral("generator"));
+        sheet->totalField()->selectAll();
+        QTest::keyClicks(sheet->totalField(), QStringLiteral("6"));
+        typeInto(sheet->startField(), QStringLiteral("08:30"));
+        typeInto(sheet->endField(), QStringLiteral("13:00"));
+        typeInto(sheet->nameFields().at(0), QStringLiteral("Circle Time"));
+        typeInto(sheet->nameFields().at(3), QStringLiteral("Play"));
+        click(sheet->createButton());
+        QTRY_VERIFY(!f.find<TimetableGeneratorSheet>(QStringLiteral("generatorSheet")));
+        QVERIFY(loaded());
+        QCOMPARE(classShown(), QStringLiteral("Nursery - A"));
+        TimetableGridModel *model = screen->gridModel();
+        QCOMPARE(model->columnCount(), 6);
+        QCOMPARE(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Circle Time"));
+        QCOMPARE(model->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Play"));
+        QCOMPARE(model->headerData(5, Qt::Horizontal, TimetableGridModel::TimesRole).toString(), QStringLiteral("12:15-13:00"));
+
+        // A column after it: 13:00 to 13:45, as proposed.
+        click(f.find<QPushButton>(QStringLiteral("timetableColumnTool")));
+        TimetablePeriodSheet *column = nullptr;
+        QTRY_VERIFY((column = f.find<TimetablePeriodSheet>(QStringLiteral("periodSheet"))));
+        QCOMPARE(column->startField()->text(), QStringLiteral("13:00"));
+        QCOMPARE(column->endField()->text(), QStringLiteral("13:45"));
+        shoot(QStringLiteral("add-column"));
+        click(column->saveButton());
+        QTRY_VERIFY(!f.find<TimetablePeriodSheet>(QStringLiteral("periodSheet")));
+        QVERIFY(loaded());
+        QCOMPARE(screen->gridModel()->columnCount(), 7);
+
+        // Its times edited, then the column deleted.
+        TimetableHeaderView *headings = f.find<TimetableGridView>(QStringLiteral("timetableGrid"))->periodHeader();
+        const auto clickHeading = [&](int section) {
+            f.find<TimetableGridView>(QStringLiteral("timetableGrid"))->scrollTo(screen->gridModel()->index(0, section));
+            QCoreApplication::processEvents();
+            QTest::mouseClick(headings->viewport(), Qt::LeftButton, {},
+                              QPoint(headings->sectionViewportPosition(section) + 40, headings->height() / 2));
+        };
+        clickHeading(6);
+        QTRY_VERIFY((column = f.find<TimetablePeriodSheet>(QStringLiteral("periodSheet"))));
+        QCOMPARE(column->nameField()->text(), QStringLiteral("Period 7"));
+        typeInto(column->endField(), QStringLiteral("13:30"));
+        shoot(QStringLiteral("edit-period"));
+        click(column->saveButton());
+        QTRY_VERIFY(!f.find<TimetablePeriodSheet>(QStringLiteral("periodSheet")));
+        QVERIFY(loaded());
+        QCOMPARE(screen->gridModel()->headerData(6, Qt::Horizontal, TimetableGridModel::TimesRole).toString(), QStringLiteral("13:00-13:30"));
+        headings = f.find<TimetableGridView>(QStringLiteral("timetableGrid"))->periodHeader();
+        clickHeading(6);
+        QTRY_VERIFY((column = f.find<TimetablePeriodSheet>(QStringLiteral("periodSheet"))));
+        Dialogs::preload(Dialogs::Answer::yes());
+        click(column->deleteButton());
+        QTRY_VERIFY(!f.find<TimetablePeriodSheet>(QStringLiteral("periodSheet")));
+        QVERIFY(loaded());
+        QCOMPARE(screen->gridModel()->columnCount(), 6);
+    }
+
+    void viewOnlyUsersLandOnTheirClass_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("teacher") << "priya.verma@greenfield.example" << "Teacher@123";
+        QTest::newRow("parent") << "rajesh.sharma@greenfield.example" << "Parent@123";
+    }
+    void viewOnlyUsersLandOnTheirClass()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QVERIFY(signIn(email, password));
+        QVERIFY(openTimetable());
+        QVERIFY(!screen->canManage());
+        QCOMPARE(classShown(), QStringLiteral("Class 5 - A"));
+        QCOMPARE(screen->gridModel()->columnCount(), 8);
+        QVERIFY(!f.find<QPushButton>(QStringLiteral("timetableRowTool"))->isVisible());
+        QVERIFY(!f.find<QToolButton>(QStringLiteral("saveTimetableButton"))->isVisible());
+        if (email.startsWith(QLatin1String("priya")))
+            shoot(QStringLiteral("teacher"));
+    }
+};
+
+QB_TEST_MAIN(TimetableDemoTest)
+#include "test_timetable_demo.moc"

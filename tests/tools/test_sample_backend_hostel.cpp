@@ -1,0 +1,205 @@
+// The sample backend's hostel over HTTP: the rooms with their occupants, the workspace's figures
+// from the seeds and after a change, and the rights of the nine registers: who adds and
+// changes, a parent's records (their own children only, the register's own status, no review
+// notes), and deletes by the hostel managers alone.
+#include "core/json.h"
+#include "support/sample_backend_client.h"
+
+#include <QtTest>
+
+using qb::Json;
+namespace json = qb::json;
+using qb::test::BackendReply;
+using qb::test::SampleBackendClient;
+
+class SampleBackendHostelTest : public QObject
+{
+    Q_OBJECT
+
+    SampleBackendClient m_backend;
+    QMap<QString, QString> m_tokens;
+
+    BackendReply call(const char *method, const QString &path, const Json &body, const QString &who)
+    {
+        return m_backend.call(method, path, body, m_tokens.value(who));
+    }
+    Json dashboard() { return call("GET", QStringLiteral("/hostel/dashboard"), nullptr, QStringLiteral("warden")).data(); }
+
+    // A record each register takes from staff.
+    static Json recordFor(const QString &slug)
+    {
+        if (slug == u"leave-requests")
+            return Json{{"student_id", "1006"}, {"from_date", "2026-01-02"}, {"to_date", "2026-01-03"}, {"reason", "Home"}};
+        if (slug == u"gate-events")
+            return Json{{"student_id", "1004"}, {"event_type", "X"}};
+        if (slug == u"visitors")
+            return Json{{"visitor_name", "Asha"}};
+        if (slug == u"mess-menu")
+            return Json{{"service_date", "2026-01-02"}, {"meal_type", "L"}, {"menu_items", "Dal, rice"}};
+        if (slug == u"mess-feedback")
+            return Json{{"student_id", "1006"}, {"rating", "4"}};
+        if (slug == u"inspections")
+            return Json{{"room_id", "2"}, {"inspection_date", "2026-01-02"}, {"status", "P"}};
+        return Json{{"student_id", "1006"}, {"title", "Check"}};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_backend.start({}, &error), qPrintable(error));
+        QString refused;
+        QVERIFY2(m_backend.signInDemo({"warden", "mess manager", "hostel staff", "security", "parent", "teacher", "admin",
+                                       "receptionist", "accountant"},
+                                      m_tokens, &refused),
+                 qPrintable(refused));
+    }
+
+    // Greenfield keeps a hostel: the signed-in user says so.
+    void theSchoolHasAHostel()
+    {
+        const BackendReply me = m_backend.call("POST", QStringLiteral("/auth/login"),
+                                               Json{{"email", "warden@greenfield.example"}, {"password", "Warden@123"}});
+        QVERIFY(me.succeeded());
+        QCOMPARE(json::find(me.data()["user"], "hostel_enabled") != nullptr && me.data()["user"]["hostel_enabled"] == Json(true), true);
+        QCOMPARE(json::text(json::find(me.data()["user"], "role")), QStringLiteral("hostel_warden"));
+    }
+
+    // The rooms: Boys Hostel with a room over its capacity and an empty one, Girls Hostel
+    // without limits; each with the students living in it.
+    void roomsWithTheirOccupants()
+    {
+        const BackendReply rooms = call("GET", QStringLiteral("/hostel/rooms"), nullptr, QStringLiteral("teacher"));
+        QVERIFY(rooms.succeeded());
+        QStringList shown;
+        for (const Json &room : rooms.data())
+            shown << QStringLiteral("%1 %2 %3/%4").arg(json::text(json::find(room, "hostel_name")), json::text(json::find(room, "room_number")),
+                                                       json::text(json::find(room, "occupied_count")), json::text(json::find(room, "capacity")));
+        QCOMPARE(shown, (QStringList{"Boys Hostel 101 3/2", "Boys Hostel 102 2/3", "Boys Hostel 103 0/2", "Boys Hostel 201 1/4",
+                                     "Girls Hostel G-01 2/0", "Girls Hostel G-02 1/"}));
+        QCOMPARE(call("POST", QStringLiteral("/hostel/rooms"), Json{{"room_number", "104"}}, QStringLiteral("teacher")).status, 403);
+    }
+
+    // The figures as the seeds give them; a new complaint counts among the open issues.
+    void theFigures()
+    {
+        const Json figures = dashboard();
+        QCOMPARE(qb::qs(figures.dump()),
+                 QStringLiteral(R"({"active_allocations":9,"beds":14,"occupied_beds":9,"available_beds":6,"pending_leaves":2,)"
+                                R"("open_complaints":2,"open_maintenance":2,"gate_events_today":3,"today_absent":1})"));
+        const BackendReply added = call("POST", QStringLiteral("/hostel/complaints"),
+                                        Json{{"student_id", "1006"}, {"title", "Noisy fan"}, {"status", "O"}}, QStringLiteral("warden"));
+        QVERIFY2(added.succeeded(), qPrintable(added.message()));
+        QCOMPARE(json::text(json::find(dashboard(), "open_complaints")), QStringLiteral("3"));
+        QCOMPARE(added.text("student_name"), QStringLiteral("Ishaan Gupta"));
+        QCOMPARE(added.text("room_number"), QStringLiteral("101"));
+        QVERIFY(call("DELETE", QStringLiteral("/hostel/complaints/") + added.text("id"), nullptr, QStringLiteral("warden")).succeeded());
+        QCOMPARE(json::text(json::find(dashboard(), "open_complaints")), QStringLiteral("2"));
+    }
+
+    // Who adds and changes on each register (the tool's roles), and who deletes (the managers).
+    void rights_data()
+    {
+        QTest::addColumn<QString>("slug");
+        QTest::addColumn<QString>("who");
+        QTest::addColumn<bool>("writes");
+        QTest::addColumn<bool>("deletes");
+        QTest::newRow("leave: warden") << "leave-requests" << "warden" << true << true;
+        QTest::newRow("leave: teacher reads only") << "leave-requests" << "teacher" << false << false;
+        QTest::newRow("gate: security") << "gate-events" << "security" << true << false;
+        QTest::newRow("gate: mess manager") << "gate-events" << "mess manager" << false << false;
+        QTest::newRow("visitors: security") << "visitors" << "security" << true << false;
+        QTest::newRow("complaints: admin") << "complaints" << "admin" << true << true;
+        QTest::newRow("complaints: receptionist deletes only") << "complaints" << "receptionist" << false << true;
+        QTest::newRow("maintenance: hostel staff") << "maintenance" << "hostel staff" << true << false;
+        QTest::newRow("maintenance: accountant") << "maintenance" << "accountant" << false << false;
+        QTest::newRow("mess menu: mess manager") << "mess-menu" << "mess manager" << true << false;
+        QTest::newRow("mess menu: hostel staff") << "mess-menu" << "hostel staff" << false << false;
+        QTest::newRow("mess feedback: warden") << "mess-feedback" << "warden" << true << true;
+        QTest::newRow("inspections: warden") << "inspections" << "warden" << true << true;
+        QTest::newRow("inspections: security") << "inspections" << "security" << false << false;
+        QTest::newRow("incidents: admin") << "incidents" << "admin" << true << true;
+        QTest::newRow("incidents: teacher") << "incidents" << "teacher" << false << false;
+    }
+    void rights()
+    {
+        QFETCH(QString, slug);
+        QFETCH(QString, who);
+        QFETCH(bool, writes);
+        QFETCH(bool, deletes);
+        const QString path = QStringLiteral("/hostel/") + slug;
+        const BackendReply created = call("POST", path, recordFor(slug), who);
+        QCOMPARE(created.succeeded(), writes);
+        if (!writes)
+            QCOMPARE(created.status, 403);
+        // A record of the warden's to change and delete.
+        const BackendReply mine = call("POST", path, recordFor(slug), QStringLiteral("warden"));
+        QVERIFY2(mine.succeeded(), qPrintable(mine.message()));
+        const QString id = mine.text("id");
+        QCOMPARE(call("PUT", path + QLatin1Char('/') + id, Json{{"note", "changed"}}, who).succeeded(), writes);
+        const BackendReply removed = call("DELETE", path + QLatin1Char('/') + id, nullptr, who);
+        QCOMPARE(removed.succeeded(), deletes);
+        if (!deletes)
+            QCOMPARE(removed.message(), QStringLiteral("This action is unauthorized."));
+        QVERIFY(call("GET", path, nullptr, who).succeeded());
+    }
+
+    // A parent's leave request stays "P" whatever it sends, without a review note, and only for
+    // their own children; they list only their children's records and cannot change the status.
+    void aParentsRecords()
+    {
+        const QString path = QStringLiteral("/hostel/leave-requests");
+        const BackendReply asked = call("POST", path,
+                                        Json{{"student_id", "1001"}, {"from_date", "2026-01-05"}, {"to_date", "2026-01-06"},
+                                             {"reason", "Wedding"}, {"status", "A"}, {"review_note", "Approved by me"}},
+                                        QStringLiteral("parent"));
+        QVERIFY2(asked.succeeded(), qPrintable(asked.message()));
+        QCOMPARE(asked.text("status"), QStringLiteral("P"));
+        QVERIFY(!json::find(asked.data(), "review_note"));
+        const QString id = asked.text("id");
+        const BackendReply changed = call("PUT", path + QLatin1Char('/') + id,
+                                          Json{{"status", "A"}, {"reason", "Wedding in Ajmer"}}, QStringLiteral("parent"));
+        QVERIFY(changed.succeeded());
+        QCOMPARE(changed.text("status"), QStringLiteral("P"));
+        QCOMPARE(changed.text("reason"), QStringLiteral("Wedding in Ajmer"));
+
+        const BackendReply other = call("POST", path,
+                                        Json{{"student_id", "1006"}, {"from_date", "2026-01-05"}, {"to_date", "2026-01-06"},
+                                             {"reason", "x"}},
+                                        QStringLiteral("parent"));
+        QCOMPARE(other.status, 422);
+        QCOMPARE(other.fieldError("student_id"), QStringLiteral("Choose one of your own children."));
+
+        QStringList students;
+        for (const Json &record : call("GET", path, nullptr, QStringLiteral("parent")).data())
+            students << json::text(json::find(record, "student_id"));
+        students.removeDuplicates();
+        QCOMPARE(students, QStringList{"1001"});
+        // The complaint of another child stays out of reach.
+        QCOMPARE(call("GET", QStringLiteral("/hostel/complaints/2"), nullptr, QStringLiteral("parent")).status, 404);
+
+        // A complaint keeps its open status and loses the resolution note.
+        const BackendReply complaint = call("POST", QStringLiteral("/hostel/complaints"),
+                                            Json{{"student_id", "1001"}, {"title", "Cold water"}, {"status", "R"},
+                                                 {"resolution_note", "Done"}},
+                                            QStringLiteral("parent"));
+        QVERIFY(complaint.succeeded());
+        QCOMPARE(complaint.text("status"), QStringLiteral("O"));
+        QVERIFY(!json::find(complaint.data(), "resolution_note"));
+        QCOMPARE(call("DELETE", QStringLiteral("/hostel/complaints/") + complaint.text("id"), nullptr, QStringLiteral("parent")).status,
+                 403);
+        // The mess menu is every family's to read.
+        QVERIFY(call("GET", QStringLiteral("/hostel/mess-menu"), nullptr, QStringLiteral("parent")).data().size() >= 8);
+    }
+
+    void requiredFields()
+    {
+        const BackendReply refused = call("POST", QStringLiteral("/hostel/complaints"), Json{{"student_id", "1006"}, {"title", "  "}},
+                                          QStringLiteral("warden"));
+        QCOMPARE(refused.status, 422);
+        QVERIFY(!refused.fieldError("title").isEmpty());
+    }
+};
+
+QTEST_MAIN(SampleBackendHostelTest)
+#include "test_sample_backend_hostel.moc"

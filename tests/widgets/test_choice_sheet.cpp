@@ -1,0 +1,218 @@
+// The searchable single-choice sheet as a user meets it: the query focused at once, the options
+// in the caller's order filtered by what is typed, the check mark on the current value, the
+// always-shown first row and the text for no match; a click gives the row's value back and a
+// dismissal gives none.
+#include "core/navigator.h"
+#include "core/overlay.h"
+#include "support/await.h"
+#include "support/environment.h"
+#include "support/navigation.h"
+#include "widgets/choice_sheet.h"
+
+#include <QAbstractItemModelTester>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QtTest>
+
+using namespace qb;
+using namespace qb::test;
+
+namespace {
+
+std::vector<ChoiceOption> subjects()
+{
+    return {{1, QStringLiteral("English")},
+            {2, QStringLiteral("Mathematics")},
+            {3, QStringLiteral("Hindi")},
+            {4, QStringLiteral("Applied Maths")},
+            {5, QStringLiteral("Science")}};
+}
+
+QStringList labels(const QAbstractItemModel *model)
+{
+    QStringList out;
+    for (int row = 0; row < model->rowCount(); ++row)
+        out << model->index(row, 0).data().toString();
+    return out;
+}
+
+QStringList marked(const QAbstractItemModel *model)
+{
+    QStringList out;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, 0).data(ChoiceListModel::CurrentRole).toBool())
+            out << model->index(row, 0).data().toString();
+    }
+    return out;
+}
+
+} // namespace
+
+class ChoiceSheetTest : public QObject
+{
+    Q_OBJECT
+
+    QPointer<Navigator> navigator;
+
+    // Opens the sheet and waits until it shows; the running pick is handed back.
+    ChoiceSheet *open(QCoro::Task<std::optional<QVariant>> &task, std::vector<ChoiceOption> options, QVariant selected,
+                      ChoiceSheetSetup setup)
+    {
+        task = pickChoice(std::move(options), std::move(selected), std::move(setup));
+        ChoiceSheet *sheet = nullptr;
+        if (!QTest::qWaitFor([&] {
+                sheet = navigator->findChild<ChoiceSheet *>();
+                return sheet && sheet->isVisible();
+            }))
+            return nullptr;
+        return sheet;
+    }
+
+private slots:
+    void init()
+    {
+        navigator = new Navigator;
+        navigator->addRoute(QStringLiteral("/page"), [](const RouteSettings &) { return new QWidget; });
+        QVERIFY(showNavigator(navigator, QStringLiteral("/page"), QSize(900, 700)));
+    }
+    void cleanup() { destroyNavigator(navigator); }
+
+    void rowsForAQuery_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("trim");
+        QTest::addColumn<bool>("firstRow");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<bool>("noMatchShown");
+        const QStringList all{"English", "Mathematics", "Hindi", "Applied Maths", "Science"};
+        QTest::newRow("empty query keeps the given order") << "" << false << false << all << false;
+        QTest::newRow("mat anywhere, any case") << "mat" << false << false << QStringList{"Mathematics", "Applied Maths"} << false;
+        QTest::newRow("upper-case query") << "MATHS" << false << false << QStringList{"Applied Maths"} << false;
+        QTest::newRow("blanks count untrimmed") << " mat " << false << false << QStringList{} << true;
+        QTest::newRow("blanks trimmed away") << "  MAT " << true << false << QStringList{"Mathematics", "Applied Maths"} << false;
+        QTest::newRow("first row stays on a match") << "hin" << true << true << QStringList{"All subjects", "Hindi"} << false;
+        QTest::newRow("first row stays on no match") << "zz" << true << true << QStringList{"All subjects"} << true;
+        QTest::newRow("no match") << "zz" << false << false << QStringList{} << true;
+    }
+    void rowsForAQuery()
+    {
+        QFETCH(QString, query);
+        QFETCH(bool, trim);
+        QFETCH(bool, firstRow);
+        QFETCH(QStringList, shown);
+        QFETCH(bool, noMatchShown);
+        ChoiceSheetSetup setup;
+        setup.searchHint = QStringLiteral("Select Subject");
+        setup.trimQuery = trim;
+        setup.noMatchText = QStringLiteral("No matching subject found");
+        if (firstRow)
+            setup.firstRow = ChoiceOption{QStringLiteral("all"), QStringLiteral("All subjects")};
+        QCoro::Task<std::optional<QVariant>> task;
+        ChoiceSheet *sheet = open(task, subjects(), 2, setup);
+        QVERIFY(sheet);
+        QAbstractItemModelTester tester(sheet->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QTest::keyClicks(sheet->searchField(), query);
+        QCOMPARE(labels(sheet->list()->model()), shown);
+        auto *empty = sheet->findChild<QLabel *>(QStringLiteral("choiceEmpty"));
+        QCOMPARE(empty->isVisible(), noMatchShown);
+        QCOMPARE(empty->text(), QStringLiteral("No matching subject found"));
+        QCOMPARE(sheet->list()->isVisible(), !shown.isEmpty());
+        QTest::keyClick(sheet->searchField(), Qt::Key_Escape);
+        QTRY_VERIFY(!navigator->overlay()->hasModal());
+        QVERIFY(!awaitTask(std::move(task)).has_value());
+    }
+
+    void theCheckMarkFollowsTheValue_data()
+    {
+        QTest::addColumn<QVariant>("selected");
+        QTest::addColumn<QStringList>("marked");
+        QTest::newRow("a current value") << QVariant(qint64(2)) << QStringList{"Mathematics"};
+        QTest::newRow("as another integer type") << QVariant(2) << QStringList{"Mathematics"};
+        QTest::newRow("no value") << QVariant() << QStringList{};
+        QTest::newRow("a value no option has") << QVariant(99) << QStringList{};
+        QTest::newRow("the first row's value") << QVariant(QStringLiteral("all")) << QStringList{"All subjects"};
+    }
+    void theCheckMarkFollowsTheValue()
+    {
+        QFETCH(QVariant, selected);
+        QFETCH(QStringList, marked);
+        ChoiceListModel model(subjects(), selected, ChoiceOption{QStringLiteral("all"), QStringLiteral("All subjects")}, false);
+        QCOMPARE(::marked(&model), marked);
+        model.setQuery(QStringLiteral("math"));
+        QCOMPARE(::marked(&model), marked); // the mark stays with its row while the rows filter
+    }
+
+    void aClickGivesTheRowsValue()
+    {
+        ChoiceSheetSetup setup;
+        setup.searchHint = QStringLiteral("Select Day");
+        // Two options with one label are both listed; the one clicked decides.
+        std::vector<ChoiceOption> days{{QStringLiteral("Monday"), QStringLiteral("Monday")},
+                                       {QStringLiteral("Activity"), QStringLiteral("Activity Day")},
+                                       {QStringLiteral("Activity 2"), QStringLiteral("Activity Day")}};
+        QCoro::Task<std::optional<QVariant>> task;
+        ChoiceSheet *sheet = open(task, days, QStringLiteral("Monday"), setup);
+        QVERIFY(sheet);
+        // The query is focused at once, captioned with the title.
+        QTRY_COMPARE(QApplication::focusWidget(), sheet->searchField());
+        QCOMPARE(sheet->searchField()->placeholderText(), QStringLiteral("Select Day"));
+        QTest::keyClicks(sheet->searchField(), QStringLiteral("act"));
+        QCOMPARE(labels(sheet->list()->model()), (QStringList{"Activity Day", "Activity Day"}));
+        const QRect second = sheet->list()->visualRect(sheet->list()->model()->index(1, 0));
+        QTest::mouseClick(sheet->list()->viewport(), Qt::LeftButton, {}, second.center());
+        QTRY_VERIFY(!navigator->overlay()->hasModal());
+        const std::optional<QVariant> chosen = awaitTask(std::move(task));
+        QVERIFY(chosen);
+        QCOMPARE(chosen->toString(), QStringLiteral("Activity 2"));
+    }
+
+    void theKeyboardPicksToo()
+    {
+        QCoro::Task<std::optional<QVariant>> task;
+        ChoiceSheet *sheet = open(task, subjects(), {}, {});
+        QVERIFY(sheet);
+        // Enter with one row left takes it.
+        QTest::keyClicks(sheet->searchField(), QStringLiteral("scie"));
+        QTest::keyClick(sheet->searchField(), Qt::Key_Return);
+        QTRY_VERIFY(!navigator->overlay()->hasModal());
+        std::optional<QVariant> chosen = awaitTask(std::move(task));
+        QVERIFY(chosen);
+        QCOMPARE(chosen->toInt(), 5);
+
+        // Down walks into the list; Enter there takes the current row.
+        sheet = open(task, subjects(), {}, {});
+        QVERIFY(sheet);
+        QTest::keyClick(sheet->searchField(), Qt::Key_Down);
+        QTRY_VERIFY(sheet->list()->hasFocus());
+        QTest::keyClick(sheet->list(), Qt::Key_Down);
+        QTest::keyClick(sheet->list(), Qt::Key_Return);
+        QTRY_VERIFY(!navigator->overlay()->hasModal());
+        chosen = awaitTask(std::move(task));
+        QVERIFY(chosen);
+        QCOMPARE(chosen->toInt(), 2);
+    }
+
+    void aHeadingAndItsNames()
+    {
+        ChoiceSheetSetup setup;
+        setup.title = QStringLiteral("Select class / section");
+        setup.searchHint = QStringLiteral("Search class or section");
+        setup.namePrefix = QStringLiteral("reportClass");
+        setup.heights = {0.72, 0.4, 0.9};
+        QCoro::Task<std::optional<QVariant>> task;
+        ChoiceSheet *sheet = open(task, subjects(), {}, setup);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->objectName(), QStringLiteral("reportClassSheet"));
+        QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("reportClassTitle"))->text(), setup.title);
+        QVERIFY(sheet->findChild<QLineEdit *>(QStringLiteral("reportClassSearch")));
+        QVERIFY(modalNamed(navigator, QStringLiteral("reportClassSheet")).isValid());
+        QCOMPARE(modalNamed(navigator, QStringLiteral("reportClassSheet")).heightFraction(), 0.72);
+        QVERIFY(navigator->findChild<QWidget *>(QStringLiteral("reportClassScrim")));
+        modalNamed(navigator, QStringLiteral("reportClassSheet")).close();
+        QVERIFY(!awaitTask(std::move(task)).has_value());
+    }
+};
+
+QB_TEST_MAIN(ChoiceSheetTest)
+#include "test_choice_sheet.moc"

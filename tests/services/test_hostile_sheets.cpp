@@ -38,8 +38,10 @@ namespace {
 
 // How much more a hostile read may raise the peak resident size than a small valid file does.
 constexpr long kAllowedGrowthMb = 320;
-// How long one read may take, the sanitizer build on a busy machine included.
-constexpr int kReadSeconds = 120;
+// A read still running after this long is taken as hung. It guards against a read that never
+// ends, not a slow one: the sanitizer build on a loaded machine has taken over 120 s for a
+// file of line feeds that a quiet machine reads in well under a minute.
+constexpr int kReadSeconds = 420;
 
 enum class Importer { users, results, books };
 

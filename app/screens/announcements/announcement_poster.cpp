@@ -6,6 +6,7 @@
 #include "screens/announcements/announcement_rules.h"
 #include "services/school_api_service.h"
 #include "widgets/attachment_actions.h"
+#include "widgets/picture_fetch.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -274,30 +275,14 @@ QByteArray encodePoster(const QImage &poster)
     return bytes;
 }
 
-QCoro::Task<std::optional<QImage>> loadImage(QString url, int deadlineMs)
-{
-    const QString absolute = imageUrlOf(url);
-    if (absolute.isEmpty())
-        co_return std::nullopt;
-    try {
-        const QByteArray bytes = co_await AttachmentActions::fetchPlain(absolute, deadlineMs);
-        QImage image;
-        if (!image.loadFromData(bytes) || image.isNull())
-            co_return std::nullopt;
-        co_return image;
-    } catch (...) {
-        co_return std::nullopt;
-    }
-}
-
 QCoro::Task<QByteArray> buildAnnouncementImage(Json record, std::optional<AppUser> user)
 {
     const int deadline = SchoolApiService::timeouts().requestMs;
     PosterContent content = posterContent(record, user ? &*user : nullptr);
     const QString logoUrl = user ? user->schoolLogoUrl : QString();
     const QString imageUrl = json::text(json::find(record, "image_url"));
-    content.logo = co_await loadImage(logoUrl, deadline);
-    content.image = co_await loadImage(imageUrl, deadline);
+    content.logo = co_await fetchPicture(logoUrl, deadline);
+    content.image = co_await fetchPicture(imageUrl, deadline);
     co_return encodePoster(paintPoster(content));
 }
 

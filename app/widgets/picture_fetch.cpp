@@ -1,0 +1,38 @@
+#include "widgets/picture_fetch.h"
+
+#include "widgets/attachment_actions.h"
+
+#include <QUrl>
+
+namespace qb {
+
+QString webPictureUrl(const QString &reference)
+{
+    const QString trimmed = reference.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    const QString resolved = AttachmentActions::resolveUrl(trimmed);
+    const QUrl url(resolved, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+        return {};
+    return resolved;
+}
+
+QCoro::Task<std::optional<QImage>> fetchPicture(QString reference, int deadlineMs)
+{
+    const QString url = webPictureUrl(reference);
+    if (url.isEmpty())
+        co_return std::nullopt;
+    try {
+        const QByteArray bytes = co_await AttachmentActions::fetchPlain(url, deadlineMs);
+        QImage image;
+        if (!image.loadFromData(bytes) || image.isNull())
+            co_return std::nullopt;
+        co_return image;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+} // namespace qb

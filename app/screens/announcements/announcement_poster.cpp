@@ -6,7 +6,7 @@
 #include "screens/announcements/announcement_rules.h"
 #include "services/school_api_service.h"
 #include "widgets/attachment_actions.h"
-#include "widgets/picture_fetch.h"
+#include "widgets/shared_pictures.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -315,12 +315,7 @@ QCoro::Task<QString> shareAnnouncement(Json record, std::optional<AppUser> user)
     QString caption = json::text(json::find(record, "title"));
     if (caption.isEmpty())
         caption = QStringLiteral("Announcement");
-    QVariantMap arguments;
-    arguments.insert(QStringLiteral("path"), path);
-    arguments.insert(QStringLiteral("text"), caption);
-    const QString channel = QStringLiteral("tavenmoor/share");
-    const QString method = QStringLiteral("shareImage");
-    co_await platform::channels().invoke(channel, method, arguments);
+    co_await shareImageFile(path, caption);
     co_return path;
 }
 

@@ -1,7 +1,7 @@
 #include "screens/announcements/announcement_rules.h"
 
 #include "widgets/attachment_actions.h"
-#include "widgets/picture_fetch.h"
+#include "widgets/shared_pictures.h"
 
 #include <QDate>
 #include <QTimeZone>

@@ -1,11 +1,12 @@
 #include "screens/timetable/timetable_picture.h"
 
+#include "core/file_write.h"
 #include "core/private_temp.h"
 #include "core/worker.h"
 #include "platform/platform.h"
 #include "screens/timetable/timetable_grid.h"
 #include "widgets/cover_image.h"
-#include "widgets/picture_fetch.h"
+#include "widgets/shared_pictures.h"
 
 #include <QAbstractItemModel>
 #include <QBuffer>
@@ -16,7 +17,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -312,18 +312,12 @@ QCoro::Task<QString> shareTimetablePicture(PictureContent content, QString logoU
     const QString caption = content.classLabel + QStringLiteral(" timetable");
     auto work = [content = std::move(content), path] {
         const QByteArray bytes = encodeTimetablePicture(paintTimetablePicture(content));
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            throw PictureError(QStringLiteral("Could not write %1").arg(path));
+        if (const std::optional<QString> failure = writeWholeFile(path, bytes))
+            throw PictureError(*failure);
     };
     QCoro::Task<> writing = runOnWorker(std::move(work));
     co_await std::move(writing);
-    QVariantMap arguments;
-    arguments.insert(QStringLiteral("path"), path);
-    arguments.insert(QStringLiteral("text"), caption);
-    const QString channel = QStringLiteral("tavenmoor/share");
-    const QString method = QStringLiteral("shareImage");
-    co_await platform::channels().invoke(channel, method, arguments);
+    co_await shareImageFile(path, caption);
     co_return path;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Pictures drawn into generated images (a notice's poster, a timetable's picture): a school
-// logo or an attached picture fetched from the web without the client key or a token, decoded,
-// and never an error, since a picture that cannot be had is drawn without.
+// What generated pictures (a notice's poster, a timetable's picture) share: a school logo or an
+// attached picture fetched from the web without the client key or a token, decoded, and never
+// an error, since a picture that cannot be had is drawn without; and the hand-over of a written
+// picture to the platform's share channel.
 
 #include <qcoro/qcorotask.h>
 
@@ -20,5 +21,9 @@ QString webPictureUrl(const QString &reference);
 // fails, answers outside 2xx, has not ended within deadlineMs (0: no deadline), or the body is
 // no picture. Never throws.
 QCoro::Task<std::optional<QImage>> fetchPicture(QString reference, int deadlineMs);
+
+// Invokes "shareImage" on "tavenmoor/share" with {"path": path, "text": caption}; throws what
+// the channel throws (this platform has no handler, so it always throws here).
+QCoro::Task<> shareImageFile(QString path, QString caption);
 
 } // namespace qb

@@ -1,5 +1,6 @@
-#include "widgets/picture_fetch.h"
+#include "widgets/shared_pictures.h"
 
+#include "platform/platform.h"
 #include "widgets/attachment_actions.h"
 
 #include <QUrl>
@@ -33,6 +34,16 @@ QCoro::Task<std::optional<QImage>> fetchPicture(QString reference, int deadlineM
     } catch (...) {
         co_return std::nullopt;
     }
+}
+
+QCoro::Task<> shareImageFile(QString path, QString caption)
+{
+    QVariantMap arguments;
+    arguments.insert(QStringLiteral("path"), path);
+    arguments.insert(QStringLiteral("text"), caption);
+    const QString channel = QStringLiteral("tavenmoor/share");
+    const QString method = QStringLiteral("shareImage");
+    co_await platform::channels().invoke(channel, method, arguments);
 }
 
 } // namespace qb

@@ -3,6 +3,8 @@
 #include "platform/platform.h"
 #include "widgets/attachment_actions.h"
 
+#include <QBuffer>
+#include <QImageWriter>
 #include <QUrl>
 
 namespace qb {
@@ -34,6 +36,20 @@ QCoro::Task<std::optional<QImage>> fetchPicture(QString reference, int deadlineM
     } catch (...) {
         co_return std::nullopt;
     }
+}
+
+QByteArray encodedImage(const QImage &image, const char *format, int quality)
+{
+    QByteArray bytes;
+    if (image.isNull())
+        return bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    if (!writer.write(image))
+        bytes.clear();
+    return bytes;
 }
 
 QCoro::Task<> shareImageFile(QString path, QString caption)

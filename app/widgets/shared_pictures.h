@@ -22,6 +22,10 @@ QString webPictureUrl(const QString &reference);
 // no picture. Never throws.
 QCoro::Task<std::optional<QImage>> fetchPicture(QString reference, int deadlineMs);
 
+// The image encoded in format ("PNG", "jpg") at quality (-1: the format's default); empty when
+// there is no image or it cannot be encoded.
+QByteArray encodedImage(const QImage &image, const char *format, int quality = -1);
+
 // Invokes "shareImage" on "tavenmoor/share" with {"path": path, "text": caption}; throws what
 // the channel throws (this platform has no handler, so it always throws here).
 QCoro::Task<> shareImageFile(QString path, QString caption);

@@ -267,10 +267,8 @@ QImage paintPoster(const PosterContent &content)
 
 QByteArray encodePoster(const QImage &poster)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (poster.isNull() || !poster.save(&buffer, "PNG") || bytes.isEmpty())
+    QByteArray bytes = encodedImage(poster, "PNG");
+    if (bytes.isEmpty())
         throw PosterError(QStringLiteral("Could not create image"));
     return bytes;
 }

@@ -9,11 +9,9 @@
 #include "widgets/shared_pictures.h"
 
 #include <QAbstractItemModel>
-#include <QBuffer>
 #include <QDir>
 #include <QFont>
 #include <QFontMetricsF>
-#include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
@@ -286,12 +284,8 @@ QImage paintTimetablePicture(const PictureContent &content)
 
 QByteArray encodeTimetablePicture(const QImage &picture)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpg");
-    writer.setQuality(kPictureJpegQuality);
-    if (picture.isNull() || !writer.write(picture) || bytes.isEmpty())
+    QByteArray bytes = encodedImage(picture, "jpg", kPictureJpegQuality);
+    if (bytes.isEmpty())
         throw PictureError(QStringLiteral("Unable to encode timetable"));
     return bytes;
 }

@@ -170,8 +170,6 @@ QCoro::Task<QVariant> FakeChannels::invoke(const QString &channel, const QString
 {
     calls << channel + QLatin1Char('/') + method;
     arguments << args;
-    if (answers)
-        co_return QVariant(true);
     throw PlatformError(QStringLiteral("MissingPluginException"), QStringLiteral("No implementation found"));
     co_return QVariant{};
 }

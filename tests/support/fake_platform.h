@@ -143,7 +143,6 @@ class FakeChannels : public PlatformChannels
 public:
     QStringList calls; // "channel/method"
     QList<QVariantMap> arguments; // of each call, in order
-    bool answers = false; // answer every call (true) instead of failing as this platform does
     QCoro::Task<QVariant> invoke(const QString &channel, const QString &method, const QVariantMap &arguments) override;
 };
 

@@ -88,6 +88,20 @@ int pixelsNear(const QImage &image, const QRect &area, QRgb color)
     return n;
 }
 
+// A share channel that answers every call, as a platform with a share handler does.
+class AnsweringChannels : public PlatformChannels
+{
+public:
+    QStringList calls;
+    QList<QVariantMap> arguments;
+    QCoro::Task<QVariant> invoke(const QString &channel, const QString &method, const QVariantMap &args) override
+    {
+        calls << channel + QLatin1Char('/') + method;
+        arguments << args;
+        co_return QVariant(true);
+    }
+};
+
 QString toastText()
 {
     QWidget *toast = AppFeedback::currentToast();
@@ -171,6 +185,14 @@ class TimetablePictureTest : public QObject
             }
         }
         return false;
+    }
+
+    AnsweringChannels *answering()
+    {
+        auto channels = std::make_unique<AnsweringChannels>();
+        AnsweringChannels *installed = channels.get();
+        platform::setChannels(std::move(channels));
+        return installed;
     }
 
     int logoRequests() const { return f.requestsTo(QStringLiteral("/storage/logo.png")); }
@@ -370,11 +392,11 @@ private slots:
     void shareRefusedWithoutATable()
     {
         QVERIFY(openWith(twoClasses(), pictureReply(QStringLiteral("png"), QSize(40, 20), Qt::red)));
-        f.fake.channels->answers = true;
+        AnsweringChannels *channels = answering();
         QVERIFY(pickClass(QStringLiteral("Nursery")));
         QVERIFY(share());
         QTRY_COMPARE(toastText(), QStringLiteral("Create timetable before sharing"));
-        QVERIFY(f.fake.channels->calls.isEmpty());
+        QVERIFY(channels->calls.isEmpty());
         QCOMPARE(logoRequests(), 0);
         QVERIFY(QDir(privateTempFolder()).entryList({QStringLiteral("timetable_*")}).isEmpty());
     }
@@ -382,10 +404,10 @@ private slots:
     void shareAnswered()
     {
         QVERIFY(openWith(twoClasses(), pictureReply(QStringLiteral("png"), QSize(40, 20), Qt::red)));
-        f.fake.channels->answers = true;
+        AnsweringChannels *channels = answering();
         QVERIFY(share());
-        QTRY_COMPARE(f.fake.channels->calls, QStringList{"tavenmoor/share/shareImage"});
-        const QVariantMap arguments = f.fake.channels->arguments.last();
+        QTRY_COMPARE(channels->calls, QStringList{"tavenmoor/share/shareImage"});
+        const QVariantMap arguments = channels->arguments.last();
         QCOMPARE(arguments.value(QStringLiteral("path")).toString(), expectedPath());
         QCOMPARE(arguments.value(QStringLiteral("text")).toString(), QStringLiteral("Class 5 - A timetable"));
         QVERIFY(QFileInfo(expectedPath()).fileName().startsWith(QLatin1String("timetable_Class_5_-_A_")));
@@ -425,11 +447,11 @@ private slots:
         QCOMPARE(f.backend->releaseHeld(), 1);
         QTRY_COMPARE(f.fake.channels->calls.size(), 1);
         QTRY_COMPARE(toastText(), QStringLiteral("Unable to share timetable image"));
-        f.fake.channels->answers = true;
+        AnsweringChannels *channels = answering();
         QVERIFY(share());
         QTRY_COMPARE(logoRequests(), 2);
         QCOMPARE(f.backend->releaseHeld(), 1);
-        QTRY_COMPARE(f.fake.channels->calls.size(), 2);
+        QTRY_COMPARE(channels->calls.size(), 1);
         QFile::remove(expectedPath());
     }
 

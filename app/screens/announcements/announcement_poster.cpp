@@ -6,6 +6,7 @@
 #include "screens/announcements/announcement_rules.h"
 #include "services/school_api_service.h"
 #include "widgets/attachment_actions.h"
+#include "widgets/shared_pictures.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -200,28 +201,10 @@ QImage paintPoster(const PosterContent &content)
 
 QByteArray encodePoster(const QImage &poster)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (poster.isNull() || !poster.save(&buffer, "PNG") || bytes.isEmpty())
+    QByteArray bytes = encodedImage(poster, "PNG");
+    if (bytes.isEmpty())
         throw PosterError(QStringLiteral("Could not create image"));
     return bytes;
-}
-
-QCoro::Task<std::optional<QImage>> loadImage(QString url, int deadlineMs)
-{
-    const QString absolute = imageUrlOf(url);
-    if (absolute.isEmpty())
-        co_return std::nullopt;
-    try {
-        const QByteArray bytes = co_await AttachmentActions::fetchPlain(absolute, deadlineMs);
-        QImage image;
-        if (!image.loadFromData(bytes) || image.isNull())
-            co_return std::nullopt;
-        co_return image;
-    } catch (...) {
-        co_return std::nullopt;
-    }
 }
 
 QCoro::Task<QByteArray> buildAnnouncementImage(Json record, std::optional<AppUser> user)
@@ -230,8 +213,8 @@ QCoro::Task<QByteArray> buildAnnouncementImage(Json record, std::optional<AppUse
     PosterContent content = posterContent(record, user ? &*user : nullptr);
     const QString logoUrl = user ? user->schoolLogoUrl : QString();
     const QString imageUrl = json::text(json::find(record, "image_url"));
-    content.logo = co_await loadImage(logoUrl, deadline);
-    content.image = co_await loadImage(imageUrl, deadline);
+    content.logo = co_await fetchPicture(logoUrl, deadline);
+    content.image = co_await fetchPicture(imageUrl, deadline);
     co_return encodePoster(paintPoster(content));
 }
 
@@ -264,12 +247,7 @@ QCoro::Task<QString> shareAnnouncement(Json record, std::optional<AppUser> user)
     QString caption = json::text(json::find(record, "title"));
     if (caption.isEmpty())
         caption = QStringLiteral("Announcement");
-    QVariantMap arguments;
-    arguments.insert(QStringLiteral("path"), path);
-    arguments.insert(QStringLiteral("text"), caption);
-    const QString channel = QStringLiteral("tavenmoor/share");
-    const QString method = QStringLiteral("shareImage");
-    co_await platform::channels().invoke(channel, method, arguments);
+    co_await shareImageFile(path, caption);
     co_return path;
 }
 

@@ -84,10 +84,6 @@ QImage paintPoster(const PosterContent &content);
 // PNG bytes; throws PosterError("Could not create image") when encoding fails.
 QByteArray encodePoster(const QImage &poster);
 
-// A picture fetched and decoded; none when the URL is blank or not http(s), the fetch fails,
-// answers outside 2xx, does not end within deadlineMs, or cannot be decoded. Never throws.
-QCoro::Task<std::optional<QImage>> loadImage(QString url, int deadlineMs);
-
 // Loads the logo and the record's image (each with the backend client's deadline), paints and
 // encodes the poster.
 QCoro::Task<QByteArray> buildAnnouncementImage(Json record, std::optional<AppUser> user);

@@ -1,6 +1,7 @@
 #include "screens/announcements/announcement_rules.h"
 
 #include "widgets/attachment_actions.h"
+#include "widgets/shared_pictures.h"
 
 #include <QDate>
 #include <QTimeZone>
@@ -32,13 +33,7 @@ QColor colorForCategory(const QString &category)
 
 QString imageUrlOf(const QString &reference)
 {
-    const QString trimmed = reference.trimmed();
-    if (trimmed.isEmpty())
-        return {};
-    const QString resolved = AttachmentActions::resolveUrl(trimmed);
-    if (resolved.startsWith(u"http://") || resolved.startsWith(u"https://"))
-        return resolved;
-    return {};
+    return webPictureUrl(reference);
 }
 
 QString imageUrl(const Json &record)

@@ -390,7 +390,7 @@ void ClassTimetableGridScreen::openMenu()
     }
     item(QStringLiteral("share"), QStringLiteral("share-2"), QStringLiteral("Share timetable JPG"), [this] {
         if (!m_sharingImage)
-            notAvailable(QStringLiteral("Share timetable JPG"));
+            launch(shareTimetableImage(), QStringLiteral("timetable picture"));
     });
     if (m_canManage) {
         item(QStringLiteral("import"), QStringLiteral("upload"), QStringLiteral("Import timetable"), [this] {

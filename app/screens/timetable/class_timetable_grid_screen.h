@@ -75,6 +75,8 @@ public:
     // The rows of the shown class.
     QStringList timetableDays() const;
     const std::vector<Json> &entries() const { return m_entries; }
+    // How long the shared picture waits for the school's logo (tests shorten it).
+    void setLogoDeadline(int ms) { m_logoDeadlineMs = ms; }
 
     // "Delete": true only when the user pressed it.
     static QCoro::Task<bool> confirmTimetableDelete(const QString &message, const QString &title);
@@ -89,6 +91,8 @@ private:
     void openMenu();
     void notAvailable(const QString &feature);
     void saveTimetableContent();
+    // "Share timetable JPG" (class_timetable_grid_share.cpp).
+    QCoro::Task<> shareTimetableImage();
 
     QCoro::Task<> selectClass();
     // The navigator a manager's tool opens its sheet on: none while that sheet (open) is
@@ -134,6 +138,7 @@ private:
     QStringList m_hiddenDays;
     std::optional<qint64> m_selectedClassId;
     bool m_sharingImage = false;
+    std::optional<int> m_logoDeadlineMs; // none: the picture's own deadline
     bool m_choosingClass = false;
     bool m_choosingForTool = false;
     bool m_deletingRow = false;

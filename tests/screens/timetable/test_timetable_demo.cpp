@@ -1,11 +1,12 @@
 // The timetable tried as a new user would, against the sample backend: the demo admin opens
 // "Timetable Management" from More, picks Class 5 - A, adds the row "Sunday" and deletes it
-// again; the demo teacher and the demo parent land on Class 5 - A, view-only. With
-// QB_SCREENSHOTS set the pages are written there (in dark with QB_SCREENSHOTS_DARK), at
-// 1280×720 and 800×720.
+// again; the demo teacher and the demo parent land on Class 5 - A, view-only; the demo
+// teacher shares the week as a picture. With QB_SCREENSHOTS set the pages are written there
+// (in dark with QB_SCREENSHOTS_DARK), at 1280×720 and 800×720, and the picture beside them.
 #include "context/theme_provider.h"
 #include "core/app_theme.h"
 #include "core/dialogs.h"
+#include "core/private_temp.h"
 #include "screens/home/more_tab.h"
 #include "screens/sample_session.h"
 #include "screens/screen_fixture.h"
@@ -16,6 +17,7 @@
 #include "screens/timetable/timetable_parts.h"
 #include "screens/timetable/timetable_period_sheet.h"
 #include "widgets/action_menu.h"
+#include "widgets/app_feedback.h"
 #include "widgets/form_fields.h"
 #include "services/api_config.h"
 #include "support/environment.h"
@@ -292,6 +294,55 @@ private slots:
         QVERIFY(!f.find<QToolButton>(QStringLiteral("saveTimetableButton"))->isVisible());
         if (email.startsWith(QLatin1String("priya")))
             shoot(QStringLiteral("teacher"));
+    }
+
+    // The demo teacher shares Class 5 - A's week: this platform has no share handler, so the
+    // toast shows, and the JPEG in the private temporary folder carries the school's logo.
+    void theTeacherSharesThePicture()
+    {
+        QVERIFY(signIn(QStringLiteral("priya.verma@greenfield.example"), QStringLiteral("Teacher@123")));
+        QVERIFY(openTimetable());
+        click(f.find<QToolButton>(QStringLiteral("timetableMenuButton")));
+        ActionMenu *menu = nullptr;
+        QTRY_VERIFY((menu = screen->findChild<ActionMenu *>(QStringLiteral("timetableOptionsMenu"))) && menu->isVisible());
+        menu->findChild<QAction *>(QStringLiteral("timetableMenu_share"))->trigger();
+        menu->close();
+        QTRY_COMPARE_WITH_TIMEOUT(f.fake.channels->calls, QStringList{"tavenmoor/share/shareImage"}, 20000);
+        QTRY_VERIFY(AppFeedback::currentToast());
+        const QString path = f.fake.channels->arguments.last().value(QStringLiteral("path")).toString();
+        QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(privateTempFolder()).absoluteFilePath());
+        QVERIFY(QFileInfo(path).fileName().startsWith(QLatin1String("timetable_Class_5_-_A_")));
+        const QImage picture(path);
+        QCOMPARE(picture.size(), QSize(1686, 998)); // 8 periods; Monday to Saturday and "Activity Day"
+        // The tile shows the logo: its middle has the logo's mean colour, not the white tile
+        // with a letter.
+        QImage logo(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../tools/sample_backend/data/files/schools/greenfield-logo.png"));
+        QVERIFY(!logo.isNull());
+        logo = logo.scaled(76, 76, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        const auto mean = [](const QImage &image, QRect area) {
+            qint64 r = 0, g = 0, b = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QRgb c = image.pixel(x, y);
+                    r += qRed(c), g += qGreen(c), b += qBlue(c);
+                }
+            const qint64 n = qint64(area.width()) * area.height();
+            return qRgb(int(r / n), int(g / n), int(b / n));
+        };
+        const QRgb expected = mean(logo, QRect(logo.width() / 2 - 20, logo.height() / 2 - 20, 40, 40));
+        const QRgb shown = mean(picture, QRect(116, 116, 40, 40));
+        QVERIFY2(std::abs(qRed(shown) - qRed(expected)) < 16 && std::abs(qGreen(shown) - qGreen(expected)) < 16
+                     && std::abs(qBlue(shown) - qBlue(expected)) < 16,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(shown, 0, 16).arg(expected, 0, 16)));
+        const QString dir = qEnvironmentVariable("QB_SCREENSHOTS");
+        if (!dir.isEmpty()) {
+            const QString copy = QDir(dir).filePath(ThemeProvider::isDark() ? QStringLiteral("timetable-picture-dark.jpg")
+                                                                           : QStringLiteral("timetable-picture-light.jpg"));
+            QFile::remove(copy);
+            QVERIFY(QFile::copy(path, copy));
+            QVERIFY(picture.save(QString(copy).replace(QLatin1String(".jpg"), QLatin1String(".png")))); // for viewers without JPEG
+        }
+        QFile::remove(path);
     }
 };
 

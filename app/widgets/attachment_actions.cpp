@@ -134,6 +134,25 @@ QCoro::Task<QString> AttachmentActions::download(QString url, QString fileName)
     co_return path;
 }
 
+QCoro::Task<std::optional<QImage>> AttachmentActions::fetchImage(QString reference, int deadlineMs)
+{
+    const QString trimmed = reference.trimmed();
+    if (trimmed.isEmpty())
+        co_return std::nullopt;
+    const QString absolute = resolveUrl(trimmed);
+    if (!absolute.startsWith(u"http://") && !absolute.startsWith(u"https://"))
+        co_return std::nullopt;
+    try {
+        const QByteArray bytes = co_await fetchPlain(absolute, deadlineMs);
+        QImage image;
+        if (!image.loadFromData(bytes) || image.isNull())
+            co_return std::nullopt;
+        co_return image;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
 QCoro::Task<QByteArray> AttachmentActions::fetchPlain(QString url, int deadlineMs)
 {
     FetchRules rules;

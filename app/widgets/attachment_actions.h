@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QList>
 #include <QPair>
@@ -98,6 +99,10 @@ public:
     // pictures. Returns the body. Throws AttachmentError when the transfer fails, ends with a
     // status outside 200 to 299, or has not ended after deadlineMs milliseconds (0: no deadline).
     static QCoro::Task<QByteArray> fetchPlain(QString url, int deadlineMs);
+    // A picture fetched with fetchPlain and decoded: a stored reference is made absolute first
+    // (resolveUrl). None when the reference is blank or not http(s), the fetch fails or misses
+    // the deadline, or the bytes are not a picture. Never throws.
+    static QCoro::Task<std::optional<QImage>> fetchImage(QString reference, int deadlineMs);
     // download(), then the saved-file popup titled "File Downloaded" while the screen is shown.
     static QCoro::Task<QString> downloadAndPrompt(QWidget *screen, QString url, QString fileName = {});
     // download(), then openDownloadedFile().

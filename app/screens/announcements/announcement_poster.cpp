@@ -210,18 +210,7 @@ QByteArray encodePoster(const QImage &poster)
 
 QCoro::Task<std::optional<QImage>> loadImage(QString url, int deadlineMs)
 {
-    const QString absolute = imageUrlOf(url);
-    if (absolute.isEmpty())
-        co_return std::nullopt;
-    try {
-        const QByteArray bytes = co_await AttachmentActions::fetchPlain(absolute, deadlineMs);
-        QImage image;
-        if (!image.loadFromData(bytes) || image.isNull())
-            co_return std::nullopt;
-        co_return image;
-    } catch (...) {
-        co_return std::nullopt;
-    }
+    co_return co_await AttachmentActions::fetchImage(std::move(url), deadlineMs);
 }
 
 QCoro::Task<QByteArray> buildAnnouncementImage(Json record, std::optional<AppUser> user)

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -92,15 +93,15 @@ BirthdayCardView::BirthdayCardView(BirthdayCardContent content, QWidget *parent)
     : QWidget(parent), m_content(std::move(content))
 {
     setObjectName(QStringLiteral("birthdayCardView"));
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    // The height follows the width (a narrow window makes the card narrower and taller); it is
+    // set on every resize rather than asked of the scroll area's layouts.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setFixedHeight(heightFor(int(kBirthdayCardWidth)));
 }
 
 void BirthdayCardView::setLogo(const QImage &logo)
 {
     m_content.logo = logo;
-    updateGeometry();
     update();
 }
 
@@ -109,21 +110,23 @@ qreal BirthdayCardView::cardWidth() const
     return std::min<qreal>(kBirthdayCardWidth, width());
 }
 
-int BirthdayCardView::heightForWidth(int width) const
+int BirthdayCardView::heightFor(int width) const
 {
     const ItemGroup layout = layoutBirthdayCard(m_content, std::min<qreal>(kBirthdayCardWidth, width));
-    // The 16 units below the card hold its shadow.
     return int(std::ceil(layout.height + 16));
 }
 
 QSize BirthdayCardView::sizeHint() const
 {
-    return {int(kBirthdayCardWidth), heightForWidth(int(kBirthdayCardWidth))};
+    return {int(kBirthdayCardWidth), heightFor(int(kBirthdayCardWidth))};
 }
 
-QSize BirthdayCardView::minimumSizeHint() const
+void BirthdayCardView::resizeEvent(QResizeEvent *event)
 {
-    return {120, heightForWidth(width() > 0 ? width() : int(kBirthdayCardWidth))};
+    QWidget::resizeEvent(event);
+    const int wanted = heightFor(width());
+    if (wanted != height())
+        setFixedHeight(wanted);
 }
 
 void BirthdayCardView::paintEvent(QPaintEvent *)
@@ -229,6 +232,7 @@ QWidget *BirthdayCardScreen::cardPage(const Json &card)
     scroll->setObjectName(QStringLiteral("birthdayCardScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto *body = new QWidget;
     body->setAutoFillBackground(false);
@@ -244,6 +248,7 @@ QWidget *BirthdayCardScreen::cardPage(const Json &card)
     buttons->setSpacing(10);
     auto *download = new QPushButton(QStringLiteral("Download"), body);
     download->setObjectName(QStringLiteral("birthdayDownload"));
+    download->setMinimumWidth(0);
     download->setProperty("variant", QStringLiteral("outlined"));
     download->setIcon(icons::pixmapByName(QStringLiteral("download"), Palette::brand.pick(), 18));
     auto *shareButton = new QPushButton(QStringLiteral("Share"), body);

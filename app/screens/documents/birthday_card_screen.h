@@ -37,13 +37,13 @@ public:
     qreal cardWidth() const;
     ItemGroup cardLayout() const { return layoutBirthdayCard(m_content, cardWidth()); }
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
+    // The card's height at a width, with the 16 units below it that hold its shadow.
+    int heightFor(int width) const;
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     BirthdayCardContent m_content;

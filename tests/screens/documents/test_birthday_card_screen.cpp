@@ -252,6 +252,9 @@ private slots:
             for (const QSize size : {QSize(1280, 720), QSize(340, 720)}) {
                 QVERIFY(open(sampleCard(), {}, size));
                 QVERIFY(waitForCard());
+                // Laid out: the card's height follows its width and the buttons sit below it.
+                QTRY_VERIFY(f.find<QPushButton>(QStringLiteral("birthdayDownload"))->mapTo(screen(), QPoint()).y()
+                            >= screen()->cardView()->mapTo(screen(), QPoint(0, screen()->cardView()->height())).y());
                 QVERIFY(f.navigator->grab().save(QStringLiteral("%1/birthday_card_%2_%3.png").arg(out, mode).arg(size.width())));
                 if (size.width() == 1280) {
                     QSignalSpy ended(screen(), &BirthdayCardScreen::actionEnded);

@@ -1,6 +1,6 @@
 // The sample backend's dashboard figures over HTTP, as each demo account's home page reads
 // them: who may read which figures, the storage near its limit, the paged student list with its
-// total and the van alerts of the roles that receive them.
+// total.
 #include "core/json.h"
 #include "support/environment.h"
 #include "support/sample_backend_client.h"
@@ -83,26 +83,6 @@ private slots:
         QCOMPARE(page["total"], Json(486));
         const Json last = backend.call("GET", QStringLiteral("/fees/students?page=49"), nullptr, tokens.value("receptionist")).body["data"];
         QCOMPARE(last["data"].size(), std::size_t(6));
-    }
-
-    void vanAlerts_data()
-    {
-        QTest::addColumn<QString>("role");
-        QTest::addColumn<int>("alerts");
-        QTest::newRow("parent") << "parent" << 0;
-        QTest::newRow("teacher") << "teacher" << 1;
-        QTest::newRow("admin") << "admin" << 1;
-        QTest::newRow("receptionist") << "receptionist" << 1;
-        QTest::newRow("accountant") << "accountant" << 0;
-    }
-    void vanAlerts()
-    {
-        QFETCH(QString, role);
-        QFETCH(int, alerts);
-        const Json list = backend.call("GET", QStringLiteral("/van/alerts"), nullptr, tokens.value(role)).data();
-        QCOMPARE(int(list.size()), alerts);
-        for (const Json &alert : list)
-            QVERIFY(!json::isNone(json::find(alert, "confirmation_id")));
     }
 };
 

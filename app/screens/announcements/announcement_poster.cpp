@@ -1,5 +1,6 @@
 #include "screens/announcements/announcement_poster.h"
 
+#include "core/image_bytes.h"
 #include "core/private_temp.h"
 #include "core/product.h"
 #include "platform/platform.h"
@@ -200,10 +201,8 @@ QImage paintPoster(const PosterContent &content)
 
 QByteArray encodePoster(const QImage &poster)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (poster.isNull() || !poster.save(&buffer, "PNG") || bytes.isEmpty())
+    QByteArray bytes = encodedImage(poster);
+    if (bytes.isEmpty())
         throw PosterError(QStringLiteral("Could not create image"));
     return bytes;
 }

@@ -1,9 +1,9 @@
 #include "screens/documents/birthday_card.h"
 
 #include "core/fonts.h"
+#include "core/image_bytes.h"
 #include "widgets/attachment_actions.h"
 
-#include <QBuffer>
 #include <QPainter>
 
 #include <algorithm>
@@ -38,15 +38,8 @@ std::optional<QString> textOf(const Json &card, const char *key)
 
 ItemGroup iconGroup(const QString &name, qreal size, const QColor &color, bool filled = false)
 {
-    PlacedItem item;
-    item.kind = PlacedItem::Kind::icon;
-    item.role = QStringLiteral("festive");
-    item.rect = QRectF(0, 0, size, size);
-    item.icon = name;
-    item.iconColor = color;
-    item.filledIcon = filled;
     ItemGroup g;
-    g.add(item);
+    g.add(iconItem(QStringLiteral("festive"), QRectF(0, 0, size, size), name, color, filled));
     g.width = size;
     g.height = size;
     return g;
@@ -232,10 +225,8 @@ QImage renderBirthdayCard(const BirthdayCardContent &content, qreal ratio, qreal
 
 QByteArray encodeBirthdayCard(const QImage &image)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (image.isNull() || !image.save(&buffer, "PNG") || bytes.isEmpty())
+    QByteArray bytes = encodedImage(image);
+    if (bytes.isEmpty())
         throw BirthdayCardError(QStringLiteral("Unable to render birthday card"));
     return bytes;
 }

@@ -78,9 +78,10 @@ QWidget *centredRing()
     return holder;
 }
 
+// A failure's toast.
 void toast(const QString &text)
 {
-    AppFeedback::showSnackBar(SnackBarRequest::plain(text));
+    AppFeedback::showMessage(text, true);
 }
 
 } // namespace
@@ -155,10 +156,11 @@ BirthdayCardScreen::BirthdayCardScreen(AuthProvider &auth, std::optional<Json> c
     setObjectName(QStringLiteral("birthdayCardScreen"));
     if (!m_given)
         m_studentId = studentIdFrom(arguments);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, ThemeProvider::isDark() ? Palette::pageBackground.pick() : QColor(0xFFFFFBEB));
-    setPalette(pal);
+    // The warm ground in light mode; in dark mode the theme's page (the state messages' light
+    // titles need a dark ground).
+    setAttribute(Qt::WA_StyledBackground);
+    const QColor ground = ThemeProvider::isDark() ? Palette::pageBackground.pick() : QColor(0xFFFFFBEB);
+    setStyleSheet(QStringLiteral("#birthdayCardScreen { background: %1; }").arg(ground.name()));
 
     auto *bar = new TopBar(QStringLiteral("Birthday Card"), true, {}, this);
     connect(bar, &TopBar::backRequested, this, [this] {

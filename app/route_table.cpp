@@ -37,11 +37,13 @@
 #include "screens/unavailable_screen.h"
 #include "screens/announcements/announcement_screen.h"
 #include "screens/console/analytics_screen.h"
+#include "screens/documents/birthday_card_screen.h"
 #include "screens/workspace/register_screens.h"
 #include "screens/registers/front_office_registers.h"
 #include "screens/registers/office_desk_registers.h"
 #include "screens/transport/van_screen.h"
 
+#include <type_traits>
 #include <vector>
 
 namespace qb {
@@ -64,14 +66,19 @@ RouteFactory unavailable(const char *feature)
     };
 }
 
-// A screen that reads the session holder and the theme of the running application. A table used
+// A screen that reads the session holder and the theme of the running application (and, when its
+// builder takes them, the route's settings: a notification's arguments). A table used
 // without one (on its own, in tests) opens the "not available" page in its place.
 template <typename Build>
 RouteFactory withApp(const char *feature, Build build)
 {
-    return [feature, build](const RouteSettings &) -> QWidget * {
-        if (MyApp *app = MyApp::instance())
-            return build(*app);
+    return [feature, build](const RouteSettings &settings) -> QWidget * {
+        if (MyApp *app = MyApp::instance()) {
+            if constexpr (std::is_invocable_v<Build, MyApp &, const RouteSettings &>)
+                return build(*app, settings);
+            else
+                return build(*app);
+        }
         return new UnavailableScreen(QString::fromUtf8(feature));
     };
 }
@@ -130,7 +137,8 @@ const std::vector<RouteDefinition> &definitions()
         {"/admissions", withApp("Admissions", [](MyApp &app) { return new AdmissionsScreen(app.auth()); })},
         {"/super-admin", withApp("Super Admin Console", [](MyApp &app) { return new SuperAdminScreen(app.auth()); })},
         {"/teacher-students", withApp("Student Management", [](MyApp &app) { return new TeacherStudentsScreen(app.auth()); })},
-        {"/birthday-card", unavailable("Birthday Card")},                    // no card: loads today's
+        {"/birthday-card", withApp("Birthday Card", [](MyApp &app, const RouteSettings &route) {
+             return new BirthdayCardScreen(app.auth(), std::nullopt, route.arguments); })},
         {"/certificates", unavailable("Certificates")},
         {"/id-cards", unavailable("ID Cards")},
         {"/debug/remote-config", withApp("Remote Config", [](MyApp &app) { return new RemoteConfigDebugScreen(app.remoteConfig()); })},

@@ -1,6 +1,8 @@
 // The active half of AttachmentActions: downloads through the one download client, the
 // saved-file popup, opening files, the image preview and the share-channel hand-offs.
 #include "widgets/attachment_actions.h"
+
+#include "widgets/shared_pictures.h"
 #include "core/web_url.h"
 
 #include "widgets/app_feedback.h"
@@ -132,6 +134,11 @@ QCoro::Task<QString> AttachmentActions::download(QString url, QString fileName)
     if (!file->commit())
         throw AttachmentError(QStringLiteral("Unable to write %1: %2").arg(QFileInfo(path).fileName(), file->errorString()));
     co_return path;
+}
+
+QCoro::Task<std::optional<QImage>> AttachmentActions::fetchImage(QString reference, int deadlineMs)
+{
+    co_return co_await fetchPicture(std::move(reference), deadlineMs);
 }
 
 QCoro::Task<QByteArray> AttachmentActions::fetchPlain(QString url, int deadlineMs)

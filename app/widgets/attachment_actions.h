@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QList>
 #include <QPair>
@@ -98,6 +99,9 @@ public:
     // pictures. Returns the body. Throws AttachmentError when the transfer fails, ends with a
     // status outside 200 to 299, or has not ended after deadlineMs milliseconds (0: no deadline).
     static QCoro::Task<QByteArray> fetchPlain(QString url, int deadlineMs);
+    // fetchPicture (widgets/shared_pictures.h): a picture fetched without credentials and
+    // decoded; none when it cannot be had. Never throws.
+    static QCoro::Task<std::optional<QImage>> fetchImage(QString reference, int deadlineMs);
     // download(), then the saved-file popup titled "File Downloaded" while the screen is shown.
     static QCoro::Task<QString> downloadAndPrompt(QWidget *screen, QString url, QString fileName = {});
     // download(), then openDownloadedFile().

@@ -1,6 +1,6 @@
 // The sample backend's dashboard figures over HTTP, as each demo account's home page reads
 // them: who may read which figures, the storage near its limit, the paged student list with its
-// total and the parent's birthday card.
+// total.
 #include "core/json.h"
 #include "support/environment.h"
 #include "support/sample_backend_client.h"
@@ -83,25 +83,6 @@ private slots:
         QCOMPARE(page["total"], Json(486));
         const Json last = backend.call("GET", QStringLiteral("/fees/students?page=49"), nullptr, tokens.value("receptionist")).body["data"];
         QCOMPARE(last["data"].size(), std::size_t(6));
-    }
-
-    void birthdayCard_data()
-    {
-        QTest::addColumn<QString>("role");
-        QTest::addColumn<bool>("card");
-        QTest::newRow("parent") << "parent" << true;
-        QTest::newRow("teacher") << "teacher" << false;
-        QTest::newRow("accountant") << "accountant" << false;
-    }
-    void birthdayCard()
-    {
-        QFETCH(QString, role);
-        QFETCH(bool, card);
-        const Json today = backend.call("GET", QStringLiteral("/birthdays/today-card"), nullptr, tokens.value(role)).body;
-        const Json *data = json::find(today, "data");
-        QCOMPARE(data && data->is_object(), card);
-        if (card)
-            QCOMPARE(json::text(json::find(*data, "student_name")), QStringLiteral("Ananya Sharma"));
     }
 };
 

@@ -111,6 +111,19 @@ QImage paintedImage(const QSizeF &size, qreal ratio, const std::function<void(QP
     return image;
 }
 
+PlacedItem iconItem(const QString &role, const QRectF &rect, const QString &featherName, const QColor &color,
+                    bool filled)
+{
+    PlacedItem item;
+    item.kind = PlacedItem::Kind::icon;
+    item.role = role;
+    item.rect = rect;
+    item.icon = featherName;
+    item.iconColor = color;
+    item.filledIcon = filled;
+    return item;
+}
+
 PlacedItem logoItem(const QImage &logo, qreal size, qreal radius, const QColor &tile, const QColor &placeholder)
 {
     PlacedItem item;

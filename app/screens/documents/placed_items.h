@@ -95,6 +95,10 @@ PlacedItem shapeItem(const QString &role, const QRectF &rect, const QColor &fill
 PlacedItem outlinedItem(const QString &role, const QRectF &rect, const QColor &fill, const QColor &stroke, qreal width,
                         qreal radius);
 
+// A Feather icon drawn into rect (filled: the outline filled too, a solid star).
+PlacedItem iconItem(const QString &role, const QRectF &rect, const QString &featherName, const QColor &color,
+                    bool filled = false);
+
 // A school logo: the image covering a rounded box of side size filled with tile, or the open-book
 // placeholder at 46 % in placeholder.
 PlacedItem logoItem(const QImage &logo, qreal size, qreal radius, const QColor &tile, const QColor &placeholder);

@@ -7,6 +7,7 @@
 #include "core/navigator.h"
 #include "core/overlay.h"
 #include "platform/platform.h"
+#include "screens/documents/birthday_card_screen.h"
 #include "screens/home/dashboard_values.h"
 #include "widgets/form_fields.h"
 #include "widgets/van_alert_coordinator.h"
@@ -200,11 +201,12 @@ QCoro::Task<> HomeTimers::runBirthdayCheck()
         dialog, ModalOptions{.dismissible = true, .objectName = QStringLiteral("birthdayPromptScrim"), .maxWidth = 460});
     const Json shown = *card;
     connect(later, &QPushButton::clicked, dialog, [handle] { handle.close(); });
-    connect(open, &QPushButton::clicked, dialog, [handle, shown] {
+    QPointer<AuthProvider> auth = m_auth;
+    connect(open, &QPushButton::clicked, dialog, [handle, shown, auth] {
         handle.close();
-        // The birthday card screen, given the loaded card (the shared page until it exists).
-        if (Navigator *nav = Navigator::instance())
-            launch(nav->push(QStringLiteral("/birthday-card"), QString::fromStdString(dumpJson(shown))),
+        // The birthday card screen, given the loaded card: it asks the backend for nothing.
+        if (Navigator *nav = Navigator::instance(); nav && auth)
+            launch(nav->pushWidget(new BirthdayCardScreen(*auth, shown), QStringLiteral("/birthday-card")),
                    QStringLiteral("open /birthday-card"));
     });
     emit birthdayPromptShown();

@@ -6,6 +6,7 @@
 
 #include "core/overlay.h"
 #include "platform/app_lifecycle.h"
+#include "screens/documents/birthday_card_screen.h"
 #include "screens/home/fake_home_scheduler.h"
 #include "services/alert_sound_player.h"
 #include "support/await.h"
@@ -343,7 +344,8 @@ private slots:
         QCOMPARE(prompt->findChild<QLabel *>(QStringLiteral("birthdayPromptText"))->text(), text);
     }
 
-    // "Open Card" closes the prompt and opens the birthday card's route; "Later" only closes.
+    // "Open Card" closes the prompt and opens the birthday card with the card already loaded (no
+    // further request); "Later" only closes.
     void birthdayPromptButtons_data()
     {
         QTest::addColumn<QString>("button");
@@ -364,6 +366,13 @@ private slots:
         click(f.navigator->findChild<QPushButton *>(button));
         QTRY_VERIFY(!f.navigator->overlay()->hasModal());
         QTRY_COMPARE(f.navigator->currentName(), page);
+        auto *card = qobject_cast<BirthdayCardScreen *>(f.navigator->currentPage());
+        QCOMPARE(card != nullptr, button == u"birthdayPromptOpen");
+        if (card) {
+            QTRY_VERIFY(card->cardView());
+            QCOMPARE(card->cardView()->content().studentName, QStringLiteral("Ira"));
+        }
+        QCOMPARE(f.requestsTo(kBirthday), 1);
     }
 };
 

@@ -1,7 +1,7 @@
 // The figures of the home dashboards: the parent's, the teacher's and the admin's statistics,
-// the school's storage use and its analysis, today's birthday card, and the fee module's student list that the reception counts (the admin's
-// staff count reads the teachers' list of the admin users module). Every count is taken from the
-// school's records (the roster class_students, the classes, homework, leave requests, fee items
+// the school's storage use and its analysis, and the fee module's student list that the reception
+// counts (the admin's staff count reads the teachers' list of the admin users module). Every count
+// is taken from the school's records (the roster class_students, the classes, homework, leave requests, fee items
 // and attendance), so the home screens agree with the lists they lead to; only the storage
 // figures and the vans are fixed here. The van-arrival alerts come from the transport module.
 //
@@ -9,7 +9,6 @@
 //   GET /teacher/dashboard-stats    {"class_count", "homework_today_count", "pending_count", "student_count"}
 //   GET /admin/dashboard-stats      {"student_count", "teacher_count", "class_count", "van_count", "storage": {...}}
 //   GET /admin/storage-analysis     {"summary", "tools", "classes"}
-//   GET /birthdays/today-card       {"data": card or null} (a parent: a child born today)
 
 #include "collection.h"
 #include "module.h"
@@ -146,27 +145,6 @@ Json storageAnalysis(School &school, qint64 schoolId)
                 {"classes", std::move(classes)}};
 }
 
-// A parent's child born on this day of the year (the demo's second child).
-Json birthdayCard(Call &call)
-{
-    if (call.role() != QLatin1String("parent"))
-        return Json();
-    const Json children = call.linkedStudents();
-    if (!children.is_array() || children.size() < 2)
-        return Json();
-    const Json &child = children.at(1);
-    const QDate today = QDate::currentDate();
-    const QDate born(today.year() - 8, today.month(), std::min(today.day(), 28));
-    return Json{{"student_id", child.value("id", Json())},
-                {"student_name", child.value("name", Json())},
-                {"class_name", child.value("class_name", Json())},
-                {"section", child.value("section", Json())},
-                {"date_of_birth", qb::ss(born.toString(Qt::ISODate))},
-                {"age", 8},
-                {"message", "Wishing you a year full of learning, laughter and friendship!"},
-                {"school_name", "Greenfield Public School"}};
-}
-
 } // namespace
 
 QB_SAMPLE_MODULE(dashboards)
@@ -234,7 +212,4 @@ QB_SAMPLE_MODULE(dashboards)
         requireRole(call, {"admin", "super_admin"});
         return ok(storageAnalysis(*school, call.schoolId()));
     });
-
-    m.route("GET", QStringLiteral("/birthdays/today-card"), [](Call &call) { return ok(birthdayCard(call)); });
-
 }

@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -111,6 +112,13 @@ HostelAttendanceScreen::~HostelAttendanceScreen() = default;
 void HostelAttendanceScreen::setBackVisible(bool visible)
 {
     m_bar->setBackVisible(visible);
+}
+
+void HostelAttendanceScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_page->state() == LoadingPage::State::content)
+        render();
 }
 
 bool HostelAttendanceScreen::isSelectedDateToday() const

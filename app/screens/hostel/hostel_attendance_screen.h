@@ -47,6 +47,10 @@ public:
     LoadingPage *page() const { return m_page; }
     bool isSaving() const { return m_saving; }
 
+protected:
+    // The status buttons and the notice carry colours of the theme: a theme change rebuilds them.
+    void changeEvent(QEvent *event) override;
+
 private:
     QCoro::Task<hostelAttendance::Rows> loadRoomsAndStudents();
     bool seedStatusesFromRecords(hostelAttendance::Rows &rows);

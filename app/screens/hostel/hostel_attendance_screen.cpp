@@ -15,6 +15,7 @@
 #include "widgets/form_fields.h"
 #include "widgets/loading_page.h"
 #include "widgets/progress_ring.h"
+#include "widgets/save_routine.h"
 #include "widgets/server_state.h"
 #include "widgets/text_label.h"
 #include "widgets/top_bar.h"
@@ -81,6 +82,8 @@ HostelAttendanceScreen::HostelAttendanceScreen(AuthProvider &auth, QWidget *pare
     m_column = new QVBoxLayout(m_content);
     m_column->setContentsMargins(16, 12, 16, 12);
     m_column->setSpacing(10);
+
+    m_saveRoutine = new SaveRoutine(this);
 
     m_page = new LoadingPage(this);
     m_page->refreshAction()->setShortcut(QKeySequence()); // F5 is the screen's own Refresh
@@ -197,7 +200,7 @@ QCoro::Task<> HostelAttendanceScreen::pickDate()
 
 QCoro::Task<> HostelAttendanceScreen::saveAttendance()
 {
-    if (m_saving)
+    if (m_saving || m_saveRoutine->isRunning())
         co_return;
     if (!isSelectedDateToday()) {
         AppFeedback::showMessage(QStringLiteral("Attendance can be marked only for today"), true);
@@ -215,27 +218,20 @@ QCoro::Task<> HostelAttendanceScreen::saveAttendance()
     auto self = guard(this);
     m_saving = true;
     render();
-    try {
-        co_await m_api.saveHostelAttendance(token, dateKey(m_selectedDate.date()), std::move(records),
-                                            *m_selectedRoomId);
-        if (!self)
-            co_return;
-        AppFeedback::showMessage(QStringLiteral("Attendance saved successfully"));
-        m_saving = false;
-        startAfresh();
-        co_return;
-    } catch (const SchoolApiException &e) {
-        if (self)
-            AppFeedback::showMessage(e.message, true);
-    } catch (const std::exception &e) {
-        // No connection, a time-out: say so, the choices stay for another try.
-        if (self)
-            AppFeedback::showMessage(QString::fromUtf8(e.what()), true);
-    }
+    // A failure shows its text: the backend's refusal, else what went wrong (no connection, a
+    // time-out); the choices stay for another try.
+    const auto work = [api = &m_api, token, key = dateKey(m_selectedDate.date()), records = std::move(records),
+                       room = *m_selectedRoomId] { return api->saveHostelAttendance(token, key, records, room); };
+    const bool saved = co_await m_saveRoutine->run(work);
     if (!self)
         co_return;
     m_saving = false;
-    render();
+    if (!saved) {
+        render();
+        co_return;
+    }
+    AppFeedback::showMessage(QStringLiteral("Attendance saved successfully"));
+    startAfresh();
 }
 
 QPushButton *HostelAttendanceScreen::statusButton(const StatusColours &colours, const QString &current, bool enabled,

@@ -25,6 +25,7 @@ namespace qb {
 class AuthProvider;
 class BusyButton;
 class LoadingPage;
+class SaveRoutine;
 class TopBar;
 
 class HostelAttendanceScreen : public QWidget
@@ -75,6 +76,7 @@ private:
     TopBar *m_bar = nullptr;
     QAction *m_refresh = nullptr;
     LoadingPage *m_page = nullptr;
+    SaveRoutine *m_saveRoutine = nullptr;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_column = nullptr;
 };

@@ -19,6 +19,7 @@
 #include "screens/fees/fees_screen.h"
 #include "screens/gallery/gallery_screen.h"
 #include "screens/home/home_screen.h"
+#include "screens/hostel/hostel_attendance_screen.h"
 #include "screens/hostel/hostel_workspace_screen.h"
 #include "screens/workspace/hostel_registers.h"
 #include "screens/library/books_screen.h"
@@ -102,7 +103,7 @@ const std::vector<RouteDefinition> &definitions()
              return home;
          })},
         {"/attendance", withApp("Attendance", [](MyApp &app) { return new AttendanceScreen(app.auth()); })},
-        {"/hostel-attendance", unavailable("Hostel Attendance")},
+        {"/hostel-attendance", withApp("Hostel Attendance", [](MyApp &app) { return new HostelAttendanceScreen(app.auth()); })},
         {"/profile", withApp("Profile", [](MyApp &app) { return new ProfileScreen(app.auth(), app.theme()); })},
         {"/homework", withApp("Homework", [](MyApp &app) { return new HomeworkScreen(app.auth()); })},
         {"/fees", withApp("Fees", [](MyApp &app) { return new FeesScreen(app.auth()); })},

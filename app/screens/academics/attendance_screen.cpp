@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "services/api_errors.h"
 #include "widgets/app_feedback.h"
+#include "widgets/clear_layout.h"
 #include "widgets/server_state.h"
 #include "widgets/top_bar.h"
 
@@ -53,21 +54,6 @@ QLabel *label(const QString &text, const TextStyle &style, const QColor &color, 
 QString hex(const QColor &c)
 {
     return c.name(QColor::HexArgb);
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            // Off the tree at once (it may be the button whose click is being handled).
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        else if (QLayout *inner = item->layout())
-            clearLayout(inner);
-        delete item;
-    }
 }
 
 QFrame *cardFrame(const QString &name)

@@ -5,6 +5,7 @@
 #include "core/async.h"
 #include "core/icons.h"
 #include "core/navigator.h"
+#include "screens/hostel/hostel_attendance_screen.h"
 #include "screens/unavailable_screen.h"
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
@@ -397,7 +398,7 @@ void HostelWorkspaceScreen::openTool(const HostelTool &tool)
         page = new UnavailableScreen(tool.title);
         name = QStringLiteral("/hostel/setup");
     } else if (tool.slug == QLatin1String("attendance")) {
-        page = new UnavailableScreen(tool.title);
+        page = new HostelAttendanceScreen(*m_auth);
         name = QStringLiteral("/hostel-attendance");
     } else if (tool.slug && m_registers) {
         page = m_registers(*tool.slug, *m_auth);

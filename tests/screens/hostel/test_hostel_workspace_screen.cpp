@@ -6,6 +6,7 @@
 #include "context/theme_provider.h"
 #include "screens/home/home_screen.h"
 #include "screens/home/tab_bodies.h"
+#include "screens/hostel/hostel_attendance_screen.h"
 #include "screens/hostel/hostel_workspace_screen.h"
 #include "screens/workspace/hostel_registers.h"
 #include "screens/unavailable_screen.h"
@@ -300,8 +301,8 @@ private slots:
         QCOMPARE(dashboardLoads(), 1);
     }
 
-    // Every register tool opens the module workspace with its register; "Daily Attendance" and
-    // the setup never do. Coming back loads nothing.
+    // Every register tool opens the module workspace with its register; "Daily Attendance" opens
+    // the attendance screen and the setup the not-available page. Coming back loads nothing.
     void openingTools_data()
     {
         QTest::addColumn<QString>("slug");
@@ -326,6 +327,9 @@ private slots:
             QCOMPARE(opened->config().title, title);
             QCOMPARE(opened->config().listPath, QStringLiteral("/hostel/") + slug);
             QTRY_VERIFY(f.requestsTo(QStringLiteral("/api/hostel/") + slug) >= 1);
+        } else if (slug == QLatin1String("attendance")) {
+            QVERIFY(qobject_cast<HostelAttendanceScreen *>(f.navigator->currentPage()));
+            QCOMPARE(f.navigator->currentName(), QStringLiteral("/hostel-attendance"));
         } else {
             QVERIFY(qobject_cast<UnavailableScreen *>(f.navigator->currentPage()));
         }

@@ -76,6 +76,10 @@ public:
     QStringList timetableDays() const;
     const std::vector<Json> &entries() const { return m_entries; }
 
+    // "Quick rows" (class_timetable_grid_quick_rows.cpp): the periods of one day as rows; the day
+    // shown is initialDay when the class shows it, else its first day. Ends when the sheet closes.
+    QCoro::Task<> openQuickRowsEditor(QString initialDay = {});
+
     // "Delete": true only when the user pressed it.
     static QCoro::Task<bool> confirmTimetableDelete(const QString &message, const QString &title);
 
@@ -90,7 +94,8 @@ private:
     void notAvailable(const QString &feature);
     void saveTimetableContent();
 
-    QCoro::Task<> selectClass();
+    // True when a class was chosen (the one shown included).
+    QCoro::Task<bool> selectClass();
     // The navigator a manager's tool opens its sheet on: none while that sheet (open) is
     // already open, and none when no class is shown and the user picks none.
     QCoro::Task<Navigator *> toolReady(ModalHandle open);
@@ -99,7 +104,8 @@ private:
     QCoro::Task<> deleteTimetableDay(QString day);
     QCoro::Task<> addPeriodColumn();
     // The cell editor (class_timetable_grid_cells.cpp).
-    void editCell(QString day, Json period);
+    // The editor's sheet, or an invalid handle when none opened.
+    ModalHandle editCell(QString day, Json period);
     QCoro::Task<> saveCell(ModalHandle handle, QString day, Json period, std::optional<Json> entry,
                            std::shared_ptr<CellEditorState> state, bool fullWeek, bool duplicate);
     QCoro::Task<> clearCell(ModalHandle handle, Json entry);
@@ -107,6 +113,7 @@ private:
     QCoro::Task<std::optional<Json>> upsertCell(QString token, const CellEditorState &state, QString day,
                                                std::optional<Json> entry, Json period);
     void mergeTimetableEntry(const Json &record, const Json *existing);
+    QCoro::Task<> pickQuickRowsClass(ModalHandle handle);
     // "Create Period Table".
     void setupPeriods();
     void createPeriodTable(TimetableGeneratorSheet *sheet, SaveRoutine *saving, ModalHandle handle,
@@ -141,6 +148,7 @@ private:
     ModalHandle m_periodSheet; // the Column or Edit Period sheet while it is open
     ModalHandle m_generatorSheet;
     ModalHandle m_cellSheet;
+    ModalHandle m_quickRowsSheet;
     bool m_deletingColumn = false;
 
     LoadingPage *m_page = nullptr;

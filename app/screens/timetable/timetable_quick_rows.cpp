@@ -6,6 +6,7 @@
 #include "screens/timetable/timetable_parts.h"
 #include "screens/timetable/timetable_rules.h"
 #include "widgets/elided_label.h"
+#include "widgets/form_fields.h"
 #include "widgets/sheet_parts.h"
 
 #include <QHBoxLayout>
@@ -36,6 +37,7 @@ ElidedLabel *cellText(QWidget *parent, const QString &text, const QString &objec
     label->setFont(strong ? Type::bodyStrong.font() : Type::body.font());
     if (greyed)
         label->setProperty("secondary", true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setMinimumWidth(0);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
@@ -94,7 +96,14 @@ TimetableQuickRowsSheet::TimetableQuickRowsSheet(QWidget *parent) : QFrame(paren
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 10, 20, 16);
     column->setSpacing(12);
-    addSheetHead(this, QStringLiteral("Quick Timetable Entry"), QStringLiteral("quickRows"));
+    // The overlay draws this sheet's drag handle: the head is the title and the close button.
+    auto *head = new QHBoxLayout;
+    auto *title = new QLabel(QStringLiteral("Quick Timetable Entry"), this);
+    title->setObjectName(QStringLiteral("quickRowsHeading"));
+    setTextStyle(title, Type::sheetTitle);
+    head->addWidget(title, 1);
+    head->addWidget(makeSheetCloseButton(this, QStringLiteral("quickRowsClose")));
+    column->addLayout(head);
     auto *fields = new QHBoxLayout;
     fields->setSpacing(10);
     m_classField = new TimetablePickerTile(QStringLiteral("quickRowsClassField"), QStringLiteral("Class"), QStringLiteral("layers"), this);

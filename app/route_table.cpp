@@ -12,6 +12,8 @@
 #include "screens/administration/alumni_screen.h"
 #include "screens/administration/inventory_screen.h"
 #include "screens/administration/subjects_screen.h"
+#include "screens/console/remote_config_debug_screen.h"
+#include "screens/console/super_admin_screen.h"
 #include "screens/fees/accountant_dashboard_screen.h"
 #include "screens/fees/accountant_tool_screen.h"
 #include "screens/fees/fees_screen.h"
@@ -24,6 +26,7 @@
 #include "screens/library/library_registers.h"
 #include "screens/library/my_library_screen.h"
 #include "screens/payroll/payroll_screen.h"
+#include "screens/console/report_center_screen.h"
 #include "screens/session/app_lock_screens.h"
 #include "screens/session/change_password_screen.h"
 #include "screens/session/login_screen.h"
@@ -37,6 +40,7 @@
 #include "screens/workspace/register_screens.h"
 #include "screens/registers/front_office_registers.h"
 #include "screens/registers/office_desk_registers.h"
+#include "screens/transport/van_screen.h"
 
 #include <vector>
 
@@ -106,7 +110,7 @@ const std::vector<RouteDefinition> &definitions()
         {"/hostel", withApp("Hostel", [](MyApp &app) { return new HostelWorkspaceScreen(app.auth(), &hostelRegisters::toolPage); })},
         {"/timetable", withApp("Timetable", [](MyApp &app) { return new TimetableManagementScreen(app.auth()); })},
         {"/payroll", withApp("Payroll", [](MyApp &app) { return new PayrollManagementScreen(app.auth()); })},
-        {"/van", unavailable("Transport")},
+        {"/van", withApp("Van Tracking", [](MyApp &app) { return new transport::VanScreen(app.auth()); })},
         {"/books", withApp("Books", [](MyApp &app) { return new BooksScreen(app.auth()); })},
         {"/my-library", withApp("My Library", [](MyApp &app) { return new MyLibraryScreen(app.auth()); })},
         {"/library", withApp("Library Desk", [](MyApp &app) { return new LibraryDeskScreen(app.auth()); })},
@@ -124,12 +128,12 @@ const std::vector<RouteDefinition> &definitions()
         {"/admin-users", withApp("Staff", [](MyApp &app) { return new AdminUsersScreen(app.auth(), QStringLiteral("teacher"), false); })},
         {"/admin-students", withApp("Students", [](MyApp &app) { return new AdminUsersScreen(app.auth(), QStringLiteral("student"), true); })},
         {"/admissions", withApp("Admissions", [](MyApp &app) { return new AdmissionsScreen(app.auth()); })},
-        {"/super-admin", unavailable("Super Admin Console")},
+        {"/super-admin", withApp("Super Admin Console", [](MyApp &app) { return new SuperAdminScreen(app.auth()); })},
         {"/teacher-students", withApp("Student Management", [](MyApp &app) { return new TeacherStudentsScreen(app.auth()); })},
         {"/birthday-card", unavailable("Birthday Card")},                    // no card: loads today's
         {"/certificates", unavailable("Certificates")},
         {"/id-cards", unavailable("ID Cards")},
-        {"/debug/remote-config", unavailable("Remote Config")},
+        {"/debug/remote-config", withApp("Remote Config", [](MyApp &app) { return new RemoteConfigDebugScreen(app.remoteConfig()); })},
         {"/register-school", [](const RouteSettings &) -> QWidget * { return new RegisterSchoolScreen; }},
         {"/office-enquiries", withApp("Enquiries", [](MyApp &app) { return new OfficeEnquiryScreen(app.auth()); })},
         {"/office-visitors", withApp("Visitors", [](MyApp &app) { return new OfficeVisitorsScreen(app.auth()); })},
@@ -147,7 +151,7 @@ const std::vector<RouteDefinition> &definitions()
         {"/inventory", withApp("Inventory", [](MyApp &app) { return new InventoryScreen(app.auth()); })},
         {"/alumni", withApp("Alumni", [](MyApp &app) { return new AlumniScreen(app.auth()); })},
         {"/analytics", withApp("Analytics & Reports", [](MyApp &app) { return new AnalyticsScreen(app.auth()); })},
-        {"/reports", unavailable("Reports")},
+        {"/reports", withApp("Report Center", [](MyApp &app) { return new ReportCenterScreen(&app.auth()); })},
     };
     return list;
 }

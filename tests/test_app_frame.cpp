@@ -4,6 +4,8 @@
 // held while the app is locked.
 #include "app_frame.h"
 #include "context/auth_provider.h"
+#include "core/async.h"
+#include "core/navigator.h"
 #include "services/desktop_notification_service.h"
 #include "core/json.h"
 #include "services/notification_navigation.h"
@@ -274,7 +276,7 @@ private slots:
                                               << QList<S>{S::productSplash, S::changePassword} << "changePasswordScreen";
         QTest::newRow("super admin") << int(Lock::unlocked) << "super_admin" << false
                                      << QList<S>{S::productSplash, S::schoolSplash, S::superAdmin}
-                                     << "Super Admin Console";
+                                     << "superAdminScreen";
     }
 
     void gateFollowsTheRestoredSession()
@@ -428,28 +430,35 @@ private slots:
         QVERIFY(!NotificationNavigation::pendingNotification());
     }
 
-    // The not-available page offers signing out whenever nothing lies beneath it: the super
-    // admin's first page after a restart would otherwise be a dead end. Pushed over another
-    // page it has its back arrow instead.
+    // The not-available page offers signing out whenever nothing lies beneath it: a signed-in
+    // user whose first page it is would otherwise be at a dead end. Pushed over another page it
+    // has its back arrow instead.
     void unavailablePageOffersSignOutWhenAlone_data()
     {
-        QTest::addColumn<QString>("role");
-        QTest::addColumn<QString>("pushed"); // "" for the gate's own first page
+        QTest::addColumn<bool>("alone");
         QTest::addColumn<bool>("signOut");
-        QTest::newRow("super admin's first page") << "super_admin" << "" << true;
-        QTest::newRow("pushed over home") << "admin" << "/debug/remote-config" << false;
+        QTest::newRow("the only page") << true << true;
+        QTest::newRow("pushed over home") << false << false;
     }
     void unavailablePageOffersSignOutWhenAlone()
     {
-        QFETCH(QString, role);
-        QFETCH(QString, pushed);
+        QFETCH(bool, alone);
         QFETCH(bool, signOut);
         SplashGate::setDelays(50, 50);
-        prepareSession(m_platform, *m_backend, Lock::unlocked, role);
+        prepareSession(m_platform, *m_backend, Lock::unlocked, QStringLiteral("admin"));
         startApp();
-        QTRY_VERIFY_WITH_TIMEOUT(gate()->screen() == S::superAdmin || gate()->screen() == S::home, 5000);
-        if (!pushed.isEmpty())
-            navigator()->push(pushed);
+        QTRY_VERIFY_WITH_TIMEOUT(gate()->screen() == S::home, 5000);
+        // A route of the table, opening the not-available page whatever the table holds for it.
+        const QString route = QStringLiteral("/analytics");
+        MyApp *app = m_app;
+        navigator()->addRoute(route, [app](const RouteSettings &) -> QWidget * {
+            return new UnavailableScreen(QStringLiteral("Not Built"), &app->auth());
+        });
+        if (alone)
+            launch(navigator()->pushAndRemoveUntil(route, [](const RouteEntry &) { return false; }));
+        else
+            navigator()->push(route);
+        QTRY_COMPARE(navigator()->currentName(), route);
         QWidget *top = navigator()->currentPage();
         auto *page = qobject_cast<UnavailableScreen *>(top == gate() ? gate()->currentView() : top);
         QVERIFY(page);

@@ -9,6 +9,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QQueue>
 #include <QScrollArea>
@@ -68,6 +70,13 @@ std::optional<Dialogs::Answer> ask(const Dialogs::Asked &asked)
 [[noreturn]] void unfit(const Dialogs::Answer &, Dialogs::Question question)
 {
     throw std::logic_error(std::string("the preloaded answer does not fit a ") + questionName(question));
+}
+
+// The button of a destructive answer, filled in the error colour.
+void showInRed(QPushButton *button)
+{
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-color: %1; }")
+                              .arg(cssColor(Palette::error.pick()), cssColor(Palette::onFill.pick())));
 }
 
 // The content of the in-window dialogs: title, text, a body and a row of buttons.
@@ -226,8 +235,7 @@ QCoro::Task<bool> Dialogs::confirm(const QString &title, const QString &text, co
     content->addButton(QStringLiteral("dialogCancel"), cancelLabel, false);
     QPushButton *ok = content->addButton(QStringLiteral("dialogOk"), okLabel, true);
     if (destructive)
-        ok->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-color: %1; }")
-                              .arg(cssColor(Palette::error.pick()), cssColor(Palette::onFill.pick())));
+        showInRed(ok);
     content->setFocusProxy(ok);
     const QVariant result = co_await showDialog(content, QStringLiteral("confirmDialog"));
     co_return result.toBool();
@@ -283,7 +291,7 @@ QCoro::Task<int> Dialogs::choose(const QString &title, const QStringList &option
 
 QCoro::Task<std::optional<QString>> Dialogs::textInput(const QString &title, const QString &label,
                                                        const QString &initialText, const QString &okLabel,
-                                                       const QString &cancelLabel)
+                                                       const QString &cancelLabel, TextInputLook look)
 {
     if (const auto answer = ask({Question::textInput, title, label, {}})) {
         switch (answer->kind()) {
@@ -294,14 +302,30 @@ QCoro::Task<std::optional<QString>> Dialogs::textInput(const QString &title, con
         }
     }
     auto *content = new DialogContent(title, label);
-    auto *field = new QLineEdit(initialText, content);
-    field->setObjectName(QStringLiteral("dialogInput"));
-    content->body()->addWidget(field);
     content->addButton(QStringLiteral("dialogCancel"), cancelLabel, QVariant());
-    // OK (or Enter in the field) answers what the field holds at that moment.
-    QPushButton *ok = content->addButton(QStringLiteral("dialogOk"), okLabel, [field] { return QVariant(field->text()); });
-    QObject::connect(field, &QLineEdit::returnPressed, ok, &QPushButton::click);
-    content->setFocusProxy(field);
+    QWidget *input = nullptr;
+    QPushButton *ok = nullptr;
+    if (look.lines > 1) {
+        auto *field = new QPlainTextEdit(initialText, content);
+        field->setPlaceholderText(look.placeholder);
+        field->setTabChangesFocus(true);
+        const QFontMetrics metrics(field->font());
+        field->setFixedHeight(metrics.lineSpacing() * look.lines + 2 * int(field->document()->documentMargin()) + 2 * field->frameWidth() + 8);
+        ok = content->addButton(QStringLiteral("dialogOk"), okLabel, [field] { return QVariant(field->toPlainText()); });
+        input = field;
+    } else {
+        auto *field = new QLineEdit(initialText, content);
+        field->setPlaceholderText(look.placeholder);
+        // OK (or Enter in the field) answers what the field holds at that moment.
+        ok = content->addButton(QStringLiteral("dialogOk"), okLabel, [field] { return QVariant(field->text()); });
+        QObject::connect(field, &QLineEdit::returnPressed, ok, &QPushButton::click);
+        input = field;
+    }
+    input->setObjectName(QStringLiteral("dialogInput"));
+    content->body()->addWidget(input);
+    if (look.destructive)
+        showInRed(ok);
+    content->setFocusProxy(input);
     const QVariant result = co_await showDialog(content, QStringLiteral("textInputDialog"));
     if (!result.isValid())
         co_return std::nullopt;

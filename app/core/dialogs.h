@@ -23,6 +23,16 @@
 
 namespace qb {
 
+// How the field of Dialogs::textInput looks: its hint, how many lines it shows (more than one:
+// a multi-line field, where Enter starts a new line) and whether the answer that goes ahead
+// shows in red.
+struct TextInputLook
+{
+    QString placeholder;
+    int lines = 1;
+    bool destructive = false;
+};
+
 class Dialogs
 {
 public:
@@ -81,7 +91,8 @@ public:
     static QCoro::Task<std::optional<QString>> textInput(const QString &title, const QString &label,
                                                          const QString &initialText = {},
                                                          const QString &okLabel = QStringLiteral("OK"),
-                                                         const QString &cancelLabel = QStringLiteral("Cancel"));
+                                                         const QString &cancelLabel = QStringLiteral("Cancel"),
+                                                         TextInputLook look = {});
 
     // A day from a calendar that offers first … last, opened on initial (today when invalid);
     // std::nullopt when cancelled. The calendar is named "dialogCalendar".

@@ -13,6 +13,7 @@ struct Values
     bool loaded = false;
     QString baseUrl;
     QString clientKey;
+    QString applicationId;
     QString overrideBaseUrl;
     QString overrideClientKey;
 };
@@ -29,13 +30,14 @@ void ensureLoaded()
     if (v.loaded)
         return;
     v.loaded = true;
-    const QString file = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-                             .filePath(QStringLiteral("settings.ini"));
-    QSettings settings(file, QSettings::IniFormat);
+    QSettings settings(ApiConfig::settingsFilePath(), QSettings::IniFormat);
     v.baseUrl = qEnvironmentVariable("QUILLBURY_API_BASE_URL",
                                      settings.value(QStringLiteral("api/base_url"), QString::fromLatin1(ApiConfig::kDefaultBaseUrl)).toString())
                     .trimmed();
     v.clientKey = qEnvironmentVariable("QUILLBURY_CLIENT_KEY", settings.value(QStringLiteral("api/client_key")).toString()).trimmed();
+    v.applicationId = settings.value(QStringLiteral("app/application_id")).toString().trimmed();
+    if (v.applicationId.isEmpty())
+        v.applicationId = QString::fromLatin1(ApiConfig::kDefaultApplicationId);
 }
 
 } // namespace
@@ -52,6 +54,12 @@ QString ApiConfig::normalizedBaseUrl()
     if (url.endsWith(QLatin1Char('/')))
         url.chop(1);
     return url;
+}
+
+QString ApiConfig::applicationId()
+{
+    ensureLoaded();
+    return values().applicationId;
 }
 
 QString ApiConfig::clientKey()
@@ -91,6 +99,11 @@ QString ApiConfig::validate()
     if (!url.path().endsWith(QLatin1String("/api")))
         return QStringLiteral("The backend address \"%1\" must end with /api").arg(baseUrl());
     return {};
+}
+
+QString ApiConfig::settingsFilePath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("settings.ini"));
 }
 
 void ApiConfig::reload()

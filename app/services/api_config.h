@@ -25,8 +25,15 @@ public:
     static QString origin();
     static bool isSameOrigin(const QUrl &url);
 
+    // The application id the store pages are opened for: the setting [app] application_id,
+    // else kDefaultApplicationId.
+    static QString applicationId();
+
     // Empty when the settings are usable, else the reason they are not.
     static QString validate();
+
+    // The settings file in the per-user data folder that the app's settings are read from.
+    static QString settingsFilePath();
 
     // Re-reads the settings (tests, and after the settings file changed).
     static void reload();
@@ -34,6 +41,7 @@ public:
     static void setOverride(const QString &baseUrl, const QString &clientKey);
 
     static constexpr const char *kDefaultBaseUrl = "http://127.0.0.1:8787/api";
+    static constexpr const char *kDefaultApplicationId = "com.tavenmoor.app";
 };
 
 } // namespace qb

@@ -1,6 +1,7 @@
 #include "services/school_api_service.h"
 
 #include "services/image_upload_compressor.h"
+#include "services/multipart_form.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -58,54 +59,6 @@ QCoro::Task<Json> readReply(RawReply raw, QString fallback)
     SchoolApiService::ensureSuccess(raw.status, *decoded, fallback);
     co_return std::move(*decoded);
 }
-
-QByteArray quotedFileName(const QString &name)
-{
-    QByteArray bytes = name.toUtf8();
-    bytes.replace('"', "%22").replace('\\', "%5C").replace('\r', "%0D").replace('\n', "%0A");
-    return bytes;
-}
-
-// The multipart body: text fields in order, then the file part. Throws ApiFileError when
-// the file cannot be read.
-QHttpMultiPart *buildForm(const std::vector<std::pair<QString, QString>> &fields, const QString *fileField,
-                          const QString *filePath)
-{
-    auto form = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
-    for (const auto &[name, value] : fields) {
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition", "form-data; name=\"" + quotedFileName(name) + "\"");
-        part.setBody(value.toUtf8());
-        form->append(part);
-    }
-    if (fileField && filePath) {
-        auto file = std::make_unique<QFile>(*filePath);
-        if (!file->open(QIODevice::ReadOnly))
-            throw ApiFileError(QStringLiteral("Cannot read %1: %2").arg(QFileInfo(*filePath).fileName(), file->errorString()));
-        const QString fileName = QFileInfo(*filePath).fileName();
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition", "form-data; name=\"" + quotedFileName(*fileField)
-                                                    + "\"; filename=\"" + quotedFileName(fileName) + "\"");
-        part.setRawHeader("Content-Type",
-                          QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension).name().toUtf8());
-        part.setBodyDevice(file.get());
-        file->setParent(form.get());
-        file.release();
-        form->append(part);
-    }
-    return form.release();
-}
-
-// Removes a temporary copy when the request that used it ends.
-struct RemoveWhenDone
-{
-    QString path;
-    ~RemoveWhenDone()
-    {
-        if (!path.isEmpty())
-            QFile::remove(path);
-    }
-};
 
 QString uploadMessage(const Json &object)
 {

@@ -11,8 +11,9 @@
 namespace qb {
 
 SchoolLogo::SchoolLogo(const QString &logoUrl, int size, const QColor &backgroundColor, const QColor &iconColor,
-                       int radius, QWidget *parent)
-    : QWidget(parent), m_size(size), m_background(backgroundColor), m_iconColor(iconColor), m_radius(radius)
+                       int radius, QWidget *parent, char32_t placeholderIcon)
+    : QWidget(parent), m_size(size), m_background(backgroundColor), m_iconColor(iconColor), m_radius(radius),
+      m_placeholderIcon(placeholderIcon)
 {
     setObjectName(QStringLiteral("schoolLogo"));
     setFixedSize(size, size);
@@ -60,7 +61,7 @@ void SchoolLogo::paintEvent(QPaintEvent *)
     if (m_content != Content::placeholder)
         return;
     const int iconSize = int(std::lround(m_size * 0.46));
-    const QPixmap glyph = icons::pixmap(0xE922, m_iconColor, iconSize);
+    const QPixmap glyph = icons::pixmap(m_placeholderIcon, m_iconColor, iconSize);
     painter.drawPixmap(QPoint((width() - iconSize) / 2, (height() - iconSize) / 2), glyph);
 }
 

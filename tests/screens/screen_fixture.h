@@ -101,6 +101,13 @@ inline void typeInto(QLineEdit *field, const QString &text)
     }
 }
 
+// The text of the label named name inside root; "<none>" when there is no such label.
+inline QString labelTextIn(QWidget *root, const QString &name)
+{
+    auto *label = root ? root->findChild<QLabel *>(name) : nullptr;
+    return label ? label->text() : QStringLiteral("<none>");
+}
+
 inline void click(QWidget *widget)
 {
     QVERIFY2(widget, "nothing to click");

@@ -265,4 +265,41 @@ Json DemoStore::addSchoolRequest(Json record, QByteArray passwordHash, QByteArra
     return request.record;
 }
 
+Json *DemoStore::mutableSchool(qint64 id)
+{
+    auto it = m_schools.find(id);
+    return it == m_schools.end() ? nullptr : &it->second;
+}
+
+Json &DemoStore::addSchool(Json record)
+{
+    const qint64 id = m_schools.empty() ? 1 : m_schools.rbegin()->first + 1;
+    Json school = Json{{"id", id}};
+    for (const auto &[key, value] : record.items())
+        if (key != "id")
+            school[key] = value;
+    return m_schools[id] = std::move(school);
+}
+
+Account &DemoStore::addAccount(Account account)
+{
+    qint64 highest = 0;
+    for (const Account &a : m_accounts)
+        highest = std::max(highest, a.id);
+    account.id = highest + 1;
+    m_accounts.push_back(std::move(account));
+    return m_accounts.back();
+}
+
+int DemoStore::studentCount(qint64 schoolId) const
+{
+    int count = 0;
+    for (const Json &student : m_students) {
+        const auto parentId = json::wholeNumber(json::find(student, "parent_user_id"));
+        for (const Account &a : m_accounts)
+            count += parentId && a.id == *parentId && a.schoolId == schoolId;
+    }
+    return count;
+}
+
 } // namespace qb::sample

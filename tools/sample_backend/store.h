@@ -76,6 +76,18 @@ public:
     // Records a school registration request and returns its reply record.
     Json addSchoolRequest(Json record, QByteArray passwordHash, QByteArray logo);
 
+    // The platform's side (the super admin's console).
+    const std::map<qint64, Json> &schools() const { return m_schools; }
+    Json *mutableSchool(qint64 id);
+    // Adds a school under the next free id and returns it.
+    Json &addSchool(Json record);
+    const std::vector<Account> &accounts() const { return m_accounts; }
+    // Adds an account under the next free id and returns it.
+    Account &addAccount(Account account);
+    // The students of a school (the seeded student records).
+    int studentCount(qint64 schoolId) const;
+    std::vector<SchoolRequest> &schoolRequests() { return m_requests; }
+
 private:
     std::vector<Account> m_accounts;
     std::map<qint64, Json> m_schools;

@@ -138,6 +138,9 @@ QString LoginScreen::destinationFor(const AuthProvider &auth)
     case SessionState::restoring:
     case SessionState::ready: break;
     }
+    // The platform's super admin has no school: the console is their home, as at start-up.
+    if (auth.user() && auth.user()->role == UserRole::superAdmin)
+        return QStringLiteral("/super-admin");
     return QStringLiteral("/home");
 }
 

@@ -24,6 +24,7 @@ class LoginScreenTest : public QObject
         f.auth = f.restored(); // nobody signed in
         QVERIFY(!f.auth->user());
         QVERIFY(f.open(QStringLiteral("/login"), [this] { return new LoginScreen(*f.auth); }));
+        f.navigator->addRoute(QStringLiteral("/super-admin"), [](const RouteSettings &) { return standIn(QStringLiteral("/super-admin")); });
         f.backend->clearRequests();
     }
     void signInWith(const QString &identifier, const QString &password)
@@ -87,22 +88,25 @@ private slots:
 
     void destinationAfterSignIn_data()
     {
+        QTest::addColumn<QByteArray>("role");
         QTest::addColumn<bool>("mustChange");
         QTest::addColumn<int>("status"); // 0 none, 1 PIN configured, 2 setup required, 3 the call fails
         QTest::addColumn<QString>("destination");
-        QTest::newRow("password change before a PIN setup") << true << 2 << "/change-password";
-        QTest::newRow("password change before the lock") << true << 1 << "/change-password";
-        QTest::newRow("PIN setup") << false << 2 << "/app-lock-setup";
-        QTest::newRow("lock") << false << 1 << "/app-lock";
-        QTest::newRow("lock when the status cannot be read") << false << 3 << "/app-lock";
-        QTest::newRow("home") << false << 0 << "/home";
+        QTest::newRow("password change before a PIN setup") << QByteArray("teacher") << true << 2 << "/change-password";
+        QTest::newRow("password change before the lock") << QByteArray("teacher") << true << 1 << "/change-password";
+        QTest::newRow("PIN setup") << QByteArray("teacher") << false << 2 << "/app-lock-setup";
+        QTest::newRow("lock") << QByteArray("teacher") << false << 1 << "/app-lock";
+        QTest::newRow("lock when the status cannot be read") << QByteArray("teacher") << false << 3 << "/app-lock";
+        QTest::newRow("home") << QByteArray("teacher") << false << 0 << "/home";
+        QTest::newRow("the super admin's console") << QByteArray("super_admin") << false << 0 << "/super-admin";
     }
     void destinationAfterSignIn()
     {
+        QFETCH(QByteArray, role);
         QFETCH(bool, mustChange);
         QFETCH(int, status);
         QFETCH(QString, destination);
-        answerSignIn(backendUser("teacher", mustChange));
+        answerSignIn(backendUser(role.constData(), mustChange));
         if (status == 3)
             f.onStatusFailure();
         else

@@ -1,0 +1,116 @@
+#include "screens/console/console_rules.h"
+
+namespace qb::console {
+
+namespace {
+
+bool isText(const Json *value, const char *word)
+{
+    return value && value->is_string() && json::text(value) == QLatin1String(word);
+}
+
+QString countText(const Json &school, const char *key)
+{
+    const Json *value = json::find(school, key);
+    return json::isNone(value) ? QStringLiteral("0") : json::text(value);
+}
+
+// The text quoted in a question: name's text form, or fallback when missing.
+QString quoted(const Json &record, const char *key, const QString &fallback)
+{
+    const Json *value = json::find(record, key);
+    return QLatin1Char('"') + (json::isNone(value) ? fallback : json::text(value)) + QLatin1Char('"');
+}
+
+} // namespace
+
+qint64 intValue(const Json *value)
+{
+    return json::nullableInt(value).value_or(0);
+}
+
+bool isSchoolDisabled(const Json &school)
+{
+    return json::isTrue(json::find(school, "is_disabled")) || json::isTrue(json::find(school, "disabled"))
+           || isText(json::find(school, "status"), "disabled");
+}
+
+Totals totalsOf(const JsonList &schools)
+{
+    Totals totals;
+    totals.schools = qint64(schools.size());
+    for (const Json &school : schools) {
+        totals.admins += intValue(json::find(school, "admin_count"));
+        totals.students += intValue(json::find(school, "student_count"));
+    }
+    return totals;
+}
+
+int totalsColumns(int width)
+{
+    return width < 600 ? 1 : 3;
+}
+
+QString schoolName(const Json &school)
+{
+    const Json *name = json::find(school, "name");
+    return json::isNone(name) ? QStringLiteral("Unnamed School") : json::text(name);
+}
+
+QString schoolCounts(const Json &school)
+{
+    return QStringLiteral("Admins: ") + countText(school, "admin_count") + QStringLiteral(" • Students: ")
+           + countText(school, "student_count") + QStringLiteral(" • Classes: ") + countText(school, "class_count");
+}
+
+Question toggleQuestion(const Json &school)
+{
+    const QString name = quoted(school, "name", QString());
+    if (isSchoolDisabled(school))
+        return {QStringLiteral("Enable School?"),
+                QStringLiteral("Re-enabling ") + name + QStringLiteral(" will allow all users to log in again."),
+                QStringLiteral("Enable")};
+    return {QStringLiteral("Disable School?"),
+            QStringLiteral("Disabling ") + name
+                + QStringLiteral(" will immediately log out all active users and prevent future logins."),
+            QStringLiteral("Disable")};
+}
+
+Question rejectQuestion(const Json &request)
+{
+    return {QStringLiteral("Reject Request"),
+            QStringLiteral("Reject registration request from ") + quoted(request, "school_name", QStringLiteral("School"))
+                + QLatin1Char('?'),
+            QStringLiteral("Reject")};
+}
+
+bool isPending(const Json &request)
+{
+    return isText(json::find(request, "status"), "pending");
+}
+
+int pendingCount(const JsonList &requests)
+{
+    int count = 0;
+    for (const Json &request : requests)
+        count += isPending(request);
+    return count;
+}
+
+StatusLabel statusLabel(const Json &request)
+{
+    const Json *status = json::find(request, "status");
+    const QString word = json::isNone(status) ? QStringLiteral("pending") : json::text(status);
+    if (word == QLatin1String("approved"))
+        return {QStringLiteral("Approved"), Palette::success};
+    if (word == QLatin1String("rejected"))
+        return {QStringLiteral("Rejected"), Palette::error};
+    return {QStringLiteral("Pending"), Palette::warning};
+}
+
+QString infoText(const Json *value)
+{
+    return json::isNone(value) ? QStringLiteral("—") : json::text(value);
+}
+
+} // namespace qb::console

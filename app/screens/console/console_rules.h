@@ -1,0 +1,68 @@
+#pragma once
+// The rules of the super admin's console that decide what its pages show: the reading of a
+// school's counts, when a school counts as disabled, the waiting registration requests and the
+// label of a request's status, and the texts of its questions.
+
+#include "core/app_theme.h"
+#include "core/json.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace qb::console {
+
+using JsonList = std::vector<Json>;
+
+// A count of a school record: a number's integer part (cut toward zero), else the trimmed text
+// read as a decimal whole number; 0 when missing or unreadable.
+qint64 intValue(const Json *value);
+
+// is_disabled true, or disabled true, or status exactly "disabled".
+bool isSchoolDisabled(const Json &school);
+
+// The schools' totals.
+struct Totals
+{
+    qint64 schools = 0;
+    qint64 admins = 0;
+    qint64 students = 0;
+};
+Totals totalsOf(const JsonList &schools);
+
+// The number of columns of the totals: one below 600 logical pixels, else three.
+int totalsColumns(int width);
+
+// name, or "Unnamed School".
+QString schoolName(const Json &school);
+// "Admins: 3 • Students: 120 • Classes: 8", each value as the reply gives it (0 when missing).
+QString schoolCounts(const Json &school);
+
+// The question before enabling or disabling a school.
+struct Question
+{
+    QString title;
+    QString text;
+    QString okLabel;
+};
+Question toggleQuestion(const Json &school);
+// The question before rejecting a registration request.
+Question rejectQuestion(const Json &request);
+
+// A request whose status is exactly "pending".
+bool isPending(const Json &request);
+int pendingCount(const JsonList &requests);
+
+// The status chip of a request card: "Approved" green, "Rejected" red, anything else
+// (a missing status included) "Pending" amber.
+struct StatusLabel
+{
+    QString text;
+    PaletteColor color;
+};
+StatusLabel statusLabel(const Json &request);
+
+// A card row's text: the value's text form, or "—" when it is missing.
+QString infoText(const Json *value);
+
+} // namespace qb::console

@@ -1,0 +1,90 @@
+#pragma once
+// The super admin's console: every school of the platform with its totals (Schools tab) and
+// the schools' registration requests (Requests tab, with the number still waiting in a red
+// pill). From here the super admin adds a school, enables or disables one, approves or
+// rejects a request, reloads everything (the top bar's refresh button and F5) and signs out.
+// All requests go through the console's own client (services/super_admin_api.h). Every action
+// button is disabled while its request runs.
+
+#include "core/json.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QStackedWidget;
+class QTabBar;
+class QVBoxLayout;
+
+namespace qb {
+
+using JsonList = std::vector<Json>;
+
+class AuthProvider;
+class LoadingPage;
+class SaveRoutine;
+class SuperAdminApi;
+
+namespace console {
+class TotalsGrid;
+}
+
+class SuperAdminScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SuperAdminScreen(AuthProvider &auth, QWidget *parent = nullptr);
+    ~SuperAdminScreen() override;
+
+    QTabBar *tabs() const { return m_tabs; }
+    LoadingPage *schoolsPage() const { return m_schoolsPage; }
+    LoadingPage *requestsPage() const { return m_requestsPage; }
+    const JsonList &schools() const { return m_schools; }
+    const JsonList &requests() const { return m_requests; }
+    console::TotalsGrid *totals() const { return m_totals; }
+    // The refresh action of the top bar ("refresh", F5): reloads both tabs.
+    QAction *refreshAction() const { return m_refresh; }
+
+    // Reloads both tabs, keeping what is shown until the replies arrive.
+    void reload();
+
+private:
+    QWidget *buildSchoolsContent();
+    QWidget *buildRequestsContent();
+    void showSchools();
+    void showRequests();
+    void updateBadge();
+    QWidget *schoolCard(const Json &school, int index);
+    QWidget *requestCard(const Json &request, bool withActions, int index);
+
+    QCoro::Task<> toggleSchoolDisabled(Json school, QPointer<SaveRoutine> routine);
+    QCoro::Task<> approveRequest(Json request, QPointer<SaveRoutine> routine);
+    QCoro::Task<> rejectRequest(Json request, QPointer<SaveRoutine> routine);
+    QCoro::Task<> showAddSchoolModal();
+    void showSchoolDetails(const Json &school);
+    void signOut();
+
+    QPointer<AuthProvider> m_auth;
+    std::shared_ptr<SuperAdminApi> m_api;
+    QTabBar *m_tabs;
+    QLabel *m_badge;
+    QStackedWidget *m_stack;
+    LoadingPage *m_schoolsPage;
+    LoadingPage *m_requestsPage;
+    QAction *m_refresh;
+    QLabel *m_welcome = nullptr;
+    console::TotalsGrid *m_totals = nullptr;
+    QVBoxLayout *m_schoolList = nullptr;
+    QVBoxLayout *m_requestList = nullptr;
+    JsonList m_schools;
+    JsonList m_requests;
+    bool m_adding = false;
+};
+
+} // namespace qb

@@ -1,0 +1,532 @@
+// The super admin's console against a loopback backend, driven as the super admin would: the
+// totals in one column below 600 logical pixels, the cards of enabled and disabled schools,
+// enabling and disabling with the question's texts (dismissing sends nothing, a second click
+// while the request runs sends nothing), adding a school (a blank name leaves "Create" inert,
+// the name is sent trimmed with the picked logo), the Requests tab with its sections and
+// badge, approving and rejecting (and what each reloads), the Requests tab's failure line,
+// "Details", and signing out while the backend still holds the logout.
+#include "core/dialogs.h"
+#include "screens/console/console_widgets.h"
+#include "screens/console/super_admin_screen.h"
+#include "screens/screen_fixture.h"
+#include "screens/unavailable_screen.h"
+#include "support/environment.h"
+#include "support/multipart_reader.h"
+#include "widgets/app_feedback.h"
+#include "widgets/elided_label.h"
+#include "widgets/form_fields.h"
+#include "widgets/loading_page.h"
+#include "widgets/school_logo.h"
+
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace qb;
+using namespace qb::test;
+using qb::Json;
+
+namespace {
+
+const QString kDashboard = QStringLiteral("/api/super-admin/dashboard");
+const QString kRequests = QStringLiteral("/api/super-admin/school-requests");
+
+const char *const kSchools = R"({"success":true,"data":{"schools":[
+    {"id":1,"name":"Greenfield Public School","logo_url":"","admin_count":2,"student_count":"140","class_count":12,"status":"active"},
+    {"id":2,"name":"Riverside Convent School","admin_count":" 1 ","student_count":60.0,"class_count":4,"is_disabled":true}]}})";
+
+const char *const kRequestList = R"({"success":true,"data":[
+    {"id":31,"status":"pending","school_name":"Sunrise Vidya Mandir","city":"Udaipur","admin_name":"Anita Rathore",
+     "email":"anita@sunrise.example","phone":"9811122233","submitted_at":"2025-03-14 10:20"},
+    {"id":32,"status":"pending","school_name":"Oak Valley","city":""},
+    {"id":33,"status":"approved","school_name":"Lakeview","city":"Bhopal","admin_name":"Sameer"},
+    {"id":34,"status":"Pending","school_name":"Capital P"}]})";
+
+// A reply the backend keeps until the test releases it.
+CannedReply heldReply(int status, const QByteArray &body)
+{
+    CannedReply reply = CannedReply::text(body, status, "application/json");
+    reply.held = true;
+    return reply;
+}
+
+} // namespace
+
+class SuperAdminScreenTest : public QObject
+{
+    Q_OBJECT
+
+    ScreenFixture f;
+
+    SuperAdminScreen *screen() const
+    {
+        return f.navigator ? f.navigator->findChild<SuperAdminScreen *>(QStringLiteral("superAdminScreen")) : nullptr;
+    }
+
+    // The console shown with both loads answered.
+    SuperAdminScreen *openConsole(const char *schools = kSchools, const char *requests = kRequestList, QSize size = QSize(1280, 720))
+    {
+        f.setUp();
+        Json user = backendUser("super_admin");
+        user["name"] = "Platform Owner";
+        f.auth = f.signedIn(nullptr, false, user);
+        f.backend->on("GET", kDashboard, CannedReply::json(Json::parse(schools)));
+        f.backend->on("GET", kRequests, CannedReply::json(Json::parse(requests)));
+        AuthProvider *auth = f.auth.get();
+        if (!f.open(QStringLiteral("/super-admin"), [auth] { return new SuperAdminScreen(*auth); }, size))
+            return nullptr;
+        if (!QTest::qWaitFor([this] { return screen() && loaded(screen()->schoolsPage()) && loaded(screen()->requestsPage()); }, 15000))
+            return nullptr;
+        return screen();
+    }
+
+    static bool loaded(LoadingPage *page)
+    {
+        return !page->isLoading() && page->state() != LoadingPage::State::idle && page->state() != LoadingPage::State::loading;
+    }
+
+    QWidget *card(const QString &name) const { return screen()->findChild<QWidget *>(name); }
+
+    template <typename T = QPushButton>
+    T *in(const QString &cardName, const QString &child) const
+    {
+        QWidget *c = card(cardName);
+        return c ? c->findChild<T *>(child) : nullptr;
+    }
+
+    // The open dialog: by its content's name, or by its scrim's for the questions of the
+    // dialogs façade ("confirmDialog", "textInputDialog").
+    QWidget *dialogNamed(const QString &name) const
+    {
+        const ModalHandle handle = modalNamed(f.navigator, name);
+        if (handle.isValid())
+            return handle.content();
+        for (const ModalHandle &open : f.navigator->overlay()->modals()) {
+            for (QWidget *up = open.content(); up; up = up->parentWidget())
+                if (up->objectName() == name)
+                    return open.content();
+        }
+        return nullptr;
+    }
+
+    void showTab(int index)
+    {
+        QTabBar *tabs = screen()->tabs();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+        QCOMPARE(tabs->currentIndex(), index);
+    }
+
+    // The card of the request whose school has that name.
+    QWidget *requestCard(const QString &school) const
+    {
+        for (QLabel *label : screen()->findChildren<QLabel *>(QStringLiteral("requestSchool")))
+            if (label->text() == school)
+                return label->parentWidget();
+        return nullptr;
+    }
+
+private slots:
+    void init() { Dialogs::reset(); }
+    void cleanup() { f.tearDown(); }
+
+    void schoolsTab()
+    {
+        QVERIFY(openConsole());
+        QCOMPARE(f.requestsTo(kDashboard), 1);
+        QCOMPARE(f.requestsTo(kRequests), 1);
+        const RecordedRequest *load = f.lastTo(kDashboard);
+        QVERIFY(load->header("authorization").startsWith("Bearer "));
+        QVERIFY(load->header("content-type").isEmpty());
+        QCOMPARE(labelTextIn(screen(), QStringLiteral("consoleWelcome")), QStringLiteral("Welcome, Platform Owner"));
+        QCOMPARE(labelTextIn(screen(), QStringLiteral("totalSchoolsValue")), QStringLiteral("2"));
+        QCOMPARE(labelTextIn(screen(), QStringLiteral("totalAdminsValue")), QStringLiteral("3"));
+        QCOMPARE(labelTextIn(screen(), QStringLiteral("totalStudentsValue")), QStringLiteral("200"));
+
+        QCOMPARE(labelTextIn(card(QStringLiteral("schoolCard0")), QStringLiteral("schoolCounts")),
+                 QStringLiteral("Admins: 2 • Students: 140 • Classes: 12"));
+        QVERIFY(!card(QStringLiteral("schoolCard0"))->findChild<QLabel *>(QStringLiteral("disabledBadge")));
+        QCOMPARE(in(QStringLiteral("schoolCard0"), QStringLiteral("schoolToggle"))->text(), QStringLiteral("Disable School"));
+        QCOMPARE(labelTextIn(card(QStringLiteral("schoolCard1")), QStringLiteral("disabledBadge")), QStringLiteral("DISABLED"));
+        QCOMPARE(in(QStringLiteral("schoolCard1"), QStringLiteral("schoolToggle"))->text(), QStringLiteral("Enable School"));
+        // No logo: the home placeholder.
+        auto *logo = in<SchoolLogo>(QStringLiteral("schoolCard0"), QStringLiteral("schoolLogo"));
+        QCOMPARE(logo->content(), SchoolLogo::Content::placeholder);
+        QCOMPARE(logo->placeholderIcon(), SchoolLogo::kHomeIcon);
+    }
+
+    void totalsColumns()
+    {
+        QVERIFY(openConsole());
+        QWidget *window = f.navigator->window();
+        for (const int wanted : {599, 600}) {
+            // Widen or narrow the window until the totals have exactly that width.
+            for (int step = 0; step < 4 && screen()->totals()->width() != wanted; ++step) {
+                window->resize(window->width() + wanted - screen()->totals()->width(), window->height());
+                QTRY_VERIFY(screen()->totals()->width() == wanted || step < 3);
+            }
+            QTRY_COMPARE(screen()->totals()->width(), wanted);
+            const QList<QWidget *> &cards = screen()->totals()->cards();
+            QCOMPARE(cards.size(), 3);
+            if (wanted == 599) {
+                QCOMPARE(screen()->totals()->columns(), 1);
+                QCOMPARE(cards[1]->x(), 0);
+                QCOMPARE(cards[1]->y(), cards[0]->height() + 16);
+                QCOMPARE(cards[0]->width(), 599);
+                QCOMPARE(cards[0]->height(), 200); // three times as wide as high
+            } else {
+                QCOMPARE(screen()->totals()->columns(), 3);
+                QCOMPARE(cards[1]->y(), 0);
+                QCOMPARE(cards[1]->x(), cards[0]->width() + 16);
+                QCOMPARE(cards[0]->height(), 76); // 189 wide, 2.5 times as wide as high (75.6)
+            }
+        }
+    }
+
+    void emptyDashboard()
+    {
+        QVERIFY(openConsole(R"({"success":true,"data":{"total":0}})", R"({"data":[]})"));
+        QCOMPARE(labelTextIn(screen(), QStringLiteral("noSchoolsText")), QStringLiteral("No schools found. Create one to get started."));
+        QCOMPARE(labelTextIn(screen(), QStringLiteral("totalSchoolsValue")), QStringLiteral("0"));
+        QVERIFY(!screen()->findChild<QLabel *>(QStringLiteral("pendingBadge"))->isVisible());
+    }
+
+    void dashboardFailure()
+    {
+        QVERIFY(openConsole());
+        f.backend->on("GET", kDashboard, CannedReply::json(Json{{"message", "Unauthenticated."}}, 401));
+        // A fresh console whose first load fails shows the failure with "Retry".
+        AuthProvider *auth = f.auth.get();
+        launch(f.navigator->pushAndRemoveUntil(QStringLiteral("/super-admin"), [](const RouteEntry &) { return false; }));
+        Q_UNUSED(auth);
+        QTRY_VERIFY(screen() && screen()->schoolsPage()->state() == LoadingPage::State::failed);
+        QCOMPARE(screen()->schoolsPage()->failureText(), QStringLiteral("Failed to load dashboard: 401"));
+        f.backend->on("GET", kDashboard, CannedReply::json(Json::parse(kSchools)));
+        auto *retry = screen()->schoolsPage()->failurePanel()->findChild<QPushButton *>();
+        click(retry);
+        QTRY_COMPARE(screen()->schoolsPage()->state(), LoadingPage::State::content);
+        QCOMPARE(screen()->schools().size(), size_t(2));
+    }
+
+    void disableAndEnable_data()
+    {
+        QTest::addColumn<QString>("cardName");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("disable") << "schoolCard0" << "Disable School?"
+                                 << "Disabling \"Greenfield Public School\" will immediately log out all active users and prevent future logins."
+                                 << "/api/super-admin/schools/1/disable" << "School disabled successfully";
+        QTest::newRow("enable") << "schoolCard1" << "Enable School?"
+                                << "Re-enabling \"Riverside Convent School\" will allow all users to log in again."
+                                << "/api/super-admin/schools/2/enable" << "School enabled successfully";
+    }
+    void disableAndEnable()
+    {
+        QFETCH(QString, cardName);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(QString, path);
+        QFETCH(QString, toast);
+        QVERIFY(openConsole());
+        f.backend->on("POST", path, heldReply(200, R"({"success":true})"));
+
+        // Cancel, then Esc: nothing is sent.
+        click(in(cardName, QStringLiteral("schoolToggle")));
+        QTRY_VERIFY(dialogNamed(QStringLiteral("confirmDialog")));
+        QWidget *dialog = dialogNamed(QStringLiteral("confirmDialog"));
+        QCOMPARE(labelTextIn(dialog, QStringLiteral("dialogTitle")), title);
+        QCOMPARE(labelTextIn(dialog, QStringLiteral("dialogText")), text);
+        click(dialog->findChild<QPushButton *>(QStringLiteral("dialogCancel")));
+        QTRY_VERIFY(!dialogNamed(QStringLiteral("confirmDialog")));
+        QTRY_VERIFY(in(cardName, QStringLiteral("schoolToggle"))->isEnabled());
+        click(in(cardName, QStringLiteral("schoolToggle")));
+        QTRY_VERIFY(dialogNamed(QStringLiteral("confirmDialog")));
+        QTest::keyClick(dialogNamed(QStringLiteral("confirmDialog")), Qt::Key_Escape);
+        QTRY_VERIFY(!dialogNamed(QStringLiteral("confirmDialog")));
+        QTRY_VERIFY(in(cardName, QStringLiteral("schoolToggle"))->isEnabled());
+        QCOMPARE(f.requestsTo(path), 0);
+
+        // Yes: the request; a second click while it runs sends nothing.
+        click(in(cardName, QStringLiteral("schoolToggle")));
+        QTRY_VERIFY(dialogNamed(QStringLiteral("confirmDialog")));
+        click(dialogNamed(QStringLiteral("confirmDialog"))->findChild<QPushButton *>(QStringLiteral("dialogOk")));
+        QTRY_COMPARE(f.requestsTo(path), 1);
+        QPushButton *toggle = in(cardName, QStringLiteral("schoolToggle"));
+        QVERIFY(!toggle->isEnabled());
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QVERIFY(!dialogNamed(QStringLiteral("confirmDialog")));
+        const RecordedRequest *sent = f.lastTo(path);
+        QCOMPARE(sent->header("content-type"), QByteArray("application/json"));
+        QVERIFY(sent->body.isEmpty());
+        QCOMPARE(f.requestsTo(kDashboard), 1);
+        QCOMPARE(f.backend->releaseHeld(), 1);
+        QTRY_COMPARE(currentToastText(), toast);
+        QTRY_COMPARE(f.requestsTo(kDashboard), 2);
+        QCOMPARE(f.requestsTo(kRequests), 1);
+        QCOMPARE(f.requestsTo(path), 1);
+    }
+
+    void refusedToggle()
+    {
+        QVERIFY(openConsole());
+        f.backend->on("POST", QStringLiteral("/api/super-admin/schools/1/disable"), CannedReply::empty(500));
+        Dialogs::preload(Dialogs::Answer::yes());
+        click(in(QStringLiteral("schoolCard0"), QStringLiteral("schoolToggle")));
+        QTRY_COMPARE(currentToastText(), QStringLiteral("Operation failed"));
+        QTRY_VERIFY(in(QStringLiteral("schoolCard0"), QStringLiteral("schoolToggle"))->isEnabled());
+        QCOMPARE(f.requestsTo(kDashboard), 1);
+    }
+
+    void addSchool()
+    {
+        QVERIFY(openConsole());
+        QTemporaryDir dir;
+        const QString logoPath = QDir(dir.path()).filePath(QStringLiteral("oak.png"));
+        QImage picture(64, 64, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QVERIFY(picture.save(logoPath, "PNG"));
+        f.backend->on("POST", QStringLiteral("/api/super-admin/schools"),
+                      heldReply(201, R"({"success":true,"data":{"id":3}})"));
+
+        click(screen()->findChild<QPushButton *>(QStringLiteral("addSchoolButton")));
+        QTRY_VERIFY(dialogNamed(QStringLiteral("addSchoolDialog")));
+        QWidget *dialog = dialogNamed(QStringLiteral("addSchoolDialog"));
+        QCOMPARE(labelTextIn(dialog, QStringLiteral("addSchoolTitle")), QStringLiteral("Add New School"));
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("addSchoolName"));
+        QCOMPARE(name->placeholderText(), QStringLiteral("School Name"));
+        QTRY_VERIFY(name->hasFocus());
+        auto *create = dialog->findChild<QPushButton *>(QStringLiteral("addSchoolCreate"));
+        auto *logo = dialog->findChild<QPushButton *>(QStringLiteral("addSchoolLogo"));
+        QCOMPARE(logo->text(), QStringLiteral("Choose school logo"));
+
+        // Only spaces: "Create" stays inert.
+        typeInto(name, QStringLiteral("   "));
+        QVERIFY(!create->isEnabled());
+        QTest::mouseClick(create, Qt::LeftButton);
+        QVERIFY(dialogNamed(QStringLiteral("addSchoolDialog")));
+
+        // The logo: a pick names the button; a cancelled pick keeps it.
+        Dialogs::preload(Dialogs::Answer::file(logoPath));
+        click(logo);
+        QTRY_COMPARE(logo->text(), QStringLiteral("oak.png"));
+        const Dialogs::Asked asked = Dialogs::asked().last();
+        QCOMPARE(asked.title, QStringLiteral("Select School Logo (JPG/PNG)"));
+        Dialogs::preload(Dialogs::Answer::cancel());
+        click(logo);
+        QTRY_COMPARE(Dialogs::pendingAnswers(), 0);
+        QCOMPARE(logo->text(), QStringLiteral("oak.png"));
+
+        typeInto(name, QStringLiteral("  Oakridge School  "));
+        QVERIFY(create->isEnabled());
+        click(create);
+        QTRY_COMPARE(f.requestsTo(QStringLiteral("/api/super-admin/schools")), 1);
+        // While it runs: the dialog stays, "Create" ignores clicks, Esc does not close it.
+        QVERIFY(!create->isEnabled());
+        QTest::mouseClick(create, Qt::LeftButton);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(dialogNamed(QStringLiteral("addSchoolDialog")));
+        const RecordedRequest *sent = f.lastTo(QStringLiteral("/api/super-admin/schools"));
+        QCOMPARE(formOf(*sent), QByteArray("name=Oakridge School|logo@oak.png"));
+        QVERIFY(sent->header("authorization").startsWith("Bearer "));
+        QCOMPARE(f.backend->releaseHeld(), 1);
+        QTRY_VERIFY(!dialogNamed(QStringLiteral("addSchoolDialog")));
+        QTRY_COMPARE(currentToastText(), QStringLiteral("School created successfully"));
+        QTRY_COMPARE(f.requestsTo(kDashboard), 2);
+        QCOMPARE(f.requestsTo(QStringLiteral("/api/super-admin/schools")), 1);
+    }
+
+    void refusedCreation()
+    {
+        QVERIFY(openConsole());
+        f.backend->on("POST", QStringLiteral("/api/super-admin/schools"),
+                      CannedReply::json(Json{{"message", "The name has already been taken."}}, 422));
+        click(screen()->findChild<QPushButton *>(QStringLiteral("addSchoolButton")));
+        QTRY_VERIFY(dialogNamed(QStringLiteral("addSchoolDialog")));
+        QWidget *dialog = dialogNamed(QStringLiteral("addSchoolDialog"));
+        typeInto(dialog->findChild<QLineEdit *>(QStringLiteral("addSchoolName")), QStringLiteral("Greenfield Public School"));
+        click(dialog->findChild<QPushButton *>(QStringLiteral("addSchoolCreate")));
+        QTRY_COMPARE(currentToastText(), QStringLiteral("The name has already been taken."));
+        // The dialog stays for another try; the list is not reloaded.
+        QVERIFY(dialogNamed(QStringLiteral("addSchoolDialog")));
+        QTRY_VERIFY(dialog->findChild<QPushButton *>(QStringLiteral("addSchoolCreate"))->isEnabled());
+        QCOMPARE(f.requestsTo(kDashboard), 1);
+        click(dialog->findChild<QPushButton *>(QStringLiteral("addSchoolCancel")));
+        QTRY_VERIFY(!dialogNamed(QStringLiteral("addSchoolDialog")));
+    }
+
+    void requestsTab()
+    {
+        QVERIFY(openConsole());
+        auto *badge = screen()->findChild<QLabel *>(QStringLiteral("pendingBadge"));
+        QVERIFY(badge->isVisible());
+        QCOMPARE(badge->text(), QStringLiteral("2"));
+        showTab(1);
+        QStringList sections;
+        for (QLabel *label : screen()->findChildren<QLabel *>(QStringLiteral("sectionTitle")))
+            sections << label->text();
+        QCOMPARE(sections, (QStringList{"Pending Review", "Previous Requests"}));
+
+        QWidget *sunrise = requestCard(QStringLiteral("Sunrise Vidya Mandir"));
+        QVERIFY(sunrise);
+        QCOMPARE(labelTextIn(sunrise, QStringLiteral("requestCity")), QStringLiteral("Udaipur"));
+        QCOMPARE(labelTextIn(sunrise, QStringLiteral("requestStatus")), QStringLiteral("Pending"));
+        QVERIFY(sunrise->findChild<QPushButton *>(QStringLiteral("approveRequest")));
+        QWidget *oak = requestCard(QStringLiteral("Oak Valley"));
+        QVERIFY(!oak->findChild<QLabel *>(QStringLiteral("requestCity")));
+        QStringList rows;
+        for (auto *row : oak->findChildren<ElidedLabel *>(QStringLiteral("infoText")))
+            rows << row->text();
+        QCOMPARE(rows, (QStringList{"—", "—", "—"}));
+        QWidget *capital = requestCard(QStringLiteral("Capital P"));
+        QCOMPARE(labelTextIn(capital, QStringLiteral("requestStatus")), QStringLiteral("Pending"));
+        QVERIFY(!capital->findChild<QPushButton *>(QStringLiteral("approveRequest")));
+        QCOMPARE(capital->property("pending").toBool(), false);
+        QCOMPARE(labelTextIn(requestCard(QStringLiteral("Lakeview")), QStringLiteral("requestStatus")), QStringLiteral("Approved"));
+    }
+
+    void approve()
+    {
+        QVERIFY(openConsole());
+        showTab(1);
+        const QString path = QStringLiteral("/api/super-admin/school-requests/31/approve");
+        f.backend->on("POST", path, heldReply(201, R"({"success":true})"));
+        QWidget *card = requestCard(QStringLiteral("Sunrise Vidya Mandir"));
+        auto *approveButton = card->findChild<QPushButton *>(QStringLiteral("approveRequest"));
+        auto *rejectButton = card->findChild<QPushButton *>(QStringLiteral("rejectRequest"));
+        click(approveButton);
+        QTRY_COMPARE(f.requestsTo(path), 1);
+        // Both buttons wait for the reply: a second approval cannot be sent.
+        QVERIFY(!approveButton->isEnabled() && !rejectButton->isEnabled());
+        QTest::mouseClick(approveButton, Qt::LeftButton);
+        QCOMPARE(f.lastTo(path)->header("content-type"), QByteArray("application/json"));
+        QCOMPARE(f.backend->releaseHeld(), 1);
+        QTRY_COMPARE(currentToastText(), QStringLiteral("School approved and created"));
+        QTRY_COMPARE(f.requestsTo(kRequests), 2);
+        QTRY_COMPARE(f.requestsTo(kDashboard), 2);
+        QCOMPARE(f.requestsTo(path), 1);
+    }
+
+    void refusedApproval_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("empty body") << QByteArray() << "Approval failed";
+        QTest::newRow("message") << QByteArray(R"({"message":"An account with this email already exists."})")
+                                 << "An account with this email already exists.";
+    }
+    void refusedApproval()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, toast);
+        QVERIFY(openConsole());
+        showTab(1);
+        f.backend->on("POST", QStringLiteral("/api/super-admin/school-requests/31/approve"),
+                      body.isEmpty() ? CannedReply::empty(422) : CannedReply::text(body, 422, "application/json"));
+        click(requestCard(QStringLiteral("Sunrise Vidya Mandir"))->findChild<QPushButton *>(QStringLiteral("approveRequest")));
+        QTRY_COMPARE(currentToastText(), toast);
+        QCOMPARE(f.requestsTo(kRequests), 1);
+        QTRY_VERIFY(requestCard(QStringLiteral("Sunrise Vidya Mandir"))->findChild<QPushButton *>(QStringLiteral("approveRequest"))->isEnabled());
+    }
+
+    void reject()
+    {
+        QVERIFY(openConsole());
+        showTab(1);
+        const QString path = QStringLiteral("/api/super-admin/school-requests/31/reject");
+        f.backend->on("POST", path, CannedReply::json(Json{{"success", true}}));
+        QWidget *card = requestCard(QStringLiteral("Sunrise Vidya Mandir"));
+        auto *rejectButton = card->findChild<QPushButton *>(QStringLiteral("rejectRequest"));
+
+        // Dismissed: nothing sent.
+        click(rejectButton);
+        QTRY_VERIFY(dialogNamed(QStringLiteral("textInputDialog")));
+        QWidget *dialog = dialogNamed(QStringLiteral("textInputDialog"));
+        QCOMPARE(labelTextIn(dialog, QStringLiteral("dialogTitle")), QStringLiteral("Reject Request"));
+        QCOMPARE(labelTextIn(dialog, QStringLiteral("dialogText")),
+                 QStringLiteral("Reject registration request from \"Sunrise Vidya Mandir\"?"));
+        auto *reason = dialog->findChild<QPlainTextEdit *>(QStringLiteral("dialogInput"));
+        QVERIFY(reason);
+        QCOMPARE(reason->placeholderText(), QStringLiteral("Reason (optional)"));
+        QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("dialogOk"))->text(), QStringLiteral("Reject"));
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(!dialogNamed(QStringLiteral("textInputDialog")));
+        QCOMPARE(f.requestsTo(path), 0);
+
+        QTRY_VERIFY(rejectButton->isEnabled());
+        click(rejectButton);
+        QTRY_VERIFY(dialogNamed(QStringLiteral("textInputDialog")));
+        dialog = dialogNamed(QStringLiteral("textInputDialog"));
+        reason = dialog->findChild<QPlainTextEdit *>(QStringLiteral("dialogInput"));
+        reason->setFocus();
+        QTest::keyClicks(reason, QStringLiteral("  Documents missing  "));
+        click(dialog->findChild<QPushButton *>(QStringLiteral("dialogOk")));
+        QTRY_COMPARE(f.requestsTo(path), 1);
+        QCOMPARE(f.lastTo(path)->json(), Json({{"reason", "Documents missing"}}));
+        QCOMPARE(f.lastTo(path)->header("content-type"), QByteArray("application/json"));
+        QTRY_COMPARE(currentToastText(), QStringLiteral("Request rejected"));
+        QTRY_COMPARE(f.requestsTo(kRequests), 2);
+        QCOMPARE(f.requestsTo(kDashboard), 1);
+    }
+
+    void requestsFailure()
+    {
+        f.setUp();
+        QVERIFY(openConsole(kSchools, R"({"success":true,"data":[]})"));
+        // A first load that fails: the failure line with "Retry".
+        f.backend->on("GET", kRequests, CannedReply::json(Json::object(), 500));
+        launch(f.navigator->pushAndRemoveUntil(QStringLiteral("/super-admin"), [](const RouteEntry &) { return false; }));
+        QTRY_VERIFY(screen() && screen()->requestsPage()->state() == LoadingPage::State::failed);
+        QCOMPARE(screen()->requestsPage()->failureText(), QStringLiteral("Failed to load requests: 500"));
+        f.backend->on("GET", kRequests, CannedReply::json(Json::parse(kRequestList)));
+        click(screen()->tabs()); // the Requests tab
+        showTab(1);
+        click(screen()->requestsPage()->failurePanel()->findChild<QPushButton *>());
+        QTRY_COMPARE(screen()->requestsPage()->state(), LoadingPage::State::content);
+        QCOMPARE(screen()->requests().size(), size_t(4));
+        // A failed reload keeps the records and says why.
+        f.backend->on("GET", kRequests, CannedReply::text("[1,2]", 200, "application/json"));
+        screen()->refreshAction()->trigger();
+        QTRY_VERIFY(!currentToastText().isEmpty());
+        QVERIFY(currentToastText().startsWith(QStringLiteral("Error: ")));
+        QCOMPARE(screen()->requestsPage()->state(), LoadingPage::State::content);
+        QCOMPARE(screen()->requests().size(), size_t(4));
+    }
+
+    void detailsNotYetAvailable()
+    {
+        QVERIFY(openConsole());
+        click(in(QStringLiteral("schoolCard0"), QStringLiteral("schoolDetails")));
+        QTRY_COMPARE(currentToastText(), UnavailableScreen::messageFor(QStringLiteral("School Details")));
+    }
+
+    void refreshReloadsBoth()
+    {
+        QVERIFY(openConsole());
+        click(screen()->findChild<QToolButton *>(QStringLiteral("refreshButton")));
+        QTRY_COMPARE(f.requestsTo(kDashboard), 2);
+        QTRY_COMPARE(f.requestsTo(kRequests), 2);
+    }
+
+    void signOut()
+    {
+        QVERIFY(openConsole());
+        f.backend->on("POST", QStringLiteral("/api/auth/logout"), heldReply(200, "{}"));
+        click(screen()->findChild<QToolButton *>(QStringLiteral("signOutButton")));
+        QTRY_COMPARE(f.pages(), QStringList{QStringLiteral("/login")});
+        QVERIFY(!f.navigator->canPop());
+        QTRY_COMPARE(f.requestsTo(QStringLiteral("/api/auth/logout")), 1);
+        QVERIFY(!f.auth->user());
+        QCOMPARE(f.backend->releaseHeld(), 1);
+    }
+};
+
+QB_TEST_MAIN(SuperAdminScreenTest)
+#include "test_super_admin_screen.moc"

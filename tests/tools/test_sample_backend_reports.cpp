@@ -1,0 +1,142 @@
+// The sample backend's three reports over HTTP, as the report centre asks for them: the query
+// rules (class and month, refused values), the seeded figures (the long class, fee rows of
+// several classes and some without a class) and who may read them.
+#include "core/json.h"
+#include "support/environment.h"
+#include "support/sample_backend_client.h"
+
+using qb::Json;
+namespace json = qb::json;
+using qb::test::BackendReply;
+using qb::test::SampleBackendClient;
+
+class TestSampleBackendReports : public QObject
+{
+    Q_OBJECT
+
+    SampleBackendClient backend;
+    QString admin;
+    QString parent;
+
+    BackendReply get(const QString &pathAndQuery, const QString &token)
+    {
+        return backend.call("GET", pathAndQuery, nullptr, token);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(backend.start({}, &error), qPrintable(error));
+        admin = backend.signIn(QStringLiteral("admin@greenfield.example"), QStringLiteral("Admin@123"));
+        parent = backend.signIn(QStringLiteral("rajesh.sharma@greenfield.example"), QStringLiteral("Parent@123"));
+        QVERIFY(!admin.isEmpty() && !parent.isEmpty());
+    }
+
+    void strength()
+    {
+        const BackendReply all = get(QStringLiteral("/reports/student-strength?month=all"), admin);
+        QVERIFY(all.succeeded());
+        const Json classes = all.data()["classes"];
+        QCOMPARE(int(classes.size()), 10);
+        qint64 sum = 0;
+        for (const Json &row : classes) {
+            const qint64 total = json::wholeNumber(json::find(row, "total")).value_or(-1);
+            QCOMPARE(total, *json::wholeNumber(json::find(row, "male")) + *json::wholeNumber(json::find(row, "female"))
+                                + *json::wholeNumber(json::find(row, "other")));
+            sum += total;
+        }
+        QCOMPARE(json::wholeNumber(json::find(all.data(), "total")).value_or(-1), sum);
+        QCOMPARE(json::text(json::find(classes[0], "class_name")), QStringLiteral("Class 1 - A"));
+
+        const BackendReply one = get(QStringLiteral("/reports/student-strength?class_id=5&month=3"), admin);
+        QCOMPARE(int(one.data()["classes"].size()), 1);
+        QCOMPARE(json::text(json::find(one.data()["classes"][0], "class_name")), QStringLiteral("Class 5 - A"));
+        // Without any query: the whole school.
+        QCOMPARE(int(get(QStringLiteral("/reports/student-strength"), admin).data()["classes"].size()), 10);
+    }
+
+    // The first class is long enough for a three-page report; a month's figures times ten make
+    // the full year's.
+    void attendance()
+    {
+        const BackendReply march = get(QStringLiteral("/reports/attendance?class_id=1&month=3"), admin);
+        QVERIFY(march.succeeded());
+        QCOMPARE(march.text("class_name"), QStringLiteral("Class 1 - A"));
+        QVERIFY(march.text("month").startsWith(QStringLiteral("March ")));
+        const Json students = march.data()["students"];
+        QVERIFY(students.size() > 44 && students.size() <= 68);
+        const Json &first = students[0];
+        const qint64 present = *json::wholeNumber(json::find(first, "present_count"));
+        const qint64 days = present + *json::wholeNumber(json::find(first, "absent_count"))
+            + *json::wholeNumber(json::find(first, "late_count"));
+        QCOMPARE(json::find(first, "percentage")->get<double>(), std::round(1000.0 * double(present) / double(days)) / 10.0);
+
+        const BackendReply year = get(QStringLiteral("/reports/attendance?class_id=1&month=all"), admin);
+        QCOMPARE(*json::wholeNumber(json::find(year.data()["students"][0], "present_count")), present * 10);
+        QVERIFY(year.text("month").startsWith(QStringLiteral("Full year ")));
+    }
+
+    void refused_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("attendance without a class") << "/reports/attendance?month=3" << 422 << "class_id";
+        QTest::newRow("attendance for all classes") << "/reports/attendance?class_id=all&month=3" << 422 << "class_id";
+        QTest::newRow("attendance without a month") << "/reports/attendance?class_id=1" << 422 << "month";
+        QTest::newRow("a month 13") << "/reports/student-strength?month=13" << 422 << "month";
+        QTest::newRow("a class of no school") << "/reports/fee-defaulters?class_id=999" << 422 << "class_id";
+        QTest::newRow("a class that is no number") << "/reports/student-strength?class_id=5%20or%201" << 422 << "class_id";
+    }
+    void refused()
+    {
+        QFETCH(QString, query);
+        QFETCH(int, status);
+        QFETCH(QString, field);
+        const BackendReply reply = get(query, admin);
+        QCOMPARE(reply.status, status);
+        QVERIFY(!reply.fieldError(field.toStdString()).isEmpty());
+    }
+
+    // One class's fee rows come with the rows whose class is not recorded; a month keeps the
+    // rows due by then.
+    void feeDefaulters()
+    {
+        const Json all = get(QStringLiteral("/reports/fee-defaulters"), admin).data();
+        QVERIFY(all.is_array());
+        QSet<QString> classes;
+        int loose = 0;
+        for (const Json &row : all) {
+            const Json *id = json::find(row, "class_id");
+            if (json::isNone(id))
+                ++loose;
+            else
+                classes.insert(json::text(id));
+        }
+        QVERIFY(classes.size() >= 4);
+        QVERIFY(loose >= 2);
+
+        const Json one = get(QStringLiteral("/reports/fee-defaulters?class_id=5"), admin).data();
+        int ofClass = 0;
+        for (const Json &row : one) {
+            const Json *id = json::find(row, "class_id");
+            QVERIFY(json::isNone(id) || json::text(id) == QLatin1String("5"));
+            ofClass += !json::isNone(id);
+        }
+        QVERIFY(ofClass >= 1);
+        QCOMPARE(int(one.size()), ofClass + loose);
+        QVERIFY(get(QStringLiteral("/reports/fee-defaulters?month=2"), admin).data().size() < all.size());
+    }
+
+    void staffOnly()
+    {
+        for (const QString &path : {QStringLiteral("/reports/student-strength"), QStringLiteral("/reports/fee-defaulters"),
+                                    QStringLiteral("/reports/attendance?class_id=1&month=3")})
+            QCOMPARE(get(path, parent).status, 403);
+        QCOMPARE(get(QStringLiteral("/reports/student-strength"), QString()).status, 401);
+    }
+};
+
+QB_TEST_MAIN(TestSampleBackendReports)
+#include "test_sample_backend_reports.moc"

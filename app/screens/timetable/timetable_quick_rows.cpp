@@ -6,7 +6,6 @@
 #include "screens/timetable/timetable_parts.h"
 #include "screens/timetable/timetable_rules.h"
 #include "widgets/elided_label.h"
-#include "widgets/form_fields.h"
 #include "widgets/sheet_parts.h"
 
 #include <QHBoxLayout>
@@ -96,14 +95,8 @@ TimetableQuickRowsSheet::TimetableQuickRowsSheet(QWidget *parent) : QFrame(paren
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 10, 20, 16);
     column->setSpacing(12);
-    // The overlay draws this sheet's drag handle: the head is the title and the close button.
-    auto *head = new QHBoxLayout;
-    auto *title = new QLabel(QStringLiteral("Quick Timetable Entry"), this);
-    title->setObjectName(QStringLiteral("quickRowsHeading"));
-    setTextStyle(title, Type::sheetTitle);
-    head->addWidget(title, 1);
-    head->addWidget(makeSheetCloseButton(this, QStringLiteral("quickRowsClose")));
-    column->addLayout(head);
+    // The overlay draws this sheet's drag handle.
+    addSheetHead(this, QStringLiteral("Quick Timetable Entry"), QStringLiteral("quickRows"), false);
     auto *fields = new QHBoxLayout;
     fields->setSpacing(10);
     m_classField = new TimetablePickerTile(QStringLiteral("quickRowsClassField"), QStringLiteral("Class"), QStringLiteral("layers"), this);

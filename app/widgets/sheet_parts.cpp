@@ -44,15 +44,17 @@ QToolButton *makeSheetCloseButton(QWidget *parent, const QString &objectName)
     return close;
 }
 
-QToolButton *addSheetHead(QFrame *sheet, const QString &heading, const QString &namePrefix)
+QToolButton *addSheetHead(QFrame *sheet, const QString &heading, const QString &namePrefix, bool handleBar)
 {
     auto *column = qobject_cast<QVBoxLayout *>(sheet->layout());
-    auto *handle = new QFrame(sheet);
-    handle->setObjectName(QStringLiteral("sheetHandle"));
-    handle->setFixedSize(44, 5);
-    handle->setStyleSheet(QStringLiteral("QFrame#sheetHandle { background: %1; border-radius: 2px; }")
-                              .arg(cssColor(Palette::outline.pick())));
-    column->addWidget(handle, 0, Qt::AlignHCenter);
+    if (handleBar) {
+        auto *handle = new QFrame(sheet);
+        handle->setObjectName(QStringLiteral("sheetHandle"));
+        handle->setFixedSize(44, 5);
+        handle->setStyleSheet(QStringLiteral("QFrame#sheetHandle { background: %1; border-radius: 2px; }")
+                                  .arg(cssColor(Palette::outline.pick())));
+        column->addWidget(handle, 0, Qt::AlignHCenter);
+    }
     auto *row = new QHBoxLayout;
     auto *title = new QLabel(heading, sheet);
     title->setObjectName(namePrefix + QStringLiteral("Heading"));

@@ -13,7 +13,8 @@ namespace qb {
 
 // The handle bar, the heading and the close button at the top of a sheet whose layout is a
 // QVBoxLayout; returns the close button (namePrefix + "Close"; the heading namePrefix + "Heading").
-QToolButton *addSheetHead(QFrame *sheet, const QString &heading, const QString &namePrefix);
+// A sheet opened with SheetHeights gets its drag handle from the overlay: pass handleBar false.
+QToolButton *addSheetHead(QFrame *sheet, const QString &heading, const QString &namePrefix, bool handleBar = true);
 // The close button ("x") at the end of a sheet's heading row, named objectName. A click closes
 // the sheet it sits in as Esc would: not while the sheet cannot be dismissed (a save in flight).
 QToolButton *makeSheetCloseButton(QWidget *parent, const QString &objectName);

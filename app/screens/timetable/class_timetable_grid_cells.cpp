@@ -11,6 +11,7 @@
 #include "core/dialogs.h"
 #include "core/icons.h"
 #include "core/navigator.h"
+#include "screens/timetable/timetable_custom_period_dialog.h"
 #include "screens/timetable/timetable_grid.h"
 #include "screens/timetable/timetable_parts.h"
 #include "screens/timetable/timetable_rules.h"
@@ -135,11 +136,11 @@ QCoro::Task<std::optional<qint64>> pickRecord(std::vector<ChoiceOption> options,
 
 } // namespace
 
-void ClassTimetableGridScreen::editCell(QString day, Json period)
+ModalHandle ClassTimetableGridScreen::editCell(QString day, Json period)
 {
     Navigator *navigator = Navigator::instance();
     if (!m_canManage || !m_selectedClassId || !navigator || m_cellSheet.isOpen())
-        return;
+        return {};
     const Json *found = timetable::entryFor(m_entries, m_selectedClassId, day, period);
     const std::optional<Json> entry = found ? std::optional<Json>(*found) : std::nullopt;
     auto state = std::make_shared<CellEditorState>();
@@ -191,9 +192,7 @@ void ClassTimetableGridScreen::editCell(QString day, Json period)
     });
     connect(sheet->addPeriod, &QPushButton::clicked, sheet, [sheetAlive, state, show] {
         launch([](std::shared_ptr<CellEditorState> choice, QPointer<CellSheet> open, std::function<void()> redraw) -> QCoro::Task<> {
-            const std::optional<QString> name = co_await Dialogs::textInput(
-                QStringLiteral("Add Custom Period"), QStringLiteral("Custom Period / Activity Name"), QString(),
-                QStringLiteral("Apply Period"));
+            const std::optional<QString> name = co_await askCustomPeriod();
             if (!name || name->trimmed().isEmpty() || !open)
                 co_return;
             choice->customLabel = name->trimmed();
@@ -248,6 +247,7 @@ void ClassTimetableGridScreen::editCell(QString day, Json period)
                 launch(self->clearCell(handle, *entry), QStringLiteral("clear cell"));
         });
     }
+    return handle;
 }
 
 QCoro::Task<std::optional<Json>> ClassTimetableGridScreen::upsertCell(QString token, const CellEditorState &state, QString day,
@@ -277,18 +277,7 @@ QCoro::Task<std::optional<Json>> ClassTimetableGridScreen::upsertCell(QString to
 
 void ClassTimetableGridScreen::mergeTimetableEntry(const Json &record, const Json *existing)
 {
-    QString id = json::text(json::find(record, "id"));
-    if (id.isEmpty() && existing)
-        id = json::text(json::find(*existing, "id"));
-    if (!id.isEmpty()) {
-        for (Json &stored : m_entries) {
-            if (json::text(json::find(stored, "id")) == id) {
-                stored = record;
-                return;
-            }
-        }
-    }
-    m_entries.push_back(record);
+    timetable::mergeEntry(m_entries, record, existing);
 }
 
 QCoro::Task<> ClassTimetableGridScreen::saveCell(ModalHandle handle, QString day, Json period, std::optional<Json> entry,
@@ -306,13 +295,7 @@ QCoro::Task<> ClassTimetableGridScreen::saveCell(ModalHandle handle, QString day
             AppFeedback::showMessage(QStringLiteral("Select subject, period name, or teacher first"));
             co_return;
         }
-        const QStringList days = timetableDays();
-        if (fullWeek) {
-            targets = days;
-        } else {
-            const qsizetype at = days.indexOf(day);
-            targets = at >= 0 && at + 1 < days.size() ? QStringList{days.at(at + 1)} : QStringList{};
-        }
+        targets = timetable::copyTargets(timetableDays(), day, fullWeek);
         if (targets.isEmpty()) {
             AppFeedback::showMessage(QStringLiteral("No next day available"));
             co_return;

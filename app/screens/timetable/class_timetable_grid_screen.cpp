@@ -386,7 +386,7 @@ void ClassTimetableGridScreen::openMenu()
     if (m_canManage) {
         item(QStringLiteral("setup"), QStringLiteral("grid"), QStringLiteral("Setup periods"), [this] { setupPeriods(); });
         item(QStringLiteral("quick_rows"), QStringLiteral("list"), QStringLiteral("Quick rows"),
-             [this] { notAvailable(QStringLiteral("Quick rows")); });
+             [this] { launch(openQuickRowsEditor(), QStringLiteral("quick rows")); });
     }
     item(QStringLiteral("share"), QStringLiteral("share-2"), QStringLiteral("Share timetable JPG"), [this] {
         if (!m_sharingImage)
@@ -430,10 +430,10 @@ QCoro::Task<bool> ClassTimetableGridScreen::confirmTimetableDelete(const QString
     co_return co_await Dialogs::confirm(title, message, QStringLiteral("Delete"), QStringLiteral("Cancel"), true);
 }
 
-QCoro::Task<> ClassTimetableGridScreen::selectClass()
+QCoro::Task<bool> ClassTimetableGridScreen::selectClass()
 {
     if (m_choosingClass)
-        co_return;
+        co_return false;
     auto alive = guard(this);
     m_choosingClass = true;
     std::vector<ChoiceOption> options;
@@ -447,14 +447,15 @@ QCoro::Task<> ClassTimetableGridScreen::selectClass()
     const QVariant current = m_selectedClassId ? QVariant::fromValue(*m_selectedClassId) : QVariant();
     const std::optional<QVariant> chosen = co_await pickChoice(std::move(options), current, std::move(setup));
     if (!alive)
-        co_return;
+        co_return false;
     m_choosingClass = false;
     if (!chosen)
-        co_return;
+        co_return false;
     const qint64 id = chosen->toLongLong();
     std::tie(m_customDays, m_hiddenDays) = readDayLists(id);
     m_selectedClassId = id;
     redraw();
+    co_return true;
 }
 
 QCoro::Task<Navigator *> ClassTimetableGridScreen::toolReady(ModalHandle open)

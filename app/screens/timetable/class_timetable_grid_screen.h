@@ -78,6 +78,10 @@ public:
     // How long the shared picture waits for the school's logo (tests shorten it).
     void setLogoDeadline(int ms) { m_logoDeadlineMs = ms; }
 
+    // "Quick rows" (class_timetable_grid_quick_rows.cpp): the periods of one day as rows; the day
+    // shown is initialDay when the class shows it, else its first day. Ends when the sheet closes.
+    QCoro::Task<> openQuickRowsEditor(QString initialDay = {});
+
     // "Delete": true only when the user pressed it.
     static QCoro::Task<bool> confirmTimetableDelete(const QString &message, const QString &title);
 
@@ -94,7 +98,8 @@ private:
     // "Share timetable JPG" (class_timetable_grid_share.cpp).
     QCoro::Task<> shareTimetableImage();
 
-    QCoro::Task<> selectClass();
+    // True when a class was chosen (the one shown included).
+    QCoro::Task<bool> selectClass();
     // The navigator a manager's tool opens its sheet on: none while that sheet (open) is
     // already open, and none when no class is shown and the user picks none.
     QCoro::Task<Navigator *> toolReady(ModalHandle open);
@@ -103,7 +108,8 @@ private:
     QCoro::Task<> deleteTimetableDay(QString day);
     QCoro::Task<> addPeriodColumn();
     // The cell editor (class_timetable_grid_cells.cpp).
-    void editCell(QString day, Json period);
+    // The editor's sheet, or an invalid handle when none opened.
+    ModalHandle editCell(QString day, Json period);
     QCoro::Task<> saveCell(ModalHandle handle, QString day, Json period, std::optional<Json> entry,
                            std::shared_ptr<CellEditorState> state, bool fullWeek, bool duplicate);
     QCoro::Task<> clearCell(ModalHandle handle, Json entry);
@@ -111,6 +117,7 @@ private:
     QCoro::Task<std::optional<Json>> upsertCell(QString token, const CellEditorState &state, QString day,
                                                std::optional<Json> entry, Json period);
     void mergeTimetableEntry(const Json &record, const Json *existing);
+    QCoro::Task<> pickQuickRowsClass(ModalHandle handle);
     // "Create Period Table".
     void setupPeriods();
     void createPeriodTable(TimetableGeneratorSheet *sheet, SaveRoutine *saving, ModalHandle handle,
@@ -146,6 +153,7 @@ private:
     ModalHandle m_periodSheet; // the Column or Edit Period sheet while it is open
     ModalHandle m_generatorSheet;
     ModalHandle m_cellSheet;
+    ModalHandle m_quickRowsSheet;
     bool m_deletingColumn = false;
 
     LoadingPage *m_page = nullptr;

@@ -425,4 +425,30 @@ bool isStandardDay(const QString &name)
     return containsDay(standardDays(), name);
 }
 
+QStringList copyTargets(const QStringList &days, const QString &day, bool fullWeek)
+{
+    if (fullWeek)
+        return days;
+    const qsizetype at = days.indexOf(day);
+    if (at < 0 || at + 1 >= days.size())
+        return {};
+    return {days.at(at + 1)};
+}
+
+void mergeEntry(std::vector<Json> &entries, const Json &record, const Json *existing)
+{
+    QString id = json::text(json::find(record, "id"));
+    if (id.isEmpty() && existing)
+        id = json::text(json::find(*existing, "id"));
+    if (!id.isEmpty()) {
+        for (Json &stored : entries) {
+            if (json::text(json::find(stored, "id")) == id) {
+                stored = record;
+                return;
+            }
+        }
+    }
+    entries.push_back(record);
+}
+
 } // namespace qb::timetable

@@ -139,6 +139,14 @@ private:
 QStringList timetableDays(const QStringList &customDays, const QStringList &hiddenDays, const std::vector<Json> &entries,
                           std::optional<qint64> classId);
 
+// The days a cell's copy writes, in the rows' order: every row for the full week (the cell's own
+// included), else the row after day; none when day is the last row or no row at all.
+QStringList copyTargets(const QStringList &days, const QString &day, bool fullWeek);
+
+// Puts a stored record into entries: in place of the entry whose id (as text) is the record's
+// id, or existing's id when the record has none; else appended.
+void mergeEntry(std::vector<Json> &entries, const Json &record, const Json *existing);
+
 // The preference keys of a class's day lists.
 QString customDaysKey(qint64 classId);
 QString hiddenDaysKey(qint64 classId);

@@ -1,6 +1,7 @@
 // The timetable tried as a new user would, against the sample backend: the demo admin opens
 // "Timetable Management" from More, picks Class 5 - A, adds the row "Sunday" and deletes it
-// again; the demo teacher and the demo parent land on Class 5 - A, view-only; the demo
+// again; fills, copies, clears and is refused cells of Class 5 - B and fills Wednesday through
+// "Quick rows"; the demo teacher and the demo parent land on Class 5 - A, view-only; the demo
 // teacher shares the week as a picture. With QB_SCREENSHOTS set the pages are written there
 // (in dark with QB_SCREENSHOTS_DARK), at 1280×720 and 800×720, and the picture beside them.
 #include "context/theme_provider.h"
@@ -11,13 +12,16 @@
 #include "screens/sample_session.h"
 #include "screens/screen_fixture.h"
 #include "screens/timetable/class_timetable_grid_screen.h"
+#include "screens/timetable/timetable_custom_period_dialog.h"
 #include "screens/timetable/timetable_generator_sheet.h"
 #include "screens/timetable/timetable_grid.h"
 #include "screens/timetable/timetable_management_screen.h"
 #include "screens/timetable/timetable_parts.h"
 #include "screens/timetable/timetable_period_sheet.h"
+#include "screens/timetable/timetable_quick_rows.h"
 #include "widgets/action_menu.h"
 #include "widgets/app_feedback.h"
+#include "widgets/elided_label.h"
 #include "widgets/form_fields.h"
 #include "services/api_config.h"
 #include "support/environment.h"
@@ -126,6 +130,47 @@ class TimetableDemoTest : public QObject
         QVERIFY2(row >= 0, qPrintable(label));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
         QTRY_COMPARE(classShown(), label);
+    }
+
+    void pickOption(const QString &sheetName, const QString &label)
+    {
+        ChoiceSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = f.find<ChoiceSheet>(sheetName)));
+        QListView *list = sheet->list();
+        int row = -1;
+        for (int i = list->model()->rowCount() - 1; i >= 0; --i) {
+            if (list->model()->index(i, 0).data().toString() == label)
+                row = i;
+        }
+        QVERIFY2(row >= 0, qPrintable(label));
+        list->scrollTo(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+        QTRY_VERIFY(!f.find<ChoiceSheet>(sheetName));
+    }
+
+    QWidget *cellSheet() const { return f.find<QWidget>(QStringLiteral("cellSheet")); }
+
+    void openCell(const QString &day, int column)
+    {
+        auto *grid = f.find<TimetableGridView>(QStringLiteral("timetableGrid"));
+        const QModelIndex index = screen->gridModel()->index(int(screen->gridModel()->days().indexOf(day)), column);
+        QVERIFY(index.isValid());
+        grid->scrollTo(index);
+        QCoreApplication::processEvents();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+        QTRY_VERIFY(cellSheet());
+    }
+
+    QString cellText(const QString &day, int column) const
+    {
+        return screen->gridModel()->index(int(screen->gridModel()->days().indexOf(day)), column).data().toString();
+    }
+
+    static QString toastText()
+    {
+        QWidget *toast = AppFeedback::currentToast();
+        auto *message = toast ? toast->findChild<ElidedLabel *>(QStringLiteral("feedbackToastMessage")) : nullptr;
+        return message ? message->text() : QString();
     }
 
 private slots:
@@ -272,6 +317,105 @@ private slots:
         QTRY_VERIFY(!f.find<TimetablePeriodSheet>(QStringLiteral("periodSheet")));
         QVERIFY(loaded());
         QCOMPARE(screen->gridModel()->columnCount(), 6);
+    }
+
+    // Class 5 - B: Saturday's second period filled and copied to the week, a "Library" period,
+    // a cleared cell, a refused second class for Priya Verma, and Wednesday through "Quick rows".
+    void theAdminFillsClass5B()
+    {
+        QVERIFY(signIn(QStringLiteral("admin@greenfield.example"), QStringLiteral("Admin@123")));
+        QVERIFY(openTimetable());
+        pickClass(QStringLiteral("5 - b"), QStringLiteral("Class 5 - B"));
+        QCOMPARE(cellText(QStringLiteral("Saturday"), 1), QString());
+
+        openCell(QStringLiteral("Saturday"), 1);
+        click(f.find<QWidget>(QStringLiteral("cellSubjectField")));
+        pickOption(QStringLiteral("cellSubjectSheet"), QStringLiteral("Science"));
+        click(f.find<QWidget>(QStringLiteral("cellTeacherField")));
+        pickOption(QStringLiteral("cellTeacherSheet"), QStringLiteral("Rohit Kulkarni"));
+        QCOMPARE(f.find<TimetablePickerTile>(QStringLiteral("cellTeacherField"))->value(), QStringLiteral("Rohit Kulkarni"));
+        shoot(QStringLiteral("cell-editor"));
+        click(f.find<QPushButton>(QStringLiteral("cellFullWeekButton")));
+        QTRY_VERIFY(!cellSheet());
+        QTRY_COMPARE(toastText(), QStringLiteral("Duplicated to full week"));
+        QVERIFY(loaded());
+        for (const QString &day : screen->timetableDays())
+            QCOMPARE(cellText(day, 1), QStringLiteral("Science"));
+
+        // A "Library" period from the presets.
+        openCell(QStringLiteral("Saturday"), 2);
+        click(f.find<QPushButton>(QStringLiteral("cellAddPeriodButton")));
+        TimetableCustomPeriodDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = f.find<TimetableCustomPeriodDialog>(QStringLiteral("customPeriodContent"))));
+        click(dialog->chip(3));
+        QVERIFY(dialog->chip(3)->isChecked());
+        shoot(QStringLiteral("custom-period"));
+        click(dialog->applyButton());
+        QTRY_COMPARE(f.find<TimetablePickerTile>(QStringLiteral("cellSubjectField"))->value(), QStringLiteral("Library"));
+        // "Add New Subject" opens its dialog; cancelled here.
+        click(f.find<QPushButton>(QStringLiteral("cellAddSubjectButton")));
+        QLineEdit *subjectName = nullptr;
+        QTRY_VERIFY((subjectName = f.find<QLineEdit>(QStringLiteral("dialogInput"))));
+        typeInto(subjectName, QStringLiteral("Robotics"));
+        shoot(QStringLiteral("add-subject"));
+        click(f.find<QPushButton>(QStringLiteral("dialogCancel")));
+        QTRY_VERIFY(!f.find<QLineEdit>(QStringLiteral("dialogInput")));
+        click(f.find<QPushButton>(QStringLiteral("cellSaveButton")));
+        QTRY_VERIFY(!cellSheet());
+        QVERIFY(loaded());
+        QCOMPARE(cellText(QStringLiteral("Saturday"), 2), QStringLiteral("Library"));
+        shoot(QStringLiteral("activity-cell"));
+
+        // Monday's last period cleared.
+        QVERIFY(!cellText(QStringLiteral("Monday"), 5).isEmpty());
+        openCell(QStringLiteral("Monday"), 5);
+        click(f.find<QPushButton>(QStringLiteral("cellClearButton")));
+        QTRY_VERIFY(!cellSheet());
+        QVERIFY(loaded());
+        QCOMPARE(cellText(QStringLiteral("Monday"), 5), QString());
+
+        // Priya Verma teaches Class 5 - A on Monday at 08:00: refused, the sheet stays.
+        openCell(QStringLiteral("Monday"), 0);
+        click(f.find<QWidget>(QStringLiteral("cellTeacherField")));
+        pickOption(QStringLiteral("cellTeacherSheet"), QStringLiteral("Priya Verma"));
+        click(f.find<QPushButton>(QStringLiteral("cellSaveButton")));
+        QTRY_COMPARE(toastText(), QStringLiteral("This teacher already has Class 5 - A on Monday at 08:00."));
+        QVERIFY(cellSheet());
+        QTRY_VERIFY(f.find<QPushButton>(QStringLiteral("cellSaveButton"))->isEnabled());
+        f.navigator->overlay()->modals().constLast().close();
+        QTRY_VERIFY(!cellSheet());
+
+        // Wednesday's last period through "Quick rows".
+        click(f.find<QToolButton>(QStringLiteral("timetableMenuButton")));
+        ActionMenu *menu = nullptr;
+        QTRY_VERIFY((menu = screen->findChild<ActionMenu *>(QStringLiteral("timetableOptionsMenu"))) && menu->isVisible());
+        QAction *quick = menu->findChild<QAction *>(QStringLiteral("timetableMenu_quick_rows"));
+        QVERIFY(quick);
+        quick->trigger();
+        menu->close();
+        TimetableQuickRowsSheet *rows = nullptr;
+        QTRY_VERIFY((rows = f.find<TimetableQuickRowsSheet>(QStringLiteral("quickRowsSheet"))));
+        click(rows->dayField());
+        pickOption(QStringLiteral("quickRowsDaySheet"), QStringLiteral("Wednesday"));
+        QTRY_COMPARE(rows->dayField()->value(), QStringLiteral("Wednesday"));
+        QCOMPARE(rows->rows().size(), 6);
+        QVERIFY(!rows->rows().at(5)->isFilled());
+        shoot(QStringLiteral("quick-rows"));
+        click(rows->rows().at(5)->button());
+        QTRY_VERIFY(cellSheet());
+        click(f.find<QWidget>(QStringLiteral("cellSubjectField")));
+        pickOption(QStringLiteral("cellSubjectSheet"), QStringLiteral("Hindi"));
+        click(f.find<QWidget>(QStringLiteral("cellTeacherField")));
+        pickOption(QStringLiteral("cellTeacherSheet"), QStringLiteral("Rohit Kulkarni"));
+        click(f.find<QPushButton>(QStringLiteral("cellSaveButton")));
+        QTRY_VERIFY(!cellSheet());
+        QTRY_VERIFY((rows = f.find<TimetableQuickRowsSheet>(QStringLiteral("quickRowsSheet"))) && rows->rows().size() == 6
+                    && rows->rows().at(5)->isFilled());
+        QCOMPARE(rows->dayField()->value(), QStringLiteral("Wednesday"));
+        QCOMPARE(rows->rows().at(5)->subjectText(), QStringLiteral("Hindi"));
+        QCOMPARE(rows->rows().at(5)->button()->toolTip(), QStringLiteral("Edit"));
+        QVERIFY(loaded());
+        shoot(QStringLiteral("quick-rows-filled"));
     }
 
     void viewOnlyUsersLandOnTheirClass_data()

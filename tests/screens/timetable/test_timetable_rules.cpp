@@ -234,6 +234,97 @@ private slots:
         QCOMPARE(qs(dumpJson(made)), body);
     }
 
+    void initialChoices_data()
+    {
+        QTest::addColumn<QString>("entry"); // "" for none
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<QString>("choice"); // subject id|teacher id|custom label
+        const QString plain = R"({"start_time":"08:00","end_time":"08:40"})";
+        const QString carrying = R"({"start_time":"08:00","end_time":"08:40","subject_id":"7","teacher_id":99})";
+        QTest::newRow("an empty cell") << "" << plain << "none|none|";
+        QTest::newRow("an empty cell of a period with a subject and teacher") << "" << carrying << "7|99|";
+        QTest::newRow("the entry's ids before the period's") << R"({"subject_id":1,"teacher_id":"102","subject":"Maths"})" << carrying
+                                                             << "1|102|";
+        QTest::newRow("null ids fall back to the period's, no label") << R"({"subject_id":null,"teacher_id":null,"subject":"Lunch Break"})"
+                                                                      << carrying << "7|99|";
+        QTest::newRow("an activity: label trimmed") << R"({"subject_id":null,"subject":" Lunch Break ","teacher_id":5})" << plain
+                                                    << "none|5|Lunch Break";
+        QTest::newRow("a blank subject is no label") << R"({"subject":"   "})" << plain << "none|none|";
+        QTest::newRow("an id that is no number") << R"({"subject_id":"abc","subject":"Art"})" << plain << "none|none|Art";
+    }
+    void initialChoices()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, period);
+        QFETCH(QString, choice);
+        const std::optional<Json> stored = entry.isEmpty() ? std::nullopt : std::optional<Json>(parsed(entry));
+        const CellChoice made = initialCellChoice(stored ? &*stored : nullptr, parsed(period));
+        QCOMPARE(QStringList({shown(made.subjectId), shown(made.teacherId), made.customLabel}).join(QLatin1Char('|')), choice);
+    }
+
+    void copyTargets_data()
+    {
+        QTest::addColumn<QStringList>("custom");
+        QTest::addColumn<QStringList>("hidden");
+        QTest::addColumn<QString>("entries");
+        QTest::addColumn<QString>("day");
+        QTest::addColumn<bool>("fullWeek");
+        QTest::addColumn<QStringList>("targets");
+        const QStringList week{"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+        QTest::newRow("next day") << QStringList{} << QStringList{} << "[]" << "Monday" << false << QStringList{"Tuesday"};
+        QTest::newRow("next day skips a hidden day") << QStringList{} << QStringList{"Tuesday"} << "[]" << "Monday" << false
+                                                     << QStringList{"Wednesday"};
+        QTest::newRow("the last standard day goes on to a custom day")
+            << QStringList{"Activity Day"} << QStringList{} << "[]" << "Saturday" << false << QStringList{"Activity Day"};
+        QTest::newRow("the last day has none") << QStringList{} << QStringList{} << "[]" << "Saturday" << false << QStringList{};
+        QTest::newRow("a day that is not a row has none") << QStringList{} << QStringList{"Friday"} << "[]" << "Friday" << false
+                                                          << QStringList{};
+        QTest::newRow("full week: every row, the own day included, hidden left out")
+            << QStringList{"Activity Day"} << QStringList{"Wednesday"} << R"([{"class_id":5,"weekday":"Sunday"}])" << "Monday" << true
+            << QStringList{"Monday", "Tuesday", "Thursday", "Friday", "Saturday", "Activity Day", "Sunday"};
+        QTest::newRow("full week with every day hidden") << QStringList{} << week << "[]" << "Monday" << true << QStringList{};
+    }
+    void copyTargets()
+    {
+        QFETCH(QStringList, custom);
+        QFETCH(QStringList, hidden);
+        QFETCH(QString, entries);
+        QFETCH(QString, day);
+        QFETCH(bool, fullWeek);
+        QFETCH(QStringList, targets);
+        QCOMPARE(timetable::copyTargets(timetableDays(custom, hidden, list(entries), 5), day, fullWeek), targets);
+    }
+
+    void merges_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("existing"); // "" for none
+        QTest::addColumn<QString>("entries");  // after the merge
+        QTest::newRow("replaced in place by id") << R"({"id":1,"subject":"Science"})" << ""
+                                                 << R"([{"id":1,"subject":"Science"},{"id":"2","subject":"Art"}])";
+        QTest::newRow("ids compared as text") << R"({"id":2,"subject":"Music"})" << ""
+                                              << R"([{"id":1,"subject":"Maths"},{"id":2,"subject":"Music"}])";
+        QTest::newRow("a record without id takes the existing entry's") << R"({"subject":"Hindi"})" << R"({"id":"2"})"
+                                                                         << R"([{"id":1,"subject":"Maths"},{"subject":"Hindi"}])";
+        QTest::newRow("a new id is appended") << R"({"id":9,"subject":"PT"})" << R"({"id":1})"
+                                              << R"([{"id":1,"subject":"Maths"},{"id":"2","subject":"Art"},{"id":9,"subject":"PT"}])";
+        QTest::newRow("no id at all is appended") << R"({"subject":"PT"})" << ""
+                                                  << R"([{"id":1,"subject":"Maths"},{"id":"2","subject":"Art"},{"subject":"PT"}])";
+    }
+    void merges()
+    {
+        QFETCH(QString, record);
+        QFETCH(QString, existing);
+        QFETCH(QString, entries);
+        std::vector<Json> stored = list(R"([{"id":1,"subject":"Maths"},{"id":"2","subject":"Art"}])");
+        const std::optional<Json> before = existing.isEmpty() ? std::nullopt : std::optional<Json>(parsed(existing));
+        mergeEntry(stored, parsed(record), before ? &*before : nullptr);
+        Json out = Json::array();
+        for (const Json &e : stored)
+            out.push_back(e);
+        QCOMPARE(qs(dumpJson(out)), qs(dumpJson(parsed(entries))));
+    }
+
     void labelsById_data()
     {
         QTest::addColumn<QString>("id");

@@ -5,13 +5,16 @@
 #include "core/dialogs.h"
 #include "screens/screen_fixture.h"
 #include "screens/timetable/class_timetable_grid_screen.h"
+#include "screens/timetable/timetable_custom_period_dialog.h"
 #include "screens/timetable/timetable_generator_sheet.h"
 #include "screens/timetable/timetable_grid.h"
 #include "screens/timetable/timetable_management_screen.h"
 #include "screens/timetable/timetable_parts.h"
 #include "screens/timetable/timetable_period_sheet.h"
+#include "screens/timetable/timetable_quick_rows.h"
 #include "screens/timetable/timetable_rules.h"
 #include "screens/unavailable_screen.h"
+#include "core/async.h"
 #include "support/environment.h"
 #include "support/fake_platform.h"
 #include "widgets/action_menu.h"
@@ -25,6 +28,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QListView>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -171,6 +175,36 @@ class TimetableScreenTest : public QObject
             n += r.method == method && r.path == path;
         return n;
     }
+
+    void triggerMenu(const QString &value)
+    {
+        click(f.find<QToolButton>(QStringLiteral("timetableMenuButton")));
+        ActionMenu *menu = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (menu = screen->findChild<ActionMenu *>(QStringLiteral("timetableOptionsMenu"))) && menu->isVisible(); }));
+        QAction *action = menu->findChild<QAction *>(QStringLiteral("timetableMenu_") + value);
+        QVERIFY(action);
+        action->trigger();
+        menu->close();
+    }
+
+    static void pickRow(ChoiceSheet *sheet, int row)
+    {
+        QVERIFY(sheet);
+        QTest::mouseClick(sheet->list()->viewport(), Qt::LeftButton, {}, sheet->list()->visualRect(sheet->list()->model()->index(row, 0)).center());
+    }
+
+    // The body of the last entry written.
+    Json lastWrite() const
+    {
+        Json body;
+        for (const RecordedRequest &r : f.backend->requests()) {
+            if (r.method != "GET" && r.path.startsWith(QLatin1String("/api/timetable/entries")))
+                body = r.json();
+        }
+        return body;
+    }
+
+    TimetableQuickRowsSheet *quickRowsSheet() const { return f.find<TimetableQuickRowsSheet>(QStringLiteral("quickRowsSheet")); }
 
 private slots:
     void init() { Dialogs::reset(); }
@@ -768,8 +802,12 @@ private slots:
         // An empty cell is created; a custom period clears the subject.
         openCell(1, 1);
         QVERIFY(!f.find<QPushButton>(QStringLiteral("cellClearButton")));
-        Dialogs::preload(Dialogs::Answer::text(QStringLiteral(" Assembly ")));
         click(f.find<QPushButton>(QStringLiteral("cellAddPeriodButton")));
+        TimetableCustomPeriodDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = f.find<TimetableCustomPeriodDialog>(QStringLiteral("customPeriodContent"))));
+        QTest::keyClicks(dialog->field(), QStringLiteral(" Assembly "));
+        QVERIFY(dialog->chip(1)->isChecked());
+        click(dialog->applyButton());
         QTRY_COMPARE(f.find<TimetablePickerTile>(QStringLiteral("cellSubjectField"))->value(), QStringLiteral("Assembly"));
         click(f.find<QPushButton>(QStringLiteral("cellSaveButton")));
         QTRY_COMPARE(requestsFor("POST", QStringLiteral("/api/timetable/entries")), 1);
@@ -858,6 +896,301 @@ private slots:
         f.auth = f.signedIn(nullptr, false, user);
         QVERIFY(openScreen());
         QCOMPARE(screen->selectedClassId().value_or(0), 6);
+    }
+
+    void theCustomPeriodDialog()
+    {
+        QVERIFY(openAs("admin"));
+        openCell(1, 1);
+        click(f.find<QPushButton>(QStringLiteral("cellAddPeriodButton")));
+        TimetableCustomPeriodDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = f.find<TimetableCustomPeriodDialog>(QStringLiteral("customPeriodContent"))));
+        QTRY_VERIFY(dialog->field()->hasFocus());
+        QStringList chips;
+        for (int i = 0; dialog->chip(i); ++i)
+            chips << dialog->chip(i)->text();
+        QCOMPARE(chips, (QStringList{"Lunch Break", "Assembly", "Recess", "Library", "Sports / PT", "Zero Period", "Activity Period",
+                                     "Study Hall", "Club Activity", "Moral Science", "Free Period"}));
+        // Apply does nothing while the field is blank.
+        QTest::keyClicks(dialog->field(), QStringLiteral("   "));
+        click(dialog->applyButton());
+        QVERIFY(f.find<TimetableCustomPeriodDialog>(QStringLiteral("customPeriodContent")));
+        // A chip fills the field and shows selected; typing on unselects it.
+        click(dialog->chip(3));
+        QCOMPARE(dialog->field()->text(), QStringLiteral("Library"));
+        QVERIFY(dialog->chip(3)->isChecked());
+        QTest::keyClicks(dialog->field(), QStringLiteral(" Hour"));
+        QVERIFY(!dialog->chip(3)->isChecked());
+        click(f.find<QPushButton>(QStringLiteral("customPeriodCancel")));
+        QTRY_VERIFY(!f.find<TimetableCustomPeriodDialog>(QStringLiteral("customPeriodContent")));
+        QCOMPARE(f.find<TimetablePickerTile>(QStringLiteral("cellSubjectField"))->value(), QStringLiteral("Subject"));
+        // Applied: the label replaces the subject, the teacher stays.
+        click(f.find<QPushButton>(QStringLiteral("cellAddPeriodButton")));
+        QTRY_VERIFY((dialog = f.find<TimetableCustomPeriodDialog>(QStringLiteral("customPeriodContent"))));
+        click(dialog->chip(0));
+        click(dialog->applyButton());
+        QTRY_COMPARE(f.find<TimetablePickerTile>(QStringLiteral("cellSubjectField"))->value(), QStringLiteral("Lunch Break"));
+    }
+
+    void aSecondPressSendsNothing_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("writes");
+        QTest::newRow("Save") << "cellSaveButton" << 1;
+        QTest::newRow("Next Day") << "cellNextDayButton" << 1;
+        QTest::newRow("Full Week") << "cellFullWeekButton" << 6;
+    }
+    void aSecondPressSendsNothing()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, writes);
+        QVERIFY(openAs("admin"));
+        CannedReply held = CannedReply::json(envelopeOf(Json{{"id", 70}}), 201);
+        held.held = true;
+        f.backend->on("POST", QStringLiteral("/api/timetable/entries"), held);
+        f.backend->on("PUT", QStringLiteral("/api/timetable/entries/11"), held);
+        f.backend->on("PUT", QStringLiteral("/api/timetable/entries/12"), held);
+        openCell(0, 0);
+        f.backend->clearRequests();
+        auto *pressed = f.find<QPushButton>(button);
+        click(pressed);
+        QTRY_COMPARE(f.backend->count(), 1);
+        // Busy: every button and field is inert, a second press sends nothing.
+        QVERIFY(!pressed->isEnabled());
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        QVERIFY(!f.find<QPushButton>(QStringLiteral("cellSaveButton"))->isEnabled());
+        // The copies go one after another: each release lets exactly one more through.
+        for (int sent = 1; sent <= writes; ++sent) {
+            QTRY_COMPARE(f.backend->count(), sent);
+            QCOMPARE(f.backend->releaseHeld(), 1);
+        }
+        QTRY_VERIFY(!cellSheet());
+        QCOMPARE(int(sent("POST").size() + sent("PUT").size()), writes);
+    }
+
+    void closingTheSheetDuringASaveChangesNothing()
+    {
+        QVERIFY(openAs("admin"));
+        CannedReply held = CannedReply::json(envelopeOf(Json{{"id", 11}, {"subject", "Changed"}}));
+        held.held = true;
+        f.backend->on("PUT", QStringLiteral("/api/timetable/entries/11"), held);
+        openCell(0, 0);
+        const std::vector<Json> before = screen->entries();
+        f.backend->clearRequests();
+        click(f.find<QPushButton>(QStringLiteral("cellSaveButton")));
+        QTRY_COMPARE(f.backend->count(), 1);
+        f.navigator->overlay()->modals().constLast().close();
+        QTRY_VERIFY(!cellSheet());
+        QCOMPARE(f.backend->releaseHeld(), 1);
+        // Every reply in flight answered (the app's network managers are the application's children).
+        QVERIFY(QTest::qWaitFor([] { return qApp->findChildren<QNetworkReply *>().isEmpty(); }));
+        QCOMPARE(screen->entries(), before);
+        QCOMPARE(sent("GET"), QStringList{});
+        QVERIFY(!screen->page()->isLoading());
+    }
+
+    void aRefusalKeepsTheSheet()
+    {
+        QVERIFY(openAs("admin"));
+        f.backend->on("PUT", QStringLiteral("/api/timetable/entries/11"),
+                      CannedReply::json(Json{{"success", false}, {"message", "This teacher already has Class 5 - B on Monday at 08:00."}}, 422));
+        openCell(0, 0);
+        auto *teacher = f.find<TimetablePickerTile>(QStringLiteral("cellTeacherField"));
+        click(teacher);
+        QTRY_VERIFY(f.find<ChoiceSheet>(QStringLiteral("cellTeacherSheet")));
+        pickRow(f.find<ChoiceSheet>(QStringLiteral("cellTeacherSheet")), 0);
+        QTRY_COMPARE(teacher->value(), QStringLiteral("Priya Verma"));
+        f.backend->clearRequests();
+        click(f.find<QPushButton>(QStringLiteral("cellSaveButton")));
+        QTRY_COMPARE(toastText(), QStringLiteral("This teacher already has Class 5 - B on Monday at 08:00."));
+        QVERIFY(cellSheet());
+        QTRY_VERIFY(f.find<QPushButton>(QStringLiteral("cellSaveButton"))->isEnabled());
+        QCOMPARE(teacher->value(), QStringLiteral("Priya Verma"));
+        QCOMPARE(f.find<TimetablePickerTile>(QStringLiteral("cellSubjectField"))->value(), QStringLiteral("Maths"));
+        QCOMPARE(sent("GET"), QStringList{});
+
+        // A refused Clear keeps the entry and the sheet.
+        f.backend->on("DELETE", QStringLiteral("/api/timetable/entries/11"),
+                      CannedReply::json(Json{{"success", false}, {"message", "Entry is locked"}}, 422));
+        click(f.find<QPushButton>(QStringLiteral("cellClearButton")));
+        QTRY_COMPARE(toastText(), QStringLiteral("Entry is locked"));
+        QVERIFY(cellSheet());
+        QVERIFY(timetable::entryFor(screen->entries(), 5, QStringLiteral("Monday"), screen->gridModel()->periods()[0]));
+    }
+
+    void copiesWithNothingChosen_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Next Day") << "cellNextDayButton";
+        QTest::newRow("Full Week") << "cellFullWeekButton";
+    }
+    void copiesWithNothingChosen()
+    {
+        QFETCH(QString, button);
+        QVERIFY(openAs("admin"));
+        openCell(1, 1);
+        f.backend->clearRequests();
+        click(f.find<QPushButton>(button));
+        QTRY_COMPARE(toastText(), QStringLiteral("Select subject, period name, or teacher first"));
+        QVERIFY(cellSheet());
+        QCOMPARE(f.backend->count(), 0);
+    }
+
+    void fullWeekOverACustomDay()
+    {
+        f.setUp();
+        routes();
+        f.fake.preferences->values.insert(QStringLiteral("timetable_custom_days_5"), QStringList{"Exam Day"});
+        f.backend->on("POST", QStringLiteral("/api/timetable/entries"), CannedReply::json(envelopeOf(Json{{"id", 60}}), 201));
+        f.backend->on("PUT", QStringLiteral("/api/timetable/entries/11"), CannedReply::json(envelopeOf(Json{{"id", 11}})));
+        f.backend->on("PUT", QStringLiteral("/api/timetable/entries/12"), CannedReply::json(envelopeOf(Json{{"id", 12}})));
+        f.auth = f.signedIn(nullptr, false, backendUser("admin"));
+        QVERIFY(openScreen());
+        openCell(0, 0);
+        f.backend->clearRequests();
+        click(f.find<QPushButton>(QStringLiteral("cellFullWeekButton")));
+        QTRY_COMPARE(toastText(), QStringLiteral("Duplicated to full week"));
+        QStringList writes;
+        for (const RecordedRequest &r : f.backend->requests()) {
+            if (r.method != "GET")
+                writes << QString::fromLatin1(r.method) + QLatin1Char(' ') + r.json()["weekday"].get<std::string>().c_str() + QLatin1Char(' ')
+                              + r.json()["start_time"].get<std::string>().c_str();
+        }
+        QCOMPARE(writes, (QStringList{"PUT Monday 08:00", "POST Tuesday 08:00", "POST Wednesday 08:00", "POST Thursday 08:00",
+                                      "POST Friday 08:00", "PUT Saturday 08:00", "POST Exam Day 08:00"}));
+        QTRY_VERIFY(!cellSheet());
+        QVERIFY(loaded());
+    }
+
+    void addingASubject()
+    {
+        QVERIFY(openAs("admin"));
+        f.backend->on("POST", QStringLiteral("/api/subjects"), CannedReply::json(envelopeOf(Json{{"id", 3}, {"name", "Music"}}), 201));
+        f.backend->on("POST", QStringLiteral("/api/timetable/entries"), CannedReply::json(envelopeOf(Json{{"id", 61}}), 201));
+        openCell(1, 1);
+        Dialogs::preload(Dialogs::Answer::text(QStringLiteral(" Music ")));
+        click(f.find<QPushButton>(QStringLiteral("cellAddSubjectButton")));
+        QTRY_COMPARE(f.find<TimetablePickerTile>(QStringLiteral("cellSubjectField"))->value(), QStringLiteral("Music"));
+        QCOMPARE(f.lastTo(QStringLiteral("/api/subjects"))->json(), Json({{"name", "Music"}}));
+        click(f.find<QPushButton>(QStringLiteral("cellSaveButton")));
+        QTRY_COMPARE(requestsFor("POST", QStringLiteral("/api/timetable/entries")), 1);
+        QCOMPARE(lastWrite()["subject_id"], Json(3));
+        QCOMPARE(lastWrite()["subject"], Json("Music"));
+    }
+
+    void quickRowsWithoutAClass()
+    {
+        f.setUp();
+        routes();
+        f.backend->on("GET", QStringLiteral("/api/admin/classes"), CannedReply::json(envelopeOf(Json::array())));
+        f.auth = f.signedIn(nullptr, false, backendUser("admin"));
+        QVERIFY(openScreen(false));
+        QVERIFY(QTest::qWaitFor([this] { return !screen->page()->isLoading(); }));
+        QVERIFY(!screen->selectedClassId());
+        // What "Quick rows" runs (the menu is not offered without classes).
+        launch(screen->openQuickRowsEditor());
+        QTRY_VERIFY(f.find<ChoiceSheet>(QStringLiteral("timetableClassSheet")));
+        f.navigator->overlay()->modals().constLast().close();
+        QTRY_VERIFY(!f.navigator->overlay()->hasModal());
+        QCoreApplication::processEvents();
+        QVERIFY(!quickRowsSheet());
+        QVERIFY(!f.find<TimetableGeneratorSheet>(QStringLiteral("generatorSheet")));
+    }
+
+    void quickRows_data()
+    {
+        QTest::addColumn<QString>("initialDay");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("first day") << "" << "Monday";
+        QTest::newRow("a day of the class") << "Saturday" << "Saturday";
+        QTest::newRow("an unknown day") << "Holiday" << "Monday";
+        QTest::newRow("a hidden day") << "Friday" << "Monday";
+    }
+    void quickRows()
+    {
+        QFETCH(QString, initialDay);
+        QFETCH(QString, shown);
+        f.setUp();
+        routes();
+        f.fake.preferences->values.insert(QStringLiteral("timetable_hidden_days_5"), QStringList{"Friday"});
+        f.auth = f.signedIn(nullptr, false, backendUser("admin"));
+        QVERIFY(openScreen());
+        if (initialDay.isEmpty())
+            triggerMenu(QStringLiteral("quick_rows"));
+        else
+            QMetaObject::invokeMethod(screen, [this, initialDay] { launch(screen->openQuickRowsEditor(initialDay)); });
+        TimetableQuickRowsSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = quickRowsSheet()));
+        QCOMPARE(sheet->dayField()->value(), shown);
+        QCOMPARE(sheet->classField()->value(), QStringLiteral("Class 5 - A"));
+        QCOMPARE(sheet->rows().size(), 2);
+    }
+
+    void quickRowsAfterAnEdit()
+    {
+        QVERIFY(openAs("admin"));
+        f.backend->on("POST", QStringLiteral("/api/timetable/entries"),
+                      CannedReply::json(envelopeOf(Json{{"id", 80}, {"subject", "Lunch Break"}}), 201));
+        triggerMenu(QStringLiteral("quick_rows"));
+        TimetableQuickRowsSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = quickRowsSheet()));
+        // Monday: Period 1 holds Maths (filled), Period 2 is empty.
+        QCOMPARE(sheet->rows().at(0)->button()->toolTip(), QStringLiteral("Edit"));
+        QCOMPARE(sheet->rows().at(1)->button()->toolTip(), QStringLiteral("Add"));
+        QVERIFY(!sheet->rows().at(1)->isFilled());
+        // Switch to Wednesday and fill its second period.
+        click(sheet->dayField());
+        QTRY_VERIFY(f.find<ChoiceSheet>(QStringLiteral("quickRowsDaySheet")));
+        pickRow(f.find<ChoiceSheet>(QStringLiteral("quickRowsDaySheet")), 2);
+        QTRY_COMPARE(sheet->dayField()->value(), QStringLiteral("Wednesday"));
+        click(sheet->rows().at(1)->button());
+        QTRY_VERIFY(cellSheet());
+        click(f.find<QPushButton>(QStringLiteral("cellAddPeriodButton")));
+        TimetableCustomPeriodDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = f.find<TimetableCustomPeriodDialog>(QStringLiteral("customPeriodContent"))));
+        click(dialog->chip(0));
+        click(dialog->applyButton());
+        QTRY_COMPARE(f.find<TimetablePickerTile>(QStringLiteral("cellSubjectField"))->value(), QStringLiteral("Lunch Break"));
+        click(f.find<QPushButton>(QStringLiteral("cellSaveButton")));
+        QTRY_VERIFY(!cellSheet());
+        QTRY_VERIFY((sheet = quickRowsSheet()) && sheet->rows().size() == 2 && sheet->rows().at(1)->isFilled());
+        QCOMPARE(sheet->dayField()->value(), QStringLiteral("Wednesday"));
+        QCOMPARE(sheet->rows().at(1)->subjectText(), QStringLiteral("Lunch Break"));
+        QCOMPARE(sheet->rows().at(1)->button()->toolTip(), QStringLiteral("Edit"));
+        QCOMPARE(lastWrite()["weekday"], Json("Wednesday"));
+    }
+
+    void quickRowsOfAClassWithoutPeriods()
+    {
+        QVERIFY(openAs("admin"));
+        triggerMenu(QStringLiteral("quick_rows"));
+        TimetableQuickRowsSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = quickRowsSheet()));
+        click(sheet->classField());
+        QTRY_VERIFY(f.find<ChoiceSheet>(QStringLiteral("timetableClassSheet")));
+        pickRow(f.find<ChoiceSheet>(QStringLiteral("timetableClassSheet")), 2); // Nursery
+        QTRY_VERIFY(f.find<TimetableGeneratorSheet>(QStringLiteral("generatorSheet")));
+        QTRY_VERIFY(!quickRowsSheet());
+        QCOMPARE(screen->selectedClassId().value_or(0), 7);
+    }
+
+    void aQuickRowWithOnlyATeacher()
+    {
+        f.setUp();
+        routes();
+        f.backend->on("GET", QStringLiteral("/api/timetable/entries"),
+                      CannedReply::json(envelopeOf(Json::array({Json{{"id", 21}, {"class_id", 5}, {"weekday", "Monday"}, {"start_time", "08:40"},
+                                                                     {"end_time", "09:20"}, {"teacher_name", "Asha Rao - Hindi"}}}))));
+        f.auth = f.signedIn(nullptr, false, backendUser("admin"));
+        QVERIFY(openScreen());
+        triggerMenu(QStringLiteral("quick_rows"));
+        TimetableQuickRowsSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = quickRowsSheet()));
+        TimetableQuickRow *row = sheet->rows().at(1);
+        QVERIFY(row->isFilled());
+        QCOMPARE(row->findChild<ElidedLabel *>(QStringLiteral("quickRowSubject"))->text(), QStringLiteral("-"));
+        QCOMPARE(row->findChild<ElidedLabel *>(QStringLiteral("quickRowTeacher"))->text(), QStringLiteral("Asha Rao"));
+        QCOMPARE(row->findChild<ElidedLabel *>(QStringLiteral("quickRowPeriod"))->text(), QStringLiteral("Period 2"));
     }
 };
 

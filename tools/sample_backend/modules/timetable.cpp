@@ -13,6 +13,8 @@
 // Every signed-in role of the school reads both lists; the administrator, the reception, the
 // office executive and the super admin change them. An entry is tied to its cell by class, day
 // name and times; the day name is any text ("Monday", or a custom day such as "Activity Day").
+// An entry whose teacher already has another class on that day at that start time is refused
+// (422, naming that class).
 //
 //   timetable_periods.json   [{"name", "start_time", "end_time", "sort_order", "class_id", "class_name"}, ...]
 //   timetable_entries.json   [{"class_id", "class_name", "weekday", "start_time", "end_time", "subject", ...}, ...]
@@ -66,13 +68,45 @@ void checkPeriod(Call &, Json &record, const Json &, Validator &v, bool)
         v.add("end_time", QStringLiteral("The end time must be after the start time."));
 }
 
-void checkEntry(Call &, Json &record, const Json &, Validator &v, bool)
+// The first five characters of a time: "08:00:00" and "08:00" are one start.
+QString startKey(const Json &record)
+{
+    return json::text(json::find(record, "start_time")).left(5);
+}
+
+// A teacher teaches one class at a time: an entry is refused when its teacher already has
+// another class's entry on that weekday at that start time.
+void refuseTeacherClash(Call &call, Collection &entries, const Json &record, Validator &v)
+{
+    const auto teacher = json::wholeNumber(json::find(record, "teacher_id"));
+    const auto classId = json::wholeNumber(json::find(record, "class_id"));
+    if (!teacher || !classId || v.has("weekday") || v.has("start_time"))
+        return;
+    const auto ownId = json::wholeNumber(json::find(record, "id"));
+    const QString day = json::text(json::find(record, "weekday"));
+    const QString start = startKey(record);
+    for (const Json *other : entries.records(call.schoolId())) {
+        const auto otherId = json::wholeNumber(json::find(*other, "id"));
+        if ((ownId && otherId == ownId) || json::wholeNumber(json::find(*other, "teacher_id")) != teacher
+            || json::wholeNumber(json::find(*other, "class_id")) == classId
+            || json::text(json::find(*other, "weekday")).compare(day, Qt::CaseInsensitive) != 0 || startKey(*other) != start)
+            continue;
+        QString name = json::text(json::find(*other, "class_name")).trimmed();
+        if (name.isEmpty())
+            name = QStringLiteral("another class");
+        v.add("teacher_id", QStringLiteral("This teacher already has %1 on %2 at %3.").arg(name, day, start));
+        return;
+    }
+}
+
+void checkEntry(Call &call, Collection &entries, Json &record, Validator &v)
 {
     record["weekday"] = qb::ss(textField(record, "weekday", QStringLiteral("weekday"), v, Text::Trimmed, 60));
     timeField(record, "start_time", QStringLiteral("start time"), v);
     timeField(record, "end_time", QStringLiteral("end time"), v);
     if (!json::wholeNumber(json::find(record, "class_id")))
         v.add("class_id", QStringLiteral("The class is required."));
+    refuseTeacherClash(call, entries, record, v);
 }
 
 } // namespace
@@ -89,13 +123,14 @@ QB_SAMPLE_MODULE(timetable)
     periods.newestFirst = false;
     m.mount(periods);
 
-    Resource entries(QStringLiteral("/timetable/entries"), m.collection(QStringLiteral("timetable_entries")));
+    Collection &stored = m.collection(QStringLiteral("timetable_entries"));
+    Resource entries(QStringLiteral("/timetable/entries"), stored);
     entries.named(QStringLiteral("Timetable entry"))
         .accepting({QStringLiteral("class_id"), QStringLiteral("class_name"), QStringLiteral("weekday"), QStringLiteral("start_time"),
                     QStringLiteral("end_time"), QStringLiteral("subject"), QStringLiteral("subject_id"), QStringLiteral("teacher_id"),
                     QStringLiteral("teacher_name"), QStringLiteral("room_number"), QStringLiteral("notes")})
         .managedBy(kManagers)
-        .validatedBy(&checkEntry);
+        .validatedBy([&stored](Call &call, Json &record, const Json &, Validator &v, bool) { checkEntry(call, stored, record, v); });
     entries.newestFirst = false;
     m.mount(entries);
 }

@@ -5,6 +5,7 @@
 
 #include "screens/timetable/timetable_transfer_rules.h"
 #include "services/spreadsheet/spreadsheet_reader.h"
+#include "shared_string_workbook.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,26 +38,7 @@ QStringList rowCells(int i)
 
 const QByteArray &xlsxBytes()
 {
-    static const QByteArray bytes = [] {
-        QByteArray shared;
-        QByteArray sheet;
-        int count = 0;
-        const auto addRow = [&](int r, const QStringList &cells) {
-            sheet += "<row r=\"" + QByteArray::number(r) + "\">";
-            for (int c = 0; c < cells.size(); ++c) {
-                shared += "<si><t>" + cells.at(c).toHtmlEscaped().toUtf8() + "</t></si>";
-                sheet += "<c r=\"" + columnLetters(c).toLatin1() + QByteArray::number(r) + "\" t=\"s\"><v>" +
-                         QByteArray::number(count++) + "</v></c>";
-            }
-            sheet += "</row>";
-        };
-        addRow(1, timetable::transferColumns());
-        for (int i = 0; i < kRows; ++i)
-            addRow(i + 2, rowCells(i));
-        const QByteArray ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-        return writeZip({{"xl/sharedStrings.xml", "<sst xmlns=\"" + ns + "\">" + shared + "</sst>"},
-                         {"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + ns + "\"><sheetData>" + sheet + "</sheetData></worksheet>"}});
-    }();
+    static const QByteArray bytes = bench::sharedStringWorkbook(timetable::transferColumns(), kRows, rowCells);
     return bytes;
 }
 

@@ -9,6 +9,7 @@
 #include "screens/administration/users_import_rules.h"
 #include "services/spreadsheet/csv_writer.h"
 #include "services/spreadsheet/spreadsheet_reader.h"
+#include "shared_string_workbook.h"
 
 #include <benchmark/benchmark.h>
 
@@ -55,33 +56,9 @@ const QByteArray &csvBytes()
     return bytes;
 }
 
-QByteArray escaped(const QString &text)
-{
-    return text.toHtmlEscaped().toUtf8();
-}
-
 const QByteArray &xlsxBytes()
 {
-    static const QByteArray bytes = [] {
-        QByteArray shared;
-        QByteArray sheet;
-        int count = 0;
-        const auto addRow = [&](int r, const QStringList &cells) {
-            sheet += "<row r=\"" + QByteArray::number(r) + "\">";
-            for (int c = 0; c < cells.size(); ++c) {
-                shared += "<si><t>" + escaped(cells.at(c)) + "</t></si>";
-                sheet += "<c r=\"" + columnLetters(c).toLatin1() + QByteArray::number(r) + "\" t=\"s\"><v>" +
-                         QByteArray::number(count++) + "</v></c>";
-            }
-            sheet += "</row>";
-        };
-        addRow(1, kHeaders);
-        for (int i = 0; i < kRows; ++i)
-            addRow(i + 2, rowCells(i));
-        const QByteArray ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-        return writeZip({{"xl/sharedStrings.xml", "<sst xmlns=\"" + ns + "\">" + shared + "</sst>"},
-                         {"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + ns + "\"><sheetData>" + sheet + "</sheetData></worksheet>"}});
-    }();
+    static const QByteArray bytes = bench::sharedStringWorkbook(kHeaders, kRows, rowCells);
     return bytes;
 }
 

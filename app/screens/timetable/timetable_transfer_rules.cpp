@@ -50,15 +50,7 @@ QString nameOnly(const QString &text)
 
 spreadsheet::SheetReadOptions importReadOptions()
 {
-    spreadsheet::SheetReadOptions options;
-    options.sheet = spreadsheet::SheetReadOptions::SheetEntry::firstSheetEntry;
-    options.sharedStringText = spreadsheet::SheetReadOptions::TextOf::tElements;
-    options.inlineText = spreadsheet::SheetReadOptions::TextOf::tElements;
-    options.valueDirectChildOnly = true;
-    options.datesAsIso = false;
-    options.trimCsvCells = true;
-    options.dropBlankXlsxRows = true;
-    return options;
+    return spreadsheet::SheetReadOptions::storedValues();
 }
 
 QString normalizeImportTime(const QString &text)

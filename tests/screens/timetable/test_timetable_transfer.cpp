@@ -9,6 +9,7 @@
 #include "services/spreadsheet/spreadsheet_reader.h"
 #include "support/environment.h"
 #include "support/fake_platform.h"
+#include "timetable_menu.h"
 #include "widgets/action_menu.h"
 #include "widgets/app_feedback.h"
 #include "widgets/attachment_actions.h"
@@ -35,13 +36,6 @@ Json envelopeOf(const Json &data)
 const Json kClasses = Json::array({Json{{"id", 5}, {"name", "Class 5"}, {"section", "A"}},
                                    Json{{"id", 10}, {"name", "Class 10"}, {"section", "A"}}});
 const Json kTeachers = Json::array({Json{{"id", 102}, {"name", "Priya Verma"}}, Json{{"id", 103}, {"name", "Rohit Kulkarni"}}});
-
-QString toastText()
-{
-    QWidget *toast = AppFeedback::currentToast();
-    auto *message = toast ? toast->findChild<ElidedLabel *>(QStringLiteral("feedbackToastMessage")) : nullptr;
-    return message ? message->text() : QString();
-}
 
 QByteArray fileBytes(const QString &path)
 {
@@ -127,28 +121,7 @@ class TimetableTransferTest : public QObject
         return screen && QTest::qWaitFor([this] { return screen->page()->state() == LoadingPage::State::content; }, 10000);
     }
 
-    bool choose(const QString &item)
-    {
-        click(f.find<QToolButton>(QStringLiteral("timetableMenuButton")));
-        ActionMenu *menu = nullptr;
-        const auto shownMenu = [&] {
-            for (ActionMenu *candidate : screen->findChildren<ActionMenu *>(QStringLiteral("timetableOptionsMenu"))) {
-                if (candidate->isVisible())
-                    menu = candidate;
-            }
-            return menu != nullptr;
-        };
-        if (!QTest::qWaitFor(shownMenu))
-            return false;
-        for (QAction *action : menu->actions()) {
-            if (action->text() == item) {
-                menu->close();
-                action->trigger();
-                return true;
-            }
-        }
-        return false;
-    }
+    bool choose(const QString &item) { return chooseTimetableMenuItem(screen, item); }
 
     // Imports path through the menu; the requests sent from then on.
     bool importFile(const QString &path)

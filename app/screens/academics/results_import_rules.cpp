@@ -93,15 +93,8 @@ std::vector<QString> nameKeysOf(const JsonList &students)
 
 spreadsheet::SheetReadOptions importReadOptions()
 {
-    spreadsheet::SheetReadOptions options;
-    options.sheet = spreadsheet::SheetReadOptions::SheetEntry::firstSheetEntry;
-    options.sharedStringText = spreadsheet::SheetReadOptions::TextOf::tElements;
-    options.inlineText = spreadsheet::SheetReadOptions::TextOf::tElements;
-    options.valueDirectChildOnly = true;
-    options.trimCsvCells = true;
+    spreadsheet::SheetReadOptions options = spreadsheet::SheetReadOptions::storedValues();
     options.dropBlankCsvRows = true;
-    options.dropBlankXlsxRows = true;
-    options.datesAsIso = false;
     return options;
 }
 

@@ -2,15 +2,16 @@
 
 #include "context/auth_provider.h"
 #include "screens/timetable/class_timetable_grid_screen.h"
-#include "screens/unavailable_screen.h"
-#include "widgets/app_feedback.h"
+#include "core/async.h"
+#include "screens/timetable/timetable_transfer.h"
+#include "services/school_api_service.h"
 
 #include <QVBoxLayout>
 
 namespace qb {
 
 TimetableManagementScreen::TimetableManagementScreen(AuthProvider &auth, QWidget *parent)
-    : QWidget(parent), m_auth(&auth)
+    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>())
 {
     setObjectName(QStringLiteral("timetableManagementScreen"));
     TimetableFileActions actions;
@@ -40,20 +41,24 @@ bool TimetableManagementScreen::canManage(const AuthProvider &auth)
     }
 }
 
+QString TimetableManagementScreen::token() const
+{
+    return m_auth ? m_auth->accessToken().value_or(QString()) : QString();
+}
+
 void TimetableManagementScreen::importTimetable(std::function<void()> onFinished)
 {
-    Q_UNUSED(onFinished);
-    AppFeedback::showMessage(UnavailableScreen::messageFor(QStringLiteral("Import timetable")));
+    launch(timetable::importTimetable(this, m_api, token(), std::move(onFinished)), QStringLiteral("timetable import"));
 }
 
 void TimetableManagementScreen::exportTimetable()
 {
-    AppFeedback::showMessage(UnavailableScreen::messageFor(QStringLiteral("Export timetable")));
+    launch(timetable::exportTimetable(this, m_api, token()), QStringLiteral("timetable export"));
 }
 
 void TimetableManagementScreen::showTimetableImportInfo()
 {
-    AppFeedback::showMessage(UnavailableScreen::messageFor(QStringLiteral("Import info")));
+    launch(timetable::showTimetableImportInfo(this), QStringLiteral("timetable import help"));
 }
 
 } // namespace qb

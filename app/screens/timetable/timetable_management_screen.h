@@ -7,11 +7,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace qb {
 
 class AuthProvider;
 class ClassTimetableGridScreen;
+class SchoolApiService;
 
 class TimetableManagementScreen : public QWidget
 {
@@ -28,8 +30,11 @@ private:
     void importTimetable(std::function<void()> onFinished);
     void exportTimetable();
     void showTimetableImportInfo();
+    QString token() const;
 
     QPointer<AuthProvider> m_auth;
+    // The import and the export send their requests through this service.
+    std::shared_ptr<SchoolApiService> m_api;
     ClassTimetableGridScreen *m_grid;
 };
 

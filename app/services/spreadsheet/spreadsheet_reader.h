@@ -105,6 +105,22 @@ struct SheetReadOptions
     // The cell budget of the read (kMaxSheetCells); a workbook's shared strings count against
     // it too, one cell each.
     qint64 maxCells = kMaxSheetCells;
+
+    // The options of imports that read stored values only: the first worksheet, the texts of
+    // t elements, a cell's own v element, no date formats, trimmed CSV cells and no blank XLSX
+    // rows (blank CSV lines stay rows).
+    static SheetReadOptions storedValues()
+    {
+        SheetReadOptions options;
+        options.sheet = SheetEntry::firstSheetEntry;
+        options.sharedStringText = TextOf::tElements;
+        options.inlineText = TextOf::tElements;
+        options.valueDirectChildOnly = true;
+        options.trimCsvCells = true;
+        options.dropBlankXlsxRows = true;
+        options.datesAsIso = false;
+        return options;
+    }
 };
 
 // Reads the file at path: a name ending in ".xlsx" (any case) as a workbook, anything else as

@@ -2,8 +2,10 @@
 // "Timetable Management" from More, picks Class 5 - A, adds the row "Sunday" and deletes it
 // again; fills, copies, clears and is refused cells of Class 5 - B and fills Wednesday through
 // "Quick rows"; the demo teacher and the demo parent land on Class 5 - A, view-only; the demo
-// teacher shares the week as a picture. With QB_SCREENSHOTS set the pages are written there
-// (in dark with QB_SCREENSHOTS_DARK), at 1280×720 and 800×720, and the picture beside them.
+// teacher shares the week as a picture; the admin exports the timetable, opens the file from
+// the popup, downloads the sample from the import help and imports it. With QB_SCREENSHOTS set
+// the pages are written there (in dark with QB_SCREENSHOTS_DARK), at 1280×720 and 800×720, and
+// the picture beside them.
 #include "context/theme_provider.h"
 #include "core/app_theme.h"
 #include "core/dialogs.h"
@@ -25,7 +27,10 @@
 #include "widgets/form_fields.h"
 #include "services/api_config.h"
 #include "support/environment.h"
+#include "support/fake_platform.h"
 #include "support/sample_backend_client.h"
+#include "timetable_menu.h"
+#include "widgets/attachment_actions.h"
 #include "widgets/choice_sheet.h"
 #include "widgets/loading_page.h"
 #include "widgets/server_state.h"
@@ -487,6 +492,53 @@ private slots:
             QVERIFY(picture.save(QString(copy).replace(QLatin1String(".jpg"), QLatin1String(".png")))); // for viewers without JPEG
         }
         QFile::remove(path);
+    void theAdminExportsAndImportsTheSample()
+    {
+        QVERIFY(signIn(QStringLiteral("admin@greenfield.example"), QStringLiteral("Admin@123")));
+        QVERIFY(openTimetable());
+
+        // The timetable's files: the export holds the seeded timetable; the popup opens it.
+        QVERIFY(chooseTimetableMenuItem(screen, QStringLiteral("Export timetable")));
+        QPushButton *open = nullptr;
+        QTRY_VERIFY((open = f.navigator->findChild<QPushButton *>(QStringLiteral("fileSavedOpen"))));
+        click(open);
+        QTRY_COMPARE(f.fake.fileOpener->opened.size(), 1);
+        const QString exported = f.fake.fileOpener->opened.first();
+        QVERIFY(QFileInfo(exported).fileName().startsWith(QStringLiteral("timetable_export_")));
+        QFile file(exported);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QVERIFY(lines.first().startsWith("type,period_name,sort_order,class_name"));
+        QVERIFY(lines.size() > 40);
+        QVERIFY(lines.at(1).startsWith("\"period\","));
+
+        // The help, as it shows; "Download Sample" writes the sample.
+        QVERIFY(chooseTimetableMenuItem(screen, QStringLiteral("Import info")));
+        QPushButton *download = nullptr;
+        QTRY_VERIFY((download = f.navigator->findChild<QPushButton *>(QStringLiteral("dialogOk"))) && download->isVisible());
+        QCOMPARE(download->text(), QStringLiteral("Download Sample"));
+        QCOMPARE(f.navigator->findChild<QPushButton *>(QStringLiteral("dialogCancel"))->text(), QStringLiteral("Close"));
+        shoot(QStringLiteral("import-help"));
+        click(download);
+        const QString sample = QDir::toNativeSeparators(QDir(AttachmentActions::getAppDownloadsDirectory()).filePath(QStringLiteral("timetable_import_sample.csv")));
+        QTRY_COMPARE(toastText(), QStringLiteral("Sample file saved: ") + sample);
+
+        // The sample imports: its teacher is one of the school's; its class is none of them.
+        Dialogs::preload(Dialogs::Answer::file(sample));
+        QVERIFY(chooseTimetableMenuItem(screen, QStringLiteral("Import timetable")));
+        QTRY_COMPARE(toastText(), QStringLiteral("Imported 1 entries, 1 periods, skipped 0"));
+        QVERIFY(loaded());
+        shoot(QStringLiteral("import-summary"));
+        const BackendReply reply = m_sample.call("GET", QStringLiteral("/timetable/entries"), nullptr, f.auth->accessToken().value_or(QString()));
+        QVERIFY(reply.succeeded());
+        bool found = false;
+        for (const Json &entry : reply.data()) {
+            found = found || (json::text(json::find(entry, "class_name")) == QLatin1String("Class 10 - A")
+                              && json::isNone(json::find(entry, "class_id"))
+                              && json::text(json::find(entry, "teacher_name")) == QLatin1String("Priya Verma")
+                              && json::text(json::find(entry, "start_time")) == QLatin1String("09:00"));
+        }
+        QVERIFY(found);
     }
 };
 

@@ -17,6 +17,7 @@
 #include "core/async.h"
 #include "support/environment.h"
 #include "support/fake_platform.h"
+#include "timetable_menu.h"
 #include "widgets/action_menu.h"
 #include "widgets/app_feedback.h"
 #include "widgets/choice_sheet.h"
@@ -70,13 +71,6 @@ Json entries()
     return Json::array({entry(11, 5, "Monday", "08:00", "08:40", "Maths"), entry(12, 5, "Saturday", "08:00", "08:40", "Hindi"),
                         entry(13, 5, "Saturday", "08:40", "09:20", "Art"), entry(14, 6, "Saturday", "09:00", "09:45", "Music"),
                         entry(15, 5, "saturday", "08:40", "09:20", "Lower case")});
-}
-
-QString toastText()
-{
-    QWidget *toast = AppFeedback::currentToast();
-    auto *message = toast ? toast->findChild<ElidedLabel *>(QStringLiteral("feedbackToastMessage")) : nullptr;
-    return message ? message->text() : QString();
 }
 
 } // namespace

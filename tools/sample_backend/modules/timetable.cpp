@@ -104,8 +104,11 @@ void checkEntry(Call &call, Collection &entries, Json &record, Validator &v)
     record["weekday"] = qb::ss(textField(record, "weekday", QStringLiteral("weekday"), v, Text::Trimmed, 60));
     timeField(record, "start_time", QStringLiteral("start time"), v);
     timeField(record, "end_time", QStringLiteral("end time"), v);
-    if (!json::wholeNumber(json::find(record, "class_id")))
-        v.add("class_id", QStringLiteral("The class is required."));
+    // An imported entry whose class the school does not know carries none (null), and an id
+    // may come as text; anything else is refused.
+    const Json *classId = json::find(record, "class_id");
+    if (!json::isNone(classId) && !json::wholeNumber(classId))
+        v.add("class_id", QStringLiteral("The class must be a class id."));
     refuseTeacherClash(call, entries, record, v);
 }
 

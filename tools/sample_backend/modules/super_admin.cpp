@@ -437,12 +437,18 @@ QB_SAMPLE_MODULE(super_admin)
             throw ApiError{422, QStringLiteral("The CSV file needs the columns parent_name and student_name in its first line.")};
         if (lines.isEmpty())
             throw ApiError{422, QStringLiteral("The CSV file has no rows.")};
-        int created = 0;
+        // Every row is checked before any is kept.
+        std::vector<QStringList> rows;
         for (qsizetype row = 0; row < lines.size(); ++row) {
-            const QStringList cells = csvCells(lines.at(row));
+            QStringList cells = csvCells(lines.at(row));
             const auto cell = [&](int column) { return at[column] >= 0 && at[column] < cells.size() ? cells.at(at[column]) : QString(); };
             if (cell(0).isEmpty() || cell(3).isEmpty())
                 throw ApiError{422, QStringLiteral("Row %1: parent_name and student_name are required.").arg(row + 2)};
+            rows.push_back(std::move(cells));
+        }
+        int created = 0;
+        for (const QStringList &cells : rows) {
+            const auto cell = [&](int column) { return at[column] >= 0 && at[column] < cells.size() ? cells.at(at[column]) : QString(); };
             Json parent{{"role", "parent"}, {"name", ss(cell(0))}, {"email", ss(cell(1))}, {"phone", ss(cell(2))}};
             const Json &storedParent = staff.insert(parent, id);
             Json student{{"name", ss(cell(3))},

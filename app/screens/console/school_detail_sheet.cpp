@@ -362,7 +362,7 @@ void SchoolDetailSheet::showDetails()
     auto *fresh = new SchoolLogo(json::isNone(logo) ? QString() : json::text(logo).trimmed(), 54, Palette::iconSquare.pick(),
                                  Palette::brand.pick(), Corner::field, m_logo->parentWidget(), SchoolLogo::kHomeIcon);
     fresh->setObjectName(m_logo->objectName());
-    m_logo->parentWidget()->layout()->replaceWidget(m_logo, fresh);
+    delete m_logo->parentWidget()->layout()->replaceWidget(m_logo, fresh);
     m_logo->deleteLater();
     m_logo = fresh;
     buildAdminList();
@@ -558,10 +558,10 @@ QCoro::Task<> SchoolDetailSheet::showBrandingEditor()
 QCoro::Task<> SchoolDetailSheet::confirmClearSchoolData()
 {
     Navigator *navigator = Navigator::instance();
-    if (m_clearing->isRunning() || !navigator || !navigator->overlay())
+    if (m_asking || m_clearing->isRunning() || !navigator || !navigator->overlay())
         co_return;
     auto alive = guard(this);
-    m_clearing->setLocked(true);
+    m_asking = true;
 
     auto *dialog = new QWidget;
     dialog->setObjectName(QStringLiteral("clearDialog"));
@@ -600,7 +600,7 @@ QCoro::Task<> SchoolDetailSheet::confirmClearSchoolData()
     const QVariant answer = co_await handle.result();
     if (!alive)
         co_return;
-    m_clearing->setLocked(false);
+    m_asking = false;
     if (!answer.toBool())
         co_return;
     const auto work = [api = m_api, id = m_schoolId] { return api->clearSchoolData(id); };

@@ -110,6 +110,7 @@ private:
     SaveRoutine *m_clearing = nullptr;
     SaveRoutine *m_branding = nullptr;
     bool m_editing = false;
+    bool m_asking = false; // the CLEAR question is open
 };
 
 } // namespace qb

@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGeoCoordinate>
+#include <QGeoPositionInfo>
 #include <QGeoPositionInfoSource>
 #include <QPointer>
 #include <QPrintDialog>
@@ -252,14 +254,24 @@ public:
     }
 };
 
+// Positions from Qt Positioning: the system's location service (GeoClue2), or, when the setting
+// names one, an NMEA file replayed as if a receiver sent it (QUILLBURY_LOCATION_NMEA_FILE, else
+// nmea_file= under [location] in settings.ini), for trying the app without a location service.
+// The service counts as off without a source or after a ClosedError; an AccessError means the
+// permission is denied. The position stream reports moves of 10 metres or more.
 class QtGeolocation final : public Geolocation
 {
 public:
-    QCoro::Task<bool> isServiceEnabled() override { co_return source() != nullptr; }
+    static constexpr double kStreamFilterMetres = 10;
+
+    QCoro::Task<bool> isServiceEnabled() override { co_return source() != nullptr && m_error != QGeoPositionInfoSource::ClosedError; }
     QCoro::Task<LocationPermission> checkPermission() override
     {
-        co_return source() ? LocationPermission::whileInUse : LocationPermission::denied;
+        if (!source())
+            co_return LocationPermission::denied;
+        co_return m_error == QGeoPositionInfoSource::AccessError ? LocationPermission::denied : LocationPermission::whileInUse;
     }
+    // A desktop asks nobody: the answer is what the service says now.
     QCoro::Task<LocationPermission> requestPermission() override { co_return co_await checkPermission(); }
 
     QCoro::Task<GeoPosition> currentPosition() override
@@ -267,6 +279,10 @@ public:
         if (!source())
             throw PlatformError(QStringLiteral("location"), QStringLiteral("Location services are not available"));
         QPointer<QGeoPositionInfoSource> watched = m_source;
+        // A position the source already has will do when it is recent.
+        const QGeoPositionInfo known = watched->lastKnownPosition();
+        if (known.isValid() && known.timestamp().secsTo(QDateTime::currentDateTime()) < 30)
+            co_return toPosition(known);
         watched->requestUpdate(15000);
         // Either a position or an error ends the wait.
         QGeoPositionInfo info;
@@ -288,29 +304,61 @@ public:
 
     void startUpdates() override
     {
+        m_streaming = true;
+        m_lastStreamed = {};
         if (source())
             m_source->startUpdates();
     }
     void stopUpdates() override
     {
+        m_streaming = false;
         // Nothing to stop before the first use.
         if (m_source)
             m_source->stopUpdates();
     }
 
 private:
-    // The system's position source, created on first use: creating it loads the positioning
-    // plugins and connects to the location service, which no first screen needs.
+    static QString nmeaReplayFile()
+    {
+        const QString fromEnvironment = qEnvironmentVariable("QUILLBURY_LOCATION_NMEA_FILE").trimmed();
+        if (!fromEnvironment.isEmpty())
+            return fromEnvironment;
+        const QSettings settings(QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("settings.ini")),
+                                 QSettings::IniFormat);
+        return settings.value(QStringLiteral("location/nmea_file")).toString().trimmed();
+    }
+
+    // The position source, created on first use: creating it loads the positioning plugins and
+    // connects to the location service, which no first screen needs.
     QGeoPositionInfoSource *source()
     {
         if (!m_sourceTried) {
             m_sourceTried = true;
-            m_source = QGeoPositionInfoSource::createDefaultSource(this);
-            if (m_source)
-                connect(m_source, &QGeoPositionInfoSource::positionUpdated, this,
-                        [this](const QGeoPositionInfo &info) { emit positionUpdated(toPosition(info)); });
+            const QString replay = nmeaReplayFile();
+            if (!replay.isEmpty()) {
+                const QVariantMap parameters{{QStringLiteral("nmea.source"), QUrl::fromLocalFile(replay).toString()}};
+                m_source = QGeoPositionInfoSource::createSource(QStringLiteral("nmea"), parameters, this);
+            } else {
+                m_source = QGeoPositionInfoSource::createDefaultSource(this);
+            }
+            if (m_source) {
+                m_source->setPreferredPositioningMethods(QGeoPositionInfoSource::AllPositioningMethods);
+                connect(m_source, &QGeoPositionInfoSource::errorOccurred, this, [this](QGeoPositionInfoSource::Error error) { m_error = error; });
+                connect(m_source, &QGeoPositionInfoSource::positionUpdated, this, [this](const QGeoPositionInfo &info) { streamed(info); });
+            }
         }
         return m_source;
+    }
+
+    void streamed(const QGeoPositionInfo &info)
+    {
+        if (!m_streaming || !info.isValid())
+            return;
+        m_error = QGeoPositionInfoSource::NoError;
+        if (m_lastStreamed.isValid() && m_lastStreamed.distanceTo(info.coordinate()) < kStreamFilterMetres)
+            return;
+        m_lastStreamed = info.coordinate();
+        emit positionUpdated(toPosition(info));
     }
 
     static GeoPosition toPosition(const QGeoPositionInfo &info)
@@ -326,6 +374,9 @@ private:
 
     QGeoPositionInfoSource *m_source = nullptr;
     bool m_sourceTried = false;
+    bool m_streaming = false;
+    QGeoCoordinate m_lastStreamed;
+    QGeoPositionInfoSource::Error m_error = QGeoPositionInfoSource::NoError;
 };
 
 class AbsentBiometric final : public Biometric

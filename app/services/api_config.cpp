@@ -30,9 +30,7 @@ void ensureLoaded()
     if (v.loaded)
         return;
     v.loaded = true;
-    const QString file = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-                             .filePath(QStringLiteral("settings.ini"));
-    QSettings settings(file, QSettings::IniFormat);
+    QSettings settings(ApiConfig::settingsFilePath(), QSettings::IniFormat);
     v.baseUrl = qEnvironmentVariable("QUILLBURY_API_BASE_URL",
                                      settings.value(QStringLiteral("api/base_url"), QString::fromLatin1(ApiConfig::kDefaultBaseUrl)).toString())
                     .trimmed();
@@ -101,6 +99,11 @@ QString ApiConfig::validate()
     if (!url.path().endsWith(QLatin1String("/api")))
         return QStringLiteral("The backend address \"%1\" must end with /api").arg(baseUrl());
     return {};
+}
+
+QString ApiConfig::settingsFilePath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("settings.ini"));
 }
 
 void ApiConfig::reload()

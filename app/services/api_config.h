@@ -32,6 +32,9 @@ public:
     // Empty when the settings are usable, else the reason they are not.
     static QString validate();
 
+    // The settings file in the per-user data folder that the app's settings are read from.
+    static QString settingsFilePath();
+
     // Re-reads the settings (tests, and after the settings file changed).
     static void reload();
     // Overrides for tests; an empty value returns to the settings.

@@ -244,6 +244,13 @@ void BusyButton::setBusyLabel(const QString &label)
     m_busyLabel = label;
 }
 
+void BusyButton::setLabel(const QString &label)
+{
+    m_label = literalLabel(label);
+    if (!m_busy)
+        setText(m_label);
+}
+
 void BusyButton::placeRing()
 {
     int x = (width() - m_ring->width()) / 2;

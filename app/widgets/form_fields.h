@@ -122,6 +122,8 @@ public:
     bool isBusy() const { return m_busy; }
     // While busy, this label beside the ring ("Saving...") instead of the ring alone.
     void setBusyLabel(const QString &label);
+    // A new label, shown as written (now, or once the button is no longer busy).
+    void setLabel(const QString &label);
     ProgressRing *ring() const { return m_ring; }
     // The colour of the button (the theme's seed when invalid).
     void setColor(const QColor &color);

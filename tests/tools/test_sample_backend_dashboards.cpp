@@ -1,6 +1,6 @@
 // The sample backend's dashboard figures over HTTP, as each demo account's home page reads
 // them: who may read which figures, the storage near its limit, the paged student list with its
-// total, the parent's birthday card and the van alerts of the roles that receive them.
+// total and the parent's birthday card.
 #include "core/json.h"
 #include "support/environment.h"
 #include "support/sample_backend_client.h"
@@ -85,31 +85,23 @@ private slots:
         QCOMPARE(last["data"].size(), std::size_t(6));
     }
 
-    void birthdayAndAlerts_data()
+    void birthdayCard_data()
     {
         QTest::addColumn<QString>("role");
         QTest::addColumn<bool>("card");
-        QTest::addColumn<int>("alerts");
-        QTest::newRow("parent") << "parent" << true << 0;
-        QTest::newRow("teacher") << "teacher" << false << 1;
-        QTest::newRow("admin") << "admin" << false << 1;
-        QTest::newRow("receptionist") << "receptionist" << false << 1;
-        QTest::newRow("accountant") << "accountant" << false << 0;
+        QTest::newRow("parent") << "parent" << true;
+        QTest::newRow("teacher") << "teacher" << false;
+        QTest::newRow("accountant") << "accountant" << false;
     }
-    void birthdayAndAlerts()
+    void birthdayCard()
     {
         QFETCH(QString, role);
         QFETCH(bool, card);
-        QFETCH(int, alerts);
         const Json today = backend.call("GET", QStringLiteral("/birthdays/today-card"), nullptr, tokens.value(role)).body;
         const Json *data = json::find(today, "data");
         QCOMPARE(data && data->is_object(), card);
         if (card)
             QCOMPARE(json::text(json::find(*data, "student_name")), QStringLiteral("Ananya Sharma"));
-        const Json list = backend.call("GET", QStringLiteral("/van/alerts"), nullptr, tokens.value(role)).data();
-        QCOMPARE(int(list.size()), alerts);
-        for (const Json &alert : list)
-            QVERIFY(!json::isNone(json::find(alert, "confirmation_id")));
     }
 };
 

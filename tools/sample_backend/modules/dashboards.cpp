@@ -1,17 +1,15 @@
 // The figures of the home dashboards: the parent's, the teacher's and the admin's statistics,
-// the school's storage use and its analysis, today's birthday card, the van-arrival alerts that a
-// parent rejected, and the fee module's student list that the reception counts (the admin's
+// the school's storage use and its analysis, today's birthday card, and the fee module's student list that the reception counts (the admin's
 // staff count reads the teachers' list of the admin users module). Every count is taken from the
 // school's records (the roster class_students, the classes, homework, leave requests, fee items
 // and attendance), so the home screens agree with the lists they lead to; only the storage
-// figures, the vans and the alert are fixed here.
+// figures and the vans are fixed here. The van-arrival alerts come from the transport module.
 //
 //   GET /parent/dashboard-stats     {"attendance_percentage", "fees_due", "homework_pending", "children": [...]}
 //   GET /teacher/dashboard-stats    {"class_count", "homework_today_count", "pending_count", "student_count"}
 //   GET /admin/dashboard-stats      {"student_count", "teacher_count", "class_count", "van_count", "storage": {...}}
 //   GET /admin/storage-analysis     {"summary", "tools", "classes"}
 //   GET /birthdays/today-card       {"data": card or null} (a parent: a child born today)
-//   GET /van/alerts                 [alerts] for the admin, the reception and the teachers
 
 #include "collection.h"
 #include "module.h"
@@ -169,24 +167,6 @@ Json birthdayCard(Call &call)
                 {"school_name", "Greenfield Public School"}};
 }
 
-Json vanAlerts(Call &call)
-{
-    if (!call.hasRole({"admin", "super_admin", "receptionist", "teacher"}))
-        return Json::array();
-    const QString when = QDateTime::currentDateTime().addSecs(-12 * 60).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    return Json::array({Json{{"confirmation_id", 7041},
-                             {"student_id", 1001},
-                             {"student_name", "Aarav Sharma"},
-                             {"class_name", "Class 5"},
-                             {"section", "A"},
-                             {"parent_name", "Rajesh Sharma"},
-                             {"van_number", "MH 12 QB 4417"},
-                             {"stop_name", "Sector 14"},
-                             {"status", "rejected"},
-                             {"reason", "My child did not board the van this morning."},
-                             {"rejected_at", qb::ss(when)}}});
-}
-
 } // namespace
 
 QB_SAMPLE_MODULE(dashboards)
@@ -257,5 +237,4 @@ QB_SAMPLE_MODULE(dashboards)
 
     m.route("GET", QStringLiteral("/birthdays/today-card"), [](Call &call) { return ok(birthdayCard(call)); });
 
-    m.route("GET", QStringLiteral("/van/alerts"), [](Call &call) { return ok(vanAlerts(call)); });
 }

@@ -1,0 +1,567 @@
+#include "screens/transport/van_screen.h"
+#include "context/auth_provider.h"
+#include "core/app_theme.h"
+#include "core/async.h"
+#include "core/navigator.h"
+#include "platform/platform.h"
+#include "screens/transport/parent_van_view.h"
+#include "screens/transport/transport_markers.h"
+#include "screens/unavailable_screen.h"
+#include "services/alert_sound_player.h"
+#include "services/api_errors.h"
+#include "services/school_api_service.h"
+#include "widgets/app_feedback.h"
+#include "widgets/form_fields.h"
+#include "widgets/loading_page.h"
+#include "widgets/save_routine.h"
+#include "widgets/server_state.h"
+#include "widgets/top_bar.h"
+#include "widgets/van_alert_coordinator.h"
+
+#include <QAction>
+#include <QDebug>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qb::transport {
+
+namespace {
+
+constexpr char32_t kVanIcon = 0xE9F5;
+constexpr int kWideActions = 600;
+const QColor kBarBlue = QColor::fromRgba(0xFF2563EB);
+
+// The entries of a reply list that are maps, in their order.
+JsonList mapsOnly(const JsonList &list)
+{
+    JsonList maps;
+    for (const Json &entry : list)
+        if (entry.is_object())
+            maps.push_back(entry);
+    return maps;
+}
+
+void openUnavailable(const QString &feature)
+{
+    if (Navigator *navigator = Navigator::instance())
+        launch(navigator->pushWidget(new UnavailableScreen(feature)), QStringLiteral("van screen page"));
+}
+
+} // namespace
+
+bool VanScreen::isStaff(UserRole role)
+{
+    return role == UserRole::admin || role == UserRole::receptionist || role == UserRole::teacher || role == UserRole::officeExecutive;
+}
+
+QString VanScreen::titleFor(UserRole role)
+{
+    return role == UserRole::teacher || role == UserRole::receptionist ? QStringLiteral("Student Van Management") : QStringLiteral("Van Tracking");
+}
+
+VanScreen::VanScreen(AuthProvider &auth, QWidget *parent)
+    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>())
+{
+    setObjectName(QStringLiteral("vanScreen"));
+    setAutoFillBackground(true);
+    QPalette ground = palette();
+    ground.setColor(QPalette::Window, Palette::pageBackground.pick());
+    setPalette(ground);
+
+    const std::optional<UserRole> who = role();
+    m_bar = new TopBar(titleFor(who.value_or(UserRole::parent)), true, kBarBlue, this);
+    connect(m_bar, &TopBar::backRequested, this, [this] {
+        if (Navigator *navigator = Navigator::instance(); navigator && navigator->currentPage() == this)
+            navigator->pop();
+    });
+    m_allVans = new QAction(QStringLiteral("Track All Vans Live"), this);
+    m_allVans->setObjectName(QStringLiteral("trackAllVans"));
+    connect(m_allVans, &QAction::triggered, this, [] { openUnavailable(QStringLiteral("All Vans Live Tracking")); });
+    m_page = new LoadingPage(this);
+    QToolButton *allVans = m_bar->addAction(m_allVans, QStringLiteral("grid"));
+    allVans->setVisible(who && isStaff(*who) && width() >= kWideActions);
+    m_bar->addAction(m_page->refreshAction(), QStringLiteral("refresh-cw"));
+    if (who == UserRole::admin) {
+        m_add = new QAction(QStringLiteral("Add Van"), this);
+        m_add->setObjectName(QStringLiteral("addVan"));
+        connect(m_add, &QAction::triggered, this, [] { openUnavailable(QStringLiteral("Van Management")); });
+        m_bar->addAction(m_add, QStringLiteral("plus"));
+    }
+
+    m_body = new QStackedWidget;
+    m_staffBody = new ServerState(QStringLiteral("Van management"), UnavailableScreen::messageFor(QStringLiteral("Van management")), kVanIcon);
+    m_staffBody->setObjectName(QStringLiteral("staffBody"));
+    m_body->addWidget(m_staffBody);
+    m_parent = new ParentVanView;
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("parentScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(m_parent);
+    m_body->addWidget(scroll);
+    m_page->setContent(m_body);
+    m_page->setFailurePanel([](const QString &, std::function<void()>) {
+        return new ServerState(QStringLiteral("No data available"), QStringLiteral("Please try again after a moment."), kVanIcon);
+    });
+    m_page->setLoad<Json>([this] { return load(); }, [this](Json &result) { return showResult(result); });
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_bar);
+    column->addWidget(m_page, 1);
+
+    connect(m_parent, &ParentVanView::markHomeRequested, this, [this] { launch(markHome(), QStringLiteral("van home marking")); });
+    connect(m_parent, &ParentVanView::answerRequested, this,
+            [this](const QString &status) { launch(answer(status), QStringLiteral("van arrival answer")); });
+
+    // Set-up: the saved home, the first load, the staff reload.
+    loadCachedHome();
+    m_page->load();
+    m_staffTimer.setInterval(kStaffReloadMs);
+    connect(&m_staffTimer, &QTimer::timeout, this, &VanScreen::staffTick);
+    m_staffTimer.start();
+    m_liveTimer.setInterval(kLiveRefreshMs);
+    connect(&m_liveTimer, &QTimer::timeout, this, &VanScreen::liveTick);
+    m_reportTimer.setInterval(kReportEveryMs);
+    connect(&m_reportTimer, &QTimer::timeout, this, &VanScreen::reportTick);
+}
+
+VanScreen::~VanScreen()
+{
+    stopReports();
+}
+
+std::optional<UserRole> VanScreen::role() const
+{
+    const std::optional<AppUser> &user = m_auth->user();
+    return user ? std::optional<UserRole>(user->role) : std::nullopt;
+}
+
+QString VanScreen::activeStudentId() const
+{
+    const std::optional<AppUser> &user = m_auth->user();
+    const Student *student = user ? user->activeStudent() : nullptr;
+    return student ? student->id : QString();
+}
+
+QString VanScreen::activeStudentName() const
+{
+    const std::optional<AppUser> &user = m_auth->user();
+    const Student *student = user ? user->activeStudent() : nullptr;
+    return student ? student->name : QString();
+}
+
+void VanScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const std::optional<UserRole> who = role();
+    if (QToolButton *button = m_bar->findChild<QToolButton *>(QStringLiteral("trackAllVansButton")))
+        button->setVisible(who && isStaff(*who) && width() >= kWideActions);
+}
+
+void VanScreen::reload()
+{
+    m_page->refresh();
+}
+
+void VanScreen::staffTick()
+{
+    const std::optional<UserRole> who = role();
+    if (who == UserRole::admin || who == UserRole::receptionist || who == UserRole::teacher)
+        reload();
+}
+
+QCoro::Task<Json> VanScreen::load()
+{
+    const QString token = m_auth->accessToken().value_or(QString());
+    if (token.isEmpty())
+        throw SchoolApiException(QStringLiteral("Please login again"));
+    const std::optional<UserRole> who = role();
+    if (who && isStaff(*who)) {
+        stopLiveRefresh();
+        co_return co_await loadStaff(token);
+    }
+    if (who == UserRole::parent) {
+        const QString studentId = activeStudentId();
+        if (studentId.isEmpty())
+            co_return Json::object();
+        startLiveRefresh(token, studentId);
+        startReports(token, studentId);
+        co_return co_await m_api->getLiveVan(token, studentId);
+    }
+    stopLiveRefresh();
+    stopReports();
+    co_return Json::object();
+}
+
+QCoro::Task<Json> VanScreen::loadStaff(QString token)
+{
+    const std::shared_ptr<SchoolApiService> api = m_api;
+    auto self = guard(this);
+    JsonList vans;
+    JsonList alerts;
+    try {
+        // Both at once; a failure of either is an empty list.
+        QCoro::Task<JsonList> vansTask = api->getFeatureList(token, QStringLiteral("/admin/vans"));
+        QCoro::Task<JsonList> alertsTask = api->getVanAlerts(token);
+        try {
+            vans = mapsOnly(co_await std::move(vansTask));
+        } catch (...) {
+            qDebug().noquote() << QStringLiteral("Error loading vans: ") + describeException(std::current_exception());
+        }
+        try {
+            alerts = mapsOnly(co_await std::move(alertsTask));
+        } catch (...) {
+        }
+    } catch (...) {
+        vans.clear();
+        alerts.clear();
+    }
+    if (self)
+        handleNewAlerts(alerts);
+    Json result = Json::object();
+    result["vans"] = Json(vans);
+    result["alerts"] = Json(alerts);
+    co_return result;
+}
+
+bool VanScreen::showResult(Json &result)
+{
+    const std::optional<UserRole> who = role();
+    if (who && isStaff(*who)) {
+        m_body->setCurrentWidget(m_staffBody);
+        return true;
+    }
+    m_body->setCurrentIndex(1);
+    showParent(result.is_object() ? result : Json::object());
+    return true;
+}
+
+void VanScreen::showParent(const Json &record)
+{
+    m_record = record;
+    const QString studentId = activeStudentId();
+    const ParentVanFacts facts = parentVanFacts(record, m_savedHome, activeStudentName(), m_detecting);
+    // A home the backend gives is the one this computer remembers for the student.
+    if (facts.home && facts.homeFromRecord && !studentId.isEmpty()) {
+        platform::preferences().setValue(homeLatitudeKey(studentId), facts.home->latitude);
+        platform::preferences().setValue(homeLongitudeKey(studentId), facts.home->longitude);
+    }
+    QList<MapMarker> markers;
+    if (facts.hasVan && facts.van)
+        markers.append(raisedVanMarker(*facts.van, facts.plate));
+    if (facts.home)
+        markers.append(raisedHomeMarker(*facts.home, facts.homeLabel));
+    m_parent->present(facts, liveMapInputs(facts.mapCenter.value_or(GeoPoint{}), markers));
+    m_parent->homeButton()->setBusy(m_detecting);
+    m_parent->setAnswering(m_answering);
+}
+
+void VanScreen::handleNewAlerts(const JsonList &alerts)
+{
+    VanAlertCoordinator &coordinator = VanAlertCoordinator::instance();
+    if (alerts.empty() || !isVisible() || coordinator.isShowing() || m_alertPending)
+        return;
+    std::optional<Json> alert = coordinator.firstUnseen(alerts);
+    if (!alert)
+        return;
+    launch(AlertSoundPlayer::playAlertSound(), QStringLiteral("van alert sound"));
+    launch(presentLater(std::move(*alert)), QStringLiteral("van alert"));
+}
+
+QCoro::Task<> VanScreen::presentLater(Json alert)
+{
+    auto self = guard(this);
+    m_alertPending = true;
+    co_await sleepFor(kAlertDelayMs);
+    if (!self)
+        co_return;
+    m_alertPending = false;
+    const QString id = VanAlertCoordinator::alertId(alert);
+    // The coordinator opens it unless another dialog is open or the screen went meanwhile; a
+    // resend makes it unseen again, and the screen reloads.
+    QPointer<VanScreen> screen(this);
+    const bool opened = co_await VanAlertCoordinator::instance().present(std::move(alert), [screen] { return !screen.isNull(); });
+    if (opened && screen && !VanAlertCoordinator::instance().wasShown(id))
+        screen->reload();
+}
+
+void VanScreen::startLiveRefresh(const QString &token, const QString &studentId)
+{
+    if (m_liveTimer.isActive() && m_liveStudent == studentId)
+        return;
+    m_liveStudent = studentId;
+    m_liveToken = token;
+    m_liveFetching = false;
+    m_liveTimer.start();
+}
+
+void VanScreen::stopLiveRefresh()
+{
+    m_liveStudent.clear();
+    m_liveToken.clear();
+    m_liveTimer.stop();
+    m_liveFetching = false;
+}
+
+void VanScreen::liveTick()
+{
+    if (m_liveStudent.isEmpty() || m_liveFetching || m_liveStudent != activeStudentId())
+        return;
+    launch(fetchLive(), QStringLiteral("van live refresh"));
+}
+
+QCoro::Task<> VanScreen::fetchLive()
+{
+    auto self = guard(this);
+    const QString student = m_liveStudent;
+    const std::shared_ptr<SchoolApiService> api = m_api;
+    m_liveFetching = true;
+    std::optional<Json> record;
+    try {
+        record = co_await api->getLiveVan(m_liveToken, student);
+    } catch (...) {
+        // The last record stays; the next tick tries again.
+    }
+    if (!self)
+        co_return;
+    m_liveFetching = false;
+    if (record && student == m_liveStudent && student == activeStudentId() && m_page->state() == LoadingPage::State::content)
+        showParent(record->is_object() ? *record : Json::object());
+    emit liveFetchEnded();
+}
+
+void VanScreen::loadCachedHome()
+{
+    const QString studentId = activeStudentId();
+    if (studentId.isEmpty())
+        return;
+    Preferences &preferences = platform::preferences();
+    const std::optional<QVariant> lat = preferences.value(homeLatitudeKey(studentId));
+    const std::optional<QVariant> lng = preferences.value(homeLongitudeKey(studentId));
+    bool latOk = false;
+    bool lngOk = false;
+    const double latitude = lat ? lat->toDouble(&latOk) : 0;
+    const double longitude = lng ? lng->toDouble(&lngOk) : 0;
+    if (latOk && lngOk)
+        m_savedHome = GeoPoint{latitude, longitude};
+}
+
+QCoro::Task<bool> VanScreen::ensurePermission(bool showMessage)
+{
+    auto self = guard(this);
+    Geolocation &location = platform::geolocation();
+    const auto say = [&self, showMessage](const QString &text) {
+        if (self && showMessage)
+            AppFeedback::showMessage(text, true);
+    };
+    if (!co_await location.isServiceEnabled()) {
+        say(QStringLiteral("Please turn on phone location/GPS first"));
+        co_return false;
+    }
+    LocationPermission permission = co_await location.checkPermission();
+    if (permission == LocationPermission::denied)
+        permission = co_await location.requestPermission();
+    if (permission == LocationPermission::denied) {
+        say(QStringLiteral("Location permission denied"));
+        co_return false;
+    }
+    if (permission == LocationPermission::deniedForever) {
+        say(QStringLiteral("Allow location permission from app settings"));
+        co_return false;
+    }
+    co_return true;
+}
+
+void VanScreen::startReports(const QString &token, const QString &studentId)
+{
+    if ((m_reportsActive || m_reportStarting) && m_reportToken == token && m_reportStudent == studentId)
+        return;
+    stopReports();
+    m_reportToken = token;
+    m_reportStudent = studentId;
+    m_reportsActive = true;
+    launch(setUpReports(m_reportRun), QStringLiteral("van position reports"));
+}
+
+QCoro::Task<> VanScreen::setUpReports(quint64 run)
+{
+    auto self = guard(this);
+    if (m_reportStarting)
+        co_return;
+    m_reportStarting = true;
+    // Stopped, restarted or closed meanwhile: nothing more is set up.
+    const auto current = [&self, run] { return self && self->m_reportRun == run; };
+    try {
+        const bool allowed = co_await ensurePermission(false);
+        if (!current())
+            co_return;
+        if (!allowed || m_reportStudent != activeStudentId()) {
+            m_reportStarting = false;
+            m_reportsActive = false;
+            co_return;
+        }
+        const GeoPosition position = co_await platform::geolocation().currentPosition();
+        if (!current())
+            co_return;
+        m_lastPosition = GeoPoint{position.latitude, position.longitude};
+        co_await sendPosition(*m_lastPosition);
+        if (!current())
+            co_return;
+        Geolocation &location = platform::geolocation();
+        m_positionSubscription = connect(&location, &Geolocation::positionUpdated, this, [this](const GeoPosition &moved) {
+            m_lastPosition = GeoPoint{moved.latitude, moved.longitude};
+            launch(sendPosition(*m_lastPosition), QStringLiteral("van position report"));
+        });
+        location.startUpdates();
+        m_reportTimer.start();
+    } catch (...) {
+        // The set-up ends quietly; the next load tries again.
+        if (current())
+            m_reportsActive = bool(m_positionSubscription);
+    }
+    if (current())
+        m_reportStarting = false;
+}
+
+void VanScreen::reportTick()
+{
+    if (!m_reportsActive || m_reportStudent != activeStudentId())
+        return;
+    launch(reportOnTick(m_reportRun), QStringLiteral("van position report"));
+}
+
+QCoro::Task<> VanScreen::reportOnTick(quint64 run)
+{
+    auto self = guard(this);
+    const bool allowed = co_await ensurePermission(false);
+    if (!self || m_reportRun != run || !allowed)
+        co_return;
+    if (!m_lastPosition) {
+        const GeoPosition position = co_await platform::geolocation().currentPosition();
+        if (!self || m_reportRun != run)
+            co_return;
+        m_lastPosition = GeoPoint{position.latitude, position.longitude};
+    }
+    co_await sendPosition(*m_lastPosition);
+}
+
+QCoro::Task<> VanScreen::sendPosition(GeoPoint position)
+{
+    auto self = guard(this);
+    const qint64 now = platform::clock().monotonicMs();
+    if (m_reportSending || (m_lastReportAt && now - *m_lastReportAt < kReportGapMs))
+        co_return;
+    m_reportSending = true;
+    const quint64 run = m_reportRun;
+    const std::shared_ptr<SchoolApiService> api = m_api;
+    bool sent = false;
+    try {
+        co_await api->saveParentLocation(m_reportToken, Json(ss(m_reportStudent)), position.latitude, position.longitude,
+                                         QStringLiteral("Live"));
+        sent = true;
+    } catch (...) {
+        // Silent: the last success stays, so the next update or tick sends again.
+    }
+    if (!self || m_reportRun != run)
+        co_return;
+    if (sent)
+        m_lastReportAt = now;
+    m_reportSending = false;
+}
+
+void VanScreen::stopReports()
+{
+    ++m_reportRun;
+    m_reportStarting = false;
+    m_reportsActive = false;
+    m_reportTimer.stop();
+    if (m_positionSubscription) {
+        disconnect(m_positionSubscription);
+        m_positionSubscription = {};
+        platform::geolocation().stopUpdates();
+    }
+    m_reportToken.clear();
+    m_reportStudent.clear();
+    m_lastPosition.reset();
+    m_lastReportAt.reset();
+    m_reportSending = false;
+}
+
+QCoro::Task<> VanScreen::markHome()
+{
+    auto self = guard(this);
+    const QString token = m_auth->accessToken().value_or(QString());
+    const QString studentId = activeStudentId();
+    if (token.isEmpty() || m_detecting)
+        co_return;
+    if (studentId.isEmpty()) {
+        AppFeedback::showMessage(QStringLiteral("No student selected for home location"), true);
+        co_return;
+    }
+    m_detecting = true;
+    showParent(m_record);
+    const std::shared_ptr<SchoolApiService> api = m_api;
+    try {
+        if (co_await ensurePermission()) {
+            const GeoPosition position = co_await platform::geolocation().currentPosition();
+            co_await api->saveParentLocation(token, Json(ss(studentId)), position.latitude, position.longitude, QStringLiteral("Home"));
+            platform::preferences().setValue(homeLatitudeKey(studentId), position.latitude);
+            platform::preferences().setValue(homeLongitudeKey(studentId), position.longitude);
+            if (self) {
+                m_savedHome = GeoPoint{position.latitude, position.longitude};
+                m_detecting = false;
+                reload();
+                AppFeedback::showMessage(QStringLiteral("Home location saved"));
+            }
+        }
+    } catch (const SchoolApiException &e) {
+        if (self)
+            AppFeedback::showMessage(e.message, true);
+    } catch (const PlatformError &e) {
+        if (self)
+            AppFeedback::showMessage(QStringLiteral("Location detect failed: ") + e.message(), true);
+    } catch (...) {
+        if (self)
+            AppFeedback::showMessage(QStringLiteral("Location detect failed: ") + describeException(std::current_exception()), true);
+    }
+    if (!self)
+        co_return;
+    m_detecting = false;
+    showParent(m_record);
+    emit actionEnded();
+}
+
+QCoro::Task<> VanScreen::answer(QString status)
+{
+    auto self = guard(this);
+    const QString token = m_auth->accessToken().value_or(QString());
+    const Json *question = json::find(m_record, "arrival_confirmation");
+    const QString id = question ? json::text(json::find(*question, "id")) : QString();
+    if (token.isEmpty() || id.isEmpty() || m_answering)
+        co_return;
+    m_answering = true;
+    m_parent->setAnswering(true);
+    const std::shared_ptr<SchoolApiService> api = m_api;
+    try {
+        co_await api->respondVanArrival(token, Json(ss(id)), status);
+        if (self) {
+            reload();
+            AppFeedback::showMessage(status == QLatin1String("approved") ? QStringLiteral("Arrival approved") : QStringLiteral("Arrival rejected"));
+        }
+    } catch (...) {
+        // Every failure shows its text, the backend's or the transport's.
+        if (self)
+            AppFeedback::showMessage(failureMessage(std::current_exception()), true);
+    }
+    if (!self)
+        co_return;
+    m_answering = false;
+    m_parent->setAnswering(false);
+    emit actionEnded();
+}
+
+} // namespace qb::transport

@@ -1,0 +1,92 @@
+#pragma once
+// The map tiles of every map on screen, in one bounded memory cache (the least recently drawn
+// tile goes first) fed by one network client without cookies or credentials. Each map says
+// which tiles it shows; only those are fetched, a few at a time, and a tile no map shows any
+// longer is dropped from the queue (or its download cancelled). A tile that failed is asked
+// for again only when a map that did not show it before shows it again, or once the retry
+// delay has passed; never on every repaint.
+
+#include <QByteArray>
+#include <QCache>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+#include <QUrl>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace qb {
+
+class MapTileCache : public QObject
+{
+    Q_OBJECT
+public:
+    // The process-wide cache (created on first use, owned by the application object).
+    static MapTileCache &instance();
+
+    // The tile's image, marked as just used; nullptr when it is not cached.
+    const QImage *tile(const QUrl &url);
+    bool contains(const QUrl &url) const { return m_tiles.contains(url); }
+
+    // The tiles owner shows now, most wanted first, fetched with this User-Agent. Replaces
+    // what owner wanted before.
+    void want(const QObject *owner, const QList<QUrl> &urls, const QByteArray &userAgent);
+    // owner shows no tiles any more (a map that is hidden or goes away).
+    void release(const QObject *owner);
+
+    bool isLoading(const QUrl &url) const { return m_running.contains(url); }
+    bool hasFailed(const QUrl &url) const { return m_failed.contains(url); }
+    int downloadsRunning() const { return int(m_running.size()); }
+
+    // Tuning, and tests.
+    void setMaxParallel(int downloads);
+    void setRetryDelay(int milliseconds);
+    void setCapacityKiB(int kib);
+    // Stores an image as a loaded tile (benchmarks fill the cache without a server).
+    void insert(const QUrl &url, const QImage &image);
+    // Forgets every tile and failure, cancels every download.
+    void clear();
+
+    static constexpr int kDefaultMaxParallel = 6;
+    static constexpr int kDefaultRetryDelayMs = 30'000;
+
+signals:
+    // A tile arrived: maps showing it repaint.
+    void tileLoaded(const QUrl &url);
+    // Failed tiles may be asked for again: maps repaint and so want them once more.
+    void retryDue();
+
+private:
+    explicit MapTileCache(QObject *parent);
+    struct Owner
+    {
+        QSet<QUrl> wanted;
+        QByteArray userAgent;
+    };
+    bool wantedByAnyone(const QUrl &url) const;
+    void enqueue(const QUrl &url, const QByteArray &userAgent);
+    void prune();
+    void pump();
+    void start(const QUrl &url, const QByteArray &userAgent);
+    void finish(QNetworkReply *reply, const QUrl &url);
+    void armRetry();
+
+    QNetworkAccessManager *m_manager;
+    QCache<QUrl, QImage> m_tiles;
+    QHash<const QObject *, Owner> m_owners;
+    QList<QUrl> m_queue;
+    QHash<QUrl, QByteArray> m_queued; // url -> User-Agent
+    QHash<QUrl, QNetworkReply *> m_running;
+    QHash<QUrl, qint64> m_failed; // url -> when it failed (m_clock)
+    QElapsedTimer m_clock;
+    QTimer m_retryTimer;
+    int m_maxParallel = kDefaultMaxParallel;
+    int m_retryDelayMs = kDefaultRetryDelayMs;
+};
+
+} // namespace qb

@@ -1,0 +1,228 @@
+// The transport map's paint costs, with every tile already in the shared cache (as after the
+// first visit; nothing is fetched):
+//  - one frame of a 1280 × 720 map with 60 van and home markers and a 2,000-point route while it
+//    is dragged (goal: under 16 ms), against a bare 1280 × 720 widget;
+//  - 24 maps sharing one tile cache, the all-vans grid: building them and their first paint
+//    (goal: under 200 ms for all 24), against 24 plain frames.
+// Run offscreen in a Release build: QT_QPA_PLATFORM=offscreen bench/bench_transport_map
+
+#include "core/fonts.h"
+#include "screens/transport/toggle_map.h"
+#include "screens/transport/transport_markers.h"
+#include "services/map_tile_config.h"
+#include "widgets/map_tile_cache.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QGridLayout>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <cmath>
+#include <utility>
+
+using namespace qb;
+using namespace qb::transport;
+
+namespace {
+
+const GeoPoint kSchool{30.7333, 76.7794};
+constexpr int kTimedFrames = 120;
+
+QImage tileImage(int seed)
+{
+    QImage image(256, 256, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv(seed * 37 % 360, 30, 235));
+    QPainter painter(&image);
+    painter.setPen(QPen(Qt::white, 6));
+    painter.drawLine(0, 128, 256, 128);
+    painter.drawLine(128, 0, 128, 256);
+    return image;
+}
+
+// Every tile of level z within radius tiles of the school, for both sources.
+void fillCache(int z, int radius)
+{
+    MapTileCache &cache = MapTileCache::instance();
+    cache.setCapacityKiB(512 * 1024);
+    const QPointF world = mercator::project(kSchool, z);
+    const int cx = int(world.x() / 256);
+    const int cy = int(world.y() / 256);
+    const TileSource sources[] = {streetTiles(), satelliteTiles()};
+    for (const TileSource &source : sources)
+        for (int y = cy - radius; y <= cy + radius; ++y)
+            for (int x = cx - radius; x <= cx + radius; ++x)
+                cache.insert(source.tileUrl(z, x, y), tileImage(x * 7 + y));
+}
+
+QList<MapMarker> vanMarkers(int count, FlatMarkerSize size, QRandomGenerator &random)
+{
+    QList<MapMarker> markers;
+    for (int i = 0; i < count; ++i) {
+        const GeoPoint at{kSchool.latitude + (random.generateDouble() - 0.5) * 0.02, kSchool.longitude + (random.generateDouble() - 0.5) * 0.03};
+        if (i % 6 == 0)
+            markers.append(flatVanMarker(at, QStringLiteral("PB 65 AX %1").arg(1000 + i), size));
+        else
+            markers.append(flatHomeMarker(at, QStringLiteral("Student %1").arg(i), i % 3 == 0, size));
+    }
+    return markers;
+}
+
+QList<GeoPoint> longRoute(int points, QRandomGenerator &random)
+{
+    QList<GeoPoint> route;
+    GeoPoint at{kSchool.latitude - 0.01, kSchool.longitude - 0.015};
+    for (int i = 0; i < points; ++i) {
+        at.latitude += (random.generateDouble() - 0.4) * 0.0002;
+        at.longitude += (random.generateDouble() - 0.4) * 0.0003;
+        route.append(at);
+    }
+    return route;
+}
+
+double msPerFrame(QWidget &widget, const std::function<void(int)> &step)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < kTimedFrames; ++i) {
+        step(i);
+        widget.repaint();
+    }
+    return double(timer.nsecsElapsed()) / 1e6 / kTimedFrames;
+}
+
+} // namespace
+
+class BenchTransportMap : public QObject
+{
+    Q_OBJECT
+
+    double m_bareFrame = 0;
+    double m_bareGrid = 0;
+
+private slots:
+    void initTestCase()
+    {
+        loadAppFonts();
+        // Addresses that are never asked: every tile the runs draw is in the cache.
+        MapTileConfig::setOverride(QStringLiteral("http://tiles.invalid/osm/"), QStringLiteral("http://tiles.invalid/esri/"));
+        fillCache(15, 8);
+        fillCache(14, 5);
+        fillCache(13, 3);
+    }
+
+    void bareFrame()
+    {
+        QWidget bare;
+        bare.resize(1280, 720);
+        bare.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bare));
+        m_bareFrame = msPerFrame(bare, [](int) {});
+        QBENCHMARK {
+            bare.repaint();
+        }
+    }
+
+    void dragFrame()
+    {
+        QRandomGenerator random(7);
+        ToggleMapInputs inputs;
+        inputs.center = kSchool;
+        inputs.zoom = 15;
+        inputs.userAgentAppId = MapTileConfig::appId();
+        inputs.markers = vanMarkers(60, FlatMarkerSize::detailsSheet, random);
+        const RouteLayers route = routeLayers(longRoute(2000, random));
+        inputs.polylines = route.polylines;
+        inputs.markers.append(route.markers);
+        ToggleMap map(inputs);
+        map.resize(1280, 720);
+        map.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&map));
+        map.repaint();
+        // Back and forth across the school, 6 pixels a frame, as a drag moves it.
+        const QPointF origin = mercator::project(kSchool, 15);
+        const auto step = [&](int i) {
+            const int phase = i % 200;
+            const double dx = (phase < 100 ? phase : 200 - phase) * 6.0 - 300;
+            QVERIFY(map.view()->moveCamera(mercator::unproject(origin + QPointF(dx, dx / 3), 15), 15));
+        };
+        // QBENCHMARK runs the function more than once; the summary is printed on the first run.
+        static bool summarised = false;
+        if (!std::exchange(summarised, true)) {
+            const double frame = msPerFrame(map, step);
+            qInfo().noquote() << QStringLiteral("drag frame: %1 ms (bare window %2 ms, %3×)")
+                                 .arg(frame, 0, 'f', 2).arg(m_bareFrame, 0, 'f', 2).arg(frame / std::max(m_bareFrame, 1e-3), 0, 'f', 1);
+        }
+        QVERIFY(MapTileCache::instance().downloadsRunning() == 0);
+        int i = 0;
+        QBENCHMARK {
+            step(i++);
+            map.repaint();
+        }
+    }
+
+    void bareGrid()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        for (int round = 0; round < 10; ++round) {
+            QWidget page;
+            page.resize(1280, 720);
+            auto *grid = new QGridLayout(&page);
+            for (int i = 0; i < 24; ++i) {
+                auto *frame = new QFrame(&page);
+                frame->setFrameShape(QFrame::StyledPanel);
+                grid->addWidget(frame, i / 6, i % 6);
+            }
+            const QPixmap shot = page.grab();
+            Q_UNUSED(shot);
+        }
+        m_bareGrid = double(timer.nsecsElapsed()) / 1e6 / 10;
+    }
+
+    // Build and first paint of the all-vans grid: 24 compact cards, each with its van and homes.
+    void twentyFourMaps()
+    {
+        QRandomGenerator random(11);
+        QList<ToggleMapInputs> cards;
+        for (int i = 0; i < 24; ++i) {
+            ToggleMapInputs inputs;
+            inputs.center = {kSchool.latitude + (random.generateDouble() - 0.5) * 0.01, kSchool.longitude + (random.generateDouble() - 0.5) * 0.01};
+            inputs.zoom = 13.5;
+            inputs.userAgentAppId = MapTileConfig::appId();
+            inputs.markers = vanMarkers(5, FlatMarkerSize::allVansCompact, random);
+            cards.append(inputs);
+        }
+        const auto build = [&cards] {
+            QWidget page;
+            page.resize(1280, 720);
+            auto *grid = new QGridLayout(&page);
+            for (int i = 0; i < 24; ++i) {
+                auto *map = new ToggleMap(cards.at(i), &page);
+                map->setCornerRadius(12);
+                grid->addWidget(map, i / 6, i % 6);
+            }
+            const QPixmap shot = page.grab();
+            Q_UNUSED(shot);
+        };
+        static bool summarised = false;
+        if (!std::exchange(summarised, true)) {
+            QElapsedTimer timer;
+            timer.start();
+            for (int round = 0; round < 10; ++round)
+                build();
+            const double all = double(timer.nsecsElapsed()) / 1e6 / 10;
+            qInfo().noquote() << QStringLiteral("24 maps, first paint: %1 ms (24 plain frames %2 ms, %3×)")
+                                 .arg(all, 0, 'f', 1).arg(m_bareGrid, 0, 'f', 1).arg(all / std::max(m_bareGrid, 1e-3), 0, 'f', 1);
+        }
+        QVERIFY(MapTileCache::instance().downloadsRunning() == 0);
+        QBENCHMARK {
+            build();
+        }
+    }
+};
+
+QTEST_MAIN(BenchTransportMap)
+#include "bench_transport_map.moc"

@@ -123,30 +123,103 @@ QCoro::Task<> SuperAdminApi::rejectRequest(Json id, QString reason)
     co_await act(path, dumpJsonBytes(body), QStringLiteral("Rejection failed"), false);
 }
 
-QCoro::Task<> SuperAdminApi::createSchool(QString name, QString logoPath)
+QCoro::Task<RawReply> SuperAdminApi::sendForm(QString path, std::vector<std::pair<QString, QString>> fields,
+                                              QString fileField, QString filePath)
 {
     auto client = m_client; // the call keeps the client alive, not the client object
-    QString logo;
-    if (!logoPath.isEmpty())
-        logo = co_await ImageUploadCompressor::compressForUpload(logoPath);
-    const RemoveWhenDone cleanup{!logo.isEmpty() && logo != logoPath ? logo : QString()};
-
-    const QString logoField = QStringLiteral("logo");
     OutgoingRequest out;
     out.method = "POST";
-    out.url = RequestFunnel::backendUrl(QStringLiteral("/super-admin/schools"));
+    out.url = RequestFunnel::backendUrl(path);
     out.headers.append({QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")});
     out.token = m_token ? m_token() : std::nullopt;
     out.deadline = Deadline::none;
-    out.form = buildForm({{QStringLiteral("name"), name}}, logo.isEmpty() ? nullptr : &logoField,
-                         logo.isEmpty() ? nullptr : &logo);
+    out.form = buildForm(fields, filePath.isEmpty() ? nullptr : &fileField, filePath.isEmpty() ? nullptr : &filePath);
     RawReply raw = co_await RequestFunnel::send(std::move(client), std::move(out));
     failIfNoReply(raw);
+    co_return raw;
+}
+
+QCoro::Task<RawReply> SuperAdminApi::sendImageForm(QString path, std::vector<std::pair<QString, QString>> fields,
+                                                   QString imagePath)
+{
+    QString logo;
+    if (!imagePath.isEmpty())
+        logo = co_await ImageUploadCompressor::compressForUpload(imagePath);
+    const RemoveWhenDone cleanup{!logo.isEmpty() && logo != imagePath ? logo : QString()};
+    co_return co_await sendForm(std::move(path), std::move(fields), QStringLiteral("logo"), logo);
+}
+
+QCoro::Task<> SuperAdminApi::createSchool(QString name, QString logoPath)
+{
+    std::vector<std::pair<QString, QString>> fields{{QStringLiteral("name"), name}};
+    RawReply raw = co_await sendImageForm(QStringLiteral("/super-admin/schools"), std::move(fields), logoPath);
     if (raw.isSuccess())
         co_return;
     const QString fallback = QStringLiteral("Failed to create school: ") + QString::number(raw.status);
     const std::optional<Json> decoded = co_await RequestFunnel::parseBodyAsync(std::move(raw.body));
     fail(decoded ? refusalText(*decoded, fallback) : fallback);
+}
+
+namespace {
+
+QString schoolPath(const Json &id, const QString &action = {})
+{
+    const QString path = QStringLiteral("/super-admin/schools/") + api::seg(json::text(id));
+    return action.isEmpty() ? path : path + QLatin1Char('/') + action;
+}
+
+// A refused branding or clearing: the reply body as it stands, else the fixed text.
+[[noreturn]] void failWithBody(const RawReply &raw, const QString &fallback)
+{
+    const QString body = QString::fromUtf8(raw.body);
+    fail(QStringLiteral("Error: Exception: ") + (body.isEmpty() ? fallback : body));
+}
+
+} // namespace
+
+QCoro::Task<Json> SuperAdminApi::schoolDetails(Json id)
+{
+    const Json body = co_await load(schoolPath(id), QStringLiteral("Failed to load school details: "));
+    co_return detailsOf(body);
+}
+
+QCoro::Task<> SuperAdminApi::saveBranding(Json id, QString name, QString logoPath)
+{
+    std::vector<std::pair<QString, QString>> fields{{QStringLiteral("_method"), QStringLiteral("PUT")},
+                                                    {QStringLiteral("name"), name}};
+    const RawReply raw = co_await sendImageForm(schoolPath(id), std::move(fields), logoPath);
+    if (!raw.isSuccess())
+        failWithBody(raw, QStringLiteral("Unable to save branding"));
+}
+
+QCoro::Task<> SuperAdminApi::clearSchoolData(Json id)
+{
+    const RawReply raw = co_await send("POST", schoolPath(id, QStringLiteral("clear-data")), Body::none, std::nullopt);
+    failIfNoReply(raw);
+    if (!raw.isSuccess())
+        failWithBody(raw, QStringLiteral("Unable to clear school data"));
+}
+
+QCoro::Task<> SuperAdminApi::createAdmin(Json id, NewAdmin admin)
+{
+    const Json body = Json{{"name", ss(admin.name)}, {"email", ss(admin.email)}, {"password", ss(admin.password)},
+                           {"phone", ss(admin.phone)}};
+    RawReply raw = co_await send("POST", schoolPath(id, QStringLiteral("admins")), Body::json, dumpJsonBytes(body));
+    failIfNoReply(raw);
+    if (raw.isSuccess())
+        co_return;
+    const QString fallback = QStringLiteral("Failed to create administrator: ") + QString::number(raw.status);
+    const std::optional<Json> decoded = co_await RequestFunnel::parseBodyAsync(std::move(raw.body));
+    fail(decoded ? refusalText(*decoded, fallback) : fallback);
+}
+
+QCoro::Task<> SuperAdminApi::importParentsStudents(Json id, QString className, QString csvPath)
+{
+    std::vector<std::pair<QString, QString>> fields{{QStringLiteral("class_name"), className}};
+    const RawReply raw = co_await sendForm(schoolPath(id, QStringLiteral("parent-students/import")), std::move(fields),
+                                           QStringLiteral("csv"), csvPath);
+    if (!raw.isSuccess())
+        fail(QStringLiteral("Import failed: ") + QString::fromUtf8(raw.body));
 }
 
 JsonList SuperAdminApi::schoolsOf(const Json &body)
@@ -167,6 +240,18 @@ JsonList SuperAdminApi::schoolsOf(const Json &body)
     if (!schools->is_array())
         fail(QStringLiteral("Error: the dashboard's \"schools\" is not a list"));
     return listOf(*schools);
+}
+
+Json SuperAdminApi::detailsOf(const Json &body)
+{
+    const Json *value = &body;
+    if (body.is_object() && json::isTrue(json::find(body, "success")))
+        value = json::find(body, "data");
+    if (!value || value->is_null())
+        return Json();
+    if (!value->is_object())
+        fail(QStringLiteral("Error: the school details reply is not an object"));
+    return *value;
 }
 
 JsonList SuperAdminApi::requestsOf(const Json &body)

@@ -20,6 +20,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 #include <functional>
@@ -63,6 +64,36 @@ public:
     // "Rejection failed".
     QCoro::Task<> rejectRequest(Json id, QString reason);
 
+    // ---- A school's detail sheet ----------------------------------------------------------------
+    // GET /super-admin/schools/<id>: the details record, or null. Only status 200 succeeds;
+    // another fails with "Failed to load school details: <status>"; a value that is neither an
+    // object nor null fails as "Error: …".
+    QCoro::Task<Json> schoolDetails(Json id);
+    // POST /super-admin/schools/<id>, multipart: `_method` "PUT", `name`, and the logo (when
+    // logoPath is not empty) after the upload compressor, the copy removed afterwards. Any 2xx
+    // succeeds; another fails with "Error: Exception: " and the reply body, else
+    // "Unable to save branding".
+    QCoro::Task<> saveBranding(Json id, QString name, QString logoPath);
+    // POST /super-admin/schools/<id>/clear-data, no body and no content type. Any 2xx succeeds;
+    // another fails like the branding, with "Unable to clear school data".
+    QCoro::Task<> clearSchoolData(Json id);
+
+    struct NewAdmin
+    {
+        QString name;
+        QString email;
+        QString password;
+        QString phone;
+    };
+    // POST /super-admin/schools/<id>/admins with {name, email, password, phone} as given. Any
+    // 2xx succeeds; another fails with the reply's message, else
+    // "Failed to create administrator: <status>".
+    QCoro::Task<> createAdmin(Json id, NewAdmin admin);
+    // POST /super-admin/schools/<id>/parent-students/import, multipart: `class_name` and the
+    // file part `csv` with the file at csvPath, unread, under its own name. Any 2xx succeeds;
+    // another fails with "Import failed: " and the reply body exactly.
+    QCoro::Task<> importParentsStudents(Json id, QString className, QString csvPath);
+
     // ---- Reading replies (public for tests) ----------------------------------------------------
     // The school list of a dashboard reply: the "schools" of "data" when "success" is true,
     // else of the whole body, else the body's own "schools", else none. Throws
@@ -74,6 +105,9 @@ public:
     static JsonList requestsOf(const Json &body);
     // The text of a refusal: the body's "message" when it is not blank, else fallback.
     static QString refusalText(const Json &body, const QString &fallback);
+    // The details record of a details reply: "data" when "success" is true, else the body;
+    // an object or null. Throws SchoolApiException ("Error: …") for a value of another kind.
+    static Json detailsOf(const Json &body);
 
 private:
     enum class Body { none, json };
@@ -82,6 +116,11 @@ private:
     // An action: success on any 2xx status. A refusal fails with the reply's message when
     // readMessage (a body that is not JSON then fails as "Error: …"), else with fallback.
     QCoro::Task<> act(QString path, std::optional<QByteArray> body, QString fallback, bool readMessage);
+    // A multipart POST of the text fields and, when filePath is not empty, the file part.
+    QCoro::Task<RawReply> sendForm(QString path, std::vector<std::pair<QString, QString>> fields, QString fileField,
+                                   QString filePath);
+    // A multipart POST whose file is an image: compressed for upload first, the copy removed after.
+    QCoro::Task<RawReply> sendImageForm(QString path, std::vector<std::pair<QString, QString>> fields, QString imagePath);
 
     TokenSource m_token;
     std::shared_ptr<QNetworkAccessManager> m_client;

@@ -28,7 +28,20 @@ namespace {
 
 const QString kKey = QStringLiteral("test-client-key-0123456789abcd");
 
-enum class Op { dashboard, requests, enable, disable, create, approve, reject };
+enum class Op { dashboard, requests, enable, disable, create, approve, reject, details, branding, clear, admin, import };
+
+// The parent-student file: CRLF lines, a BOM and a byte that is no UTF-8, all sent as they are.
+const QByteArray kCsv = QByteArray("\xEF\xBB\xBFparent_name,student_name\r\nRavi Rao,\"Asha, R.\"\r\n\xFF\n");
+
+QString csvPath()
+{
+    static QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("parents list.csv"));
+    QFile file(path);
+    if (!file.exists() && file.open(QIODevice::WriteOnly))
+        file.write(kCsv);
+    return path;
+}
 
 QCoro::Task<> run(SuperAdminApi &api, Op op)
 {
@@ -40,6 +53,14 @@ QCoro::Task<> run(SuperAdminApi &api, Op op)
     case Op::create: co_await api.createSchool(QStringLiteral("Oakridge School"), QString()); break;
     case Op::approve: co_await api.approveRequest(Json("r/9")); break;
     case Op::reject: co_await api.rejectRequest(Json(9), QStringLiteral("  incomplete  ")); break;
+    case Op::details: co_await api.schoolDetails(Json(7)); break;
+    case Op::branding: co_await api.saveBranding(Json(7), QStringLiteral("Oakridge High"), QString()); break;
+    case Op::clear: co_await api.clearSchoolData(Json(7)); break;
+    case Op::admin:
+        co_await api.createAdmin(Json(7), {QStringLiteral(" Meera "), QStringLiteral("meera@x.example "), QStringLiteral(" pw "),
+                                           QStringLiteral("9876543210")});
+        break;
+    case Op::import: co_await api.importParentsStudents(Json(7), QStringLiteral("Class 5 - A"), csvPath()); break;
     }
 }
 
@@ -86,6 +107,15 @@ private slots:
                                                  << QByteArray("application/json") << QByteArray();
         QTest::newRow("reject, reason trimmed") << Op::reject << "/api/super-admin/school-requests/9/reject"
                                                 << QByteArray("application/json") << QByteArray(R"({"reason":"incomplete"})");
+        QTest::newRow("details") << Op::details << "/api/super-admin/schools/7" << QByteArray() << QByteArray();
+        QTest::newRow("branding without logo") << Op::branding << "/api/super-admin/schools/7" << QByteArray("multipart")
+                                               << QByteArray("_method=PUT|name=Oakridge High");
+        QTest::newRow("clear, no body, no content type") << Op::clear << "/api/super-admin/schools/7/clear-data" << QByteArray()
+                                                         << QByteArray();
+        QTest::newRow("admin, untrimmed") << Op::admin << "/api/super-admin/schools/7/admins" << QByteArray("application/json")
+                                          << QByteArray(R"({"name":" Meera ","email":"meera@x.example ","password":" pw ","phone":"9876543210"})");
+        QTest::newRow("import") << Op::import << "/api/super-admin/schools/7/parent-students/import" << QByteArray("multipart")
+                                << QByteArray("class_name=Class 5 - A|csv@parents list.csv");
     }
     void wire()
     {
@@ -99,7 +129,7 @@ private slots:
         QVERIFY(outcomeOf(run(*m_api, op)).ok());
         QCOMPARE(m_backend->count(), 1);
         const RecordedRequest &r = m_backend->last();
-        QCOMPARE(r.method, QByteArray(op == Op::dashboard || op == Op::requests ? "GET" : "POST"));
+        QCOMPARE(r.method, QByteArray(op == Op::dashboard || op == Op::requests || op == Op::details ? "GET" : "POST"));
         QCOMPARE(r.path, path);
         if (op == Op::approve)
             QCOMPARE(r.rawPath, QByteArray("/api/super-admin/school-requests/r%2F9/approve"));
@@ -109,6 +139,8 @@ private slots:
         if (contentType == "multipart") {
             QVERIFY(r.header("content-type").startsWith("multipart/form-data"));
             QCOMPARE(formOf(r), body);
+            if (op == Op::import)
+                QCOMPARE(filePartOf(r).first, kCsv);
         } else {
             QCOMPARE(r.header("content-type"), contentType);
             QCOMPARE(r.body, body);
@@ -176,6 +208,25 @@ private slots:
         QTest::newRow("create refused with message") << Op::create << 422 << QByteArray(R"({"message":"The name has already been taken."})")
                                                      << "The name has already been taken.";
         QTest::newRow("create refused without message") << Op::create << 500 << QByteArray("oops") << "Failed to create school: 500";
+        QTest::newRow("details 201 fails") << Op::details << 201 << QByteArray("{}") << "Failed to load school details: 201";
+        QTest::newRow("details 404") << Op::details << 404 << QByteArray("{}") << "Failed to load school details: 404";
+        QTest::newRow("details a list") << Op::details << 200 << QByteArray(R"({"success":true,"data":[1]})")
+                                        << "Error: the school details reply is not an object";
+        QTest::newRow("details data null") << Op::details << 200 << QByteArray(R"({"success":true,"data":null})") << "ok";
+        QTest::newRow("branding 204") << Op::branding << 204 << QByteArray() << "ok";
+        QTest::newRow("branding refused, body") << Op::branding << 422 << QByteArray(R"({"message":"Bad"})")
+                                                << R"(Error: Exception: {"message":"Bad"})";
+        QTest::newRow("branding refused, empty") << Op::branding << 500 << QByteArray() << "Error: Exception: Unable to save branding";
+        QTest::newRow("clear 200") << Op::clear << 200 << QByteArray("{}") << "ok";
+        QTest::newRow("clear refused, body") << Op::clear << 403 << QByteArray("Forbidden") << "Error: Exception: Forbidden";
+        QTest::newRow("clear refused, empty") << Op::clear << 500 << QByteArray() << "Error: Exception: Unable to clear school data";
+        QTest::newRow("admin 201 is created") << Op::admin << 201 << QByteArray("{}") << "ok";
+        QTest::newRow("admin refused with message") << Op::admin << 422 << QByteArray(R"({"message":"Email taken"})") << "Email taken";
+        QTest::newRow("admin refused without message") << Op::admin << 500 << QByteArray("oops")
+                                                       << "Failed to create administrator: 500";
+        QTest::newRow("import 202") << Op::import << 202 << QByteArray() << "ok";
+        QTest::newRow("import refused, body exactly") << Op::import << 422 << QByteArray(R"({"message":"No class"} )")
+                                                      << R"(Import failed: {"message":"No class"} )";
     }
     void outcomes()
     {
@@ -195,7 +246,8 @@ private slots:
     void refusedConnection_data()
     {
         QTest::addColumn<Op>("op");
-        for (Op op : {Op::dashboard, Op::requests, Op::enable, Op::create, Op::approve, Op::reject})
+        for (Op op : {Op::dashboard, Op::requests, Op::enable, Op::create, Op::approve, Op::reject, Op::details, Op::branding,
+                      Op::clear, Op::admin, Op::import})
             QTest::newRow(QByteArray::number(int(op)).constData()) << op;
     }
     void refusedConnection()

@@ -126,6 +126,83 @@ private slots:
         QCOMPARE(r.status, 422);
     }
 
+    void schoolDetails()
+    {
+        const BackendReply r = m_backend.call("GET", QStringLiteral("/super-admin/schools/1"), nullptr, m_super);
+        QVERIFY(r.succeeded());
+        const Json details = r.data();
+        QCOMPARE(json::text(json::find(details, "name")), QStringLiteral("Greenfield Public School"));
+        QVERIFY(!details["admins"].empty());
+        QCOMPARE(details["owner_admin_id"], details["admins"][0]["id"]);
+        QCOMPARE(details["vans"].size(), size_t(2));
+        QVERIFY(!json::text(json::find(details["vans"][0], "last_route_url")).isEmpty());
+        QVERIFY(json::isNone(json::find(details["vans"][1], "last_route_url")));
+        QCOMPARE(m_backend.call("GET", QStringLiteral("/super-admin/schools/1"), nullptr, m_admin).status, 403);
+        QCOMPARE(m_backend.call("GET", QStringLiteral("/super-admin/schools/99"), nullptr, m_super).status, 404);
+    }
+
+    void addAdministrator()
+    {
+        const Json body{{"name", "Meera Iyer"}, {"email", "meera.iyer@greenfield.example"}, {"password", "Meera@123"}, {"phone", ""}};
+        BackendReply r = m_backend.call("POST", QStringLiteral("/super-admin/schools/1/admins"), body, m_super);
+        QCOMPARE(r.status, 201);
+        QVERIFY(!m_backend.signIn(QStringLiteral("meera.iyer@greenfield.example"), QStringLiteral("Meera@123")).isEmpty());
+        r = m_backend.call("POST", QStringLiteral("/super-admin/schools/1/admins"), body, m_super);
+        QCOMPARE(r.status, 422);
+        QCOMPARE(json::text(json::find(r.body, "message")), QStringLiteral("An account with this email already exists."));
+    }
+
+    void importParentsStudents_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<int>("status");
+        QFile example(qEnvironmentVariable("QB_SOURCE_DIR") + QStringLiteral("/tools/sample_backend/examples/parents_students.csv"));
+        QVERIFY(example.open(QIODevice::ReadOnly));
+        const QByteArray file = example.readAll();
+        QTest::newRow("example into Class 5 - A") << "class 5 - a" << file << "super" << 200;
+        QTest::newRow("unknown class") << "Class 12 - Z" << file << "super" << 422;
+        QTest::newRow("not UTF-8") << "Class 5 - A" << QByteArray("parent_name,student_name\n\xFF\xFE,x\n") << "super" << 422;
+        QTest::newRow("no name columns") << "Class 5 - A" << QByteArray("a,b\n1,2\n") << "super" << 422;
+        QTest::newRow("school admin refused") << "Class 5 - A" << file << "admin" << 403;
+    }
+    void importParentsStudents()
+    {
+        QFETCH(QString, className);
+        QFETCH(QByteArray, csv);
+        QFETCH(QString, token);
+        QFETCH(int, status);
+        const BackendReply r = m_backend.sendForm(QStringLiteral("/super-admin/schools/1/parent-students/import"),
+                                                  {{"class_name", className.toUtf8()}, {"csv", csv, "parents.csv"}},
+                                                  token == QLatin1String("super") ? m_super : m_admin);
+        QCOMPARE(r.status, status);
+        if (status != 200) {
+            QVERIFY(!json::text(json::find(r.body, "message")).isEmpty());
+            return;
+        }
+        const Json students = m_backend.call("GET", QStringLiteral("/meta/students?class_id=5"), nullptr, m_admin).data();
+        QStringList names;
+        for (const Json &student : students)
+            names << json::text(json::find(student, "name"));
+        QVERIFY2(names.contains(QStringLiteral("Aarav Kulkarni")) && names.contains(QStringLiteral("Ethan D'Souza")),
+                 qPrintable(names.join(QStringLiteral(", "))));
+    }
+
+    void brandingAndClearing()
+    {
+        BackendReply r = m_backend.sendForm(QStringLiteral("/super-admin/schools/2"),
+                                            {{"_method", "PUT"}, {"name", "Riverside Senior School"}}, m_super);
+        QVERIFY(r.succeeded());
+        QVERIFY(schoolNamed(QStringLiteral("Riverside Senior School")).is_object());
+        r = m_backend.call("POST", QStringLiteral("/super-admin/schools/2/clear-data"), nullptr, m_super);
+        QVERIFY(r.succeeded());
+        const Json school = schoolNamed(QStringLiteral("Riverside Senior School"));
+        QCOMPARE(school["student_count"], Json(0));
+        QCOMPARE(school["class_count"], Json(0));
+        QVERIFY(school["admin_count"].get<int>() > 0);
+    }
+
     void requests()
     {
         const BackendReply r = m_backend.call("GET", QStringLiteral("/super-admin/school-requests"), nullptr, m_super);

@@ -291,6 +291,21 @@ Account &DemoStore::addAccount(Account account)
     return m_accounts.back();
 }
 
+void DemoStore::removeSchoolAccounts(qint64 schoolId, const std::function<bool(const Account &)> &keep)
+{
+    QSet<qint64> removed;
+    std::erase_if(m_accounts, [&](const Account &a) {
+        const bool drop = a.schoolId == schoolId && !keep(a);
+        if (drop)
+            removed.insert(a.id);
+        return drop;
+    });
+    std::erase_if(m_students, [&](const Json &student) {
+        const auto parentId = json::wholeNumber(json::find(student, "parent_user_id"));
+        return parentId && removed.contains(*parentId);
+    });
+}
+
 int DemoStore::studentCount(qint64 schoolId) const
 {
     int count = 0;

@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -84,6 +85,9 @@ public:
     const std::vector<Account> &accounts() const { return m_accounts; }
     // Adds an account under the next free id and returns it.
     Account &addAccount(Account account);
+    // Removes the accounts of a school that keep returns false for, and the students linked to
+    // removed parents.
+    void removeSchoolAccounts(qint64 schoolId, const std::function<bool(const Account &)> &keep);
     // The students of a school (the seeded student records).
     int studentCount(qint64 schoolId) const;
     std::vector<SchoolRequest> &schoolRequests() { return m_requests; }

@@ -113,4 +113,81 @@ QString infoText(const Json *value)
     return json::isNone(value) ? QStringLiteral("—") : json::text(value);
 }
 
+QString detailName(const Json &details, const QString &listName)
+{
+    const Json *name = json::find(details, "name");
+    return json::isNone(name) ? listName : json::text(name);
+}
+
+bool isOwner(const Json &admin, const Json &details)
+{
+    const Json *id = json::find(admin, "id");
+    const Json *owner = json::find(details, "owner_admin_id");
+    return id && owner && !id->is_null() && *id == *owner;
+}
+
+JsonList detailList(const Json &details, const char *key)
+{
+    JsonList out;
+    const Json *list = json::find(details, key);
+    if (list && list->is_array())
+        for (const Json &item : *list)
+            out.push_back(item);
+    return out;
+}
+
+VanLine vanLine(const Json &van)
+{
+    VanLine line;
+    const Json *plate = json::find(van, "plate_number");
+    line.title = json::isNone(plate) ? QStringLiteral("Van") : json::text(plate);
+    const Json *url = json::find(van, "last_route_url");
+    line.link = json::isNone(url) ? QString() : json::text(url).trimmed();
+    QStringList parts;
+    const Json *route = json::find(van, "route_name");
+    const QString routeName = json::isNone(route) ? QString() : json::text(route).trimmed();
+    if (!routeName.isEmpty())
+        parts << routeName;
+    const Json *points = json::find(van, "last_route_points");
+    parts << (json::isNone(points) ? QStringLiteral("0") : json::text(points)) + QStringLiteral(" route points");
+    const Json *ended = json::find(van, "last_route_ended_at");
+    const QString endedText = json::isNone(ended) ? QString() : json::text(ended);
+    if (!endedText.trimmed().isEmpty())
+        parts << QStringLiteral("Ended ") + endedText;
+    line.detail = parts.join(QStringLiteral(" | "));
+    return line;
+}
+
+bool isClearConfirmed(const QString &typed)
+{
+    return typed.trimmed() == QStringLiteral("CLEAR");
+}
+
+QString clearQuestionText(const QString &schoolName)
+{
+    return QStringLiteral("This will remove students, classes, non-admin users, fees, attendance, homework, study material, "
+                          "transport and other school records for ")
+           + schoolName + QStringLiteral(".");
+}
+
+QString phoneDigits(const QString &typed)
+{
+    QString digits;
+    for (const QChar c : typed)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9') && digits.size() < 10)
+            digits += c;
+    return digits;
+}
+
+bool adminFormFilled(const QString &name, const QString &email, const QString &password)
+{
+    return !name.isEmpty() && !email.isEmpty() && !password.isEmpty();
+}
+
+bool isPhoneAccepted(const QString &phone)
+{
+    const QString trimmed = phone.trimmed();
+    return trimmed.isEmpty() || (trimmed.size() == 10 && phoneDigits(trimmed) == trimmed);
+}
+
 } // namespace qb::console

@@ -65,4 +65,33 @@ StatusLabel statusLabel(const Json &request);
 // A card row's text: the value's text form, or "—" when it is missing.
 QString infoText(const Json *value);
 
+// ---- A school's detail sheet ----------------------------------------------------------------
+
+// The school's name on the sheet: the details' name in text form, else the list's name.
+QString detailName(const Json &details, const QString &listName);
+// The administrator owns the school: its id equals owner_admin_id in value and JSON type.
+bool isOwner(const Json &admin, const Json &details);
+// The records of a details list ("admins", "vans"); none when missing or not a list.
+JsonList detailList(const Json &details, const char *key);
+
+// What a van card shows.
+struct VanLine
+{
+    QString title;  // plate_number, else "Van"
+    QString detail; // route name | N route points | Ended …
+    QString link;   // last_route_url trimmed (empty: nothing to copy)
+};
+VanLine vanLine(const Json &van);
+
+// The CLEAR question is answered yes: the text trimmed is exactly "CLEAR".
+bool isClearConfirmed(const QString &typed);
+QString clearQuestionText(const QString &schoolName);
+
+// The phone field's text: digits only, ten at most.
+QString phoneDigits(const QString &typed);
+// The administrator form may be sent: name, e-mail and password hold any character at all.
+bool adminFormFilled(const QString &name, const QString &email, const QString &password);
+// The trimmed phone is empty or exactly ten ASCII digits.
+bool isPhoneAccepted(const QString &phone);
+
 } // namespace qb::console

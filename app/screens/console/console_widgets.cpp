@@ -1,11 +1,13 @@
 #include "screens/console/console_widgets.h"
 
+#include "context/auth_provider.h"
 #include "core/icons.h"
 #include "screens/console/console_rules.h"
 #include "widgets/elided_label.h"
 #include "widgets/form_fields.h"
 #include "widgets/icon_tile.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QFrame>
 #include <QLabel>
@@ -168,6 +170,18 @@ QWidget *makeStatCard(const QString &objectName, const QString &label, qint64 va
     texts->addStretch(1);
     row->addLayout(texts, 1);
     return card;
+}
+
+QCoro::Task<> pickSchoolLogo(QPointer<QPushButton> button, std::shared_ptr<QString> picked)
+{
+    PickFilesOptions options;
+    options.dialogTitle = QStringLiteral("Select School Logo (JPG/PNG)");
+    options.allowedExtensions = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp")};
+    const std::optional<QList<PickedFile>> files = co_await AuthProvider::pickFilesSafe(options);
+    if (!button || !files || files->isEmpty() || files->first().path.isEmpty())
+        co_return;
+    *picked = files->first().path;
+    button->setText(files->first().name.isEmpty() ? QFileInfo(*picked).fileName() : files->first().name);
 }
 
 } // namespace qb::console

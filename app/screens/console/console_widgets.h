@@ -5,9 +5,15 @@
 
 #include "core/app_theme.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <QList>
+#include <QPointer>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
+
+#include <memory>
 
 class QLabel;
 
@@ -42,6 +48,10 @@ private:
 
 // A small label on a rounded ground: text in color on a tint of it (or white on it, filled).
 QLabel *makeChip(const QString &text, const PaletteColor &color, bool filled, QWidget *parent);
+
+// A school logo's button: opens the file dialog for a logo; a picked file replaces the earlier
+// choice in picked and names the button; cancelling keeps both.
+QCoro::Task<> pickSchoolLogo(QPointer<QPushButton> button, std::shared_ptr<QString> picked);
 
 // An icon and a bold title, both in color.
 QWidget *makeSectionHeader(const QString &title, const QString &featherName, const PaletteColor &color, QWidget *parent);

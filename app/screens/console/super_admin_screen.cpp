@@ -9,7 +9,7 @@
 #include "core/overlay.h"
 #include "screens/console/console_rules.h"
 #include "screens/console/console_widgets.h"
-#include "screens/unavailable_screen.h"
+#include "screens/console/school_detail_sheet.h"
 #include "services/super_admin_api.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
@@ -118,20 +118,6 @@ SaveRoutine *routineFor(QWidget *card, std::initializer_list<QWidget *> buttons)
     auto *routine = new SaveRoutine(card);
     routine->lock(buttons);
     return routine;
-}
-
-// The logo button of the add-school dialog: a picked file replaces the earlier choice and
-// names the button; cancelling keeps it.
-QCoro::Task<> pickLogo(QPointer<QPushButton> button, std::shared_ptr<QString> picked)
-{
-    PickFilesOptions options;
-    options.dialogTitle = QStringLiteral("Select School Logo (JPG/PNG)");
-    options.allowedExtensions = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp")};
-    const std::optional<QList<PickedFile>> files = co_await AuthProvider::pickFilesSafe(options);
-    if (!button || !files || files->isEmpty() || files->first().path.isEmpty())
-        co_return;
-    *picked = files->first().path;
-    button->setText(files->first().name.isEmpty() ? QFileInfo(*picked).fileName() : files->first().name);
 }
 
 // "Create": the dialog stays, locked, while the school is created; it closes on success.
@@ -618,7 +604,7 @@ QCoro::Task<> SuperAdminScreen::showAddSchoolModal()
     });
     connect(cancel, &QPushButton::clicked, dialog, [handle] { handle.close(); });
     connect(logo, &QPushButton::clicked, dialog,
-            [logo, picked] { launch(pickLogo(logo, picked), QStringLiteral("pick a school logo")); });
+            [logo, picked] { launch(console::pickSchoolLogo(logo, picked), QStringLiteral("pick a school logo")); });
     connect(create, &QPushButton::clicked, dialog, [api = m_api, name, routine, picked, handle, page = QPointer<LoadingPage>(m_schoolsPage)] {
         const QString trimmed = name->text().trimmed();
         if (trimmed.isEmpty() || routine->isRunning())
@@ -631,9 +617,12 @@ QCoro::Task<> SuperAdminScreen::showAddSchoolModal()
         m_adding = false;
 }
 
-void SuperAdminScreen::showSchoolDetails(const Json &)
+void SuperAdminScreen::showSchoolDetails(const Json &school)
 {
-    AppFeedback::showMessage(UnavailableScreen::messageFor(QStringLiteral("School Details")));
+    SchoolDetailSheet::open(m_api, school, [page = QPointer<LoadingPage>(m_schoolsPage)] {
+        if (page)
+            page->refresh();
+    });
 }
 
 void SuperAdminScreen::signOut()

@@ -9,7 +9,7 @@
 #include "screens/console/console_widgets.h"
 #include "screens/console/super_admin_screen.h"
 #include "screens/screen_fixture.h"
-#include "screens/unavailable_screen.h"
+#include "screens/console/school_detail_sheet.h"
 #include "support/environment.h"
 #include "support/multipart_reader.h"
 #include "widgets/app_feedback.h"
@@ -18,7 +18,9 @@
 #include "widgets/loading_page.h"
 #include "widgets/school_logo.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +50,13 @@ const char *const kRequestList = R"({"success":true,"data":[
     {"id":32,"status":"pending","school_name":"Oak Valley","city":""},
     {"id":33,"status":"approved","school_name":"Lakeview","city":"Bhopal","admin_name":"Sameer"},
     {"id":34,"status":"Pending","school_name":"Capital P"}]})";
+
+const char *const kDetails = R"({"success":true,"data":{"name":"Greenfield Public School",
+            "owner_admin_id":7,"admins":[{"id":7,"name":"asha rao","email":"asha@g.example","phone":"9876543210"},
+                                         {"id":"7","name":"Vikram","email":"v@g.example"}],
+            "vans":[{"plate_number":"RJ 14 PA 2231","route_name":" Route 1 ","last_route_url":"  https:\/\/maps.example\/r\/1  ",
+                     "last_route_points":148,"last_route_ended_at":" 2025-03-14 08:05"},
+                    {"route_name":"   ","last_route_url":"   "}]}})";
 
 // A reply the backend keeps until the test releases it.
 CannedReply heldReply(int status, const QByteArray &body)
@@ -500,11 +509,70 @@ private slots:
         QCOMPARE(screen()->requests().size(), size_t(4));
     }
 
-    void detailsNotYetAvailable()
+    // The detail sheet of "Details": the administrators with the owner (by value and JSON
+    // type), the vans with their links, and copying one.
+    void schoolDetails()
     {
         QVERIFY(openConsole());
+        const QString path = QStringLiteral("/api/super-admin/schools/1");
+        f.backend->on("GET", path, CannedReply::json(Json::parse(kDetails)));
         click(in(QStringLiteral("schoolCard0"), QStringLiteral("schoolDetails")));
-        QTRY_COMPARE(currentToastText(), UnavailableScreen::messageFor(QStringLiteral("School Details")));
+        QTRY_VERIFY(f.navigator->findChild<QWidget *>(QStringLiteral("adminRow1")));
+        auto *sheet = f.navigator->findChild<SchoolDetailSheet *>(QStringLiteral("schoolDetailSheet"));
+        QVERIFY(sheet);
+        QCOMPARE(sheet->findChildren<QLabel *>(QStringLiteral("ownerBadge")).size(), 1);
+        QCOMPARE(sheet->findChild<QWidget *>(QStringLiteral("adminRow0"))->findChild<QLabel *>(QStringLiteral("adminInitial"))->text(),
+                 QStringLiteral("A"));
+        QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("adminRow0"))->findChild<QLabel *>(QStringLiteral("ownerBadge")));
+        QWidget *van0 = sheet->findChild<QWidget *>(QStringLiteral("vanCard0"));
+        QWidget *van1 = sheet->findChild<QWidget *>(QStringLiteral("vanCard1"));
+        QCOMPARE(van0->findChild<ElidedLabel *>(QStringLiteral("vanDetail"))->text(),
+                 QStringLiteral("Route 1 | 148 route points | Ended  2025-03-14 08:05"));
+        QCOMPARE(van1->findChild<ElidedLabel *>(QStringLiteral("vanTitle"))->text(), QStringLiteral("Van"));
+        QCOMPARE(van1->findChild<ElidedLabel *>(QStringLiteral("vanDetail"))->text(), QStringLiteral("0 route points"));
+        QVERIFY(!van1->findChild<QPushButton *>(QStringLiteral("copyRouteLink"))->isEnabled());
+        click(van0->findChild<QPushButton *>(QStringLiteral("copyRouteLink")));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("https://maps.example/r/1"));
+        QTRY_COMPARE(currentToastText(), QStringLiteral("Route link copied"));
+
+    }
+
+    // The administrator form: digits only in the phone, a nine-digit phone refused, a 201 counts
+    // as created and clears the form, which reloads only the details.
+    void administratorForm()
+    {
+        QVERIFY(openConsole());
+        const QString path = QStringLiteral("/api/super-admin/schools/1");
+        f.backend->on("GET", path, CannedReply::json(Json{{"success", true}, {"data", nullptr}}));
+        f.backend->on("POST", path + QStringLiteral("/admins"), CannedReply::json(Json{{"success", true}}, 201));
+        click(in(QStringLiteral("schoolCard0"), QStringLiteral("schoolDetails")));
+        QTRY_VERIFY(f.navigator->findChild<QLabel *>(QStringLiteral("noVans")));
+        auto *sheet = f.navigator->findChild<SchoolDetailSheet *>(QStringLiteral("schoolDetailSheet"));
+        QVERIFY(sheet->findChild<QLabel *>(QStringLiteral("noAdmins")));
+        QCOMPARE(sheet->findChild<ElidedLabel *>(QStringLiteral("schoolDetailName"))->text(), QStringLiteral("Greenfield Public School"));
+        auto *form = sheet->findChild<AdminCreateForm *>(QStringLiteral("adminCreateForm"));
+        auto *phone = form->findChild<QLineEdit *>(QStringLiteral("adminPhone"));
+        phone->setFocus();
+        QTest::keyClicks(phone, QStringLiteral("98-76 54a3210999"));
+        QCOMPARE(phone->text(), QStringLiteral("9876543210"));
+        typeInto(form->findChild<QLineEdit *>(QStringLiteral("adminName")), QStringLiteral(" "));
+        typeInto(form->findChild<QLineEdit *>(QStringLiteral("adminEmail")), QStringLiteral("m@g.example"));
+        typeInto(form->findChild<QLineEdit *>(QStringLiteral("adminPassword")), QStringLiteral("pw"));
+        QCOMPARE(form->findChild<QLineEdit *>(QStringLiteral("adminPassword"))->echoMode(), QLineEdit::Password);
+        typeInto(phone, QStringLiteral("987654321"));
+        click(form->findChild<QPushButton *>(QStringLiteral("createAdmin")));
+        QTRY_COMPARE(currentToastText(), QStringLiteral("Enter 10 digit mobile number"));
+        QCOMPARE(f.requestsTo(path + QStringLiteral("/admins")), 0);
+        typeInto(phone, QStringLiteral("9876543210"));
+        const int dashboards = f.requestsTo(kDashboard);
+        const int details = f.requestsTo(path);
+        click(form->findChild<QPushButton *>(QStringLiteral("createAdmin")));
+        QTRY_COMPARE(currentToastText(), QStringLiteral("Admin created successfully"));
+        QCOMPARE(Json::parse(f.backend->requests()[size_t(f.backend->count() - 2)].body.toStdString())["name"], Json(" "));
+        QVERIFY(form->findChild<QLineEdit *>(QStringLiteral("adminName"))->text().isEmpty());
+        QVERIFY(phone->text().isEmpty());
+        QTRY_COMPARE(f.requestsTo(path), details + 1);
+        QCOMPARE(f.requestsTo(kDashboard), dashboards);
     }
 
     void refreshReloadsBoth()

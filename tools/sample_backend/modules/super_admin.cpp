@@ -1,7 +1,9 @@
 // modules/super_admin.cpp — the platform's console: every school with its counts, adding,
 // enabling and disabling schools, and the schools' registration requests (those the sign-in
 // page's registration form stores, and a few seeded ones) with approval and rejection. Only the
-// super admin may call these routes.
+// super admin may call these routes. A school's detail sheet reads the school with its
+// administrators and vans, renames it, clears its data, adds administrators and imports parents
+// and students from a CSV file (its columns: tools/sample_backend/README.md).
 #include "collection.h"
 #include "credentials.h"
 #include "module.h"
@@ -10,6 +12,13 @@
 #include "uploads.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -78,6 +87,80 @@ void seedRequests(DemoStore &store)
     add("Hilltop Academy", "Shimla", "Kiran Thakur", "kiran.thakur@hilltop.example", "9833344455", "rejected", 20,
         "Incomplete affiliation documents");
 }
+
+// The seeded vans of the demo school: one whose last route has a link, one without.
+std::map<qint64, Json> seedVans(qint64 schoolId)
+{
+    std::map<qint64, Json> vans;
+    vans[schoolId] = Json::array({
+        Json{{"id", 1}, {"plate_number", "RJ 14 PA 2231"}, {"route_name", "Route 1 - Civil Lines"},
+             {"last_route_url", "https://maps.quillbury.example/routes/rj14pa2231-latest"}, {"last_route_points", 148},
+             {"last_route_ended_at", ss(QDateTime::currentDateTime().addDays(-1).toString(QStringLiteral("yyyy-MM-dd 08:05")))}},
+        Json{{"id", 2}, {"plate_number", "RJ 14 PB 7719"}, {"route_name", "Route 2 - Malviya Nagar"}, {"last_route_points", 0}},
+    });
+    return vans;
+}
+
+Json *schoolOr404(DemoStore &store, Call &call)
+{
+    Json *school = store.mutableSchool(call.idParam(0, QStringLiteral("School")));
+    if (!school)
+        throw ApiError{404, QStringLiteral("School not found.")};
+    return school;
+}
+
+// One CSV line split into its cells ("…" quotes, "" inside them for one quote).
+QStringList csvCells(const QString &line)
+{
+    QStringList cells;
+    QString cell;
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (quoted) {
+            if (c == QLatin1Char('"') && i + 1 < line.size() && line.at(i + 1) == QLatin1Char('"')) {
+                cell += c;
+                ++i;
+            } else if (c == QLatin1Char('"')) {
+                quoted = false;
+            } else {
+                cell += c;
+            }
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char(',')) {
+            cells << cell.trimmed();
+            cell.clear();
+        } else {
+            cell += c;
+        }
+    }
+    cells << cell.trimmed();
+    return cells;
+}
+
+// The class that the import names: "<name> - <section>", or its name alone; any letter case.
+Json *classNamed(Collection &classes, qint64 schoolId, const QString &wanted)
+{
+    for (Json *record : classes.records(schoolId)) {
+        const QString name = qb::json::text(qb::json::find(*record, "name")).trimmed();
+        const QString section = qb::json::text(qb::json::find(*record, "section")).trimmed();
+        const QString full = section.isEmpty() ? name : name + QStringLiteral(" - ") + section;
+        if (full.compare(wanted, Qt::CaseInsensitive) == 0)
+            return record;
+    }
+    return nullptr;
+}
+
+const QStringList kImportColumns = {QStringLiteral("parent_name"), QStringLiteral("parent_email"), QStringLiteral("parent_phone"),
+                                    QStringLiteral("student_name"), QStringLiteral("roll_no"), QStringLiteral("gender"),
+                                    QStringLiteral("date_of_birth")};
+
+// The collections that clearing a school empties (its school and administrators stay).
+const char *const kClearedCollections[] = {
+    "class_students", "classes", "attendance_records", "homework", "study_materials", "fee_items", "fee_payments",
+    "fee_payment_requests", "exam_results", "class_test_results", "leave_requests", "announcements", "circulars",
+    "library_loans", "hostel_allocations", "admissions", "student_documents"};
 
 } // namespace
 
@@ -213,5 +296,174 @@ QB_SAMPLE_MODULE(super_admin)
         request->record["status"] = "rejected";
         request->record["rejection_reason"] = ss(qb::json::text(qb::json::find(body, "reason")).trimmed());
         return ok(request->record, QStringLiteral("Request rejected"));
+    });
+
+    // ---- A school's details ----------------------------------------------------------------------
+    auto vans = std::make_shared<std::map<qint64, Json>>(seedVans(store.defaultSchoolId()));
+    Collection &staff = m.collection(QStringLiteral("staff_accounts"));
+    Collection &students = m.collection(QStringLiteral("class_students"));
+
+    m.route("GET", QStringLiteral("/super-admin/schools/{}"), [&store, vans](Call &call) {
+        requireSuperAdmin(call);
+        const Json *school = schoolOr404(store, call);
+        const qint64 id = qb::json::wholeNumber(qb::json::find(*school, "id")).value_or(0);
+        Json admins = Json::array();
+        for (const Account &a : store.accounts())
+            if (a.schoolId == id && a.role == QLatin1String("admin"))
+                admins.push_back(Json{{"id", a.id}, {"name", ss(a.name)}, {"email", ss(a.email)},
+                                      {"phone", a.phone.isEmpty() ? Json() : Json(ss(a.phone))}});
+        Json details = *school;
+        details["logo_url"] = absoluteUrl(call, qb::json::find(*school, "logo_url"));
+        details["admins"] = admins;
+        details["owner_admin_id"] = admins.empty() ? Json() : admins.front()["id"];
+        const auto found = vans->find(id);
+        details["vans"] = found == vans->end() ? Json::array() : found->second;
+        return ok(details);
+    });
+
+    m.route("POST", QStringLiteral("/super-admin/schools/{}"), [&store](Call &call) {
+        requireSuperAdmin(call);
+        Json *school = schoolOr404(store, call);
+        const QByteArray contentType = call.request.header("content-type");
+        if (!isMultipartForm(contentType))
+            throw ApiError{415, QStringLiteral("The request must be sent as multipart/form-data.")};
+        const FormResult form = readMultipartForm(contentType, call.request.body, FormLimits{});
+        if (!form.ok())
+            throw ApiError{form.status, form.error};
+        Validator v;
+        const QString name = formText(form, "name", QStringLiteral("name"), v, Text::Trimmed, 150);
+        Json logoUrl = school->value("logo_url", Json());
+        if (const FormPart *part = form.find("logo")) {
+            if (!part->isFile || imageKind(part->data).isEmpty())
+                v.add("logo", QStringLiteral("The logo must be a JPG, PNG or WebP image."));
+            else
+                logoUrl = *qb::json::find(call.services.uploads.add(QStringLiteral("schools"), QString::fromUtf8(part->fileName),
+                                                                    part->data, 0, call.userId()),
+                                          "url");
+        }
+        v.check();
+        (*school)["name"] = ss(name);
+        (*school)["logo_url"] = logoUrl;
+        return ok(*school, QStringLiteral("School updated successfully"));
+    });
+
+    std::vector<Collection *> cleared;
+    for (const char *name : kClearedCollections)
+        cleared.push_back(&m.collection(QString::fromLatin1(name)));
+    m.route("POST", QStringLiteral("/super-admin/schools/{}/clear-data"), [&store, &staff, cleared](Call &call) {
+        requireSuperAdmin(call);
+        const Json *school = schoolOr404(store, call);
+        const qint64 id = qb::json::wholeNumber(qb::json::find(*school, "id")).value_or(0);
+        // Ids first: removing a record moves the others.
+        const auto removeWhere = [id](Collection &collection, const std::function<bool(const Json &)> &drop) {
+            std::vector<qint64> ids;
+            for (const Json *record : collection.records(id))
+                if (drop(*record))
+                    ids.push_back(qb::json::wholeNumber(qb::json::find(*record, "id")).value_or(0));
+            for (const qint64 recordId : ids)
+                collection.remove(recordId, id);
+        };
+        for (Collection *collection : cleared)
+            removeWhere(*collection, [](const Json &) { return true; });
+        removeWhere(staff, [](const Json &record) { return qb::json::text(qb::json::find(record, "role")) != QLatin1String("admin"); });
+        store.removeSchoolAccounts(id, [](const Account &a) { return a.role == QLatin1String("admin"); });
+        return ok(nullptr, QStringLiteral("School data cleared"));
+    });
+
+    m.route("POST", QStringLiteral("/super-admin/schools/{}/admins"), [&store](Call &call) {
+        requireSuperAdmin(call);
+        const Json *school = schoolOr404(store, call);
+        const Json body = call.jsonBody();
+        Validator v;
+        const QString name = qb::json::text(qb::json::find(body, "name")).trimmed();
+        const QString email = qb::json::text(qb::json::find(body, "email")).trimmed();
+        const QString password = qb::json::text(qb::json::find(body, "password"));
+        const QString phone = qb::json::text(qb::json::find(body, "phone")).trimmed();
+        if (name.isEmpty())
+            v.add("name", QStringLiteral("The name is required."));
+        if (!email.contains(QLatin1Char('@')))
+            v.add("email", QStringLiteral("Enter a valid email address."));
+        if (password.size() < 6)
+            v.add("password", QStringLiteral("The password must have at least 6 characters."));
+        if (!phone.isEmpty() && (phone.size() != 10 || !std::all_of(phone.begin(), phone.end(), [](QChar c) { return c.isDigit(); })))
+            v.add("phone", QStringLiteral("The phone must be 10 digits."));
+        v.check();
+        if (store.accountByEmail(email))
+            throw ApiError{422, QStringLiteral("An account with this email already exists.")};
+        Account admin;
+        admin.schoolId = qb::json::wholeNumber(qb::json::find(*school, "id"));
+        admin.role = QStringLiteral("admin");
+        admin.name = name;
+        admin.email = email;
+        admin.phone = phone;
+        admin.passwordHash = hashSecret(password);
+        const Account &stored = store.addAccount(std::move(admin));
+        return ok(Json{{"id", stored.id}, {"name", ss(stored.name)}, {"email", ss(stored.email)}},
+                  QStringLiteral("Administrator created successfully"), 201);
+    });
+
+    m.route("POST", QStringLiteral("/super-admin/schools/{}/parent-students/import"),
+            [&store, &classes, &staff, &students](Call &call) {
+        requireSuperAdmin(call);
+        const Json *school = schoolOr404(store, call);
+        const qint64 id = qb::json::wholeNumber(qb::json::find(*school, "id")).value_or(0);
+        const QByteArray contentType = call.request.header("content-type");
+        if (!isMultipartForm(contentType))
+            throw ApiError{415, QStringLiteral("The request must be sent as multipart/form-data.")};
+        const FormResult form = readMultipartForm(contentType, call.request.body, FormLimits{});
+        if (!form.ok())
+            throw ApiError{form.status, form.error};
+        Validator v;
+        const QString className = formText(form, "class_name", QStringLiteral("class name"), v, Text::Trimmed, 100);
+        const FormPart *csv = form.find("csv");
+        if (!csv || !csv->isFile)
+            v.add("csv", QStringLiteral("Attach the CSV file as the part \"csv\"."));
+        v.check();
+        Json *klass = classNamed(classes, id, className);
+        if (!klass)
+            throw ApiError{422, QStringLiteral("No class named \"%1\" in this school.").arg(className)};
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        QString text = utf8(csv->data);
+        if (utf8.hasError())
+            throw ApiError{422, QStringLiteral("The CSV file is not UTF-8 text.")};
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        QStringList lines = text.split(QRegularExpression(QStringLiteral("\\r?\\n")), Qt::SkipEmptyParts);
+        const QStringList header = lines.isEmpty() ? QStringList() : csvCells(lines.takeFirst());
+        QList<qsizetype> at;
+        for (const QString &column : kImportColumns)
+            at << header.indexOf(column);
+        if (at[0] < 0 || at[3] < 0)
+            throw ApiError{422, QStringLiteral("The CSV file needs the columns parent_name and student_name in its first line.")};
+        if (lines.isEmpty())
+            throw ApiError{422, QStringLiteral("The CSV file has no rows.")};
+        // Every row is checked before any is kept.
+        std::vector<QStringList> rows;
+        for (qsizetype row = 0; row < lines.size(); ++row) {
+            QStringList cells = csvCells(lines.at(row));
+            const auto cell = [&](int column) { return at[column] >= 0 && at[column] < cells.size() ? cells.at(at[column]) : QString(); };
+            if (cell(0).isEmpty() || cell(3).isEmpty())
+                throw ApiError{422, QStringLiteral("Row %1: parent_name and student_name are required.").arg(row + 2)};
+            rows.push_back(std::move(cells));
+        }
+        int created = 0;
+        for (const QStringList &cells : rows) {
+            const auto cell = [&](int column) { return at[column] >= 0 && at[column] < cells.size() ? cells.at(at[column]) : QString(); };
+            Json parent{{"role", "parent"}, {"name", ss(cell(0))}, {"email", ss(cell(1))}, {"phone", ss(cell(2))}};
+            const Json &storedParent = staff.insert(parent, id);
+            Json student{{"name", ss(cell(3))},
+                         {"roll_no", ss(cell(4))},
+                         {"gender", ss(cell(5).toLower())},
+                         {"date_of_birth", ss(cell(6))},
+                         {"class_id", (*klass)["id"]},
+                         {"class_name", klass->value("name", Json())},
+                         {"section", klass->value("section", Json())},
+                         {"father_name", ss(cell(0))},
+                         {"guardian_type", "parent"},
+                         {"parent_user_id", storedParent["id"]}};
+            students.insert(student, id);
+            ++created;
+        }
+        return ok(Json{{"created", created}}, QStringLiteral("%1 students imported").arg(created));
     });
 }

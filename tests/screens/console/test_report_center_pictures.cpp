@@ -5,11 +5,10 @@
 #include "screens/screen_fixture.h"
 
 #include "context/theme_provider.h"
-#include "core/app_theme.h"
 #include "screens/console/report_center_screen.h"
 #include "support/environment.h"
+#include "support/pictures.h"
 
-#include <QDir>
 #include <QPushButton>
 #include <QtTest>
 
@@ -23,23 +22,13 @@ class TestReportCenterPictures : public QObject
     ScreenFixture f;
     std::unique_ptr<ThemeProvider> theme;
 
-    void applyTheme(bool dark)
-    {
-        theme = std::make_unique<ThemeProvider>(dark ? ThemeMode::dark : ThemeMode::light);
-        ThemeProvider::setDarkFlag(dark);
-        const AppThemeData data = dark ? AppTheme::buildDark(QColor::fromRgba(0xFF2563EB)) : AppTheme::buildLight(QColor::fromRgba(0xFF2563EB));
-        qApp->setPalette(data.toPalette());
-        qApp->setStyleSheet(data.styleSheet());
-    }
+    void applyTheme(bool dark) { theme = applyTestTheme(dark); }
 
     QImage picture()
     {
         QCoreApplication::processEvents();
         const QImage image = f.navigator->grab().toImage();
-        if (const QByteArray dir = qgetenv("QB_SCREENSHOT_DIR"); !dir.isEmpty()) {
-            QDir().mkpath(QString::fromLocal8Bit(dir));
-            image.save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png")));
-        }
+        savePicture(image, QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png"));
         return image;
     }
 
@@ -59,9 +48,7 @@ private slots:
     {
         f.tearDown();
         theme.reset();
-        ThemeProvider::setDarkFlag(false);
-        qApp->setStyleSheet(QString());
-        qApp->setPalette(QPalette());
+        resetTestTheme();
     }
 
     void asDrawn_data()

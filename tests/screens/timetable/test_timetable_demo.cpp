@@ -492,6 +492,8 @@ private slots:
             QVERIFY(picture.save(QString(copy).replace(QLatin1String(".jpg"), QLatin1String(".png")))); // for viewers without JPEG
         }
         QFile::remove(path);
+    }
+
     void theAdminExportsAndImportsTheSample()
     {
         QVERIFY(signIn(QStringLiteral("admin@greenfield.example"), QStringLiteral("Admin@123")));

@@ -101,6 +101,39 @@ std::map<qint64, Json> seedVans(qint64 schoolId)
     return vans;
 }
 
+// The multipart form of a school's name and logo (a new school, a school's branding): the
+// trimmed name, and the logo kept by the uploads facility, else logoUrl. Refuses a body that is
+// no form (415), a damaged form, a blank name and a logo that is no picture (422).
+struct SchoolForm
+{
+    QString name;
+    Json logoUrl;
+};
+
+SchoolForm readSchoolForm(Call &call, Json logoUrl)
+{
+    const QByteArray contentType = call.request.header("content-type");
+    if (!isMultipartForm(contentType))
+        throw ApiError{415, QStringLiteral("The request must be sent as multipart/form-data.")};
+    const FormResult form = readMultipartForm(contentType, call.request.body, FormLimits{});
+    if (!form.ok())
+        throw ApiError{form.status, form.error};
+    Validator v;
+    SchoolForm sent;
+    sent.name = formText(form, "name", QStringLiteral("name"), v, Text::Trimmed, 150);
+    sent.logoUrl = std::move(logoUrl);
+    if (const FormPart *part = form.find("logo")) {
+        if (!part->isFile || imageKind(part->data).isEmpty())
+            v.add("logo", QStringLiteral("The logo must be a JPG, PNG or WebP image."));
+        else
+            sent.logoUrl = *qb::json::find(call.services.uploads.add(QStringLiteral("schools"), QString::fromUtf8(part->fileName),
+                                                                     part->data, 0, call.userId()),
+                                           "url");
+    }
+    v.check();
+    return sent;
+}
+
 Json *schoolOr404(DemoStore &store, Call &call)
 {
     Json *school = store.mutableSchool(call.idParam(0, QStringLiteral("School")));
@@ -205,25 +238,8 @@ QB_SAMPLE_MODULE(super_admin)
 
     m.route("POST", QStringLiteral("/super-admin/schools"), [&store](Call &call) {
         requireSuperAdmin(call);
-        const QByteArray contentType = call.request.header("content-type");
-        if (!isMultipartForm(contentType))
-            throw ApiError{415, QStringLiteral("The request must be sent as multipart/form-data.")};
-        const FormResult form = readMultipartForm(contentType, call.request.body, FormLimits{});
-        if (!form.ok())
-            throw ApiError{form.status, form.error};
-        Validator v;
-        const QString name = formText(form, "name", QStringLiteral("name"), v, Text::Trimmed, 150);
-        Json logoUrl;
-        if (const FormPart *part = form.find("logo")) {
-            if (!part->isFile || imageKind(part->data).isEmpty())
-                v.add("logo", QStringLiteral("The logo must be a JPG, PNG or WebP image."));
-            else
-                logoUrl = *qb::json::find(call.services.uploads.add(QStringLiteral("schools"), QString::fromUtf8(part->fileName), part->data, 0,
-                                                                    call.userId()),
-                                          "url");
-        }
-        v.check();
-        Json &school = store.addSchool(Json{{"name", ss(name)}, {"logo_url", logoUrl}, {"status", "active"}, {"is_disabled", false},
+        const SchoolForm sent = readSchoolForm(call, Json());
+        Json &school = store.addSchool(Json{{"name", ss(sent.name)}, {"logo_url", sent.logoUrl}, {"status", "active"}, {"is_disabled", false},
                                             {"hostel_enabled", false}, {"ads_enabled", false}});
         return ok(school, QStringLiteral("School created successfully"), 201);
     });
@@ -324,26 +340,9 @@ QB_SAMPLE_MODULE(super_admin)
     m.route("POST", QStringLiteral("/super-admin/schools/{}"), [&store](Call &call) {
         requireSuperAdmin(call);
         Json *school = schoolOr404(store, call);
-        const QByteArray contentType = call.request.header("content-type");
-        if (!isMultipartForm(contentType))
-            throw ApiError{415, QStringLiteral("The request must be sent as multipart/form-data.")};
-        const FormResult form = readMultipartForm(contentType, call.request.body, FormLimits{});
-        if (!form.ok())
-            throw ApiError{form.status, form.error};
-        Validator v;
-        const QString name = formText(form, "name", QStringLiteral("name"), v, Text::Trimmed, 150);
-        Json logoUrl = school->value("logo_url", Json());
-        if (const FormPart *part = form.find("logo")) {
-            if (!part->isFile || imageKind(part->data).isEmpty())
-                v.add("logo", QStringLiteral("The logo must be a JPG, PNG or WebP image."));
-            else
-                logoUrl = *qb::json::find(call.services.uploads.add(QStringLiteral("schools"), QString::fromUtf8(part->fileName),
-                                                                    part->data, 0, call.userId()),
-                                          "url");
-        }
-        v.check();
-        (*school)["name"] = ss(name);
-        (*school)["logo_url"] = logoUrl;
+        const SchoolForm sent = readSchoolForm(call, school->value("logo_url", Json()));
+        (*school)["name"] = ss(sent.name);
+        (*school)["logo_url"] = sent.logoUrl;
         return ok(*school, QStringLiteral("School updated successfully"));
     });
 

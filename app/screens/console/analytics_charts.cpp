@@ -241,14 +241,14 @@ QList<QPointF> sampleSpline(const QList<QPointF> &points, int steps)
 
 // ---- Charts -------------------------------------------------------------------------------
 
-AnalyticsChartView *buildBarChart(const BarChartSpec &spec)
+AnalyticsChartView *buildBarChart(const BarChartSpec &plan)
 {
     auto *view = new AnalyticsChartView;
     QChart *chart = newChart();
     auto *series = new QStackedBarSeries;
     // One set per colour, each rod in the set of its own colour and 0 in the others.
     std::vector<QColor> setColors;
-    for (const QColor &color : spec.colors) {
+    for (const QColor &color : plan.colors) {
         if (std::find(setColors.begin(), setColors.end(), color) == setColors.end())
             setColors.push_back(color);
     }
@@ -256,27 +256,27 @@ AnalyticsChartView *buildBarChart(const BarChartSpec &spec)
         auto *set = new QBarSet(color.name());
         set->setColor(color);
         set->setBorderColor(color);
-        for (std::size_t i = 0; i < spec.values.size(); ++i)
-            set->append(i < spec.colors.size() && spec.colors[i] == color ? spec.values[i] : 0.0);
+        for (std::size_t i = 0; i < plan.values.size(); ++i)
+            set->append(i < plan.colors.size() && plan.colors[i] == color ? plan.values[i] : 0.0);
         series->append(set);
     }
     chart->addSeries(series);
-    const auto count = qsizetype(spec.values.size());
-    QCategoryAxis *x = labelAxis(spec.labels, spec.labelSize, -0.5, double(count) - 0.5);
-    QCategoryAxis *y = valueAxis(0, spec.top, spec.valueTicks, spec.valueText);
+    const auto count = qsizetype(plan.values.size());
+    QCategoryAxis *x = labelAxis(plan.labels, plan.labelSize, -0.5, double(count) - 0.5);
+    QCategoryAxis *y = valueAxis(0, plan.top, plan.valueTicks, plan.valueText);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     attach(series, x, y);
     view->setAxes(y, x);
 
     // Rods keep their width in pixels whatever the plot's width.
-    const int rod = spec.rodWidth;
+    const int rod = plan.rodWidth;
     QObject::connect(chart, &QChart::plotAreaChanged, series, [series, rod, count](const QRectF &plot) {
         if (plot.width() > 0 && count > 0)
             series->setBarWidth(std::min(1.0, rod * double(count) / plot.width()));
     });
     // Over a rod: its label and value.
-    view->setTipAt([labels = spec.labels, values = spec.values, tip = spec.tipText, rod, view](QPointF at) {
+    view->setTipAt([labels = plan.labels, values = plan.values, tip = plan.tipText, rod, view](QPointF at) {
         const auto index = qsizetype(std::lround(at.x()));
         if (index < 0 || index >= qsizetype(values.size()) || !view->chart())
             return QString();
@@ -291,42 +291,42 @@ AnalyticsChartView *buildBarChart(const BarChartSpec &spec)
     return view;
 }
 
-AnalyticsChartView *buildLineChart(const LineChartSpec &spec)
+AnalyticsChartView *buildLineChart(const LineChartSpec &plan)
 {
     auto *view = new AnalyticsChartView;
     QChart *chart = newChart();
     QList<QPointF> points;
-    for (std::size_t i = 0; i < spec.values.size(); ++i)
-        points << QPointF(double(i), spec.values[i]);
+    for (std::size_t i = 0; i < plan.values.size(); ++i)
+        points << QPointF(double(i), plan.values[i]);
 
     // The fill under the curve, its upper line sampled from the curve itself.
     auto *upper = new QLineSeries;
     upper->append(sampleSpline(points));
     auto *area = new QAreaSeries(upper);
     upper->setParent(area); // an area series does not own its lines
-    area->setColor(withOpacity(spec.color, spec.fillOpacity));
+    area->setColor(withOpacity(plan.color, plan.fillOpacity));
     area->setBorderColor(Qt::transparent);
     area->setPen(Qt::NoPen);
     chart->addSeries(area);
 
     auto *line = new QSplineSeries;
     line->append(points);
-    QPen pen(spec.color, 3);
+    QPen pen(plan.color, 3);
     pen.setCapStyle(Qt::RoundCap);
     line->setPen(pen);
     line->setPointsVisible(true);
     line->setMarkerSize(6);
     chart->addSeries(line);
 
-    double low = spec.low;
-    double high = spec.high;
-    if (!spec.fixedRange)
-        std::tie(low, high) = niceRange(spec.values, spec.valueTicks);
-    const auto count = qsizetype(spec.values.size());
+    double low = plan.low;
+    double high = plan.high;
+    if (!plan.fixedRange)
+        std::tie(low, high) = niceRange(plan.values, plan.valueTicks);
+    const auto count = qsizetype(plan.values.size());
     const double right = count > 1 ? double(count - 1) : 0.5;
     const double left = count > 1 ? 0.0 : -0.5;
-    QCategoryAxis *x = labelAxis(spec.labels, spec.labelSize, left, right);
-    QCategoryAxis *y = valueAxis(low, high, spec.valueTicks, spec.valueText);
+    QCategoryAxis *x = labelAxis(plan.labels, plan.labelSize, left, right);
+    QCategoryAxis *y = valueAxis(low, high, plan.valueTicks, plan.valueText);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     attach(area, x, y);
@@ -334,7 +334,7 @@ AnalyticsChartView *buildLineChart(const LineChartSpec &spec)
     view->setAxes(y, x);
 
     // Near a point: its label and value.
-    view->setTipAt([labels = spec.labels, values = spec.values, tip = spec.tipText, view](QPointF at) {
+    view->setTipAt([labels = plan.labels, values = plan.values, tip = plan.tipText, view](QPointF at) {
         const auto index = qsizetype(std::lround(at.x()));
         if (index < 0 || index >= qsizetype(values.size()) || !view->chart())
             return QString();

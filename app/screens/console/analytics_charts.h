@@ -84,8 +84,8 @@ private:
     QCategoryAxis *m_labelAxis = nullptr;
 };
 
-AnalyticsChartView *buildBarChart(const BarChartSpec &spec);
-AnalyticsChartView *buildLineChart(const LineChartSpec &spec);
+AnalyticsChartView *buildBarChart(const BarChartSpec &plan);
+AnalyticsChartView *buildLineChart(const LineChartSpec &plan);
 // A donut of radius 50 with a hole of radius 30 and 2 between its sections.
 AnalyticsChartView *buildDonut(const std::vector<PieEntry> &entries);
 

@@ -236,16 +236,16 @@ void fees(Column &c, const Json &reply)
     const JsonList trend = toListMap(json::find(reply, "monthly_trend"));
     if (!trend.empty()) {
         c.title(QStringLiteral("Monthly Collection Trend"));
-        BarChartSpec spec;
-        spec.values = figures(trend, "total");
-        spec.colors.assign(trend.size(), rgb(0xFF3B82F6));
-        spec.top = 1.2 * maxOfKey(trend);
-        spec.rodWidth = 16;
-        spec.labels = cutLabels(trend, "month", 3);
-        spec.labelSize = 10;
-        spec.valueText = [](double v) { return shortCurrency(v); };
-        spec.tipText = [](double v) { return formatCurrency(v); };
-        AnalyticsChartView *chart = buildBarChart(spec);
+        BarChartSpec plan;
+        plan.values = figures(trend, "total");
+        plan.colors.assign(trend.size(), rgb(0xFF3B82F6));
+        plan.top = 1.2 * maxOfKey(trend);
+        plan.rodWidth = 16;
+        plan.labels = cutLabels(trend, "month", 3);
+        plan.labelSize = 10;
+        plan.valueText = [](double v) { return shortCurrency(v); };
+        plan.tipText = [](double v) { return formatCurrency(v); };
+        AnalyticsChartView *chart = buildBarChart(plan);
         chart->setObjectName(QStringLiteral("feeTrendChart"));
         c.add(new ChartCard(220, chart));
         c.space(20);
@@ -326,17 +326,17 @@ void attendance(Column &c, const Json &reply)
     const JsonList trend = toListMap(json::find(reply, "monthly_trend"));
     if (!trend.empty()) {
         c.title(QStringLiteral("Monthly Attendance Trend"));
-        LineChartSpec spec;
-        spec.values = figures(trend, "percentage");
-        spec.color = rgb(kGreen);
-        spec.fillOpacity = 0.15;
-        spec.fixedRange = true;
-        spec.low = 0;
-        spec.high = 100;
-        spec.labels = cutLabels(trend, "month", 3);
-        spec.valueText = [](double v) { return whole(v) + QLatin1Char('%'); };
-        spec.tipText = [](double v) { return percentText(v); };
-        AnalyticsChartView *chart = buildLineChart(spec);
+        LineChartSpec plan;
+        plan.values = figures(trend, "percentage");
+        plan.color = rgb(kGreen);
+        plan.fillOpacity = 0.15;
+        plan.fixedRange = true;
+        plan.low = 0;
+        plan.high = 100;
+        plan.labels = cutLabels(trend, "month", 3);
+        plan.valueText = [](double v) { return whole(v) + QLatin1Char('%'); };
+        plan.tipText = [](double v) { return percentText(v); };
+        AnalyticsChartView *chart = buildLineChart(plan);
         chart->setObjectName(QStringLiteral("attendanceTrendChart"));
         c.add(new ChartCard(220, chart));
         c.space(20);
@@ -365,14 +365,14 @@ void payroll(Column &c, const Json &reply)
     const JsonList trend = toListMap(json::find(reply, "monthly_trend"));
     if (!trend.empty()) {
         c.title(QStringLiteral("Monthly Payroll Trend"));
-        LineChartSpec spec;
-        spec.values = figures(trend, "total");
-        spec.color = rgb(0xFF6366F1);
-        spec.fillOpacity = 0.12;
-        spec.labels = cutLabels(trend, "month", 3);
-        spec.valueText = [](double v) { return shortCurrency(v); };
-        spec.tipText = [](double v) { return formatCurrency(v); };
-        AnalyticsChartView *chart = buildLineChart(spec);
+        LineChartSpec plan;
+        plan.values = figures(trend, "total");
+        plan.color = rgb(0xFF6366F1);
+        plan.fillOpacity = 0.12;
+        plan.labels = cutLabels(trend, "month", 3);
+        plan.valueText = [](double v) { return shortCurrency(v); };
+        plan.tipText = [](double v) { return formatCurrency(v); };
+        AnalyticsChartView *chart = buildLineChart(plan);
         chart->setObjectName(QStringLiteral("payrollTrendChart"));
         c.add(new ChartCard(220, chart));
         c.space(20);
@@ -397,17 +397,17 @@ void academic(Column &c, const Json &reply)
     const JsonList classes = toListMap(json::find(reply, "class_averages"));
     if (!classes.empty()) {
         c.title(QStringLiteral("Class-wise Average Scores"));
-        BarChartSpec spec;
-        spec.values = figures(classes, "average");
-        for (double average : spec.values)
-            spec.colors.push_back(scoreColor(average));
-        spec.top = 100;
-        spec.rodWidth = 18;
-        spec.labels = cutLabels(classes, "class_name", 6);
-        spec.labelSize = 9;
-        spec.valueText = [](double v) { return whole(v); };
-        spec.tipText = [](double v) { return fixedDecimals(v, 1); };
-        AnalyticsChartView *chart = buildBarChart(spec);
+        BarChartSpec plan;
+        plan.values = figures(classes, "average");
+        for (double average : plan.values)
+            plan.colors.push_back(scoreColor(average));
+        plan.top = 100;
+        plan.rodWidth = 18;
+        plan.labels = cutLabels(classes, "class_name", 6);
+        plan.labelSize = 9;
+        plan.valueText = [](double v) { return whole(v); };
+        plan.tipText = [](double v) { return fixedDecimals(v, 1); };
+        AnalyticsChartView *chart = buildBarChart(plan);
         chart->setObjectName(QStringLiteral("classAverageChart"));
         c.add(new ChartCard(220, chart));
         c.space(20);

@@ -208,9 +208,9 @@ ReportCenterScreen::ReportCenterScreen(AuthProvider *auth, QWidget *parent)
                  launch(navigator->push(QStringLiteral("/payroll")), QStringLiteral("payroll workspace"));
          }},
     };
-    for (const CardSpec &spec : specs) {
-        auto *card = new ReportCard(spec.title, spec.description, spec.icon, QColor::fromRgba(spec.color), spec.onTap, gridPage);
-        card->setObjectName(QLatin1String(spec.name));
+    for (const CardSpec &plan : specs) {
+        auto *card = new ReportCard(plan.title, plan.description, plan.icon, QColor::fromRgba(plan.color), plan.onTap, gridPage);
+        card->setObjectName(QLatin1String(plan.name));
         m_cards.append(card);
     }
     m_layer = new BusyLayer(m_body);

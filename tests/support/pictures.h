@@ -3,7 +3,7 @@
 // to the plain one afterwards, and writing a picture to QB_SCREENSHOT_DIR when it is set.
 
 #include "context/theme_provider.h"
-#include "core/app_theme.h"
+#include "support/app_theme_switch.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,10 +19,7 @@ namespace qb::test {
 inline std::unique_ptr<ThemeProvider> applyTestTheme(bool dark)
 {
     auto theme = std::make_unique<ThemeProvider>(dark ? ThemeMode::dark : ThemeMode::light);
-    ThemeProvider::setDarkFlag(dark);
-    const AppThemeData data = dark ? AppTheme::buildDark(QColor::fromRgba(0xFF2563EB)) : AppTheme::buildLight(QColor::fromRgba(0xFF2563EB));
-    qApp->setPalette(data.toPalette());
-    qApp->setStyleSheet(data.styleSheet());
+    applyAppTheme(dark);
     return theme;
 }
 

@@ -16,6 +16,7 @@
 #include "services/api_config.h"
 #include "services/notification_navigation.h"
 #include "support/environment.h"
+#include "support/pictures.h"
 #include "support/sample_backend_client.h"
 #include "widgets/loading_page.h"
 
@@ -38,15 +39,7 @@ class TestAnalyticsDemo : public QObject
     ScreenFixture f;
     std::unique_ptr<ThemeProvider> m_theme;
 
-    void applyTheme(bool dark)
-    {
-        m_theme = std::make_unique<ThemeProvider>(dark ? ThemeMode::dark : ThemeMode::light);
-        ThemeProvider::setDarkFlag(dark);
-        const AppThemeData data = dark ? AppTheme::buildDark(QColor::fromRgba(0xFF2563EB))
-                                       : AppTheme::buildLight(QColor::fromRgba(0xFF2563EB));
-        qApp->setPalette(data.toPalette());
-        qApp->setStyleSheet(data.styleSheet());
-    }
+    void applyTheme(bool dark) { m_theme = applyTestTheme(dark); }
 
     AnalyticsScreen *screen() const { return f.navigator ? qobject_cast<AnalyticsScreen *>(f.navigator->currentPage()) : nullptr; }
 

@@ -27,6 +27,7 @@
 #include "widgets/form_fields.h"
 #include "services/api_config.h"
 #include "support/environment.h"
+#include "support/pictures.h"
 #include "support/fake_platform.h"
 #include "support/sample_backend_client.h"
 #include "timetable_menu.h"
@@ -58,15 +59,7 @@ class TimetableDemoTest : public QObject
     QPointer<ClassTimetableGridScreen> screen;
     std::unique_ptr<ThemeProvider> theme;
 
-    void applyTheme(bool dark)
-    {
-        theme = std::make_unique<ThemeProvider>(dark ? ThemeMode::dark : ThemeMode::light);
-        ThemeProvider::setDarkFlag(dark);
-        const AppThemeData data = dark ? AppTheme::buildDark(QColor::fromRgba(0xFF2563EB))
-                                       : AppTheme::buildLight(QColor::fromRgba(0xFF2563EB));
-        qApp->setPalette(data.toPalette());
-        qApp->setStyleSheet(data.styleSheet());
-    }
+    void applyTheme(bool dark) { theme = applyTestTheme(dark); }
 
     bool signIn(const QString &email, const QString &password)
     {

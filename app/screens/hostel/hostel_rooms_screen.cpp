@@ -154,16 +154,15 @@ QCoro::Task<JsonList> HostelRoomsScreen::load()
     co_return co_await api->getFeatureList(token, kRoomsPath);
 }
 
-bool HostelRoomsScreen::show(JsonList &rooms)
+bool HostelRoomsScreen::show(RoomList &rooms)
 {
-    m_rooms = std::move(rooms);
-    rebuildCards();
+    showRooms(std::move(rooms));
     return !m_groups.empty();
 }
 
-void HostelRoomsScreen::rebuildCards()
+void HostelRoomsScreen::showRooms(RoomList rooms)
 {
-    m_groups = groupByHostel(m_rooms);
+    m_groups = groupByHostel(std::move(rooms));
     JsonList cards;
     cards.reserve(m_groups.size());
     for (const HostelGroup &group : m_groups)

@@ -59,6 +59,9 @@ public:
     QCoro::Task<std::optional<Json>> showEditRoomSheet(Json room);
     QCoro::Task<bool> showEditHostelSheet(QString hostelName, RoomList rooms);
 
+    // Puts a loaded list of rooms on screen, grouped into hostel cards (what every load ends in).
+    void showRooms(RoomList rooms);
+
     // The hostels shown, in card order.
     const HostelGroups &groups() const { return m_groups; }
     bool canManage() const;
@@ -77,11 +80,9 @@ private:
     QCoro::Task<RoomList> load();
     bool show(RoomList &rooms);
     void showRoles();
-    void rebuildCards();
 
     QPointer<AuthProvider> m_auth;
     std::shared_ptr<SchoolApiService> m_api;
-    RoomList m_rooms;
     HostelGroups m_groups;
 
     TopBar *m_bar = nullptr;

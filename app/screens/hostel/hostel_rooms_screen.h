@@ -9,6 +9,7 @@
 // when a room list closes having changed something.
 
 #include "core/json.h"
+#include "core/overlay.h"
 #include "screens/hostel/hostel_records.h"
 
 #include <qcoro/qcorotask.h>
@@ -28,10 +29,15 @@ class AuthProvider;
 class FloatingButton;
 class LoadingPage;
 class RecordListModel;
+class SaveRoutine;
 class SchoolApiService;
 class TopBar;
 
 namespace hostel {
+
+class AddHostelSheet;
+class EditHostelSheet;
+class EditRoomSheet;
 
 class HostelRoomsScreen : public QWidget
 {
@@ -77,6 +83,12 @@ signals:
     void loadFinished();
 
 private:
+    QCoro::Task<> saveAddedHostel(AddHostelSheet *sheet, SaveRoutine *saving, ModalHandle handle, std::shared_ptr<void> state,
+                                  QString token);
+    QCoro::Task<> saveEditedRoom(EditRoomSheet *sheet, SaveRoutine *saving, ModalHandle handle,
+                                 std::shared_ptr<std::optional<Json>> result, QString token, QString id, Json room);
+    QCoro::Task<> saveEditedHostel(EditHostelSheet *sheet, SaveRoutine *saving, ModalHandle handle, std::shared_ptr<bool> saved,
+                                   QString token, RoomList rooms);
     QCoro::Task<RoomList> load();
     bool show(RoomList &rooms);
     void showRoles();

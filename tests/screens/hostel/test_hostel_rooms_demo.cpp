@@ -1,13 +1,16 @@
 // The hostel set-up tried as a new user would, against the sample backend: the demo warden
 // opens "Hostel & Room Setup" from the hostel workspace, sees both hostels with their occupancy,
 // opens the over-capacity room's detail with its warning and the empty room's, and deletes the
-// empty room. A parent who opens the screen gets the allocations screen alone. With
+// empty room; then adds "Annex Hostel" with three rooms, changes one room's capacity and renames
+// the hostel to "Girls Hostel", which joins the two. A parent who opens the screen gets the
+// allocations screen alone. With
 // QB_SCREENSHOT_DIR set, the rooms tab, a room list and both details are written there, light
 // and dark.
 #include "context/theme_provider.h"
 #include "screens/hostel/hostel_management_screen.h"
 #include "screens/hostel/hostel_room_screens.h"
 #include "screens/hostel/hostel_rooms_screen.h"
+#include "screens/hostel/hostel_sheets.h"
 #include "screens/hostel/hostel_views.h"
 #include "screens/hostel/hostel_workspace_screen.h"
 #include "screens/sample_program.h"
@@ -17,10 +20,14 @@
 #include "support/app_theme_switch.h"
 #include "support/environment.h"
 #include "widgets/action_card_view.h"
+#include "widgets/floating_button.h"
+#include "widgets/form_fields.h"
 #include "widgets/loading_page.h"
 #include "widgets/top_bar.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QtTest>
 
 using namespace qb;
@@ -165,6 +172,68 @@ private slots:
         QTRY_VERIFY(top<HostelManagementScreen>());
         QVERIFY(settled(tab->page()));
         QTRY_COMPARE(cards(tab->list()).first(), QStringLiteral("Boys Hostel | 3 rooms | Occupancy 6/9"));
+    }
+
+    // The warden adds "Annex Hostel" with rooms A1 to A3, changes one room's capacity, then renames
+    // the hostel to "Girls Hostel", and the two hostels join into one card.
+    void wardenAddsEditsAndJoinsAHostel()
+    {
+        QVERIFY(openWorkspace("warden@greenfield.example", "Warden@123"));
+        HostelManagementScreen *screen = openSetup();
+        QVERIFY(screen);
+        HostelRoomsScreen *tab = screen->roomsTab();
+        QVERIFY(settled(tab->page()));
+        const int hostels = int(tab->groups().size());
+
+        click(tab->floatingAdd());
+        QTRY_VERIFY(f.navigator->findChild<AddHostelSheet *>() && f.navigator->findChild<AddHostelSheet *>()->isVisible());
+        AddHostelSheet *add = f.navigator->findChild<AddHostelSheet *>();
+        QCOMPARE(add->wardenChoice()->count(), 1); // the warden alone
+        add->totalField()->clear();
+        QTest::keyClicks(add->totalField(), QStringLiteral("5"));
+        QCOMPARE(add->roomFields().size(), 5);
+        add->wardenChoice()->setCurrentIndex(0);
+        emit add->wardenChoice()->activated(0);
+        add->nameField()->setText(QStringLiteral("Annex Hostel"));
+        add->floorField()->setText(QStringLiteral("First"));
+        for (int i = 0; i < 5; ++i)
+            add->roomFields()[i]->setText(QStringLiteral("A%1").arg(i + 1));
+        picture(QStringLiteral("hostel-add-sheet"));
+        add->totalField()->clear();
+        QTest::keyClicks(add->totalField(), QStringLiteral("3"));
+        QCOMPARE(add->roomTexts(), (QStringList{"A1", "A2", "A3"}));
+        click(add->saveButton());
+        QTRY_COMPARE_WITH_TIMEOUT(f.toastText(), QStringLiteral("3 rooms added"), 15000);
+        QTRY_VERIFY(settled(tab->page()) && int(tab->groups().size()) == hostels + 1);
+        QCOMPARE(cards(tab->list()).last(), QStringLiteral("Annex Hostel | 3 rooms | Occupancy 0/3"));
+
+        // A room's capacity, from the room list.
+        clickRow(tab->list(), hostels);
+        QTRY_VERIFY(top<HostelRoomListScreen>());
+        HostelRoomListScreen *list = top<HostelRoomListScreen>();
+        QTest::mouseClick(list->list()->viewport(), Qt::LeftButton, {}, list->list()->editButtonRect(0).center());
+        QTRY_VERIFY(f.navigator->findChild<EditRoomSheet *>() && f.navigator->findChild<EditRoomSheet *>()->isVisible());
+        EditRoomSheet *edit = f.navigator->findChild<EditRoomSheet *>();
+        edit->field("capacity")->setText(QStringLiteral("4"));
+        picture(QStringLiteral("hostel-edit-room-sheet"));
+        click(edit->saveButton());
+        QTRY_COMPARE_WITH_TIMEOUT(f.toastText(), QStringLiteral("Room updated"), 15000);
+        QTRY_COMPARE(cards(list->list()).first(), QStringLiteral("Room A1 | Capacity 0/4 - Floor First - Warden Geeta Thakur - active"));
+        click(list->topBar()->backButton());
+        QTRY_VERIFY(top<HostelManagementScreen>() && settled(tab->page()));
+        QCOMPARE(cards(tab->list()).last(), QStringLiteral("Annex Hostel | 3 rooms | Occupancy 0/6"));
+
+        // Renamed to an existing hostel: the two join.
+        QTest::mouseClick(tab->list()->viewport(), Qt::LeftButton, {}, tab->list()->actionButtonRect(hostels).center());
+        QTRY_VERIFY(f.navigator->findChild<EditHostelSheet *>() && f.navigator->findChild<EditHostelSheet *>()->isVisible());
+        EditHostelSheet *hostel = f.navigator->findChild<EditHostelSheet *>();
+        hostel->nameField()->setText(QStringLiteral("Girls Hostel"));
+        picture(QStringLiteral("hostel-edit-hostel-sheet"));
+        click(hostel->saveButton());
+        QTRY_COMPARE_WITH_TIMEOUT(f.toastText(), QStringLiteral("Hostel updated"), 15000);
+        QTRY_VERIFY(settled(tab->page()) && int(tab->groups().size()) == hostels);
+        // Each Annex room now has A1's capacity, 4.
+        QCOMPARE(cards(tab->list()).last(), QStringLiteral("Girls Hostel | 5 rooms | Occupancy 3/12"));
     }
 
     void parentSeesTheAllocationsAlone()

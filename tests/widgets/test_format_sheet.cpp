@@ -38,21 +38,14 @@ class FormatSheetTest : public QObject
     FormatSheet *open(QCoro::Task<std::optional<QString>> &task, FormatSheetSetup setup)
     {
         task = pickFormat(std::move(setup));
-        FormatSheet *sheet = nullptr;
-        if (!QTest::qWaitFor([&] {
-                sheet = navigator->findChild<FormatSheet *>();
-                return sheet && sheet->isVisible();
-            }))
-            return nullptr;
-        return sheet;
+        return waitForShown<FormatSheet>(navigator);
     }
 
 private slots:
     void init()
     {
-        navigator = new Navigator;
-        navigator->addRoute(QStringLiteral("/page"), [](const RouteSettings &) { return new QWidget; });
-        QVERIFY(showNavigator(navigator, QStringLiteral("/page"), QSize(900, 700)));
+        navigator = showBlankNavigator();
+        QVERIFY(navigator);
     }
     void cleanup() { destroyNavigator(navigator); }
 

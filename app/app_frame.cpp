@@ -57,6 +57,11 @@ private:
 
 } // namespace
 
+std::shared_ptr<IdCardRenderer> publishedIdCardRenderer(AuthProvider *auth)
+{
+    return std::make_shared<PublishedIdCardRenderer>(auth);
+}
+
 // ---- MyApp ----
 
 MyApp::MyApp(QMainWindow *window, ThemeMode initialMode, QObject *parent) : QObject(parent)
@@ -86,7 +91,7 @@ MyApp::MyApp(QMainWindow *window, ThemeMode initialMode, QObject *parent) : QObj
         return auth && auth->accessToken() ? *auth->accessToken() : QString();
     });
     m_theme = new ThemeProvider(initialMode, this);
-    IdCardRenderer::install(std::make_shared<PublishedIdCardRenderer>(m_auth));
+    IdCardRenderer::install(publishedIdCardRenderer(m_auth));
     m_frame = new QuillbyApp(*this, window);
 }
 

@@ -11,7 +11,6 @@
 #include "screens/documents/id_card_redraw.h"
 #include "screens/unavailable_screen.h"
 #include "services/school_api_service.h"
-#include "services/spreadsheet/spreadsheet_reader.h"
 #include "widgets/app_feedback.h"
 #include "widgets/attachment_actions.h"
 #include "widgets/form_builder.h"
@@ -92,13 +91,6 @@ QWidget *rolePanel()
                       1);
     return page;
 }
-
-// A card and the PDF page or JPEG it becomes, painted and encoded on a worker.
-struct CardJob
-{
-    IdCardModel model;
-    QString entry;
-};
 
 } // namespace
 
@@ -184,7 +176,7 @@ IdCardGeneratorScreen::IdCardGeneratorScreen(AuthProvider &auth, QWidget *parent
     m_formColumn = new QWidget;
     m_formColumn->setObjectName(QStringLiteral("idCardFormColumn"));
     auto *formLayout = new QVBoxLayout(m_formColumn);
-    formLayout->setContentsMargins(0, 0, 0, 0);
+    formLayout->setContentsMargins(0, 0, 0, 12);
     auto *progress = new QProgressBar(m_formColumn);
     progress->setObjectName(QStringLiteral("idCardProgress"));
     progress->setRange(0, 0);
@@ -251,8 +243,7 @@ IdCardGeneratorScreen::IdCardGeneratorScreen(AuthProvider &auth, QWidget *parent
         m_form->setValue("show_photo", true);
         --m_applying;
     }
-    connect(this, &IdCardGeneratorScreen::studentsLoaded, progress, [this, progress] { progress->setVisible(m_loading); });
-    connect(this, &IdCardGeneratorScreen::staffLoaded, progress, [this, progress] { progress->setVisible(m_loading); });
+    connect(this, &IdCardGeneratorScreen::loadingChanged, progress, [this, progress] { progress->setVisible(m_loading); });
     connect(m_form, &FormBuilder::valueChanged, this, &IdCardGeneratorScreen::onValueChanged);
     connect(m_auth, &AuthProvider::changed, this, &IdCardGeneratorScreen::redraw);
 
@@ -761,7 +752,7 @@ QCoro::Task<> IdCardGeneratorScreen::loadStudents()
     const quint64 load = m_studentLoads.next();
     m_loading = true;
     updateEnabled();
-    emit studentsLoaded(); // shows the progress bar
+    emit loadingChanged();
     std::shared_ptr<SchoolApiService> api = m_api;
     Records classes;
     try {
@@ -801,6 +792,7 @@ QCoro::Task<> IdCardGeneratorScreen::loadStudents()
     updateShown();
     updateEnabled();
     redraw();
+    emit loadingChanged();
     emit studentsLoaded();
 }
 
@@ -813,7 +805,7 @@ QCoro::Task<> IdCardGeneratorScreen::loadStaff()
     const quint64 load = m_staffLoads.next();
     m_loading = true;
     updateEnabled();
-    emit staffLoaded();
+    emit loadingChanged();
     std::shared_ptr<SchoolApiService> api = m_api;
     const QString role = m_staffRole;
     try {
@@ -837,6 +829,7 @@ QCoro::Task<> IdCardGeneratorScreen::loadStaff()
     }
     updateEnabled();
     redraw();
+    emit loadingChanged();
     emit staffLoaded();
 }
 
@@ -974,31 +967,13 @@ QCoro::Task<> IdCardGeneratorScreen::downloadClassPack()
         preparing.reserve(records.size());
         for (const Json &record : records)
             preparing.push_back(modelWithPictures(record));
-        std::vector<CardJob> jobs;
+        std::vector<IdCardPackEntry> jobs;
         jobs.reserve(records.size());
         for (size_t i = 0; i < preparing.size(); ++i) {
             IdCardModel model = co_await std::move(preparing[i]);
             jobs.push_back({std::move(model), names.at(qsizetype(i))});
         }
-        auto encode = [jobs = std::move(jobs), extension]() {
-            QList<QPair<QString, QByteArray>> entries;
-            for (const CardJob &job : jobs) {
-                try {
-                    const QImage card = renderIdCard(job.model, kIdCardFileRatio);
-                    const QByteArray bytes = card.isNull() ? QByteArray()
-                                                           : encodeCard(card, extension,
-                                                                        idCardSize(job.model.portrait, job.model.includeBackSide));
-                    if (!bytes.isEmpty())
-                        entries.append({job.entry, bytes});
-                } catch (...) {
-                    // A card that cannot be encoded is left out of the pack.
-                }
-            }
-            const QByteArray zip = spreadsheet::writeZip(entries);
-            if (zip.isEmpty())
-                throw IdCardFileError(QStringLiteral("Could not create ZIP"));
-            return zip;
-        };
+        auto encode = [jobs = std::move(jobs), extension]() { return packIdCards(jobs, extension, encodeCard); };
         QCoro::Task<QByteArray> packing = runOnWorker(std::move(encode));
         const QByteArray zip = co_await std::move(packing);
         const QString path = writeDownloadFile(packName, zip);

@@ -109,6 +109,9 @@ public:
     static void setCardEncoder(CardEncoder encoder); // nullptr: the real one
 
 signals:
+    // A load started or ended (the progress bar follows it).
+    void loadingChanged();
+    // A load of students or of staff ended, applied or not.
     void studentsLoaded();
     void staffLoaded();
     void actionEnded();

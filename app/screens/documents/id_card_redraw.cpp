@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "screens/documents/id_card_page.h"
 #include "services/pdf/pdf_image_page.h"
+#include "services/spreadsheet/spreadsheet_reader.h"
 #include "widgets/attachment_actions.h"
 #include "widgets/shared_pictures.h"
 
@@ -110,6 +111,26 @@ QByteArray captureWidgetPng(const IdCardModel &model)
     if (png.isEmpty())
         throw IdCardFileError(QStringLiteral("Could not create ID card image"));
     return png;
+}
+
+QByteArray packIdCards(const std::vector<IdCardPackEntry> &cards, const QString &format, const IdCardEncoder &encode)
+{
+    QList<QPair<QString, QByteArray>> entries;
+    for (const IdCardPackEntry &card : cards) {
+        try {
+            const QImage picture = renderIdCard(card.model, kIdCardFileRatio);
+            const QByteArray bytes =
+                picture.isNull() ? QByteArray() : encode(picture, format, idCardSize(card.model.portrait, card.model.includeBackSide));
+            if (!bytes.isEmpty())
+                entries.append({card.name, bytes});
+        } catch (...) {
+            // A card that cannot be encoded is left out of the pack.
+        }
+    }
+    const QByteArray zip = spreadsheet::writeZip(entries);
+    if (zip.isEmpty())
+        throw IdCardFileError(QStringLiteral("Could not create ZIP"));
+    return zip;
 }
 
 QString idCardFileExtension(const QString &format)

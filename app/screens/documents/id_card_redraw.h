@@ -16,7 +16,9 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <vector>
 #include <stdexcept>
 
 namespace qb {
@@ -66,6 +68,20 @@ public:
 // The file's bytes from a painted card: "jpg" a JPEG at quality 95 on white; any other word
 // a PDF page of page points covered by the picture. Throws IdCardFileError / pdf::PdfError.
 QByteArray encodeIdCardFile(const QImage &card, const QString &format, const QSizeF &page);
+// How a painted card becomes a file's bytes (encodeIdCardFile, or a stand-in of a test).
+using IdCardEncoder = std::function<QByteArray(const QImage &card, const QString &format, const QSizeF &page)>;
+
+// One card of a pack and its entry's name.
+struct IdCardPackEntry
+{
+    IdCardModel model;
+    QString name;
+};
+// The ZIP of the cards, each painted at kIdCardFileRatio and encoded as format, in order; a
+// card that cannot be painted or encoded is left out. Throws IdCardFileError("Could not create
+// ZIP") when no archive comes out. Pure: run it on a worker.
+QByteArray packIdCards(const std::vector<IdCardPackEntry> &cards, const QString &format, const IdCardEncoder &encode);
+
 // "jpg" for "jpg", else "pdf".
 QString idCardFileExtension(const QString &format);
 

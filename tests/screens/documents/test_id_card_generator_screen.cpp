@@ -71,13 +71,6 @@ QList<QPair<QString, QByteArray>> zipEntries(const QString &path)
     return entries;
 }
 
-QString toastText()
-{
-    QWidget *toast = AppFeedback::currentToast();
-    auto *message = toast ? toast->findChild<ElidedLabel *>(QStringLiteral("feedbackToastMessage")) : nullptr;
-    return message ? message->text() : QString();
-}
-
 } // namespace
 
 class TestIdCardGeneratorScreen : public QObject
@@ -258,7 +251,7 @@ private slots:
         // "Refresh students" returns to the first student of the class.
         QSignalSpy loaded(screen(), &IdCardGeneratorScreen::studentsLoaded);
         screen()->findChild<QAction *>(QStringLiteral("idCardRefresh"))->trigger();
-        QTRY_VERIFY(loaded.count() >= 2 && !screen()->isLoading());
+        QTRY_COMPARE(loaded.count(), 1);
         QCOMPARE(screen()->selectedStudentId(), QStringLiteral("1001"));
     }
 
@@ -287,7 +280,7 @@ private slots:
         choose("staffRoleField", QStringLiteral("Teacher"));
         QTRY_COMPARE(f.requestsTo(QStringLiteral("/api/admin/users")), 3);
         choose("staffRoleField", QStringLiteral("Driver"));
-        QTRY_COMPARE(toastText(), QStringLiteral("Unable to load staff: This action is unauthorized."));
+        QTRY_COMPARE(currentToastText(), QStringLiteral("Unable to load staff: This action is unauthorized."));
         QCOMPARE(screen()->staff().size(), size_t(2)); // the previous list stays
     }
 
@@ -411,7 +404,7 @@ private slots:
         QVERIFY(open());
         f.backend->clearRequests();
         click(f.find<QPushButton>(QStringLiteral("idCardPublish")));
-        QTRY_COMPARE(toastText(), QStringLiteral("ID card content published."));
+        QTRY_COMPARE(currentToastText(), QStringLiteral("ID card content published."));
         const RecordedRequest *sent = f.lastTo(QStringLiteral("/api/students/1001/documents"));
         QVERIFY(sent);
         const Json body = sent->json();
@@ -458,7 +451,7 @@ private slots:
         QVERIFY(screen()->isBusy());
         QVERIFY(!f.find<QPushButton>(QStringLiteral("idCardPublish"))->isEnabled());
         click(f.find<QPushButton>(QStringLiteral("idCardPublishClass"))); // ignored while busy
-        QTRY_COMPARE(toastText(), QStringLiteral("Unable to publish class ID cards: Student is archived"));
+        QTRY_COMPARE(currentToastText(), QStringLiteral("Unable to publish class ID cards: Student is archived"));
         QCOMPARE(posts(), 3);
         QStringList phones;
         for (const RecordedRequest &r : f.backend->requests()) {

@@ -327,8 +327,7 @@ void IdCardGeneratorScreen::buildForm()
         m_profilePhoto->setObjectName(QStringLiteral("idCardProfilePhoto"));
         m_profilePhoto->setProperty("variant", QStringLiteral("text"));
         connect(m_profilePhoto, &QPushButton::clicked, this, [this] {
-            m_cardPhotoPath.clear();
-            m_cardPhoto = QImage();
+            dropCardPhoto();
             updateShown();
             redraw();
         });
@@ -604,13 +603,7 @@ void IdCardGeneratorScreen::chooseMode(const QString &mode)
 void IdCardGeneratorScreen::chooseClass(const QString &classId)
 {
     m_selectedClassId = classId;
-    const Records shown = classStudents();
-    const QString first = shown.empty() ? QString() : studentIdOf(shown.front());
-    if (first != m_selectedStudentId) {
-        m_cardPhotoPath.clear();
-        m_cardPhoto = QImage();
-    }
-    m_selectedStudentId = first;
+    selectFirstOfClass();
     updatePersonOptions();
     syncParentPhone();
     updateShown();
@@ -618,14 +611,29 @@ void IdCardGeneratorScreen::chooseClass(const QString &classId)
     redraw();
 }
 
+void IdCardGeneratorScreen::selectFirstOfClass()
+{
+    const Records shown = classStudents();
+    selectStudent(shown.empty() ? QString() : studentIdOf(shown.front()));
+}
+
+void IdCardGeneratorScreen::selectStudent(const QString &studentId)
+{
+    // The picked photo belongs to the student it was picked for.
+    if (studentId != m_selectedStudentId)
+        dropCardPhoto();
+    m_selectedStudentId = studentId;
+}
+
+void IdCardGeneratorScreen::dropCardPhoto()
+{
+    m_cardPhotoPath.clear();
+    m_cardPhoto = QImage();
+}
+
 void IdCardGeneratorScreen::chooseStudent(const QString &studentId)
 {
-    if (studentId != m_selectedStudentId) {
-        // The picked photo belongs to the student it was picked for.
-        m_cardPhotoPath.clear();
-        m_cardPhoto = QImage();
-    }
-    m_selectedStudentId = studentId;
+    selectStudent(studentId);
     syncParentPhone();
     updateShown();
     redraw();
@@ -772,13 +780,7 @@ QCoro::Task<> IdCardGeneratorScreen::loadStudents()
         m_students = std::move(students);
         if (!selectedClass(m_classes, m_selectedClassId))
             m_selectedClassId.clear();
-        const Records shown = classStudents();
-        const QString first = shown.empty() ? QString() : studentIdOf(shown.front());
-        if (first != m_selectedStudentId) {
-            m_cardPhotoPath.clear();
-            m_cardPhoto = QImage();
-        }
-        m_selectedStudentId = first;
+        selectFirstOfClass();
         updateClassOptions();
         updatePersonOptions();
         syncParentPhone();
@@ -871,15 +873,31 @@ QCoro::Task<> IdCardGeneratorScreen::openList()
 
 // ==== Files ================================================================================
 
+// The format sheet: "PDF" or "JPG", none when dismissed.
+QCoro::Task<std::optional<QString>> IdCardGeneratorScreen::chooseFormat()
+{
+    FormatSheetSetup setup;
+    setup.rows = {FormatRow::pdf(), FormatRow::jpg()};
+    setup.namePrefix = QStringLiteral("idCardFormat");
+    QCoro::Task<std::optional<QString>> picking = pickFormat(std::move(setup));
+    co_return co_await std::move(picking);
+}
+
+// Ends an action while the screen is shown: the lock goes and the action says it ended.
+void IdCardGeneratorScreen::endAction()
+{
+    if (!m_busy)
+        return;
+    setBusy(false);
+    emit actionEnded();
+}
+
 QCoro::Task<> IdCardGeneratorScreen::download()
 {
     if (m_busy)
         co_return;
     QPointer<IdCardGeneratorScreen> alive(this);
-    FormatSheetSetup setup;
-    setup.rows = {FormatRow::pdf(), FormatRow::jpg()};
-    setup.namePrefix = QStringLiteral("idCardFormat");
-    QCoro::Task<std::optional<QString>> picking = pickFormat(std::move(setup));
+    QCoro::Task<std::optional<QString>> picking = chooseFormat();
     const std::optional<QString> format = co_await std::move(picking);
     if (!format || !alive)
         co_return;
@@ -917,8 +935,7 @@ QCoro::Task<std::optional<QString>> IdCardGeneratorScreen::saveCard(QString form
         const QString path = writeDownloadFile(name, bytes);
         written = path;
         if (alive) {
-            setBusy(false);
-            emit actionEnded();
+            endAction();
             co_await AttachmentActions::showFileSavedPopup(this, path, name, QStringLiteral("ID Card Saved"));
         } else {
             // Left while the file was written: open it instead of reporting it.
@@ -928,10 +945,8 @@ QCoro::Task<std::optional<QString>> IdCardGeneratorScreen::saveCard(QString form
         if (alive)
             toastError(failurePrefix + describeException(std::current_exception()));
     }
-    if (alive && m_busy) {
-        setBusy(false);
-        emit actionEnded();
-    }
+    if (alive)
+        endAction();
     co_return written;
 }
 
@@ -947,10 +962,7 @@ QCoro::Task<> IdCardGeneratorScreen::downloadClassPack()
         co_return;
     }
     QPointer<IdCardGeneratorScreen> alive(this);
-    FormatSheetSetup setup;
-    setup.rows = {FormatRow::pdf(), FormatRow::jpg()};
-    setup.namePrefix = QStringLiteral("idCardFormat");
-    QCoro::Task<std::optional<QString>> picking = pickFormat(std::move(setup));
+    QCoro::Task<std::optional<QString>> picking = chooseFormat();
     const std::optional<QString> format = co_await std::move(picking);
     if (!format || !alive || m_busy)
         co_return;
@@ -978,18 +990,15 @@ QCoro::Task<> IdCardGeneratorScreen::downloadClassPack()
         const QByteArray zip = co_await std::move(packing);
         const QString path = writeDownloadFile(packName, zip);
         if (alive) {
-            setBusy(false);
-            emit actionEnded();
+            endAction();
             co_await AttachmentActions::showFileSavedPopup(this, path, packName, QStringLiteral("Class ID Cards ZIP"));
         }
     } catch (...) {
         if (alive)
             toastError(QStringLiteral("Unable to create class file: ") + describeException(std::current_exception()));
     }
-    if (alive && m_busy) {
-        setBusy(false);
-        emit actionEnded();
-    }
+    if (alive)
+        endAction();
 }
 
 // ==== Publishing ===========================================================================
@@ -1013,10 +1022,8 @@ QCoro::Task<> IdCardGeneratorScreen::publish()
         if (alive)
             toastError(QStringLiteral("Unable to publish ID card: ") + describeException(std::current_exception()));
     }
-    if (alive) {
-        setBusy(false);
-        emit actionEnded();
-    }
+    if (alive)
+        endAction();
 }
 
 QCoro::Task<> IdCardGeneratorScreen::publishClass()
@@ -1046,10 +1053,8 @@ QCoro::Task<> IdCardGeneratorScreen::publishClass()
         if (alive)
             toastError(QStringLiteral("Unable to publish class ID cards: ") + describeException(std::current_exception()));
     }
-    if (alive) {
-        setBusy(false);
-        emit actionEnded();
-    }
+    if (alive)
+        endAction();
 }
 
 } // namespace qb

@@ -127,6 +127,11 @@ private:
     void chooseMode(const QString &mode);
     void chooseClass(const QString &classId);
     void chooseStudent(const QString &studentId);
+    void selectFirstOfClass();
+    void selectStudent(const QString &studentId);
+    void dropCardPhoto();
+    QCoro::Task<std::optional<QString>> chooseFormat();
+    void endAction();
     void chooseStaff(const QString &staffId);
     void syncParentPhone();
     void updateClassOptions();

@@ -8,6 +8,8 @@
 #include "context/theme_provider.h"
 #include "core/app_theme.h"
 #include "core/navigator.h"
+
+#include <memory>
 #include "splash_gate.h"
 
 #include <QColor>
@@ -29,6 +31,12 @@ class LocaleProvider;
 class QuillbyApp;
 class RemoteConfigService;
 struct AppUser;
+
+class IdCardRenderer;
+
+// How the student profile draws a published ID card in the running app: the designer's re-draw,
+// the school falling back to the signed-in user's. MyApp installs it at start.
+std::shared_ptr<IdCardRenderer> publishedIdCardRenderer(AuthProvider *auth);
 
 class MyApp : public QObject
 {

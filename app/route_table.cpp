@@ -39,6 +39,7 @@
 #include "screens/announcements/announcement_screen.h"
 #include "screens/console/analytics_screen.h"
 #include "screens/documents/birthday_card_screen.h"
+#include "screens/documents/id_card_generator_screen.h"
 #include "screens/workspace/register_screens.h"
 #include "screens/registers/front_office_registers.h"
 #include "screens/registers/office_desk_registers.h"
@@ -141,7 +142,7 @@ const std::vector<RouteDefinition> &definitions()
         {"/birthday-card", withApp("Birthday Card", [](MyApp &app, const RouteSettings &route) {
              return new BirthdayCardScreen(app.auth(), std::nullopt, route.arguments); })},
         {"/certificates", unavailable("Certificates")},
-        {"/id-cards", unavailable("ID Cards")},
+        {"/id-cards", withApp("ID Cards", [](MyApp &app) { return IdCardGeneratorScreen::forRoute(app.auth()); })},
         {"/debug/remote-config", withApp("Remote Config", [](MyApp &app) { return new RemoteConfigDebugScreen(app.remoteConfig()); })},
         {"/register-school", [](const RouteSettings &) -> QWidget * { return new RegisterSchoolScreen; }},
         {"/office-enquiries", withApp("Enquiries", [](MyApp &app) { return new OfficeEnquiryScreen(app.auth()); })},

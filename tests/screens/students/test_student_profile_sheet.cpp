@@ -9,6 +9,9 @@
 #include "core/dialogs.h"
 #include "screens/screen_fixture.h"
 #include "support/environment.h"
+#include "support/home_sandbox.h"
+#include "support/pdf_tools.h"
+#include "app_frame.h"
 #include "screens/students/student_profile_documents.h"
 #include "screens/students/student_profile_id_card.h"
 #include "screens/students/student_profile_sections.h"
@@ -453,6 +456,62 @@ private slots:
         QCOMPARE(sent("GET", QStringLiteral("/storage/students/card.pdf")), 1);
         QVERIFY(!modalNamed(f.navigator, QStringLiteral("idCardFormatSheet")).isValid());
         QVERIFY(m_renderer->formats.isEmpty());
+    }
+
+    // With the app's renderer the payload-only card is drawn: Open previews the JPEG, Download
+    // writes either format and reports it, Share hands the PDF to its application.
+    void theAppRendererDrawsTheCard_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("format"); // the format chosen in the sheet (Download)
+        QTest::newRow("open") << "documentOpen" << "";
+        QTest::newRow("download pdf") << "documentDownload" << "pdf";
+        QTest::newRow("download jpg") << "documentDownload" << "jpg";
+        QTest::newRow("share") << "documentShare" << "";
+    }
+    void theAppRendererDrawsTheCard()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, format);
+        HomeSandbox home;
+        IdCardRenderer::install(publishedIdCardRenderer(nullptr));
+        answerProfile(fullProfile());
+        StudentProfileSheet *sheet = openSheet("parent", Json{{"id", 7}});
+        QVERIFY(sheet);
+        QTRY_COMPARE(sheet->state(), StudentProfileSheet::State::loaded);
+        clickInSheet(tileTitled(sheet, QStringLiteral("Student ID Card"))->findChild<QToolButton *>(button));
+        if (!format.isEmpty()) {
+            QTRY_VERIFY(modalNamed(f.navigator, QStringLiteral("idCardFormatSheet")).isValid());
+            click(modalNamed(f.navigator, QStringLiteral("idCardFormatSheet"))
+                      .content()
+                      ->findChild<QPushButton *>(format == QLatin1String("pdf") ? QStringLiteral("idCardDownloadPdf")
+                                                                                 : QStringLiteral("idCardDownloadJpg")));
+        }
+        const QString written = format.isEmpty() ? (button == QLatin1String("documentOpen") ? "jpg" : "pdf") : format;
+        const QString downloads = AttachmentActions::getAppDownloadsDirectory();
+        QTRY_COMPARE(QDir(downloads).entryList(QDir::Files).size(), 1);
+        const QString path = QDir(downloads).filePath(QDir(downloads).entryList(QDir::Files).first());
+        QVERIFY(path.endsWith(QLatin1Char('.') + written));
+        QVERIFY(QFileInfo(path).fileName().startsWith(QStringLiteral("Student_ID_Card_")));
+        if (button == QLatin1String("documentOpen")) {
+            QTRY_VERIFY(modalNamed(f.navigator, QStringLiteral("imagePreviewContent")).isValid());
+            auto *viewer = modalNamed(f.navigator, QStringLiteral("imagePreviewContent")).content()->findChild<ZoomableImage *>();
+            QTRY_COMPARE(viewer->state(), ZoomableImage::State::shown);
+            QCOMPARE(viewer->image().size(), QSize(726, 1152)); // a portrait card at ratio 3
+        } else if (button == QLatin1String("documentShare")) {
+            QTRY_COMPARE(f.fake.fileOpener->opened, QStringList{path});
+        } else {
+            QTRY_VERIFY(modalNamed(f.navigator, QStringLiteral("fileSavedContent")).isValid());
+            QCOMPARE(modalNamed(f.navigator, QStringLiteral("fileSavedContent")).content()->findChild<ElidedLabel *>(QStringLiteral("fileSavedName"))->text(),
+                     QStringLiteral("Student_ID_Card.") + format);
+        }
+        if (written == QLatin1String("jpg")) {
+            QCOMPARE(QImage(path).size(), QSize(726, 1152));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(pdfMediaBoxes(file.readAll()), QStringList{QStringLiteral("0 0 242 384")});
+        }
     }
 
     // Without the ID-card designer every rendering path reports the stand-in's failure.

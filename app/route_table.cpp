@@ -1,6 +1,7 @@
 #include "route_table.h"
 
 #include "app_frame.h"
+#include "context/auth_provider.h"
 #include "screens/academics/attendance_screen.h"
 #include "screens/academics/homework_screen.h"
 #include "screens/academics/online_tests_screen.h"
@@ -39,6 +40,7 @@
 #include "screens/announcements/announcement_screen.h"
 #include "screens/console/analytics_screen.h"
 #include "screens/documents/birthday_card_screen.h"
+#include "screens/documents/student_documents_screens.h"
 #include "screens/workspace/register_screens.h"
 #include "screens/registers/front_office_registers.h"
 #include "screens/registers/office_desk_registers.h"
@@ -59,7 +61,7 @@ struct RouteDefinition
 
 // A route whose screen this version does not have yet. In the running application it offers
 // signing out when it is the only page.
-RouteFactory unavailable(const char *feature)
+[[maybe_unused]] RouteFactory unavailable(const char *feature)
 {
     return [feature](const RouteSettings &) -> QWidget * {
         MyApp *app = MyApp::instance();
@@ -82,6 +84,12 @@ RouteFactory withApp(const char *feature, Build build)
         }
         return new UnavailableScreen(QString::fromUtf8(feature));
     };
+}
+
+// Whether the signed-in user is a parent (the parents' lists of "/certificates" and "/id-cards").
+bool signedInParent(const AuthProvider &auth)
+{
+    return auth.user() && auth.user()->role == UserRole::parent;
 }
 
 // ==== The screens of the routes ================================================================
@@ -140,8 +148,14 @@ const std::vector<RouteDefinition> &definitions()
         {"/teacher-students", withApp("Student Management", [](MyApp &app) { return new TeacherStudentsScreen(app.auth()); })},
         {"/birthday-card", withApp("Birthday Card", [](MyApp &app, const RouteSettings &route) {
              return new BirthdayCardScreen(app.auth(), std::nullopt, route.arguments); })},
-        {"/certificates", unavailable("Certificates")},
-        {"/id-cards", unavailable("ID Cards")},
+        {"/certificates", withApp("Certificates", [](MyApp &app) -> QWidget * {
+             if (signedInParent(app.auth()))
+                 return new StudentCertificatesScreen(app.auth());
+             return new UnavailableScreen(QStringLiteral("Certificates"), &app.auth()); })},
+        {"/id-cards", withApp("ID Cards", [](MyApp &app) -> QWidget * {
+             if (signedInParent(app.auth()))
+                 return new StudentIdCardsScreen(app.auth());
+             return new UnavailableScreen(QStringLiteral("ID Cards"), &app.auth()); })},
         {"/debug/remote-config", withApp("Remote Config", [](MyApp &app) { return new RemoteConfigDebugScreen(app.remoteConfig()); })},
         {"/register-school", [](const RouteSettings &) -> QWidget * { return new RegisterSchoolScreen; }},
         {"/office-enquiries", withApp("Enquiries", [](MyApp &app) { return new OfficeEnquiryScreen(app.auth()); })},

@@ -37,6 +37,17 @@ QCoro::Task<> reported(QWidget *screen, QString prefix, const Step &step)
 
 } // namespace
 
+QCoro::Task<QString> askDocumentFormat(QString title, std::vector<FormatRow> rows, QString namePrefix)
+{
+    FormatSheetSetup setup;
+    setup.title = std::move(title);
+    setup.rows = std::move(rows);
+    setup.namePrefix = std::move(namePrefix);
+    QCoro::Task<std::optional<QString>> picking = pickFormat(std::move(setup));
+    const std::optional<QString> chosen = co_await std::move(picking);
+    co_return chosen.value_or(QString());
+}
+
 QCoro::Task<> openPublishedDocument(QWidget *screen, DocumentAction action)
 {
     auto step = [action](Guard<QWidget> &shown) -> QCoro::Task<> {

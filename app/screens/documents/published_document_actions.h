@@ -6,6 +6,7 @@
 // the screen is shown.
 
 #include "widgets/document_renderer.h"
+#include "widgets/format_sheet.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -25,6 +26,9 @@ struct DocumentAction
     // Shown (as an error) when there is no stored file and nothing is drawn; empty: silence.
     QString notAvailableText;
 };
+
+// The format sheet with rows; empty text when it is dismissed.
+QCoro::Task<QString> askDocumentFormat(QString title, std::vector<FormatRow> rows, QString namePrefix);
 
 // Previews or opens the stored file; opens a drawn one with its application.
 QCoro::Task<> openPublishedDocument(QWidget *screen, DocumentAction action);

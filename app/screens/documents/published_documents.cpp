@@ -17,7 +17,7 @@ namespace {
 // The subsystem's reading of a record: the first key whose value, trimmed, is not blank.
 QString field(const Json &record, std::initializer_list<std::string_view> keys, const QString &fallback = {})
 {
-    return idCardField(record, keys, fallback);
+    return documents::idCardField(record, keys, fallback);
 }
 
 bool endsWithAny(const QString &path, std::initializer_list<const char *> endings)
@@ -217,7 +217,7 @@ std::optional<QDate> documentDate(const Json &document)
             return std::nullopt;
         offsetSeconds = (hours * 3600 + minutes * 60) * (zone.startsWith(QLatin1Char('-')) ? -1 : 1);
     }
-    return QDateTime(day, time, QTimeZone::fromSecondsAheadOfUtc(offsetSeconds)).toUTC().date();
+    return QDateTime(day, time, QTimeZone(offsetSeconds)).toUTC().date();
 }
 
 bool matchesSearch(const PublishedDocumentItem &item, const QString &search)
@@ -278,8 +278,9 @@ int classGridColumns(int width)
 {
     if (width < 700)
         return 1;
+    // n tiles have n - 1 gaps between them: n * 280 + (n - 1) * 12 must hold the inner width.
     const int inner = width - 2 * 18;
-    return std::max(1, (inner + 292 - 1) / 292);
+    return std::max(1, (inner + 12 + 292 - 1) / 292);
 }
 
 QString namePart(const QString &text)

@@ -9,7 +9,6 @@
 #include "core/time_limit.h"
 #include "core/worker.h"
 #include "platform/platform.h"
-#include "screens/documents/document_format_sheet.h"
 #include "screens/documents/published_document_actions.h"
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
@@ -64,6 +63,14 @@ public:
     QSize tile;
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return tile; }
+};
+
+// The class grid: a list view in icon mode whose margins the screen sets as the width changes.
+class ClassGridView : public QListView
+{
+public:
+    using QListView::QListView;
+    using QListView::setViewportMargins;
 };
 
 QLabel *centredText(const QString &text, const QString &name, QWidget *parent = nullptr)
@@ -263,7 +270,7 @@ QWidget *PublishedDocumentsListScreen::buildClassesView()
     m_classBody = new QStackedWidget(view);
     m_classModel = new RecordListModel(this);
     m_classModel->setCard({.title = RecordListModel::text("label"), .subtitle = RecordListModel::text("generated")});
-    m_classGrid = new QListView(m_classBody);
+    m_classGrid = new ClassGridView(m_classBody);
     m_classGrid->setObjectName(QStringLiteral("publishedClassGrid"));
     m_classGrid->setProperty("cards", true);
     m_classGrid->setViewMode(QListView::IconMode);
@@ -529,7 +536,7 @@ void PublishedDocumentsListScreen::layoutGrid()
     const int inner = std::max(1, width - 2 * margin - scrollBar);
     const int tileWidth = std::max(1, (inner - (columns - 1) * gap) / columns);
     delegate->tile = QSize(tileWidth, kTileHeight);
-    m_classGrid->setViewportMargins(margin, 0, margin, 0);
+    static_cast<ClassGridView *>(m_classGrid)->setViewportMargins(margin, 0, margin, 0);
     m_classGrid->setGridSize(QSize(tileWidth + (columns > 1 ? gap : 0), kTileHeight + gap));
     m_classGrid->doItemsLayout();
 }
@@ -555,8 +562,9 @@ QCoro::Task<> PublishedDocumentsListScreen::openItem(PublishedDocumentItem item)
 QCoro::Task<> PublishedDocumentsListScreen::downloadItem(PublishedDocumentItem item)
 {
     auto shown = guard(this);
-    const QString chosen = co_await chooseDocumentFormat(QString(), pdfJpgRows(item.pdf(), item.image()),
-                                                         QStringLiteral("docFormat"));
+    QCoro::Task<QString> asking = askDocumentFormat(QString(), {FormatRow::pdf({}, item.pdf()), FormatRow::jpg({}, item.image())},
+                                                    QStringLiteral("documentFormat"));
+    const QString chosen = co_await std::move(asking);
     if (!shown)
         co_return;
     // A dismissed sheet asks for nothing.
@@ -591,9 +599,12 @@ QCoro::Task<> PublishedDocumentsListScreen::downloadClassZip()
     if (m_busy || !m_chosenGroup)
         co_return;
     auto shown = guard(this);
-    const QList<FormatRow> rows = {{QStringLiteral("pdf"), QStringLiteral("file-text"), QStringLiteral("PDF files ZIP"), {}, true},
-                                   {QStringLiteral("jpg"), QStringLiteral("image"), QStringLiteral("JPG files ZIP"), {}, true}};
-    const QString format = co_await chooseDocumentFormat(QString(), rows, QStringLiteral("zipFormat"));
+    FormatRow pdfZip = FormatRow::pdf();
+    pdfZip.label = QStringLiteral("PDF files ZIP");
+    FormatRow jpgZip = FormatRow::jpg();
+    jpgZip.label = QStringLiteral("JPG files ZIP");
+    QCoro::Task<QString> asking = askDocumentFormat(QString(), {pdfZip, jpgZip}, QStringLiteral("zipFormat"));
+    const QString format = co_await std::move(asking);
     if (!shown || format.isEmpty() || m_busy)
         co_return;
     const std::vector<PublishedDocumentItem> items = detailItems();
@@ -640,7 +651,9 @@ QCoro::Task<> PublishedDocumentsListScreen::downloadClassZip()
         }
         if (entries.isEmpty())
             throw AttachmentError(QStringLiteral("Exception: No %1 files found for this class").arg(format.toUpper()));
-        const QByteArray archive = co_await runOnWorker([entries] { return spreadsheet::writeZip(entries); });
+        auto pack = [entries] { return spreadsheet::writeZip(entries); };
+        QCoro::Task<QByteArray> packing = runOnWorker(pack);
+        const QByteArray archive = co_await std::move(packing);
         if (archive.isEmpty())
             throw AttachmentError(QStringLiteral("Exception: Could not create ZIP"));
         const QString stamp = platform::clock().now().toLocalTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));

@@ -39,6 +39,7 @@
 #include "screens/announcements/announcement_screen.h"
 #include "screens/console/analytics_screen.h"
 #include "screens/documents/birthday_card_screen.h"
+#include "screens/documents/certificate_generator_screen.h"
 #include "screens/workspace/register_screens.h"
 #include "screens/registers/front_office_registers.h"
 #include "screens/registers/office_desk_registers.h"
@@ -140,7 +141,7 @@ const std::vector<RouteDefinition> &definitions()
         {"/teacher-students", withApp("Student Management", [](MyApp &app) { return new TeacherStudentsScreen(app.auth()); })},
         {"/birthday-card", withApp("Birthday Card", [](MyApp &app, const RouteSettings &route) {
              return new BirthdayCardScreen(app.auth(), std::nullopt, route.arguments); })},
-        {"/certificates", unavailable("Certificates")},
+        {"/certificates", withApp("Certificates", [](MyApp &app) { return CertificateGeneratorScreen::forRoute(app.auth()); })},
         {"/id-cards", unavailable("ID Cards")},
         {"/debug/remote-config", withApp("Remote Config", [](MyApp &app) { return new RemoteConfigDebugScreen(app.remoteConfig()); })},
         {"/register-school", [](const RouteSettings &) -> QWidget * { return new RegisterSchoolScreen; }},

@@ -23,6 +23,17 @@ bool showNavigator(Navigator *navigator, const QString &firstRoute, QSize size)
     return true;
 }
 
+Navigator *showBlankNavigator(QSize size)
+{
+    auto *navigator = new Navigator;
+    navigator->addRoute(QStringLiteral("/page"), [](const RouteSettings &) { return new QWidget; });
+    if (!showNavigator(navigator, QStringLiteral("/page"), size)) {
+        delete navigator;
+        return nullptr;
+    }
+    return navigator;
+}
+
 void destroyNavigator(const QPointer<Navigator> &navigator)
 {
     delete navigator.data();

@@ -7,12 +7,30 @@
 
 #include <QPointer>
 #include <QSize>
+#include <QTest>
 
 namespace qb::test {
 
 // Makes navigator the process-wide one, sizes and shows it and, when firstRoute is given,
 // pushes it. False when the window never appears.
 bool showNavigator(Navigator *navigator, const QString &firstRoute = {}, QSize size = QSize(1000, 700));
+
+// A new process-wide navigator showing one blank page ("/page"), for tests of sheets and
+// dialogs; null when the window never appears.
+Navigator *showBlankNavigator(QSize size = QSize(900, 700));
+
+// Waits until a widget of type T under root is shown and gives it; null when none appears.
+template <typename T>
+T *waitForShown(QObject *root)
+{
+    T *found = nullptr;
+    if (!QTest::qWaitFor([&] {
+            found = root->findChild<T *>();
+            return found && found->isVisible();
+        }))
+        return nullptr;
+    return found;
+}
 
 // Deletes the navigator (when it still exists) and runs the deletions it left for later.
 void destroyNavigator(const QPointer<Navigator> &navigator);

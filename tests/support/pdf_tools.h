@@ -1,10 +1,12 @@
 #pragma once
 // Reading written PDF files back with poppler's command-line tools (Debian poppler-utils,
-// installed by scripts/setup.sh): the document's facts from pdfinfo and its text from
-// pdftotext.
+// installed by scripts/setup.sh): the document's facts from pdfinfo, its text from pdftotext,
+// its pictures from pdfimages; and the page boxes as the file's bytes spell them (pdfinfo
+// shows two decimals only).
 
 #include <QByteArray>
 #include <QFile>
+#include <QList>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -65,6 +67,45 @@ inline QString pdfText(const QString &path, int page = 0)
         args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
     args << QStringLiteral("-raw") << path << QStringLiteral("-");
     return runPdfTool(QStringLiteral("pdftotext"), args);
+}
+
+struct PdfImage
+{
+    int page = 0;
+    QString type;     // "image", "smask", "mask", ...
+    int width = 0;    // pixels
+    int height = 0;
+    QString color;    // "rgb", "gray", ...
+    int components = 0;
+    int bitsPerComponent = 0;
+    QString encoding; // "image" (Flate, lossless), "jpeg", ...
+};
+
+// The pictures of the document, as pdfimages -list names them.
+inline QList<PdfImage> pdfImages(const QString &path)
+{
+    const QString out = runPdfTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path});
+    QList<PdfImage> images;
+    const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : lines.mid(2)) { // a heading and a rule come first
+        const QStringList cells = line.simplified().split(QLatin1Char(' '));
+        if (cells.size() < 9) // page num type width height color comp bpc enc ...
+            continue;
+        images.append({cells.at(0).toInt(), cells.at(2), cells.at(3).toInt(), cells.at(4).toInt(), cells.at(5),
+                       cells.at(6).toInt(), cells.at(7).toInt(), cells.at(8)});
+    }
+    return images;
+}
+
+// The numbers of every /MediaBox in the file's bytes, as written ("0 0 841.8897637795275 ...").
+inline QStringList pdfMediaBoxes(const QByteArray &bytes)
+{
+    static const QRegularExpression box(QStringLiteral("/MediaBox\\s*\\[([^\\]]*)\\]"));
+    QStringList boxes;
+    auto matches = box.globalMatch(QString::fromLatin1(bytes));
+    while (matches.hasNext())
+        boxes.append(matches.next().captured(1).simplified());
+    return boxes;
 }
 
 inline bool writeBytes(const QString &path, const QByteArray &bytes)

@@ -60,21 +60,14 @@ class ChoiceSheetTest : public QObject
                       ChoiceSheetSetup setup)
     {
         task = pickChoice(std::move(options), std::move(selected), std::move(setup));
-        ChoiceSheet *sheet = nullptr;
-        if (!QTest::qWaitFor([&] {
-                sheet = navigator->findChild<ChoiceSheet *>();
-                return sheet && sheet->isVisible();
-            }))
-            return nullptr;
-        return sheet;
+        return waitForShown<ChoiceSheet>(navigator);
     }
 
 private slots:
     void init()
     {
-        navigator = new Navigator;
-        navigator->addRoute(QStringLiteral("/page"), [](const RouteSettings &) { return new QWidget; });
-        QVERIFY(showNavigator(navigator, QStringLiteral("/page"), QSize(900, 700)));
+        navigator = showBlankNavigator();
+        QVERIFY(navigator);
     }
     void cleanup() { destroyNavigator(navigator); }
 

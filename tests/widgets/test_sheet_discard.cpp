@@ -128,9 +128,8 @@ private slots:
     void init()
     {
         Dialogs::reset();
-        navigator = new Navigator;
-        navigator->addRoute(QStringLiteral("/page"), [](const RouteSettings &) { return new QWidget; });
-        QVERIFY(showNavigator(navigator, QStringLiteral("/page"), QSize(900, 700)));
+        navigator = showBlankNavigator();
+        QVERIFY(navigator);
     }
     void cleanup()
     {

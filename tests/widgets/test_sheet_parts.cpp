@@ -27,9 +27,8 @@ class SheetPartsTest : public QObject
 private slots:
     void init()
     {
-        navigator = new Navigator;
-        navigator->addRoute(QStringLiteral("/page"), [](const RouteSettings &) { return new QWidget; });
-        QVERIFY(showNavigator(navigator, QStringLiteral("/page"), QSize(900, 700)));
+        navigator = showBlankNavigator();
+        QVERIFY(navigator);
     }
     void cleanup() { destroyNavigator(navigator); }
 

@@ -11,6 +11,7 @@
 #include "widgets/app_feedback.h"
 #include "widgets/attachment_actions.h"
 #include "widgets/elided_label.h"
+#include "widgets/format_sheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -58,36 +59,18 @@ protected:
 // The sheet in which the format of a rendered ID card is chosen: "pdf", "jpg", or nothing.
 QCoro::Task<QString> chooseIdCardFormat()
 {
-    Navigator *navigator = Navigator::instance();
-    if (!navigator || !navigator->overlay())
-        co_return QString();
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("idCardFormatSheet"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 8, 16, 16);
-    column->setSpacing(6);
-    auto *grip = new QFrame(content);
-    grip->setObjectName(QStringLiteral("idCardFormatHandle"));
-    grip->setFixedSize(40, 5);
-    grip->setAutoFillBackground(true);
-    grip->setBackgroundRole(QPalette::Mid);
-    column->addWidget(grip, 0, Qt::AlignHCenter);
-    const std::pair<const char *, const char *> rows[] = {{"Download PDF", "pdf"}, {"Download JPG", "jpg"}};
-    for (const auto &[label, format] : rows) {
-        const QString value = QString::fromLatin1(format);
-        const bool pdf = value == QLatin1String("pdf");
-        auto *button = new QPushButton(QIcon(icons::pixmapByName(pdf ? QStringLiteral("file-text") : QStringLiteral("image"), kBlue.pick(), 20)),
-                                       QString::fromLatin1(label), content);
-        button->setObjectName(pdf ? QStringLiteral("idCardDownloadPdf") : QStringLiteral("idCardDownloadJpg"));
-        button->setProperty("variant", QStringLiteral("text"));
-        QObject::connect(button, &QPushButton::clicked, button, [button, value] { Overlay::handleOf(button).close(value); });
-        column->addWidget(button);
-    }
-    ModalOptions options;
-    options.objectName = QStringLiteral("idCardFormatScrim");
-    const ModalHandle handle = navigator->overlay()->openSheet(content, options);
-    const QVariant chosen = co_await handle.result();
-    co_return chosen.toString();
+    FormatRow pdf = FormatRow::pdf();
+    pdf.label = QStringLiteral("Download PDF");
+    pdf.objectName = QStringLiteral("idCardDownloadPdf");
+    FormatRow jpg = FormatRow::jpg();
+    jpg.label = QStringLiteral("Download JPG");
+    jpg.objectName = QStringLiteral("idCardDownloadJpg");
+    FormatSheetSetup setup;
+    setup.rows = {pdf, jpg};
+    setup.namePrefix = QStringLiteral("idCardFormat");
+    QCoro::Task<std::optional<QString>> picking = pickFormat(std::move(setup));
+    const std::optional<QString> chosen = co_await std::move(picking);
+    co_return chosen.value_or(QString());
 }
 
 } // namespace

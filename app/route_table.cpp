@@ -40,6 +40,7 @@
 #include "screens/announcements/announcement_screen.h"
 #include "screens/console/analytics_screen.h"
 #include "screens/documents/birthday_card_screen.h"
+#include "screens/documents/certificate_generator_screen.h"
 #include "screens/documents/student_documents_screens.h"
 #include "screens/workspace/register_screens.h"
 #include "screens/registers/front_office_registers.h"
@@ -148,10 +149,7 @@ const std::vector<RouteDefinition> &definitions()
         {"/teacher-students", withApp("Student Management", [](MyApp &app) { return new TeacherStudentsScreen(app.auth()); })},
         {"/birthday-card", withApp("Birthday Card", [](MyApp &app, const RouteSettings &route) {
              return new BirthdayCardScreen(app.auth(), std::nullopt, route.arguments); })},
-        {"/certificates", withApp("Certificates", [](MyApp &app) -> QWidget * {
-             if (signedInParent(app.auth()))
-                 return new StudentCertificatesScreen(app.auth());
-             return new UnavailableScreen(QStringLiteral("Certificates"), &app.auth()); })},
+        {"/certificates", withApp("Certificates", [](MyApp &app) { return CertificateGeneratorScreen::forRoute(app.auth()); })},
         {"/id-cards", withApp("ID Cards", [](MyApp &app) -> QWidget * {
              if (signedInParent(app.auth()))
                  return new StudentIdCardsScreen(app.auth());

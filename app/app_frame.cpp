@@ -13,6 +13,8 @@
 #include "platform/app_lifecycle.h"
 #include "services/ad_service.h"
 #include "route_table.h"
+#include "screens/documents/id_card_redraw.h"
+#include "screens/students/student_profile_id_card.h"
 #include "splash_gate.h"
 
 #include <QApplication>
@@ -34,6 +36,24 @@ QPointer<MyApp> &instanceSlot()
 }
 
 const QString kGateRoute = QStringLiteral("/");
+
+// The student profile draws published ID cards with the designer's re-draw; the school falls
+// back to the signed-in user's.
+class PublishedIdCardRenderer : public IdCardRenderer
+{
+public:
+    explicit PublishedIdCardRenderer(AuthProvider *auth) : m_auth(auth) {}
+
+    QCoro::Task<std::optional<QString>> renderPublishedIdCard(Json document, QString format) override
+    {
+        QCoro::Task<std::optional<QString>> drawing =
+            documents::renderPublishedIdCard(std::move(document), std::move(format), documents::signedInSchool(m_auth));
+        co_return co_await std::move(drawing);
+    }
+
+private:
+    QPointer<AuthProvider> m_auth;
+};
 
 } // namespace
 
@@ -66,6 +86,7 @@ MyApp::MyApp(QMainWindow *window, ThemeMode initialMode, QObject *parent) : QObj
         return auth && auth->accessToken() ? *auth->accessToken() : QString();
     });
     m_theme = new ThemeProvider(initialMode, this);
+    IdCardRenderer::install(std::make_shared<PublishedIdCardRenderer>(m_auth));
     m_frame = new QuillbyApp(*this, window);
 }
 
@@ -74,6 +95,7 @@ MyApp::~MyApp()
     // The pages go before the shared objects they read.
     delete m_frame;
     m_frame = nullptr;
+    IdCardRenderer::install(nullptr);
 }
 
 MyApp *MyApp::instance()

@@ -3,7 +3,6 @@
 #include "app_frame.h"
 #include "context/theme_provider.h"
 #include "core/async.h"
-#include "screens/documents/document_redraws.h"
 #include "services/firebase_app_service.h"
 #include "platform/platform.h"
 #include "services/api_config.h"
@@ -53,7 +52,6 @@ bool startApp(QMainWindow *window, const QStringList &arguments, std::function<v
         qCritical().noquote() << problem;
         return false;
     }
-    installDocumentRedraws();
     const ThemeMode mode = readInitialThemeMode();
     launch(runApp(window, mode, std::move(onFirstFrame)), QStringLiteral("start-up"));
     return true;

@@ -11,6 +11,9 @@
 #include "screens/documents/certificate_preview.h"
 #include "screens/documents/certificate_signature.h"
 #include "screens/documents/certificate_studio_rules.h"
+#include "screens/documents/document_redraws.h"
+#include "screens/documents/published_documents_list_screen.h"
+#include "screens/documents/student_documents_screens.h"
 #include "screens/unavailable_screen.h"
 #include "services/school_api_service.h"
 #include "widgets/adaptive_split.h"
@@ -99,7 +102,7 @@ QWidget *CertificateGeneratorScreen::forRoute(AuthProvider &auth)
     case CertificatesAccess::studio:
         return new CertificateGeneratorScreen(auth);
     case CertificatesAccess::parentsList:
-        return new UnavailableScreen(QStringLiteral("Certificates"), &auth);
+        return new StudentCertificatesScreen(auth);
     case CertificatesAccess::notForRole:
         break;
     }
@@ -816,8 +819,10 @@ void CertificateGeneratorScreen::openList()
 {
     if (m_working)
         return;
-    if (Navigator *nav = Navigator::instance())
-        launch(nav->pushWidget(new UnavailableScreen(QStringLiteral("Certificate List")), QStringLiteral("/certificates/list")),
+    if (m_auth)
+        launch(PublishedDocumentsListScreen::open(*m_auth, {QStringLiteral("Certificate List"), QStringLiteral("certificate"),
+                                                            QStringLiteral("No certificates published yet."), false, true,
+                                                            certificateRedrawFor(m_auth)}),
                QStringLiteral("certificate list"));
 }
 

@@ -1,16 +1,17 @@
 #pragma once
-// The re-draws of published documents that the lists hand their documents to: the ID card as
-// the parents' list draws it (the school name falling back to "School", no logo unless the
-// payload names one), and the installing of the certificate re-draw for the screens of other
-// areas (widgets/document_renderer.h).
+// The re-draws the lists of published documents hand their documents to, as renderers
+// (widgets/document_renderer.h): the certificate re-draw and the ID card re-draw with the
+// signed-in user's school as the fallback of a payload without one, and the parents' ID card
+// re-draw, whose school falls back to "School" without a logo.
 
 #include "widgets/document_renderer.h"
 
 namespace qb {
 
-DocumentRenderer studentIdCardRedraw();
+class AuthProvider;
 
-// Installs the certificate re-draw of the certificate screens (called once at start).
-void installDocumentRedraws();
+DocumentRenderer certificateRedrawFor(AuthProvider *auth);
+DocumentRenderer idCardRedrawFor(AuthProvider *auth);
+DocumentRenderer studentIdCardRedraw();
 
 } // namespace qb

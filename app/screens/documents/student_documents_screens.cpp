@@ -201,7 +201,7 @@ StudentCertificatesScreen::StudentCertificatesScreen(AuthProvider &auth, QWidget
     : StudentDocumentsScreen(auth,
                              {QStringLiteral("Certificates"), QStringLiteral("No certificates published yet."),
                               QStringLiteral("Unable to load certificates: "), QStringLiteral("award"), kCertificateRule, true},
-                             certificateRedraw(), parent)
+                             certificateRedrawFor(&auth), parent)
 {
     setObjectName(QStringLiteral("studentCertificates"));
 }

@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScrollBar>
+#include <QStyle>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -71,6 +72,15 @@ class ClassGridView : public QListView
 public:
     using QListView::QListView;
     using QListView::setViewportMargins;
+    std::function<void()> resized;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QListView::resizeEvent(event);
+        if (resized)
+            resized();
+    }
 };
 
 QLabel *centredText(const QString &text, const QString &name, QWidget *parent = nullptr)
@@ -270,7 +280,9 @@ QWidget *PublishedDocumentsListScreen::buildClassesView()
     m_classBody = new QStackedWidget(view);
     m_classModel = new RecordListModel(this);
     m_classModel->setCard({.title = RecordListModel::text("label"), .subtitle = RecordListModel::text("generated")});
-    m_classGrid = new ClassGridView(m_classBody);
+    auto *grid = new ClassGridView(m_classBody);
+    grid->resized = [this] { layoutGrid(); };
+    m_classGrid = grid;
     m_classGrid->setObjectName(QStringLiteral("publishedClassGrid"));
     m_classGrid->setProperty("cards", true);
     m_classGrid->setViewMode(QListView::IconMode);
@@ -297,7 +309,7 @@ QWidget *PublishedDocumentsListScreen::buildHeader(QToolButton *&back, QLabel *&
 {
     auto *header = new QWidget;
     auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(10, 8, 14, 8);
+    row->setContentsMargins(0, 8, 0, 8);
     row->setSpacing(8);
     back = new QToolButton(header);
     back->setProperty("plain", true);
@@ -330,11 +342,11 @@ QWidget *PublishedDocumentsListScreen::buildTypesView()
     m_typeList = new RecordListView(view);
     m_typeList->setObjectName(QStringLiteral("publishedTypeList"));
     m_typeList->setModel(m_typeModel);
-    m_typeList->setContentsMargins(14, 0, 14, 0);
     connect(m_typeList, &QListView::clicked, this, [this](const QModelIndex &index) {
         chooseType(json::text(json::find(m_typeModel->record(index.row()), "type")));
     });
     column->addWidget(m_typeList, 1);
+    column->setContentsMargins(14, 0, 14, 0);
     return view;
 }
 
@@ -371,6 +383,7 @@ QWidget *PublishedDocumentsListScreen::buildDetailView()
             launch(openItem(items[std::size_t(row)]), QStringLiteral("open document"));
     });
     column->addWidget(m_detailList, 1);
+    column->setContentsMargins(14, 0, 14, 0);
     return view;
 }
 
@@ -518,26 +531,23 @@ void PublishedDocumentsListScreen::rebuild()
     emit viewChanged();
 }
 
-void PublishedDocumentsListScreen::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    layoutGrid();
-}
-
 void PublishedDocumentsListScreen::layoutGrid()
 {
     auto *delegate = static_cast<ClassTileDelegate *>(m_classGrid->itemDelegate());
-    const int width = m_page->width();
+    const int width = m_classGrid->width();
     const int columns = classGridColumns(width);
     const int margin = width >= 700 ? 18 : 14;
     const int gap = width >= 700 ? 12 : 10;
-    const int scrollBar = m_classGrid->verticalScrollBar() && m_classGrid->verticalScrollBar()->isVisible()
-                              ? m_classGrid->verticalScrollBar()->width() : 0;
-    const int inner = std::max(1, width - 2 * margin - scrollBar);
-    const int tileWidth = std::max(1, (inner - (columns - 1) * gap) / columns);
-    delegate->tile = QSize(tileWidth, kTileHeight);
-    static_cast<ClassGridView *>(m_classGrid)->setViewportMargins(margin, 0, margin, 0);
-    m_classGrid->setGridSize(QSize(tileWidth + (columns > 1 ? gap : 0), kTileHeight + gap));
+    // A wrapping list view keeps room for its vertical scroll bar whether or not it shows.
+    const int scrollBar = m_classGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_classGrid->verticalScrollBar());
+    // Each cell of the grid holds a tile and half a gap on either side; the view's margins take
+    // the other half of the outer gaps, so the tiles stand margin from the edges.
+    const int inner = std::max(columns, width - 2 * margin - scrollBar);
+    // The view wraps a row once its cells reach the viewport's last pixel: keep two pixels spare.
+    const int cell = std::max(1, (inner + gap - 2) / columns);
+    delegate->tile = QSize(std::max(1, cell - gap), kTileHeight);
+    static_cast<ClassGridView *>(m_classGrid)->setViewportMargins(margin - gap / 2, gap / 2, margin - gap / 2, 0);
+    m_classGrid->setGridSize(QSize(cell, kTileHeight + gap));
     m_classGrid->doItemsLayout();
 }
 

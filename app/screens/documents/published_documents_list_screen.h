@@ -91,9 +91,6 @@ signals:
     // Edit was chosen (also when the page is not on a navigator).
     void editRequested(const QString &studentId);
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     QCoro::Task<std::vector<published::PublishedClassGroup>> load();
     bool show(std::vector<published::PublishedClassGroup> &groups);

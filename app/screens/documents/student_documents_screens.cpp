@@ -19,6 +19,7 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace qb {
@@ -121,7 +122,11 @@ StudentDocumentsScreen::StudentDocumentsScreen(AuthProvider &auth, Kind kind, Do
         if (row >= 0 && row < int(m_groups.size()))
             launch(openGroup(m_groups[std::size_t(row)]), QStringLiteral("open document"));
     });
-    m_page->setContent(m_list);
+    auto *inset = new QWidget;
+    auto *insetColumn = new QVBoxLayout(inset);
+    insetColumn->setContentsMargins(16, 10, 16, 0);
+    insetColumn->addWidget(m_list);
+    m_page->setContent(inset);
     column->addWidget(m_page, 1);
 
     m_page->setLoad<std::vector<StudentDocumentGroup>>([this] { return load(); }, [this](std::vector<StudentDocumentGroup> &groups) {
@@ -231,9 +236,13 @@ QString StudentCertificatesScreen::lineOf(const StudentDocumentGroup &group) con
     QStringList parts{group.studentName};
     if (!group.classText.isEmpty())
         parts.append(group.classText);
-    const QString created = json::text(json::find(primaryDocument(group), "created_at"));
+    // The day of created_at: the text before its first space, or before the "T" of an ISO stamp.
+    QString created = json::text(json::find(primaryDocument(group), "created_at")).section(QLatin1Char(' '), 0, 0);
+    static const QRegularExpression isoStamp(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})T"));
+    if (const auto m = isoStamp.match(created); m.hasMatch())
+        created = m.captured(1);
     if (!created.isEmpty())
-        parts.append(created.section(QLatin1Char(' '), 0, 0));
+        parts.append(created);
     return parts.join(QStringLiteral(" - "));
 }
 

@@ -13,6 +13,7 @@
 #include "core/async.h"
 #include "screens/screen_fixture.h"
 #include "support/environment.h"
+#include "support/pictures.h"
 #include "widgets/action_card_view.h"
 #include "widgets/attachment_actions.h"
 #include "widgets/elided_label.h"
@@ -664,6 +665,78 @@ private slots:
         QVERIFY(screen->shownGroups().empty());
         QVERIFY(screen->findChild<QLabel *>(QStringLiteral("publishedNoMatch"))->isVisible());
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("publishedNoMatch"))->text(), QStringLiteral("No certificates published yet."));
+    }
+
+    // The three views of the staff list and the parents' two lists at 1280 x 720, light and dark
+    // (written to QB_SCREENSHOT_DIR when set): every tile and row on screen and readable.
+    void pictures_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void pictures()
+    {
+        QFETCH(bool, dark);
+        const auto theme = applyTestTheme(dark);
+        Json rows = publishedRows();
+        const char *classes[] = {"Class 1", "Class 3", "Class 4", "Class 6", "Class 7", "Class 8", "Class 9", "Class 10"};
+        int id = 100;
+        for (const char *className : classes)
+            for (const char *name : {"Aditi Joshi", "Rohan Mehta"})
+                rows.push_back(publishedRow(QByteArray::number(++id).constData(), name, className, "A",
+                                            Json{{"title", "Merit Certificate - " + std::string(name)}, {"document_type", "certificate"},
+                                                 {"render_payload", payload()}, {"created_at", "2024-06-01"}}));
+        serveRows(rows);
+        PublishedDocumentsListScreen *screen = openList(certificateSettings());
+        QVERIFY(screen);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const auto take = [this, &tag](const QString &name) {
+            QCoreApplication::processEvents();
+            const QImage image = f.navigator->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            savePicture(image, QStringLiteral("published_") + name + QLatin1Char('_') + tag + QStringLiteral(".png"));
+            return image;
+        };
+        auto *grid = screen->findChild<QListView *>(QStringLiteral("publishedClassGrid"));
+        QTRY_VERIFY(grid->isVisible());
+        const QImage classes_ = take(QStringLiteral("classes"));
+        // Five columns at 1280: the sixth tile starts the second row.
+        QVERIFY(grid->visualRect(grid->model()->index(4, 0)).top() == grid->visualRect(grid->model()->index(0, 0)).top());
+        QVERIFY(grid->visualRect(grid->model()->index(5, 0)).top() > grid->visualRect(grid->model()->index(0, 0)).bottom());
+        QVERIFY(grid->visualRect(grid->model()->index(0, 0)).width() <= 280);
+        QVERIFY(!classes_.isNull());
+        QVERIFY(chooseClass(screen, QStringLiteral("Class 5 - A")));
+        take(QStringLiteral("types"));
+        screen->chooseType(QStringLiteral("Merit Certificate"));
+        take(QStringLiteral("detail"));
+
+        f.tearDown();
+        f.setUp();
+        f.backend->on("GET", QStringLiteral("/api/students/s1/profile"),
+                      CannedReply::json(envelopeOf(Json{{"documents", Json::array({
+                          Json{{"title", "Transfer Certificate"}, {"file_url", "/storage/students/tc.pdf"}, {"file_name", "tc.pdf"},
+                               {"created_at", "2024-04-02 10:00:00"}},
+                          Json{{"title", "Achievement Certificate - Kabir"}, {"document_type", "certificate"}, {"render_payload", payload()},
+                               {"created_at", "2025-01-10T09:00:00.000000Z"}},
+                          Json{{"title", "ID Card - Kabir"}, {"document_type", "id_card"}, {"render_payload", payload()}}})}})));
+        f.backend->on("GET", QStringLiteral("/api/students/s2/profile"),
+                      CannedReply::json(envelopeOf(Json{{"documents", Json::array({
+                          Json{{"title", "Bonafide Certificate - Ira"}, {"document_type", "certificate"}, {"render_payload", payload()}},
+                          Json{{"title", "ID Card - Ira"}, {"document_type", "id_card"}, {"render_payload", payload()}}})}})));
+        QVERIFY(openParents<StudentCertificatesScreen>());
+        take(QStringLiteral("parent_certificates"));
+        f.tearDown();
+        f.setUp();
+        f.backend->on("GET", QStringLiteral("/api/students/s1/profile"),
+                      CannedReply::json(envelopeOf(Json{{"documents", Json::array({
+                          Json{{"title", "ID Card - Kabir"}, {"document_type", "id_card"}, {"render_payload", payload()}}})}})));
+        f.backend->on("GET", QStringLiteral("/api/students/s2/profile"),
+                      CannedReply::json(envelopeOf(Json{{"documents", Json::array({
+                          Json{{"title", "ID Card - Ira"}, {"document_type", "id_card"}, {"render_payload", payload()}}})}})));
+        QVERIFY(openParents<StudentIdCardsScreen>());
+        take(QStringLiteral("parent_id_cards"));
+        resetTestTheme();
     }
 
     // ---- The parents' lists ------------------------------------------------------------------

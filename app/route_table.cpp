@@ -41,7 +41,7 @@
 #include "screens/console/analytics_screen.h"
 #include "screens/documents/birthday_card_screen.h"
 #include "screens/documents/certificate_generator_screen.h"
-#include "screens/documents/student_documents_screens.h"
+#include "screens/documents/id_card_generator_screen.h"
 #include "screens/workspace/register_screens.h"
 #include "screens/registers/front_office_registers.h"
 #include "screens/registers/office_desk_registers.h"
@@ -85,12 +85,6 @@ RouteFactory withApp(const char *feature, Build build)
         }
         return new UnavailableScreen(QString::fromUtf8(feature));
     };
-}
-
-// Whether the signed-in user is a parent (the parents' lists of "/certificates" and "/id-cards").
-bool signedInParent(const AuthProvider &auth)
-{
-    return auth.user() && auth.user()->role == UserRole::parent;
 }
 
 // ==== The screens of the routes ================================================================
@@ -150,10 +144,7 @@ const std::vector<RouteDefinition> &definitions()
         {"/birthday-card", withApp("Birthday Card", [](MyApp &app, const RouteSettings &route) {
              return new BirthdayCardScreen(app.auth(), std::nullopt, route.arguments); })},
         {"/certificates", withApp("Certificates", [](MyApp &app) { return CertificateGeneratorScreen::forRoute(app.auth()); })},
-        {"/id-cards", withApp("ID Cards", [](MyApp &app) -> QWidget * {
-             if (signedInParent(app.auth()))
-                 return new StudentIdCardsScreen(app.auth());
-             return new UnavailableScreen(QStringLiteral("ID Cards"), &app.auth()); })},
+        {"/id-cards", withApp("ID Cards", [](MyApp &app) { return IdCardGeneratorScreen::forRoute(app.auth()); })},
         {"/debug/remote-config", withApp("Remote Config", [](MyApp &app) { return new RemoteConfigDebugScreen(app.remoteConfig()); })},
         {"/register-school", [](const RouteSettings &) -> QWidget * { return new RegisterSchoolScreen; }},
         {"/office-enquiries", withApp("Enquiries", [](MyApp &app) { return new OfficeEnquiryScreen(app.auth()); })},

@@ -1,0 +1,1086 @@
+#include "screens/documents/id_card_generator_screen.h"
+
+#include "context/auth_provider.h"
+#include "context/theme_provider.h"
+#include "core/app_theme.h"
+#include "core/icons.h"
+#include "core/navigator.h"
+#include "core/worker.h"
+#include "platform/platform.h"
+#include "screens/documents/document_redraws.h"
+#include "screens/documents/id_card_page.h"
+#include "screens/documents/id_card_redraw.h"
+#include "screens/documents/published_documents_list_screen.h"
+#include "screens/documents/student_documents_screens.h"
+#include "screens/unavailable_screen.h"
+#include "services/school_api_service.h"
+#include "services/spreadsheet/spreadsheet_reader.h"
+#include "widgets/app_feedback.h"
+#include "widgets/attachment_actions.h"
+#include "widgets/form_builder.h"
+#include "widgets/form_fields.h"
+#include "widgets/format_sheet.h"
+#include "widgets/segmented_switch.h"
+#include "widgets/server_state.h"
+#include "widgets/shared_pictures.h"
+#include "widgets/top_bar.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+
+namespace qb {
+
+using namespace documents;
+
+namespace {
+
+constexpr int kBreakpoint = 820;
+constexpr int kFormWidth = 380;
+constexpr int kWideGap = 18;
+constexpr int kNarrowGap = 16;
+constexpr char32_t kCreditCard = 0xE951;
+
+// The preview panel's ground: 0xFF2D3748 dark, 0xFFF1F5F9 light.
+constexpr PaletteColor kPreviewGround{0xFFF1F5F9, 0xFF2D3748};
+
+IdCardGeneratorScreen::CardEncoder &encoderSlot()
+{
+    static IdCardGeneratorScreen::CardEncoder encoder;
+    return encoder;
+}
+
+QByteArray encodeCard(const QImage &card, const QString &format, const QSizeF &page)
+{
+    if (const auto &encoder = encoderSlot())
+        return encoder(card, format, page);
+    return encodeIdCardFile(card, format, page);
+}
+
+QList<FieldOption> textOptions(const QStringList &texts)
+{
+    QList<FieldOption> options;
+    for (const QString &text : texts)
+        options.append({Json(ss(text)), text});
+    return options;
+}
+
+QString jsonText(const Json &value)
+{
+    return value.is_null() ? QString() : json::text(value).trimmed();
+}
+
+// The page of a role the designer is not for.
+QWidget *rolePanel()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("idCardsRolePanel"));
+    auto *bar = new TopBar(QStringLiteral("ID Card Generator"), true, {}, page);
+    QObject::connect(bar, &TopBar::backRequested, page, [page] {
+        if (Navigator *nav = Navigator::instance(); nav && nav->currentPage() == page)
+            nav->pop();
+    });
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(bar);
+    column->addWidget(new ServerState(QStringLiteral("Not available for your role"),
+                                      QStringLiteral("The ID card designer is for school staff."), kCreditCard),
+                      1);
+    return page;
+}
+
+// A card and the PDF page or JPEG it becomes, painted and encoded on a worker.
+struct CardJob
+{
+    IdCardModel model;
+    QString entry;
+};
+
+} // namespace
+
+// ==== IdCardView ===========================================================================
+
+documents::IdCardView::IdCardView(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("idCardPreview"));
+    setFixedSize(sizeHint());
+}
+
+void documents::IdCardView::setModel(IdCardModel model)
+{
+    const QSize size = idCardSize(model.portrait, model.includeBackSide).toSize();
+    m_model = std::move(model);
+    if (this->size() != size)
+        setFixedSize(size);
+    update();
+}
+
+QSize documents::IdCardView::sizeHint() const
+{
+    return idCardSize(m_model.portrait, m_model.includeBackSide).toSize();
+}
+
+void documents::IdCardView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSizeF size = idCardSize(m_model.portrait, m_model.includeBackSide);
+    painter.translate((width() - size.width()) / 2, (height() - size.height()) / 2);
+    paintIdCard(painter, layoutIdCard(m_model));
+}
+
+// ==== Route ================================================================================
+
+QWidget *IdCardGeneratorScreen::forRoute(AuthProvider &auth)
+{
+    switch (idCardsAccess(auth.user())) {
+    case IdCardsAccess::designer:
+        return new IdCardGeneratorScreen(auth);
+    case IdCardsAccess::parentsList:
+        return new StudentIdCardsScreen(auth);
+    case IdCardsAccess::notForRole:
+        break;
+    }
+    return rolePanel();
+}
+
+void IdCardGeneratorScreen::setCardEncoder(CardEncoder encoder)
+{
+    encoderSlot() = std::move(encoder);
+}
+
+// ==== Building =============================================================================
+
+IdCardGeneratorScreen::IdCardGeneratorScreen(AuthProvider &auth, QWidget *parent)
+    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>())
+{
+    setObjectName(QStringLiteral("idCardGeneratorScreen"));
+    const std::optional<AppUser> &user = m_auth->user();
+    const QColor accent = user ? QColor::fromRgba(user->primaryColor) : Palette::brand.pick();
+    m_bar = new TopBar(QStringLiteral("ID Card Generator"), true, accent, this);
+    connect(m_bar, &TopBar::backRequested, this, [this] {
+        if (Navigator *nav = Navigator::instance(); nav && nav->currentPage() == this)
+            nav->pop();
+    });
+    m_listAction = new QAction(QStringLiteral("List"), this);
+    m_listAction->setObjectName(QStringLiteral("idCardList"));
+    QToolButton *list = m_bar->addAction(m_listAction, QStringLiteral("list"));
+    list->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(m_listAction, &QAction::triggered, this, [this] { launch(openList(), QStringLiteral("ID card list")); });
+    m_refreshAction = new QAction(QStringLiteral("Refresh students"), this);
+    m_refreshAction->setObjectName(QStringLiteral("idCardRefresh"));
+    m_refreshAction->setShortcut(QKeySequence::Refresh);
+    m_refreshAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(m_refreshAction);
+    m_bar->addAction(m_refreshAction, QStringLiteral("refresh-cw"));
+    connect(m_refreshAction, &QAction::triggered, this, [this] { launch(loadStudents(), QStringLiteral("ID card students")); });
+
+    buildForm();
+    m_formColumn = new QWidget;
+    m_formColumn->setObjectName(QStringLiteral("idCardFormColumn"));
+    auto *formLayout = new QVBoxLayout(m_formColumn);
+    formLayout->setContentsMargins(0, 0, 0, 0);
+    auto *progress = new QProgressBar(m_formColumn);
+    progress->setObjectName(QStringLiteral("idCardProgress"));
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setFixedHeight(4);
+    formLayout->addWidget(progress);
+    formLayout->addWidget(m_form);
+    formLayout->addWidget(buildActions());
+    formLayout->addStretch(1);
+
+    m_preview = new IdCardView;
+    m_previewPanel = new QFrame;
+    m_previewPanel->setObjectName(QStringLiteral("idCardPreviewPanel"));
+    m_previewPanel->setStyleSheet(QStringLiteral("QFrame#idCardPreviewPanel { background: %1; border-radius: 12px; }")
+                                      .arg(cssColor(kPreviewGround.pick())));
+    auto *sideways = new QScrollArea(m_previewPanel);
+    sideways->setObjectName(QStringLiteral("idCardPreviewScroll"));
+    sideways->setFrameShape(QFrame::NoFrame);
+    sideways->setWidgetResizable(true);
+    sideways->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sideways->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto *holder = new QWidget;
+    auto *centred = new QHBoxLayout(holder);
+    centred->setContentsMargins(0, 0, 0, 0);
+    centred->addWidget(m_preview, 0, Qt::AlignCenter);
+    sideways->setWidget(holder);
+    auto *panelLayout = new QVBoxLayout(m_previewPanel);
+    panelLayout->setContentsMargins(12, 12, 12, 12);
+    panelLayout->addWidget(sideways);
+
+    m_outerScroll = new QScrollArea;
+    m_column = new QWidget;
+    m_formScroll = new QScrollArea(m_column);
+    m_formScroll->setObjectName(QStringLiteral("idCardFormScroll"));
+    m_formScroll->setFrameShape(QFrame::NoFrame);
+    m_formScroll->setWidgetResizable(true);
+    m_formScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_formScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_outerScroll->setObjectName(QStringLiteral("idCardPageScroll"));
+    m_outerScroll->setFrameShape(QFrame::NoFrame);
+    m_outerScroll->setWidgetResizable(true);
+    m_outerScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_columnLayout = new QBoxLayout(QBoxLayout::TopToBottom, m_column);
+    m_columnLayout->setContentsMargins(16, 16, 16, 16);
+    m_outerScroll->setWidget(m_column);
+
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(m_bar);
+    page->addWidget(m_outerScroll, 1);
+
+    // The opening texts: this year's session, the next year's end of March, the school's phone.
+    const QDate today = platform::clock().now().date();
+    {
+        ++m_applying;
+        m_form->setValue("session", Json(ss(QStringLiteral("%1-%2").arg(today.year(), 4, 10, QLatin1Char('0'))
+                                                 .arg(today.year() + 1, 4, 10, QLatin1Char('0')))));
+        m_form->setValue("valid_till", Json(ss(QStringLiteral("31 Mar %1").arg(today.year() + 1, 4, 10, QLatin1Char('0')))));
+        if (user && user->phone)
+            m_form->setValue("school_phone", Json(ss(user->phone->trimmed())));
+        m_form->setValue("design", Json(ss(idCardDesigns().first())));
+        m_form->setValue("staff_role", Json(ss(m_staffRole)));
+        m_form->setValue("show_photo", true);
+        --m_applying;
+    }
+    connect(this, &IdCardGeneratorScreen::studentsLoaded, progress, [this, progress] { progress->setVisible(m_loading); });
+    connect(this, &IdCardGeneratorScreen::staffLoaded, progress, [this, progress] { progress->setVisible(m_loading); });
+    connect(m_form, &FormBuilder::valueChanged, this, &IdCardGeneratorScreen::onValueChanged);
+    connect(m_auth, &AuthProvider::changed, this, &IdCardGeneratorScreen::redraw);
+
+    arrange(width() >= kBreakpoint);
+    updateClassOptions();
+    updatePersonOptions();
+    updateShown();
+    updateEnabled();
+    redraw();
+    launch(loadStudents(), QStringLiteral("ID card students"));
+}
+
+IdCardGeneratorScreen::~IdCardGeneratorScreen() = default;
+
+void IdCardGeneratorScreen::buildForm()
+{
+    m_form = new FormBuilder(QString(), QStringLiteral("idCardFormSubmit"));
+    m_form->setObjectName(QStringLiteral("idCardForm"));
+    m_form->footer()->hide();
+
+    m_modeSwitch = new SegmentedSwitch({{QStringLiteral("student"), QStringLiteral("Student")},
+                                        {QStringLiteral("staff"), QStringLiteral("Staff")}},
+                                       QStringLiteral("idCardMode"));
+    connect(m_modeSwitch, &SegmentedSwitch::changed, this, &IdCardGeneratorScreen::chooseMode);
+    m_form->addWidget(m_modeSwitch);
+
+    m_form->addField({.kind = FieldKind::dropDown, .key = "class_id", .label = QStringLiteral("Class")});
+    m_form->addField({.kind = FieldKind::dropDown, .key = "student_id", .label = QStringLiteral("Student"),
+                      .hint = QStringLiteral("Select student")});
+    QList<FieldOption> roles;
+    for (const StaffRole &role : staffRoles())
+        roles.append({Json(ss(role.value)), role.label});
+    m_form->addField({.kind = FieldKind::dropDown, .key = "staff_role", .label = QStringLiteral("Staff Role"), .options = roles});
+    m_form->addField({.kind = FieldKind::dropDown, .key = "staff_id", .label = QStringLiteral("Staff Member"),
+                      .hint = QStringLiteral("Select staff member")});
+    m_form->addField({.kind = FieldKind::dropDown, .key = "design", .label = QStringLiteral("Design"),
+                      .options = textOptions(idCardDesigns())});
+
+    m_orientationSwitch = new SegmentedSwitch({{QStringLiteral("Portrait"), QStringLiteral("Portrait")},
+                                               {QStringLiteral("Landscape"), QStringLiteral("Landscape")}},
+                                              QStringLiteral("idCardOrientation"));
+    connect(m_orientationSwitch, &SegmentedSwitch::changed, this, &IdCardGeneratorScreen::redraw);
+    m_form->addWidget(m_orientationSwitch);
+
+    m_form->addField({.kind = FieldKind::toggle, .key = "show_photo", .label = QStringLiteral("Show student photo"),
+                      .hint = QStringLiteral("Uses uploaded student profile photo")});
+    m_form->addField({.kind = FieldKind::toggle, .key = "back_side", .label = QStringLiteral("Add ID card back side"),
+                      .hint = QStringLiteral("School logo, name and address")});
+
+    m_staffDetails = new QWidget;
+    m_staffDetails->setObjectName(QStringLiteral("idCardStaffDetails"));
+    {
+        auto *column = new QVBoxLayout(m_staffDetails);
+        column->setContentsMargins(0, 4, 0, 4);
+        auto *rule = new QFrame(m_staffDetails);
+        rule->setFrameShape(QFrame::HLine);
+        column->addWidget(rule);
+        auto *heading = new QLabel(QStringLiteral("Staff Details to Show"), m_staffDetails);
+        heading->setObjectName(QStringLiteral("idCardStaffHeading"));
+        setTextStyle(heading, Type::bodyStrong);
+        column->addWidget(heading);
+    }
+    m_form->addWidget(m_staffDetails);
+    const std::pair<const char *, const char *> flags[] = {{"staff_dob", "Show D.O.B"},
+                                                           {"staff_subject", "Show Subject"},
+                                                           {"staff_class", "Show Class"},
+                                                           {"staff_qualification", "Show Qualification"}};
+    for (const auto &[key, text] : flags)
+        m_form->addField({.kind = FieldKind::toggle, .key = key, .hint = QString::fromLatin1(text)});
+
+    m_photoRow = new QWidget;
+    {
+        auto *row = new QHBoxLayout(m_photoRow);
+        row->setContentsMargins(0, 4, 0, 4);
+        m_pickPhoto = new QPushButton(m_photoRow);
+        m_pickPhoto->setObjectName(QStringLiteral("idCardPickPhoto"));
+        m_pickPhoto->setProperty("variant", QStringLiteral("outlined"));
+        m_pickPhoto->setIcon(icons::pixmapByName(QStringLiteral("image"), Palette::brand.pick(), 18));
+        connect(m_pickPhoto, &QPushButton::clicked, this, [this] { launch(pickCardPhoto(), QStringLiteral("ID card photo")); });
+        m_profilePhoto = new QPushButton(QStringLiteral("Use profile photo"), m_photoRow);
+        m_profilePhoto->setObjectName(QStringLiteral("idCardProfilePhoto"));
+        m_profilePhoto->setProperty("variant", QStringLiteral("text"));
+        connect(m_profilePhoto, &QPushButton::clicked, this, [this] {
+            m_cardPhotoPath.clear();
+            m_cardPhoto = QImage();
+            updateShown();
+            redraw();
+        });
+        row->addWidget(m_pickPhoto, 1);
+        row->addWidget(m_profilePhoto);
+    }
+    m_form->addWidget(m_photoRow);
+
+    m_form->addField({.kind = FieldKind::text, .key = "session", .label = QStringLiteral("Session")});
+    m_form->addField({.kind = FieldKind::text, .key = "valid_till", .label = QStringLiteral("Valid Till")});
+    m_form->addField({.kind = FieldKind::text, .key = "school_phone", .label = QStringLiteral("School Mobile")});
+    m_form->addField({.kind = FieldKind::text, .key = "parent_phone", .label = QStringLiteral("Parent Mobile")});
+    m_form->addField({.kind = FieldKind::multiLine, .key = "address", .label = QStringLiteral("Address"), .lines = 2});
+}
+
+QWidget *IdCardGeneratorScreen::buildActions()
+{
+    auto *actions = new QWidget;
+    actions->setObjectName(QStringLiteral("idCardActions"));
+    auto *column = new QVBoxLayout(actions);
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(10);
+    auto button = [actions](const QString &text, const QString &name, const QString &icon, bool filled) {
+        auto *b = new QPushButton(text, actions);
+        b->setObjectName(name);
+        b->setMinimumHeight(40);
+        if (!filled)
+            b->setProperty("variant", QStringLiteral("outlined"));
+        b->setIcon(icons::pixmapByName(icon, filled ? Palette::onFill.pick() : Palette::brand.pick(), 18));
+        return b;
+    };
+    m_download = button(QStringLiteral("Download"), QStringLiteral("idCardDownload"), QStringLiteral("download"), true);
+    m_publish = button(QStringLiteral("Publish"), QStringLiteral("idCardPublish"), QStringLiteral("upload-cloud"), false);
+    m_pack = button(QStringLiteral("ZIP class"), QStringLiteral("idCardPack"), QStringLiteral("archive"), false);
+    m_publishClass = button(QStringLiteral("Publish class"), QStringLiteral("idCardPublishClass"), QStringLiteral("users"), false);
+    auto *first = new QHBoxLayout;
+    first->addWidget(m_download, 1);
+    first->addWidget(m_publish, 1);
+    auto *second = new QHBoxLayout;
+    second->addWidget(m_pack, 1);
+    second->addWidget(m_publishClass, 1);
+    column->addLayout(first);
+    column->addLayout(second);
+    connect(m_download, &QPushButton::clicked, this, [this] { launch(download(), QStringLiteral("ID card download")); });
+    connect(m_publish, &QPushButton::clicked, this, [this] { launch(publish(), QStringLiteral("ID card publish")); });
+    connect(m_pack, &QPushButton::clicked, this, [this] { launch(downloadClassPack(), QStringLiteral("ID card pack")); });
+    connect(m_publishClass, &QPushButton::clicked, this, [this] { launch(publishClass(), QStringLiteral("ID card class publish")); });
+    return actions;
+}
+
+// One widget tree, re-laid at the breakpoint: side by side the form scrolls on its own in a
+// column 380 wide; below it form and preview scroll as one column.
+void IdCardGeneratorScreen::arrange(bool sideBySide)
+{
+    if (m_arranged && sideBySide == m_sideBySide)
+        return;
+    m_arranged = true;
+    m_sideBySide = sideBySide;
+    while (m_columnLayout->count() > 0)
+        delete m_columnLayout->takeAt(0);
+    if (m_formScroll->widget())
+        m_formScroll->takeWidget();
+    if (sideBySide) {
+        m_formScroll->setWidget(m_formColumn);
+        m_formScroll->setFixedWidth(kFormWidth + m_formScroll->verticalScrollBar()->sizeHint().width());
+        m_formScroll->show();
+        m_columnLayout->setDirection(QBoxLayout::LeftToRight);
+        m_columnLayout->setSpacing(kWideGap);
+        m_columnLayout->addWidget(m_formScroll);
+        m_columnLayout->addWidget(m_previewPanel, 1);
+        m_outerScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    } else {
+        m_formScroll->hide();
+        m_formColumn->setParent(m_column);
+        m_columnLayout->setDirection(QBoxLayout::TopToBottom);
+        m_columnLayout->setSpacing(kNarrowGap);
+        m_columnLayout->addWidget(m_formColumn);
+        m_columnLayout->addWidget(m_previewPanel);
+        m_columnLayout->addStretch(1);
+        m_formColumn->show();
+        m_outerScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
+}
+
+void IdCardGeneratorScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrange(width() >= kBreakpoint);
+}
+
+// ==== State ================================================================================
+
+QString IdCardGeneratorScreen::token() const
+{
+    return m_auth->accessToken() ? m_auth->accessToken()->trimmed() : QString();
+}
+
+Records IdCardGeneratorScreen::classStudents() const
+{
+    return documents::classStudents(m_students, m_selectedClassId);
+}
+
+std::optional<Json> IdCardGeneratorScreen::person() const
+{
+    if (isStaffMode()) {
+        for (const Json &member : m_staff) {
+            if (!m_selectedStaffId.isEmpty() && idCardField(member, {"id"}) == m_selectedStaffId)
+                return member;
+        }
+        return std::nullopt;
+    }
+    for (const Json &student : m_students) {
+        if (!m_selectedStudentId.isEmpty() && studentIdOf(student) == m_selectedStudentId)
+            return student;
+    }
+    return std::nullopt;
+}
+
+bool IdCardGeneratorScreen::isSelected(const Json &record) const
+{
+    if (isStaffMode())
+        return !m_selectedStaffId.isEmpty() && idCardField(record, {"id"}) == m_selectedStaffId;
+    return !m_selectedStudentId.isEmpty() && studentIdOf(record) == m_selectedStudentId;
+}
+
+IdCardSettings IdCardGeneratorScreen::settings() const
+{
+    IdCardSettings s;
+    s.design = m_form->text("design");
+    if (s.design.isEmpty())
+        s.design = idCardDesigns().first();
+    s.portrait = m_orientationSwitch->value() == QLatin1String("Portrait");
+    const Json values = m_form->values();
+    auto flag = [&values](const char *key) { return json::isTrue(json::find(values, key)); };
+    s.showPhoto = flag("show_photo");
+    s.includeBackSide = flag("back_side");
+    s.showStaffSubject = flag("staff_subject");
+    s.showStaffClass = flag("staff_class");
+    s.showStaffQualification = flag("staff_qualification");
+    s.showStaffDob = flag("staff_dob");
+    const IdCardSchool school = signedInSchool(m_auth);
+    s.schoolName = school.name;
+    s.logoUrl = school.logoUrl;
+    s.session = m_form->text("session");
+    s.validTill = m_form->text("valid_till");
+    s.address = m_form->text("address");
+    s.schoolPhone = m_form->text("school_phone");
+    s.parentPhone = m_form->text("parent_phone");
+    return s;
+}
+
+QString IdCardGeneratorScreen::logoUrl() const
+{
+    return signedInSchool(m_auth).logoUrl;
+}
+
+IdCardModel IdCardGeneratorScreen::modelFor(const Json &person) const
+{
+    const bool selected = isSelected(person);
+    // The picked photo belongs to the student it was picked for (cleared on another choice).
+    const QImage photo = !isStaffMode() && selected ? m_cardPhoto : QImage();
+    IdCardModel model = designerCardModel(settings(), person, selected, photo, ThemeProvider::isDark());
+    applyPictures(model);
+    return model;
+}
+
+void IdCardGeneratorScreen::applyPictures(IdCardModel &model) const
+{
+    model.profilePhoto = m_pictures.value(cardPhotoUrl(model));
+    model.logo = m_pictures.value(logoUrl());
+}
+
+const IdCardModel &IdCardGeneratorScreen::shownModel() const
+{
+    return m_preview->model();
+}
+
+void IdCardGeneratorScreen::requestPicture(const QString &reference)
+{
+    if (reference.trimmed().isEmpty() || m_pictures.contains(reference) || m_fetching.contains(reference))
+        return;
+    m_fetching.insert(reference);
+    auto fetch = [](QPointer<IdCardGeneratorScreen> screen, QString ref) -> QCoro::Task<> {
+        std::optional<QImage> picture = co_await fetchPicture(ref, idCardPictureDeadlineMs());
+        if (!screen)
+            co_return;
+        screen->m_fetching.remove(ref);
+        screen->m_pictures.insert(ref, picture.value_or(QImage()));
+        screen->redraw();
+    };
+    launch(fetch(QPointer<IdCardGeneratorScreen>(this), reference), QStringLiteral("ID card picture"));
+}
+
+// The person's card with the photo and the logo fetched first (a picture already fetched is
+// not fetched again; one that failed is drawn as the placeholder).
+QCoro::Task<IdCardModel> IdCardGeneratorScreen::modelWithPictures(Json person)
+{
+    IdCardModel model = modelFor(person);
+    const QString photoUrl = cardPhotoUrl(model);
+    const QString logo = logoUrl();
+    QPointer<IdCardGeneratorScreen> alive(this);
+    const bool needPhoto = !photoUrl.trimmed().isEmpty() && !m_pictures.contains(photoUrl);
+    const bool needLogo = !logo.trimmed().isEmpty() && !m_pictures.contains(logo);
+    if (needPhoto || needLogo) {
+        QCoro::Task<IdCardModel> fetching = withIdCardPictures(model, needLogo ? logo : QString());
+        IdCardModel fetched = co_await std::move(fetching);
+        if (alive) {
+            if (needPhoto)
+                m_pictures.insert(photoUrl, fetched.profilePhoto);
+            if (needLogo)
+                m_pictures.insert(logo, fetched.logo);
+        }
+        if (!needLogo)
+            fetched.logo = model.logo;
+        co_return fetched;
+    }
+    co_return model;
+}
+
+void IdCardGeneratorScreen::redraw()
+{
+    const Json shown = person().value_or(Json::object());
+    IdCardModel model = modelFor(shown);
+    requestPicture(cardPhotoUrl(model));
+    requestPicture(logoUrl());
+    m_preview->setModel(std::move(model));
+}
+
+void IdCardGeneratorScreen::toastError(const QString &text) const
+{
+    AppFeedback::showMessage(text, true);
+}
+
+// ==== Form =================================================================================
+
+void IdCardGeneratorScreen::onValueChanged(const QString &key)
+{
+    if (m_applying > 0)
+        return;
+    const Json values = m_form->values();
+    const Json *chosen = json::find(values, ss(key));
+    const QString value = chosen ? jsonText(*chosen) : QString();
+    if (key == QLatin1String("class_id"))
+        chooseClass(value);
+    else if (key == QLatin1String("student_id"))
+        chooseStudent(value);
+    else if (key == QLatin1String("staff_id"))
+        chooseStaff(value);
+    else if (key == QLatin1String("staff_role")) {
+        if (!value.isEmpty() && value != m_staffRole) {
+            m_staffRole = value;
+            launch(loadStaff(), QStringLiteral("ID card staff"));
+        }
+    } else {
+        redraw(); // the switches, the design and the texts: the card follows every change
+    }
+}
+
+void IdCardGeneratorScreen::chooseMode(const QString &mode)
+{
+    if (mode == m_mode)
+        return;
+    m_mode = mode;
+    m_modeSwitch->setValue(mode);
+    if (isStaffMode() && m_staff.empty())
+        launch(loadStaff(), QStringLiteral("ID card staff"));
+    syncParentPhone();
+    updateShown();
+    updateEnabled();
+    redraw();
+}
+
+void IdCardGeneratorScreen::chooseClass(const QString &classId)
+{
+    m_selectedClassId = classId;
+    const Records shown = classStudents();
+    const QString first = shown.empty() ? QString() : studentIdOf(shown.front());
+    if (first != m_selectedStudentId) {
+        m_cardPhotoPath.clear();
+        m_cardPhoto = QImage();
+    }
+    m_selectedStudentId = first;
+    updatePersonOptions();
+    syncParentPhone();
+    updateShown();
+    updateEnabled();
+    redraw();
+}
+
+void IdCardGeneratorScreen::chooseStudent(const QString &studentId)
+{
+    if (studentId != m_selectedStudentId) {
+        // The picked photo belongs to the student it was picked for.
+        m_cardPhotoPath.clear();
+        m_cardPhoto = QImage();
+    }
+    m_selectedStudentId = studentId;
+    syncParentPhone();
+    updateShown();
+    redraw();
+}
+
+void IdCardGeneratorScreen::chooseStaff(const QString &staffId)
+{
+    m_selectedStaffId = staffId;
+    syncParentPhone();
+    redraw();
+}
+
+void IdCardGeneratorScreen::editStudent(const QString &studentId)
+{
+    if (studentId.trimmed().isEmpty())
+        return;
+    chooseStudent(studentId.trimmed());
+    updatePersonOptions();
+}
+
+// The Parent Mobile text belongs to the person it was taken from: a person without a phone
+// clears it.
+void IdCardGeneratorScreen::syncParentPhone()
+{
+    const QString phone = parentPhoneOf(person().value_or(Json::object()));
+    ++m_applying;
+    m_form->setValue("parent_phone", Json(ss(phone)));
+    --m_applying;
+}
+
+void IdCardGeneratorScreen::updateClassOptions()
+{
+    QList<FieldOption> options{{Json(""), QStringLiteral("All classes")}};
+    for (const Json &schoolClass : m_classes) {
+        const QString id = classIdOf(schoolClass);
+        if (!id.isEmpty())
+            options.append({Json(ss(id)), classLabel(&schoolClass)});
+    }
+    ++m_applying;
+    m_form->setOptions("class_id", options);
+    m_form->setValue("class_id", Json(ss(m_selectedClassId)));
+    --m_applying;
+}
+
+void IdCardGeneratorScreen::updatePersonOptions()
+{
+    QList<FieldOption> students;
+    for (const Json &student : classStudents()) {
+        const QString id = studentIdOf(student);
+        if (!id.isEmpty())
+            students.append({Json(ss(id)), recordName(student)});
+    }
+    // A student chosen from the published list may stand outside the selected class.
+    if (const std::optional<Json> shown = person(); shown && !isStaffMode()) {
+        bool listed = false;
+        for (const FieldOption &option : students)
+            listed = listed || jsonText(option.value) == m_selectedStudentId;
+        if (!listed)
+            students.append({Json(ss(m_selectedStudentId)), recordName(*shown)});
+    }
+    QList<FieldOption> staff;
+    for (const Json &member : m_staff) {
+        const QString id = idCardField(member, {"id"});
+        if (!id.isEmpty())
+            staff.append({Json(ss(id)), recordName(member)});
+    }
+    ++m_applying;
+    m_form->setOptions("student_id", students);
+    m_form->setValue("student_id", m_selectedStudentId.isEmpty() ? Json() : Json(ss(m_selectedStudentId)));
+    m_form->setOptions("staff_id", staff);
+    m_form->setValue("staff_id", m_selectedStaffId.isEmpty() ? Json() : Json(ss(m_selectedStaffId)));
+    --m_applying;
+}
+
+void IdCardGeneratorScreen::updateShown()
+{
+    const bool staffMode = isStaffMode();
+    m_form->setShown("class_id", !staffMode && !m_classes.empty());
+    m_form->setShown("student_id", !staffMode);
+    m_form->setShown("staff_role", staffMode);
+    m_form->setShown("staff_id", staffMode);
+    m_form->setShown("parent_phone", !staffMode);
+    m_form->setLabel("show_photo", staffMode ? QStringLiteral("Show staff photo") : QStringLiteral("Show student photo"));
+    if (auto *toggle = qobject_cast<QAbstractButton *>(m_form->fieldWidget("show_photo")))
+        toggle->setText(QStringLiteral("Uses uploaded %1 profile photo").arg(staffMode ? QStringLiteral("staff") : QStringLiteral("student")));
+    m_staffDetails->setVisible(staffMode);
+    for (const char *key : {"staff_dob", "staff_subject", "staff_class", "staff_qualification"})
+        m_form->setShown(key, staffMode);
+    m_photoRow->setVisible(!staffMode);
+    m_pickPhoto->setText(m_cardPhotoPath.isEmpty() ? QStringLiteral("Upload photo for this card") : QStringLiteral("Change card photo"));
+    m_profilePhoto->setVisible(!m_cardPhotoPath.isEmpty());
+    m_publish->setVisible(!staffMode);
+    m_publishClass->setVisible(!staffMode);
+    m_pack->setText(staffMode ? QStringLiteral("ZIP role") : QStringLiteral("ZIP class"));
+}
+
+void IdCardGeneratorScreen::updateEnabled()
+{
+    m_listAction->setEnabled(!m_busy);
+    m_refreshAction->setEnabled(!m_loading);
+    m_download->setEnabled(!m_busy);
+    m_publish->setEnabled(!m_busy);
+    m_pickPhoto->setEnabled(!m_busy);
+    m_profilePhoto->setEnabled(!m_busy);
+    const bool packable = isStaffMode() ? !m_staff.empty() : !classStudents().empty();
+    m_pack->setEnabled(!m_busy && packable);
+    m_publishClass->setEnabled(!m_busy && !classStudents().empty());
+}
+
+void IdCardGeneratorScreen::setBusy(bool busy)
+{
+    m_busy = busy;
+    updateEnabled();
+}
+
+// ==== Loads ================================================================================
+
+QCoro::Task<> IdCardGeneratorScreen::loadStudents()
+{
+    const QString bearer = token();
+    if (!m_auth->user() || bearer.isEmpty())
+        co_return;
+    QPointer<IdCardGeneratorScreen> alive(this);
+    const quint64 load = m_studentLoads.next();
+    m_loading = true;
+    updateEnabled();
+    emit studentsLoaded(); // shows the progress bar
+    std::shared_ptr<SchoolApiService> api = m_api;
+    Records classes;
+    try {
+        classes = co_await api->getContentClasses(bearer);
+    } catch (...) {
+        classes.clear();
+    }
+    if (!alive || !m_studentLoads.isCurrent(load))
+        co_return;
+    m_classes = std::move(classes);
+    updateClassOptions();
+    updateShown();
+    try {
+        Records students = co_await api->getAllTeacherStudents(bearer);
+        if (!alive || !m_studentLoads.isCurrent(load))
+            co_return;
+        m_students = std::move(students);
+        if (!selectedClass(m_classes, m_selectedClassId))
+            m_selectedClassId.clear();
+        const Records shown = classStudents();
+        const QString first = shown.empty() ? QString() : studentIdOf(shown.front());
+        if (first != m_selectedStudentId) {
+            m_cardPhotoPath.clear();
+            m_cardPhoto = QImage();
+        }
+        m_selectedStudentId = first;
+        updateClassOptions();
+        updatePersonOptions();
+        syncParentPhone();
+        m_loading = false;
+    } catch (...) {
+        if (!alive || !m_studentLoads.isCurrent(load))
+            co_return;
+        m_loading = false;
+        toastError(QStringLiteral("Unable to load students: ") + describeException(std::current_exception()));
+    }
+    updateShown();
+    updateEnabled();
+    redraw();
+    emit studentsLoaded();
+}
+
+QCoro::Task<> IdCardGeneratorScreen::loadStaff()
+{
+    const QString bearer = token();
+    if (bearer.isEmpty())
+        co_return;
+    QPointer<IdCardGeneratorScreen> alive(this);
+    const quint64 load = m_staffLoads.next();
+    m_loading = true;
+    updateEnabled();
+    emit staffLoaded();
+    std::shared_ptr<SchoolApiService> api = m_api;
+    const QString role = m_staffRole;
+    try {
+        Records staff = co_await api->getAdminUsers(bearer, role);
+        if (!alive || !m_staffLoads.isCurrent(load))
+            co_return;
+        m_staff = std::move(staff);
+        bool listed = false;
+        for (const Json &member : m_staff)
+            listed = listed || (!m_selectedStaffId.isEmpty() && idCardField(member, {"id"}) == m_selectedStaffId);
+        if (!listed)
+            m_selectedStaffId = m_staff.empty() ? QString() : idCardField(m_staff.front(), {"id"});
+        m_loading = false;
+        updatePersonOptions();
+        syncParentPhone();
+    } catch (...) {
+        if (!alive || !m_staffLoads.isCurrent(load))
+            co_return;
+        m_loading = false;
+        toastError(QStringLiteral("Unable to load staff: ") + describeException(std::current_exception()));
+    }
+    updateEnabled();
+    redraw();
+    emit staffLoaded();
+}
+
+QCoro::Task<> IdCardGeneratorScreen::pickCardPhoto()
+{
+    QPointer<IdCardGeneratorScreen> alive(this);
+    const QString forStudent = m_selectedStudentId;
+    PickFilesOptions options;
+    options.type = PickFileType::image;
+    options.dialogTitle = QStringLiteral("Select ID Card Photo");
+    QCoro::Task<std::optional<QList<PickedFile>>> picking = AuthProvider::pickFilesSafe(options);
+    const std::optional<QList<PickedFile>> picked = co_await std::move(picking);
+    if (!alive || !picked || picked->isEmpty() || picked->first().path.isEmpty())
+        co_return;
+    // A photo picked while another student was chosen belongs to nobody now.
+    if (forStudent != m_selectedStudentId)
+        co_return;
+    const QImage photo(picked->first().path);
+    m_cardPhotoPath = picked->first().path;
+    m_cardPhoto = photo;
+    ++m_applying;
+    m_form->setValue("show_photo", true);
+    --m_applying;
+    updateShown();
+    redraw();
+}
+
+QCoro::Task<> IdCardGeneratorScreen::openList()
+{
+    Navigator *navigator = Navigator::instance();
+    if (!navigator || m_busy)
+        co_return;
+    QPointer<IdCardGeneratorScreen> alive(this);
+    auto *list = new PublishedDocumentsListScreen(*m_auth, {QStringLiteral("ID Card List"), QStringLiteral("id card"),
+                                                            QStringLiteral("No ID cards published yet."), true, false,
+                                                            idCardRedrawFor(m_auth)});
+    QCoro::Task<QVariant> opening = navigator->pushWidget(list, QStringLiteral("/id-cards/list"));
+    const QVariant result = co_await std::move(opening);
+    if (alive && !result.toString().trimmed().isEmpty())
+        editStudent(result.toString());
+}
+
+// ==== Files ================================================================================
+
+QCoro::Task<> IdCardGeneratorScreen::download()
+{
+    if (m_busy)
+        co_return;
+    QPointer<IdCardGeneratorScreen> alive(this);
+    FormatSheetSetup setup;
+    setup.rows = {FormatRow::pdf(), FormatRow::jpg()};
+    setup.namePrefix = QStringLiteral("idCardFormat");
+    QCoro::Task<std::optional<QString>> picking = pickFormat(std::move(setup));
+    const std::optional<QString> format = co_await std::move(picking);
+    if (!format || !alive)
+        co_return;
+    QCoro::Task<std::optional<QString>> saving = saveCard(*format);
+    co_await std::move(saving);
+}
+
+QCoro::Task<std::optional<QString>> IdCardGeneratorScreen::saveCard(QString format)
+{
+    const std::optional<Json> shown = person();
+    if (!shown) {
+        toastError(QStringLiteral("Select a student first"));
+        co_return std::nullopt;
+    }
+    if (m_busy)
+        co_return std::nullopt;
+    QPointer<IdCardGeneratorScreen> alive(this);
+    const QString extension = idCardFileExtension(format);
+    const QString failurePrefix = extension == QLatin1String("jpg") ? QStringLiteral("Unable to save JPG: ")
+                                                                     : QStringLiteral("Unable to save PDF: ");
+    setBusy(true);
+    std::optional<QString> written;
+    try {
+        QCoro::Task<IdCardModel> preparing = modelWithPictures(*shown);
+        const IdCardModel model = co_await std::move(preparing);
+        const QString name = idCardFileName(*shown, extension, fileStamp());
+        auto encode = [model, extension]() {
+            const QImage card = renderIdCard(model, kIdCardFileRatio);
+            if (card.isNull())
+                throw IdCardFileError(QStringLiteral("Could not create ID card image"));
+            return encodeCard(card, extension, idCardSize(model.portrait, model.includeBackSide));
+        };
+        QCoro::Task<QByteArray> encoding = runOnWorker(std::move(encode));
+        const QByteArray bytes = co_await std::move(encoding);
+        const QString path = writeDownloadFile(name, bytes);
+        written = path;
+        if (alive) {
+            setBusy(false);
+            emit actionEnded();
+            co_await AttachmentActions::showFileSavedPopup(this, path, name, QStringLiteral("ID Card Saved"));
+        } else {
+            // Left while the file was written: open it instead of reporting it.
+            AttachmentActions::openDownloadedFile(path);
+        }
+    } catch (...) {
+        if (alive)
+            toastError(failurePrefix + describeException(std::current_exception()));
+    }
+    if (alive && m_busy) {
+        setBusy(false);
+        emit actionEnded();
+    }
+    co_return written;
+}
+
+QCoro::Task<> IdCardGeneratorScreen::downloadClassPack()
+{
+    if (m_busy)
+        co_return;
+    const bool staffMode = isStaffMode();
+    const Records records = staffMode ? m_staff : classStudents();
+    if (records.empty()) {
+        toastError(staffMode ? QStringLiteral("Select a role with staff members first")
+                             : QStringLiteral("Select a class with students first"));
+        co_return;
+    }
+    QPointer<IdCardGeneratorScreen> alive(this);
+    FormatSheetSetup setup;
+    setup.rows = {FormatRow::pdf(), FormatRow::jpg()};
+    setup.namePrefix = QStringLiteral("idCardFormat");
+    QCoro::Task<std::optional<QString>> picking = pickFormat(std::move(setup));
+    const std::optional<QString> format = co_await std::move(picking);
+    if (!format || !alive || m_busy)
+        co_return;
+    const QString extension = idCardFileExtension(*format);
+    const QString packName = idCardPackName(selectedClass(m_classes, m_selectedClassId), fileStamp());
+    setBusy(true);
+    try {
+        QStringList names;
+        for (const Json &record : records)
+            names.append(idCardEntryName(record, extension));
+        names = uniqueEntryNames(names);
+        // Every picture is asked for at once; each card waits for its own.
+        std::vector<QCoro::Task<IdCardModel>> preparing;
+        preparing.reserve(records.size());
+        for (const Json &record : records)
+            preparing.push_back(modelWithPictures(record));
+        std::vector<CardJob> jobs;
+        jobs.reserve(records.size());
+        for (size_t i = 0; i < preparing.size(); ++i) {
+            IdCardModel model = co_await std::move(preparing[i]);
+            jobs.push_back({std::move(model), names.at(qsizetype(i))});
+        }
+        auto encode = [jobs = std::move(jobs), extension]() {
+            QList<QPair<QString, QByteArray>> entries;
+            for (const CardJob &job : jobs) {
+                try {
+                    const QImage card = renderIdCard(job.model, kIdCardFileRatio);
+                    const QByteArray bytes = card.isNull() ? QByteArray()
+                                                           : encodeCard(card, extension,
+                                                                        idCardSize(job.model.portrait, job.model.includeBackSide));
+                    if (!bytes.isEmpty())
+                        entries.append({job.entry, bytes});
+                } catch (...) {
+                    // A card that cannot be encoded is left out of the pack.
+                }
+            }
+            const QByteArray zip = spreadsheet::writeZip(entries);
+            if (zip.isEmpty())
+                throw IdCardFileError(QStringLiteral("Could not create ZIP"));
+            return zip;
+        };
+        QCoro::Task<QByteArray> packing = runOnWorker(std::move(encode));
+        const QByteArray zip = co_await std::move(packing);
+        const QString path = writeDownloadFile(packName, zip);
+        if (alive) {
+            setBusy(false);
+            emit actionEnded();
+            co_await AttachmentActions::showFileSavedPopup(this, path, packName, QStringLiteral("Class ID Cards ZIP"));
+        }
+    } catch (...) {
+        if (alive)
+            toastError(QStringLiteral("Unable to create class file: ") + describeException(std::current_exception()));
+    }
+    if (alive && m_busy) {
+        setBusy(false);
+        emit actionEnded();
+    }
+}
+
+// ==== Publishing ===========================================================================
+
+QCoro::Task<> IdCardGeneratorScreen::publish()
+{
+    const QString bearer = token();
+    const QString studentId = m_selectedStudentId.trimmed();
+    if (m_busy || isStaffMode() || bearer.isEmpty() || studentId.isEmpty())
+        co_return;
+    QPointer<IdCardGeneratorScreen> alive(this);
+    const Json shown = person().value_or(Json::object());
+    const Json payload = idCardRenderPayload(settings(), shown, true);
+    std::shared_ptr<SchoolApiService> api = m_api;
+    setBusy(true);
+    try {
+        co_await api->publishRenderedStudentDocument(bearer, QStringLiteral("id_card"), payload, studentId, idCardTitle(shown));
+        if (alive)
+            AppFeedback::showMessage(QStringLiteral("ID card content published."));
+    } catch (...) {
+        if (alive)
+            toastError(QStringLiteral("Unable to publish ID card: ") + describeException(std::current_exception()));
+    }
+    if (alive) {
+        setBusy(false);
+        emit actionEnded();
+    }
+}
+
+QCoro::Task<> IdCardGeneratorScreen::publishClass()
+{
+    const QString bearer = token();
+    const Records records = classStudents();
+    if (m_busy || isStaffMode() || bearer.isEmpty() || records.empty())
+        co_return;
+    QPointer<IdCardGeneratorScreen> alive(this);
+    const IdCardSettings current = settings();
+    std::shared_ptr<SchoolApiService> api = m_api;
+    setBusy(true);
+    try {
+        // One request at a time; each record carries its own phone.
+        for (const Json &record : records) {
+            const QString id = studentIdOf(record);
+            if (id.isEmpty())
+                continue;
+            const Json payload = idCardRenderPayload(current, record, isSelected(record));
+            co_await api->publishRenderedStudentDocument(bearer, QStringLiteral("id_card"), payload, id, idCardTitle(record));
+            if (!alive)
+                co_return;
+        }
+        if (alive)
+            AppFeedback::showMessage(QStringLiteral("Class ID card content published."));
+    } catch (...) {
+        if (alive)
+            toastError(QStringLiteral("Unable to publish class ID cards: ") + describeException(std::current_exception()));
+    }
+    if (alive) {
+        setBusy(false);
+        emit actionEnded();
+    }
+}
+
+} // namespace qb

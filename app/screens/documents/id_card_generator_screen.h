@@ -1,0 +1,189 @@
+#pragma once
+// The ID card designer: a member of staff picks a student (or a staff member of one role), a
+// design, an orientation and the card's texts, and sees the card drawn beside the form (below
+// it on a narrow window). From here a card is saved as JPG or PDF, a class's or a role's cards
+// are packed into one ZIP, and student cards are published with their render payload.
+
+#include "core/async.h"
+#include "core/json.h"
+#include "screens/documents/id_card_designer_rules.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QHash>
+#include <QImage>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QBoxLayout;
+class QPushButton;
+class QScrollArea;
+
+namespace qb {
+
+class AuthProvider;
+class FormBuilder;
+class SchoolApiService;
+class SegmentedSwitch;
+class TopBar;
+
+namespace documents {
+
+// The card painted at its own size from a model, centred in the space it is given.
+class IdCardView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit IdCardView(QWidget *parent = nullptr);
+    void setModel(IdCardModel model);
+    const IdCardModel &model() const { return m_model; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    IdCardModel m_model;
+};
+
+} // namespace documents
+
+class IdCardGeneratorScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit IdCardGeneratorScreen(AuthProvider &auth, QWidget *parent = nullptr);
+    ~IdCardGeneratorScreen() override;
+
+    // What "/id-cards" opens for the signed-in user: the designer, the parents' list, or a
+    // panel saying the tool is not for this role.
+    static QWidget *forRoute(AuthProvider &auth);
+
+    // ---- state -------------------------------------------------------------------------------
+    QString mode() const { return m_mode; }
+    bool isStaffMode() const { return m_mode == QLatin1String("staff"); }
+    QString selectedClassId() const { return m_selectedClassId; }
+    QString selectedStudentId() const { return m_selectedStudentId; }
+    QString selectedStaffId() const { return m_selectedStaffId; }
+    QString staffRole() const { return m_staffRole; }
+    bool isLoading() const { return m_loading; }
+    bool isBusy() const { return m_busy; }
+    const documents::Records &students() const { return m_students; }
+    const documents::Records &classes() const { return m_classes; }
+    const documents::Records &staff() const { return m_staff; }
+    documents::Records classStudents() const;
+    // The card's person: the selected staff member or student; none when nothing matches.
+    std::optional<Json> person() const;
+    documents::IdCardSettings settings() const;
+    QString cardPhotoPath() const { return m_cardPhotoPath; }
+    // The card as the preview draws it now.
+    const documents::IdCardModel &shownModel() const;
+
+    FormBuilder *form() const { return m_form; }
+    documents::IdCardView *preview() const { return m_preview; }
+    bool isSideBySide() const { return m_sideBySide; }
+
+    // ---- operations --------------------------------------------------------------------------
+    QCoro::Task<> loadStudents();
+    QCoro::Task<> loadStaff();
+    QCoro::Task<> pickCardPhoto();
+    QCoro::Task<> download();
+    // Saves the person's card as "jpg" or "pdf"; the written file or none.
+    QCoro::Task<std::optional<QString>> saveCard(QString format);
+    QCoro::Task<> publish();
+    QCoro::Task<> publishClass();
+    QCoro::Task<> downloadClassPack();
+    QCoro::Task<> openList();
+    // The student the published list's "Edit" returned becomes the card's person.
+    void editStudent(const QString &studentId);
+
+    // How a painted card becomes a file's bytes (tests replace it to reach an encoder failure).
+    using CardEncoder = std::function<QByteArray(const QImage &card, const QString &format, const QSizeF &page)>;
+    static void setCardEncoder(CardEncoder encoder); // nullptr: the real one
+
+signals:
+    void studentsLoaded();
+    void staffLoaded();
+    void actionEnded();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void buildForm();
+    QWidget *buildActions();
+    void arrange(bool sideBySide);
+    void onValueChanged(const QString &key);
+    void chooseMode(const QString &mode);
+    void chooseClass(const QString &classId);
+    void chooseStudent(const QString &studentId);
+    void chooseStaff(const QString &staffId);
+    void syncParentPhone();
+    void updateClassOptions();
+    void updatePersonOptions();
+    void updateShown();
+    void updateEnabled();
+    void setBusy(bool busy);
+    void redraw();
+    bool isSelected(const Json &record) const;
+    documents::IdCardModel modelFor(const Json &person) const;
+    void applyPictures(documents::IdCardModel &model) const;
+    QString logoUrl() const;
+    void requestPicture(const QString &reference);
+    QCoro::Task<documents::IdCardModel> modelWithPictures(Json person);
+    void toastError(const QString &text) const;
+    QString token() const;
+
+    AuthProvider *m_auth;
+    std::shared_ptr<SchoolApiService> m_api;
+    TopBar *m_bar = nullptr;
+    QAction *m_listAction = nullptr;
+    QAction *m_refreshAction = nullptr;
+    FormBuilder *m_form = nullptr;
+    SegmentedSwitch *m_modeSwitch = nullptr;
+    SegmentedSwitch *m_orientationSwitch = nullptr;
+    QWidget *m_staffDetails = nullptr;
+    QWidget *m_photoRow = nullptr;
+    QPushButton *m_pickPhoto = nullptr;
+    QPushButton *m_profilePhoto = nullptr;
+    QPushButton *m_download = nullptr;
+    QPushButton *m_publish = nullptr;
+    QPushButton *m_pack = nullptr;
+    QPushButton *m_publishClass = nullptr;
+    QWidget *m_formColumn = nullptr;
+    QWidget *m_previewPanel = nullptr;
+    documents::IdCardView *m_preview = nullptr;
+    QScrollArea *m_formScroll = nullptr;
+    QScrollArea *m_outerScroll = nullptr;
+    QWidget *m_column = nullptr;
+    QBoxLayout *m_columnLayout = nullptr;
+    bool m_sideBySide = false;
+    bool m_arranged = false;
+
+    QString m_mode = QStringLiteral("student");
+    QString m_staffRole = QStringLiteral("teacher");
+    documents::Records m_students;
+    documents::Records m_classes;
+    documents::Records m_staff;
+    QString m_selectedClassId;
+    QString m_selectedStudentId;
+    QString m_selectedStaffId;
+    QString m_cardPhotoPath;
+    QImage m_cardPhoto;
+    bool m_loading = true;
+    bool m_busy = false;
+    Generation m_studentLoads;
+    Generation m_staffLoads;
+    int m_applying = 0;
+    QHash<QString, QImage> m_pictures; // fetched photos and logos by reference; null: failed
+    QSet<QString> m_fetching;
+};
+
+} // namespace qb

@@ -122,7 +122,7 @@ int PublishedDocumentsListScreen::zipFileDeadlineMs() { return g_zipFileDeadline
 void PublishedDocumentsListScreen::setZipFileDeadlineMs(int milliseconds) { g_zipFileDeadlineMs = milliseconds; }
 
 PublishedDocumentsListScreen::PublishedDocumentsListScreen(AuthProvider &auth, PublishedListSettings settings, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_settings(std::move(settings)), m_api(std::make_unique<SchoolApiService>())
+    : QWidget(parent), m_auth(&auth), m_settings(std::move(settings)), m_api(std::make_shared<SchoolApiService>())
 {
     setObjectName(QStringLiteral("publishedDocumentsList"));
     auto *column = new QVBoxLayout(this);
@@ -189,15 +189,34 @@ QCoro::Task<QString> PublishedDocumentsListScreen::open(AuthProvider &auth, Publ
 
 // ---- Loading ------------------------------------------------------------------------------------
 
+namespace {
+
+// The rows of keyword; the frame keeps the service alive while the request runs, also after the
+// load's limit gave up waiting for it.
+QCoro::Task<JsonList> rowsOf(std::shared_ptr<SchoolApiService> api, QString token, QString keyword)
+{
+    QCoro::Task<JsonList> asking = api->getPublishedDocuments(std::move(token), std::move(keyword));
+    co_return co_await std::move(asking);
+}
+
+// Reads nothing of the screen, so it may outlive it.
+QCoro::Task<std::vector<PublishedClassGroup>> loadGroups(std::shared_ptr<SchoolApiService> api, QString token, QString keyword,
+                                                         QString fallbackTitle)
+{
+    if (token.isEmpty())
+        throw SchoolApiException(QStringLiteral("Please login again"));
+    QCoro::Task<JsonList> asking = withTimeLimit(rowsOf(std::move(api), std::move(token), std::move(keyword)), g_loadLimitMs,
+                                                 QStringLiteral("The server did not answer in time"));
+    const JsonList rows = co_await std::move(asking);
+    co_return groupPublishedRows(rows, fallbackTitle);
+}
+
+} // namespace
+
 QCoro::Task<std::vector<PublishedClassGroup>> PublishedDocumentsListScreen::load()
 {
     const QString token = m_auth && m_auth->accessToken() ? m_auth->accessToken()->trimmed() : QString();
-    if (token.isEmpty())
-        throw SchoolApiException(QStringLiteral("Please login again"));
-    const QString fallbackTitle = m_settings.title;
-    JsonList rows = co_await withTimeLimit(m_api->getPublishedDocuments(token, m_settings.keyword), g_loadLimitMs,
-                                           QStringLiteral("The server did not answer in time"));
-    co_return groupPublishedRows(rows, fallbackTitle);
+    return loadGroups(m_api, token, m_settings.keyword, m_settings.title);
 }
 
 bool PublishedDocumentsListScreen::show(std::vector<PublishedClassGroup> &groups)

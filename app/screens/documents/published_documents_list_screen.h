@@ -106,7 +106,7 @@ private:
 
     QPointer<AuthProvider> m_auth;
     PublishedListSettings m_settings;
-    std::unique_ptr<SchoolApiService> m_api;
+    std::shared_ptr<SchoolApiService> m_api;
 
     std::vector<published::PublishedClassGroup> m_groups;
     published::PublishedFilters m_filters;

@@ -75,7 +75,7 @@ void StudentDocumentsScreen::setProfileLimitMs(int milliseconds) { g_profileLimi
 
 StudentDocumentsScreen::StudentDocumentsScreen(AuthProvider &auth, Kind kind, DocumentRenderer renderer, QWidget *parent)
     : QWidget(parent), m_renderer(std::move(renderer)), m_auth(&auth), m_kind(std::move(kind)),
-      m_api(std::make_unique<SchoolApiService>())
+      m_api(std::make_shared<SchoolApiService>())
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -143,22 +143,30 @@ StudentDocumentsScreen::StudentDocumentsScreen(AuthProvider &auth, Kind kind, Do
 
 StudentDocumentsScreen::~StudentDocumentsScreen() = default;
 
-QCoro::Task<std::vector<StudentDocumentGroup>> StudentDocumentsScreen::load()
+namespace {
+
+// The profile of one child; the frame keeps the service alive while the request runs, also after
+// a time limit gave up waiting for it.
+QCoro::Task<Json> profileOf(std::shared_ptr<SchoolApiService> api, QString token, QString id)
 {
-    const QString token = m_auth && m_auth->accessToken() ? m_auth->accessToken()->trimmed() : QString();
-    if (token.isEmpty() || !m_auth->user())
-        throw SchoolApiException(QStringLiteral("Please login again"));
-    const QList<Student> students = m_auth->user()->students;
-    const StudentDocumentRule rule = m_kind.rule;
+    QCoro::Task<Json> asking = api->getStudentProfile(std::move(token), std::move(id));
+    co_return co_await std::move(asking);
+}
+
+// The children's profiles, one after another, grouped by rule. Reads nothing of the screen, so
+// it may outlive it.
+QCoro::Task<std::vector<StudentDocumentGroup>> loadChildren(std::shared_ptr<SchoolApiService> api, QString token,
+                                                            QList<Student> students, StudentDocumentRule rule)
+{
     std::vector<ChildDocuments> children;
-    // One profile at a time; a child whose profile fails or is late is left out.
-    for (const Student &student : students) {
+    // A child whose profile fails or is late is left out.
+    for (const Student &student : std::as_const(students)) {
         const QString id = student.id.trimmed();
         if (id.isEmpty())
             continue;
         std::optional<Json> profile;
         try {
-            QCoro::Task<Json> asking = withTimeLimit(m_api->getStudentProfile(token, id), g_profileLimitMs,
+            QCoro::Task<Json> asking = withTimeLimit(profileOf(api, token, id), g_profileLimitMs,
                                                      QStringLiteral("The server did not answer in time"));
             profile = co_await std::move(asking);
         } catch (...) {
@@ -178,6 +186,22 @@ QCoro::Task<std::vector<StudentDocumentGroup>> StudentDocumentsScreen::load()
         children.push_back(std::move(child));
     }
     co_return groupStudentDocuments(children, rule);
+}
+
+QCoro::Task<std::vector<StudentDocumentGroup>> failedLoad(QString text)
+{
+    throw SchoolApiException(std::move(text));
+    co_return {};
+}
+
+} // namespace
+
+QCoro::Task<std::vector<StudentDocumentGroup>> StudentDocumentsScreen::load()
+{
+    const QString token = m_auth && m_auth->accessToken() ? m_auth->accessToken()->trimmed() : QString();
+    if (token.isEmpty() || !m_auth->user())
+        return failedLoad(QStringLiteral("Please login again"));
+    return loadChildren(m_api, token, m_auth->user()->students, m_kind.rule);
 }
 
 void StudentDocumentsScreen::showMenu(int row, QPoint at)

@@ -70,7 +70,7 @@ private:
 
     QPointer<AuthProvider> m_auth;
     Kind m_kind;
-    std::unique_ptr<SchoolApiService> m_api;
+    std::shared_ptr<SchoolApiService> m_api;
     std::vector<published::StudentDocumentGroup> m_groups;
     TopBar *m_bar = nullptr;
     LoadingPage *m_page = nullptr;

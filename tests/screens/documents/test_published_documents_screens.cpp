@@ -8,6 +8,7 @@
 // sheet's rows, the not-available text and documents drawn by the real re-draws.
 #include "screens/documents/certificate_generator_screen.h"
 #include "screens/documents/document_redraws.h"
+#include "screens/documents/id_card_generator_screen.h"
 #include "screens/documents/published_documents_list_screen.h"
 #include "screens/documents/student_documents_screens.h"
 #include "core/async.h"
@@ -372,6 +373,46 @@ private slots:
         QTRY_VERIFY(result->has_value());
         QCOMPARE(**result, QStringLiteral("2"));
         QCOMPARE(f.pages(), QStringList{QStringLiteral("/host")});
+    }
+
+    // "List" in the designer opens the ID card list; "Edit" there makes that student the
+    // designer's card, also one outside the class the designer shows.
+    void theDesignerEditsTheChosenStudent()
+    {
+        const auto classRow = [](int id, const char *name) {
+            return Json{{"id", id}, {"name", name}, {"class_name", name}, {"section", "A"}};
+        };
+        const auto student = [](int id, const char *name, int classId) {
+            return Json{{"id", id}, {"name", name}, {"class_id", classId}, {"class_name", classId == 5 ? "Class 5" : "Class 2"},
+                        {"section", "A"}};
+        };
+        f.backend->on("GET", QStringLiteral("/api/admin/classes"),
+                      CannedReply::json(envelopeOf(Json::array({classRow(5, "Class 5"), classRow(2, "Class 2")}))));
+        const Json students = Json::array({student(1001, "Aarav Sharma", 5), student(1002, "Ananya Sharma", 2)});
+        f.backend->on("GET", QStringLiteral("/api/meta/students"), CannedReply::json(envelopeOf(students)));
+        serveRows(Json::array({publishedRow("1002", "Ananya Sharma", "Class 2", "A",
+                                            Json{{"title", "ID Card - Ananya Sharma"}, {"document_type", "id_card"},
+                                                 {"render_payload", payload()}})}));
+        f.auth = f.signedIn(nullptr, false, backendUser("admin"));
+        AuthProvider *auth = f.auth.get();
+        QVERIFY(f.open(QStringLiteral("/id-cards"), [auth] { return IdCardGeneratorScreen::forRoute(*auth); }));
+        auto *designer = qobject_cast<IdCardGeneratorScreen *>(f.navigator->currentPage());
+        QVERIFY(designer);
+        QTRY_VERIFY(!designer->isLoading());
+        QTRY_COMPARE(designer->selectedStudentId(), QStringLiteral("1001"));
+        auto *list = designer->findChild<QAction *>(QStringLiteral("idCardList"));
+        QVERIFY(list);
+        list->trigger();
+        PublishedDocumentsListScreen *screen = nullptr;
+        QTRY_VERIFY((screen = qobject_cast<PublishedDocumentsListScreen *>(f.navigator->currentPage())));
+        QCOMPARE(screen->settings().title, QStringLiteral("ID Card List"));
+        QVERIFY(screen->settings().showEdit);
+        QVERIFY(!screen->settings().groupByType);
+        QTRY_VERIFY(!screen->page()->isLoading());
+        QVERIFY(chooseClass(screen, QStringLiteral("Class 2 - A")));
+        screen->editItem(screen->detailItems().front());
+        QTRY_COMPARE(f.navigator->currentPage(), static_cast<QWidget *>(designer));
+        QTRY_COMPARE(designer->selectedStudentId(), QStringLiteral("1002"));
     }
 
     // Open, Download and Share of a stored file and of a payload-only document.

@@ -55,12 +55,6 @@ bool imageBy(const Json &document, const KindRule &rule)
            || endsWithAny(documentPath(document), rule.imageEndings);
 }
 
-const Json *firstWhere(const JsonList &documents, bool (*accepts)(const Json &))
-{
-    const auto found = std::find_if(documents.begin(), documents.end(), accepts);
-    return found == documents.end() ? nullptr : &*found;
-}
-
 // The index kept for key, or next (remembered for key) when it is new; created says which.
 std::size_t indexFor(QHash<QString, std::size_t> &index, const QString &key, std::size_t next, bool &created)
 {
@@ -79,6 +73,12 @@ bool byCharacterCode(const QString &a, const QString &b)
 }
 
 } // namespace
+
+const Json *firstDocument(const JsonList &documents, bool (*accepts)(const Json &))
+{
+    const auto found = std::find_if(documents.begin(), documents.end(), accepts);
+    return found == documents.end() ? nullptr : &*found;
+}
 
 QString documentPath(const Json &document)
 {
@@ -108,8 +108,8 @@ QString PublishedDocumentItem::certificateType() const
     return part.isEmpty() ? title : part;
 }
 
-const Json *PublishedDocumentItem::pdf() const { return firstWhere(documents, &isPdf); }
-const Json *PublishedDocumentItem::image() const { return firstWhere(documents, &isImage); }
+const Json *PublishedDocumentItem::pdf() const { return firstDocument(documents, &isPdf); }
+const Json *PublishedDocumentItem::image() const { return firstDocument(documents, &isImage); }
 
 const Json &PublishedDocumentItem::primary() const
 {

@@ -28,6 +28,9 @@ QString documentPath(const Json &document);
 // The stored file's address: the first non-blank of file_url and url.
 QString documentUrl(const Json &document);
 
+// The first of documents that accepts takes, or nullptr.
+const Json *firstDocument(const JsonList &documents, bool (*accepts)(const Json &));
+
 // The staff list's reading: a rendered document ("certificate" or "id_card") is both.
 bool isPdf(const Json &document);
 bool isImage(const Json &document);

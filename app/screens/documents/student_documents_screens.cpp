@@ -32,21 +32,6 @@ int g_profileLimitMs = 15'000;
 
 constexpr char32_t kErrorIcon = 0xE902; // alert-circle
 
-const Json *firstOf(const JsonList &documents, bool (*accepts)(const Json &))
-{
-    const auto found = std::find_if(documents.begin(), documents.end(), accepts);
-    return found == documents.end() ? nullptr : &*found;
-}
-
-const Json &primaryOf(const StudentDocumentGroup &group, const Json *pdf, const Json *image)
-{
-    if (pdf)
-        return *pdf;
-    if (image)
-        return *image;
-    return group.documents.front();
-}
-
 // The shown name of a document: its file_name, else the group's title.
 QString shownName(const Json &document, const QString &title)
 {
@@ -204,6 +189,25 @@ QCoro::Task<std::vector<StudentDocumentGroup>> StudentDocumentsScreen::load()
     return loadChildren(m_api, token, m_auth->user()->students, m_kind.rule);
 }
 
+const Json *StudentDocumentsScreen::pdfDocument(const StudentDocumentGroup &group) const
+{
+    return firstDocument(group.documents, m_kind.isPdf);
+}
+
+const Json *StudentDocumentsScreen::imageDocument(const StudentDocumentGroup &group) const
+{
+    return firstDocument(group.documents, m_kind.isImage);
+}
+
+const Json &StudentDocumentsScreen::primaryDocument(const StudentDocumentGroup &group) const
+{
+    if (const Json *pdf = pdfDocument(group))
+        return *pdf;
+    if (const Json *image = imageDocument(group))
+        return *image;
+    return group.documents.front();
+}
+
 void StudentDocumentsScreen::showMenu(int row, QPoint at)
 {
     if (row < 0 || row >= int(m_groups.size()))
@@ -229,25 +233,11 @@ void StudentDocumentsScreen::showMenu(int row, QPoint at)
 StudentCertificatesScreen::StudentCertificatesScreen(AuthProvider &auth, QWidget *parent)
     : StudentDocumentsScreen(auth,
                              {QStringLiteral("Certificates"), QStringLiteral("No certificates published yet."),
-                              QStringLiteral("Unable to load certificates: "), QStringLiteral("award"), kCertificateRule, true},
+                              QStringLiteral("Unable to load certificates: "), QStringLiteral("award"), kCertificateRule, true,
+                              &isPdfCertificateDoc, &isImageCertificateDoc},
                              certificateRedrawFor(&auth), parent)
 {
     setObjectName(QStringLiteral("studentCertificates"));
-}
-
-const Json *StudentCertificatesScreen::pdfDocument(const StudentDocumentGroup &group)
-{
-    return firstOf(group.documents, &isPdfCertificateDoc);
-}
-
-const Json *StudentCertificatesScreen::imageDocument(const StudentDocumentGroup &group)
-{
-    return firstOf(group.documents, &isImageCertificateDoc);
-}
-
-const Json &StudentCertificatesScreen::primaryDocument(const StudentDocumentGroup &group)
-{
-    return primaryOf(group, pdfDocument(group), imageDocument(group));
 }
 
 QString StudentCertificatesScreen::titleOf(const StudentDocumentGroup &group) const
@@ -320,25 +310,11 @@ QCoro::Task<> StudentCertificatesScreen::shareGroup(StudentDocumentGroup group)
 StudentIdCardsScreen::StudentIdCardsScreen(AuthProvider &auth, QWidget *parent)
     : StudentDocumentsScreen(auth,
                              {QStringLiteral("ID Cards"), QStringLiteral("No ID cards published yet."),
-                              QStringLiteral("Unable to load ID cards: "), QStringLiteral("credit-card"), kIdCardRule, false},
+                              QStringLiteral("Unable to load ID cards: "), QStringLiteral("credit-card"), kIdCardRule, false,
+                              &isPdfIdCardDoc, &isImageIdCardDoc},
                              studentIdCardRedraw(), parent)
 {
     setObjectName(QStringLiteral("studentIdCards"));
-}
-
-const Json *StudentIdCardsScreen::pdfDocument(const StudentDocumentGroup &group)
-{
-    return firstOf(group.documents, &isPdfIdCardDoc);
-}
-
-const Json *StudentIdCardsScreen::imageDocument(const StudentDocumentGroup &group)
-{
-    return firstOf(group.documents, &isImageIdCardDoc);
-}
-
-const Json &StudentIdCardsScreen::primaryDocument(const StudentDocumentGroup &group)
-{
-    return primaryOf(group, pdfDocument(group), imageDocument(group));
 }
 
 QString StudentIdCardsScreen::titleOf(const StudentDocumentGroup &group) const

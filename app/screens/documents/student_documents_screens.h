@@ -40,6 +40,12 @@ public:
     // The renderer of documents without a stored file; tests put their own.
     void setRenderer(DocumentRenderer renderer) { m_renderer = std::move(renderer); }
 
+    // The copies of a group by the list's kind rules: the first PDF-like, the first image-like,
+    // and the one Open and Share use (PDF, else image, else the first).
+    const Json *pdfDocument(const published::StudentDocumentGroup &group) const;
+    const Json *imageDocument(const published::StudentDocumentGroup &group) const;
+    const Json &primaryDocument(const published::StudentDocumentGroup &group) const;
+
     virtual QCoro::Task<> openGroup(published::StudentDocumentGroup group) = 0;
     virtual QCoro::Task<> downloadGroup(published::StudentDocumentGroup group) = 0;
     virtual QCoro::Task<> shareGroup(published::StudentDocumentGroup group) = 0;
@@ -56,6 +62,8 @@ protected:
         QString icon; // Feather name of a line
         published::StudentDocumentRule rule;
         bool refresh;
+        bool (*isPdf)(const Json &);
+        bool (*isImage)(const Json &);
     };
     StudentDocumentsScreen(AuthProvider &auth, Kind kind, DocumentRenderer renderer, QWidget *parent);
     // The line under a group's title.
@@ -84,12 +92,6 @@ class StudentCertificatesScreen : public StudentDocumentsScreen
 public:
     explicit StudentCertificatesScreen(AuthProvider &auth, QWidget *parent = nullptr);
 
-    // The copies of a group: the first PDF-like, the first image-like, and the one Open and
-    // Share use (PDF, else image, else the first).
-    static const Json *pdfDocument(const published::StudentDocumentGroup &group);
-    static const Json *imageDocument(const published::StudentDocumentGroup &group);
-    static const Json &primaryDocument(const published::StudentDocumentGroup &group);
-
     QCoro::Task<> openGroup(published::StudentDocumentGroup group) override;
     QCoro::Task<> downloadGroup(published::StudentDocumentGroup group) override;
     QCoro::Task<> shareGroup(published::StudentDocumentGroup group) override;
@@ -104,10 +106,6 @@ class StudentIdCardsScreen : public StudentDocumentsScreen
     Q_OBJECT
 public:
     explicit StudentIdCardsScreen(AuthProvider &auth, QWidget *parent = nullptr);
-
-    static const Json *pdfDocument(const published::StudentDocumentGroup &group);
-    static const Json *imageDocument(const published::StudentDocumentGroup &group);
-    static const Json &primaryDocument(const published::StudentDocumentGroup &group);
 
     QCoro::Task<> openGroup(published::StudentDocumentGroup group) override;
     QCoro::Task<> downloadGroup(published::StudentDocumentGroup group) override;

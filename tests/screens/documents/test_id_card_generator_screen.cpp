@@ -10,6 +10,7 @@
 #include "screens/documents/id_card_generator_screen.h"
 #include "screens/documents/id_card_redraw.h"
 #include "support/environment.h"
+#include "support/zip_entries.h"
 #include "support/home_sandbox.h"
 #include "support/images.h"
 #include "support/pdf_tools.h"
@@ -49,26 +50,6 @@ Json student(int id, const char *name, int classId, const char *phone = nullptr)
 Json classRow(int id, const char *name)
 {
     return {{"id", id}, {"name", name}, {"section", "A"}};
-}
-
-QList<QPair<QString, QByteArray>> zipEntries(const QString &path)
-{
-    QList<QPair<QString, QByteArray>> entries;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return entries;
-    QByteArray bytes = file.readAll();
-    QBuffer buffer(&bytes);
-    QuaZip archive(&buffer);
-    if (!archive.open(QuaZip::mdUnzip))
-        return entries;
-    for (bool more = archive.goToFirstFile(); more; more = archive.goToNextFile()) {
-        QuaZipFile entry(&archive);
-        if (!entry.open(QIODevice::ReadOnly))
-            return {};
-        entries.append({archive.getCurrentFileName(), entry.readAll()});
-    }
-    return entries;
 }
 
 QString toastText()

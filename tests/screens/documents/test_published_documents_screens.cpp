@@ -15,6 +15,7 @@
 #include "screens/screen_fixture.h"
 #include "support/environment.h"
 #include "support/pictures.h"
+#include "support/zip_entries.h"
 #include "widgets/action_card_view.h"
 #include "widgets/attachment_actions.h"
 #include "widgets/elided_label.h"
@@ -34,8 +35,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <quazip.h>
-#include <quazipfile.h>
 
 using namespace qb;
 using namespace qb::test;
@@ -119,27 +118,6 @@ DocumentRenderer fakeRenderer(const std::shared_ptr<RenderLog> &log)
 
 using Entries = QList<QPair<QString, QByteArray>>;
 
-Entries zipEntries(const QString &path)
-{
-    Entries entries;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return entries;
-    QByteArray bytes = file.readAll();
-    QBuffer buffer(&bytes);
-    QuaZip archive(&buffer);
-    if (!archive.open(QuaZip::mdUnzip))
-        return entries;
-    for (bool more = archive.goToFirstFile(); more; more = archive.goToNextFile()) {
-        QuaZipFile entry(&archive);
-        if (!entry.open(QIODevice::ReadOnly))
-            return {};
-        entries.append({archive.getCurrentFileName(), entry.readAll()});
-        entry.close();
-    }
-    return entries;
-}
-
 QStringList namesOf(const Entries &entries)
 {
     QStringList names;
@@ -202,6 +180,13 @@ class PublishedDocumentsScreensTest : public QObject
         if (screen && !QTest::qWaitFor([screen] { return !screen->page()->isLoading(); }, 10000))
             return nullptr;
         return screen;
+    }
+
+    // The profiles of the two linked children, with these documents.
+    void serveChildren(const Json &first, const Json &second)
+    {
+        f.backend->on("GET", QStringLiteral("/api/students/s1/profile"), CannedReply::json(envelopeOf(Json{{"documents", first}})));
+        f.backend->on("GET", QStringLiteral("/api/students/s2/profile"), CannedReply::json(envelopeOf(Json{{"documents", second}})));
     }
 
     void serveRows(const Json &rows)
@@ -752,29 +737,23 @@ private slots:
         screen->chooseType(QStringLiteral("Merit Certificate"));
         take(QStringLiteral("detail"));
 
+        const Json kabirsCard{{"title", "ID Card - Kabir"}, {"document_type", "id_card"}, {"render_payload", payload()}};
+        const Json irasCard{{"title", "ID Card - Ira"}, {"document_type", "id_card"}, {"render_payload", payload()}};
         f.tearDown();
         f.setUp();
-        f.backend->on("GET", QStringLiteral("/api/students/s1/profile"),
-                      CannedReply::json(envelopeOf(Json{{"documents", Json::array({
-                          Json{{"title", "Transfer Certificate"}, {"file_url", "/storage/students/tc.pdf"}, {"file_name", "tc.pdf"},
-                               {"created_at", "2024-04-02 10:00:00"}},
-                          Json{{"title", "Achievement Certificate - Kabir"}, {"document_type", "certificate"}, {"render_payload", payload()},
-                               {"created_at", "2025-01-10T09:00:00.000000Z"}},
-                          Json{{"title", "ID Card - Kabir"}, {"document_type", "id_card"}, {"render_payload", payload()}}})}})));
-        f.backend->on("GET", QStringLiteral("/api/students/s2/profile"),
-                      CannedReply::json(envelopeOf(Json{{"documents", Json::array({
-                          Json{{"title", "Bonafide Certificate - Ira"}, {"document_type", "certificate"}, {"render_payload", payload()}},
-                          Json{{"title", "ID Card - Ira"}, {"document_type", "id_card"}, {"render_payload", payload()}}})}})));
+        serveChildren(Json::array({Json{{"title", "Transfer Certificate"}, {"file_url", "/storage/students/tc.pdf"},
+                                        {"file_name", "tc.pdf"}, {"created_at", "2024-04-02 10:00:00"}},
+                                   Json{{"title", "Achievement Certificate - Kabir"}, {"document_type", "certificate"},
+                                        {"render_payload", payload()}, {"created_at", "2025-01-10T09:00:00.000000Z"}},
+                                   kabirsCard}),
+                      Json::array({Json{{"title", "Bonafide Certificate - Ira"}, {"document_type", "certificate"},
+                                        {"render_payload", payload()}},
+                                   irasCard}));
         QVERIFY(openParents<StudentCertificatesScreen>());
         take(QStringLiteral("parent_certificates"));
         f.tearDown();
         f.setUp();
-        f.backend->on("GET", QStringLiteral("/api/students/s1/profile"),
-                      CannedReply::json(envelopeOf(Json{{"documents", Json::array({
-                          Json{{"title", "ID Card - Kabir"}, {"document_type", "id_card"}, {"render_payload", payload()}}})}})));
-        f.backend->on("GET", QStringLiteral("/api/students/s2/profile"),
-                      CannedReply::json(envelopeOf(Json{{"documents", Json::array({
-                          Json{{"title", "ID Card - Ira"}, {"document_type", "id_card"}, {"render_payload", payload()}}})}})));
+        serveChildren(Json::array({kabirsCard}), Json::array({irasCard}));
         QVERIFY(openParents<StudentIdCardsScreen>());
         take(QStringLiteral("parent_id_cards"));
         resetTestTheme();
@@ -832,9 +811,7 @@ private slots:
     void parentsCertificateWithoutAFile()
     {
         QFETCH(QString, action);
-        f.backend->on("GET", QStringLiteral("/api/students/s1/profile"),
-                      CannedReply::json(envelopeOf(Json{{"documents", Json::array({Json{{"title", "Old Certificate"}}})}})));
-        f.backend->on("GET", QStringLiteral("/api/students/s2/profile"), CannedReply::json(envelopeOf(Json::object())));
+        serveChildren(Json::array({Json{{"title", "Old Certificate"}}}), Json());
         auto *screen = openParents<StudentCertificatesScreen>();
         QVERIFY(screen);
         screen->setRenderer(fakeRenderer(m_log));
@@ -883,9 +860,7 @@ private slots:
     {
         QFETCH(bool, certificates);
         QFETCH(Json, document);
-        f.backend->on("GET", QStringLiteral("/api/students/s1/profile"), CannedReply::json(envelopeOf(Json::object())));
-        f.backend->on("GET", QStringLiteral("/api/students/s2/profile"),
-                      CannedReply::json(envelopeOf(Json{{"documents", Json::array({document})}})));
+        serveChildren(Json(), Json::array({document}));
         StudentDocumentsScreen *screen = certificates ? static_cast<StudentDocumentsScreen *>(openParents<StudentCertificatesScreen>())
                                                       : openParents<StudentIdCardsScreen>();
         QVERIFY(screen);

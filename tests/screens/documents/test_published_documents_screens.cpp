@@ -594,39 +594,47 @@ private slots:
         QCOMPARE(elsewhere.count(), format == QLatin1String("pdf") ? 1 : 0);
     }
 
-    // A stored file that never answers ends the ZIP at its deadline with the failure's text.
-    void aStalledFileEndsTheZip()
+    // A ZIP that cannot be made says why and leaves the list usable: a stored file that never
+    // answers ends it at its (shortened) deadline; a class whose documents are all stored PDFs
+    // has nothing for a JPG ZIP.
+    void zipFailures_data()
     {
-        Json rows = Json::array({publishedRow("1", "Asha Rao", "Class 5", "A",
-                                              Json{{"title", "Stalled"}, {"file_url", "/storage/students/stall.pdf"},
-                                                   {"file_name", "stall.pdf"}})});
-        serveRows(rows);
-        CannedReply never;
-        never.never = true;
-        f.backend->on("GET", QStringLiteral("/storage/students/stall.pdf"), never);
-        PublishedDocumentsListScreen::setZipFileDeadlineMs(300);
-        PublishedDocumentsListScreen *screen = openList(idCardSettings(), "admin");
-        QVERIFY(screen);
-        QVERIFY(chooseClass(screen, QStringLiteral("Class 5 - A")));
-        launch(screen->downloadClassZip(), QStringLiteral("zip"));
-        QCOMPARE(pickFormatRow(QStringLiteral("zipFormatSheet"), QStringLiteral("zipFormatPdf")), QStringLiteral("ok"));
-        QTRY_COMPARE(currentToastText(), QStringLiteral("Unable to create ZIP: The server did not answer in time"));
-        QTRY_VERIFY(!screen->isBusy());
+        QTest::addColumn<bool>("stalled");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("stalled file") << true << "Class 5 - A" << "zipFormatPdf"
+                                      << "Unable to create ZIP: The server did not answer in time";
+        QTest::newRow("no JPG files") << false << "Class 2 - B" << "zipFormatJpg"
+                                      << "Unable to create ZIP: Exception: No JPG files found for this class";
     }
 
-    // A class whose documents are all stored PDFs has nothing for a JPG ZIP.
-    void noFilesOfTheFormat()
+    void zipFailures()
     {
-        serveRows(publishedRows());
+        QFETCH(bool, stalled);
+        QFETCH(QString, label);
+        QFETCH(QString, row);
+        QFETCH(QString, toast);
         serveFiles();
-        PublishedDocumentsListScreen *screen = openList(certificateSettings());
+        if (stalled) {
+            serveRows(Json::array({publishedRow("1", "Asha Rao", "Class 5", "A",
+                                                Json{{"title", "Stalled"}, {"file_url", "/storage/students/stall.pdf"},
+                                                     {"file_name", "stall.pdf"}})}));
+            CannedReply never;
+            never.never = true;
+            f.backend->on("GET", QStringLiteral("/storage/students/stall.pdf"), never);
+            PublishedDocumentsListScreen::setZipFileDeadlineMs(300);
+        } else {
+            serveRows(publishedRows());
+        }
+        PublishedDocumentsListScreen *screen = openList(idCardSettings(), "admin");
         QVERIFY(screen);
-        QVERIFY(chooseClass(screen, QStringLiteral("Class 2 - B")));
-        screen->chooseType(QStringLiteral("Bonafide Certificate"));
+        QVERIFY(chooseClass(screen, label));
         launch(screen->downloadClassZip(), QStringLiteral("zip"));
-        QCOMPARE(pickFormatRow(QStringLiteral("zipFormatSheet"), QStringLiteral("zipFormatJpg")), QStringLiteral("ok"));
-        QTRY_COMPARE(currentToastText(), QStringLiteral("Unable to create ZIP: Exception: No JPG files found for this class"));
-        QVERIFY(!screen->isBusy());
+        QCOMPARE(pickFormatRow(QStringLiteral("zipFormatSheet"), row), QStringLiteral("ok"));
+        QTRY_COMPARE(currentToastText(), toast);
+        QTRY_VERIFY(!screen->isBusy());
+        QVERIFY(screen->findChild<QPushButton *>(QStringLiteral("publishedDownloadZip"))->isEnabled());
     }
 
     // A load that outlasts its limit shows the failure panel; Retry keeps the filters, Refresh

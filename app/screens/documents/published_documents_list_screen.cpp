@@ -361,9 +361,11 @@ QWidget *PublishedDocumentsListScreen::buildTypesView()
     m_typeList = new RecordListView(view);
     m_typeList->setObjectName(QStringLiteral("publishedTypeList"));
     m_typeList->setModel(m_typeModel);
-    connect(m_typeList, &QListView::clicked, this, [this](const QModelIndex &index) {
+    const auto onType = [this](const QModelIndex &index) {
         chooseType(json::text(json::find(m_typeModel->record(index.row()), "type")));
-    });
+    };
+    connect(m_typeList, &QListView::clicked, this, onType);
+    connect(m_typeList, &QListView::activated, this, onType);
     column->addWidget(m_typeList, 1);
     column->setContentsMargins(14, 0, 14, 0);
     return view;

@@ -2,6 +2,7 @@
 
 #include "context/auth_provider.h"
 #include "core/async.h"
+#include "core/navigator.h"
 #include "core/time_limit.h"
 #include "screens/documents/document_redraws.h"
 #include "screens/documents/id_card_model.h"
@@ -65,7 +66,11 @@ StudentDocumentsScreen::StudentDocumentsScreen(AuthProvider &auth, Kind kind, Do
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_bar = makeTopBar(this, m_kind.title, false);
+    m_bar = makeTopBar(this, m_kind.title, true);
+    connect(m_bar, &TopBar::backRequested, this, [this] {
+        if (Navigator *navigator = Navigator::instance(); navigator && navigator->currentPage() == this)
+            navigator->pop();
+    });
     column->addWidget(m_bar);
     m_page = new LoadingPage(this);
     auto *waiting = new QWidget;

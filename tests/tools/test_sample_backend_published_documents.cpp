@@ -1,6 +1,6 @@
 // The sample backend's published documents over HTTP: staff only; rows joined with the roster;
 // "certificate" and "id card" matching by type and title; the seed's two kinds for both demo
-// children, the stored PDF and JPG of one title, the untitled card, the namesakes of one class,
+// children, the stored PDF and JPG of one title, the untitled card,
 // the two years and the zoned stamps; and the parent seeing the published documents in the
 // children's profiles.
 #include "core/json.h"
@@ -87,7 +87,6 @@ private slots:
         const QList<Json> cards = rows(teacher, QStringLiteral("id%20card"));
         QSet<QString> certificateChildren, cardChildren, years, zoned;
         int sportsDay = 0;
-        QHash<QString, QSet<QString>> namesakes; // name -> ids in Class 5 - A
         for (const Json &row : certificates) {
             const Json &document = row["document"];
             certificateChildren << json::text(json::find(row, "student_name"));
@@ -97,8 +96,6 @@ private slots:
                 zoned << created;
             if (json::text(json::find(document, "title")) == QLatin1String("Sports Day Certificate"))
                 ++sportsDay;
-            if (json::text(json::find(row, "class_name")) == QLatin1String("Class 5"))
-                namesakes[json::text(json::find(row, "student_name"))] << json::text(json::find(row, "student_id"));
         }
         bool untitled = false;
         for (const Json &row : cards) {
@@ -113,7 +110,6 @@ private slots:
         QVERIFY(untitled);
         QVERIFY(years.size() >= 2);
         QVERIFY(!zoned.isEmpty());
-        QCOMPARE(namesakes.value(QStringLiteral("Kabir Singh")).size(), 2);
     }
 
     void theParentSeesThePublishedDocuments()

@@ -11,9 +11,7 @@
 //
 //   published_documents.json   seed documents added to student_documents when the backend
 //                              starts, each keeping its own "created_at" (dates across two
-//                              years, some as UTC stamps). A "student_id" of "@namesake" is the
-//                              second Kabir Singh of Class 5 - A, added to the roster here so
-//                              that one class holds two students of one name.
+//                              years, some as UTC stamps).
 
 #include "collection.h"
 #include "module.h"
@@ -42,25 +40,6 @@ bool matchesKeyword(const Json &document, const QString &keyword)
     return json::text(json::find(document, "title")).toLower().contains(keyword);
 }
 
-// The namesake of a seeded student: same name, class and section, the next free roll number.
-qint64 addNamesake(Collection &students, qint64 schoolId)
-{
-    for (const Json *row : students.records(schoolId)) {
-        if (json::text(json::find(*row, "name")) != QLatin1String("Kabir Singh"))
-            continue;
-        Json twin = *row;
-        twin.erase("admission_number");
-        twin.erase("parent_user_id");
-        twin["roll_no"] = "33";
-        twin["admission_number"] = "GPS/2019/0133";
-        twin["father_name"] = "Harpreet Singh";
-        twin["mother_name"] = "Jasleen Singh";
-        twin["date_of_birth"] = "2015-02-17";
-        return idOf(students.insert(twin, schoolId), "id");
-    }
-    return 0;
-}
-
 } // namespace
 
 QB_SAMPLE_MODULE(published_documents)
@@ -72,17 +51,6 @@ QB_SAMPLE_MODULE(published_documents)
     for (Json *entry : seed.all()) {
         const qint64 schoolId = idOf(*entry, "school_id");
         Json document = *entry;
-        if (json::text(json::find(document, "student_id")) == QLatin1String("@namesake")) {
-            const qint64 twin = addNamesake(students, schoolId);
-            if (!twin)
-                continue;
-            // Both namesake documents belong to the one added student.
-            for (Json *other : seed.all()) {
-                if (json::text(json::find(*other, "student_id")) == QLatin1String("@namesake"))
-                    (*other)["student_id"] = twin;
-            }
-            document["student_id"] = twin;
-        }
         if (document.contains("render_payload") && document["render_payload"].is_object()) {
             Json &payload = document["render_payload"];
             if (payload.contains("student") && payload["student"].is_object())

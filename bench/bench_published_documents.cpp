@@ -101,7 +101,7 @@ private slots:
         const std::vector<PublishedClassGroup> groups = groupPublishedRows(rows, QStringLiteral("Certificate List"));
         PublishedFilters filters;
         filters.year = QStringLiteral("2024");
-        filters.month = QStringLiteral("3");
+        filters.month = QStringLiteral("2");
         std::size_t shown = 0;
         QBENCHMARK { shown = filteredGroups(groups, filters).size(); }
         QVERIFY(shown > 0);

@@ -13,6 +13,7 @@
 #include "platform/app_lifecycle.h"
 #include "services/ad_service.h"
 #include "route_table.h"
+#include "screens/documents/document_redraws.h"
 #include "screens/documents/id_card_redraw.h"
 #include "screens/students/student_profile_id_card.h"
 #include "splash_gate.h"
@@ -92,6 +93,7 @@ MyApp::MyApp(QMainWindow *window, ThemeMode initialMode, QObject *parent) : QObj
     });
     m_theme = new ThemeProvider(initialMode, this);
     IdCardRenderer::install(publishedIdCardRenderer(m_auth));
+    installCertificateRedraw(certificateRedrawFor(m_auth));
     m_frame = new QuillbyApp(*this, window);
 }
 
@@ -101,6 +103,7 @@ MyApp::~MyApp()
     delete m_frame;
     m_frame = nullptr;
     IdCardRenderer::install(nullptr);
+    installCertificateRedraw(nullptr);
 }
 
 MyApp *MyApp::instance()

@@ -1,6 +1,7 @@
 #include "route_table.h"
 
 #include "app_frame.h"
+#include "context/auth_provider.h"
 #include "screens/academics/attendance_screen.h"
 #include "screens/academics/homework_screen.h"
 #include "screens/academics/online_tests_screen.h"
@@ -39,6 +40,7 @@
 #include "screens/announcements/announcement_screen.h"
 #include "screens/console/analytics_screen.h"
 #include "screens/documents/birthday_card_screen.h"
+#include "screens/documents/certificate_generator_screen.h"
 #include "screens/documents/id_card_generator_screen.h"
 #include "screens/workspace/register_screens.h"
 #include "screens/registers/front_office_registers.h"
@@ -60,7 +62,7 @@ struct RouteDefinition
 
 // A route whose screen this version does not have yet. In the running application it offers
 // signing out when it is the only page.
-RouteFactory unavailable(const char *feature)
+[[maybe_unused]] RouteFactory unavailable(const char *feature)
 {
     return [feature](const RouteSettings &) -> QWidget * {
         MyApp *app = MyApp::instance();
@@ -141,7 +143,7 @@ const std::vector<RouteDefinition> &definitions()
         {"/teacher-students", withApp("Student Management", [](MyApp &app) { return new TeacherStudentsScreen(app.auth()); })},
         {"/birthday-card", withApp("Birthday Card", [](MyApp &app, const RouteSettings &route) {
              return new BirthdayCardScreen(app.auth(), std::nullopt, route.arguments); })},
-        {"/certificates", unavailable("Certificates")},
+        {"/certificates", withApp("Certificates", [](MyApp &app) { return CertificateGeneratorScreen::forRoute(app.auth()); })},
         {"/id-cards", withApp("ID Cards", [](MyApp &app) { return IdCardGeneratorScreen::forRoute(app.auth()); })},
         {"/debug/remote-config", withApp("Remote Config", [](MyApp &app) { return new RemoteConfigDebugScreen(app.remoteConfig()); })},
         {"/register-school", [](const RouteSettings &) -> QWidget * { return new RegisterSchoolScreen; }},

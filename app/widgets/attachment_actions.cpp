@@ -68,7 +68,7 @@ QCoro::Task<QByteArray> fetch(QUrl url, std::optional<QString> token, BodySink s
     if (!reply.arrived())
         throw AttachmentError(reply.errorText);
     if (!reply.isSuccess())
-        throw AttachmentError(QStringLiteral("The server answered with status %1").arg(reply.status));
+        throw AttachmentError(QStringLiteral("The server answered with status %1").arg(reply.status), reply.status);
     co_return reply.body;
 }
 
@@ -147,6 +147,17 @@ QCoro::Task<QByteArray> AttachmentActions::fetchPlain(QString url, int deadlineM
     rules.credentials = false;
     rules.deadlineMs = std::max(0, deadlineMs);
     co_return co_await fetch(QUrl(url), std::nullopt, {}, rules);
+}
+
+QCoro::Task<QByteArray> AttachmentActions::fetchStored(QString url, int deadlineMs)
+{
+    const QUrl address(resolveUrl(url));
+    if (!isWebUrl(address))
+        throw AttachmentError(QStringLiteral("Unsupported file address"));
+    const std::optional<QString> token = co_await TokenStorageService().readAccessToken();
+    FetchRules rules;
+    rules.deadlineMs = std::max(0, deadlineMs);
+    co_return co_await fetch(address, token, {}, rules);
 }
 
 QCoro::Task<QString> AttachmentActions::downloadAndPrompt(QWidget *screen, QString url, QString fileName)

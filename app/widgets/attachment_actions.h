@@ -28,8 +28,13 @@ namespace qb {
 class AttachmentError : public std::runtime_error
 {
 public:
-    explicit AttachmentError(const QString &text) : std::runtime_error(text.toStdString()) {}
+    explicit AttachmentError(const QString &text, int status = 0) : std::runtime_error(text.toStdString()), m_status(status) {}
     QString text() const { return QString::fromUtf8(what()); }
+    // The HTTP status of a transfer that ended with one outside 200 to 299; 0 for any other failure.
+    int status() const { return m_status; }
+
+private:
+    int m_status = 0;
 };
 
 class AttachmentActions
@@ -99,6 +104,14 @@ public:
     // pictures. Returns the body. Throws AttachmentError when the transfer fails, ends with a
     // status outside 200 to 299, or has not ended after deadlineMs milliseconds (0: no deadline).
     static QCoro::Task<QByteArray> fetchPlain(QString url, int deadlineMs);
+    // A GET of a stored file with download()'s credential rule (the client key, and the access
+    // token when one is stored, only to the backend's own origin; only http and https; redirects
+    // followed by hand), returning the body instead of writing a file. The reference is resolved
+    // first (resolveUrl). Throws AttachmentError like fetchPlain, also after deadlineMs
+    // milliseconds (0: no deadline).
+    static QCoro::Task<QByteArray> fetchStored(QString url, int deadlineMs = kDownloadDeadlineMs);
+    // The deadline of a whole download.
+    static constexpr int kDownloadDeadlineMs = 30000;
     // fetchPicture (widgets/shared_pictures.h): a picture fetched without credentials and
     // decoded; none when it cannot be had. Never throws.
     static QCoro::Task<std::optional<QImage>> fetchImage(QString reference, int deadlineMs);

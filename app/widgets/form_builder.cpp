@@ -123,6 +123,7 @@ QVBoxLayout *FormBuilder::column()
 
 void FormBuilder::nextColumn()
 {
+    endRow();
     column()->addStretch(1);
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::VLine);
@@ -131,6 +132,29 @@ void FormBuilder::nextColumn()
     next->setSpacing(0);
     m_columns->addLayout(next, 1);
     m_columnLayouts << next;
+}
+
+void FormBuilder::beginRow()
+{
+    endRow();
+    m_row = new QHBoxLayout;
+    m_row->setSpacing(12);
+    column()->addLayout(m_row);
+}
+
+void FormBuilder::endRow()
+{
+    m_row = nullptr;
+}
+
+QVBoxLayout *FormBuilder::cell()
+{
+    if (!m_row)
+        return column();
+    auto *cell = new QVBoxLayout;
+    cell->setSpacing(0);
+    m_row->addLayout(cell, 1);
+    return cell;
 }
 
 void FormBuilder::setColumnSpacing(int pixels)
@@ -157,7 +181,7 @@ void FormBuilder::addFields(const QList<FieldDef> &defs)
 
 void FormBuilder::addWidget(QWidget *widget)
 {
-    QVBoxLayout *layout = column();
+    QVBoxLayout *layout = cell();
     layout->addWidget(widget);
     layout->addSpacing(kWidgetGap);
     m_added.append({widget, layout->itemAt(layout->count() - 1)->spacerItem()});
@@ -345,7 +369,7 @@ QWidget *FormBuilder::addField(const FieldDef &def)
     if (!field->input->accessibleName().isEmpty() && field->input->accessibleName() != def.hint)
         field->input->setAccessibleName(def.label);
 
-    QVBoxLayout *layout = column();
+    QVBoxLayout *layout = cell();
     const int firstItem = layout->count();
     if (def.kind == FieldKind::toggle && def.label.isEmpty())
         layout->addWidget(field->input);
@@ -684,13 +708,15 @@ QCoro::Task<> FormBuilder::pickDate(Field *field)
     auto alive = guard(this);
     m_picking = true;
     const QDate today = QDate::currentDate();
-    const QDate current = QDate::fromString(field->line->text().trimmed(), kDateFormat);
+    const QString format = field->def.dateFormat.isEmpty() ? kDateFormat : field->def.dateFormat;
+    const QDate current = QDate::fromString(field->line->text().trimmed(), format);
     std::optional<QDate> picked;
     try {
         // The range is widened to take in a stored date outside it, so the picker opens on the
         // field's own day and confirming never moves it.
-        QDate first = today.addDays(-field->def.daysBack);
-        QDate last = today.addDays(field->def.daysAhead);
+        const bool fixed = field->def.firstDay.isValid() && field->def.lastDay.isValid();
+        QDate first = fixed ? field->def.firstDay : today.addDays(-field->def.daysBack);
+        QDate last = fixed ? field->def.lastDay : today.addDays(field->def.daysAhead);
         if (current.isValid()) {
             first = std::min(first, current);
             last = std::max(last, current);
@@ -703,7 +729,7 @@ QCoro::Task<> FormBuilder::pickDate(Field *field)
         co_return;
     m_picking = false;
     if (picked && !isBusy())
-        field->line->setText(picked->toString(kDateFormat));
+        field->line->setText(picked->toString(format));
 }
 
 QCoro::Task<> FormBuilder::pickTime(Field *field)

@@ -25,6 +25,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -86,6 +87,9 @@ struct FieldDef
     QString objectName;           // instead of the name made from the key
     int daysBack = 365;           // date: the picker offers today less this many days ...
     int daysAhead = 730;          // ... to today plus this many
+    QDate firstDay;               // date: a fixed range instead (both valid)
+    QDate lastDay;
+    QString dateFormat;           // date: the text shown and given (empty: "yyyy-MM-dd")
 };
 
 // The picked file of a file or image field.
@@ -122,6 +126,10 @@ public:
     void setShown(QWidget *added, bool shown);
     // What follows goes into a new column to the right (with a divider between columns).
     void nextColumn();
+    // The fields and widgets added between beginRow() and endRow() stand side by side on one
+    // line, sharing its width equally (each with its caption and message).
+    void beginRow();
+    void endRow();
     // Space left under each column's last field before the footer.
     void setColumnSpacing(int pixels);
 
@@ -189,6 +197,8 @@ private:
 
     Field *find(const std::string &key) const;
     QVBoxLayout *column();
+    // Where the next field or widget goes: the column, or a new cell of the open row.
+    QVBoxLayout *cell();
     void chainTabOrder(QWidget *widget);
     Json valueOf(const Field &field, bool forBody) const;
     void setFieldValue(Field &field, const Json &value);
@@ -201,6 +211,7 @@ private:
 
     QHBoxLayout *m_columns;
     QList<QVBoxLayout *> m_columnLayouts;
+    QHBoxLayout *m_row = nullptr;
     FormFooter *m_footer;
     QList<Field *> m_fields;
     struct Added

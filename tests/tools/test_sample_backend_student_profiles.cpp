@@ -58,10 +58,12 @@ private slots:
         QVERIFY(student["custom_attributes"].is_object() && !student["custom_attributes"].empty());
 
         const Json &documents = data["documents"];
-        QCOMPARE(titlesOf(documents), (QStringList{"Report Card 2024-25", "Science Project", "Student ID Card"}));
+        QCOMPARE(titlesOf(documents), (QStringList{"Report Card 2024-25", "Science Project", "Student ID Card",
+                                                   "Achievement Certificate - Aarav Sharma", "ID Card - Aarav Sharma",
+                                                   "Sports Day Certificate", "Sports Day Certificate"}));
         for (const Json &document : documents) {
             const QString url = json::text(json::find(document, "file_url"));
-            if (url.isEmpty()) { // the ID card: its design only
+            if (url.isEmpty()) { // a published card or certificate: its design only
                 QVERIFY(document["render_payload"].is_object() && !document["render_payload"].empty());
                 continue;
             }

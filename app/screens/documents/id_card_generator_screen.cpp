@@ -7,8 +7,11 @@
 #include "core/navigator.h"
 #include "core/worker.h"
 #include "platform/platform.h"
+#include "screens/documents/document_redraws.h"
 #include "screens/documents/id_card_page.h"
 #include "screens/documents/id_card_redraw.h"
+#include "screens/documents/published_documents_list_screen.h"
+#include "screens/documents/student_documents_screens.h"
 #include "screens/unavailable_screen.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
@@ -134,7 +137,7 @@ QWidget *IdCardGeneratorScreen::forRoute(AuthProvider &auth)
     case IdCardsAccess::designer:
         return new IdCardGeneratorScreen(auth);
     case IdCardsAccess::parentsList:
-        return new UnavailableScreen(QStringLiteral("ID Cards"), &auth);
+        return new StudentIdCardsScreen(auth);
     case IdCardsAccess::notForRole:
         break;
     }
@@ -865,7 +868,10 @@ QCoro::Task<> IdCardGeneratorScreen::openList()
     if (!navigator || m_busy)
         co_return;
     QPointer<IdCardGeneratorScreen> alive(this);
-    QCoro::Task<QVariant> opening = navigator->pushWidget(new UnavailableScreen(QStringLiteral("ID Card List"), m_auth));
+    auto *list = new PublishedDocumentsListScreen(*m_auth, {QStringLiteral("ID Card List"), QStringLiteral("id card"),
+                                                            QStringLiteral("No ID cards published yet."), true, false,
+                                                            idCardRedrawFor(m_auth)});
+    QCoro::Task<QVariant> opening = navigator->pushWidget(list, QStringLiteral("/id-cards/list"));
     const QVariant result = co_await std::move(opening);
     if (alive && !result.toString().trimmed().isEmpty())
         editStudent(result.toString());

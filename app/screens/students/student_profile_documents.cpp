@@ -10,6 +10,7 @@
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
 #include "widgets/attachment_actions.h"
+#include "widgets/document_renderer.h"
 #include "widgets/elided_label.h"
 #include "widgets/format_sheet.h"
 
@@ -89,13 +90,16 @@ DocumentFacts DocumentFacts::of(const Json &document)
     const Json *payload = json::find(document, "render_payload");
     const bool designed = payload && payload->is_object() && !payload->empty()
                           && (payload->contains("orientation") || payload->contains("template"));
-    f.idCard = type == QLatin1String("id_card") || f.title.toLower().contains(QLatin1String("id card")) || designed;
+    // A studio certificate's payload also names a "template": the type decides first.
+    f.certificate = type == QLatin1String("certificate");
+    f.idCard = !f.certificate
+               && (type == QLatin1String("id_card") || f.title.toLower().contains(QLatin1String("id card")) || designed);
     QString bare = f.address.toLower();
     if (const qsizetype query = bare.indexOf(QLatin1Char('?')); query >= 0)
         bare.truncate(query);
     f.pdf = text(document, {"mime_type"}).toLower().contains(QLatin1String("pdf"))
             || fileName.toLower().endsWith(QLatin1String(".pdf")) || bare.endsWith(QLatin1String(".pdf"));
-    f.actionable = !f.address.isEmpty() || f.idCard;
+    f.actionable = !f.address.isEmpty() || f.idCard || (f.certificate && hasRenderPayload(document));
     return f;
 }
 
@@ -164,6 +168,8 @@ DocumentTile::DocumentTile(const Json &document, QString studentId, bool manager
 
 QString DocumentTile::kindIcon() const
 {
+    if (m_facts.certificate)
+        return QStringLiteral("award");
     if (m_facts.idCard)
         return QStringLiteral("credit-card");
     return m_facts.pdf ? QStringLiteral("file-text") : QStringLiteral("image");
@@ -182,8 +188,12 @@ void DocumentTile::applyColours()
 
 QCoro::Task<std::optional<QString>> DocumentTile::render(QString format)
 {
-    const std::shared_ptr<IdCardRenderer> renderer = IdCardRenderer::current();
     Json document = m_document;
+    if (m_facts.certificate) {
+        const DocumentRenderer redraw = certificateRedraw();
+        co_return co_await redraw(std::move(document), std::move(format));
+    }
+    const std::shared_ptr<IdCardRenderer> renderer = IdCardRenderer::current();
     co_return co_await renderer->renderPublishedIdCard(std::move(document), std::move(format));
 }
 
@@ -200,7 +210,7 @@ QCoro::Task<> DocumentTile::openDocument()
         }
         co_return;
     }
-    if (!facts.idCard)
+    if (!facts.idCard && !facts.certificate)
         co_return;
     try {
         const std::optional<QString> path = co_await render(QStringLiteral("jpg"));
@@ -209,7 +219,8 @@ QCoro::Task<> DocumentTile::openDocument()
         co_await AttachmentActions::previewOrOpen(shown.get(), *path, facts.fileName);
     } catch (...) {
         if (shown)
-            toast(QStringLiteral("Failed to open ID card: ") + failureText());
+            toast((facts.certificate ? QStringLiteral("Unable to open: ") : QStringLiteral("Failed to open ID card: "))
+                  + failureText());
     }
 }
 
@@ -226,7 +237,7 @@ QCoro::Task<> DocumentTile::downloadDocument()
         }
         co_return;
     }
-    if (!facts.idCard)
+    if (!facts.idCard && !facts.certificate)
         co_return;
     const QString format = co_await chooseIdCardFormat();
     if (format.isEmpty() || !shown)
@@ -236,7 +247,8 @@ QCoro::Task<> DocumentTile::downloadDocument()
         if (!path || !shown)
             co_return;
         const QString shownName = cleanedTitle(facts.title) + QLatin1Char('.') + format;
-        co_await AttachmentActions::showFileSavedPopup(shown.get(), *path, shownName, QStringLiteral("ID Card Saved"));
+        const QString title = facts.certificate ? QStringLiteral("Certificate Saved") : QStringLiteral("ID Card Saved");
+        co_await AttachmentActions::showFileSavedPopup(shown.get(), *path, shownName, title);
     } catch (...) {
         if (shown)
             toast(QStringLiteral("Download failed: ") + failureText());
@@ -252,7 +264,7 @@ QCoro::Task<> DocumentTile::shareDocument()
             co_await AttachmentActions::shareDownloadedFile(this, facts.address, facts.fileName);
             co_return;
         }
-        if (!facts.idCard)
+        if (!facts.idCard && !facts.certificate)
             co_return;
         const std::optional<QString> path = co_await render(QStringLiteral("pdf"));
         if (path && shown)

@@ -2,7 +2,8 @@
 // The "Documents" panel of the student profile sheet: one DocumentTile per stored document with
 // open, download and share for everyone, and, for admins, receptionists and teachers, "Add
 // Document" and a delete button. A published ID card without a stored file is rendered on
-// this computer (IdCardRenderer) when it is opened, downloaded or shared. After an upload or a
+// this computer (IdCardRenderer) when it is opened, downloaded or shared, a published
+// certificate by the certificate re-draw (widgets/document_renderer.h). After an upload or a
 // delete the panel calls its reload action, which makes the sheet load the profile again.
 
 #include "screens/students/student_profile_sections.h"
@@ -29,6 +30,7 @@ struct DocumentFacts
     QString title;    // "title", else "Document"
     QString address;  // "file_url", else "url"; may be empty
     QString fileName; // "file_name", else the title
+    bool certificate = false; // document_type "certificate": drawn by the certificate re-draw
     bool idCard = false;
     bool pdf = false;
     bool actionable = false;
@@ -48,7 +50,8 @@ public:
                  std::function<void()> reload, QWidget *parent = nullptr);
 
     const DocumentFacts &facts() const { return m_facts; }
-    // The Feather icon of the kind: "credit-card" (ID card), "file-text" (PDF) or "image".
+    // The Feather icon of the kind: "award" (certificate), "credit-card" (ID card), "file-text"
+    // (PDF) or "image".
     QString kindIcon() const;
 
     QCoro::Task<> openDocument();

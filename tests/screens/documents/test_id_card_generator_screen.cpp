@@ -10,6 +10,7 @@
 #include "screens/documents/id_card_generator_screen.h"
 #include "screens/documents/id_card_redraw.h"
 #include "support/environment.h"
+#include "support/zip_entries.h"
 #include "support/home_sandbox.h"
 #include "support/images.h"
 #include "support/pdf_tools.h"
@@ -51,24 +52,11 @@ Json classRow(int id, const char *name)
     return {{"id", id}, {"name", name}, {"section", "A"}};
 }
 
-QList<QPair<QString, QByteArray>> zipEntries(const QString &path)
+QString toastText()
 {
-    QList<QPair<QString, QByteArray>> entries;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return entries;
-    QByteArray bytes = file.readAll();
-    QBuffer buffer(&bytes);
-    QuaZip archive(&buffer);
-    if (!archive.open(QuaZip::mdUnzip))
-        return entries;
-    for (bool more = archive.goToFirstFile(); more; more = archive.goToNextFile()) {
-        QuaZipFile entry(&archive);
-        if (!entry.open(QIODevice::ReadOnly))
-            return {};
-        entries.append({archive.getCurrentFileName(), entry.readAll()});
-    }
-    return entries;
+    QWidget *toast = AppFeedback::currentToast();
+    auto *message = toast ? toast->findChild<ElidedLabel *>(QStringLiteral("feedbackToastMessage")) : nullptr;
+    return message ? message->text() : QString();
 }
 
 } // namespace
@@ -179,7 +167,7 @@ private slots:
         QTest::newRow("admin") << "admin" << "idCardGeneratorScreen";
         QTest::newRow("teacher") << "teacher" << "idCardGeneratorScreen";
         QTest::newRow("office executive") << "office_executive" << "idCardGeneratorScreen";
-        QTest::newRow("parent") << "parent" << "unavailableScreen";
+        QTest::newRow("parent") << "parent" << "studentIdCards";
         QTest::newRow("accountant") << "accountant" << "idCardsRolePanel";
     }
     void access()

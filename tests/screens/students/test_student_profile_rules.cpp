@@ -271,8 +271,9 @@ private slots:
         QTest::newRow("PDF address with a query") << parse(R"({"title":"T","url":"https:\/\/files.example/a.pdf?sig=1"})") << "file-text" << true << "T";
         QTest::newRow("PDF by mime type") << parse(R"({"title":"T","file_url":"/f/1","mime_type":"Application/PDF"})") << "file-text" << true << "T";
         QTest::newRow("picture") << parse(R"({"title":"Photo","file_url":"/f/p.jpg"})") << "image" << true << "Photo";
+        // The type decides before the title: a certificate without file or payload has nothing to open.
         QTest::newRow("titled Student ID Card, no address") << parse(R"({"title":"Student ID Card","document_type":"certificate"})")
-                                                            << "credit-card" << true << "Student ID Card";
+                                                            << "award" << false << "Student ID Card";
         QTest::newRow("id_card type with an address") << parse(R"({"title":"Card","document_type":"id_card","file_url":"/f/c.pdf"})")
                                                       << "credit-card" << true << "Card";
         QTest::newRow("design with a template") << parse(R"({"title":"X","type":"other","render_payload":{"template":"a"}})")

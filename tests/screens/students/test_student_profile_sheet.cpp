@@ -5,6 +5,7 @@
 // a fake renderer and the stand-in, the failures of a stored file's actions, and a pixel check
 // of the attendance ring and a month bar.
 #include "screens/students/student_profile_sheet.h"
+#include "screens/documents/document_redraws.h"
 #include "core/async.h"
 #include "core/dialogs.h"
 #include "screens/screen_fixture.h"
@@ -18,6 +19,7 @@
 #include "widgets/app_feedback.h"
 #include "widgets/attachment_actions.h"
 #include "widgets/attachment_dialogs.h"
+#include "widgets/document_renderer.h"
 #include "widgets/elided_label.h"
 
 #include <QDir>
@@ -539,6 +541,88 @@ private slots:
             click(modalNamed(f.navigator, QStringLiteral("idCardFormatSheet")).content()->findChild<QPushButton *>(QStringLiteral("idCardDownloadJpg")));
         }
         QTRY_COMPARE(toastText(), toast);
+    }
+
+    // What a tile makes of a document: a type "certificate" is a certificate before any ID card
+    // rule (a studio payload names a "template" too); the ID card rules hold for the rest.
+    void documentFacts_data()
+    {
+        QTest::addColumn<Json>("document");
+        QTest::addColumn<bool>("certificate");
+        QTest::addColumn<bool>("idCard");
+        QTest::addColumn<bool>("actionable");
+        QTest::newRow("studio certificate") << Json{{"title", "Merit - Asha"}, {"document_type", "certificate"},
+                                                    {"render_payload", {{"template", "Classic Gold"}, {"version", 1}}}}
+                                            << true << false << true;
+        QTest::newRow("certificate titled ID card") << Json{{"title", "ID card certificate"}, {"document_type", "certificate"},
+                                                            {"render_payload", {{"template", "x"}}}}
+                                                    << true << false << true;
+        QTest::newRow("certificate without payload or file") << Json{{"title", "Old"}, {"document_type", "certificate"}}
+                                                             << true << false << false;
+        QTest::newRow("stored certificate") << Json{{"title", "TC"}, {"document_type", "certificate"}, {"file_url", "/s/tc.pdf"}}
+                                            << true << false << true;
+        QTest::newRow("designer card") << Json{{"document_type", "id_card"}} << false << true << true;
+        QTest::newRow("card by its title") << Json{{"title", "Student ID Card"}} << false << true << true;
+        QTest::newRow("card by its payload") << Json{{"title", "Card"}, {"render_payload", {{"orientation", "Portrait"}}}}
+                                             << false << true << true;
+        QTest::newRow("plain document") << Json{{"title", "Notes"}} << false << false << false;
+    }
+
+    void documentFacts()
+    {
+        QFETCH(Json, document);
+        QFETCH(bool, certificate);
+        QFETCH(bool, idCard);
+        QFETCH(bool, actionable);
+        const DocumentFacts facts = DocumentFacts::of(document);
+        QCOMPARE(facts.certificate, certificate);
+        QCOMPARE(facts.idCard, idCard);
+        QCOMPARE(facts.actionable, actionable);
+    }
+
+    // A studio-published certificate opens, downloads and shares as a certificate: drawn by the
+    // certificate re-draw (here the real one), never by the ID card renderer.
+    void aCertificateIsDrawnAsACertificate()
+    {
+        Json profile = fullProfile();
+        profile["documents"] = Json::array({Json{{"id", 9}, {"title", "Achievement Certificate - Aarav Sharma"},
+                                                 {"document_type", "certificate"},
+                                                 {"render_payload", {{"version", 1}, {"type", "Achievement Certificate"},
+                                                                     {"template", "Classic Gold"}, {"page_ratio", "Portrait"},
+                                                                     {"school_name", "Green Vale"}, {"signature_base64", nullptr},
+                                                                     {"fields", {{"student_name", "Aarav Sharma"}}}}}}});
+        answerProfile(profile);
+        StudentProfileSheet *sheet = openSheet("parent", Json{{"id", 7}});
+        QVERIFY(sheet);
+        installCertificateRedraw(certificateRedrawFor(f.auth.get()));
+        QTRY_COMPARE(sheet->state(), StudentProfileSheet::State::loaded);
+        DocumentTile *tile = tileTitled(sheet, QStringLiteral("Achievement Certificate - Aarav Sharma"));
+        QVERIFY(tile);
+        QCOMPARE(tile->kindIcon(), QStringLiteral("award"));
+
+        clickInSheet(tile->findChild<QToolButton *>(QStringLiteral("documentDownload")));
+        QTRY_VERIFY(modalNamed(f.navigator, QStringLiteral("idCardFormatSheet")).isValid());
+        click(modalNamed(f.navigator, QStringLiteral("idCardFormatSheet")).content()->findChild<QPushButton *>(QStringLiteral("idCardDownloadPdf")));
+        QTRY_VERIFY_WITH_TIMEOUT(modalNamed(f.navigator, QStringLiteral("fileSavedContent")).isValid(), 20000);
+        QWidget *popup = modalNamed(f.navigator, QStringLiteral("fileSavedContent")).content();
+        QCOMPARE(popup->findChild<QLabel *>(QStringLiteral("fileSavedTitle"))->text(), QStringLiteral("Certificate Saved"));
+        QVERIFY(m_renderer->formats.isEmpty());
+        installCertificateRedraw(nullptr);
+    }
+
+    // Without the certificate re-draw the certificate paths report the stand-in's failure.
+    void theCertificateStandInFails()
+    {
+        Json profile = fullProfile();
+        profile["documents"] = Json::array({Json{{"id", 9}, {"title", "Merit"}, {"document_type", "certificate"},
+                                                 {"render_payload", {{"template", "Classic Gold"}}}}});
+        answerProfile(profile);
+        StudentProfileSheet *sheet = openSheet("parent", Json{{"id", 7}});
+        QVERIFY(sheet);
+        QTRY_COMPARE(sheet->state(), StudentProfileSheet::State::loaded);
+        clickInSheet(tileTitled(sheet, QStringLiteral("Merit"))->findChild<QToolButton *>(QStringLiteral("documentOpen")));
+        QTRY_COMPARE(toastText(), QStringLiteral("Unable to open: Certificate drawing is not available in this version"));
+        QVERIFY(m_renderer->formats.isEmpty());
     }
 
     // A stored file whose transfer fails says so, with the action's own words.

@@ -1,0 +1,846 @@
+#include "screens/documents/certificate_generator_screen.h"
+
+#include "context/auth_provider.h"
+#include "context/theme_provider.h"
+#include "core/app_theme.h"
+#include "core/icons.h"
+#include "core/navigator.h"
+#include "core/worker.h"
+#include "platform/platform.h"
+#include "screens/documents/certificate_mark_rows.h"
+#include "screens/documents/certificate_preview.h"
+#include "screens/documents/certificate_signature.h"
+#include "screens/documents/certificate_studio_rules.h"
+#include "screens/documents/document_redraws.h"
+#include "screens/documents/published_documents_list_screen.h"
+#include "screens/documents/student_documents_screens.h"
+#include "screens/unavailable_screen.h"
+#include "services/school_api_service.h"
+#include "widgets/adaptive_split.h"
+#include "widgets/app_feedback.h"
+#include "widgets/attachment_actions.h"
+#include "widgets/chip_label.h"
+#include "widgets/elided_label.h"
+#include "widgets/form_builder.h"
+#include "widgets/form_fields.h"
+#include "widgets/network_image.h"
+#include "widgets/progress_ring.h"
+#include "widgets/server_state.h"
+#include "widgets/top_bar.h"
+
+#include <QAction>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qb {
+
+using namespace documents;
+
+namespace {
+
+const QString kDateShown = QStringLiteral("dd MMM yyyy");
+const QString kAllClasses = QStringLiteral("All classes");
+const QString kRequired = QStringLiteral("Required");
+constexpr char32_t kFileText = 0xE967;
+
+std::string key(const QString &name)
+{
+    return name.toStdString();
+}
+
+QList<FieldOption> textOptions(const QStringList &texts)
+{
+    QList<FieldOption> options;
+    for (const QString &text : texts)
+        options.append({Json(text.toStdString()), text});
+    return options;
+}
+
+QLabel *sectionTitle(const QString &text, const QString &name)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(name);
+    setTextStyle(label, Type::title);
+    return label;
+}
+
+void toastError(const QString &text)
+{
+    AppFeedback::showMessage(text, true);
+}
+
+// The page of a role the studio is not for.
+QWidget *rolePanel()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("certificatesRolePanel"));
+    auto *bar = new TopBar(QStringLiteral("Certificate Generator"), true, {}, page);
+    QObject::connect(bar, &TopBar::backRequested, page, [page] {
+        if (Navigator *nav = Navigator::instance(); nav && nav->currentPage() == page)
+            nav->pop();
+    });
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(bar);
+    column->addWidget(new ServerState(QStringLiteral("Not available for your role"),
+                                      QStringLiteral("The certificate tools are for school staff."), kFileText),
+                      1);
+    return page;
+}
+
+} // namespace
+
+// ==== Route ==============================================================================
+
+QWidget *CertificateGeneratorScreen::forRoute(AuthProvider &auth)
+{
+    switch (certificatesAccess(auth.user())) {
+    case CertificatesAccess::studio:
+        return new CertificateGeneratorScreen(auth);
+    case CertificatesAccess::parentsList:
+        return new StudentCertificatesScreen(auth);
+    case CertificatesAccess::notForRole:
+        break;
+    }
+    return rolePanel();
+}
+
+// ==== Building ===========================================================================
+
+CertificateGeneratorScreen::CertificateGeneratorScreen(AuthProvider &auth, QWidget *parent)
+    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>())
+{
+    setObjectName(QStringLiteral("certificateGeneratorScreen"));
+    m_issuedOn = platform::clock().now();
+
+    const std::optional<AppUser> &user = m_auth->user();
+    const QColor accent = user ? QColor::fromRgba(user->primaryColor) : QColor(0xFF2563EB);
+    m_bar = new TopBar(QStringLiteral("Certificate Generator"), true, accent, this);
+    connect(m_bar, &TopBar::backRequested, this, [this] {
+        if (Navigator *nav = Navigator::instance(); nav && nav->currentPage() == this)
+            nav->pop();
+    });
+    m_listAction = new QAction(QStringLiteral("List"), this);
+    m_listAction->setObjectName(QStringLiteral("certificateList"));
+    QToolButton *list = m_bar->addAction(m_listAction, QStringLiteral("list"));
+    list->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(m_listAction, &QAction::triggered, this, &CertificateGeneratorScreen::openList);
+    m_refreshAction = new QAction(QStringLiteral("Refresh students"), this);
+    m_refreshAction->setObjectName(QStringLiteral("refreshStudents"));
+    m_refreshAction->setShortcut(QKeySequence::Refresh);
+    m_refreshAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(m_refreshAction);
+    m_bar->addAction(m_refreshAction, QStringLiteral("refresh-cw"));
+    connect(m_refreshAction, &QAction::triggered, this, [this] { launch(loadStudents(), QStringLiteral("certificate students")); });
+
+    buildForm();
+    m_preview = new CertificatePreview;
+    m_split = new AdaptiveSplit(m_form, m_preview, AdaptiveSplit::Look{});
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_bar);
+    column->addWidget(m_split, 1);
+    column->addWidget(buildBottomBar());
+
+    // The opening state.
+    {
+        ++m_applying;
+        setField(QStringLiteral("certificate_no"), openingCertificateNumber(m_issuedOn));
+        setField(QStringLiteral("session"), academicSession(m_issuedOn.date()));
+        setField(QStringLiteral("exam_name"), QStringLiteral("Final Examination"));
+        m_form->setValue("issue_date", Json(m_issuedOn.toString(kDateShown).toStdString()));
+        --m_applying;
+    }
+    updateResultFields();
+    updateStudentOptions();
+    updateSignatureTile();
+    updateWorking();
+
+    connect(m_form, &FormBuilder::valueChanged, this, &CertificateGeneratorScreen::onValueChanged);
+    connect(m_markRows, &MarkRowsEditor::changed, this, &CertificateGeneratorScreen::redraw);
+    connect(&NetworkImageCache::instance(), &NetworkImageCache::loaded, this, [this](const QUrl &url) {
+        if (url == QUrl(previewLogoUrl()))
+            redraw();
+    });
+    connect(m_auth, &AuthProvider::changed, this, [this] {
+        syncSchoolLogo();
+        redraw();
+    });
+
+    syncSchoolLogo();
+    redraw();
+    launch(loadSavedSignature(), QStringLiteral("certificate signature"));
+    launch(loadStudents(), QStringLiteral("certificate students"));
+}
+
+CertificateGeneratorScreen::~CertificateGeneratorScreen() = default;
+
+void CertificateGeneratorScreen::buildForm()
+{
+    m_form = new FormBuilder(QString(), QStringLiteral("certificateFormSubmit"));
+    m_form->setObjectName(QStringLiteral("certificateForm"));
+    m_form->footer()->hide();
+    const auto text = [](const char *name, const QString &label, bool required = false) {
+        FieldDef def{.kind = FieldKind::text, .key = name, .label = label, .required = required};
+        def.requiredText = kRequired;
+        def.icon = QStringLiteral("edit-3");
+        return def;
+    };
+
+    m_form->addWidget(buildHeader());
+
+    m_form->addWidget(sectionTitle(QStringLiteral("Certificate"), QStringLiteral("certificateSectionTitle")));
+    m_form->beginRow();
+    m_form->addField({.kind = FieldKind::dropDown, .key = "type", .label = QStringLiteral("Type"),
+                      .defaultValue = Json(certificateKinds().first().toStdString()), .options = textOptions(certificateKinds())});
+    m_form->addField({.kind = FieldKind::dropDown, .key = "design", .label = QStringLiteral("Design"),
+                      .defaultValue = Json(certificateDesigns().first().toStdString()),
+                      .options = textOptions(certificateDesigns())});
+    m_form->endRow();
+    m_form->addField(text("certificate_no", QStringLiteral("Certificate Number"), true));
+    m_form->addField({.kind = FieldKind::dropDown, .key = "page_ratio", .label = QStringLiteral("Certificate Ratio"),
+                      .defaultValue = Json(kLandscape.toStdString()), .options = textOptions(certificateRatios())});
+    FieldDef date{.kind = FieldKind::date, .key = "issue_date", .label = QStringLiteral("Issue Date")};
+    date.firstDay = QDate(2000, 1, 1);
+    date.lastDay = QDate(2100, 1, 1);
+    date.dateFormat = kDateShown;
+    m_form->addField(date);
+    m_form->addWidget(buildSignatureTile());
+
+    m_form->addWidget(sectionTitle(QStringLiteral("Student Details"), QStringLiteral("studentSectionTitle")));
+    m_form->addField({.kind = FieldKind::dropDown, .key = "class_id", .label = QStringLiteral("Select Class")});
+    m_form->addField({.kind = FieldKind::dropDown, .key = "student_id", .label = QStringLiteral("Select Student")});
+    m_form->addWidget(buildStudentNotice());
+    m_form->addField(text("student_name", QStringLiteral("Student Name"), true));
+    m_form->beginRow();
+    m_form->addField(text("class", QStringLiteral("Class")));
+    m_form->addField(text("roll", QStringLiteral("Roll No.")));
+    m_form->endRow();
+    m_form->addField(text("dob", QStringLiteral("Date of Birth")));
+    m_form->beginRow();
+    m_form->addField(text("father", QStringLiteral("Father Name")));
+    m_form->addField(text("mother", QStringLiteral("Mother Name")));
+    m_form->endRow();
+
+    m_form->addWidget(sectionTitle(QStringLiteral("Content"), QStringLiteral("contentSectionTitle")));
+    m_form->beginRow();
+    m_form->addField(text("session", QStringLiteral("Academic Session")));
+    m_form->addField(text("principal", QStringLiteral("Principal / Signatory")));
+    m_form->endRow();
+    m_form->addField(text("exam_name", QStringLiteral("Exam Name"), true));
+    m_form->beginRow();
+    m_form->addField(text("class_rank", QStringLiteral("Class Rank")));
+    m_form->addField(text("class_average", QStringLiteral("Class Average %")));
+    m_form->addField(text("class_students", QStringLiteral("Students in Class")));
+    m_form->endRow();
+    FieldDef body{.kind = FieldKind::multiLine, .key = "body", .label = QStringLiteral("Certificate Body"), .required = true};
+    body.requiredText = kRequired;
+    body.lines = 6;
+    m_form->addField(body);
+    auto *useTemplate = new QPushButton(QStringLiteral("Use Template Text"));
+    useTemplate->setObjectName(QStringLiteral("useTemplateButton"));
+    useTemplate->setProperty("variant", QStringLiteral("outlined"));
+    useTemplate->setIcon(icons::pixmapByName(QStringLiteral("refresh-cw"), Palette::brand.pick(), 18));
+    connect(useTemplate, &QPushButton::clicked, this, [this] {
+        refreshBody();
+        redraw();
+    });
+    auto *templateRow = new QWidget;
+    auto *templateLayout = new QHBoxLayout(templateRow);
+    templateLayout->setContentsMargins(0, 0, 0, 0);
+    templateLayout->addWidget(useTemplate);
+    templateLayout->addStretch(1);
+    m_form->addWidget(templateRow);
+    FieldDef remarks{.kind = FieldKind::multiLine, .key = "remarks", .label = QStringLiteral("Remarks")};
+    remarks.lines = 3;
+    m_form->addField(remarks);
+
+    m_marksSection = new QWidget;
+    m_marksSection->setObjectName(QStringLiteral("marksSection"));
+    auto *marks = new QVBoxLayout(m_marksSection);
+    marks->setContentsMargins(0, 0, 0, 0);
+    marks->setSpacing(12);
+    marks->addWidget(sectionTitle(QStringLiteral("Marks and Grade"), QStringLiteral("marksSectionTitle")));
+    m_markRows = new MarkRowsEditor(m_marksSection);
+    marks->addWidget(m_markRows);
+    m_form->addWidget(m_marksSection);
+}
+
+QWidget *CertificateGeneratorScreen::buildHeader()
+{
+    QFrame *card = makeCard(nullptr, QStringLiteral("certificateHeaderCard"), Corner::card, 16);
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 14, 16, 14);
+    row->setSpacing(12);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto *title = new QLabel(QStringLiteral("Certificate Studio"), card);
+    title->setObjectName(QStringLiteral("certificateStudioTitle"));
+    setTextStyle(title, Type::cardTitle);
+    auto *line = new QLabel(QStringLiteral("Live preview, PDF, JPG, and publish use the selected design."), card);
+    line->setObjectName(QStringLiteral("certificateStudioLine"));
+    line->setProperty("secondary", true);
+    line->setWordWrap(true);
+    texts->addWidget(title);
+    texts->addWidget(line);
+    row->addLayout(texts, 1);
+    m_chips = new QWidget(card);
+    new QVBoxLayout(m_chips);
+    m_chips->layout()->setContentsMargins(0, 0, 0, 0);
+    m_chips->layout()->setSpacing(6);
+    row->addWidget(m_chips, 0, Qt::AlignVCenter);
+    return card;
+}
+
+QWidget *CertificateGeneratorScreen::buildSignatureTile()
+{
+    auto *tile = new QFrame;
+    tile->setObjectName(QStringLiteral("signatureTile"));
+    tile->setProperty("fieldRow", true);
+    auto *row = new QHBoxLayout(tile);
+    row->setContentsMargins(10, 8, 8, 8);
+    row->setSpacing(12);
+    m_signatureThumb = new QLabel(tile);
+    m_signatureThumb->setObjectName(QStringLiteral("signatureThumbnail"));
+    m_signatureThumb->setFixedSize(44, 44);
+    m_signatureThumb->setAlignment(Qt::AlignCenter);
+    row->addWidget(m_signatureThumb);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *title = new QLabel(QStringLiteral("Principal Signature"), tile);
+    title->setObjectName(QStringLiteral("signatureTitle"));
+    setTextStyle(title, Type::bodyEmphasis);
+    m_signatureText = new ElidedLabel(QString(), tile);
+    m_signatureText->setObjectName(QStringLiteral("signatureLabel"));
+    m_signatureText->setMaxLines(1);
+    m_signatureText->setProperty("secondary", true);
+    texts->addWidget(title);
+    texts->addWidget(m_signatureText);
+    row->addLayout(texts, 1);
+    m_signaturePick = new QPushButton(tile);
+    m_signaturePick->setObjectName(QStringLiteral("signaturePickButton"));
+    m_signaturePick->setProperty("variant", QStringLiteral("text"));
+    m_signaturePick->setMinimumWidth(0);
+    connect(m_signaturePick, &QPushButton::clicked, this, [this] { launch(pickAsset(), QStringLiteral("certificate signature pick")); });
+    row->addWidget(m_signaturePick);
+    m_signatureRemove = new QToolButton(tile);
+    m_signatureRemove->setObjectName(QStringLiteral("signatureRemoveButton"));
+    m_signatureRemove->setToolTip(QStringLiteral("Remove"));
+    m_signatureRemove->setAccessibleName(QStringLiteral("Remove"));
+    m_signatureRemove->setAutoRaise(true);
+    m_signatureRemove->setIcon(icons::pixmapByName(QStringLiteral("x"), Palette::error.pick(), 18));
+    connect(m_signatureRemove, &QToolButton::clicked, this, &CertificateGeneratorScreen::clearSignature);
+    row->addWidget(m_signatureRemove);
+    return tile;
+}
+
+QWidget *CertificateGeneratorScreen::buildStudentNotice()
+{
+    m_notice = new QFrame;
+    m_notice->setObjectName(QStringLiteral("studentNotice"));
+    m_notice->setProperty("fieldRow", true);
+    auto *row = new QHBoxLayout(m_notice);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(10);
+    m_noticeRing = new ProgressRing(18, 2, {}, m_notice);
+    m_noticeIcon = new QLabel(m_notice);
+    m_noticeIcon->setPixmap(icons::pixmapByName(QStringLiteral("info"), Palette::secondaryText.pick(), 18));
+    m_noticeText = new QLabel(m_notice);
+    m_noticeText->setObjectName(QStringLiteral("studentNoticeText"));
+    m_noticeText->setWordWrap(true);
+    row->addWidget(m_noticeRing);
+    row->addWidget(m_noticeIcon);
+    row->addWidget(m_noticeText, 1);
+    return m_notice;
+}
+
+QWidget *CertificateGeneratorScreen::buildBottomBar()
+{
+    auto *bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("certificateBottomBar"));
+    bar->setProperty("card", true);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(12);
+    m_download = new QPushButton(QStringLiteral("Download"), bar);
+    m_download->setObjectName(QStringLiteral("certificateDownload"));
+    m_download->setProperty("variant", QStringLiteral("outlined"));
+    m_download->setIcon(icons::pixmapByName(QStringLiteral("download"), Palette::brand.pick(), 18));
+    m_download->setFixedHeight(46);
+    m_publish = new BusyButton(QStringLiteral("Publish"), bar);
+    m_publish->setObjectName(QStringLiteral("certificatePublish"));
+    m_publish->setBusyLabel(QStringLiteral("Working..."));
+    m_publish->setFixedHeight(46);
+    if (const std::optional<AppUser> &user = m_auth->user())
+        m_publish->setColor(QColor::fromRgba(user->primaryColor));
+    row->addWidget(m_download, 1);
+    row->addWidget(m_publish, 1);
+    connect(m_download, &QPushButton::clicked, this, [this] { launch(download(), QStringLiteral("certificate download")); });
+    connect(m_publish, &QPushButton::clicked, this, [this] { launch(publish(), QStringLiteral("certificate publish")); });
+    return bar;
+}
+
+// ==== State =============================================================================
+
+QString CertificateGeneratorScreen::fieldText(const QString &name) const
+{
+    if (name == u"admission")
+        return m_admission;
+    return m_form->text(key(name));
+}
+
+void CertificateGeneratorScreen::setField(const QString &name, const QString &text)
+{
+    if (name == u"admission") {
+        m_admission = text;
+        return;
+    }
+    if (m_form->text(key(name)) != text)
+        m_form->setValue(key(name), Json(text.toStdString()));
+}
+
+QString CertificateGeneratorScreen::selectedKind() const
+{
+    return m_form->text("type");
+}
+
+QString CertificateGeneratorScreen::selectedDesign() const
+{
+    return m_form->text("design");
+}
+
+QString CertificateGeneratorScreen::selectedRatio() const
+{
+    return m_form->text("page_ratio");
+}
+
+CertificateModel CertificateGeneratorScreen::model() const
+{
+    CertificateModel model;
+    model.kind = selectedKind();
+    model.design = selectedDesign();
+    model.ratio = selectedRatio();
+    model.issuedOn = m_issuedOn.date();
+    for (const QString &name : certificateFieldKeys())
+        model.fields.insert(name, fieldText(name));
+    model.markRows = m_markRows->rows();
+    model.signature = m_signatureImage;
+    const std::optional<AppUser> &user = m_auth->user();
+    if (user && !user->schoolName.trimmed().isEmpty())
+        model.schoolName = user->schoolName;
+    if (const QString url = previewLogoUrl(); !url.isEmpty()) {
+        if (std::optional<QImage> logo = NetworkImageCache::instance().cached(QUrl(url)))
+            model.logo = *logo;
+    }
+    model.dark = ThemeProvider::isDark();
+    return model;
+}
+
+QString CertificateGeneratorScreen::previewLogoUrl() const
+{
+    if (!m_syncedLogoUrl.isEmpty())
+        return m_syncedLogoUrl;
+    const std::optional<AppUser> &user = m_auth->user();
+    const QString stored = user ? user->schoolLogoUrl.trimmed() : QString();
+    return stored.isEmpty() ? QString() : AttachmentActions::resolveUrl(stored);
+}
+
+void CertificateGeneratorScreen::syncSchoolLogo()
+{
+    const std::optional<AppUser> &user = m_auth->user();
+    QString url = user ? user->schoolLogoUrl.trimmed() : QString();
+    if (!url.isEmpty())
+        url = AttachmentActions::resolveUrl(url);
+    if (url != m_syncedLogoUrl)
+        m_syncedLogoUrl = url;
+    requestLogo();
+}
+
+void CertificateGeneratorScreen::requestLogo()
+{
+    const QString url = previewLogoUrl();
+    if (!url.isEmpty())
+        NetworkImageCache::instance().load(QUrl(url));
+}
+
+void CertificateGeneratorScreen::redraw()
+{
+    if (m_applying > 0 || !m_preview)
+        return;
+    const CertificateModel current = model();
+    m_preview->setModel(current);
+    // The header chips show the page ratio and the design.
+    QLayout *chips = m_chips->layout();
+    while (QLayoutItem *item = chips->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const auto &[text, name] : {std::pair{current.ratio, QStringLiteral("ratioChip")},
+                                     std::pair{current.design, QStringLiteral("designChip")}}) {
+        auto *chip = new ChipLabel(text, Palette::brand, m_chips);
+        chip->setObjectName(name);
+        chip->setMaximumWidth(150);
+        chips->addWidget(chip);
+    }
+}
+
+// ==== Reactions to input ================================================================
+
+void CertificateGeneratorScreen::onValueChanged(const QString &name)
+{
+    if (m_applying > 0)
+        return;
+    if (name == u"type") {
+        ++m_applying;
+        if (selectedKind() == kResultKind)
+            m_form->setValue("design", Json(certificateDesigns().first().toStdString()));
+        refreshBody();
+        --m_applying;
+        updateResultFields();
+    } else if (name == u"issue_date") {
+        const QDate day = QDate::fromString(m_form->text("issue_date"), kDateShown);
+        if (day.isValid())
+            m_issuedOn = QDateTime(day, QTime(0, 0));
+    } else if (name == u"class_id") {
+        chooseClass(m_form->text("class_id"));
+        return;
+    } else if (name == u"student_id") {
+        chooseStudent(m_form->text("student_id"));
+        return;
+    } else if (name == u"exam_name") {
+        ++m_applying;
+        refreshBody();
+        --m_applying;
+    } else if (name == u"certificate_no" || name == u"principal") {
+        return; // shown at the next redraw another change causes
+    }
+    redraw();
+}
+
+QString CertificateGeneratorScreen::templateBody() const
+{
+    QHash<QString, QString> fields;
+    for (const QString &name : certificateFieldKeys())
+        fields.insert(name, fieldText(name));
+    return documents::templateBody(selectedKind(), fields);
+}
+
+void CertificateGeneratorScreen::refreshBody()
+{
+    ++m_applying;
+    setField(QStringLiteral("body"), templateBody());
+    --m_applying;
+}
+
+void CertificateGeneratorScreen::updateResultFields()
+{
+    const bool result = selectedKind() == kResultKind;
+    for (const char *name : {"exam_name", "class_rank", "class_average", "class_students"})
+        m_form->setShown(name, result);
+    m_form->setShown(m_marksSection, result);
+}
+
+void CertificateGeneratorScreen::replaceMarkRows(const std::vector<Json> &maps)
+{
+    m_markRows->setRows(markRowsFromMaps(maps));
+}
+
+void CertificateGeneratorScreen::applyStudent(const Json &row)
+{
+    ++m_applying;
+    m_selectedStudentId = certificateStudentId(row);
+    const QHash<QString, QString> values = studentFields(row);
+    for (const QString &name : studentFieldKeys())
+        setField(name, values.value(name));
+    m_form->setValue("student_id", Json(m_selectedStudentId.toStdString()));
+    refreshBody();
+    --m_applying;
+    redraw();
+}
+
+void CertificateGeneratorScreen::chooseClass(const QString &classId)
+{
+    m_selectedClassId = classId;
+    updateStudentOptions();
+    const std::vector<Json> students = classFilteredStudents(m_studentRows, m_selectedClassId);
+    if (!students.empty()) {
+        applyStudent(students.front());
+        return;
+    }
+    ++m_applying;
+    m_selectedStudentId.clear();
+    for (const QString &name : studentFieldKeys())
+        setField(name, QString());
+    refreshBody();
+    --m_applying;
+    redraw();
+}
+
+void CertificateGeneratorScreen::chooseStudent(const QString &studentId)
+{
+    const std::vector<Json> students = classFilteredStudents(m_studentRows, m_selectedClassId);
+    if (students.empty())
+        return;
+    for (const Json &row : students) {
+        if (certificateStudentId(row) == studentId) {
+            applyStudent(row);
+            return;
+        }
+    }
+    applyStudent(students.front());
+}
+
+void CertificateGeneratorScreen::updateClassOptions()
+{
+    QList<FieldOption> options{{Json(""), kAllClasses}};
+    for (const Json &row : m_classRows) {
+        const QString id = certificateClassId(row);
+        if (!id.isEmpty())
+            options.append({Json(id.toStdString()), certificateClassLabel(row)});
+    }
+    ++m_applying;
+    m_form->setOptions("class_id", options);
+    m_form->setValue("class_id", Json(m_selectedClassId.toStdString()));
+    --m_applying;
+    m_form->setShown("class_id", !m_classRows.empty());
+}
+
+void CertificateGeneratorScreen::updateStudentOptions()
+{
+    const std::vector<Json> students = classFilteredStudents(m_studentRows, m_selectedClassId);
+    QList<FieldOption> options;
+    for (const Json &row : students)
+        options.append({Json(certificateStudentId(row).toStdString()), certificateStudentLabel(row)});
+    ++m_applying;
+    m_form->setOptions("student_id", options);
+    m_form->setValue("student_id", Json(m_selectedStudentId.toStdString()));
+    --m_applying;
+    m_form->setShown("student_id", !students.empty());
+    m_form->setShown(m_notice, students.empty());
+    m_refreshAction->setEnabled(!m_loadingStudents);
+    m_noticeRing->setVisible(m_loadingStudents);
+    m_noticeIcon->setVisible(!m_loadingStudents);
+    m_noticeText->setText(m_loadingStudents ? QStringLiteral("Loading students...")
+                                            : QStringLiteral("Enter student details manually."));
+}
+
+// ==== Loading students ==================================================================
+
+QCoro::Task<> CertificateGeneratorScreen::loadStudents()
+{
+    auto alive = guard(this);
+    const quint64 ticket = m_loads.next();
+    const std::optional<AppUser> user = m_auth->user();
+    if (!user || user->role == UserRole::parent) {
+        m_loadingStudents = false;
+        updateStudentOptions();
+        emit studentsLoaded();
+        co_return;
+    }
+    const std::optional<QString> token = m_auth->accessToken();
+    auto api = m_api;
+    std::vector<Json> classes;
+    std::vector<Json> students;
+    try {
+        if (token && !token->isEmpty()) {
+            try {
+                classes = co_await api->getContentClasses(*token);
+            } catch (...) {
+                classes.clear();
+            }
+            if (!alive)
+                co_return;
+            students = co_await api->getAllTeacherStudents(*token);
+        }
+    } catch (...) {
+        const QString failure = describeException(std::current_exception());
+        if (!alive || !m_loads.isCurrent(ticket))
+            co_return;
+        m_loadingStudents = false;
+        refreshBody();
+        updateStudentOptions();
+        redraw();
+        toastError(QStringLiteral("Unable to load students: ") + failure);
+        emit studentsLoaded();
+        co_return;
+    }
+    if (!alive || !m_loads.isCurrent(ticket))
+        co_return;
+    m_classRows = std::move(classes);
+    m_studentRows = std::move(students);
+    if (!m_selectedClassId.isEmpty()) {
+        const bool known = std::any_of(m_classRows.begin(), m_classRows.end(),
+                                       [this](const Json &row) { return certificateClassId(row) == m_selectedClassId; });
+        if (!known)
+            m_selectedClassId.clear();
+    }
+    m_loadingStudents = false;
+    updateClassOptions();
+    updateStudentOptions();
+    const std::vector<Json> filtered = classFilteredStudents(m_studentRows, m_selectedClassId);
+    if (!filtered.empty()) {
+        applyStudent(filtered.front());
+    } else {
+        refreshBody();
+        redraw();
+    }
+    emit studentsLoaded();
+}
+
+// ==== Validation ========================================================================
+
+bool CertificateGeneratorScreen::validateForFile()
+{
+    const bool fields = m_form->validate();
+    const bool marks = selectedKind() != kResultKind || m_markRows->validate();
+    return fields && marks;
+}
+
+// ==== Signature =========================================================================
+
+void CertificateGeneratorScreen::updateSignatureTile()
+{
+    const bool has = !m_signaturePicked.isEmpty();
+    m_signatureText->setText(m_signatureLabel.isEmpty() ? QStringLiteral("PNG/JPG image upload") : m_signatureLabel);
+    m_signaturePick->setText(has ? QStringLiteral("Change") : QStringLiteral("Upload"));
+    m_signatureRemove->setVisible(has);
+    QImage thumb;
+    if (has)
+        thumb = QImage::fromData(m_signaturePicked);
+    if (!thumb.isNull()) {
+        const qreal ratio = devicePixelRatioF();
+        QPixmap pixmap = QPixmap::fromImage(thumb.scaled(QSize(44, 44) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        pixmap.setDevicePixelRatio(ratio);
+        m_signatureThumb->setPixmap(pixmap);
+    } else {
+        m_signatureThumb->setPixmap(icons::pixmapByName(QStringLiteral("image"), Palette::secondaryText.pick(), 22));
+    }
+}
+
+QCoro::Task<> CertificateGeneratorScreen::setSignature(QByteArray bytes, QString label, bool store)
+{
+    auto alive = guard(this);
+    const quint64 ticket = m_signatures.next();
+    const QByteArray picked = bytes;
+    QCoro::Task<QByteArray> cleaning = runOnWorker([picked] { return prepareSignatureForCertificate(picked); });
+    const QByteArray cleaned = co_await std::move(cleaning);
+    if (!alive || !m_signatures.isCurrent(ticket))
+        co_return;
+    m_signaturePicked = bytes;
+    m_signatureForRender = cleaned;
+    m_signatureImage = QImage::fromData(cleaned);
+    m_signatureLabel = label;
+    updateSignatureTile();
+    redraw();
+    emit signatureChanged();
+    if (store) {
+        try {
+            storeSignature(bytes, label);
+        } catch (...) {
+            toastError(QStringLiteral("Unable to save signature: ") + describeException(std::current_exception()));
+        }
+    }
+}
+
+QCoro::Task<> CertificateGeneratorScreen::loadSavedSignature()
+{
+    std::optional<SavedSignature> saved = documents::loadSavedSignature();
+    // Stored text that is not Base64, or bytes that are no image: the studio opens without a
+    // signature and the stored values stay.
+    if (!saved || !isReadableImage(saved->bytes))
+        co_return;
+    co_await setSignature(saved->bytes, saved->label, false);
+}
+
+QCoro::Task<> CertificateGeneratorScreen::pickAsset()
+{
+    auto alive = guard(this);
+    PickFilesOptions options;
+    options.type = PickFileType::image;
+    options.dialogTitle = QStringLiteral("Select Signature Image");
+    options.withData = true;
+    std::optional<QList<PickedFile>> files;
+    try {
+        files = co_await AuthProvider::pickFilesSafe(options);
+    } catch (...) {
+        co_return;
+    }
+    if (!alive || !files || files->isEmpty())
+        co_return;
+    const PickedFile file = files->first();
+    QByteArray bytes = file.bytes.value_or(QByteArray());
+    if (bytes.isEmpty() && !file.path.isEmpty()) {
+        QFile read(file.path);
+        if (!read.open(QIODevice::ReadOnly))
+            co_return; // a file that cannot be read ends the picking without a message
+        bytes = read.readAll();
+    }
+    // Bytes no reader can draw are refused as well as none at all.
+    if (bytes.isEmpty() || !isReadableImage(bytes)) {
+        toastError(QStringLiteral("Unable to read selected image"));
+        co_return;
+    }
+    co_await setSignature(bytes, file.name.isEmpty() ? QFileInfo(file.path).fileName() : file.name, true);
+}
+
+void CertificateGeneratorScreen::clearSignature()
+{
+    try {
+        clearSavedSignature();
+    } catch (...) {
+        toastError(QStringLiteral("Unable to remove signature: ") + describeException(std::current_exception()));
+    }
+    m_signatures.invalidate();
+    m_signaturePicked.clear();
+    m_signatureForRender.clear();
+    m_signatureImage = QImage();
+    m_signatureLabel.clear();
+    updateSignatureTile();
+    redraw();
+    emit signatureChanged();
+}
+
+// ==== Actions ===========================================================================
+
+void CertificateGeneratorScreen::updateWorking()
+{
+    m_listAction->setEnabled(!m_working);
+    m_download->setEnabled(!m_working);
+    m_publish->setBusy(m_working);
+}
+
+void CertificateGeneratorScreen::openList()
+{
+    if (m_working)
+        return;
+    if (m_auth)
+        launch(PublishedDocumentsListScreen::open(*m_auth, {QStringLiteral("Certificate List"), QStringLiteral("certificate"),
+                                                            QStringLiteral("No certificates published yet."), false, true,
+                                                            certificateRedrawFor(m_auth)}),
+               QStringLiteral("certificate list"));
+}
+
+QCoro::Task<> CertificateGeneratorScreen::download()
+{
+    if (m_working || !validateForFile())
+        co_return;
+    if (Navigator *nav = Navigator::instance())
+        co_await nav->pushWidget(new UnavailableScreen(QStringLiteral("Certificate Files")), QStringLiteral("/certificates/files"));
+}
+
+QCoro::Task<> CertificateGeneratorScreen::publish()
+{
+    if (m_working)
+        co_return;
+    if (Navigator *nav = Navigator::instance())
+        co_await nav->pushWidget(new UnavailableScreen(QStringLiteral("Certificate Publishing")),
+                                 QStringLiteral("/certificates/publish"));
+}
+
+} // namespace qb

@@ -1,0 +1,158 @@
+#pragma once
+// The certificate studio: a member of staff picks a class and a student, fills the
+// certificate's fields, chooses its kind, design and page, adds the principal's signature, and
+// sees the page drawn live beside the form (below it on a narrow window). The form and the
+// preview are one widget tree that is re-laid at 900 pixels.
+
+#include "core/async.h"
+#include "core/json.h"
+#include "screens/documents/certificate_model.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QDateTime>
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+namespace qb {
+
+class AdaptiveSplit;
+class AuthProvider;
+class BusyButton;
+class ElidedLabel;
+class FormBuilder;
+class ProgressRing;
+class SchoolApiService;
+class TopBar;
+
+namespace documents {
+class CertificatePreview;
+class MarkRowsEditor;
+} // namespace documents
+
+class CertificateGeneratorScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CertificateGeneratorScreen(AuthProvider &auth, QWidget *parent = nullptr);
+    ~CertificateGeneratorScreen() override;
+
+    // What "/certificates" opens for the signed-in user: the studio, the parents' list, or a
+    // panel saying the tool is not for this role.
+    static QWidget *forRoute(AuthProvider &auth);
+
+    // ---- state -------------------------------------------------------------------------------
+    // The certificate as it is drawn now.
+    documents::CertificateModel model() const;
+    QString fieldText(const QString &key) const;
+    QString selectedKind() const;
+    QString selectedDesign() const;
+    QString selectedRatio() const;
+    QDateTime issuedOn() const { return m_issuedOn; }
+    QString selectedClassId() const { return m_selectedClassId; }
+    QString selectedStudentId() const { return m_selectedStudentId; }
+    bool isLoadingStudents() const { return m_loadingStudents; }
+    bool isWorking() const { return m_working; }
+    QByteArray signaturePicked() const { return m_signaturePicked; }
+    QByteArray signatureForRender() const { return m_signatureForRender; }
+    QString signatureLabel() const { return m_signatureLabel; }
+    // The school logo URL last made absolute.
+    QString syncedLogoUrl() const { return m_syncedLogoUrl; }
+
+    FormBuilder *form() const { return m_form; }
+    documents::CertificatePreview *preview() const { return m_preview; }
+    documents::MarkRowsEditor *markRows() const { return m_markRows; }
+    AdaptiveSplit *split() const { return m_split; }
+
+    // ---- operations --------------------------------------------------------------------------
+    QString templateBody() const;
+    void refreshBody();
+    void applyStudent(const Json &row);
+    void replaceMarkRows(const std::vector<Json> &maps);
+    QCoro::Task<> loadStudents();
+    void syncSchoolLogo();
+    // The checks run before a file is made: required texts, then the mark rows' numbers.
+    bool validateForFile();
+    QCoro::Task<> pickAsset();
+    void clearSignature();
+
+signals:
+    // A student load ended (applied or not).
+    void studentsLoaded();
+    void signatureChanged();
+
+private:
+    void buildForm();
+    QWidget *buildHeader();
+    QWidget *buildSignatureTile();
+    QWidget *buildStudentNotice();
+    QWidget *buildBottomBar();
+    void onValueChanged(const QString &key);
+    void setField(const QString &key, const QString &text);
+    void chooseClass(const QString &classId);
+    void chooseStudent(const QString &studentId);
+    void updateClassOptions();
+    void updateStudentOptions();
+    void updateResultFields();
+    void updateSignatureTile();
+    void updateWorking();
+    void redraw();
+    void requestLogo();
+    QString previewLogoUrl() const;
+    QCoro::Task<> loadSavedSignature();
+    QCoro::Task<> setSignature(QByteArray bytes, QString label, bool store);
+    QCoro::Task<> download();
+    QCoro::Task<> publish();
+    void openList();
+
+    AuthProvider *m_auth;
+    std::shared_ptr<SchoolApiService> m_api;
+    TopBar *m_bar = nullptr;
+    FormBuilder *m_form = nullptr;
+    documents::CertificatePreview *m_preview = nullptr;
+    documents::MarkRowsEditor *m_markRows = nullptr;
+    AdaptiveSplit *m_split = nullptr;
+    QWidget *m_marksSection = nullptr;
+    QWidget *m_notice = nullptr;
+    QLabel *m_noticeText = nullptr;
+    QLabel *m_noticeIcon = nullptr;
+    ProgressRing *m_noticeRing = nullptr;
+    QWidget *m_ratioChip = nullptr;
+    QWidget *m_designChip = nullptr;
+    QWidget *m_chips = nullptr;
+    QLabel *m_signatureThumb = nullptr;
+    ElidedLabel *m_signatureText = nullptr;
+    QPushButton *m_signaturePick = nullptr;
+    QToolButton *m_signatureRemove = nullptr;
+    QPushButton *m_download = nullptr;
+    BusyButton *m_publish = nullptr;
+    QAction *m_listAction = nullptr;
+    QAction *m_refreshAction = nullptr;
+
+    QDateTime m_issuedOn;
+    QString m_admission; // filled from a student row; no field of its own
+    std::vector<Json> m_classRows;
+    std::vector<Json> m_studentRows;
+    QString m_selectedClassId;
+    QString m_selectedStudentId;
+    bool m_loadingStudents = true;
+    bool m_working = false;
+    QString m_syncedLogoUrl;
+    QByteArray m_signaturePicked;
+    QByteArray m_signatureForRender;
+    QImage m_signatureImage;
+    QString m_signatureLabel;
+    Generation m_loads;
+    Generation m_signatures;
+    int m_applying = 0; // programmatic changes: the reactions to input stay quiet
+};
+
+} // namespace qb

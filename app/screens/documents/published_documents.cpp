@@ -1,0 +1,339 @@
+#include "screens/documents/published_documents.h"
+
+#include "screens/documents/id_card_model.h"
+#include "widgets/attachment_actions.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <algorithm>
+
+namespace qb::published {
+
+namespace {
+
+// The subsystem's reading of a record: the first key whose value, trimmed, is not blank.
+QString field(const Json &record, std::initializer_list<std::string_view> keys, const QString &fallback = {})
+{
+    return documents::idCardField(record, keys, fallback);
+}
+
+bool endsWithAny(const QString &path, std::initializer_list<const char *> endings)
+{
+    return std::any_of(endings.begin(), endings.end(), [&path](const char *e) { return path.endsWith(QLatin1String(e)); });
+}
+
+// One rule of kinds: the rendered types that count as both kinds, and the image endings.
+struct KindRule
+{
+    std::initializer_list<const char *> renderedTypes;
+    std::initializer_list<const char *> imageEndings;
+};
+
+const KindRule kListKinds{{"certificate", "id_card"}, {".jpg", ".jpeg", ".png", ".webp"}};
+const KindRule kCertificateKinds{{"certificate"}, {".jpg", ".jpeg", ".png"}};
+const KindRule kIdCardKinds{{"id_card"}, {".jpg", ".jpeg", ".png", ".webp"}};
+
+bool rendered(const Json &document, const KindRule &rule)
+{
+    const QString type = field(document, {"document_type"});
+    return std::any_of(rule.renderedTypes.begin(), rule.renderedTypes.end(),
+                       [&type](const char *t) { return type == QLatin1String(t); });
+}
+
+bool pdfBy(const Json &document, const KindRule &rule)
+{
+    return rendered(document, rule) || field(document, {"mime_type"}).toLower().contains(QLatin1String("pdf"))
+           || documentPath(document).endsWith(QLatin1String(".pdf"));
+}
+
+bool imageBy(const Json &document, const KindRule &rule)
+{
+    return rendered(document, rule) || field(document, {"mime_type"}).toLower().startsWith(QLatin1String("image/"))
+           || endsWithAny(documentPath(document), rule.imageEndings);
+}
+
+// The index kept for key, or next (remembered for key) when it is new; created says which.
+std::size_t indexFor(QHash<QString, std::size_t> &index, const QString &key, std::size_t next, bool &created)
+{
+    const auto found = index.constFind(key);
+    created = found == index.constEnd();
+    if (created) {
+        index.insert(key, next);
+        return next;
+    }
+    return *found;
+}
+
+bool byCharacterCode(const QString &a, const QString &b)
+{
+    return QStringView(a).compare(QStringView(b), Qt::CaseSensitive) < 0;
+}
+
+} // namespace
+
+const Json *firstDocument(const JsonList &documents, bool (*accepts)(const Json &))
+{
+    const auto found = std::find_if(documents.begin(), documents.end(), accepts);
+    return found == documents.end() ? nullptr : &*found;
+}
+
+QString documentPath(const Json &document)
+{
+    QString path = field(document, {"file_name", "file_url", "url"}).toLower();
+    if (const qsizetype query = path.indexOf(QLatin1Char('?')); query >= 0)
+        path.truncate(query);
+    return path;
+}
+
+QString documentUrl(const Json &document)
+{
+    return field(document, {"file_url", "url"});
+}
+
+bool isPdf(const Json &document) { return pdfBy(document, kListKinds); }
+bool isImage(const Json &document) { return imageBy(document, kListKinds); }
+bool isPdfCertificateDoc(const Json &document) { return pdfBy(document, kCertificateKinds); }
+bool isImageCertificateDoc(const Json &document) { return imageBy(document, kCertificateKinds); }
+bool isPdfIdCardDoc(const Json &document) { return pdfBy(document, kIdCardKinds); }
+bool isImageIdCardDoc(const Json &document) { return imageBy(document, kIdCardKinds); }
+
+// ---- The staff list --------------------------------------------------------------------------
+
+QString PublishedDocumentItem::certificateType() const
+{
+    const QString part = title.section(QStringLiteral(" - "), 0, 0).trimmed();
+    return part.isEmpty() ? title : part;
+}
+
+const Json *PublishedDocumentItem::pdf() const { return firstDocument(documents, &isPdf); }
+const Json *PublishedDocumentItem::image() const { return firstDocument(documents, &isImage); }
+
+const Json &PublishedDocumentItem::primary() const
+{
+    if (const Json *found = pdf())
+        return *found;
+    if (const Json *found = image())
+        return *found;
+    return documents.front();
+}
+
+QList<QPair<QString, int>> PublishedClassGroup::typeCounts() const
+{
+    QList<QPair<QString, int>> counts;
+    for (const PublishedDocumentItem &item : items) {
+        const QString type = item.certificateType();
+        const auto found = std::find_if(counts.begin(), counts.end(), [&type](const auto &c) { return c.first == type; });
+        if (found == counts.end())
+            counts.append({type, 1});
+        else
+            ++found->second;
+    }
+    return counts;
+}
+
+std::vector<PublishedClassGroup> groupPublishedRows(const JsonList &rows, const QString &fallbackTitle)
+{
+    std::vector<PublishedClassGroup> groups;
+    QHash<QString, std::size_t> groupOf;
+    // Per group: (student id, title lower-cased) -> item index.
+    std::vector<QHash<QString, std::size_t>> itemOf;
+    for (const Json &row : rows) {
+        const QString studentId = field(row, {"student_id", "id"});
+        if (studentId.isEmpty())
+            continue;
+        const Json *document = json::find(row, "document");
+        if (!document || !document->is_object() || document->empty())
+            continue;
+        QString label = field(row, {"class_name", "className", "class"}, QStringLiteral("No Class"));
+        const QString section = field(row, {"section", "class_section"});
+        if (!section.isEmpty() && !label.contains(section))
+            label += QStringLiteral(" - ") + section;
+        bool created = false;
+        const std::size_t slot = indexFor(groupOf, label, groups.size(), created);
+        if (created) {
+            groups.push_back({label, {}});
+            itemOf.emplace_back();
+        }
+        PublishedClassGroup &group = groups[slot];
+        const QString title = field(*document, {"title"}, fallbackTitle);
+        const QString key = studentId + QLatin1Char('\n') + title.toLower();
+        const std::size_t itemSlot = indexFor(itemOf[slot], key, group.items.size(), created);
+        if (created)
+            group.items.push_back({studentId, field(row, {"student_name"}, QStringLiteral("Student")), label, title, {}});
+        group.items[itemSlot].documents.push_back(*document);
+    }
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const PublishedClassGroup &a, const PublishedClassGroup &b) { return byCharacterCode(a.label, b.label); });
+    for (PublishedClassGroup &group : groups) {
+        std::stable_sort(group.items.begin(), group.items.end(), [](const PublishedDocumentItem &a, const PublishedDocumentItem &b) {
+            return byCharacterCode(a.studentName, b.studentName);
+        });
+    }
+    return groups;
+}
+
+QString documentFileName(const Json &document, const PublishedDocumentItem &item, const QString &format)
+{
+    const QString stored = field(document, {"file_name"});
+    if (!stored.isEmpty())
+        return stored;
+    QString extension = format;
+    if (extension.isEmpty())
+        extension = isPdf(document) ? QStringLiteral("pdf") : isImage(document) ? QStringLiteral("jpg") : QStringLiteral("pdf");
+    QString base = AttachmentActions::cleanFileName(item.title);
+    if (base.isEmpty())
+        base = QStringLiteral("document");
+    return base + QLatin1Char('.') + extension;
+}
+
+std::optional<QDate> documentDate(const Json &document)
+{
+    static const QRegularExpression iso(QStringLiteral(
+        "^(\\d{4})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,]\\d+)?)?\\s*(Z|[+-]\\d{2}(?::?\\d{2})?)?)?$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const auto m = iso.match(field(document, {"created_at", "issued_at", "published_at", "date"}));
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!day.isValid())
+        return std::nullopt;
+    if (!m.hasCaptured(4))
+        return day;
+    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.hasCaptured(6) ? m.captured(6).toInt() : 0);
+    if (!time.isValid())
+        return std::nullopt;
+    const QString zone = m.captured(7);
+    if (zone.isEmpty())
+        return day;
+    int offsetSeconds = 0;
+    if (zone.compare(QLatin1String("Z"), Qt::CaseInsensitive) != 0) {
+        const QString digits = zone.mid(1).remove(QLatin1Char(':'));
+        const int hours = digits.left(2).toInt();
+        const int minutes = digits.size() > 2 ? digits.mid(2, 2).toInt() : 0;
+        if (hours > 23 || minutes > 59)
+            return std::nullopt;
+        offsetSeconds = (hours * 3600 + minutes * 60) * (zone.startsWith(QLatin1Char('-')) ? -1 : 1);
+    }
+    return QDateTime(day, time, QTimeZone(offsetSeconds)).toUTC().date();
+}
+
+bool matchesSearch(const PublishedDocumentItem &item, const QString &search)
+{
+    const QString wanted = search.trimmed().toLower();
+    if (wanted.isEmpty())
+        return true;
+    const QString haystack = (item.studentName + QLatin1Char(' ') + item.classLabel + QLatin1Char(' ') + item.title).toLower();
+    return haystack.contains(wanted);
+}
+
+bool matchesDateFilter(const PublishedDocumentItem &item, const QString &year, const QString &month)
+{
+    const bool anyYear = year == QLatin1String("all");
+    const bool anyMonth = month == QLatin1String("all");
+    if (anyYear && anyMonth)
+        return true;
+    return std::any_of(item.documents.begin(), item.documents.end(), [&](const Json &document) {
+        const std::optional<QDate> date = documentDate(document);
+        return date && (anyYear || QString::number(date->year()) == year) && (anyMonth || QString::number(date->month()) == month);
+    });
+}
+
+std::vector<PublishedClassGroup> filteredGroups(const std::vector<PublishedClassGroup> &groups, const PublishedFilters &filters)
+{
+    std::vector<PublishedClassGroup> shown;
+    const bool allClasses = filters.classLabel == QLatin1String("all");
+    for (const PublishedClassGroup &group : groups) {
+        if (!allClasses && group.label != filters.classLabel)
+            continue;
+        PublishedClassGroup kept{group.label, {}};
+        for (const PublishedDocumentItem &item : group.items) {
+            if (matchesDateFilter(item, filters.year, filters.month) && matchesSearch(item, filters.search))
+                kept.items.push_back(item);
+        }
+        if (!kept.items.empty())
+            shown.push_back(std::move(kept));
+    }
+    return shown;
+}
+
+QStringList documentYears(const std::vector<PublishedClassGroup> &groups)
+{
+    QList<int> years;
+    for (const PublishedClassGroup &group : groups)
+        for (const PublishedDocumentItem &item : group.items)
+            for (const Json &document : item.documents)
+                if (const std::optional<QDate> date = documentDate(document); date && !years.contains(date->year()))
+                    years.append(date->year());
+    std::sort(years.begin(), years.end(), std::greater<>());
+    QStringList texts;
+    for (const int year : std::as_const(years))
+        texts.append(QString::number(year));
+    return texts;
+}
+
+int classGridColumns(int width)
+{
+    if (width < 700)
+        return 1;
+    // n tiles have n - 1 gaps between them: n * 280 + (n - 1) * 12 must hold the inner width.
+    const int inner = width - 2 * 18;
+    return std::max(1, (inner + 12 + 292 - 1) / 292);
+}
+
+QString namePart(const QString &text)
+{
+    static const QRegularExpression others(QStringLiteral("[^A-Za-z0-9_-]+"));
+    QString part = text;
+    part.replace(others, QStringLiteral("_"));
+    return part;
+}
+
+QString uniqueEntryName(const QString &name, const QStringList &taken)
+{
+    if (!taken.contains(name))
+        return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    for (int n = 2;; ++n) {
+        const QString candidate = stem + QLatin1Char('_') + QString::number(n) + extension;
+        if (!taken.contains(candidate))
+            return candidate;
+    }
+}
+
+// ---- The parents' lists ----------------------------------------------------------------------
+
+const StudentDocumentRule kCertificateRule{QStringLiteral("certificate"), QStringLiteral("Certificate"), true};
+const StudentDocumentRule kIdCardRule{QStringLiteral("id card"), QStringLiteral("ID Card"), false};
+
+std::vector<StudentDocumentGroup> groupStudentDocuments(const std::vector<ChildDocuments> &children,
+                                                        const StudentDocumentRule &rule)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    std::vector<StudentDocumentGroup> groups;
+    QHash<QString, std::size_t> groupOf;
+    for (const ChildDocuments &child : children) {
+        for (const Json &document : child.documents) {
+            const QString title = field(document, {"title"}, rule.fallbackTitle);
+            const QString probe = (title + QLatin1Char(' ') + field(document, {"file_name"})).toLower();
+            if (!probe.contains(rule.word))
+                continue;
+            QString key = title.toLower();
+            if (rule.foldSpaces)
+                key.replace(blanks, QStringLiteral(" "));
+            key = child.studentId + QLatin1Char(':') + key;
+            bool created = false;
+            const std::size_t slot = indexFor(groupOf, key, groups.size(), created);
+            if (created)
+                groups.push_back({child.studentId, child.studentName, child.classText, title, {}});
+            groups[slot].documents.push_back(document);
+        }
+    }
+    return groups;
+}
+
+} // namespace qb::published

@@ -10,7 +10,8 @@
 //
 // The demo van PB 65 AX 1024 leaves the school every lap, drives past the homes of Aarav and
 // Ananya Sharma (the demo parent's children) and back; at Aarav's home it asks his parent
-// whether he reached home. A lap takes four minutes.
+// whether he reached home. A lap takes four minutes. A second van, PB 65 BK 3307, drives its own
+// loop south-east of the school; eight more stand at the school after their last trips.
 
 #include "module.h"
 #include "store.h"
@@ -95,6 +96,13 @@ struct Transport
         }
     }
 
+    // Between 16 and 32 km/h, changing as the van goes.
+    double speedNow() const
+    {
+        const double at = double(clock.elapsed()) / 1000.0 / kSecondsPerPoint;
+        return std::round((24 + 8 * std::cos(at / 3)) * 10) / 10;
+    }
+
     Point homeOf(const Home &home) const
     {
         const auto saved = savedHomes.constFind(home.studentId);
@@ -129,11 +137,122 @@ struct Transport
                     {"route_name", "Sectors 15 - 22"},
                     {"student_count", 2},
                     {"is_trip_active", true},
-                    {"location", Json{{"latitude", at.lat}, {"longitude", at.lng}, {"speed", 24.5}}},
+                    {"location", Json{{"latitude", at.lat}, {"longitude", at.lng}, {"speed", speedNow()}}},
                     {"students", students},
                     {"route_coordinates", route}};
     }
 };
+
+// The second live van's loop, south-east of the school.
+const Point kSecondRoute[] = {
+    {30.7333, 76.7794}, {30.7318, 76.7815}, {30.7302, 76.7837}, {30.7287, 76.7858}, {30.7272, 76.7880},
+    {30.7258, 76.7866}, {30.7243, 76.7851}, {30.7229, 76.7873}, {30.7215, 76.7895}, {30.7230, 76.7917},
+    {30.7246, 76.7938}, {30.7262, 76.7916}, {30.7278, 76.7894}, {30.7294, 76.7872}, {30.7310, 76.7850},
+    {30.7322, 76.7822},
+};
+constexpr int kSecondRoutePoints = int(std::size(kSecondRoute));
+
+Json routeJson(const Point *points, int count)
+{
+    Json route = Json::array();
+    for (int i = 0; i < count; ++i)
+        route.push_back(Json{{"lat", points[i].lat}, {"lng", points[i].lng}});
+    return route;
+}
+
+// The second van, where it is on its loop after seconds.
+Json secondVan(double seconds)
+{
+    const double at = seconds / kSecondsPerPoint;
+    const int index = int(qint64(at) % kSecondRoutePoints);
+    const double t = at - std::floor(at);
+    const Point &a = kSecondRoute[index];
+    const Point &b = kSecondRoute[(index + 1) % kSecondRoutePoints];
+    const Point now{a.lat + (b.lat - a.lat) * t, a.lng + (b.lng - a.lng) * t};
+    Json route = routeJson(kSecondRoute, index + 1);
+    route.push_back(Json{{"lat", now.lat}, {"lng", now.lng}});
+    struct Rider
+    {
+        qint64 id;
+        const char *name;
+        const char *className;
+        int stop;
+    };
+    const Rider riders[] = {{1011, "Kabir Malhotra", "Class 4 - A", 4}, {1012, "Sara Khan", "Class 6 - B", 8}, {1013, "Vihaan Gupta", "Class 3 - C", 12}};
+    Json students = Json::array();
+    for (const Rider &rider : riders) {
+        const bool dropped = index > rider.stop;
+        const Point &stop = kSecondRoute[rider.stop];
+        students.push_back(Json{{"id", rider.id}, {"name", rider.name}, {"class_name", rider.className}, {"is_dropped", dropped},
+                                {"arrival_status", dropped ? Json("approved") : Json()},
+                                {"home_latitude", stop.lat - 0.0003}, {"home_longitude", stop.lng + 0.0004}});
+    }
+    // Between 18 and 38 km/h, changing as the van goes.
+    const double speed = std::round((28 + 10 * std::sin(at / 2)) * 10) / 10;
+    return Json{{"id", 2},
+                {"plate_number", "PB 65 BK 3307"},
+                {"driver_name", "Harjit Kaur"},
+                {"driver_phone", "9815566120"},
+                {"route_name", "Sectors 34 - 45"},
+                {"student_count", 3},
+                {"is_trip_active", true},
+                {"location", Json{{"latitude", now.lat}, {"longitude", now.lng}, {"speed", speed}}},
+                {"students", students},
+                {"last_route_coordinates", route}};
+}
+
+// The vans that stand at the school, each with the route of its last trip.
+Json parkedVans()
+{
+    struct Parked
+    {
+        qint64 id;
+        const char *plate;
+        const char *driver;
+        const char *phone;
+        const char *route;
+        double lat;
+        double lng;
+    };
+    const Parked parked[] = {
+        {3, "PB 65 CD 4410", "Manpreet Gill", "9814470031", "Mohali Phase 7", 30.7336, 76.7797},
+        {4, "PB 65 EF 5521", "Sukhwinder Rana", "9815002217", "Zirakpur", 30.7335, 76.7790},
+        {5, "CH 01 GA 6632", "Ramesh Kumar", "9876011423", "Sectors 8 - 11", 30.7331, 76.7799},
+        {6, "CH 01 HB 7743", "Baljit Sandhu", "", "Manimajra", 30.7338, 76.7792},
+        {7, "PB 65 JK 8854", "Deepak Verma", "9872234410", "Kharar", 30.7330, 76.7788},
+        {8, "HR 03 LM 9965", "Anil Sharma", "9888123456", "Panchkula Sector 20", 30.7339, 76.7800},
+        {9, "PB 65 NP 1076", "", "9814900012", "Sectors 40 - 44", 30.7328, 76.7795},
+        {10, "CH 01 QR 2187", "Iqbal Singh", "9815234001", "Sectors 26 - 28", 30.7334, 76.7802},
+    };
+    Json vans = Json::array();
+    int n = 0;
+    for (const Parked &van : parked) {
+        // The last trip: out from the school along a short line and back.
+        Json route = Json::array();
+        const double dLat = 0.0012 * ((n % 3) - 1) + 0.0008;
+        const double dLng = 0.0015 * ((n % 4) - 1.5);
+        for (int i = 0; i <= 6; ++i)
+            route.push_back(Json{{"lat", 30.7333 + dLat * i}, {"lng", 76.7794 + dLng * i}});
+        Json students = Json::array();
+        students.push_back(Json{{"id", 1100 + van.id * 2}, {"name", "Student of route " + std::string(van.route)}, {"is_dropped", true},
+                                {"arrival_status", "approved"}, {"home_latitude", 30.7333 + dLat * 6}, {"home_longitude", 76.7794 + dLng * 6}});
+        Json location{{"latitude", van.lat}, {"longitude", van.lng}};
+        if (n % 2 == 0)
+            location["speed"] = 0;
+        vans.push_back(Json{{"id", van.id},
+                            {"plate_number", van.plate},
+                            {"driver_name", van.driver},
+                            {"driver_phone", van.phone},
+                            {"route_name", van.route},
+                            {"student_count", 1},
+                            {"is_trip_active", false},
+                            {"location", location},
+                            {"students", students},
+                            {"last_route_coordinates", route}});
+        ++n;
+    }
+    return vans;
+}
 
 std::shared_ptr<Transport> &state()
 {
@@ -203,7 +322,10 @@ QB_SAMPLE_MODULE(transport)
         if (!isStaff(call))
             return failure({403, QStringLiteral("You are not allowed to see the vans.")});
         transport->advance();
-        return ok(Json::array({transport->van()}));
+        Json vans = Json::array({transport->van(), secondVan(double(transport->clock.elapsed()) / 1000.0)});
+        for (Json &van : parkedVans())
+            vans.push_back(std::move(van));
+        return ok(vans);
     });
 
     m.route("GET", QStringLiteral("/van/alerts"), [transport](Call &call) {

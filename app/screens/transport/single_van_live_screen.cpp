@@ -1,0 +1,283 @@
+#include "screens/transport/single_van_live_screen.h"
+
+#include "core/app_theme.h"
+#include "core/async.h"
+#include "core/icons.h"
+#include "core/navigator.h"
+#include "screens/transport/live_van_rules.h"
+#include "screens/transport/toggle_map.h"
+#include "screens/transport/van_details_opener.h"
+#include "screens/transport/van_list_poller.h"
+#include "widgets/attachment_actions.h"
+#include "widgets/card_shadow.h"
+#include "widgets/tag_chip.h"
+#include "widgets/tap_card.h"
+#include "widgets/top_bar.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qb::transport {
+
+namespace {
+
+const QColor kBarBlue = QColor::fromRgba(0xFF2563EB);
+const QColor kAmber = QColor::fromRgba(0xFFFBBF24);
+const QColor kGreen = QColor::fromRgba(0xFF10B981);
+constexpr int kPanelMargin = 16;
+constexpr int kPanelCorner = 16;
+constexpr int kBarHeight = 6;
+
+TagChipLook stateLook(bool live)
+{
+    TagChipLook look;
+    look.fill = live ? QColor::fromRgba(0xFF064E3B) : withOpacity(Qt::white, 0.18);
+    look.text = live ? QColor::fromRgba(0xFF34D399) : QColor::fromRgba(0xFFE2E8F0);
+    look.textSize = 10;
+    look.weight = 900;
+    look.letterSpacing = 0.4;
+    look.padding = QMarginsF(8, 3, 8, 3);
+    return look;
+}
+
+TagChipLook speedLook()
+{
+    TagChipLook look;
+    look.fill = QColor::fromRgba(0xFF0F172A);
+    look.text = kAmber;
+    look.border = kAmber;
+    look.icon = QStringLiteral("activity");
+    look.iconSize = 13;
+    look.textSize = 12;
+    look.weight = 800;
+    look.padding = QMarginsF(9, 4, 10, 4);
+    return look;
+}
+
+TagChipLook logsLook()
+{
+    TagChipLook look;
+    look.fill = QColor::fromRgba(0xFFDBEAFE);
+    look.text = kBarBlue;
+    look.icon = QStringLiteral("arrow-up");
+    look.iconSize = 12;
+    look.iconAfterText = true;
+    look.textSize = 11;
+    look.weight = 800;
+    look.padding = QMarginsF(10, 4, 9, 4);
+    return look;
+}
+
+// The drop-progress panel: the card colour, corners 16, a soft shadow.
+class DropPanel : public TapCard
+{
+public:
+    explicit DropPanel(QWidget *parent) : TapCard(parent)
+    {
+        setProperty("card", false);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setGraphicsEffect(new CardShadowEffect(14, QPointF(0, 4), withOpacity(Palette::shadow.pick(), 0.16), kPanelCorner, this));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(hasFocus() ? QPen(kBarBlue, 1.5) : Qt::NoPen);
+        painter.setBrush(Palette::card.pick());
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), kPanelCorner, kPanelCorner);
+    }
+};
+
+// A thin bar filled to a fraction in green.
+class ProgressLine : public QWidget
+{
+public:
+    explicit ProgressLine(QWidget *parent = nullptr) : QWidget(parent) { setFixedHeight(kBarHeight); }
+    void setFraction(double fraction)
+    {
+        m_fraction = std::clamp(fraction, 0.0, 1.0);
+        update();
+    }
+    double fraction() const { return m_fraction; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const qreal r = height() / 2.0;
+        painter.setBrush(Palette::outline.pick());
+        painter.drawRoundedRect(QRectF(rect()), r, r);
+        if (m_fraction > 0) {
+            painter.setBrush(kGreen);
+            painter.drawRoundedRect(QRectF(0, 0, width() * m_fraction, height()), r, r);
+        }
+    }
+
+private:
+    double m_fraction = 0;
+};
+
+// The bus in its pale blue tile.
+QLabel *busTile()
+{
+    auto *tile = new QLabel;
+    tile->setObjectName(QStringLiteral("dropPanelIcon"));
+    tile->setFixedSize(40, 40);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setPixmap(icons::pixmapByName(QStringLiteral("truck"), kBarBlue, 20));
+    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(cssColor(QColor::fromRgba(0xFFDBEAFE))).arg(Corner::field));
+    return tile;
+}
+
+} // namespace
+
+SingleVanLiveFullScreen::SingleVanLiveFullScreen(AuthProvider &auth, Json van, QWidget *parent)
+    : QWidget(parent), m_van(std::move(van))
+{
+    setObjectName(QStringLiteral("singleVanLiveScreen"));
+    setAutoFillBackground(true);
+    QPalette ground = palette();
+    ground.setColor(QPalette::Window, Palette::pageBackground.pick());
+    setPalette(ground);
+    m_id = vanId(m_van);
+
+    m_bar = new TopBar(QString(), true, kBarBlue, this);
+    m_bar->titleLabel()->setStyleSheet(cssFont(TextStyle{16, 900, {}}));
+    m_bar->backButton()->setToolTip(QStringLiteral("Back to All Vans"));
+    connect(m_bar, &TopBar::backRequested, this, [this] {
+        if (Navigator *navigator = Navigator::instance(); navigator && navigator->currentPage() == this)
+            navigator->pop();
+    });
+    m_state = new TagChip(QString(), stateLook(false));
+    m_state->setObjectName(QStringLiteral("vanStateChip"));
+    m_bar->addTitleWidget(m_state);
+    m_speed = new TagChip(QString(), speedLook());
+    m_speed->setObjectName(QStringLiteral("vanSpeedChip"));
+    m_bar->addWidget(m_speed);
+    m_call = new QAction(QStringLiteral("Call Driver"), this);
+    m_call->setObjectName(QStringLiteral("callDriver"));
+    connect(m_call, &QAction::triggered, this, [this] {
+        launch(AttachmentActions::callPhone(vanDriverPhone(m_van)), QStringLiteral("call driver"));
+    });
+    m_callButton = m_bar->addAction(m_call, QStringLiteral("phone"));
+    m_details = new QAction(QStringLiteral("Details & Logs"), this);
+    m_details->setObjectName(QStringLiteral("vanDetails"));
+    connect(m_details, &QAction::triggered, this, [this] { openVanDetails(this, m_van); });
+    m_bar->addAction(m_details, QStringLiteral("info"));
+
+    m_body = new QWidget;
+    m_body->setObjectName(QStringLiteral("singleVanBody"));
+    m_map = new ToggleMap(singleVanInputs(m_van), m_body);
+    m_panel = new DropPanel(m_body);
+    m_panel->setObjectName(QStringLiteral("dropPanel"));
+    auto *row = new QHBoxLayout(m_panel);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(12);
+    row->addWidget(busTile());
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(8);
+    m_progressText = new QLabel;
+    m_progressText->setObjectName(QStringLiteral("dropProgressText"));
+    m_progressText->setFont(pixelFont(13, 800));
+    m_progressText->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(Palette::primaryText.pick())));
+    auto *bar = new ProgressLine;
+    bar->setObjectName(QStringLiteral("dropProgressBar"));
+    m_progressBar = bar;
+    texts->addWidget(m_progressText);
+    texts->addWidget(bar);
+    row->addLayout(texts, 1);
+    auto *logs = new TagChip(QStringLiteral("Logs"), logsLook());
+    logs->setObjectName(QStringLiteral("dropPanelLogs"));
+    row->addWidget(logs, 0, Qt::AlignVCenter);
+    connect(m_panel, &TapCard::activated, this, [this] { openVanDetails(this, m_van); });
+    connect(m_panel, &TapCard::longPressed, this, [this] { openVanDetails(this, m_van); });
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_bar);
+    column->addWidget(m_body, 1);
+    m_body->installEventFilter(this);
+
+    m_poller = new VanListPoller(
+        auth,
+        [this](std::vector<Json> list) {
+            // The first record with the same id, as text; none leaves the van as it was.
+            for (Json &record : list) {
+                if (vanId(record) == m_id) {
+                    m_van = std::move(record);
+                    present();
+                    return;
+                }
+            }
+        },
+        [] {}, this);
+
+    present();
+    m_timer.setInterval(kRefreshMs);
+    connect(&m_timer, &QTimer::timeout, this, &SingleVanLiveFullScreen::tick);
+    m_timer.start();
+}
+
+SingleVanLiveFullScreen::~SingleVanLiveFullScreen()
+{
+    m_timer.stop();
+}
+
+void SingleVanLiveFullScreen::tick()
+{
+    if (Navigator *navigator = Navigator::instance(); navigator && !navigator->holds(this)) {
+        m_timer.stop();
+        return;
+    }
+    if (m_id.isEmpty() || m_poller->isFetching())
+        return;
+    m_poller->fetch();
+}
+
+void SingleVanLiveFullScreen::present()
+{
+    const bool live = isLiveVan(m_van);
+    m_bar->setTitle(vanPlate(m_van).toUpper());
+    m_state->setLook(stateLook(live));
+    m_state->setText(live ? QStringLiteral("● LIVE") : QStringLiteral("IDLE"));
+    const QString route = json::text(json::find(m_van, "route_name")).trimmed();
+    m_bar->setSubtitle(vanDriverLine(m_van) + (route.isEmpty() ? QString() : QStringLiteral(" • ") + route));
+    const std::optional<QString> speed = vanSpeedText(m_van);
+    m_speed->setVisible(speed.has_value());
+    if (speed)
+        m_speed->setText(*speed);
+    m_callButton->setVisible(!vanDriverPhone(m_van).isEmpty());
+    m_map->rebuild(singleVanInputs(m_van));
+    const DropProgress progress = dropProgress(m_van);
+    m_progressText->setText(QStringLiteral("Drop Progress: %1 / %2 Students").arg(progress.dropped).arg(progress.students));
+    static_cast<ProgressLine *>(m_progressBar)->setFraction(progress.fraction());
+    placePanel();
+}
+
+bool SingleVanLiveFullScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_body && event->type() == QEvent::Resize)
+        placePanel();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SingleVanLiveFullScreen::placePanel()
+{
+    m_map->setGeometry(m_body->rect());
+    const int width = std::max(0, m_body->width() - 2 * kPanelMargin);
+    const int height = m_panel->sizeHint().height();
+    m_panel->setGeometry(kPanelMargin, m_body->height() - kPanelMargin - height, width, height);
+    m_panel->raise();
+}
+
+} // namespace qb::transport

@@ -268,6 +268,8 @@ void AllVansMapCard::placeOverlays()
     m_map->setGeometry(rect().adjusted(kMapInset, kMapInset, -kMapInset, -kMapInset));
     const QSize button = m_fullScreen->size();
     m_fullScreen->move(width() - look.edge - button.width(), height() - look.edge - button.height());
+    // The map's credit stands above the full-screen button.
+    m_map->view()->setAttributionInset(look.edge - kMapInset - 4, look.edge - kMapInset + button.height() + 2);
     const int room = std::max(0, width() - 2 * look.edge - button.width() - 8);
     const QSize hint = m_chip->sizeHint();
     const int chipWidth = std::min(hint.width(), room);
@@ -290,9 +292,14 @@ VanCardGrid::VanCardGrid(QWidget *parent) : QScrollArea(parent)
     setWidgetResizable(false);
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("vanGridContent"));
-    content->setAttribute(Qt::WA_TranslucentBackground);
     setWidget(content);
-    viewport()->setAutoFillBackground(false);
+    QPalette ground = viewport()->palette();
+    ground.setColor(QPalette::Base, Palette::pageBackground.pick());
+    ground.setColor(QPalette::Window, Palette::pageBackground.pick());
+    viewport()->setPalette(ground);
+    viewport()->setAutoFillBackground(true);
+    content->setPalette(ground);
+    content->setAutoFillBackground(true);
     verticalScrollBar()->setSingleStep(40);
 }
 

@@ -51,6 +51,29 @@ private slots:
             QVERIFY(!json::isNone(json::find(alert, "confirmation_id")));
     }
 
+    void fleetForTheLiveGrid()
+    {
+        // Enough vans for four columns; two on live trips with speeds, each on its own route;
+        // the first with only route_coordinates, every other one with its last route.
+        const Json vans = backend.call("GET", QStringLiteral("/admin/vans"), nullptr, tokens.value("admin")).data();
+        QVERIFY(vans.size() >= 8);
+        int live = 0;
+        QSet<QString> plates;
+        for (const Json &van : vans) {
+            plates.insert(json::text(json::find(van, "plate_number")));
+            const bool active = van["is_trip_active"] == Json(true);
+            live += active;
+            if (active)
+                QVERIFY(van["location"]["speed"].is_number());
+            const bool onlyRoute = !van.contains("last_route_coordinates");
+            QCOMPARE(onlyRoute, van["id"] == Json(1));
+            QVERIFY((onlyRoute ? van["route_coordinates"] : van["last_route_coordinates"]).size() >= 2);
+        }
+        QCOMPARE(live, 2);
+        QCOMPARE(plates.size(), int(vans.size()));
+        QVERIFY(vans[0]["location"] != vans[1]["location"]);
+    }
+
     void liveVanOfTheParentsChild()
     {
         const Json live = backend.call("GET", QStringLiteral("/van/live/1001"), nullptr, tokens.value("parent")).data();

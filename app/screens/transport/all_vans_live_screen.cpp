@@ -20,12 +20,15 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace qb::transport {
 
@@ -159,6 +162,30 @@ private:
     int m_iconSize;
 };
 
+// The grid's ground: the page colour and, under each card, its light shadow. The shadows are
+// painted here because a card's own children (the map controls, the chip) carry shadows of
+// their own, and Qt draws no effect inside another.
+class GridGround : public QWidget
+{
+public:
+    explicit GridGround(std::function<QList<std::pair<QRect, qreal>>()> cards) : m_cards(std::move(cards)) {}
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), Palette::pageBackground.pick());
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor shadow = withOpacity(Palette::shadow.pick(), 0.08);
+        for (const auto &[box, corner] : m_cards())
+            if (box.adjusted(-12, -12, 12, 12).intersects(event->rect()))
+                paintBoxShadow(painter, QRectF(box), corner, shadow, 8, QPointF(0, 2));
+    }
+
+private:
+    std::function<QList<std::pair<QRect, qreal>>()> m_cards;
+};
+
 bool isStillOpen(const QWidget *screen)
 {
     Navigator *navigator = Navigator::instance();
@@ -177,7 +204,6 @@ AllVansMapCard::AllVansMapCard(const Json &van, bool compact, QWidget *parent)
 {
     setObjectName(QStringLiteral("vanCard"));
     setAttribute(Qt::WA_TranslucentBackground);
-    setListCardShadow(this, int(cardLook(compact).corner));
     m_map->setCornerRadius(cardLook(compact).mapCorner);
 
     m_chip->setObjectName(QStringLiteral("vanNameChip"));
@@ -211,7 +237,6 @@ void AllVansMapCard::setVan(const Json &van, bool compact)
     m_van = van;
     m_compact = compact;
     if (lookChanged) {
-        setListCardShadow(this, int(cardLook(compact).corner));
         m_map->setCornerRadius(cardLook(compact).mapCorner);
         m_liveTag->setLook(liveTagLook(compact));
         m_speed->setLook(speedLook(compact));
@@ -290,16 +315,20 @@ VanCardGrid::VanCardGrid(QWidget *parent) : QScrollArea(parent)
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
-    auto *content = new QWidget;
+    auto *content = new GridGround([this] {
+        QList<std::pair<QRect, qreal>> boxes;
+        for (const AllVansMapCard *card : std::as_const(m_cards))
+            boxes.append({card->geometry(), cardLook(card->isCompact()).corner});
+        return boxes;
+    });
     content->setObjectName(QStringLiteral("vanGridContent"));
+    content->setAttribute(Qt::WA_OpaquePaintEvent);
     setWidget(content);
     QPalette ground = viewport()->palette();
     ground.setColor(QPalette::Base, Palette::pageBackground.pick());
     ground.setColor(QPalette::Window, Palette::pageBackground.pick());
     viewport()->setPalette(ground);
     viewport()->setAutoFillBackground(true);
-    content->setPalette(ground);
-    content->setAutoFillBackground(true);
     verticalScrollBar()->setSingleStep(40);
 }
 
@@ -365,6 +394,7 @@ void VanCardGrid::relayout()
     const int rows = (int(m_vans.size()) + grid.columns - 1) / grid.columns;
     widget()->resize(viewport()->width(), grid.gap + rows * (grid.cardHeight + grid.gap));
     updateCards();
+    widget()->update();
 }
 
 void VanCardGrid::updateCards()

@@ -233,8 +233,10 @@ Json parkedVans()
         const double dLng = 0.0015 * ((n % 4) - 1.5);
         for (int i = 0; i <= 6; ++i)
             route.push_back(Json{{"lat", 30.7333 + dLat * i}, {"lng", 76.7794 + dLng * i}});
+        static const char *const kRiders[] = {"Ishaan Bedi", "Riya Chopra", "Arjun Sethi", "Navya Arora",
+                                              "Dhruv Bansal", "Tara Grewal", "Kabir Ahuja", "Mehar Sidhu"};
         Json students = Json::array();
-        students.push_back(Json{{"id", 1100 + van.id * 2}, {"name", "Student of route " + std::string(van.route)}, {"is_dropped", true},
+        students.push_back(Json{{"id", 1100 + van.id * 2}, {"name", kRiders[n]}, {"is_dropped", true},
                                 {"arrival_status", "approved"}, {"home_latitude", 30.7333 + dLat * 6}, {"home_longitude", 76.7794 + dLng * 6}});
         Json location{{"latitude", van.lat}, {"longitude", van.lng}};
         if (n % 2 == 0)

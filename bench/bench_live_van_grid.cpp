@@ -6,6 +6,7 @@
 //    (goal: under 30 ms), with no tile asked for again.
 // Run offscreen in a Release build: QT_QPA_PLATFORM=offscreen bench/bench_live_van_grid
 
+#include "bench_summary.h"
 #include "context/session_fixture.h"
 #include "core/fonts.h"
 #include "screens/transport/all_vans_live_screen.h"
@@ -14,7 +15,6 @@
 #include "support/environment.h"
 #include "widgets/map_tile_cache.h"
 
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QTest>
 
@@ -96,15 +96,12 @@ private slots:
 
     void barePage()
     {
-        QElapsedTimer timer;
-        timer.start();
-        for (int round = 0; round < 10; ++round) {
+        m_bare = bench::meanMs(10, [] {
             QWidget page;
             page.resize(1280, 720);
             const QPixmap shot = page.grab();
             Q_UNUSED(shot);
-        }
-        m_bare = double(timer.nsecsElapsed()) / 1e6 / 10;
+        });
     }
 
     void buildAndFirstPaint()
@@ -117,15 +114,8 @@ private slots:
             Q_UNUSED(shot);
         };
         static bool summarised = false;
-        if (!std::exchange(summarised, true)) {
-            QElapsedTimer timer;
-            timer.start();
-            for (int round = 0; round < 10; ++round)
-                build();
-            const double ms = double(timer.nsecsElapsed()) / 1e6 / 10;
-            qInfo().noquote() << QStringLiteral("30 vans, build and first paint: %1 ms (bare page %2 ms, %3×)")
-                                 .arg(ms, 0, 'f', 1).arg(m_bare, 0, 'f', 2).arg(ms / std::max(m_bare, 1e-3), 0, 'f', 1);
-        }
+        if (!std::exchange(summarised, true))
+            bench::printAgainst(QStringLiteral("30 vans, build and first paint"), bench::meanMs(10, build), QStringLiteral("bare page"), m_bare);
         QBENCHMARK {
             build();
         }
@@ -146,14 +136,9 @@ private slots:
         };
         static bool summarised = false;
         if (!std::exchange(summarised, true)) {
-            QElapsedTimer timer;
-            timer.start();
-            for (int round = 0; round < 20; ++round)
-                refresh();
-            const double ms = double(timer.nsecsElapsed()) / 1e6 / 20;
-            qInfo().noquote() << QStringLiteral("one refresh of 30 vans applied: %1 ms (bare page %2 ms, %3×), tiles asked: %4")
-                                 .arg(ms, 0, 'f', 2).arg(m_bare, 0, 'f', 2).arg(ms / std::max(m_bare, 1e-3), 0, 'f', 1)
-                                 .arg(MapTileCache::instance().downloadsRunning());
+            const double ms = bench::meanMs(20, refresh);
+            bench::printAgainst(QStringLiteral("one refresh of 30 vans applied"), ms, QStringLiteral("bare page"), m_bare,
+                                QStringLiteral(", tiles asked: %1").arg(MapTileCache::instance().downloadsRunning()));
         }
         QVERIFY(MapTileCache::instance().downloadsRunning() == 0);
         QBENCHMARK {

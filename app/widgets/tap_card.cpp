@@ -1,8 +1,12 @@
 #include "widgets/tap_card.h"
 
+#include "core/app_theme.h"
+#include "widgets/card_shadow.h"
+
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyleHints>
 
 #include <utility>
@@ -56,6 +60,23 @@ void TapCard::keyPressEvent(QKeyEvent *event)
         return;
     }
     QFrame::keyPressEvent(event);
+}
+
+FloatingTapCard::FloatingTapCard(qreal radius, qreal shadowBlur, QPointF shadowOffset, qreal shadowOpacity, QWidget *parent)
+    : TapCard(parent), m_radius(radius)
+{
+    setProperty("card", false);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setGraphicsEffect(new CardShadowEffect(shadowBlur, shadowOffset, withOpacity(Palette::shadow.pick(), shadowOpacity), int(radius), this));
+}
+
+void FloatingTapCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(hasFocus() ? QPen(Palette::brand.pick(), 1.5) : Qt::NoPen);
+    painter.setBrush(Palette::card.pick());
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), m_radius, m_radius);
 }
 
 } // namespace qb

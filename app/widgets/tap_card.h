@@ -5,6 +5,7 @@
 // longPressed() instead; a hold that fired ends without activated().
 
 #include <QFrame>
+#include <QPointF>
 #include <QTimer>
 
 namespace qb {
@@ -27,6 +28,21 @@ protected:
 private:
     QTimer m_hold;
     bool m_held = false;
+};
+
+// A tap card painted as a rounded box of the card colour over a soft shadow (no style-sheet
+// frame), for cards that float over a map or a picture. With the focus it shows a ring.
+class FloatingTapCard : public TapCard
+{
+    Q_OBJECT
+public:
+    FloatingTapCard(qreal radius, qreal shadowBlur, QPointF shadowOffset, qreal shadowOpacity, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    qreal m_radius;
 };
 
 } // namespace qb

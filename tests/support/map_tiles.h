@@ -2,13 +2,17 @@
 // Made-up map tiles for the map pictures: streets and a park on a light ground, or fields and
 // roofs from above; the same path always gives the same picture.
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QString>
+
+#include "services/map_tile_config.h"
+#include "support/images.h"
+#include "support/loopback_backend.h"
+#include "widgets/map_tile_cache.h"
 
 namespace qb::test {
 
@@ -41,11 +45,27 @@ inline QByteArray tilePicture(const QString &path, bool satellite)
         }
     }
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return pngBytes(image);
+}
+
+// Serves the map tiles from backend under /tiles/osm/ and /tiles/esri/: made-up pictures, or
+// one plain colour; every other request gets a 404.
+inline void serveMapTiles(LoopbackBackend &backend, bool madeUp = true)
+{
+    const QByteArray plain = pngBytes(QSize(256, 256), QColor(0xEE, 0xEA, 0xE2));
+    backend.otherwise([plain, madeUp](const RecordedRequest &r) {
+        if (!r.path.startsWith(QLatin1String("/tiles/")))
+            return CannedReply::json(Json::object(), 404);
+        return CannedReply::text(madeUp ? tilePicture(r.path, r.path.startsWith(QLatin1String("/tiles/esri/"))) : plain, 200, "image/png");
+    });
+    MapTileConfig::setOverride(backend.origin() + QStringLiteral("/tiles/osm/"), backend.origin() + QStringLiteral("/tiles/esri/"));
+}
+
+// The tile settings and the shared cache as they were before serveMapTiles.
+inline void stopServingMapTiles()
+{
+    MapTileCache::instance().clear();
+    MapTileConfig::setOverride({}, {});
 }
 
 } // namespace qb::test

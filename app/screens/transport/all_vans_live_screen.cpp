@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "core/icons.h"
 #include "core/navigator.h"
+#include "screens/transport/live_van_chips.h"
 #include "screens/transport/live_van_rules.h"
 #include "screens/transport/single_van_live_screen.h"
 #include "screens/transport/toggle_map.h"
@@ -36,12 +37,6 @@ namespace {
 
 const QColor kBarBlue = QColor::fromRgba(0xFF2563EB);
 const QColor kLiveBorder = withOpacity(QColor::fromRgba(0xFF22C55E), 0.7);
-const QColor kLiveGreen = QColor::fromRgba(0xFF15803D);
-const QColor kPaleGreen = QColor::fromRgba(0xFFDCFCE7);
-const QColor kPillGreen = QColor::fromRgba(0xFF064E3B);
-const QColor kPillDot = QColor::fromRgba(0xFF34D399);
-const QColor kOfflineDot = QColor::fromRgba(0xFF94A3B8);
-const QColor kAmber = QColor::fromRgba(0xFFFBBF24);
 const QColor kFullScreenBlue = QColor::fromRgba(0xFF2563EB);
 constexpr int kMapInset = 2;
 // How far beyond the view cards are made, and from how far they are released, in views.
@@ -63,66 +58,6 @@ CardLook cardLook(bool compact)
 {
     return compact ? CardLook{14, 12, 8, 7, 11.5, 9.5, 16} : CardLook{18, 16, 12, 10, 13, 11, 18};
 }
-
-TagChipLook liveTagLook(bool compact)
-{
-    TagChipLook look;
-    look.fill = kPaleGreen;
-    look.text = kLiveGreen;
-    look.textSize = compact ? 8.5 : 9.5;
-    look.weight = 900;
-    look.padding = compact ? QMarginsF(5, 1, 5, 1) : QMarginsF(6, 1.5, 6, 1.5);
-    return look;
-}
-
-TagChipLook speedLook(bool compact)
-{
-    TagChipLook look;
-    look.fill = withOpacity(QColor::fromRgba(0xFF0F172A), 0.85);
-    look.text = kAmber;
-    look.border = kAmber;
-    look.icon = QStringLiteral("activity");
-    look.iconSize = compact ? 11 : 12;
-    look.textSize = compact ? 10 : 11;
-    look.weight = 800;
-    look.padding = compact ? QMarginsF(6, 2, 7, 2) : QMarginsF(8, 3, 9, 3);
-    return look;
-}
-
-TagChipLook pillLook(int live)
-{
-    TagChipLook look;
-    look.fill = live > 0 ? kPillGreen : withOpacity(Qt::white, 0.16);
-    look.text = Qt::white;
-    look.dot = live > 0 ? kPillDot : kOfflineDot;
-    look.textSize = 11;
-    look.weight = 900;
-    look.letterSpacing = 0.4;
-    look.padding = QMarginsF(10, 5, 12, 5);
-    return look;
-}
-
-// The name chip: rounded, in the card colour, with a soft shadow.
-class NameChip : public TapCard
-{
-public:
-    explicit NameChip(QWidget *parent) : TapCard(parent)
-    {
-        setProperty("card", false);
-        setAttribute(Qt::WA_TranslucentBackground);
-        setGraphicsEffect(new CardShadowEffect(6, QPointF(0, 2), withOpacity(Palette::shadow.pick(), 0.18), 10, this));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(hasFocus() ? QPen(kFullScreenBlue, 1.5) : Qt::NoPen);
-        painter.setBrush(Palette::card.pick());
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 10, 10);
-    }
-};
 
 // A white round button with one icon and a soft shadow.
 class RoundIconButton : public QAbstractButton
@@ -198,8 +133,8 @@ bool isStillOpen(const QWidget *screen)
 
 AllVansMapCard::AllVansMapCard(const Json &van, bool compact, QWidget *parent)
     : QWidget(parent), m_van(van), m_compact(compact), m_map(new ToggleMap(allVansCardInputs(van, compact), this)),
-      m_chip(new NameChip(this)), m_plate(new ElidedLabel), m_liveTag(new TagChip(QStringLiteral("● LIVE"), liveTagLook(compact))),
-      m_driver(new ElidedLabel), m_speed(new TagChip(QString(), speedLook(compact), this)),
+      m_chip(new FloatingTapCard(10, 6, QPointF(0, 2), 0.18, this)), m_plate(new ElidedLabel), m_liveTag(new TagChip(QStringLiteral("● LIVE"), liveTagLook(compact))),
+      m_driver(new ElidedLabel), m_speed(new TagChip(QString(), speedChipLook(compact ? SpeedChipPlace::compactCard : SpeedChipPlace::card), this)),
       m_fullScreen(new RoundIconButton(QStringLiteral("maximize"), kFullScreenBlue, cardLook(compact).fullScreenIcon, this))
 {
     setObjectName(QStringLiteral("vanCard"));
@@ -239,7 +174,7 @@ void AllVansMapCard::setVan(const Json &van, bool compact)
     if (lookChanged) {
         m_map->setCornerRadius(cardLook(compact).mapCorner);
         m_liveTag->setLook(liveTagLook(compact));
-        m_speed->setLook(speedLook(compact));
+        m_speed->setLook(speedChipLook(compact ? SpeedChipPlace::compactCard : SpeedChipPlace::card));
         static_cast<RoundIconButton *>(m_fullScreen)->setIconSize(cardLook(compact).fullScreenIcon);
     }
     m_map->rebuild(allVansCardInputs(van, compact));
@@ -460,7 +395,7 @@ AllVansLiveTrackingScreen::AllVansLiveTrackingScreen(AuthProvider &auth, std::ve
         if (Navigator *navigator = Navigator::instance(); navigator && navigator->currentPage() == this)
             navigator->pop();
     });
-    m_pill = new TagChip(QString(), pillLook(0));
+    m_pill = new TagChip(QString(), fleetPillLook(0));
     m_pill->setObjectName(QStringLiteral("fleetStatusPill"));
     m_bar->addWidget(m_pill);
     auto *refreshAction = new QAction(QStringLiteral("Refresh All Vans"), this);
@@ -552,7 +487,7 @@ void AllVansLiveTrackingScreen::present()
 {
     const int live = liveVanCount(m_vans);
     m_bar->setSubtitle(fleetSubtitle(m_vans));
-    m_pill->setLook(pillLook(live));
+    m_pill->setLook(fleetPillLook(live));
     m_pill->setText(fleetPillText(live));
     if (m_loading && m_vans.empty()) {
         m_body->setCurrentWidget(m_spinner);

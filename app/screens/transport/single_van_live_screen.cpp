@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "core/icons.h"
 #include "core/navigator.h"
+#include "screens/transport/live_van_chips.h"
 #include "screens/transport/live_van_rules.h"
 #include "screens/transport/toggle_map.h"
 #include "screens/transport/van_details_opener.h"
@@ -27,73 +28,10 @@ namespace qb::transport {
 namespace {
 
 const QColor kBarBlue = QColor::fromRgba(0xFF2563EB);
-const QColor kAmber = QColor::fromRgba(0xFFFBBF24);
 const QColor kGreen = QColor::fromRgba(0xFF10B981);
 constexpr int kPanelMargin = 16;
 constexpr int kPanelCorner = 16;
 constexpr int kBarHeight = 6;
-
-TagChipLook stateLook(bool live)
-{
-    TagChipLook look;
-    look.fill = live ? QColor::fromRgba(0xFF064E3B) : withOpacity(Qt::white, 0.18);
-    look.text = live ? QColor::fromRgba(0xFF34D399) : QColor::fromRgba(0xFFE2E8F0);
-    look.textSize = 10;
-    look.weight = 900;
-    look.letterSpacing = 0.4;
-    look.padding = QMarginsF(8, 3, 8, 3);
-    return look;
-}
-
-TagChipLook speedLook()
-{
-    TagChipLook look;
-    look.fill = QColor::fromRgba(0xFF0F172A);
-    look.text = kAmber;
-    look.border = kAmber;
-    look.icon = QStringLiteral("activity");
-    look.iconSize = 13;
-    look.textSize = 12;
-    look.weight = 800;
-    look.padding = QMarginsF(9, 4, 10, 4);
-    return look;
-}
-
-TagChipLook logsLook()
-{
-    TagChipLook look;
-    look.fill = QColor::fromRgba(0xFFDBEAFE);
-    look.text = kBarBlue;
-    look.icon = QStringLiteral("arrow-up");
-    look.iconSize = 12;
-    look.iconAfterText = true;
-    look.textSize = 11;
-    look.weight = 800;
-    look.padding = QMarginsF(10, 4, 9, 4);
-    return look;
-}
-
-// The drop-progress panel: the card colour, corners 16, a soft shadow.
-class DropPanel : public TapCard
-{
-public:
-    explicit DropPanel(QWidget *parent) : TapCard(parent)
-    {
-        setProperty("card", false);
-        setAttribute(Qt::WA_TranslucentBackground);
-        setGraphicsEffect(new CardShadowEffect(14, QPointF(0, 4), withOpacity(Palette::shadow.pick(), 0.16), kPanelCorner, this));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(hasFocus() ? QPen(kBarBlue, 1.5) : Qt::NoPen);
-        painter.setBrush(Palette::card.pick());
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), kPanelCorner, kPanelCorner);
-    }
-};
 
 // A thin bar filled to a fraction in green.
 class ProgressLine : public QWidget
@@ -157,10 +95,10 @@ SingleVanLiveFullScreen::SingleVanLiveFullScreen(AuthProvider &auth, Json van, Q
         if (Navigator *navigator = Navigator::instance(); navigator && navigator->currentPage() == this)
             navigator->pop();
     });
-    m_state = new TagChip(QString(), stateLook(false));
+    m_state = new TagChip(QString(), vanStateLook(false));
     m_state->setObjectName(QStringLiteral("vanStateChip"));
     m_bar->addTitleWidget(m_state);
-    m_speed = new TagChip(QString(), speedLook());
+    m_speed = new TagChip(QString(), speedChipLook(SpeedChipPlace::titleBar));
     m_speed->setObjectName(QStringLiteral("vanSpeedChip"));
     m_bar->addWidget(m_speed);
     m_call = new QAction(QStringLiteral("Call Driver"), this);
@@ -177,7 +115,7 @@ SingleVanLiveFullScreen::SingleVanLiveFullScreen(AuthProvider &auth, Json van, Q
     m_body = new QWidget;
     m_body->setObjectName(QStringLiteral("singleVanBody"));
     m_map = new ToggleMap(singleVanInputs(m_van), m_body);
-    m_panel = new DropPanel(m_body);
+    m_panel = new FloatingTapCard(kPanelCorner, 14, QPointF(0, 4), 0.16, m_body);
     m_panel->setObjectName(QStringLiteral("dropPanel"));
     auto *row = new QHBoxLayout(m_panel);
     row->setContentsMargins(14, 12, 14, 12);
@@ -195,7 +133,7 @@ SingleVanLiveFullScreen::SingleVanLiveFullScreen(AuthProvider &auth, Json van, Q
     texts->addWidget(m_progressText);
     texts->addWidget(bar);
     row->addLayout(texts, 1);
-    auto *logs = new TagChip(QStringLiteral("Logs"), logsLook());
+    auto *logs = new TagChip(QStringLiteral("Logs"), logsTagLook());
     logs->setObjectName(QStringLiteral("dropPanelLogs"));
     row->addWidget(logs, 0, Qt::AlignVCenter);
     connect(m_panel, &TapCard::activated, this, [this] { openVanDetails(this, m_van); });
@@ -248,7 +186,7 @@ void SingleVanLiveFullScreen::present()
 {
     const bool live = isLiveVan(m_van);
     m_bar->setTitle(vanPlate(m_van).toUpper());
-    m_state->setLook(stateLook(live));
+    m_state->setLook(vanStateLook(live));
     m_state->setText(live ? QStringLiteral("● LIVE") : QStringLiteral("IDLE"));
     const QString route = json::text(json::find(m_van, "route_name")).trimmed();
     m_bar->setSubtitle(vanDriverLine(m_van) + (route.isEmpty() ? QString() : QStringLiteral(" • ") + route));

@@ -86,18 +86,12 @@ private slots:
     void init()
     {
         f.setUp();
-        f.backend->otherwise([](const RecordedRequest &r) {
-            if (r.path.startsWith(QLatin1String("/tiles/")))
-                return CannedReply::text(tilePicture(r.path, r.path.startsWith(QLatin1String("/tiles/esri/"))), 200, "image/png");
-            return CannedReply::json(Json::object(), 404);
-        });
-        MapTileConfig::setOverride(f.backend->origin() + QStringLiteral("/tiles/osm/"), f.backend->origin() + QStringLiteral("/tiles/esri/"));
+        serveMapTiles(*f.backend);
     }
     void cleanup()
     {
         f.tearDown();
-        MapTileCache::instance().clear();
-        MapTileConfig::setOverride({}, {});
+        stopServingMapTiles();
         theme.reset();
         resetTestTheme();
     }

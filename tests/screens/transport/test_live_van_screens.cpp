@@ -13,7 +13,7 @@
 #include "screens/unavailable_screen.h"
 #include "services/map_tile_config.h"
 #include "support/environment.h"
-#include "support/images.h"
+#include "support/map_tiles.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 #include "widgets/map_tile_cache.h"
@@ -565,11 +565,7 @@ private slots:
     {
         // Cards served by a loopback tile server: a refresh that moves the vans a little keeps
         // each map and asks for no tile it already has.
-        const QByteArray tile = pngBytes(QSize(256, 256), QColor(0xEE, 0xEA, 0xE2));
-        f.backend->otherwise([tile](const RecordedRequest &r) {
-            return r.path.startsWith(QLatin1String("/tiles/")) ? CannedReply::text(tile, 200, "image/png") : CannedReply::json(Json::object(), 404);
-        });
-        MapTileConfig::setOverride(f.backend->origin() + QStringLiteral("/tiles/osm/"), f.backend->origin() + QStringLiteral("/tiles/esri/"));
+        serveMapTiles(*f.backend, false);
         MapTileCache::instance().clear();
         const auto tiles = [this] {
             QStringList paths;

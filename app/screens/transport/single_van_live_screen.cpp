@@ -10,7 +10,7 @@
 #include "screens/transport/van_details_opener.h"
 #include "screens/transport/van_list_poller.h"
 #include "widgets/attachment_actions.h"
-#include "widgets/card_shadow.h"
+#include "widgets/fill_bar.h"
 #include "widgets/tag_chip.h"
 #include "widgets/tap_card.h"
 #include "widgets/top_bar.h"
@@ -32,37 +32,6 @@ const QColor kGreen = QColor::fromRgba(0xFF10B981);
 constexpr int kPanelMargin = 16;
 constexpr int kPanelCorner = 16;
 constexpr int kBarHeight = 6;
-
-// A thin bar filled to a fraction in green.
-class ProgressLine : public QWidget
-{
-public:
-    explicit ProgressLine(QWidget *parent = nullptr) : QWidget(parent) { setFixedHeight(kBarHeight); }
-    void setFraction(double fraction)
-    {
-        m_fraction = std::clamp(fraction, 0.0, 1.0);
-        update();
-    }
-    double fraction() const { return m_fraction; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        const qreal r = height() / 2.0;
-        painter.setBrush(Palette::outline.pick());
-        painter.drawRoundedRect(QRectF(rect()), r, r);
-        if (m_fraction > 0) {
-            painter.setBrush(kGreen);
-            painter.drawRoundedRect(QRectF(0, 0, width() * m_fraction, height()), r, r);
-        }
-    }
-
-private:
-    double m_fraction = 0;
-};
 
 // The bus in its pale blue tile.
 QLabel *busTile()
@@ -127,11 +96,10 @@ SingleVanLiveFullScreen::SingleVanLiveFullScreen(AuthProvider &auth, Json van, Q
     m_progressText->setObjectName(QStringLiteral("dropProgressText"));
     m_progressText->setFont(pixelFont(13, 800));
     m_progressText->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(Palette::primaryText.pick())));
-    auto *bar = new ProgressLine;
-    bar->setObjectName(QStringLiteral("dropProgressBar"));
-    m_progressBar = bar;
+    m_progressBar = new FillBar(0, kGreen, Palette::outline.pick(), kBarHeight);
+    m_progressBar->setObjectName(QStringLiteral("dropProgressBar"));
     texts->addWidget(m_progressText);
-    texts->addWidget(bar);
+    texts->addWidget(m_progressBar);
     row->addLayout(texts, 1);
     auto *logs = new TagChip(QStringLiteral("Logs"), logsTagLook());
     logs->setObjectName(QStringLiteral("dropPanelLogs"));
@@ -198,7 +166,7 @@ void SingleVanLiveFullScreen::present()
     m_map->rebuild(singleVanInputs(m_van));
     const DropProgress progress = dropProgress(m_van);
     m_progressText->setText(QStringLiteral("Drop Progress: %1 / %2 Students").arg(progress.dropped).arg(progress.students));
-    static_cast<ProgressLine *>(m_progressBar)->setFraction(progress.fraction());
+    m_progressBar->setFraction(progress.fraction());
     placePanel();
 }
 

@@ -14,6 +14,7 @@ class QToolButton;
 
 namespace qb {
 class AuthProvider;
+class FillBar;
 class TagChip;
 class TapCard;
 class TopBar;
@@ -70,7 +71,7 @@ private:
     ToggleMap *m_map;
     TapCard *m_panel;
     QLabel *m_progressText;
-    QWidget *m_progressBar;
+    FillBar *m_progressBar;
     VanListPoller *m_poller;
     QTimer m_timer;
 };

@@ -16,6 +16,7 @@
 #include "support/map_tiles.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
+#include "widgets/fill_bar.h"
 #include "widgets/map_tile_cache.h"
 #include "widgets/tag_chip.h"
 #include "widgets/tap_card.h"
@@ -256,14 +257,15 @@ private slots:
         QTest::addColumn<QString>("state");
         QTest::addColumn<bool>("call");
         QTest::addColumn<QString>("progress");
+        QTest::addColumn<double>("fraction");
         QTest::newRow("live, route, students") << parsed(R"({"id":1,"plate_number":" pb 65 ax ","driver_name":"Gurpreet","driver_phone":"98",
             "route_name":"Sectors 15 - 22","is_trip_active":true,"students":[{"is_dropped":true},{"arrival_status":"approved"},{"name":"A"}]})")
                                                << "PB 65 AX" << "Driver: Gurpreet • Sectors 15 - 22" << "● LIVE" << true
-                                               << "Drop Progress: 2 / 3 Students";
+                                               << "Drop Progress: 2 / 3 Students" << 2.0 / 3;
         QTest::newRow("fallbacks") << parsed(R"({"id":1,"driver_phone":"  "})") << "SCHOOL VAN" << "Driver: Driver" << "IDLE" << false
-                                   << "Drop Progress: 0 / 0 Students";
-        QTest::newRow("empty plate stays empty") << parsed(R"({"id":1,"plate_number":""})") << "" << "Driver: Driver" << "IDLE" << false
-                                                 << "Drop Progress: 0 / 0 Students";
+                                   << "Drop Progress: 0 / 0 Students" << 0.0;
+        QTest::newRow("empty plate stays empty") << parsed(R"({"id":1,"plate_number":"","students":[{"is_dropped":"true"}]})") << ""
+                                                 << "Driver: Driver" << "IDLE" << false << "Drop Progress: 0 / 1 Students" << 0.0;
     }
     void texts()
     {
@@ -273,6 +275,7 @@ private slots:
         QFETCH(QString, state);
         QFETCH(bool, call);
         QFETCH(QString, progress);
+        QFETCH(double, fraction);
         SingleVanLiveFullScreen *screen = openSingle(record);
         QVERIFY(screen);
         QCOMPARE(screen->topBar()->title(), title);
@@ -280,6 +283,7 @@ private slots:
         QCOMPARE(screen->stateChip()->text(), state);
         QCOMPARE(screen->callButton()->isVisible(), call);
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("dropProgressText"))->text(), progress);
+        QCOMPARE(screen->findChild<FillBar *>(QStringLiteral("dropProgressBar"))->fraction(), fraction);
         QCOMPARE(screen->topBar()->backButton()->toolTip(), QStringLiteral("Back to All Vans"));
     }
 

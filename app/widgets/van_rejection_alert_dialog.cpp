@@ -265,13 +265,15 @@ VanRejectionAlertDialog::VanRejectionAlertDialog(QPointer<AuthProvider> auth, Js
 
     auto *dismiss = new QPushButton(QStringLiteral("Dismiss Alert"), content);
     dismiss->setObjectName(QStringLiteral("vanAlertDismiss"));
-    dismiss->setFlat(true);
+    dismiss->setProperty("variant", QStringLiteral("text"));
     dismiss->setCursor(Qt::PointingHandCursor);
     connect(dismiss, &QPushButton::clicked, this, [this] { Overlay::handleOf(this).close(); });
     column->addWidget(dismiss);
 
     QScrollArea *scroll = makeSheetScroll(content);
     outer->addWidget(scroll);
+    // As wide as the dialog may be (480), narrower only in a narrow window.
+    setMinimumWidth(440);
     showResendState();
 }
 

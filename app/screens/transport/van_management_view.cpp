@@ -4,6 +4,7 @@
 #include "core/app_theme.h"
 #include "core/icons.h"
 #include "screens/transport/van_records.h"
+#include "screens/transport/van_grid.h"
 #include "widgets/chip_label.h"
 #include "widgets/form_fields.h"
 #include "widgets/server_state.h"
@@ -123,9 +124,15 @@ void VanAlertCard::setResending(bool resending)
 VanManagementView::VanManagementView(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("vanManagementView"));
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(16, 16, 16, 24);
+    // The grid splits its gaps around each card, so it stands half a gap further out than the
+    // rest, whose own column adds that half gap back.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16 - kVanGridGap / 2, 16, 16 - kVanGridGap / 2, 24);
+    outer->setSpacing(12 - kVanGridGap / 2);
+    m_column = new QVBoxLayout;
+    m_column->setContentsMargins(kVanGridGap / 2, 0, kVanGridGap / 2, 0);
     m_column->setSpacing(12);
+    outer->addLayout(m_column);
 
     m_warningsHeading = new QLabel(this);
     m_warningsHeading->setObjectName(QStringLiteral("rejectionWarningsHeading"));
@@ -171,10 +178,8 @@ VanManagementView::VanManagementView(QWidget *parent) : QWidget(parent)
     m_vans = new VanListModel(this);
     m_grid = new VanGridView(this);
     m_grid->setVanModel(m_vans);
-    // The cards' gaps are split around each card, so the grid reaches half a gap past the margins.
-    m_column->addWidget(m_grid);
-    m_column->setAlignment(m_grid, Qt::AlignTop);
-    m_column->addStretch(1);
+    outer->addWidget(m_grid);
+    outer->addStretch(1);
     connect(m_grid, &VanGridView::openRequested, this, &VanManagementView::openRequested);
     connect(m_grid, &VanGridView::assignRequested, this, &VanManagementView::assignRequested);
     connect(m_grid, &VanGridView::editRequested, this, &VanManagementView::editRequested);

@@ -30,6 +30,7 @@ namespace qb::transport {
 namespace {
 
 constexpr int kListMaxHeight = 280;
+constexpr int kRowHeight = 40;
 constexpr int kIdRole = Qt::UserRole + 1;
 
 QPointer<VanSheet> &openVanSheet()
@@ -126,7 +127,10 @@ QCoro::Task<AssignStudentsSheet::Start> AssignStudentsSheet::load(std::shared_pt
     try {
         start.classes = co_await api->getClasses(token);
         start.classId = firstClassId(start.classes);
-        start.students = start.classId ? co_await api->getTeacherStudents(token, start.classId) : co_await api->getAllTeacherStudents(token);
+        if (start.classId)
+            start.students = co_await api->getTeacherStudents(token, start.classId);
+        else
+            start.students = co_await api->getAllTeacherStudents(token);
     } catch (...) {
         start.students.clear();
     }
@@ -169,7 +173,9 @@ AssignStudentsSheet::AssignStudentsSheet(std::shared_ptr<SchoolApiService> api, 
     }
 
     if (!m_classes.empty()) {
-        column->addWidget(new QLabel(QStringLiteral("Class"), this));
+        auto *caption = new QLabel(QStringLiteral("Class"), this);
+        setTextStyle(caption, Type::caption);
+        column->addWidget(caption);
         m_classBox = new QComboBox(this);
         m_classBox->setObjectName(QStringLiteral("assignClassBox"));
         for (const Json &schoolClass : m_classes) {
@@ -213,9 +219,9 @@ AssignStudentsSheet::AssignStudentsSheet(std::shared_ptr<SchoolApiService> api, 
     m_list = new QListView(main);
     m_list->setObjectName(QStringLiteral("assignStudentList"));
     m_list->setModel(m_rows);
-    m_list->setMaximumHeight(kListMaxHeight);
     m_list->setUniformItemSizes(true);
-    m_list->setSpacing(2);
+    m_list->setStyleSheet(QStringLiteral("QListView#assignStudentList::item { border-bottom: 1px solid %1; padding-left: 6px; }")
+                              .arg(cssColor(Palette::outline.pick())));
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     mainColumn->addWidget(m_list);
     connect(m_rows, &QStandardItemModel::itemChanged, this, [this](QStandardItem *item) {
@@ -284,9 +290,12 @@ void AssignStudentsSheet::showStudents()
         item->setCheckable(!id.isEmpty());
         item->setEnabled(!id.isEmpty());
         item->setCheckState(m_chosen.contains(id) ? Qt::Checked : Qt::Unchecked);
+        item->setSizeHint(QSize(0, kRowHeight));
         m_rows->appendRow(item);
     }
     m_list->reset();
+    // As high as its rows, up to the limit; then it scrolls inside the sheet.
+    m_list->setFixedHeight(std::min(kListMaxHeight, int(kept.size()) * kRowHeight + 2 * m_list->frameWidth() + 2));
 }
 
 QCoro::Task<> AssignStudentsSheet::chooseClass(qint64 classId)

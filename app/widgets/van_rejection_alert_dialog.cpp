@@ -14,6 +14,7 @@
 #include "widgets/form_fields.h"
 #include "widgets/save_routine.h"
 #include "widgets/sheet_parts.h"
+#include "widgets/text_label.h"
 #include "widgets/van_alert_coordinator.h"
 
 #include <QHBoxLayout>
@@ -37,18 +38,6 @@ QString valueOr(const Json &alert, std::string_view key, const QString &fallback
 {
     const Json *value = json::find(alert, key);
     return json::isNone(value) ? fallback : json::text(value);
-}
-
-QLabel *makeText(QWidget *parent, const QString &text, const TextStyle &style, const QString &name, const QColor &color = {})
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    setTextStyle(label, style);
-    if (color.isValid())
-        setTextColor(label, color);
-    return label;
 }
 
 } // namespace
@@ -228,10 +217,10 @@ VanRejectionAlertDialog::VanRejectionAlertDialog(QPointer<AuthProvider> auth, Js
     head->addWidget(tile, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    QLabel *title = makeText(content, QStringLiteral("Van Arrival Rejected!"), Type::title, QStringLiteral("vanAlertTitle"), kAlertRed.pick(dark));
+    QLabel *title = makeWrappedLabel(QStringLiteral("Van Arrival Rejected!"), QStringLiteral("vanAlertTitle"), Type::title, content, kAlertRed.pick(dark));
     titles->addWidget(title);
     if (const QString at = van_alert::respondedAt(m_alert); !at.isEmpty())
-        titles->addWidget(makeText(content, QStringLiteral("Rejected at ") + at, Type::footnote, QStringLiteral("vanAlertWhen"),
+        titles->addWidget(makeWrappedLabel(QStringLiteral("Rejected at ") + at, QStringLiteral("vanAlertWhen"), Type::footnote, content,
                                    Palette::secondaryText.pick(dark)));
     head->addLayout(titles, 1);
     auto *chip = new ChipLabel(m_state.chipText(), m_state.allowed ? kAlertRed : kAlertGrey, content);
@@ -292,8 +281,9 @@ void VanRejectionAlertDialog::addInfoRow(const QString &icon, const QString &lab
     row->addWidget(glyph, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(makeText(box, label, Type::footnote, name + QStringLiteral("Label"), Palette::secondaryText.pick(dark)));
-    QLabel *shown = makeText(box, value, Type::bodyEmphasis, name + QStringLiteral("Value"));
+    texts->addWidget(makeWrappedLabel(label, name + QStringLiteral("Label"), Type::footnote, box, Palette::secondaryText.pick(dark)));
+    QLabel *shown = makeWrappedLabel(value, name + QStringLiteral("Value"), Type::bodyEmphasis, box);
+    shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (italic) {
         QFont font = shown->font();
         font.setItalic(true);

@@ -8,6 +8,7 @@
 #include "widgets/chip_label.h"
 #include "widgets/form_fields.h"
 #include "widgets/server_state.h"
+#include "widgets/text_label.h"
 #include "widgets/van_rejection_alert_dialog.h"
 #include "core/async.h"
 #include "widgets/attachment_actions.h"
@@ -28,17 +29,6 @@ constexpr PaletteColor kAlertRed{0xFFDC2626, 0xFFF87171};
 constexpr PaletteColor kAlertGrey{0xFF64748B, 0xFF94A3B8};
 constexpr PaletteColor kCardPink{0xFFFEF2F2, 0xFF2A1A22};
 constexpr PaletteColor kCardBorder{0xFFFCA5A5, 0xFF7F1D1D};
-
-QLabel *line(QWidget *parent, const QString &text, const TextStyle &style, const QString &name, const QColor &color = {})
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    setTextStyle(label, style);
-    if (color.isValid())
-        setTextColor(label, color);
-    return label;
-}
 
 } // namespace
 
@@ -63,10 +53,10 @@ VanAlertCard::VanAlertCard(const Json &alert, QWidget *parent) : QFrame(parent),
     head->addWidget(icon, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(line(this, QStringLiteral("Van Arrival Rejected by Parent"), Type::cardTitle, QStringLiteral("alertCardTitle"),
+    titles->addWidget(makeWrappedLabel(QStringLiteral("Van Arrival Rejected by Parent"), QStringLiteral("alertCardTitle"), Type::cardTitle, this,
                            kAlertRed.pick(dark)));
     if (const QString at = van_alert::respondedAt(alert); !at.isEmpty())
-        titles->addWidget(line(this, QStringLiteral("Rejected on ") + at, Type::footnote, QStringLiteral("alertCardWhen"),
+        titles->addWidget(makeWrappedLabel(QStringLiteral("Rejected on ") + at, QStringLiteral("alertCardWhen"), Type::footnote, this,
                                Palette::secondaryText.pick(dark)));
     head->addLayout(titles, 1);
     auto *chip = new ChipLabel(state.chipText(), state.allowed ? kAlertRed : kAlertGrey, this);
@@ -79,7 +69,7 @@ VanAlertCard::VanAlertCard(const Json &alert, QWidget *parent) : QFrame(parent),
     divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(cssColor(kCardBorder.pick(dark))));
     column->addWidget(divider);
 
-    column->addWidget(line(this, QStringLiteral("Student: ") + van_alert::studentLine(alert), Type::body, QStringLiteral("alertCardStudent")));
+    column->addWidget(makeWrappedLabel(QStringLiteral("Student: ") + van_alert::studentLine(alert), QStringLiteral("alertCardStudent"), Type::body, this));
     const auto withCall = [this, column, dark](QLabel *text, const QString &phone, const QString &tip, const QString &name) {
         auto *row = new QHBoxLayout;
         row->setSpacing(6);
@@ -89,12 +79,12 @@ VanAlertCard::VanAlertCard(const Json &alert, QWidget *parent) : QFrame(parent),
             row->addWidget(makeCallButton(this, phone, tip, name, kAlertRed.pick(dark)), 0, Qt::AlignVCenter);
         column->addLayout(row);
     };
-    withCall(line(this, QStringLiteral("Parent: ") + van_alert::parentLine(alert), Type::body, QStringLiteral("alertCardParent")),
+    withCall(makeWrappedLabel(QStringLiteral("Parent: ") + van_alert::parentLine(alert), QStringLiteral("alertCardParent"), Type::body, this),
              van_alert::parentPhone(alert), QStringLiteral("Call Parent"), QStringLiteral("alertCardCallParent"));
-    withCall(line(this, van_alert::vanLine(alert), Type::body, QStringLiteral("alertCardVan")), van_alert::driverPhone(alert),
+    withCall(makeWrappedLabel(van_alert::vanLine(alert), QStringLiteral("alertCardVan"), Type::body, this), van_alert::driverPhone(alert),
              QStringLiteral("Call Driver"), QStringLiteral("alertCardCallDriver"));
     if (const QString note = van_alert::note(alert); !note.isEmpty()) {
-        QLabel *noteLine = line(this, QStringLiteral("Note: ") + note, Type::body, QStringLiteral("alertCardNote"));
+        QLabel *noteLine = makeWrappedLabel(QStringLiteral("Note: ") + note, QStringLiteral("alertCardNote"), Type::body, this);
         QFont font = noteLine->font();
         font.setItalic(true);
         noteLine->setFont(font);

@@ -184,14 +184,14 @@ void AllVansMapCard::setVan(const Json &van, bool compact)
 void AllVansMapCard::present()
 {
     const CardLook look = cardLook(m_compact);
-    m_live = isLiveVan(m_van);
+    m_live = isVanLive(m_van);
     const QColor text = Palette::primaryText.pick();
     m_plate->setFont(pixelFont(look.plateSize, 900, 0.3));
     m_plate->setColor(text);
     m_plate->setText(vanPlate(m_van).toUpper());
     m_driver->setFont(pixelFont(look.driverSize, 600));
     m_driver->setColor(Palette::secondaryText.pick());
-    m_driver->setText(vanDriverLine(m_van));
+    m_driver->setText(vanCardFacts(m_van).driverLine);
     m_liveTag->setVisible(m_live);
     m_chip->layout()->setContentsMargins(m_compact ? 8 : 10, m_compact ? 4 : 6, m_compact ? 8 : 10, m_compact ? 5 : 7);
     m_chip->layout()->setSpacing(m_compact ? 1 : 2);

@@ -42,17 +42,11 @@ VanGridLayout vanGridLayout(int availableWidth)
     return {1, 280, 14, false};
 }
 
-bool isLiveVan(const Json &van)
-{
-    const Json *active = json::find(van, "is_trip_active");
-    return active && active->is_boolean() && active->get<bool>();
-}
-
 int liveVanCount(const JsonList &vans)
 {
     int live = 0;
     for (const Json &van : vans)
-        live += isLiveVan(van);
+        live += isVanLive(van);
     return live;
 }
 
@@ -71,17 +65,6 @@ QString vanPlate(const Json &van)
 {
     const Json *plate = json::find(van, "plate_number");
     return json::isNone(plate) ? QStringLiteral("School Van") : json::text(plate).trimmed();
-}
-
-QString vanDriverLine(const Json &van)
-{
-    const QString name = json::text(json::find(van, "driver_name")).trimmed();
-    return QStringLiteral("Driver: ") + (name.isEmpty() ? QStringLiteral("Driver") : name);
-}
-
-QString vanDriverPhone(const Json &van)
-{
-    return json::text(json::find(van, "driver_phone")).trimmed();
 }
 
 std::optional<QString> vanSpeedText(const Json &van)
@@ -162,12 +145,7 @@ DropProgress dropProgress(const Json &van)
 
 int detailsInitialTab(const Json &van)
 {
-    return isLiveVan(van) ? 0 : 1;
-}
-
-QString vanId(const Json &van)
-{
-    return json::text(json::find(van, "id"));
+    return isVanLive(van) ? 0 : 1;
 }
 
 } // namespace qb::transport

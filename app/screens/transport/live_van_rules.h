@@ -6,6 +6,7 @@
 #include "core/json.h"
 #include "screens/transport/toggle_map.h"
 #include "screens/transport/transport_markers.h"
+#include "screens/transport/van_records.h"
 
 #include <QList>
 #include <QString>
@@ -14,8 +15,6 @@
 #include <vector>
 
 namespace qb::transport {
-
-using JsonList = std::vector<Json>;
 
 // The grid of live maps at a width available to it.
 struct VanGridLayout
@@ -28,8 +27,7 @@ struct VanGridLayout
 };
 VanGridLayout vanGridLayout(int availableWidth);
 
-// A van is on a live trip only when is_trip_active is the JSON value true.
-bool isLiveVan(const Json &van);
+// How many vans are on a live trip (isVanLive).
 int liveVanCount(const JsonList &vans);
 // "<n> Vans Total • <m> Live Trips"
 QString fleetSubtitle(const JsonList &vans);
@@ -38,10 +36,6 @@ QString fleetPillText(int liveVans);
 
 // The trimmed plate; "School Van" only when plate_number is absent (an empty plate stays empty).
 QString vanPlate(const Json &van);
-// "Driver: " + the trimmed driver's name, or "Driver".
-QString vanDriverLine(const Json &van);
-// The driver's phone as text, trimmed; empty when there is none.
-QString vanDriverPhone(const Json &van);
 // The location's speed, unchanged, + " km/h"; none when location has no speed.
 std::optional<QString> vanSpeedText(const Json &van);
 // The van's position from location.latitude and location.longitude.
@@ -72,8 +66,5 @@ DropProgress dropProgress(const Json &van);
 
 // The details sheet opens on the map tab (0) for a live van, else on the logs (1).
 int detailsInitialTab(const Json &van);
-
-// The van's id as text; empty when it has none.
-QString vanId(const Json &van);
 
 } // namespace qb::transport

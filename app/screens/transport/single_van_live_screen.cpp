@@ -73,7 +73,7 @@ SingleVanLiveFullScreen::SingleVanLiveFullScreen(AuthProvider &auth, Json van, Q
     m_call = new QAction(QStringLiteral("Call Driver"), this);
     m_call->setObjectName(QStringLiteral("callDriver"));
     connect(m_call, &QAction::triggered, this, [this] {
-        launch(AttachmentActions::callPhone(vanDriverPhone(m_van)), QStringLiteral("call driver"));
+        launch(AttachmentActions::callPhone(vanCardFacts(m_van).driverPhone), QStringLiteral("call driver"));
     });
     m_callButton = m_bar->addAction(m_call, QStringLiteral("phone"));
     m_details = new QAction(QStringLiteral("Details & Logs"), this);
@@ -152,17 +152,17 @@ void SingleVanLiveFullScreen::tick()
 
 void SingleVanLiveFullScreen::present()
 {
-    const bool live = isLiveVan(m_van);
+    const bool live = isVanLive(m_van);
     m_bar->setTitle(vanPlate(m_van).toUpper());
     m_state->setLook(vanStateLook(live));
     m_state->setText(live ? QStringLiteral("● LIVE") : QStringLiteral("IDLE"));
-    const QString route = json::text(json::find(m_van, "route_name")).trimmed();
-    m_bar->setSubtitle(vanDriverLine(m_van) + (route.isEmpty() ? QString() : QStringLiteral(" • ") + route));
+    const VanCardFacts facts = vanCardFacts(m_van);
+    m_bar->setSubtitle(facts.driverLine + (facts.route.isEmpty() ? QString() : QStringLiteral(" • ") + facts.route));
     const std::optional<QString> speed = vanSpeedText(m_van);
     m_speed->setVisible(speed.has_value());
     if (speed)
         m_speed->setText(*speed);
-    m_callButton->setVisible(!vanDriverPhone(m_van).isEmpty());
+    m_callButton->setVisible(!facts.driverPhone.isEmpty());
     m_map->rebuild(singleVanInputs(m_van));
     const DropProgress progress = dropProgress(m_van);
     m_progressText->setText(QStringLiteral("Drop Progress: %1 / %2 Students").arg(progress.dropped).arg(progress.students));

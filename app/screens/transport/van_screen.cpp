@@ -7,6 +7,8 @@
 #include "screens/transport/all_vans_live_screen.h"
 #include "screens/transport/parent_van_view.h"
 #include "screens/transport/transport_markers.h"
+#include "screens/transport/van_details_rules.h"
+#include "screens/transport/van_details_sheet.h"
 #include "screens/transport/van_management_view.h"
 #include "screens/transport/van_records.h"
 #include "screens/transport/van_sheets.h"
@@ -609,8 +611,7 @@ void VanScreen::openAllVansLiveTracking(std::vector<Json> vans)
 
 void VanScreen::openVanDetails(const Json &van)
 {
-    Q_UNUSED(van);
-    openUnavailable(QStringLiteral("Van Details"));
+    launch(VanDetailsSheet::open(van, vanDetailsFirstTab(van)), QStringLiteral("van details"));
 }
 
 QCoro::Task<> VanScreen::trackStudentVan()

@@ -420,7 +420,7 @@ AllVansLiveTrackingScreen::AllVansLiveTrackingScreen(AuthProvider &auth, std::ve
     m_body->addWidget(m_grid);
     m_body->addWidget(m_empty);
     connect(m_grid, &VanCardGrid::openRequested, this, &AllVansLiveTrackingScreen::openVan);
-    connect(m_grid, &VanCardGrid::detailsRequested, this, [this](const Json &van) { openVanDetails(this, van); });
+    connect(m_grid, &VanCardGrid::detailsRequested, this, [this](const Json &van) { openVanDetails(van); });
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -131,21 +131,4 @@ ToggleMapInputs singleVanInputs(const Json &van)
     return inputs;
 }
 
-DropProgress dropProgress(const Json &van)
-{
-    DropProgress progress;
-    if (const Json *students = studentsOf(van)) {
-        for (const Json &student : *students) {
-            ++progress.students;
-            progress.dropped += student.is_object() && isDropped(student);
-        }
-    }
-    return progress;
-}
-
-int detailsInitialTab(const Json &van)
-{
-    return isVanLive(van) ? 0 : 1;
-}
-
 } // namespace qb::transport

@@ -54,17 +54,4 @@ QList<GeoPoint> singleVanRoute(const Json &van);
 // The single-van screen's map: homes and the van, the route line from two points.
 ToggleMapInputs singleVanInputs(const Json &van);
 
-struct DropProgress
-{
-    int dropped = 0;
-    int students = 0;
-    double fraction() const { return students > 0 ? double(dropped) / students : 0.0; }
-    friend bool operator==(const DropProgress &, const DropProgress &) = default;
-};
-// Every student entry counts, with or without a home.
-DropProgress dropProgress(const Json &van);
-
-// The details sheet opens on the map tab (0) for a live van, else on the logs (1).
-int detailsInitialTab(const Json &van);
-
 } // namespace qb::transport

@@ -7,6 +7,7 @@
 #include "screens/transport/live_van_chips.h"
 #include "screens/transport/live_van_rules.h"
 #include "screens/transport/toggle_map.h"
+#include "screens/transport/van_details_rules.h"
 #include "screens/transport/van_details_opener.h"
 #include "screens/transport/van_list_poller.h"
 #include "widgets/attachment_actions.h"
@@ -78,7 +79,7 @@ SingleVanLiveFullScreen::SingleVanLiveFullScreen(AuthProvider &auth, Json van, Q
     m_callButton = m_bar->addAction(m_call, QStringLiteral("phone"));
     m_details = new QAction(QStringLiteral("Details & Logs"), this);
     m_details->setObjectName(QStringLiteral("vanDetails"));
-    connect(m_details, &QAction::triggered, this, [this] { openVanDetails(this, m_van); });
+    connect(m_details, &QAction::triggered, this, [this] { openVanDetails(m_van); });
     m_bar->addAction(m_details, QStringLiteral("info"));
 
     m_body = new QWidget;
@@ -104,8 +105,8 @@ SingleVanLiveFullScreen::SingleVanLiveFullScreen(AuthProvider &auth, Json van, Q
     auto *logs = new TagChip(QStringLiteral("Logs"), logsTagLook());
     logs->setObjectName(QStringLiteral("dropPanelLogs"));
     row->addWidget(logs, 0, Qt::AlignVCenter);
-    connect(m_panel, &TapCard::activated, this, [this] { openVanDetails(this, m_van); });
-    connect(m_panel, &TapCard::longPressed, this, [this] { openVanDetails(this, m_van); });
+    connect(m_panel, &TapCard::activated, this, [this] { openVanDetails(m_van); });
+    connect(m_panel, &TapCard::longPressed, this, [this] { openVanDetails(m_van); });
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -164,8 +165,8 @@ void SingleVanLiveFullScreen::present()
         m_speed->setText(*speed);
     m_callButton->setVisible(!facts.driverPhone.isEmpty());
     m_map->rebuild(singleVanInputs(m_van));
-    const DropProgress progress = dropProgress(m_van);
-    m_progressText->setText(QStringLiteral("Drop Progress: %1 / %2 Students").arg(progress.dropped).arg(progress.students));
+    const DropProgress progress = dropProgress(mapEntries(json::find(m_van, "students")));
+    m_progressText->setText(QStringLiteral("Drop Progress: %1 / %2 Students").arg(progress.dropped).arg(progress.total));
     m_progressBar->setFraction(progress.fraction());
     placePanel();
 }

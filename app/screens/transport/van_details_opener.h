@@ -1,15 +1,11 @@
 #pragma once
-// Where the live transport screens open a van's details: one place, so the details sheet
-// plugs in here when it lands. Until then it opens the not-available page.
+// Where the live transport screens open a van's details: the details sheet over the window, on
+// the map tab for a live van, else on the logs, showing the record as it is now.
 
 #include "core/json.h"
 
-class QWidget;
-
 namespace qb::transport {
 
-// Shows the details of van (as it is now) over the screen of from, on the map tab for a live
-// van, else on the logs.
-void openVanDetails(QWidget *from, const Json &van);
+void openVanDetails(const Json &van);
 
 } // namespace qb::transport

@@ -10,7 +10,8 @@
 #include "screens/transport/single_van_live_screen.h"
 #include "screens/transport/toggle_map.h"
 #include "screens/transport/van_list_poller.h"
-#include "screens/unavailable_screen.h"
+#include "screens/transport/van_details_sheet.h"
+#include "core/overlay.h"
 #include "services/map_tile_config.h"
 #include "support/environment.h"
 #include "support/map_tiles.h"
@@ -84,6 +85,16 @@ class TestLiveVanScreens : public QObject
     static QWidget *shownBody(AllVansLiveTrackingScreen *screen)
     {
         return screen->findChild<QStackedWidget *>()->currentWidget();
+    }
+    // The details sheet is open on tab for the van of id; then it is closed again.
+    static bool detailsOpen(const QString &id, int tab)
+    {
+        if (!QTest::qWaitFor([] { return !VanDetailsSheet::current().isNull(); }, 5000))
+            return false;
+        VanDetailsSheet *sheet = VanDetailsSheet::current();
+        const bool right = vanId(sheet->van()) == id && sheet->currentTab() == tab;
+        Overlay::handleOf(sheet).close();
+        return QTest::qWaitFor([] { return VanDetailsSheet::current().isNull(); }, 5000) && right;
     }
     static QStringList plates(AllVansLiveTrackingScreen *screen)
     {
@@ -494,25 +505,26 @@ private slots:
         QTRY_VERIFY(qobject_cast<SingleVanLiveFullScreen *>(f.navigator->currentPage()));
         single = qobject_cast<SingleVanLiveFullScreen *>(f.navigator->currentPage());
         QCOMPARE(vanId(single->van()), QStringLiteral("2"));
-        // The panel opens the details; so does "Details & Logs".
+        // The panel opens the details on the logs (an idle van); so does "Details & Logs". Each
+        // shows the van as it is then.
         QTest::mouseClick(single->dropPanel(), Qt::LeftButton);
-        QTRY_VERIFY(qobject_cast<UnavailableScreen *>(f.navigator->currentPage()));
-        f.navigator->pop();
-        QTRY_COMPARE(f.navigator->currentPage(), single);
+        QVERIFY(detailsOpen(QStringLiteral("2"), 1));
+        QCOMPARE(f.navigator->currentPage(), single);
         QCOMPARE(single->detailsAction()->text(), QStringLiteral("Details & Logs"));
         single->detailsAction()->trigger();
-        QTRY_VERIFY(qobject_cast<UnavailableScreen *>(f.navigator->currentPage()));
-        f.navigator->pop();
-        QTRY_COMPARE(f.navigator->currentPage(), single);
+        QVERIFY(detailsOpen(QStringLiteral("2"), 1));
         single->topBar()->backButton()->click();
         QTRY_COMPARE(f.navigator->currentPage(), screen);
-        // A long press on the chip opens the details, not the van.
+        // A long press on a live van's chip opens its details on the map, not the van.
         card = screen->grid()->cardAt(0);
         QTest::mousePress(card->nameChip(), Qt::LeftButton);
-        QTRY_VERIFY(qobject_cast<UnavailableScreen *>(f.navigator->currentPage()));
+        QTRY_VERIFY(VanDetailsSheet::current());
         QTest::mouseRelease(card->nameChip(), Qt::LeftButton);
-        f.navigator->pop();
-        QTRY_COMPARE(f.navigator->currentPage(), screen);
+        QVERIFY(detailsOpen(QStringLiteral("1"), 0));
+        QCOMPARE(f.navigator->currentPage(), screen);
+        // A right-click too.
+        QTest::mouseClick(card->nameChip(), Qt::RightButton);
+        QVERIFY(detailsOpen(QStringLiteral("1"), 0));
         QCOMPARE(f.navigator->depth(), 1);
     }
 

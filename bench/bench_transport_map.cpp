@@ -6,6 +6,7 @@
 //    (goal: under 200 ms for all 24), against 24 plain frames.
 // Run offscreen in a Release build: QT_QPA_PLATFORM=offscreen bench/bench_transport_map
 
+#include "bench_summary.h"
 #include "core/fonts.h"
 #include "screens/transport/toggle_map.h"
 #include "screens/transport/transport_markers.h"
@@ -165,9 +166,7 @@ private slots:
 
     void bareGrid()
     {
-        QElapsedTimer timer;
-        timer.start();
-        for (int round = 0; round < 10; ++round) {
+        m_bareGrid = bench::meanMs(10, [] {
             QWidget page;
             page.resize(1280, 720);
             auto *grid = new QGridLayout(&page);
@@ -178,8 +177,7 @@ private slots:
             }
             const QPixmap shot = page.grab();
             Q_UNUSED(shot);
-        }
-        m_bareGrid = double(timer.nsecsElapsed()) / 1e6 / 10;
+        });
     }
 
     // Build and first paint of the all-vans grid: 24 compact cards, each with its van and homes.
@@ -208,15 +206,8 @@ private slots:
             Q_UNUSED(shot);
         };
         static bool summarised = false;
-        if (!std::exchange(summarised, true)) {
-            QElapsedTimer timer;
-            timer.start();
-            for (int round = 0; round < 10; ++round)
-                build();
-            const double all = double(timer.nsecsElapsed()) / 1e6 / 10;
-            qInfo().noquote() << QStringLiteral("24 maps, first paint: %1 ms (24 plain frames %2 ms, %3×)")
-                                 .arg(all, 0, 'f', 1).arg(m_bareGrid, 0, 'f', 1).arg(all / std::max(m_bareGrid, 1e-3), 0, 'f', 1);
-        }
+        if (!std::exchange(summarised, true))
+            bench::printAgainst(QStringLiteral("24 maps, first paint"), bench::meanMs(10, build), QStringLiteral("24 plain frames"), m_bareGrid);
         QVERIFY(MapTileCache::instance().downloadsRunning() == 0);
         QBENCHMARK {
             build();

@@ -17,4 +17,14 @@ QLabel *makeTextLabel(const QString &text, const QString &objectName, const Text
     return label;
 }
 
+QLabel *makeWrappedLabel(const QString &text, const QString &objectName, const TextStyle &style, QWidget *parent,
+                         const QColor &color)
+{
+    QLabel *label = makeTextLabel(text, objectName, style, parent);
+    label->setWordWrap(true);
+    if (color.isValid())
+        setTextColor(label, color);
+    return label;
+}
+
 } // namespace qb

@@ -487,6 +487,13 @@ void TileMapView::paintMarkers(QPainter &painter, const QPointF &origin, const Q
     }
 }
 
+void TileMapView::setAttributionInset(int right, int bottom)
+{
+    m_attributionRight = right;
+    m_attributionBottom = bottom;
+    update();
+}
+
 void TileMapView::paintAttribution(QPainter &painter) const
 {
     if (m_source.attribution.isEmpty())
@@ -497,7 +504,7 @@ void TileMapView::paintAttribution(QPainter &painter) const
     const QFontMetrics metrics(font);
     const int w = metrics.horizontalAdvance(m_source.attribution) + 8;
     const int h = metrics.height() + 2;
-    const QRect box(width() - w - int(m_corner / 2), height() - h - int(m_corner / 3), w, h);
+    const QRect box(width() - w - int(m_corner / 2) - m_attributionRight, height() - h - int(m_corner / 3) - m_attributionBottom, w, h);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(box, QColor(255, 255, 255, 190));
     painter.setPen(QColor(0x33, 0x33, 0x33));

@@ -105,6 +105,9 @@ public:
     // Rounded corners: the map is clipped to them.
     void setCornerRadius(qreal radius);
     void setZoomRange(double minimum, double maximum);
+    // Moves the credit in the bottom-right corner left and up by these many pixels, clear of
+    // controls that a screen lays over that corner.
+    void setAttributionInset(int right, int bottom);
 
     GeoPoint center() const { return m_center; }
     double zoom() const { return m_zoom; }
@@ -163,6 +166,8 @@ private:
     QList<MapPolyline> m_polylines;
     QColor m_ground = QColor::fromRgba(0xFFE0E0E0);
     qreal m_corner = 0;
+    int m_attributionRight = 0;
+    int m_attributionBottom = 0;
     double m_minZoom = 0;
     double m_maxZoom = 20;
 

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace qb {
 
@@ -16,7 +17,8 @@ constexpr int kIconSize = 22;
 } // namespace
 
 TopBar::TopBar(const QString &title, bool withBack, const QColor &color, QWidget *parent)
-    : QFrame(parent), m_row(new QHBoxLayout(this)), m_title(new QLabel(title, this))
+    : QFrame(parent), m_row(new QHBoxLayout(this)), m_titleRow(new QHBoxLayout), m_title(new QLabel(title, this)),
+      m_subtitle(new QLabel(this))
 {
     setObjectName(QStringLiteral("appBar"));
     setProperty("appBar", true);
@@ -35,7 +37,22 @@ TopBar::TopBar(const QString &title, bool withBack, const QColor &color, QWidget
     m_title->setObjectName(QStringLiteral("appBarTitle"));
     m_title->setProperty("appBarTitle", true);
     m_title->setFont(Type::title.font());
-    m_row->addWidget(m_title, 1);
+    m_subtitle->setObjectName(QStringLiteral("appBarSubtitle"));
+    m_subtitle->setFont(Type::footnote.font());
+    m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(withOpacity(Palette::onFill.pick(), 0.7))));
+    m_subtitle->hide();
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_titleRow->setContentsMargins(0, 0, 0, 0);
+    m_titleRow->setSpacing(8);
+    m_titleRow->addWidget(m_title);
+    m_titleRow->addStretch(1);
+    column->addStretch(1);
+    column->addLayout(m_titleRow);
+    column->addWidget(m_subtitle);
+    column->addStretch(1);
+    m_row->addLayout(column, 1);
     setColor(color);
     updateMargins();
 }
@@ -84,6 +101,27 @@ QToolButton *TopBar::addAction(QAction *action, const QString &featherName)
     });
     m_row->addWidget(button);
     return button;
+}
+
+void TopBar::addWidget(QWidget *widget)
+{
+    m_row->addWidget(widget, 0, Qt::AlignVCenter);
+}
+
+void TopBar::addTitleWidget(QWidget *widget)
+{
+    m_titleRow->insertWidget(m_titleRow->count() - 1, widget, 0, Qt::AlignVCenter);
+}
+
+void TopBar::setSubtitle(const QString &text)
+{
+    m_subtitle->setText(text);
+    m_subtitle->setVisible(!text.isEmpty());
+}
+
+QString TopBar::subtitle() const
+{
+    return m_subtitle->text();
 }
 
 void TopBar::updateMargins()

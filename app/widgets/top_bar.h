@@ -2,7 +2,9 @@
 // The flat top bar of a page in the theme's top-bar colours: an optional back button
 // (objectName "backButton"), the title (objectName "appBarTitle") and, at its end, buttons for
 // page actions such as "Refresh". Pressing the back button emits backRequested(); the page
-// decides what going back means.
+// decides what going back means. A page may put a line under the title (objectName
+// "appBarSubtitle"), small widgets right after the title (a status chip) and its own widgets
+// among the end buttons.
 
 #include <QColor>
 #include <QFrame>
@@ -38,6 +40,15 @@ public:
     // and the action's text as its tooltip. It follows the action's enabled state. The button
     // is named after the action (its objectName followed by "Button").
     QToolButton *addAction(QAction *action, const QString &featherName);
+    // A widget among the end buttons, after those added before it.
+    void addWidget(QWidget *widget);
+    // A widget right after the title text, on its line.
+    void addTitleWidget(QWidget *widget);
+    // The line under the title, in white at 70 %; an empty text hides it.
+    void setSubtitle(const QString &text);
+    QString subtitle() const;
+    QLabel *titleLabel() const { return m_title; }
+    QLabel *subtitleLabel() const { return m_subtitle; }
 
 signals:
     void backRequested();
@@ -46,8 +57,10 @@ private:
     void updateMargins();
 
     QHBoxLayout *m_row;
+    QHBoxLayout *m_titleRow;
     QToolButton *m_back = nullptr;
     QLabel *m_title;
+    QLabel *m_subtitle;
     QColor m_color;
 };
 

@@ -29,7 +29,8 @@ std::optional<Json> VanAlertCoordinator::firstUnseen(const JsonList &alerts) con
     return std::nullopt;
 }
 
-QCoro::Task<bool> VanAlertCoordinator::present(Json alert, std::function<bool()> stillWanted)
+QCoro::Task<bool> VanAlertCoordinator::present(Json alert, QPointer<AuthProvider> auth, std::function<bool()> stillWanted,
+                                               std::function<void()> onResent)
 {
     const QString id = alertId(alert);
     // The re-check comes first: a check that lost the race to another dialog neither rings nor
@@ -41,7 +42,12 @@ QCoro::Task<bool> VanAlertCoordinator::present(Json alert, std::function<bool()>
     launch(AlertSoundPlayer::playAlertSound(), QStringLiteral("van alert sound"));
     emit alertOpened(id);
     try {
-        co_await m_opener(std::move(alert));
+        auto resentThen = [this, id, onResent = std::move(onResent)] {
+            resent(id);
+            if (onResent)
+                onResent();
+        };
+        co_await m_opener(std::move(auth), std::move(alert), std::move(resentThen));
     } catch (...) {
         // A failed dialog ends the check quietly.
     }

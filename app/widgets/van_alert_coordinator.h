@@ -3,8 +3,9 @@
 // van screen both hand their alerts here, so one alert never pops up twice: it remembers the
 // ids already shown and lets one alert dialog be open at a time.
 //
-// What shows an alert is set by the screens (setOpener). Without an opener nothing happens: no
-// sound, no page, and the alert is not counted as shown, so it appears once an opener is set.
+// What shows an alert is the rejection dialog, which the home page and the van screen install
+// (VanRejectionAlertDialog::install), or what a test sets. Without an opener nothing happens: no
+// sound, no dialog, and the alert is not counted as shown, so it appears once an opener is set.
 
 #include "core/json.h"
 #include "services/school_api_service.h"
@@ -12,12 +13,15 @@
 #include <qcoro/qcorotask.h>
 
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 
 #include <functional>
 #include <optional>
 
 namespace qb {
+
+class AuthProvider;
 
 class VanAlertCoordinator : public QObject
 {
@@ -38,11 +42,13 @@ public:
     // here, after the caller's waits); the alert sound plays only then. Returns when the
     // dialog has closed; false when nothing opened. A resend from the dialog makes the alert
     // unseen again, so a later check shows it if the backend still lists it.
-    QCoro::Task<bool> present(Json alert, std::function<bool()> stillWanted = {});
+    // auth gives the dialog its token; onResent runs after a successful resend.
+    QCoro::Task<bool> present(Json alert, QPointer<AuthProvider> auth, std::function<bool()> stillWanted = {},
+                              std::function<void()> onResent = {});
 
     // What shows one alert and returns once it has closed. After a successful resend it calls
-    // resent() with the alert's id.
-    using Opener = std::function<QCoro::Task<>(Json alert)>;
+    // onResent, which marks the alert unseen and then runs the presenter's own callback.
+    using Opener = std::function<QCoro::Task<>(QPointer<AuthProvider> auth, Json alert, std::function<void()> onResent)>;
     void setOpener(Opener opener) { m_opener = std::move(opener); }
     bool hasOpener() const { return bool(m_opener); }
     // The alert was sent again: a later check shows it again if the backend still lists it.

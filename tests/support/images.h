@@ -9,16 +9,22 @@
 
 namespace qb::test {
 
-// A PNG of one colour.
-inline QByteArray pngBytes(QSize size, const QColor &color)
+// An image as a PNG file.
+inline QByteArray pngBytes(const QImage &image)
 {
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(color);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// A PNG of one colour.
+inline QByteArray pngBytes(QSize size, const QColor &color)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(color);
+    return pngBytes(image);
 }
 
 } // namespace qb::test

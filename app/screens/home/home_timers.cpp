@@ -11,6 +11,7 @@
 #include "screens/home/dashboard_values.h"
 #include "widgets/form_fields.h"
 #include "widgets/van_alert_coordinator.h"
+#include "widgets/van_rejection_alert_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,10 +63,9 @@ void HomeTimers::setSchedulerFactory(std::function<std::unique_ptr<HomeTimerSche
 HomeTimers::HomeTimers(QWidget *page, AuthProvider &auth) : QObject(page), m_page(page), m_auth(&auth)
 {
     m_scheduler = schedulerFactory() ? schedulerFactory()() : std::make_unique<QtScheduler>();
-    // A new home page shows again every alert the backend still reports. Nothing is set to
-    // show them until the rejection dialog exists: until then an alert rings no sound, opens
-    // nothing and stays unseen.
+    // A new home page shows again every alert the backend still reports, in the rejection dialog.
     VanAlertCoordinator::instance().forgetShown();
+    VanRejectionAlertDialog::install();
 }
 
 void HomeTimers::start()
@@ -127,7 +127,7 @@ QCoro::Task<> HomeTimers::runVanCheck()
         co_return;
     // The page is still there (the timers are its child and alive here); present() tests
     // again that no other dialog opened meanwhile.
-    co_await coordinator.present(std::move(*alert));
+    co_await coordinator.present(std::move(*alert), m_auth);
 }
 
 QString HomeTimers::birthdayText(const Json &card)

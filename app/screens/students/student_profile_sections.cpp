@@ -2,6 +2,7 @@
 
 #include "core/icons.h"
 #include "core/number_text.h"
+#include "widgets/fill_bar.h"
 #include "widgets/attachment_actions.h"
 #include "widgets/elided_label.h"
 #include "widgets/network_image.h"
@@ -144,36 +145,6 @@ protected:
 private:
     QString m_url;
     QString m_initial;
-};
-
-// The thin bar of a report tile.
-class ScoreBar : public QWidget
-{
-public:
-    ScoreBar(double fill, QColor colour, QWidget *parent) : QWidget(parent), m_fill(fill), m_colour(colour)
-    {
-        setObjectName(QStringLiteral("reportBar"));
-        setFixedHeight(kReportBarHeight);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        const qreal r = height() / 2.0;
-        p.setBrush(kTrack.pick());
-        p.drawRoundedRect(QRectF(rect()), r, r);
-        if (m_fill > 0) {
-            p.setBrush(m_colour);
-            p.drawRoundedRect(QRectF(0, 0, width() * m_fill, height()), r, r);
-        }
-    }
-
-private:
-    double m_fill;
-    QColor m_colour;
 };
 
 } // namespace
@@ -659,7 +630,9 @@ ReportTile::ReportTile(const Json &record, ReportType type, QWidget *parent)
 
     if (m_percentage) {
         m_barColour = scoreColour(*m_percentage).pick();
-        column->addWidget(new ScoreBar(std::clamp(*m_percentage / 100.0, 0.0, 1.0), *m_barColour, this));
+        auto *bar = new FillBar(*m_percentage / 100.0, *m_barColour, kTrack.pick(), kReportBarHeight, this);
+        bar->setObjectName(QStringLiteral("reportBar"));
+        column->addWidget(bar);
     }
 
     if (type != ReportType::exam)

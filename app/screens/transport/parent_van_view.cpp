@@ -4,6 +4,7 @@
 #include "services/map_tile_config.h"
 #include "widgets/form_fields.h"
 #include "widgets/server_state.h"
+#include "widgets/text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,17 +21,6 @@ const QColor kHomeGreen = QColor::fromRgba(0xFF10B981);
 const QColor kQuestionAmber = QColor::fromRgba(0xFFF59E0B);
 const QColor kApproveGreen = QColor::fromRgba(0xFF16A34A);
 const QColor kRejectRed = QColor::fromRgba(0xFFDC2626);
-
-QLabel *textLabel(QWidget *parent, const QString &name, const TextStyle &style, const QColor &color = {})
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    setTextStyle(label, style);
-    if (color.isValid())
-        setTextColor(label, color);
-    return label;
-}
 
 } // namespace
 
@@ -63,8 +53,8 @@ ParentVanView::ParentVanView(QWidget *parent) : QWidget(parent)
     homeRow->addWidget(m_homeIcon, 0, Qt::AlignTop);
     auto *homeTexts = new QVBoxLayout;
     homeTexts->setSpacing(2);
-    m_homeTitle = textLabel(home, QStringLiteral("homeTitle"), Type::cardTitle);
-    m_homeSubtitle = textLabel(home, QStringLiteral("homeSubtitle"), Type::small, Palette::secondaryText.pick());
+    m_homeTitle = makeWrappedLabel(QString(), QStringLiteral("homeTitle"), Type::cardTitle, home);
+    m_homeSubtitle = makeWrappedLabel(QString(), QStringLiteral("homeSubtitle"), Type::small, home, Palette::secondaryText.pick());
     homeTexts->addWidget(m_homeTitle);
     homeTexts->addWidget(m_homeSubtitle);
     homeRow->addLayout(homeTexts, 1);
@@ -104,9 +94,9 @@ ParentVanView::ParentVanView(QWidget *parent) : QWidget(parent)
     heroRow->addWidget(square, 0, Qt::AlignTop);
     auto *heroTexts = new QVBoxLayout;
     heroTexts->setSpacing(2);
-    m_vanTitle = textLabel(hero, QStringLiteral("vanTitle"), Type::panelTitle);
-    m_vanDriver = textLabel(hero, QStringLiteral("vanDriver"), Type::small, Palette::secondaryText.pick());
-    m_vanDetail = textLabel(hero, QStringLiteral("vanDetail"), Type::smallBold.atSize(12), Palette::brand.pick());
+    m_vanTitle = makeWrappedLabel(QString(), QStringLiteral("vanTitle"), Type::panelTitle, hero);
+    m_vanDriver = makeWrappedLabel(QString(), QStringLiteral("vanDriver"), Type::small, hero, Palette::secondaryText.pick());
+    m_vanDetail = makeWrappedLabel(QString(), QStringLiteral("vanDetail"), Type::smallBold.atSize(12), hero, Palette::brand.pick());
     heroTexts->addWidget(m_vanTitle);
     heroTexts->addWidget(m_vanDriver);
     heroTexts->addSpacing(8);
@@ -119,10 +109,10 @@ ParentVanView::ParentVanView(QWidget *parent) : QWidget(parent)
     m_question = question;
     auto *questionColumn = static_cast<QVBoxLayout *>(question->layout());
     questionColumn->setSpacing(8);
-    QLabel *questionTitle = textLabel(question, QStringLiteral("arrivalTitle"), Type::cardTitle, kQuestionAmber.darker(140));
+    QLabel *questionTitle = makeWrappedLabel(QString(), QStringLiteral("arrivalTitle"), Type::cardTitle, question, kQuestionAmber.darker(140));
     questionTitle->setText(QStringLiteral("Student reached home?"));
     questionColumn->addWidget(questionTitle);
-    QLabel *ask = textLabel(question, QStringLiteral("arrivalText"), Type::small, Palette::secondaryText.pick());
+    QLabel *ask = makeWrappedLabel(QString(), QStringLiteral("arrivalText"), Type::small, question, Palette::secondaryText.pick());
     ask->setText(QStringLiteral("The van has reached the saved home location. Please confirm."));
     questionColumn->addWidget(ask);
     auto *answers = new QHBoxLayout;

@@ -2,7 +2,9 @@
 #include "core/app_theme.h"
 #include "core/icons.h"
 #include "widgets/card_shadow.h"
+#include "widgets/tag_chip.h"
 
+#include <QCache>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -34,9 +36,7 @@ struct Colors
 
 QFont labelFont(qreal pixelSize)
 {
-    QFont font = TextStyle{int(std::lround(pixelSize)), 800, {}}.font();
-    font.setPointSizeF(pixelSize * 72.0 / 96.0);
-    return font;
+    return pixelFont(pixelSize, 800);
 }
 
 // Label at the top of the box, the round badge 2 pixels below it, both centred across.
@@ -73,15 +73,32 @@ void paintFlatMarker(QPainter &painter, const QRectF &box, const FlatMarkerLook 
     painter.drawPixmap(badge, icons::pixmapByName(colors.badgeIconName, Qt::white, look.badgeIcon, painter.device()->devicePixelRatio()));
 }
 
+using MarkerPaint = std::function<void(QPainter &, const QRectF &)>;
+
+// The painted pictures of flat markers, by look and text: maps that refresh every few seconds
+// move their markers and keep drawing the same pictures.
+MarkerPaint flatMarkerPaint(const FlatMarkerLook &look, const Colors &colors, const QString &text)
+{
+    static QCache<QString, MarkerPaint> pictures(512);
+    const QString key = QStringLiteral("%1x%2|%3|%4|%5|%6|%7|").arg(look.box.width()).arg(look.box.height()).arg(look.labelMaxWidth)
+                            .arg(look.labelIcon).arg(look.textSize).arg(colors.labelFill.rgba()).arg(colors.circle.rgba())
+        + text;
+    if (const MarkerPaint *known = pictures.object(key))
+        return *known;
+    MarkerPaint paint = paintedOnce(look.box, [look, colors, text](QPainter &painter, const QRectF &box) {
+        paintFlatMarker(painter, box, look, colors, text);
+    });
+    pictures.insert(key, new MarkerPaint(paint));
+    return paint;
+}
+
 MapMarker flatMarker(const GeoPoint &position, const FlatMarkerLook &look, const Colors &colors, const QString &text)
 {
     MapMarker marker;
     marker.point = position;
     marker.size = look.box;
     marker.standsAbove = true;
-    marker.paint = paintedOnce(look.box, [look, colors, text](QPainter &painter, const QRectF &box) {
-        paintFlatMarker(painter, box, look, colors, text);
-    });
+    marker.paint = flatMarkerPaint(look, colors, text);
     return marker;
 }
 

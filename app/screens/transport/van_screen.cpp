@@ -4,8 +4,14 @@
 #include "core/async.h"
 #include "core/navigator.h"
 #include "platform/platform.h"
+#include "screens/transport/all_vans_live_screen.h"
 #include "screens/transport/parent_van_view.h"
 #include "screens/transport/transport_markers.h"
+#include "screens/transport/van_details_rules.h"
+#include "screens/transport/van_details_sheet.h"
+#include "screens/transport/van_management_view.h"
+#include "screens/transport/van_records.h"
+#include "screens/transport/van_sheets.h"
 #include "screens/unavailable_screen.h"
 #include "services/alert_sound_player.h"
 #include "services/api_errors.h"
@@ -17,6 +23,9 @@
 #include "widgets/server_state.h"
 #include "widgets/top_bar.h"
 #include "widgets/van_alert_coordinator.h"
+#include "widgets/van_rejection_alert_dialog.h"
+#include "core/dialogs.h"
+#include "services/school_api_paths.h"
 
 #include <QAction>
 #include <QDebug>
@@ -78,7 +87,7 @@ VanScreen::VanScreen(AuthProvider &auth, QWidget *parent)
     });
     m_allVans = new QAction(QStringLiteral("Track All Vans Live"), this);
     m_allVans->setObjectName(QStringLiteral("trackAllVans"));
-    connect(m_allVans, &QAction::triggered, this, [] { openUnavailable(QStringLiteral("All Vans Live Tracking")); });
+    connect(m_allVans, &QAction::triggered, this, [this] { openAllVansLiveTracking({}); });
     m_page = new LoadingPage(this);
     QToolButton *allVans = m_bar->addAction(m_allVans, QStringLiteral("grid"));
     allVans->setVisible(who && isStaff(*who) && width() >= kWideActions);
@@ -86,14 +95,27 @@ VanScreen::VanScreen(AuthProvider &auth, QWidget *parent)
     if (who == UserRole::admin) {
         m_add = new QAction(QStringLiteral("Add Van"), this);
         m_add->setObjectName(QStringLiteral("addVan"));
-        connect(m_add, &QAction::triggered, this, [] { openUnavailable(QStringLiteral("Van Management")); });
+        connect(m_add, &QAction::triggered, this, [this] { launch(createVan(), QStringLiteral("van sheet")); });
         m_bar->addAction(m_add, QStringLiteral("plus"));
     }
 
     m_body = new QStackedWidget;
-    m_staffBody = new ServerState(QStringLiteral("Van management"), UnavailableScreen::messageFor(QStringLiteral("Van management")), kVanIcon);
-    m_staffBody->setObjectName(QStringLiteral("staffBody"));
+    m_manage = new VanManagementView;
+    auto *staffScroll = new QScrollArea;
+    staffScroll->setObjectName(QStringLiteral("staffBody"));
+    staffScroll->setFrameShape(QFrame::NoFrame);
+    staffScroll->setWidgetResizable(true);
+    staffScroll->setWidget(m_manage);
+    m_staffBody = staffScroll;
     m_body->addWidget(m_staffBody);
+    connect(m_manage, &VanManagementView::trackAllRequested, this, [this](const std::vector<Json> &vans) { openAllVansLiveTracking(vans); });
+    connect(m_manage, &VanManagementView::trackStudentRequested, this, [this] { launch(trackStudentVan(), QStringLiteral("student van")); });
+    connect(m_manage, &VanManagementView::openRequested, this, [this](const Json &van) { openVanDetails(van); });
+    connect(m_manage, &VanManagementView::editRequested, this, [this](const Json &van) { launch(createVan(van), QStringLiteral("van sheet")); });
+    connect(m_manage, &VanManagementView::deleteRequested, this, [this](const Json &van) { launch(deleteVan(van), QStringLiteral("van delete")); });
+    connect(m_manage, &VanManagementView::assignRequested, this,
+            [this](const Json &van) { launch(assignStudentToVan(van), QStringLiteral("van assignment")); });
+    connect(m_manage, &VanManagementView::resendRequested, this, [this](const Json &alert) { launch(resendFromCard(alert), QStringLiteral("van resend")); });
     m_parent = new ParentVanView;
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("parentScroll"));
@@ -117,6 +139,8 @@ VanScreen::VanScreen(AuthProvider &auth, QWidget *parent)
     connect(m_parent, &ParentVanView::answerRequested, this,
             [this](const QString &status) { launch(answer(status), QStringLiteral("van arrival answer")); });
 
+    // New alerts open in the rejection dialog.
+    VanRejectionAlertDialog::install();
     // Set-up: the saved home, the first load, the staff reload.
     loadCachedHome();
     m_page->load();
@@ -232,6 +256,17 @@ bool VanScreen::showResult(Json &result)
 {
     const std::optional<UserRole> who = role();
     if (who && isStaff(*who)) {
+        // A map gives the vans and the alerts; a list is the vans alone.
+        JsonList vans;
+        JsonList alerts;
+        const auto listOf = [](const Json *value) { return value && value->is_array() ? mapsOnly(value->get<JsonList>()) : JsonList(); };
+        if (result.is_array()) {
+            vans = listOf(&result);
+        } else {
+            vans = listOf(json::find(result, "vans"));
+            alerts = listOf(json::find(result, "alerts"));
+        }
+        m_manage->present(std::move(vans), std::move(alerts), canManageVans(*who));
         m_body->setCurrentWidget(m_staffBody);
         return true;
     }
@@ -280,13 +315,15 @@ QCoro::Task<> VanScreen::presentLater(Json alert)
     if (!self)
         co_return;
     m_alertPending = false;
-    const QString id = VanAlertCoordinator::alertId(alert);
     // The coordinator opens it unless another dialog is open or the screen went meanwhile; a
     // resend makes it unseen again, and the screen reloads.
     QPointer<VanScreen> screen(this);
-    const bool opened = co_await VanAlertCoordinator::instance().present(std::move(alert), [screen] { return !screen.isNull(); });
-    if (opened && screen && !VanAlertCoordinator::instance().wasShown(id))
-        screen->reload();
+    const auto stillShown = [screen] { return !screen.isNull(); };
+    const auto reloadAfterResend = [screen] {
+        if (screen)
+            screen->reload();
+    };
+    co_await VanAlertCoordinator::instance().present(std::move(alert), m_auth, stillShown, reloadAfterResend);
 }
 
 void VanScreen::startLiveRefresh(const QString &token, const QString &studentId)
@@ -561,6 +598,107 @@ QCoro::Task<> VanScreen::answer(QString status)
         co_return;
     m_answering = false;
     m_parent->setAnswering(false);
+    emit actionEnded();
+}
+
+// ==== van management ========================================================================
+
+void VanScreen::openAllVansLiveTracking(std::vector<Json> vans)
+{
+    if (Navigator *navigator = Navigator::instance())
+        launch(navigator->pushWidget(new AllVansLiveTrackingScreen(*m_auth, std::move(vans))), QStringLiteral("all vans"));
+}
+
+void VanScreen::openVanDetails(const Json &van)
+{
+    launch(VanDetailsSheet::open(van, vanDetailsFirstTab(van)), QStringLiteral("van details"));
+}
+
+QCoro::Task<> VanScreen::trackStudentVan()
+{
+    openUnavailable(QStringLiteral("Track Student Van"));
+    co_return;
+}
+
+QCoro::Task<> VanScreen::createVan(std::optional<Json> van)
+{
+    auto self = guard(this);
+    const QString token = m_auth->accessToken().value_or(QString());
+    if (token.isEmpty())
+        co_return;
+    const bool saved = co_await VanSheet::run(m_api, token, std::move(van));
+    if (saved && self)
+        reload();
+    if (self)
+        emit actionEnded();
+}
+
+QCoro::Task<> VanScreen::deleteVan(Json van)
+{
+    auto self = guard(this);
+    const QString token = m_auth->accessToken().value_or(QString());
+    const QString id = vanId(van);
+    if (token.isEmpty() || id.isEmpty() || m_deleting.contains(id))
+        co_return;
+    const bool yes = co_await Dialogs::confirm(QStringLiteral("Delete Van"),
+                                               QStringLiteral("Delete ") + vanPlateOr(van, QStringLiteral("this van"))
+                                                   + QStringLiteral(" and remove its student assignments?"),
+                                               QStringLiteral("Delete"), QStringLiteral("Cancel"));
+    if (!self || !yes || m_deleting.contains(id))
+        co_return;
+    m_deleting.insert(id);
+    const std::shared_ptr<SchoolApiService> api = m_api;
+    std::optional<QString> failure;
+    try {
+        co_await api->deleteFeatureItem(token, QStringLiteral("/admin/van/") + api::seg(id));
+    } catch (...) {
+        failure = failureMessage(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_deleting.remove(id);
+    if (failure) {
+        AppFeedback::showMessage(*failure, true);
+    } else {
+        reload();
+        AppFeedback::showMessage(QStringLiteral("Van deleted"));
+    }
+    emit actionEnded();
+}
+
+QCoro::Task<> VanScreen::assignStudentToVan(Json van)
+{
+    auto self = guard(this);
+    const QString token = m_auth->accessToken().value_or(QString());
+    if (token.isEmpty() || m_assigning)
+        co_return;
+    m_assigning = true;
+    const bool assigned = co_await AssignStudentsSheet::run(m_api, token, std::move(van), QPointer<QWidget>(this));
+    if (!self)
+        co_return;
+    m_assigning = false;
+    if (assigned)
+        reload();
+    emit actionEnded();
+}
+
+QCoro::Task<> VanScreen::resendFromCard(Json alert)
+{
+    auto self = guard(this);
+    const QString token = m_auth->accessToken().value_or(QString());
+    const QString id = van_alert::id(alert);
+    if (token.isEmpty() || id.isEmpty() || m_resending.contains(id))
+        co_return;
+    m_resending.insert(id);
+    m_manage->setResending(id, true);
+    const VanResendOutcome outcome = co_await resendVanArrival(m_api, token, id, QStringLiteral("Arrival request resent to parent"));
+    if (!self)
+        co_return;
+    m_resending.remove(id);
+    m_manage->setResending(id, false);
+    AppFeedback::showMessage(outcome.text, !outcome.ok);
+    if (outcome.ok)
+        reload();
     emit actionEnded();
 }
 

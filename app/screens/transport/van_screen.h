@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 
@@ -33,6 +34,7 @@ namespace qb::transport {
 
 using JsonList = std::vector<Json>;
 class ParentVanView;
+class VanManagementView;
 
 class VanScreen : public QWidget
 {
@@ -59,7 +61,22 @@ public:
     // What the 10-second timer does: one live fetch at a time for the remembered student.
     void liveTick();
 
+    // The staff actions (the title bar's and the staff view's).
+    // "Track All Vans Live": the all-vans screen with vans (none from the title bar).
+    void openAllVansLiveTracking(std::vector<Json> vans);
+    // A card's tap: the van's details.
+    void openVanDetails(const Json &van);
+    // "Track Student Van".
+    QCoro::Task<> trackStudentVan();
+    // The van sheet: create without a van, else edit it.
+    QCoro::Task<> createVan(std::optional<Json> van = std::nullopt);
+    QCoro::Task<> deleteVan(Json van);
+    QCoro::Task<> assignStudentToVan(Json van);
+    // A card's "Resend Request to Parent".
+    QCoro::Task<> resendFromCard(Json alert);
+
     LoadingPage *page() const { return m_page; }
+    VanManagementView *manageView() const { return m_manage; }
     ParentVanView *parentView() const { return m_parent; }
     TopBar *topBar() const { return m_bar; }
     const QTimer &staffTimer() const { return m_staffTimer; }
@@ -75,7 +92,7 @@ public:
 signals:
     // A live fetch ended (shown or not).
     void liveFetchEnded();
-    // A home marking or an arrival answer ended.
+    // A home marking, an arrival answer or a staff action (van sheet, delete, assignment, resend) ended.
     void actionEnded();
 
 protected:
@@ -113,6 +130,10 @@ private:
     LoadingPage *m_page;
     QStackedWidget *m_body;
     QWidget *m_staffBody;
+    VanManagementView *m_manage;
+    QSet<QString> m_deleting;
+    QSet<QString> m_resending;
+    bool m_assigning = false;
     ParentVanView *m_parent;
     QTimer m_staffTimer;
     QTimer m_liveTimer;

@@ -11,7 +11,9 @@
 #include "services/alert_sound_player.h"
 #include "support/await.h"
 #include "support/environment.h"
+#include "screens/transport/van_screen.h"
 #include "widgets/van_alert_coordinator.h"
+#include "widgets/van_rejection_alert_dialog.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -38,22 +40,22 @@ Json alert(const Json &id, const char *student = "Aarav Sharma")
 QStringList opened;
 
 // A dialog that resends at once and closes.
-QCoro::Task<> resendingDialog(Json a)
+QCoro::Task<> resendingDialog(QPointer<AuthProvider>, Json a, std::function<void()> onResent)
 {
     opened << VanAlertCoordinator::alertId(a);
-    VanAlertCoordinator::instance().resent(VanAlertCoordinator::alertId(a));
+    onResent();
     co_return;
 }
 
 // A dialog that the user closes at once.
-QCoro::Task<> closingDialog(Json a)
+QCoro::Task<> closingDialog(QPointer<AuthProvider>, Json a, std::function<void()>)
 {
     opened << VanAlertCoordinator::alertId(a);
     co_return;
 }
 
 // The rejection dialog's stand-in: a page with the alert, open until the user closes it.
-QCoro::Task<> standInDialog(Json a)
+QCoro::Task<> standInDialog(QPointer<AuthProvider>, Json a, std::function<void()>)
 {
     Navigator *navigator = Navigator::instance();
     if (!navigator)
@@ -205,37 +207,47 @@ private slots:
         QCOMPARE(f.fake.sound->played.size(), 2 * kPlaysPerSound);
     }
 
-    // Until the rejection dialog exists nothing shows an alert: the check rings no sound, opens
-    // nothing over the home page and keeps the alert unseen, so the dialog shows it once it is there.
-    void withoutTheDialogAnAlertStaysUnseen_data()
+    // The check opens the rejection dialog itself through the coordinator, with one ring; with
+    // the van screen open over the home page (it checks the same alerts) it still opens once.
+    void anAlertOpensTheRejectionDialogOnce_data()
     {
         QTest::addColumn<QString>("role");
-        QTest::newRow("admin") << "admin";
-        QTest::newRow("teacher") << "teacher";
-        QTest::newRow("receptionist") << "receptionist";
+        QTest::addColumn<bool>("vanScreenOver");
+        QTest::newRow("admin") << "admin" << false;
+        QTest::newRow("teacher") << "teacher" << false;
+        QTest::newRow("receptionist") << "receptionist" << false;
+        QTest::newRow("admin, van screen over home") << "admin" << true;
     }
-    void withoutTheDialogAnAlertStaysUnseen()
+    void anAlertOpensTheRejectionDialogOnce()
     {
         QFETCH(QString, role);
+        QFETCH(bool, vanScreenOver);
         f.backend->on("GET", kAlerts, CannedReply::json(envelope(Json::array({alert(7041)}))));
+        f.backend->on("GET", QStringLiteral("/api/admin/vans"), CannedReply::json(envelope(Json::array())));
         HomeScreen *home = openAs(role.toLatin1().constData());
         QVERIFY(home);
-        QSignalSpy ended(home->timers(), &HomeTimers::vanCheckEnded);
+        if (vanScreenOver)
+            launch(f.navigator->pushWidget(new transport::VanScreen(*f.auth), QStringLiteral("/van")));
         QSignalSpy alertOpened(&VanAlertCoordinator::instance(), &VanAlertCoordinator::alertOpened);
         clock.advance(500);
-        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
-        QCOMPARE(f.requestsTo(kAlerts), 1);
-        QCOMPARE(f.navigator->names(), QStringList{QStringLiteral("/home")});
-        QCOMPARE(alertPages().size(), 0);
-        QCOMPARE(alertOpened.count(), 0);
-        QVERIFY(!VanAlertCoordinator::instance().wasShown(QStringLiteral("7041")));
-        QVERIFY(!VanAlertCoordinator::instance().isShowing());
-        QCOMPARE(f.fake.sound->played.size(), 0);
-
-        VanAlertCoordinator::instance().setOpener(&standInDialog);
+        const auto dialogs = [this] { return f.navigator->findChildren<VanRejectionAlertDialog *>(); };
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs().size(), 1, 10000);
+        QCOMPARE(dialogs().constFirst()->findChild<QLabel *>(QStringLiteral("vanAlertTitle"))->text(), QStringLiteral("Van Arrival Rejected!"));
+        QVERIFY(VanAlertCoordinator::instance().wasShown(QStringLiteral("7041")));
+        // Further checks of both find it open.
+        QSignalSpy ended(home->timers(), &HomeTimers::vanCheckEnded);
         clock.advance(5000);
-        QTRY_COMPARE_WITH_TIMEOUT(alertShown(), QStringLiteral("7041"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ended.count() >= 1, 10000);
+        if (vanScreenOver)
+            QTRY_VERIFY_WITH_TIMEOUT(f.requestsTo(QStringLiteral("/api/admin/vans")) >= 1, 10000);
+        QCOMPARE(dialogs().size(), 1);
+        QCOMPARE(alertOpened.count(), 1);
         QTRY_COMPARE(f.fake.sound->played.size(), kPlaysPerSound);
+        auto *dismiss = dialogs().constFirst()->findChild<QPushButton *>(QStringLiteral("vanAlertDismiss"));
+        QVERIFY(dismiss);
+        dismiss->click();
+        QTRY_VERIFY(!VanAlertCoordinator::instance().isShowing());
+        QTRY_COMPARE(dialogs().size(), 0);
     }
 
     // After a resend the same alert opens again at a later check; without one it does not.

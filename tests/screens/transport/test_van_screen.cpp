@@ -44,7 +44,7 @@ QString toastText()
 QStringList opened;
 
 // The rejection dialog's stand-in: the user closes it at once.
-QCoro::Task<> closingDialog(Json alert)
+QCoro::Task<> closingDialog(QPointer<AuthProvider>, Json alert, std::function<void()>)
 {
     opened << VanAlertCoordinator::alertId(alert);
     co_return;

@@ -7,6 +7,7 @@
 #include "screens/transport/van_screen.h"
 #include "services/map_tile_config.h"
 #include "support/environment.h"
+#include "support/map_tiles.h"
 #include "support/images.h"
 #include "support/pictures.h"
 #include "widgets/loading_page.h"
@@ -47,19 +48,14 @@ private slots:
     {
         f.setUp();
         VanAlertCoordinator::instance().reset();
-        const QByteArray tile = pngBytes(QSize(256, 256), QColor(0xEE, 0xEA, 0xE2));
-        f.backend->otherwise([tile](const RecordedRequest &r) {
-            return r.path.startsWith(QLatin1String("/tiles/")) ? CannedReply::text(tile, 200, "image/png") : CannedReply::json(Json::object(), 404);
-        });
-        MapTileConfig::setOverride(f.backend->origin() + QStringLiteral("/tiles/osm/"), f.backend->origin() + QStringLiteral("/tiles/esri/"));
+        serveMapTiles(*f.backend, false);
         f.backend->on("GET", QStringLiteral("/api/admin/vans"), CannedReply::json(envelope(Json::array())));
         f.backend->on("GET", QStringLiteral("/api/van/alerts"), CannedReply::json(envelope(Json::array())));
     }
     void cleanup()
     {
         f.tearDown();
-        MapTileCache::instance().clear();
-        MapTileConfig::setOverride({}, {});
+        stopServingMapTiles();
         theme.reset();
         resetTestTheme();
     }

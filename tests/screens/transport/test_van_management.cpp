@@ -1,0 +1,470 @@
+// The staff view of the van screen against the loopback backend: the grid's columns and card
+// heights, the card's readings and parts by rights, the empty panel, the van sheet (bodies,
+// paths, an id needing encoding, a failed create), the delete confirmation and the assignment
+// of students across classes; the model keeps its rows across reloads.
+#include "screens/screen_fixture.h"
+
+#include "core/dialogs.h"
+#include "screens/transport/van_grid.h"
+#include "screens/transport/van_management_view.h"
+#include "screens/transport/van_records.h"
+#include "screens/transport/van_screen.h"
+#include "screens/transport/van_sheets.h"
+#include "support/environment.h"
+#include "support/navigation.h"
+#include "widgets/form_builder.h"
+#include "widgets/form_fields.h"
+#include "widgets/loading_page.h"
+#include "widgets/server_state.h"
+#include "widgets/van_alert_coordinator.h"
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QToolButton>
+
+using namespace qb;
+using namespace qb::test;
+using namespace qb::transport;
+
+namespace {
+
+const QString kVans = QStringLiteral("/api/admin/vans");
+const QString kAlerts = QStringLiteral("/api/van/alerts");
+const QString kClasses = QStringLiteral("/api/meta/classes");
+const QString kStudents = QStringLiteral("/api/meta/students");
+const QString kAssign = QStringLiteral("/api/admin/van/assign-students");
+const QString kCreate = QStringLiteral("/api/admin/van/create");
+
+Json parsed(const char *text)
+{
+    return *parseJson(std::string_view(text));
+}
+
+Json twoVans()
+{
+    return Json::array({Json{{"id", 7}, {"plate_number", " PB 65 AX 1024 "}, {"driver_name", "Gurpreet"}, {"driver_phone", "98140"},
+                             {"route_name", "Sectors"}, {"student_count", 4}, {"is_trip_active", true}},
+                        Json{{"id", "7/8 x"}, {"route_name", "Route B"}}});
+}
+
+} // namespace
+
+class TestVanManagement : public QObject
+{
+    Q_OBJECT
+
+    ScreenFixture f;
+
+    VanScreen *openAs(const char *role, QSize size = QSize(1280, 720))
+    {
+        f.auth = f.signedIn(nullptr, false, backendUser(role));
+        if (!f.open(QStringLiteral("/van"), [this] { return new VanScreen(*f.auth); }, size))
+            return nullptr;
+        auto *screen = qobject_cast<VanScreen *>(f.navigator->currentPage());
+        if (!screen || !QTest::qWaitFor([screen] { return !screen->page()->isLoading(); }, 10000))
+            return nullptr;
+        return screen;
+    }
+
+private slots:
+    void init()
+    {
+        f.setUp();
+        VanAlertCoordinator::instance().reset();
+        Dialogs::reset();
+        f.backend->on("GET", kVans, CannedReply::json(envelope(twoVans())));
+        f.backend->on("GET", kAlerts, CannedReply::json(envelope(Json::array())));
+    }
+    void cleanup()
+    {
+        f.tearDown();
+        Dialogs::reset();
+        VanAlertCoordinator::instance().reset();
+    }
+
+    void gridColumns_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("699") << 699 << 2;
+        QTest::newRow("700") << 700 << 3;
+        QTest::newRow("1099") << 1099 << 3;
+        QTest::newRow("1100") << 1100 << 3;
+        QTest::newRow("1600") << 1600 << 3;
+    }
+    void gridColumns()
+    {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        VanListModel model;
+        QAbstractItemModelTester tester(&model);
+        std::vector<Json> vans(5, Json{{"id", 1}});
+        model.setVans(vans);
+        VanGridView grid;
+        grid.setVanModel(&model);
+        grid.resize(width, 100);
+        grid.show();
+        QTRY_COMPARE(grid.columns(), columns);
+        // Cells side by side across the width, then the next row.
+        QCOMPARE(grid.cellRect(columns - 1).top(), grid.cellRect(0).top());
+        QVERIFY(grid.cellRect(columns).top() > grid.cellRect(0).top());
+        QVERIFY(grid.cellRect(columns - 1).right() < width);
+        const int rows = (5 + columns - 1) / columns;
+        QCOMPARE(grid.height(), rows * (vanCardHeight(false) + kVanGridGap));
+    }
+
+    // Heights and footer parts by rights.
+    void cardByRights_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("manage");
+        QTest::newRow("teacher") << "teacher" << 180 << false;
+        QTest::newRow("admin") << "admin" << 220 << true;
+        QTest::newRow("receptionist") << "receptionist" << 220 << true;
+        QTest::newRow("office executive") << "office_executive" << 220 << true;
+    }
+    void cardByRights()
+    {
+        QFETCH(QString, role);
+        QFETCH(int, height);
+        QFETCH(bool, manage);
+        VanScreen *screen = openAs(role.toLatin1().constData());
+        QVERIFY(screen);
+        VanGridView *grid = screen->manageView()->grid();
+        QTRY_COMPARE(screen->manageView()->vans()->rowCount(), 2);
+        const QRect card = VanCardDelegate::cardRect(grid->cellRect(0));
+        QCOMPARE(card.height(), height);
+        QCOMPARE(VanCardDelegate::partRect(VanCardDelegate::Part::edit, grid->cellRect(0), manage).isValid(), manage);
+        QCOMPARE(VanCardDelegate::partRect(VanCardDelegate::Part::remove, grid->cellRect(0), manage).isValid(), manage);
+        QVERIFY(VanCardDelegate::partRect(VanCardDelegate::Part::assign, grid->cellRect(0), manage).isValid());
+        // A teacher's edit press does nothing.
+        QSignalSpy edits(grid, &VanGridView::editRequested);
+        grid->activatePart(0, VanCardDelegate::Part::edit);
+        QCOMPARE(edits.count(), manage ? 1 : 0);
+        Dialogs::reset();
+    }
+
+    void cardFacts_data()
+    {
+        QTest::addColumn<QString>("van");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("students");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("nothing") << R"({})" << "School Van" << "Driver: Driver" << "" << "" << "0 students" << "IDLE" << "Logs ➔";
+        QTest::newRow("live, trimmed") << R"({"plate_number": " PB 65 ", "driver_name": " Gurpreet ", "driver_phone": " 981 ",
+                                             "route_name": " R1 ", "student_count": 4, "is_trip_active": true})"
+                                       << "PB 65" << "Driver: Gurpreet" << "981" << "R1" << "4 students" << "● LIVE" << "Track ➔";
+        QTest::newRow("trip active 1 is idle") << R"({"is_trip_active": 1})" << "School Van" << "Driver: Driver" << "" << "" << "0 students"
+                                               << "IDLE" << "Logs ➔";
+        QTest::newRow("trip active text is idle") << R"({"is_trip_active": "true", "student_count": "12"})" << "School Van"
+                                                  << "Driver: Driver" << "" << "" << "12 students" << "IDLE" << "Logs ➔";
+        QTest::newRow("blank plate") << R"({"plate_number": "   ", "driver_phone": "  "})" << "School Van" << "Driver: Driver" << "" << ""
+                                     << "0 students" << "IDLE" << "Logs ➔";
+    }
+    void cardFacts()
+    {
+        QFETCH(QString, van);
+        QFETCH(QString, title);
+        QFETCH(QString, driver);
+        QFETCH(QString, phone);
+        QFETCH(QString, route);
+        QFETCH(QString, students);
+        QFETCH(QString, state);
+        QFETCH(QString, link);
+        const VanCardFacts facts = vanCardFacts(parsed(van.toUtf8().constData()));
+        QCOMPARE(facts.title, title);
+        QCOMPARE(facts.driverLine, driver);
+        QCOMPARE(facts.driverPhone, phone);
+        QCOMPARE(facts.route, route);
+        QCOMPARE(facts.students, students);
+        QCOMPARE(facts.state(), state);
+        QCOMPARE(facts.link(), link);
+    }
+
+    void labelsAndSearch_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("classText");
+        QTest::addColumn<QString>("studentText");
+        QTest::newRow("full") << R"({"name": "Aarav", "class_name": "Class 5", "section": "A"})" << "Aarav - A" << "Aarav | Class 5 - A";
+        QTest::newRow("fallback keys") << R"({"class_name": "Class 5", "student_name": "Ira"})" << "Class 5" << "Ira | Class 5";
+        QTest::newRow("blanks left out, kept untrimmed") << R"({"name": " Ira ", "section": "  "})" << " Ira " << " Ira ";
+        QTest::newRow("nothing") << R"({})" << "Class" << "Student";
+    }
+    void labelsAndSearch()
+    {
+        QFETCH(QString, record);
+        QFETCH(QString, classText);
+        QFETCH(QString, studentText);
+        const Json value = parsed(record.toUtf8().constData());
+        QCOMPARE(classLabel(value), classText);
+        QCOMPARE(studentLabel(value), studentText);
+        const JsonList students{Json{{"id", 1}, {"name", "Aarav"}, {"class_name", "Class 5"}}, Json{{"id", 2}, {"name", "Ira"}, {"class_name", "LKG"}}};
+        QCOMPARE(filterStudents(students, QStringLiteral("  CLASS 5 ")).size(), size_t(1));
+        QCOMPARE(filterStudents(students, QStringLiteral("   ")).size(), size_t(2));
+        QCOMPARE(filterStudents(students, QStringLiteral("zz")).size(), size_t(0));
+    }
+
+    void emptyPanelByRights_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("admin") << "admin" << "Click the + button at the top right to add a van.";
+        QTest::newRow("receptionist") << "receptionist" << "Click the + button at the top right to add a van.";
+        QTest::newRow("teacher") << "teacher" << "School vans will appear here once configured.";
+    }
+    void emptyPanelByRights()
+    {
+        QFETCH(QString, role);
+        QFETCH(QString, message);
+        f.backend->on("GET", kVans, CannedReply::json(envelope(Json::array())));
+        VanScreen *screen = openAs(role.toLatin1().constData());
+        QVERIFY(screen);
+        QTRY_VERIFY(screen->manageView()->emptyPanel()->isVisible());
+        QVERIFY(!screen->manageView()->grid()->isVisible());
+        QStringList shown;
+        for (QLabel *label : screen->manageView()->emptyPanel()->findChildren<QLabel *>())
+            if (label->isVisible())
+                shown << label->text();
+        QVERIFY2(shown.contains(QStringLiteral("No vans added yet")), qPrintable(shown.join('|')));
+        QVERIFY2(shown.contains(message), qPrintable(shown.join('|')));
+    }
+
+    // "Track All Vans Live" beside "Track Student Van" from 600 wide.
+    void actionRow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("both");
+        QTest::newRow("599") << 599 << false;
+        QTest::newRow("600") << 600 << true;
+    }
+    void actionRow()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, both);
+        VanManagementView view;
+        view.present(twoVans().get<std::vector<Json>>(), {}, false);
+        view.resize(width, 900);
+        view.show();
+        QTRY_COMPARE(view.trackAllButton()->isVisible(), both);
+        QVERIFY(view.trackStudentButton()->isVisible());
+        QSignalSpy all(&view, &VanManagementView::trackAllRequested);
+        if (both) {
+            view.trackAllButton()->click();
+            QCOMPARE(all.count(), 1);
+        }
+    }
+
+    // Reloads change rows in place: no reset, the rows that stayed the same untouched.
+    void reloadUpdatesInPlace()
+    {
+        VanScreen *screen = openAs("admin");
+        QVERIFY(screen);
+        VanListModel *model = screen->manageView()->vans();
+        QTRY_COMPARE(model->rowCount(), 2);
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        Json vans = twoVans();
+        vans[1]["student_count"] = 3;
+        vans.push_back(Json{{"id", 9}});
+        f.backend->on("GET", kVans, CannedReply::json(envelope(vans)));
+        screen->reload();
+        QTRY_COMPARE(model->rowCount(), 3);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.first().at(0).toModelIndex().row(), 1);
+        QCOMPARE(inserted.count(), 1);
+    }
+
+    // The van sheet's bodies and paths; an id that needs encoding stays one segment.
+    void vanSheetSends_data()
+    {
+        QTest::addColumn<int>("row"); // -1: the title bar's add
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QByteArray>("rawPath");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("create") << -1 << "POST" << QByteArray("/api/admin/van/create") << "Save Van";
+        QTest::newRow("edit") << 0 << "PUT" << QByteArray("/api/admin/van/7") << "Update Van";
+        QTest::newRow("edit, id to encode") << 1 << "PUT" << QByteArray("/api/admin/van/7%2F8%20x") << "Update Van";
+    }
+    void vanSheetSends()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, method);
+        QFETCH(QByteArray, rawPath);
+        QFETCH(QString, button);
+        f.backend->otherwise([](const RecordedRequest &) { return CannedReply::json(envelope(Json{{"id", 11}})); });
+        VanScreen *screen = openAs("admin");
+        QVERIFY(screen);
+        QTRY_COMPARE(screen->manageView()->vans()->rowCount(), 2);
+        if (row < 0)
+            f.find<QToolButton>(QStringLiteral("addVanButton"))->click();
+        else
+            screen->manageView()->grid()->activatePart(row, VanCardDelegate::Part::edit);
+        QTRY_VERIFY(VanSheet::current());
+        QPointer<VanSheet> sheet = VanSheet::current();
+        auto *save = sheet->findChild<QPushButton *>(QStringLiteral("vanSaveButton"));
+        QCOMPARE(save->text(), button);
+        typeInto(sheet->findChild<QLineEdit *>(QStringLiteral("plateNumberField")), QStringLiteral("  PB 10 AB 1234 "));
+        typeInto(sheet->findChild<QLineEdit *>(QStringLiteral("routeNameField")), QStringLiteral(" Route A"));
+        const int loads = f.requestsTo(kVans);
+        save->click();
+        QTRY_VERIFY(sheet.isNull());
+        const RecordedRequest &sent = [this]() -> const RecordedRequest & {
+            for (auto it = f.backend->requests().rbegin(); it != f.backend->requests().rend(); ++it)
+                if (it->method != "GET")
+                    return *it;
+            return f.backend->last();
+        }();
+        QCOMPARE(QString::fromLatin1(sent.method), method);
+        QCOMPARE(sent.rawPath, rawPath);
+        QCOMPARE(dumpJson(sent.json()), dumpJson(Json{{"plate_number", "PB 10 AB 1234"}, {"route_name", "Route A"}, {"is_active", true}}));
+        QTRY_COMPARE(f.requestsTo(kVans), loads + 1);
+    }
+
+    // A failed create keeps the sheet, its texts and shows the failure; an edit without id sends nothing.
+    void vanSheetFailures_data()
+    {
+        QTest::addColumn<bool>("withoutId");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("backend refuses") << false << "Plate already used";
+        QTest::newRow("edit without id") << true << "This van has no id, so it cannot be updated.";
+    }
+    void vanSheetFailures()
+    {
+        QFETCH(bool, withoutId);
+        QFETCH(QString, error);
+        f.backend->on("POST", kCreate, CannedReply::json(Json{{"success", false}, {"message", "Plate already used"}}, 422));
+        VanScreen *screen = openAs("admin");
+        QVERIFY(screen);
+        launch(screen->createVan(withoutId ? std::optional<Json>(Json{{"plate_number", "X"}}) : std::nullopt));
+        QTRY_VERIFY(VanSheet::current());
+        VanSheet *sheet = VanSheet::current();
+        typeInto(sheet->findChild<QLineEdit *>(QStringLiteral("plateNumberField")), QStringLiteral("PB 1"));
+        const int sent = f.backend->count();
+        sheet->findChild<QPushButton *>(QStringLiteral("vanSaveButton"))->click();
+        QTRY_COMPARE(sheet->form()->footer()->error(), error);
+        QVERIFY(VanSheet::current());
+        QCOMPARE(sheet->form()->text("plate_number"), QStringLiteral("PB 1"));
+        QCOMPARE(f.backend->count() - sent, withoutId ? 0 : 1);
+    }
+
+    void deleteVan_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QByteArray>("rawPath");
+        QTest::newRow("cancel") << 0 << false << "Delete  PB 65 AX 1024  and remove its student assignments?" << QByteArray();
+        QTest::newRow("delete") << 0 << true << "Delete  PB 65 AX 1024  and remove its student assignments?" << QByteArray("/api/admin/van/7");
+        QTest::newRow("without plate") << 1 << true << "Delete this van and remove its student assignments?"
+                                       << QByteArray("/api/admin/van/7%2F8%20x");
+    }
+    void deleteVan()
+    {
+        QFETCH(int, row);
+        QFETCH(bool, yes);
+        QFETCH(QString, question);
+        QFETCH(QByteArray, rawPath);
+        f.backend->otherwise([](const RecordedRequest &) { return CannedReply::json(envelope(Json::object())); });
+        VanScreen *screen = openAs("admin");
+        QVERIFY(screen);
+        QTRY_COMPARE(screen->manageView()->vans()->rowCount(), 2);
+        Dialogs::preload(yes ? Dialogs::Answer::yes() : Dialogs::Answer::no());
+        QSignalSpy ended(screen, &VanScreen::actionEnded);
+        const int before = f.backend->count();
+        screen->manageView()->grid()->activatePart(row, VanCardDelegate::Part::remove);
+        QTRY_COMPARE(Dialogs::asked().size(), 1);
+        QCOMPARE(Dialogs::asked().constFirst().title, QStringLiteral("Delete Van"));
+        QCOMPARE(Dialogs::asked().constFirst().text, question);
+        if (!yes) {
+            // The preloaded answer ends the action at once: nothing was sent.
+            QCOMPARE(f.backend->count(), before);
+            return;
+        }
+        QTRY_COMPARE(ended.count(), 1);
+        const RecordedRequest *deleted = nullptr;
+        for (const RecordedRequest &r : f.backend->requests())
+            if (r.method == "DELETE")
+                deleted = &r;
+        QVERIFY(deleted);
+        QCOMPARE(deleted->rawPath, rawPath);
+        QCOMPARE(currentToastText(), QStringLiteral("Van deleted"));
+    }
+
+    // Two classes: the ids go in the order they were picked; "Select Class"; the stop name.
+    void assignAcrossClasses_data()
+    {
+        QTest::addColumn<QString>("stop");
+        QTest::addColumn<bool>("stopSent");
+        QTest::newRow("stop name") << " Gate 2 " << true;
+        QTest::newRow("spaces only") << "   " << false;
+    }
+    void assignAcrossClasses()
+    {
+        QFETCH(QString, stop);
+        QFETCH(bool, stopSent);
+        f.backend->on("GET", kClasses,
+                      CannedReply::json(envelope(Json::array({Json{{"id", "5"}, {"name", "Class 5"}, {"section", "A"}},
+                                                              Json{{"id", 2}, {"name", "Class 2"}, {"section", "B"}}}))));
+        f.backend->on("GET", kStudents, [](const RecordedRequest &r) {
+            const QString id = r.query.queryItemValue(QStringLiteral("class_id"));
+            const Json five = Json::array({Json{{"id", 1001}, {"name", "Aarav"}, {"class_name", "Class 5"}},
+                                           Json{{"id", 1003}, {"name", "Diya"}, {"class_name", "Class 5"}},
+                                           Json{{"name", "No id"}, {"class_name", "Class 5"}}});
+            const Json two = Json::array({Json{{"id", 1002}, {"name", "Ananya"}, {"class_name", "Class 2"}}});
+            return CannedReply::json(envelope(id == QLatin1String("5") ? five : two));
+        });
+        f.backend->on("POST", kAssign, CannedReply::json(envelope(Json::object())));
+        VanScreen *screen = openAs("teacher");
+        QVERIFY(screen);
+        QTRY_COMPARE(screen->manageView()->vans()->rowCount(), 2);
+        screen->manageView()->grid()->activatePart(0, VanCardDelegate::Part::assign);
+        QTRY_VERIFY(AssignStudentsSheet::current());
+        AssignStudentsSheet *sheet = AssignStudentsSheet::current();
+        QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("assignSheetHeading"))->text(), QStringLiteral("Assign Students to  PB 65 AX 1024 "));
+        QCOMPARE(sheet->classBox()->currentText(), QStringLiteral("Class 5 - A"));
+        QCOMPARE(f.lastTo(kStudents)->query.queryItemValue(QStringLiteral("class_id")), QStringLiteral("5"));
+        // Nothing chosen: the toast, nothing sent.
+        sheet->assignButton()->click();
+        QTRY_COMPARE(currentToastText(), QStringLiteral("Select at least one student"));
+        QCOMPARE(f.requestsTo(kAssign), 0);
+        // A search that keeps none hides the list and the button.
+        typeInto(sheet->searchField(), QStringLiteral("zzz"));
+        QCOMPARE(sheet->body()->currentIndex(), 1);
+        typeInto(sheet->searchField(), QString());
+        sheet->setChosen(QStringLiteral("1003"), true);
+        // Another class: its students, the choice kept.
+        sheet->classBox()->setCurrentIndex(1);
+        emit sheet->classBox()->activated(1);
+        QTRY_COMPARE(sheet->studentList()->model()->rowCount(), 1);
+        sheet->selectClassButton()->click();
+        QCOMPARE(sheet->chosenIds(), (QStringList{"1003", "1002"}));
+        QCOMPARE(sheet->selectedLine()->text(), QStringLiteral("2 students selected"));
+        typeInto(sheet->stopField(), stop);
+        sheet->assignButton()->click();
+        QTRY_VERIFY(!AssignStudentsSheet::current());
+        const Json body = f.lastTo(kAssign)->json();
+        QCOMPARE(body["van_id"], Json("7"));
+        QCOMPARE(body["student_ids"], Json::array({"1003", "1002"}));
+        QCOMPARE(body.contains("stop_name"), stopSent);
+        if (stopSent)
+            QCOMPARE(body["stop_name"], Json("Gate 2"));
+        QTRY_COMPARE(currentToastText(), QStringLiteral("2 students assigned to van"));
+    }
+};
+
+QB_TEST_MAIN(TestVanManagement)
+#include "test_van_management.moc"

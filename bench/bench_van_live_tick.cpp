@@ -14,13 +14,12 @@
 #include "services/map_tile_config.h"
 #include "services/school_api_service.h"
 #include "support/environment.h"
+#include "support/images.h"
 #include "widgets/loading_page.h"
 #include "widgets/map_tile_cache.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -36,21 +35,6 @@ namespace {
 const QString kLive = QStringLiteral("/api/van/live/s1");
 constexpr int kLoopPoints = 20;
 constexpr int kTimedTicks = 200;
-
-QByteArray tilePng()
-{
-    QImage image(256, 256, QImage::Format_RGB32);
-    image.fill(QColor(232, 236, 229));
-    QPainter painter(&image);
-    painter.setPen(QPen(Qt::white, 6));
-    painter.drawLine(0, 128, 256, 128);
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // The live record with the van at point i of its loop (a 400 m circle north of the home).
 Json liveRecord(int i)
@@ -91,7 +75,7 @@ private slots:
         loadAppFonts();
         f.setUp();
         f.backend->on("GET", kLive, [this](const RecordedRequest &) { return CannedReply::json(envelope(liveRecord(m_served++))); });
-        const QByteArray png = tilePng();
+        const QByteArray png = pngBytes(QSize(256, 256), QColor(232, 236, 229));
         f.backend->otherwise([this, png](const RecordedRequest &request) {
             if (!request.path.startsWith(QStringLiteral("/tiles/")))
                 return CannedReply::json(Json::object(), 404);

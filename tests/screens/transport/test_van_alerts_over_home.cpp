@@ -99,12 +99,16 @@ private slots:
         // While it is open, neither the home page's checks nor the screen's reloads open more.
         // (The screen's own 5-second reload may add checks of its own; none opens anything.)
         checkBothWays(screen);
+        if (QTest::currentTestFailed())
+            return;
 
         // Closed, the backend still lists it: it never opens again.
         QVERIFY(f.navigator->pop());
         QTRY_COMPARE(f.navigator->currentName(), QStringLiteral("/van"));
         QTRY_VERIFY(!VanAlertCoordinator::instance().isShowing());
         checkBothWays(screen);
+        if (QTest::currentTestFailed())
+            return;
 
         QCOMPARE(opened, QStringList{QStringLiteral("7041")});
         QCOMPARE(f.navigator->findChildren<QWidget *>(QStringLiteral("vanAlertPage")).size(), 0);

@@ -12,6 +12,7 @@
 #include "widgets/van_alert_coordinator.h"
 
 #include <QLabel>
+#include <QSignalSpy>
 
 using namespace qb;
 using namespace qb::test;
@@ -44,14 +45,16 @@ class VanAlertsOverHomeTest : public QObject
     HomeFixture f;
     FakeHomeClock clock;
 
-    // One check from the home page's timers, then one reload of the van screen.
+    // One check from the home page's timers (which asks nothing while a dialog is open), then
+    // one reload of the van screen, each waited for to its end.
     void checkBothWays(VanScreen *screen)
     {
-        const int before = f.requestsTo(kAlerts);
+        QSignalSpy homeChecked(f.home()->timers(), &HomeTimers::vanCheckEnded);
         clock.advance(HomeTimers::kVanCheckEveryMs);
-        QTRY_VERIFY(f.requestsTo(kAlerts) >= before + 1);
+        QTRY_VERIFY(!homeChecked.isEmpty());
+        const int before = f.requestsTo(kAlerts);
         screen->staffTick();
-        QTRY_VERIFY(f.requestsTo(kAlerts) >= before + 2);
+        QTRY_VERIFY(f.requestsTo(kAlerts) > before);
         QTRY_VERIFY(!screen->page()->isLoading());
     }
 
@@ -90,14 +93,16 @@ private slots:
         // The van screen's load finds the alert, and while it waits to show it the home page's
         // first check comes due underneath: whichever gets there first opens it.
         QTRY_VERIFY(!screen->page()->isLoading());
+        QSignalSpy homeChecked(f.home()->timers(), &HomeTimers::vanCheckEnded);
         clock.advance(HomeTimers::kFirstVanCheckMs);
         QTRY_COMPARE(f.navigator->currentName(), QStringLiteral("/van-alert"));
-        QTRY_VERIFY(f.requestsTo(kAlerts) >= 2);
+        // The home page's check asked for the alerts, or, the dialog being open, ended at once.
+        QTRY_VERIFY(f.requestsTo(kAlerts) >= 2 || !homeChecked.isEmpty());
         QTRY_VERIFY(!f.fake.sound->played.isEmpty());
         const qsizetype sounds = f.fake.sound->played.size();
 
-        // While it is open, neither the home page's checks nor the screen's reloads open more.
-        // (The screen's own 5-second reload may add checks of its own; none opens anything.)
+        // While it is open, neither the home page's checks nor the screen's reloads open more
+        // (nor do the screen's own 5-second reloads, which may come in between).
         checkBothWays(screen);
         if (QTest::currentTestFailed())
             return;

@@ -5,7 +5,9 @@
 // reading the records. Prints min/median/max of each and the ratios to QJsonDocument (below
 // 1.0: faster than QJsonDocument). Times are the thread's CPU time (page faults included), so a
 // wait for a core on a shared machine does not enter them.
+// The allocator is set as the program sets it (core/allocator_tuning.h).
 // Run in a Release build: bench/bench_decode_envelope [rounds]
+#include "core/allocator_tuning.h"
 #include "core/json.h"
 #include "services/school_api_service.h"
 
@@ -109,6 +111,8 @@ double median(std::vector<double> v)
 
 int main(int argc, char **argv)
 {
+    // As the program does first thing.
+    qb::tuneAllocator();
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     const QByteArray &body = envelope();
     std::printf("envelope: %d records, %lld bytes, %d interleaved rounds\n", kRows, static_cast<long long>(body.size()), rounds);

@@ -4,6 +4,7 @@
 // icon, the version block) comes from the Win32 library in win32/.
 
 #include "first_frame_reporter.h"
+#include "core/allocator_tuning.h"
 #include "main.h"
 #include "platform/platform.h"
 
@@ -107,6 +108,7 @@ private:
 
 int main(int argc, char *argv[])
 {
+    qb::tuneAllocator();
 #ifdef Q_OS_WIN
     // Diagnostics go to the parent's console, or to a new one under a debugger. COM is declared
     // before the application object, so it ends after it.

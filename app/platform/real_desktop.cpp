@@ -283,12 +283,13 @@ public:
         const QGeoPositionInfo known = watched->lastKnownPosition();
         if (known.isValid() && known.timestamp().secsTo(QDateTime::currentDateTime()) < 30)
             co_return toPosition(known);
-        watched->requestUpdate(15000);
-        // Either a position or an error ends the wait.
+        // Either a position or an error ends the wait. Both are watched before the request: a
+        // replayed feed answers it at once, from inside requestUpdate.
         QGeoPositionInfo info;
         bool failed = false;
         auto c1 = connect(watched, &QGeoPositionInfoSource::positionUpdated, this, [&](const QGeoPositionInfo &i) { info = i; });
         auto c2 = connect(watched, &QGeoPositionInfoSource::errorOccurred, this, [&](QGeoPositionInfoSource::Error) { failed = true; });
+        watched->requestUpdate(15000);
         while (!info.isValid() && !failed && watched) {
             QTimer pause;
             pause.setSingleShot(true);

@@ -3,11 +3,12 @@
 #include "core/app_theme.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 namespace qb::results {
 
@@ -20,6 +21,56 @@ constexpr PaletteColor kBandAmber{0xFFD97706, 0xFFD97706};
 constexpr PaletteColor kBandRed{0xFFDC2626, 0xFFDC2626};
 
 const char *const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// The result dates of many records, each distinct date text read once (the records must outlive
+// it): a list reads one for each of thousands of records, often the same few texts, and each
+// local time read asks the system's zone rules, once for the time and once for its instant.
+class ResultDates
+{
+public:
+    struct Read
+    {
+        QDateTime when = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+        qint64 msecs = 0;
+    };
+
+    // The first of published_at, exam_date, created_at, updated_at that parses; else the epoch.
+    const Read &of(const Json &record)
+    {
+        for (const char *key : {"published_at", "exam_date", "created_at", "updated_at"}) {
+            const Json *value = json::find(record, key);
+            if (json::isNone(value))
+                continue;
+            if (const Read *read = parsed(*value))
+                return *read;
+        }
+        return m_epoch;
+    }
+
+private:
+    const Read *parsed(const Json &value)
+    {
+        if (!value.is_string()) {
+            // Numbers and the like are never dates; read them the long way all the same.
+            const std::optional<QDateTime> when = parseDate(json::text(&value));
+            if (!when)
+                return nullptr;
+            m_other = Read{*when, when->toMSecsSinceEpoch()};
+            return &m_other;
+        }
+        const std::string &text = value.get_ref<const std::string &>();
+        auto [it, fresh] = m_byText.try_emplace(std::string_view(text));
+        if (fresh) {
+            if (const std::optional<QDateTime> when = parseDate(QString::fromStdString(text)))
+                it->second = Read{*when, when->toMSecsSinceEpoch()};
+        }
+        return it->second ? &*it->second : nullptr;
+    }
+
+    std::unordered_map<std::string_view, std::optional<Read>> m_byText;
+    Read m_other;
+    const Read m_epoch;
+};
 
 // The value under key, or under fallback when that is absent or null; null when both are.
 Json eitherOf(const Json &row, std::string_view key, std::string_view fallback)
@@ -82,10 +133,11 @@ template <typename List>
 std::vector<QDate> postedDays(const List &records)
 {
     std::vector<QDate> days;
+    ResultDates dates;
     for (const auto &entry : records) {
-        const QDateTime t = resultDate(recordOf(entry));
-        if (t.toMSecsSinceEpoch() > 0)
-            days.push_back(day(t));
+        const ResultDates::Read &t = dates.of(recordOf(entry));
+        if (t.msecs > 0)
+            days.push_back(day(t.when));
     }
     std::sort(days.begin(), days.end());
     days.erase(std::unique(days.begin(), days.end()), days.end());
@@ -247,51 +299,113 @@ QColor bandColour(double percent)
 
 // ---- Dates ----------------------------------------------------------------------------------
 
+namespace {
+
+// The whole number written by the n ASCII digits at text[at]; none when one of them is not a
+// digit or the text ends first.
+std::optional<int> digitsAt(QStringView text, qsizetype at, int n)
+{
+    if (at < 0 || at + n > text.size())
+        return std::nullopt;
+    int value = 0;
+    for (qsizetype i = at; i < at + n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+bool charAt(QStringView text, qsizetype at, char16_t c)
+{
+    return at < text.size() && text[at].unicode() == c;
+}
+
+} // namespace
+
+// Read by hand, position by position: the class list reads one date for each of thousands of
+// records, and a regular expression with its captured strings cost most of that.
 std::optional<QDateTime> parseDate(const QString &text)
 {
-    static const QRegularExpression iso(QStringLiteral(
-        R"(^(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d+))?)?(Z|[+-]\d{2}(?::?\d{2})?)?)?$)"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
+    const QStringView s = QStringView(text).trimmed();
+    const auto year = digitsAt(s, 0, 4);
+    const auto month = digitsAt(s, 5, 2);
+    const auto dayOfMonth = digitsAt(s, 8, 2);
+    if (!year || !month || !dayOfMonth || !charAt(s, 4, u'-') || !charAt(s, 7, u'-'))
         return std::nullopt;
-    const QRegularExpressionMatch m = iso.match(trimmed);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    // The time (after "T" or a space) and then the zone, if any; the text ends there.
+    qsizetype at = 10;
+    std::optional<int> hour, minute, second, millisecond;
+    QStringView zone;
+    if (at < s.size()) {
+        const char16_t separator = s[at].unicode();
+        if (separator != u'T' && separator != u't' && separator != u' ')
+            return std::nullopt;
+        hour = digitsAt(s, at + 1, 2);
+        minute = digitsAt(s, at + 4, 2);
+        if (!hour || !minute || !charAt(s, at + 3, u':'))
+            return std::nullopt;
+        at += 6;
+        if (charAt(s, at, u':')) {
+            second = digitsAt(s, at + 1, 2);
+            if (!second)
+                return std::nullopt;
+            at += 3;
+            if (charAt(s, at, u'.') || charAt(s, at, u',')) {
+                const qsizetype from = ++at;
+                while (digitsAt(s, at, 1))
+                    ++at;
+                if (at == from)
+                    return std::nullopt;
+                // Milliseconds: the first three digits, padded with zeros.
+                int ms = 0;
+                for (qsizetype i = from; i < from + 3; ++i)
+                    ms = ms * 10 + (i < at ? s[i].unicode() - u'0' : 0);
+                millisecond = ms;
+            }
+        }
+        zone = s.mid(at);
+    }
+    const QDate date(*year, *month, *dayOfMonth);
     if (!date.isValid())
         return std::nullopt;
-    if (m.captured(4).isEmpty())
+    // A zone is "Z", or a sign, two digits of hours and optionally (after an optional ":") two
+    // of minutes.
+    std::optional<int> offsetHours, offsetMinutes;
+    bool utc = false;
+    if (!zone.isEmpty()) {
+        if (zone.size() == 1 && (zone[0] == u'Z' || zone[0] == u'z')) {
+            utc = true;
+        } else {
+            if (zone[0] != u'+' && zone[0] != u'-')
+                return std::nullopt;
+            offsetHours = digitsAt(zone, 1, 2);
+            const qsizetype minutesAt = charAt(zone, 3, u':') ? 4 : 3;
+            if (!offsetHours || (zone.size() > 3 && (zone.size() != minutesAt + 2 || !(offsetMinutes = digitsAt(zone, minutesAt, 2)))))
+                return std::nullopt;
+        }
+    }
+    if (!hour)
         return QDateTime(date, QTime(0, 0), Qt::LocalTime);
-    const int ms = m.captured(7).isEmpty() ? 0 : m.captured(7).left(3).leftJustified(3, QLatin1Char('0')).toInt();
-    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).isEmpty() ? 0 : m.captured(6).toInt(), ms);
+    const QTime time(*hour, *minute, second.value_or(0), millisecond.value_or(0));
     if (!time.isValid())
         return std::nullopt;
-    const QString zone = m.captured(8);
     if (zone.isEmpty())
         return QDateTime(date, time, Qt::LocalTime);
-    if (zone.compare(QLatin1String("Z"), Qt::CaseInsensitive) == 0)
+    if (utc)
         return QDateTime(date, time, Qt::UTC);
-    QString digits = zone.mid(1);
-    digits.remove(QLatin1Char(':'));
-    const int hours = digits.left(2).toInt();
-    const int minutes = digits.size() > 2 ? digits.mid(2, 2).toInt() : 0;
+    const int hours = *offsetHours;
+    const int minutes = offsetMinutes.value_or(0);
     if (hours > 23 || minutes > 59)
         return std::nullopt;
-    const int offset = (zone.startsWith(QLatin1Char('-')) ? -1 : 1) * (hours * 3600 + minutes * 60);
+    const int offset = (zone[0] == u'-' ? -1 : 1) * (hours * 3600 + minutes * 60);
     return QDateTime(date, time, Qt::OffsetFromUTC, offset).toUTC();
 }
 
 QDateTime resultDate(const Json &record)
 {
-    for (const char *key : {"published_at", "exam_date", "created_at", "updated_at"}) {
-        const Json *value = json::find(record, key);
-        if (json::isNone(value))
-            continue;
-        if (const auto parsed = parseDate(json::text(value)))
-            return *parsed;
-    }
-    return QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+    return ResultDates().of(record).when;
 }
 
 QDate day(const QDateTime &t)
@@ -320,8 +434,9 @@ RecordRefs newestFirst(const JsonList &records)
 {
     std::vector<std::pair<qint64, const Json *>> keyed;
     keyed.reserve(records.size());
+    ResultDates dates;
     for (const Json &record : records)
-        keyed.emplace_back(resultDate(record).toMSecsSinceEpoch(), &record);
+        keyed.emplace_back(dates.of(record).msecs, &record);
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
     RecordRefs sorted;
     sorted.reserve(records.size());

@@ -253,6 +253,42 @@ private slots:
         QCOMPARE(got.timeSpec(), when.timeSpec());
     }
 
+    // The forms a date is read in, and the near misses that are none.
+    void dateForms_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("when"); // invalid: not a date
+        const QDateTime none;
+        QTest::newRow("blanks around") << " \t2025-03-05 " << QDateTime(QDate(2025, 3, 5), QTime(0, 0), Qt::LocalTime);
+        QTest::newRow("lower-case t and z") << "2025-03-05t18:30z" << QDateTime(QDate(2025, 3, 5), QTime(18, 30), Qt::UTC);
+        QTest::newRow("one digit of fraction") << "2025-03-05T18:30:00,5" << QDateTime(QDate(2025, 3, 5), QTime(18, 30, 0, 500), Qt::LocalTime);
+        QTest::newRow("hours-only offset") << "2025-03-05T05:00+05" << QDateTime(QDate(2025, 3, 5), QTime(0, 0), Qt::UTC);
+        QTest::newRow("empty") << "" << none;
+        QTest::newRow("a zone without a time") << "2025-03-05Z" << none;
+        QTest::newRow("a colon without seconds") << "2025-03-05T10:00:" << none;
+        QTest::newRow("a point without digits") << "2025-03-05T10:00:00." << none;
+        QTest::newRow("fraction without seconds") << "2025-03-05T10:00.5" << none;
+        QTest::newRow("half an offset") << "2025-03-05T10:00+05:" << none;
+        QTest::newRow("three offset digits") << "2025-03-05T10:00+053" << none;
+        QTest::newRow("offset past 23 hours") << "2025-03-05T10:00+24:00" << none;
+        QTest::newRow("hour 24") << "2025-03-05T24:00" << none;
+        QTest::newRow("short year") << "225-03-05" << none;
+        QTest::newRow("one-digit month") << "2025-3-05" << none;
+        QTest::newRow("slashes") << "2025/03/05" << none;
+        QTest::newRow("trailing text") << "2025-03-05T10:00 IST" << none;
+    }
+    void dateForms()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, when);
+        const std::optional<QDateTime> got = parseDate(text);
+        QCOMPARE(got.has_value(), when.isValid());
+        if (got) {
+            QCOMPARE(*got, when);
+            QCOMPARE(got->timeSpec(), when.timeSpec());
+        }
+    }
+
     void utcInstantGivesItsUtcDay()
     {
         // 18:30 UTC on 5 March is 6 March in the test's own zone; the record's day stays 5 March.

@@ -272,9 +272,9 @@ void CertificateGeneratorScreen::buildForm()
 QWidget *CertificateGeneratorScreen::buildHeader()
 {
     QFrame *card = makeCard(nullptr, QStringLiteral("certificateHeaderCard"), Corner::card, 16);
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(16, 14, 16, 14);
+    auto *row = new QHBoxLayout;
     row->setSpacing(12);
+    static_cast<QVBoxLayout *>(card->layout())->addLayout(row);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     auto *title = new QLabel(QStringLiteral("Certificate Studio"), card);
@@ -647,13 +647,15 @@ QCoro::Task<> CertificateGeneratorScreen::loadStudents()
     try {
         if (token && !token->isEmpty()) {
             try {
-                classes = co_await api->getContentClasses(*token);
+                QCoro::Task<JsonList> classLoad = api->getContentClasses(*token);
+                classes = co_await std::move(classLoad);
             } catch (...) {
                 classes.clear();
             }
             if (!alive)
                 co_return;
-            students = co_await api->getAllTeacherStudents(*token);
+            QCoro::Task<JsonList> studentLoad = api->getAllTeacherStudents(*token);
+            students = co_await std::move(studentLoad);
         }
     } catch (...) {
         const QString failure = describeException(std::current_exception());
@@ -752,7 +754,9 @@ QCoro::Task<> CertificateGeneratorScreen::loadSavedSignature()
     // signature and the stored values stay.
     if (!saved || !isReadableImage(saved->bytes))
         co_return;
-    co_await setSignature(saved->bytes, saved->label, false);
+    // A named task: GCC 12 destroys temporaries made inside a co_await expression twice.
+    QCoro::Task<> setting = setSignature(saved->bytes, saved->label, false);
+    co_await std::move(setting);
 }
 
 QCoro::Task<> CertificateGeneratorScreen::pickAsset()
@@ -783,7 +787,9 @@ QCoro::Task<> CertificateGeneratorScreen::pickAsset()
         toastError(QStringLiteral("Unable to read selected image"));
         co_return;
     }
-    co_await setSignature(bytes, file.name.isEmpty() ? QFileInfo(file.path).fileName() : file.name, true);
+    const QString name = file.name.isEmpty() ? QFileInfo(file.path).fileName() : file.name;
+    QCoro::Task<> setting = setSignature(bytes, name, true);
+    co_await std::move(setting);
 }
 
 void CertificateGeneratorScreen::clearSignature()
@@ -825,17 +831,22 @@ QCoro::Task<> CertificateGeneratorScreen::download()
 {
     if (m_working || !validateForFile())
         co_return;
-    if (Navigator *nav = Navigator::instance())
-        co_await nav->pushWidget(new UnavailableScreen(QStringLiteral("Certificate Files")), QStringLiteral("/certificates/files"));
+    if (Navigator *nav = Navigator::instance()) {
+        QCoro::Task<QVariant> opening =
+            nav->pushWidget(new UnavailableScreen(QStringLiteral("Certificate Files")), QStringLiteral("/certificates/files"));
+        co_await std::move(opening);
+    }
 }
 
 QCoro::Task<> CertificateGeneratorScreen::publish()
 {
     if (m_working)
         co_return;
-    if (Navigator *nav = Navigator::instance())
-        co_await nav->pushWidget(new UnavailableScreen(QStringLiteral("Certificate Publishing")),
-                                 QStringLiteral("/certificates/publish"));
+    if (Navigator *nav = Navigator::instance()) {
+        QCoro::Task<QVariant> opening =
+            nav->pushWidget(new UnavailableScreen(QStringLiteral("Certificate Publishing")), QStringLiteral("/certificates/publish"));
+        co_await std::move(opening);
+    }
 }
 
 } // namespace qb

@@ -7,11 +7,15 @@
 #include "core/navigator.h"
 #include "core/worker.h"
 #include "platform/platform.h"
+#include "screens/documents/certificate_files.h"
 #include "screens/documents/certificate_mark_rows.h"
+#include "screens/documents/certificate_page.h"
+#include "screens/documents/certificate_payload.h"
 #include "screens/documents/certificate_preview.h"
 #include "screens/documents/certificate_signature.h"
 #include "screens/documents/certificate_studio_rules.h"
 #include "screens/unavailable_screen.h"
+#include "services/pdf/pdf_image_page.h"
 #include "services/school_api_service.h"
 #include "widgets/adaptive_split.h"
 #include "widgets/app_feedback.h"
@@ -20,6 +24,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/form_builder.h"
 #include "widgets/form_fields.h"
+#include "widgets/format_sheet.h"
 #include "widgets/network_image.h"
 #include "widgets/progress_ring.h"
 #include "widgets/server_state.h"
@@ -378,8 +383,8 @@ QWidget *CertificateGeneratorScreen::buildBottomBar()
         m_publish->setColor(QColor::fromRgba(user->primaryColor));
     row->addWidget(m_download, 1);
     row->addWidget(m_publish, 1);
-    connect(m_download, &QPushButton::clicked, this, [this] { launch(download(), QStringLiteral("certificate download")); });
-    connect(m_publish, &QPushButton::clicked, this, [this] { launch(publish(), QStringLiteral("certificate publish")); });
+    connect(m_download, &QPushButton::clicked, this, [this] { launch(downloadCertificate(), QStringLiteral("certificate download")); });
+    connect(m_publish, &QPushButton::clicked, this, [this] { launch(publishCertificate(), QStringLiteral("certificate publish")); });
     return bar;
 }
 
@@ -827,26 +832,149 @@ void CertificateGeneratorScreen::openList()
                QStringLiteral("certificate list"));
 }
 
-QCoro::Task<> CertificateGeneratorScreen::download()
-{
-    if (m_working || !validateForFile())
-        co_return;
-    if (Navigator *nav = Navigator::instance()) {
-        QCoro::Task<QVariant> opening =
-            nav->pushWidget(new UnavailableScreen(QStringLiteral("Certificate Files")), QStringLiteral("/certificates/files"));
-        co_await std::move(opening);
-    }
-}
-
-QCoro::Task<> CertificateGeneratorScreen::publish()
+QCoro::Task<> CertificateGeneratorScreen::downloadCertificate()
 {
     if (m_working)
         co_return;
-    if (Navigator *nav = Navigator::instance()) {
-        QCoro::Task<QVariant> opening =
-            nav->pushWidget(new UnavailableScreen(QStringLiteral("Certificate Publishing")), QStringLiteral("/certificates/publish"));
-        co_await std::move(opening);
+    auto alive = guard(this);
+    FormatSheetSetup setup;
+    setup.title = QStringLiteral("Download Format");
+    setup.rows = {FormatRow::pdf(QStringLiteral("Best for printing and publishing")),
+                  FormatRow::jpg(QStringLiteral("Best for quick sharing as image"))};
+    setup.namePrefix = QStringLiteral("certificateFormat");
+    QCoro::Task<std::optional<QString>> picking = pickFormat(std::move(setup));
+    const std::optional<QString> format = co_await std::move(picking);
+    if (!format || !alive || m_working)
+        co_return;
+    QCoro::Task<std::optional<QString>> generating = generateFile(*format == u"jpg");
+    co_await std::move(generating);
+}
+
+QCoro::Task<std::optional<QString>> CertificateGeneratorScreen::generatePdf()
+{
+    return generateFile(false);
+}
+
+QCoro::Task<std::optional<QString>> CertificateGeneratorScreen::generateJpg()
+{
+    return generateFile(true);
+}
+
+QCoro::Task<std::optional<QString>> CertificateGeneratorScreen::generateFile(bool jpg)
+{
+    auto alive = guard(this);
+    if (m_working || !validateForFile())
+        co_return std::nullopt;
+    m_working = true;
+    updateWorking();
+    const QString prefix = jpg ? QStringLiteral("Unable to generate JPG: ") : QStringLiteral("Unable to generate certificate: ");
+    QString path;
+    QString failure;
+    QString name;
+    try {
+        // The logo is in the file when it can be had within the deadline; else the placeholder.
+        syncSchoolLogo();
+        CertificateModel page = model();
+        if (const QString url = previewLogoUrl(); !url.isEmpty()) {
+            QCoro::Task<std::optional<QImage>> fetching = AttachmentActions::fetchImage(url, SchoolApiService::timeouts().requestMs);
+            const std::optional<QImage> logo = co_await std::move(fetching);
+            if (!alive)
+                throw CertificateFileError(QStringLiteral("Exception: Certificate preview is not ready"));
+            if (logo)
+                page.logo = *logo;
+        }
+        name = studioCertificateFileName(page.kind, fieldText(QStringLiteral("student_name")),
+                                         jpg ? QStringLiteral("jpg") : QStringLiteral("pdf"), platform::clock().now());
+        const Renderer renderer = m_renderer ? m_renderer : Renderer(&renderCertificate);
+        QCoro::Task<QString> writing = runOnWorker([page, renderer, jpg, name] {
+            const QImage picture = renderer(page, 3.0);
+            if (picture.isNull())
+                throw CertificateFileError(QStringLiteral("Exception: Could not create certificate image"));
+            const QByteArray bytes =
+                jpg ? encodeCertificateJpeg(picture, 94)
+                    : encodeCertificatePdf(picture, pdf::a4PagePoints(page.landscape() ? QPageLayout::Landscape : QPageLayout::Portrait));
+            return writeCertificateFile(name, bytes);
+        });
+        path = co_await std::move(writing);
+    } catch (...) {
+        failure = describeException(std::current_exception());
     }
+    Navigator *nav = Navigator::instance();
+    const bool shown = alive && nav && nav->currentPage() == this;
+    std::optional<QString> written;
+    if (!failure.isEmpty()) {
+        if (shown)
+            toastError(prefix + failure);
+    } else {
+        written = path;
+        if (shown) {
+            launch(AttachmentActions::showFileSavedPopup(this, path, name, QStringLiteral("Certificate Saved")),
+                   QStringLiteral("certificate saved popup"));
+        } else {
+            // The studio was left meanwhile: the file opens instead (its outcome is not checked).
+            try {
+                AttachmentActions::openDownloadedFile(path);
+            } catch (...) {
+            }
+        }
+    }
+    if (alive) {
+        m_working = false;
+        updateWorking();
+        emit actionEnded();
+    }
+    co_return written;
+}
+
+Json CertificateGeneratorScreen::certificateRenderPayload() const
+{
+    const std::optional<AppUser> &user = m_auth->user();
+    CertificateSource source;
+    source.model = model();
+    source.issuedOn = m_issuedOn;
+    source.signaturePicked = m_signaturePicked;
+    source.schoolName = user ? user->schoolName : QString();
+    source.schoolLogoUrl = user ? user->schoolLogoUrl : QString();
+    return documents::certificateRenderPayload(source);
+}
+
+QCoro::Task<> CertificateGeneratorScreen::publishCertificate()
+{
+    if (m_working)
+        co_return;
+    auto alive = guard(this);
+    const std::optional<QString> token = m_auth->accessToken();
+    if (!token || token->isEmpty()) {
+        toastError(QStringLiteral("Session expired. Please login again."));
+        co_return;
+    }
+    const QString studentId = m_selectedStudentId.trimmed();
+    if (studentId.isEmpty()) {
+        toastError(QStringLiteral("Select a student before publishing."));
+        co_return;
+    }
+    m_working = true;
+    updateWorking();
+    const QString student = fieldText(QStringLiteral("student_name")).trimmed();
+    const QString title = selectedKind().trimmed() + QStringLiteral(" - ") + (student.isEmpty() ? QStringLiteral("Student") : student);
+    const Json payload = certificateRenderPayload();
+    auto api = m_api;
+    QString failure;
+    try {
+        QCoro::Task<Json> sending = api->publishRenderedStudentDocument(*token, QStringLiteral("certificate"), payload, studentId, title);
+        co_await std::move(sending);
+    } catch (...) {
+        failure = describeException(std::current_exception());
+    }
+    if (!alive)
+        co_return;
+    if (failure.isEmpty())
+        AppFeedback::showMessage(QStringLiteral("Certificate content published."));
+    else
+        toastError(QStringLiteral("Unable to publish certificate: ") + failure);
+    m_working = false;
+    updateWorking();
+    emit actionEnded();
 }
 
 } // namespace qb

@@ -20,6 +20,7 @@
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 #include "widgets/form_builder.h"
+#include "widgets/format_sheet.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -363,15 +364,17 @@ private slots:
         typeInto(first->maxField(), QStringLiteral("abc"));
         typeInto(first->obtainedField(), QString());
         QCOMPARE(error(QStringLiteral("studentNameField")), QString());
-        QVERIFY(!f.find<QLabel>(QStringLiteral("studentNameFieldError"))->isVisible());
+        QCOMPARE(labelTextIn(first, QStringLiteral("markMaxFieldError")), QString());
         click(f.find(QStringLiteral("certificateDownload")));
-        QTRY_VERIFY(f.find<QLabel>(QStringLiteral("studentNameFieldError")) &&
-                    f.find<QLabel>(QStringLiteral("studentNameFieldError"))->isVisible());
-        QCOMPARE(error(QStringLiteral("studentNameField")), QStringLiteral("Required"));
+        FormatSheet *sheet = waitForShown<FormatSheet>(f.navigator);
+        QVERIFY(sheet);
+        click(sheet->findChild<QWidget *>(QStringLiteral("certificateFormatPdf")));
+        QTRY_COMPARE(error(QStringLiteral("studentNameField")), QStringLiteral("Required"));
         QCOMPARE(labelTextIn(first, QStringLiteral("markMaxFieldError")), QStringLiteral("Invalid"));
         QCOMPARE(labelTextIn(first, QStringLiteral("markObtainedFieldError")), QStringLiteral("Required"));
         QCOMPARE(labelTextIn(first, QStringLiteral("markSubjectFieldError")), QString());
         QVERIFY(screen()); // nothing was opened over the studio
+        QVERIFY(!screen()->isWorking());
     }
 
     void markRows()

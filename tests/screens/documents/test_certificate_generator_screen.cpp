@@ -15,6 +15,7 @@
 #include "screens/documents/certificate_studio_rules.h"
 #include "screens/unavailable_screen.h"
 #include "support/environment.h"
+#include "support/images.h"
 #include "support/pictures.h"
 #include "widgets/adaptive_split.h"
 #include "widgets/app_feedback.h"
@@ -48,32 +49,6 @@ Json classRows()
 Json studentRows()
 {
     return Json::parse(R"([{"id": 101, "name": "Asha Verma", "class_id": 5, "class_name": "Class 5", "roll_no": "3", "admission_no": "A-101", "father_name": "Ravi Verma", "mother_name": "Neha Verma", "date_of_birth": "2015-04-02"}, {"id": 102, "name": "Kabir Singh", "class_id": 5, "class_name": "Class 5", "roll_no": "7", "admission_no": "A-102", "father_name": "Harpreet Singh", "mother_name": "Simran Kaur", "date_of_birth": "2015-08-19"}, {"id": 103, "name": "Ira Das", "class_id": 6, "class_name": "Class 5", "roll_no": "1", "admission_no": "A-103", "father_name": "Amit Das", "mother_name": "Rina Das", "date_of_birth": "2015-01-11"}])");
-}
-
-QByteArray signaturePng()
-{
-    QImage image(300, 100, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(20, 40, 120), 5, Qt::SolidLine, Qt::RoundCap));
-    QPainterPath path(QPointF(20, 70));
-    path.cubicTo(60, 10, 100, 90, 150, 40);
-    path.cubicTo(190, 10, 230, 80, 280, 30);
-    painter.drawPath(path);
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-QString toastText()
-{
-    QWidget *toast = AppFeedback::currentToast();
-    auto *message = toast ? toast->findChild<ElidedLabel *>(QStringLiteral("feedbackToastMessage")) : nullptr;
-    return message ? message->text() : QString();
 }
 
 } // namespace
@@ -501,7 +476,7 @@ private slots:
         {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(signaturePng());
+            file.write(signaturePng(QSize(300, 100)));
         }
         QVERIFY(open());
         QCOMPARE(f.find<ElidedLabel>(QStringLiteral("signatureLabel"))->text(), QStringLiteral("PNG/JPG image upload"));
@@ -522,7 +497,7 @@ private slots:
         f.backend->useAsApi();
         serveStudents();
         QVERIFY(open());
-        QTRY_COMPARE(screen()->signaturePicked(), signaturePng());
+        QTRY_COMPARE(screen()->signaturePicked(), signaturePng(QSize(300, 100)));
         QCOMPARE(f.find<ElidedLabel>(QStringLiteral("signatureLabel"))->text(), QStringLiteral("principal.png"));
 
         // A file that is no image is refused and changes nothing.
@@ -534,8 +509,8 @@ private slots:
         }
         f.fake.fileDialogs->pickAnswers.enqueue({text});
         click(reveal(f.find(QStringLiteral("signaturePickButton"))));
-        QTRY_COMPARE(toastText(), QStringLiteral("Unable to read selected image"));
-        QCOMPARE(screen()->signaturePicked(), signaturePng());
+        QTRY_COMPARE(currentToastText(), QStringLiteral("Unable to read selected image"));
+        QCOMPARE(screen()->signaturePicked(), signaturePng(QSize(300, 100)));
 
         click(reveal(f.find(QStringLiteral("signatureRemoveButton"))));
         QVERIFY(screen()->signaturePicked().isEmpty());
@@ -549,7 +524,7 @@ private slots:
         if (qEnvironmentVariableIsEmpty("QB_SCREENSHOT_DIR"))
             QSKIP("QB_SCREENSHOT_DIR is not set");
         serveStudents();
-        platform::preferences().setValue(kSignatureBytesKey, QString::fromLatin1(signaturePng().toBase64()));
+        platform::preferences().setValue(kSignatureBytesKey, QString::fromLatin1(signaturePng(QSize(300, 100)).toBase64()));
         platform::preferences().setValue(kSignatureNameKey, QStringLiteral("principal-signature.png"));
         for (const bool dark : {false, true}) {
             const auto theme = applyTestTheme(dark);
@@ -563,10 +538,8 @@ private slots:
                         for (int i = 0; i < marks.size(); ++i)
                             typeInto(screen()->markRows()->editors().at(i)->obtainedField(), marks.at(i));
                         typeInto(f.field(QStringLiteral("classAverageField")), QStringLiteral("72.5"));
-                        screen()->split()->mainScroll()->verticalScrollBar()->setValue(
-                            screen()->split()->mainScroll()->verticalScrollBar()->maximum());
-                        screen()->split()->outerScroll()->verticalScrollBar()->setValue(
-                            screen()->split()->outerScroll()->verticalScrollBar()->maximum());
+                        reveal(f.find(QStringLiteral("marksSectionTitle")));
+                        reveal(f.find(QStringLiteral("addSubjectButton")));
                     }
                     QCoreApplication::processEvents();
                     savePicture(f.navigator->window()->grab().toImage(),

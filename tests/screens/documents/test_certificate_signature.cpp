@@ -5,6 +5,7 @@
 #include "screens/documents/certificate_signature.h"
 #include "support/environment.h"
 #include "support/fake_platform.h"
+#include "support/images.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -15,15 +16,6 @@ using namespace qb::documents;
 using namespace qb::test;
 
 namespace {
-
-QByteArray encode(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
 
 // A picture of size filled with ground, with a block of ink.
 QImage picture(QSize size, QColor ground, QRect ink, QColor inkColor = Qt::black)
@@ -86,7 +78,7 @@ private slots:
         QFETCH(QPoint, inkAt);
         QFETCH(QPoint, clearAt);
         QFETCH(QPoint, keptAt);
-        const QByteArray png = encode(input, "PNG");
+        const QByteArray png = encodedBytes(input, "PNG");
         const QByteArray out = prepareSignatureForCertificate(png);
         QVERIFY(out.startsWith("\x89PNG"));
         const QImage result = QImage::fromData(out).convertToFormat(QImage::Format_ARGB32);
@@ -102,9 +94,9 @@ private slots:
     void usedAsPicked_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("a JPEG (no alpha)") << encode(picture({60, 40}, Qt::black, QRect(10, 10, 5, 5), Qt::white), "JPEG");
+        QTest::newRow("a JPEG (no alpha)") << encodedBytes(picture({60, 40}, Qt::black, QRect(10, 10, 5, 5), Qt::white), "JPEG");
         QTest::newRow("a PNG without alpha")
-            << encode(picture({60, 40}, Qt::black, QRect(10, 10, 5, 5), Qt::white).convertToFormat(QImage::Format_RGB32), "PNG");
+            << encodedBytes(picture({60, 40}, Qt::black, QRect(10, 10, 5, 5), Qt::white).convertToFormat(QImage::Format_RGB32), "PNG");
         QTest::newRow("not an image") << QByteArray("%PDF-1.4 not a picture");
         QTest::newRow("nothing") << QByteArray();
     }
@@ -116,7 +108,7 @@ private slots:
 
     void readable()
     {
-        QVERIFY(isReadableImage(encode(picture({4, 4}, Qt::red, QRect()), "PNG")));
+        QVERIFY(isReadableImage(encodedBytes(picture({4, 4}, Qt::red, QRect()), "PNG")));
         QVERIFY(!isReadableImage(QByteArray("GIF89a but not really")));
         QVERIFY(!isReadableImage({}));
     }
@@ -157,7 +149,7 @@ private slots:
 
     void storeAndClear()
     {
-        const QByteArray bytes = encode(picture({8, 8}, Qt::blue, QRect()), "PNG");
+        const QByteArray bytes = encodedBytes(picture({8, 8}, Qt::blue, QRect()), "PNG");
         storeSignature(bytes, QStringLiteral("principal.png"));
         QCOMPARE(platform::preferences().string(kSignatureBytesKey), std::optional<QString>(QString::fromLatin1(bytes.toBase64())));
         const std::optional<SavedSignature> saved = loadSavedSignature();

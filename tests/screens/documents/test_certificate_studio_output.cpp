@@ -14,6 +14,7 @@
 #include "screens/documents/certificate_signature.h"
 #include "support/environment.h"
 #include "support/pdf_tools.h"
+#include "support/temporary_home.h"
 #include "support/pictures.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
@@ -43,13 +44,6 @@ Json students()
     return Json::parse(R"([{"id": 101, "name": "Test Pupil", "class_id": 5, "class_name": "Class 5", "roll_no": "3", "admission_no": "A-101", "father_name": "Ravi Verma", "mother_name": "Neha Verma", "date_of_birth": "2015-04-02"}])");
 }
 
-QString toastText()
-{
-    QWidget *toast = AppFeedback::currentToast();
-    auto *message = toast ? toast->findChild<ElidedLabel *>(QStringLiteral("feedbackToastMessage")) : nullptr;
-    return message ? message->text() : QString();
-}
-
 } // namespace
 
 class TestCertificateStudioOutput : public QObject
@@ -57,11 +51,10 @@ class TestCertificateStudioOutput : public QObject
     Q_OBJECT
 
     ScreenFixture f;
-    QTemporaryDir m_home;
-    QByteArray m_oldHome;
+    std::unique_ptr<TemporaryHome> m_home;
 
     CertificateGeneratorScreen *screen() const { return qobject_cast<CertificateGeneratorScreen *>(f.navigator->currentPage()); }
-    QString downloads() const { return QDir(m_home.path()).filePath(QStringLiteral("Downloads/Quillbury")); }
+    QString downloads() const { return m_home->downloads(); }
 
     bool open(bool withStudents = true)
     {
@@ -108,12 +101,8 @@ class TestCertificateStudioOutput : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        m_oldHome = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(m_home.path()));
-    }
-    void cleanupTestCase() { qputenv("HOME", m_oldHome); }
+    void initTestCase() { m_home = std::make_unique<TemporaryHome>(); }
+    void cleanupTestCase() { m_home.reset(); }
     void init()
     {
         f.setUp();
@@ -259,10 +248,10 @@ private slots:
         download(jpg ? QStringLiteral("certificateFormatJpg") : QStringLiteral("certificateFormatPdf"));
         if (blocked) {
             // The writer's own reason follows the prefix.
-            QTRY_VERIFY2(toastText().startsWith(toast) && toastText().size() > toast.size() && !toastText().contains(u"Exception"),
-                         qPrintable(toastText()));
+            QTRY_VERIFY2(currentToastText().startsWith(toast) && currentToastText().size() > toast.size() && !currentToastText().contains(u"Exception"),
+                         qPrintable(currentToastText()));
         } else {
-            QTRY_COMPARE(toastText(), toast);
+            QTRY_COMPARE(currentToastText(), toast);
         }
         QTRY_VERIFY(!screen()->isWorking());
         QVERIFY(!f.navigator->findChild<QWidget *>(QStringLiteral("fileSavedContent")));
@@ -287,7 +276,7 @@ private slots:
         QTRY_COMPARE(f.fake.fileOpener->opened.size(), 1);
         QCOMPARE(QFileInfo(f.fake.fileOpener->opened.first()).fileName(), written());
         QVERIFY(!f.navigator->findChild<QWidget *>(QStringLiteral("fileSavedContent")));
-        QVERIFY(toastText().isEmpty());
+        QVERIFY(currentToastText().isEmpty());
     }
 
     void publishBody()
@@ -297,7 +286,7 @@ private slots:
         choose(QStringLiteral("typeField"), QStringLiteral("Transfer Certificate"));
         click(f.find(QStringLiteral("certificatePublish")));
         QTRY_COMPARE(f.requestsTo(kDocuments), 1);
-        QTRY_COMPARE(toastText(), QStringLiteral("Certificate content published."));
+        QTRY_COMPARE(currentToastText(), QStringLiteral("Certificate content published."));
         QVERIFY(!screen()->isWorking());
         const Json body = f.lastTo(kDocuments)->json();
         QStringList keys;
@@ -336,7 +325,7 @@ private slots:
         QVERIFY(open(student));
         typeInto(f.field(QStringLiteral("studentNameField")), QStringLiteral("Typed Pupil"));
         click(f.find(QStringLiteral("certificatePublish")));
-        QTRY_COMPARE(toastText(), toast);
+        QTRY_COMPARE(currentToastText(), toast);
         QCOMPARE(f.requestsTo(kDocuments), 0);
     }
 
@@ -356,7 +345,7 @@ private slots:
         QVERIFY(!f.find<QWidget>(QStringLiteral("certificateListButton"))->isEnabled());
         QTest::mouseClick(publish, Qt::LeftButton);
         QCOMPARE(f.backend->releaseHeld(), 1);
-        QTRY_COMPARE(toastText(), QStringLiteral("Unable to publish certificate: Student is archived."));
+        QTRY_COMPARE(currentToastText(), QStringLiteral("Unable to publish certificate: Student is archived."));
         QVERIFY(!screen()->isWorking());
         QCOMPARE(f.requestsTo(kDocuments), 1);
         QCOMPARE(f.lastTo(kDocuments)->json()["title"].get<std::string>(), std::string("Bonafide Certificate - Student"));

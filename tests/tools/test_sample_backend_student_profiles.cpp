@@ -1,6 +1,7 @@
 // The sample backend's student profiles over HTTP: the full profile of the demo parent's child
 // (student with parent and custom attributes, the three kinds of documents, attendance with
-// months, the three report lists), who may read it, and adding and deleting a document.
+// months, the three report lists), who may read it, adding and deleting a document, and publishing
+// one drawn by the app (its render payload).
 #include "core/json.h"
 #include "support/sample_backend_client.h"
 
@@ -126,6 +127,29 @@ private slots:
         const BackendReply removed = m_backend.call("DELETE", QStringLiteral("/students/1009/documents/") + id, nullptr, m_tokens["teacher"]);
         QVERIFY2(removed.succeeded(), qPrintable(removed.message()));
         QVERIFY(!titles().contains(QStringLiteral("Birth Certificate")));
+    }
+
+    void aRenderedDocumentIsPublished()
+    {
+        const Json payload = Json::parse(R"({"version": 1, "type": "Transfer Certificate", "fields": {"student_name": "Anika Banerjee"}})");
+        const Json body{{"title", "Transfer Certificate - Anika Banerjee"}, {"document_type", "certificate"}, {"render_payload", payload}};
+        const BackendReply published = m_backend.call("POST", QStringLiteral("/students/1009/documents"), body, m_tokens["teacher"]);
+        QCOMPARE(published.status, 201);
+        const Json documents = m_backend.call("GET", QStringLiteral("/students/1009/profile"), nullptr, m_tokens["admin"]).data()["documents"];
+        const Json *found = nullptr;
+        for (const Json &document : documents)
+            if (json::text(json::find(document, "title")) == u"Transfer Certificate - Anika Banerjee")
+                found = &document;
+        QVERIFY(found);
+        QCOMPARE((*found)["render_payload"], payload);
+        QCOMPARE(json::text(json::find(*found, "document_type")), QStringLiteral("certificate"));
+        QVERIFY(!json::text(json::find(*found, "created_at")).isEmpty());
+        // Neither a file nor a payload: the file is asked for.
+        const BackendReply bare = m_backend.call("POST", QStringLiteral("/students/1009/documents"), Json{{"title", "Nothing"}}, m_tokens["admin"]);
+        QCOMPARE(bare.status, 422);
+        QVERIFY2(bare.message().contains(QStringLiteral("The file field is required.")) ||
+                     QString::fromUtf8(bare.bytes).contains(QStringLiteral("The file field is required.")),
+                 qPrintable(bare.message()));
     }
 };
 

@@ -3,10 +3,9 @@
 #include "core/file_write.h"
 #include "services/pdf/pdf_image_page.h"
 #include "widgets/attachment_actions.h"
+#include "widgets/shared_pictures.h"
 
-#include <QBuffer>
 #include <QDir>
-#include <QImageWriter>
 #include <QPainter>
 #include <QRegularExpression>
 
@@ -52,12 +51,8 @@ QByteArray encodeCertificateJpeg(const QImage &page, int quality)
         plain.setDevicePixelRatio(1);
         painter.drawImage(0, 0, plain);
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(quality);
-    if (!writer.write(flat))
+    QByteArray bytes = encodedImage(flat, "jpeg", quality);
+    if (bytes.isEmpty())
         throw CertificateFileError(QStringLiteral("Exception: Could not encode certificate image"));
     return bytes;
 }

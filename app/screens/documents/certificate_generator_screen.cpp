@@ -7,7 +7,10 @@
 #include "core/navigator.h"
 #include "core/worker.h"
 #include "platform/platform.h"
+#include "screens/documents/certificate_files.h"
 #include "screens/documents/certificate_mark_rows.h"
+#include "screens/documents/certificate_page.h"
+#include "screens/documents/certificate_payload.h"
 #include "screens/documents/certificate_preview.h"
 #include "screens/documents/certificate_signature.h"
 #include "screens/documents/certificate_studio_rules.h"
@@ -15,6 +18,7 @@
 #include "screens/documents/published_documents_list_screen.h"
 #include "screens/documents/student_documents_screens.h"
 #include "screens/unavailable_screen.h"
+#include "services/pdf/pdf_image_page.h"
 #include "services/school_api_service.h"
 #include "widgets/adaptive_split.h"
 #include "widgets/app_feedback.h"
@@ -23,6 +27,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/form_builder.h"
 #include "widgets/form_fields.h"
+#include "widgets/format_sheet.h"
 #include "widgets/network_image.h"
 #include "widgets/progress_ring.h"
 #include "widgets/server_state.h"
@@ -275,9 +280,9 @@ void CertificateGeneratorScreen::buildForm()
 QWidget *CertificateGeneratorScreen::buildHeader()
 {
     QFrame *card = makeCard(nullptr, QStringLiteral("certificateHeaderCard"), Corner::card, 16);
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(16, 14, 16, 14);
+    auto *row = new QHBoxLayout;
     row->setSpacing(12);
+    static_cast<QVBoxLayout *>(card->layout())->addLayout(row);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     auto *title = new QLabel(QStringLiteral("Certificate Studio"), card);
@@ -381,8 +386,8 @@ QWidget *CertificateGeneratorScreen::buildBottomBar()
         m_publish->setColor(QColor::fromRgba(user->primaryColor));
     row->addWidget(m_download, 1);
     row->addWidget(m_publish, 1);
-    connect(m_download, &QPushButton::clicked, this, [this] { launch(download(), QStringLiteral("certificate download")); });
-    connect(m_publish, &QPushButton::clicked, this, [this] { launch(publish(), QStringLiteral("certificate publish")); });
+    connect(m_download, &QPushButton::clicked, this, [this] { launch(downloadCertificate(), QStringLiteral("certificate download")); });
+    connect(m_publish, &QPushButton::clicked, this, [this] { launch(publishCertificate(), QStringLiteral("certificate publish")); });
     return bar;
 }
 
@@ -650,13 +655,15 @@ QCoro::Task<> CertificateGeneratorScreen::loadStudents()
     try {
         if (token && !token->isEmpty()) {
             try {
-                classes = co_await api->getContentClasses(*token);
+                QCoro::Task<JsonList> classLoad = api->getContentClasses(*token);
+                classes = co_await std::move(classLoad);
             } catch (...) {
                 classes.clear();
             }
             if (!alive)
                 co_return;
-            students = co_await api->getAllTeacherStudents(*token);
+            QCoro::Task<JsonList> studentLoad = api->getAllTeacherStudents(*token);
+            students = co_await std::move(studentLoad);
         }
     } catch (...) {
         const QString failure = describeException(std::current_exception());
@@ -755,7 +762,9 @@ QCoro::Task<> CertificateGeneratorScreen::loadSavedSignature()
     // signature and the stored values stay.
     if (!saved || !isReadableImage(saved->bytes))
         co_return;
-    co_await setSignature(saved->bytes, saved->label, false);
+    // A named task: GCC 12 destroys temporaries made inside a co_await expression twice.
+    QCoro::Task<> setting = setSignature(saved->bytes, saved->label, false);
+    co_await std::move(setting);
 }
 
 QCoro::Task<> CertificateGeneratorScreen::pickAsset()
@@ -786,7 +795,9 @@ QCoro::Task<> CertificateGeneratorScreen::pickAsset()
         toastError(QStringLiteral("Unable to read selected image"));
         co_return;
     }
-    co_await setSignature(bytes, file.name.isEmpty() ? QFileInfo(file.path).fileName() : file.name, true);
+    const QString name = file.name.isEmpty() ? QFileInfo(file.path).fileName() : file.name;
+    QCoro::Task<> setting = setSignature(bytes, name, true);
+    co_await std::move(setting);
 }
 
 void CertificateGeneratorScreen::clearSignature()
@@ -826,21 +837,149 @@ void CertificateGeneratorScreen::openList()
                QStringLiteral("certificate list"));
 }
 
-QCoro::Task<> CertificateGeneratorScreen::download()
-{
-    if (m_working || !validateForFile())
-        co_return;
-    if (Navigator *nav = Navigator::instance())
-        co_await nav->pushWidget(new UnavailableScreen(QStringLiteral("Certificate Files")), QStringLiteral("/certificates/files"));
-}
-
-QCoro::Task<> CertificateGeneratorScreen::publish()
+QCoro::Task<> CertificateGeneratorScreen::downloadCertificate()
 {
     if (m_working)
         co_return;
-    if (Navigator *nav = Navigator::instance())
-        co_await nav->pushWidget(new UnavailableScreen(QStringLiteral("Certificate Publishing")),
-                                 QStringLiteral("/certificates/publish"));
+    auto alive = guard(this);
+    FormatSheetSetup setup;
+    setup.title = QStringLiteral("Download Format");
+    setup.rows = {FormatRow::pdf(QStringLiteral("Best for printing and publishing")),
+                  FormatRow::jpg(QStringLiteral("Best for quick sharing as image"))};
+    setup.namePrefix = QStringLiteral("certificateFormat");
+    QCoro::Task<std::optional<QString>> picking = pickFormat(std::move(setup));
+    const std::optional<QString> format = co_await std::move(picking);
+    if (!format || !alive || m_working)
+        co_return;
+    QCoro::Task<std::optional<QString>> generating = generateFile(*format == u"jpg");
+    co_await std::move(generating);
+}
+
+QCoro::Task<std::optional<QString>> CertificateGeneratorScreen::generatePdf()
+{
+    return generateFile(false);
+}
+
+QCoro::Task<std::optional<QString>> CertificateGeneratorScreen::generateJpg()
+{
+    return generateFile(true);
+}
+
+QCoro::Task<std::optional<QString>> CertificateGeneratorScreen::generateFile(bool jpg)
+{
+    auto alive = guard(this);
+    if (m_working || !validateForFile())
+        co_return std::nullopt;
+    m_working = true;
+    updateWorking();
+    const QString prefix = jpg ? QStringLiteral("Unable to generate JPG: ") : QStringLiteral("Unable to generate certificate: ");
+    QString path;
+    QString failure;
+    QString name;
+    try {
+        // The logo is in the file when it can be had within the deadline; else the placeholder.
+        syncSchoolLogo();
+        CertificateModel page = model();
+        if (const QString url = previewLogoUrl(); !url.isEmpty()) {
+            QCoro::Task<std::optional<QImage>> fetching = AttachmentActions::fetchImage(url, SchoolApiService::timeouts().requestMs);
+            const std::optional<QImage> logo = co_await std::move(fetching);
+            if (!alive)
+                throw CertificateFileError(QStringLiteral("Exception: Certificate preview is not ready"));
+            if (logo)
+                page.logo = *logo;
+        }
+        name = studioCertificateFileName(page.kind, fieldText(QStringLiteral("student_name")),
+                                         jpg ? QStringLiteral("jpg") : QStringLiteral("pdf"), platform::clock().now());
+        const Renderer renderer = m_renderer ? m_renderer : Renderer(&renderCertificate);
+        QCoro::Task<QString> writing = runOnWorker([page, renderer, jpg, name] {
+            const QImage picture = renderer(page, 3.0);
+            if (picture.isNull())
+                throw CertificateFileError(QStringLiteral("Exception: Could not create certificate image"));
+            const QByteArray bytes =
+                jpg ? encodeCertificateJpeg(picture, 94)
+                    : encodeCertificatePdf(picture, pdf::a4PagePoints(page.landscape() ? QPageLayout::Landscape : QPageLayout::Portrait));
+            return writeCertificateFile(name, bytes);
+        });
+        path = co_await std::move(writing);
+    } catch (...) {
+        failure = describeException(std::current_exception());
+    }
+    Navigator *nav = Navigator::instance();
+    const bool shown = alive && nav && nav->currentPage() == this;
+    std::optional<QString> written;
+    if (!failure.isEmpty()) {
+        if (shown)
+            toastError(prefix + failure);
+    } else {
+        written = path;
+        if (shown) {
+            launch(AttachmentActions::showFileSavedPopup(this, path, name, QStringLiteral("Certificate Saved")),
+                   QStringLiteral("certificate saved popup"));
+        } else {
+            // The studio was left meanwhile: the file opens instead (its outcome is not checked).
+            try {
+                AttachmentActions::openDownloadedFile(path);
+            } catch (...) {
+            }
+        }
+    }
+    if (alive) {
+        m_working = false;
+        updateWorking();
+        emit actionEnded();
+    }
+    co_return written;
+}
+
+Json CertificateGeneratorScreen::certificateRenderPayload() const
+{
+    const std::optional<AppUser> &user = m_auth->user();
+    CertificateSource source;
+    source.model = model();
+    source.issuedOn = m_issuedOn;
+    source.signaturePicked = m_signaturePicked;
+    source.schoolName = user ? user->schoolName : QString();
+    source.schoolLogoUrl = user ? user->schoolLogoUrl : QString();
+    return documents::certificateRenderPayload(source);
+}
+
+QCoro::Task<> CertificateGeneratorScreen::publishCertificate()
+{
+    if (m_working)
+        co_return;
+    auto alive = guard(this);
+    const std::optional<QString> token = m_auth->accessToken();
+    if (!token || token->isEmpty()) {
+        toastError(QStringLiteral("Session expired. Please login again."));
+        co_return;
+    }
+    const QString studentId = m_selectedStudentId.trimmed();
+    if (studentId.isEmpty()) {
+        toastError(QStringLiteral("Select a student before publishing."));
+        co_return;
+    }
+    m_working = true;
+    updateWorking();
+    const QString student = fieldText(QStringLiteral("student_name")).trimmed();
+    const QString title = selectedKind().trimmed() + QStringLiteral(" - ") + (student.isEmpty() ? QStringLiteral("Student") : student);
+    const Json payload = certificateRenderPayload();
+    auto api = m_api;
+    QString failure;
+    try {
+        QCoro::Task<Json> sending = api->publishRenderedStudentDocument(*token, QStringLiteral("certificate"), payload, studentId, title);
+        co_await std::move(sending);
+    } catch (...) {
+        failure = describeException(std::current_exception());
+    }
+    if (!alive)
+        co_return;
+    if (failure.isEmpty())
+        AppFeedback::showMessage(QStringLiteral("Certificate content published."));
+    else
+        toastError(QStringLiteral("Unable to publish certificate: ") + failure);
+    m_working = false;
+    updateWorking();
+    emit actionEnded();
 }
 
 } // namespace qb

@@ -15,7 +15,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -84,10 +86,26 @@ public:
     QCoro::Task<> pickAsset();
     void clearSignature();
 
+    // ---- files and publishing ----------------------------------------------------------------
+    // How a file paints the page (tests replace it to reach the failure of an empty picture).
+    // It runs on a worker.
+    using Renderer = std::function<QImage(const documents::CertificateModel &, qreal ratio)>;
+    void setRenderer(Renderer renderer) { m_renderer = std::move(renderer); }
+    // "Download": the format sheet, then the file of the chosen format.
+    QCoro::Task<> downloadCertificate();
+    // The written file, or none when the form is invalid or the work failed (its toast shows).
+    QCoro::Task<std::optional<QString>> generatePdf();
+    QCoro::Task<std::optional<QString>> generateJpg();
+    // The payload the studio publishes now.
+    Json certificateRenderPayload() const;
+    QCoro::Task<> publishCertificate();
+
 signals:
     // A student load ended (applied or not).
     void studentsLoaded();
     void signatureChanged();
+    // A download or a publish ended (its popup or toast is showing).
+    void actionEnded();
 
 private:
     void buildForm();
@@ -109,8 +127,7 @@ private:
     QString previewLogoUrl() const;
     QCoro::Task<> loadSavedSignature();
     QCoro::Task<> setSignature(QByteArray bytes, QString label, bool store);
-    QCoro::Task<> download();
-    QCoro::Task<> publish();
+    QCoro::Task<std::optional<QString>> generateFile(bool jpg);
     void openList();
 
     AuthProvider *m_auth;
@@ -152,6 +169,7 @@ private:
     QString m_signatureLabel;
     Generation m_loads;
     Generation m_signatures;
+    Renderer m_renderer;
     int m_applying = 0; // programmatic changes: the reactions to input stay quiet
 };
 

@@ -1,10 +1,9 @@
 #include "screens/documents/certificate_signature.h"
 
 #include "platform/platform.h"
+#include "widgets/shared_pictures.h"
 
-#include <QBuffer>
 #include <QImage>
-#include <QImageWriter>
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,17 +17,6 @@ constexpr int kMargin = 12;
 bool near(int a, int b)
 {
     return std::abs(a - b) <= 18;
-}
-
-QByteArray encodePng(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image))
-        return {};
-    return bytes;
 }
 
 } // namespace
@@ -81,7 +69,7 @@ QByteArray prepareSignatureForCertificate(const QByteArray &bytes)
         const int y1 = std::min(height - 1, bottom + kMargin);
         image = image.copy(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
     }
-    const QByteArray png = encodePng(image);
+    const QByteArray png = encodedImage(image, "PNG");
     return png.isEmpty() ? bytes : png;
 }
 

@@ -5,9 +5,11 @@
 #include "screens/documents/certificate_payload.h"
 #include "screens/documents/certificate_redraw.h"
 #include "support/environment.h"
+#include "support/images.h"
 #include "support/fake_platform.h"
 #include "support/await.h"
 #include "support/pdf_tools.h"
+#include "support/temporary_home.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -24,21 +26,6 @@ using namespace qb::test;
 
 namespace {
 
-QByteArray signaturePng()
-{
-    QImage image(120, 40, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setPen(QPen(Qt::black, 3));
-    painter.drawLine(20, 30, 100, 10);
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 Json fullPayload()
 {
     CertificateSource source;
@@ -49,7 +36,7 @@ Json fullPayload()
         source.model.fields.insert(key, QStringLiteral("  ") + key + QStringLiteral(" text "));
     source.model.markRows = {{QStringLiteral("English "), QStringLiteral("100"), QStringLiteral(" 91")}};
     source.issuedOn = QDateTime(QDate(2025, 3, 31), QTime(10, 15));
-    source.signaturePicked = signaturePng();
+    source.signaturePicked = signaturePng(QSize(300, 100));
     source.schoolName = QStringLiteral("Greenfield Public School");
     source.schoolLogoUrl = QString();
     return certificateRenderPayload(source);
@@ -62,18 +49,13 @@ class TestCertificateRedraw : public QObject
     Q_OBJECT
 
     FakePlatform m_fake{};
-    QTemporaryDir m_home;
-    QByteArray m_oldHome;
+    std::unique_ptr<TemporaryHome> m_home;
 
-    QString downloads() const { return QDir(m_home.path()).filePath(QStringLiteral("Downloads/Quillbury")); }
+    QString downloads() const { return m_home->downloads(); }
 
 private slots:
-    void initTestCase()
-    {
-        m_oldHome = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(m_home.path()));
-    }
-    void cleanupTestCase() { qputenv("HOME", m_oldHome); }
+    void initTestCase() { m_home = std::make_unique<TemporaryHome>(); }
+    void cleanupTestCase() { m_home.reset(); }
     void init()
     {
         m_fake = installFakePlatform();

@@ -20,7 +20,8 @@
 //   POST   /admin/students/import           {"rows": [student rows]} creates the students and parents;
 //                                           both answer {"imported", "skipped", "errors": ["Row N: ..."]}
 //   GET    /school/social-categories        {"data": [texts]}
-//   POST   /students/{id}/documents         a document (title, file) of a student (also teachers)
+//   POST   /students/{id}/documents         a document (title, file) of a student (also teachers), or
+//                                           one drawn by the app: {title, document_type, render_payload}
 //
 //   staff_accounts.json    [{"id", "role", "name", "email", "phone", "subject", "vehicle_number", "qualification",
 //                            "date_of_birth", "gender", "address", "can_access_fees", "can_access_payroll"}]
@@ -578,6 +579,17 @@ QB_SAMPLE_MODULE(admin_users)
         const Json body = call.formOrJsonBody(QStringLiteral("student-documents"));
         Validator v;
         const QString title = textField(body, "title", QStringLiteral("title"), v);
+        // A document drawn by the app (a certificate, an ID card): its render payload, no file.
+        if (const Json *payload = json::find(body, "render_payload"); payload && payload->is_object()) {
+            const QString type = json::text(json::find(body, "document_type")).trimmed();
+            if (type != u"certificate" && type != u"id_card")
+                v.add("document_type", QStringLiteral("The selected document type is invalid."));
+            v.check();
+            Json document{{"student_id", id}, {"title", qb::ss(title)}, {"document_type", qb::ss(type)},
+                          {"render_payload", *payload}};
+            const Json &stored = documents.insert(document, call.schoolId());
+            return ok(stored, QStringLiteral("Document published successfully"), 201);
+        }
         const QString url = json::text(json::find(body, "file"));
         if (url.isEmpty())
             v.add("file", QStringLiteral("The file field is required."));

@@ -189,11 +189,7 @@ QWidget *VanDetailsSheet::buildHeader()
     auto *column = new QVBoxLayout(head);
     column->setContentsMargins(16, 6, 16, 0);
     column->setSpacing(10);
-    auto *grab = new QFrame(head);
-    grab->setObjectName(QStringLiteral("detailsGrabBar"));
-    grab->setFixedSize(40, 4);
-    grab->setStyleSheet(QStringLiteral("QFrame#detailsGrabBar { background: %1; border-radius: 2px; }").arg(cssColor(Palette::outline.pick(dark))));
-    column->addWidget(grab, 0, Qt::AlignHCenter);
+    // The grab bar is the overlay's drag handle above the header.
 
     auto *row = new QHBoxLayout;
     row->setSpacing(12);

@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "core/navigator.h"
 #include "core/overlay.h"
+#include "screens/transport/class_picker_parts.h"
 #include "screens/transport/parent_van_rules.h"
 #include "screens/transport/parent_van_view.h"
 #include "screens/transport/toggle_map.h"
@@ -129,29 +130,10 @@ StudentVanSheet::StudentVanSheet(std::shared_ptr<SchoolApiService> api, QString 
     column->setContentsMargins(24, 10, 24, 24);
     column->setSpacing(10);
     addSheetHead(content, QStringLiteral("Track Student Van"), QStringLiteral("studentVan"));
-    if (auto *heading = content->findChild<QLabel *>(QStringLiteral("studentVanHeading"))) {
-        heading->setWordWrap(true);
-        heading->setMaximumHeight(heading->fontMetrics().lineSpacing() * 2 + 4);
-    }
-
-    if (!m_classes.empty()) {
-        auto *caption = makeTextLabel(QStringLiteral("Class"), QStringLiteral("studentVanClassCaption"), Type::caption, content);
-        column->addWidget(caption);
-        m_classBox = new QComboBox(content);
-        m_classBox->setObjectName(QStringLiteral("studentVanClassBox"));
-        for (const Json &schoolClass : m_classes) {
-            bool ok = false;
-            const qint64 id = recordId(schoolClass).toLongLong(&ok);
-            m_classBox->addItem(classLabel(schoolClass), ok ? QVariant(id) : QVariant());
-        }
-        m_classBox->setCurrentIndex(m_classId ? m_classBox->findData(QVariant(*m_classId)) : -1);
-        connect(m_classBox, &QComboBox::activated, this, [this](int index) {
-            const QVariant id = m_classBox->itemData(index);
-            if (id.isValid())
-                chooseClass(id.toLongLong());
-        });
-        column->addWidget(m_classBox);
-    }
+    keepHeadingToTwoLines(content, QStringLiteral("studentVanHeading"));
+    if (!m_classes.empty())
+        m_classBox = addClassBox(column, content, QStringLiteral("studentVanClassBox"), m_classes, m_classId,
+                                 [this](qint64 id) { chooseClass(id); });
     m_search = makeInputField(content, QStringLiteral("studentVanSearch"), QStringLiteral("Search student"), QStringLiteral("search"), true);
     connect(m_search, &QLineEdit::textChanged, this, [this] {
         // The choice moves to the first kept student when the search hides it; the next tick fetches.
@@ -165,15 +147,6 @@ StudentVanSheet::StudentVanSheet(std::shared_ptr<SchoolApiService> api, QString 
     });
     column->addWidget(m_search);
 
-    m_body = new QStackedWidget(content);
-    auto *spinnerPage = new QWidget;
-    auto *spinnerColumn = new QVBoxLayout(spinnerPage);
-    spinnerColumn->addWidget(new ProgressRing(36, 4, {}, spinnerPage), 0, Qt::AlignCenter);
-    m_body->addWidget(spinnerPage);
-    QLabel *none = makeWrappedLabel(QStringLiteral("No students available for this class/search."), QStringLiteral("studentVanNoStudents"),
-                                    Type::body, nullptr, Palette::secondaryText.pick());
-    none->setAlignment(Qt::AlignCenter);
-    m_body->addWidget(none);
     auto *main = new QWidget;
     auto *mainColumn = new QVBoxLayout(main);
     mainColumn->setContentsMargins(0, 0, 0, 0);
@@ -203,7 +176,7 @@ StudentVanSheet::StudentVanSheet(std::shared_ptr<SchoolApiService> api, QString 
     liveColumn->addWidget(m_hero);
     m_livePart->addWidget(live);
     mainColumn->addWidget(m_livePart);
-    m_body->addWidget(main);
+    m_body = makeStudentsBody(main, QStringLiteral("studentVanNoStudents"));
     column->addWidget(m_body);
     column->addStretch(1);
     outer->addWidget(makeSheetScroll(content));
@@ -219,7 +192,7 @@ void StudentVanSheet::presentState()
     if (m_classBox)
         m_classBox->setEnabled(!m_studentsLoading);
     const JsonList kept = filterStudents(m_students, m_search->text());
-    m_body->setCurrentIndex(m_studentsLoading ? 0 : kept.empty() ? 1 : 2);
+    m_body->setCurrentIndex(m_studentsLoading ? studentsLoading : kept.empty() ? noStudents : studentsShown);
     {
         const QSignalBlocker quiet(m_studentBox);
         m_studentBox->clear();

@@ -2,6 +2,7 @@
 
 #include "core/app_theme.h"
 #include "screens/transport/van_records.h"
+#include "services/school_api_service.h"
 #include "widgets/progress_ring.h"
 #include "widgets/text_label.h"
 
@@ -11,6 +12,16 @@
 #include <QVBoxLayout>
 
 namespace qb::transport {
+
+QCoro::Task<> loadClassesAndStudents(std::shared_ptr<SchoolApiService> api, QString token, ClassesAndStudents *into)
+{
+    into->classes = co_await api->getClasses(token);
+    into->classId = firstClassId(into->classes);
+    if (into->classId)
+        into->students = co_await api->getTeacherStudents(token, into->classId);
+    else
+        into->students = co_await api->getAllTeacherStudents(token);
+}
 
 void keepHeadingToTwoLines(QWidget *sheet, const QString &headingName)
 {

@@ -12,13 +12,32 @@
 #include <optional>
 #include <vector>
 
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
 class QComboBox;
 class QFrame;
 class QStackedWidget;
 class QVBoxLayout;
 class QWidget;
 
+namespace qb {
+class SchoolApiService;
+}
+
 namespace qb::transport {
+
+// What both sheets load before they open: the classes, the first class's id when it reads as a
+// whole number, and that class's students (every class's without one).
+struct ClassesAndStudents
+{
+    std::vector<Json> classes;
+    std::vector<Json> students;
+    std::optional<qint64> classId;
+};
+// Fills into step by step; a failing step throws its failure, leaving what came before.
+QCoro::Task<> loadClassesAndStudents(std::shared_ptr<SchoolApiService> api, QString token, ClassesAndStudents *into);
 
 // Wraps the sheet's heading (named headingName) onto at most two lines.
 void keepHeadingToTwoLines(QWidget *sheet, const QString &headingName);

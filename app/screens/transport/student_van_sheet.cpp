@@ -77,12 +77,7 @@ QCoro::Task<StudentVanSheet::Start> StudentVanSheet::load(std::shared_ptr<School
 {
     Start start;
     try {
-        start.classes = co_await api->getClasses(token);
-        start.classId = firstClassId(start.classes);
-        if (start.classId)
-            start.students = co_await api->getTeacherStudents(token, start.classId);
-        else
-            start.students = co_await api->getAllTeacherStudents(token);
+        co_await loadClassesAndStudents(api, token, &start);
         if (!start.students.empty())
             start.studentId = recordId(start.students.front());
         if (!start.studentId.isEmpty())

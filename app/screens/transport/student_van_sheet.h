@@ -5,6 +5,7 @@
 // fetches at once even while a tick's fetch runs.
 
 #include "core/json.h"
+#include "screens/transport/class_picker_parts.h"
 #include "widgets/tile_map_view.h"
 
 #include <qcoro/qcorotask.h>
@@ -53,11 +54,8 @@ class StudentVanSheet : public QFrame
 public:
     static constexpr int kRefreshMs = 10000;
 
-    struct Start
+    struct Start : ClassesAndStudents
     {
-        JsonList classes;
-        JsonList students;
-        std::optional<qint64> classId;
         QString studentId;
         std::optional<Json> live;
     };

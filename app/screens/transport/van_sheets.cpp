@@ -126,12 +126,7 @@ QCoro::Task<AssignStudentsSheet::Start> AssignStudentsSheet::load(std::shared_pt
 {
     Start start;
     try {
-        start.classes = co_await api->getClasses(token);
-        start.classId = firstClassId(start.classes);
-        if (start.classId)
-            start.students = co_await api->getTeacherStudents(token, start.classId);
-        else
-            start.students = co_await api->getAllTeacherStudents(token);
+        co_await loadClassesAndStudents(api, token, &start);
     } catch (...) {
         start.students.clear();
     }

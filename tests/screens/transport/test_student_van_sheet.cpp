@@ -4,6 +4,7 @@
 // restarted by each choice and gone with the sheet; a late reply for a student no longer chosen
 // dropped; a failing fetch toasting and keeping the last record.
 #include "screens/screen_fixture.h"
+#include "screens/transport/van_test_support.h"
 
 #include "screens/transport/student_van_sheet.h"
 #include "screens/transport/toggle_map.h"
@@ -29,8 +30,6 @@ using namespace qb::transport;
 
 namespace {
 
-const QString kClasses = QStringLiteral("/api/meta/classes");
-const QString kStudents = QStringLiteral("/api/meta/students");
 
 Json parsed(const QString &text)
 {
@@ -56,11 +55,8 @@ class TestStudentVanSheet : public QObject
     {
         f.backend->on("GET", QStringLiteral("/api/admin/vans"), CannedReply::json(envelope(Json::array())));
         f.backend->on("GET", QStringLiteral("/api/van/alerts"), CannedReply::json(envelope(Json::array())));
-        f.auth = f.signedIn(nullptr, false, backendUser("teacher"));
-        if (!f.open(QStringLiteral("/van"), [this] { return new VanScreen(*f.auth); }))
-            return nullptr;
-        auto *screen = qobject_cast<VanScreen *>(f.navigator->currentPage());
-        if (!screen || !QTest::qWaitFor([screen] { return !screen->page()->isLoading(); }, 10000))
+        VanScreen *screen = openVanScreen(f, backendUser("teacher"));
+        if (!screen)
             return nullptr;
         screen->manageView()->trackStudentButton()->click();
         if (!QTest::qWaitFor([] { return !StudentVanSheet::current().isNull(); }, 10000))
@@ -86,15 +82,11 @@ class TestStudentVanSheet : public QObject
 private slots:
     void init()
     {
-        f.setUp();
-        VanAlertCoordinator::instance().reset();
-        MapTileConfig::setOverride(QStringLiteral("file:///nowhere/"), QStringLiteral("file:///nowhere/"));
+        setUpVanTest(f);
     }
     void cleanup()
     {
-        f.tearDown();
-        MapTileConfig::setOverride({}, {});
-        VanAlertCoordinator::instance().reset();
+        tearDownVanTest(f);
     }
 
     // Classes, the first class's students, the first student's van, in that order.

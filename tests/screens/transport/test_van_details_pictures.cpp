@@ -2,6 +2,7 @@
 // light and dark: each tab of a live van and of an idle van with trip logs, and the student
 // sheet. With QB_SCREENSHOT_DIR set, each picture is also written there.
 #include "screens/screen_fixture.h"
+#include "screens/transport/van_test_support.h"
 
 #include "screens/transport/student_van_sheet.h"
 #include "screens/transport/van_details_rules.h"
@@ -51,34 +52,17 @@ class TestVanDetailsPictures : public QObject
     ScreenFixture f;
     std::unique_ptr<ThemeProvider> theme;
 
-    QImage picture()
-    {
-        [[maybe_unused]] const bool quiet = QTest::qWaitFor([] { return MapTileCache::instance().downloadsRunning() == 0; });
-        QCoreApplication::processEvents();
-        const QImage image = f.navigator->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-        savePicture(image, QStringLiteral("van_details_") + QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png"));
-        return image;
-    }
+    QImage picture() { return grabVanPicture(f, QStringLiteral("van_details_")); }
 
 private slots:
     void init()
     {
-        f.setUp();
-        VanAlertCoordinator::instance().reset();
-        AlertSoundPlayer::setTiming({0, 0, 0});
-        const QByteArray tile = pngBytes(QSize(256, 256), QColor(0xEE, 0xEA, 0xE2));
-        f.backend->otherwise([tile](const RecordedRequest &r) {
-            return r.path.startsWith(QLatin1String("/tiles/")) ? CannedReply::text(tile, 200, "image/png") : CannedReply::json(Json::object(), 404);
-        });
-        MapTileConfig::setOverride(f.backend->origin() + QStringLiteral("/tiles/osm/"), f.backend->origin() + QStringLiteral("/tiles/esri/"));
-        f.backend->on("GET", QStringLiteral("/api/admin/vans"), CannedReply::json(envelope(Json::array())));
-        f.backend->on("GET", QStringLiteral("/api/van/alerts"), CannedReply::json(envelope(Json::array())));
+        setUpVanTest(f, false);
+        serveGroundTiles(f);
     }
     void cleanup()
     {
-        f.tearDown();
-        MapTileCache::instance().clear();
-        MapTileConfig::setOverride({}, {});
+        tearDownVanTest(f);
         theme.reset();
         resetTestTheme();
     }

@@ -2,6 +2,7 @@
 #include "core/app_theme.h"
 #include "core/icons.h"
 #include "services/map_tile_config.h"
+#include "widgets/card_shadow.h"
 #include "widgets/form_fields.h"
 #include "widgets/server_state.h"
 #include "widgets/text_label.h"
@@ -23,6 +24,42 @@ const QColor kApproveGreen = QColor::fromRgba(0xFF16A34A);
 const QColor kRejectRed = QColor::fromRgba(0xFFDC2626);
 
 } // namespace
+
+VanHeroCard::VanHeroCard(QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("vanHero"));
+    setProperty("card", true);
+    setStyleSheet(QStringLiteral("QFrame#vanHero { border-radius: 16px; }"));
+    setGraphicsEffect(new CardShadowEffect(24, QPointF(0, 6), withOpacity(Palette::shadow.pick(), 0.16), 16, this));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    auto *heroRow = new QHBoxLayout;
+    heroRow->setSpacing(14);
+    column->addLayout(heroRow);
+    auto *square = new QLabel(this);
+    square->setObjectName(QStringLiteral("vanHeroIcon"));
+    square->setFixedSize(52, 52);
+    square->setAlignment(Qt::AlignCenter);
+    square->setPixmap(icons::pixmap(kVanIcon, Palette::brand.pick(), 28));
+    heroRow->addWidget(square, 0, Qt::AlignTop);
+    auto *heroTexts = new QVBoxLayout;
+    heroTexts->setSpacing(2);
+    m_title = makeWrappedLabel(QString(), QStringLiteral("vanTitle"), Type::panelTitle, this);
+    m_driver = makeWrappedLabel(QString(), QStringLiteral("vanDriver"), Type::small, this, Palette::secondaryText.pick());
+    m_detail = makeWrappedLabel(QString(), QStringLiteral("vanDetail"), Type::smallBold.atSize(12), this, Palette::brand.pick());
+    heroTexts->addWidget(m_title);
+    heroTexts->addWidget(m_driver);
+    heroTexts->addSpacing(8);
+    heroTexts->addWidget(m_detail);
+    heroRow->addLayout(heroTexts, 1);
+}
+
+void VanHeroCard::present(const QString &plate, const QString &driverLine, const QString &vanLine)
+{
+    m_title->setText(plate);
+    m_driver->setText(driverLine);
+    m_detail->setText(vanLine);
+}
 
 ToggleMapInputs liveMapInputs(const GeoPoint &center, QList<MapMarker> markers)
 {
@@ -81,28 +118,8 @@ ParentVanView::ParentVanView(QWidget *parent) : QWidget(parent)
     m_column->addWidget(m_noVan);
 
     // The van card.
-    QFrame *hero = makeCard(this, QStringLiteral("vanHero"), 16, 16);
-    m_hero = hero;
-    auto *heroRow = new QHBoxLayout;
-    heroRow->setSpacing(14);
-    static_cast<QVBoxLayout *>(hero->layout())->addLayout(heroRow);
-    auto *square = new QLabel(hero);
-    square->setObjectName(QStringLiteral("vanHeroIcon"));
-    square->setFixedSize(52, 52);
-    square->setAlignment(Qt::AlignCenter);
-    square->setPixmap(icons::pixmap(kVanIcon, Palette::brand.pick(), 28));
-    heroRow->addWidget(square, 0, Qt::AlignTop);
-    auto *heroTexts = new QVBoxLayout;
-    heroTexts->setSpacing(2);
-    m_vanTitle = makeWrappedLabel(QString(), QStringLiteral("vanTitle"), Type::panelTitle, hero);
-    m_vanDriver = makeWrappedLabel(QString(), QStringLiteral("vanDriver"), Type::small, hero, Palette::secondaryText.pick());
-    m_vanDetail = makeWrappedLabel(QString(), QStringLiteral("vanDetail"), Type::smallBold.atSize(12), hero, Palette::brand.pick());
-    heroTexts->addWidget(m_vanTitle);
-    heroTexts->addWidget(m_vanDriver);
-    heroTexts->addSpacing(8);
-    heroTexts->addWidget(m_vanDetail);
-    heroRow->addLayout(heroTexts, 1);
-    m_column->addWidget(hero);
+    m_hero = new VanHeroCard(this);
+    m_column->addWidget(m_hero);
 
     // The arrival question.
     QFrame *question = makeCard(this, QStringLiteral("arrivalCard"), Corner::card, 16);
@@ -154,9 +171,7 @@ void ParentVanView::present(const ParentVanFacts &facts, const ToggleMapInputs &
 
     m_noVan->setVisible(!facts.hasVan);
     m_hero->setVisible(facts.hasVan);
-    m_vanTitle->setText(facts.plate);
-    m_vanDriver->setText(facts.driverLine);
-    m_vanDetail->setText(facts.vanLine);
+    m_hero->present(facts.plate, facts.driverLine, facts.vanLine);
     m_question->setVisible(facts.pendingConfirmation.has_value());
 }
 

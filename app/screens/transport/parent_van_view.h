@@ -6,6 +6,7 @@
 #include "screens/transport/parent_van_rules.h"
 #include "screens/transport/toggle_map.h"
 
+#include <QFrame>
 #include <QWidget>
 
 class QLabel;
@@ -18,6 +19,20 @@ class ServerState;
 }
 
 namespace qb::transport {
+
+// The van card of the live views: the van icon, the plate, "Driver: …" and the van's place.
+class VanHeroCard : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit VanHeroCard(QWidget *parent = nullptr);
+    void present(const QString &plate, const QString &driverLine, const QString &vanLine);
+
+private:
+    QLabel *m_title;
+    QLabel *m_driver;
+    QLabel *m_detail;
+};
 
 class ParentVanView : public QWidget
 {
@@ -47,10 +62,7 @@ private:
     QWidget *m_mapFrame;
     ToggleMap *m_map = nullptr;
     ServerState *m_noVan;
-    QWidget *m_hero;
-    QLabel *m_vanTitle;
-    QLabel *m_vanDriver;
-    QLabel *m_vanDetail;
+    VanHeroCard *m_hero;
     QWidget *m_question;
     BusyButton *m_approve;
     BusyButton *m_reject;

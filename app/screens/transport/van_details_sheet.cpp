@@ -11,6 +11,7 @@
 #include "screens/transport/van_details_rules.h"
 #include "services/map_tile_config.h"
 #include "widgets/app_feedback.h"
+#include "widgets/chip_label.h"
 #include "widgets/form_fields.h"
 #include "widgets/text_label.h"
 #include "widgets/van_rejection_alert_dialog.h"
@@ -20,6 +21,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -61,26 +63,43 @@ QLabel *iconLabel(const QString &name, const QColor &color, int size, QWidget *p
 }
 
 // A coloured badge: the text on a light tint of the colour.
-QLabel *badge(const QString &text, const QColor &color, const QString &name, QWidget *parent)
+QWidget *badge(const QString &text, PaletteColor color, const QString &name, QWidget *parent)
 {
-    auto *label = makeTextLabel(text, name, Type::badge, parent);
-    QColor ground = color;
-    ground.setAlpha(40);
-    label->setStyleSheet(QStringLiteral("QLabel#%1 { color: %2; background: %3; border-radius: 9px; padding: 2px 8px; }")
-                             .arg(name, cssColor(color), QStringLiteral("rgba(%1,%2,%3,%4)").arg(ground.red()).arg(ground.green()).arg(ground.blue()).arg(ground.alpha())));
-    return label;
+    auto *chip = new ChipLabel(text, color, parent);
+    chip->setObjectName(name);
+    return chip;
 }
 
-// A rounded box of the tab's content with a border.
+// A rounded box with a border, painted (many of them stand in a van's logs).
+class Box : public QFrame
+{
+public:
+    Box(const QColor &ground, const QColor &border, int width, QWidget *parent)
+        : QFrame(parent), m_ground(ground), m_border(border), m_width(width)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(m_border, m_width));
+        painter.setBrush(m_ground);
+        const qreal half = m_width / 2.0;
+        painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), 12, 12);
+    }
+
+private:
+    QColor m_ground;
+    QColor m_border;
+    int m_width;
+};
+
 QFrame *box(const QString &name, const QColor &ground, const QColor &border, QWidget *parent, int width = 1)
 {
-    auto *frame = new QFrame(parent);
+    auto *frame = new Box(ground, border, width, parent);
     frame->setObjectName(name);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: %3px solid %4; border-radius: 12px; }")
-                             .arg(name, ground.alpha() == 255 ? cssColor(ground)
-                                                               : QStringLiteral("rgba(%1,%2,%3,%4)").arg(ground.red()).arg(ground.green()).arg(ground.blue()).arg(ground.alpha()))
-                             .arg(width)
-                             .arg(cssColor(border)));
     return frame;
 }
 
@@ -189,11 +208,7 @@ QWidget *VanDetailsSheet::buildHeader()
     auto *column = new QVBoxLayout(head);
     column->setContentsMargins(16, 6, 16, 0);
     column->setSpacing(10);
-    auto *grab = new QFrame(head);
-    grab->setObjectName(QStringLiteral("detailsGrabBar"));
-    grab->setFixedSize(40, 4);
-    grab->setStyleSheet(QStringLiteral("QFrame#detailsGrabBar { background: %1; border-radius: 2px; }").arg(cssColor(Palette::outline.pick(dark))));
-    column->addWidget(grab, 0, Qt::AlignHCenter);
+    // The grab bar is the overlay's drag handle above the header.
 
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
@@ -214,7 +229,7 @@ QWidget *VanDetailsSheet::buildHeader()
     heavy.setWeight(QFont::Black);
     title->setFont(heavy);
     titleRow->addWidget(title);
-    titleRow->addWidget(badge(header.live ? QStringLiteral("● LIVE") : QStringLiteral("IDLE"), header.live ? kGreen.pick(dark) : kGrey.pick(dark),
+    titleRow->addWidget(badge(header.live ? QStringLiteral("● LIVE") : QStringLiteral("IDLE"), header.live ? kGreen : kGrey,
                               QStringLiteral("detailsStateChip"), head));
     titleRow->addStretch(1);
     texts->addLayout(titleRow);
@@ -263,7 +278,7 @@ QWidget *VanDetailsSheet::buildMapTab()
     line->addWidget(icon);
     line->addWidget(makeWrappedLabel(progress.text(), QStringLiteral("dropProgressText"), Type::smallBold, panel), 1);
     if (shown.speed)
-        line->addWidget(badge(*shown.speed, kAmber.pick(dark), QStringLiteral("speedChip"), panel));
+        line->addWidget(badge(*shown.speed, kAmber, QStringLiteral("speedChip"), panel));
     panelColumn->addLayout(line);
     auto *bar = new QProgressBar(panel);
     bar->setObjectName(QStringLiteral("dropProgressBar"));
@@ -362,7 +377,7 @@ QWidget *VanDetailsSheet::buildLogsTab()
         head->setSpacing(8);
         head->addWidget(iconLabel(facts.live ? QStringLiteral("play") : QStringLiteral("calendar"), facts.live ? kGreen.pick(dark) : kBlue.pick(dark), 18, card));
         head->addWidget(makeTextLabel(facts.title, QStringLiteral("tripTitle"), Type::smallBold, card), 1);
-        head->addWidget(badge(facts.badge, facts.live ? kGreen.pick(dark) : kGrey.pick(dark), QStringLiteral("tripBadge"), card));
+        head->addWidget(badge(facts.badge, facts.live ? kGreen : kGrey, QStringLiteral("tripBadge"), card));
         cardColumn->addLayout(head);
 
         auto *times = new QHBoxLayout;
@@ -396,8 +411,8 @@ QWidget *VanDetailsSheet::buildLogsTab()
                 cardColumn->addWidget(copyButton(facts.routeLink, card));
         }
         cardColumn->addSpacing(4);
-        cardColumn->addWidget(makeTextLabel(QStringLiteral("Student Drop Times:"), QStringLiteral("tripDropsHeading"), Type::smallBold, card));
-        cardColumn->itemAt(cardColumn->count() - 1)->widget()->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(Palette::brand.pick(dark))));
+        cardColumn->addWidget(makeWrappedLabel(QStringLiteral("Student Drop Times:"), QStringLiteral("tripDropsHeading"), Type::smallBold, card,
+                                               Palette::brand.pick(dark)));
         if (facts.drops.empty()) {
             QFrame *none = box(QStringLiteral("noDrops"), Palette::fieldFill.pick(dark), Palette::fieldFill.pick(dark), card);
             auto *noneRow = new QVBoxLayout(none);
@@ -424,7 +439,7 @@ QWidget *VanDetailsSheet::buildLogsTab()
             if (!row.note.isEmpty())
                 texts->addWidget(makeWrappedLabel(row.note, QStringLiteral("dropNote"), Type::badge.atSize(11), frame, kRed.pick(dark)));
             line->addLayout(texts, 1);
-            line->addWidget(badge(row.badge, row.rejected ? kRed.pick(dark) : kGreen.pick(dark), QStringLiteral("dropBadge"), frame));
+            line->addWidget(badge(row.badge, row.rejected ? kRed : kGreen, QStringLiteral("dropBadge"), frame));
             cardColumn->addWidget(frame);
         }
         column->addWidget(card);
@@ -473,7 +488,7 @@ QWidget *VanDetailsSheet::buildStudentsTab()
         texts->addWidget(makeTextLabel(row.name, QStringLiteral("studentName"), Type::bodyStrong, frame));
         texts->addWidget(makeTextLabel(row.line, QStringLiteral("studentLine"), Type::footnote, frame, true));
         line->addLayout(texts, 1);
-        line->addWidget(badge(row.badge, row.dropped ? kGreen.pick(dark) : kRouteAmber.pick(dark), QStringLiteral("studentBadge"), frame));
+        line->addWidget(badge(row.badge, row.dropped ? kGreen : kRouteAmber, QStringLiteral("studentBadge"), frame));
         column->addWidget(frame);
     }
     column->addStretch(1);

@@ -7,6 +7,7 @@
 #include "screens/transport/all_vans_live_screen.h"
 #include "screens/transport/parent_van_view.h"
 #include "screens/transport/transport_markers.h"
+#include "screens/transport/student_van_sheet.h"
 #include "screens/transport/van_details_rules.h"
 #include "screens/transport/van_details_sheet.h"
 #include "screens/transport/van_management_view.h"
@@ -616,8 +617,14 @@ void VanScreen::openVanDetails(const Json &van)
 
 QCoro::Task<> VanScreen::trackStudentVan()
 {
-    openUnavailable(QStringLiteral("Track Student Van"));
-    co_return;
+    auto self = guard(this);
+    const QString token = m_auth->accessToken().value_or(QString());
+    if (token.isEmpty() || m_trackingStudent)
+        co_return;
+    m_trackingStudent = true;
+    co_await StudentVanSheet::run(m_api, token, QPointer<QWidget>(this));
+    if (self)
+        m_trackingStudent = false;
 }
 
 QCoro::Task<> VanScreen::createVan(std::optional<Json> van)

@@ -134,6 +134,7 @@ private:
     QSet<QString> m_deleting;
     QSet<QString> m_resending;
     bool m_assigning = false;
+    bool m_trackingStudent = false;
     ParentVanView *m_parent;
     QTimer m_staffTimer;
     QTimer m_liveTimer;

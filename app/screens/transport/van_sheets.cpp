@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "core/navigator.h"
 #include "core/overlay.h"
+#include "screens/transport/class_picker_parts.h"
 #include "screens/transport/van_records.h"
 #include "services/api_errors.h"
 #include "services/school_api_paths.h"
@@ -125,12 +126,7 @@ QCoro::Task<AssignStudentsSheet::Start> AssignStudentsSheet::load(std::shared_pt
 {
     Start start;
     try {
-        start.classes = co_await api->getClasses(token);
-        start.classId = firstClassId(start.classes);
-        if (start.classId)
-            start.students = co_await api->getTeacherStudents(token, start.classId);
-        else
-            start.students = co_await api->getAllTeacherStudents(token);
+        co_await loadClassesAndStudents(api, token, &start);
     } catch (...) {
         start.students.clear();
     }
@@ -167,45 +163,13 @@ AssignStudentsSheet::AssignStudentsSheet(std::shared_ptr<SchoolApiService> api, 
     column->setContentsMargins(24, 10, 24, 24);
     column->setSpacing(10);
     m_close = addSheetHead(this, QStringLiteral("Assign Students to ") + vanPlateOr(m_van, QStringLiteral("Van")), QStringLiteral("assignSheet"));
-    if (auto *heading = findChild<QLabel *>(QStringLiteral("assignSheetHeading"))) {
-        heading->setWordWrap(true);
-        heading->setMaximumHeight(heading->fontMetrics().lineSpacing() * 2 + 4);
-    }
-
-    if (!m_classes.empty()) {
-        auto *caption = new QLabel(QStringLiteral("Class"), this);
-        setTextStyle(caption, Type::caption);
-        column->addWidget(caption);
-        m_classBox = new QComboBox(this);
-        m_classBox->setObjectName(QStringLiteral("assignClassBox"));
-        for (const Json &schoolClass : m_classes) {
-            bool ok = false;
-            const qint64 id = recordId(schoolClass).toLongLong(&ok);
-            m_classBox->addItem(classLabel(schoolClass), ok ? QVariant(id) : QVariant());
-        }
-        m_classBox->setCurrentIndex(m_classId ? m_classBox->findData(QVariant(*m_classId)) : -1);
-        connect(m_classBox, &QComboBox::activated, this, [this](int index) {
-            const QVariant id = m_classBox->itemData(index);
-            if (id.isValid())
-                launch(chooseClass(id.toLongLong()), QStringLiteral("assignment class"));
-        });
-        column->addWidget(m_classBox);
-    }
+    keepHeadingToTwoLines(this, QStringLiteral("assignSheetHeading"));
+    if (!m_classes.empty())
+        m_classBox = addClassBox(column, this, QStringLiteral("assignClassBox"), m_classes, m_classId,
+                                 [this](qint64 id) { launch(chooseClass(id), QStringLiteral("assignment class")); });
     m_search = makeInputField(this, QStringLiteral("assignSearchField"), QStringLiteral("Search student"), QStringLiteral("search"), true);
     connect(m_search, &QLineEdit::textChanged, this, &AssignStudentsSheet::showStudents);
     column->addWidget(m_search);
-
-    m_body = new QStackedWidget(this);
-    auto *spinnerPage = new QWidget;
-    auto *spinnerColumn = new QVBoxLayout(spinnerPage);
-    spinnerColumn->addWidget(new ProgressRing(36, 4, {}, spinnerPage), 0, Qt::AlignCenter);
-    m_body->addWidget(spinnerPage);
-    auto *none = new QLabel(QStringLiteral("No students available for this class/search."));
-    none->setObjectName(QStringLiteral("assignNoStudents"));
-    none->setAlignment(Qt::AlignCenter);
-    none->setWordWrap(true);
-    none->setProperty("secondary", true);
-    m_body->addWidget(none);
 
     auto *main = new QWidget;
     auto *mainColumn = new QVBoxLayout(main);
@@ -244,7 +208,7 @@ AssignStudentsSheet::AssignStudentsSheet(std::shared_ptr<SchoolApiService> api, 
     m_assign->setObjectName(QStringLiteral("assignButton"));
     connect(m_assign, &QPushButton::clicked, this, [this] { launch(assign(), QStringLiteral("van assignment")); });
     mainColumn->addWidget(m_assign);
-    m_body->addWidget(main);
+    m_body = makeStudentsBody(main, QStringLiteral("assignNoStudents"));
     column->addWidget(m_body);
 
     m_saving = new SaveRoutine(this);
@@ -279,7 +243,7 @@ void AssignStudentsSheet::showStudents()
     if (m_classBox)
         m_classBox->setEnabled(!m_loading);
     const JsonList kept = filterStudents(m_students, m_search->text());
-    m_body->setCurrentIndex(m_loading ? 0 : kept.empty() ? 1 : 2);
+    m_body->setCurrentIndex(m_loading ? studentsLoading : kept.empty() ? noStudents : studentsShown);
     m_selected->setText(QStringLiteral("%1 students selected").arg(m_chosen.size()));
     const QSignalBlocker quiet(m_rows);
     m_rows->clear();

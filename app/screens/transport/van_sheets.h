@@ -4,6 +4,7 @@
 // navigator's overlay; its opener awaits it and learns whether it saved.
 
 #include "core/json.h"
+#include "screens/transport/class_picker_parts.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -62,11 +63,8 @@ class AssignStudentsSheet : public QFrame
 {
     Q_OBJECT
 public:
-    struct Start
+    struct Start : ClassesAndStudents
     {
-        JsonList classes;
-        JsonList students;
-        std::optional<qint64> classId;
     };
     // The classes, then the first class's students (every class's without one); a failure
     // leaves the students empty.

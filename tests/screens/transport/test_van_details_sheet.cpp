@@ -3,6 +3,7 @@
 // widget: opened from a card on the rule's tab, the route link copied with its toast (a blank
 // link copies nothing), route maps made for a trip of two points, the start marker alone for one.
 #include "screens/screen_fixture.h"
+#include "screens/transport/van_test_support.h"
 
 #include "screens/transport/toggle_map.h"
 #include "screens/transport/van_details_rules.h"
@@ -69,15 +70,11 @@ class TestVanDetailsSheet : public QObject
 private slots:
     void init()
     {
-        f.setUp();
-        VanAlertCoordinator::instance().reset();
-        MapTileConfig::setOverride(QStringLiteral("file:///nowhere/"), QStringLiteral("file:///nowhere/"));
+        setUpVanTest(f);
     }
     void cleanup()
     {
-        f.tearDown();
-        MapTileConfig::setOverride({}, {});
-        VanAlertCoordinator::instance().reset();
+        tearDownVanTest(f);
     }
 
     void firstTabAndLabels_data()

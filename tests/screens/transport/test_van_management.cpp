@@ -3,6 +3,7 @@
 // paths, an id needing encoding, a failed create), the delete confirmation and the assignment
 // of students across classes; the model keeps its rows across reloads.
 #include "screens/screen_fixture.h"
+#include "screens/transport/van_test_support.h"
 
 #include "core/dialogs.h"
 #include "screens/transport/van_grid.h"
@@ -34,10 +35,6 @@ using namespace qb::transport;
 
 namespace {
 
-const QString kVans = QStringLiteral("/api/admin/vans");
-const QString kAlerts = QStringLiteral("/api/van/alerts");
-const QString kClasses = QStringLiteral("/api/meta/classes");
-const QString kStudents = QStringLiteral("/api/meta/students");
 const QString kAssign = QStringLiteral("/api/admin/van/assign-students");
 const QString kCreate = QStringLiteral("/api/admin/van/create");
 
@@ -61,31 +58,20 @@ class TestVanManagement : public QObject
 
     ScreenFixture f;
 
-    VanScreen *openAs(const char *role, QSize size = QSize(1280, 720))
-    {
-        f.auth = f.signedIn(nullptr, false, backendUser(role));
-        if (!f.open(QStringLiteral("/van"), [this] { return new VanScreen(*f.auth); }, size))
-            return nullptr;
-        auto *screen = qobject_cast<VanScreen *>(f.navigator->currentPage());
-        if (!screen || !QTest::qWaitFor([screen] { return !screen->page()->isLoading(); }, 10000))
-            return nullptr;
-        return screen;
-    }
+    VanScreen *openAs(const char *role, QSize size = QSize(1280, 720)) { return openVanScreen(f, backendUser(role), size); }
 
 private slots:
     void init()
     {
-        f.setUp();
-        VanAlertCoordinator::instance().reset();
+        setUpVanTest(f, false);
         Dialogs::reset();
         f.backend->on("GET", kVans, CannedReply::json(envelope(twoVans())));
         f.backend->on("GET", kAlerts, CannedReply::json(envelope(Json::array())));
     }
     void cleanup()
     {
-        f.tearDown();
+        tearDownVanTest(f);
         Dialogs::reset();
-        VanAlertCoordinator::instance().reset();
     }
 
     void gridColumns_data()

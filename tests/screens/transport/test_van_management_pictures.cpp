@@ -2,6 +2,7 @@
 // and vans at 800 and 1280 wide, the van sheet, the delete confirmation, the assignment sheet
 // and the rejection dialog. With QB_SCREENSHOT_DIR set, each picture is also written there.
 #include "screens/screen_fixture.h"
+#include "screens/transport/van_test_support.h"
 
 #include "screens/transport/van_grid.h"
 #include "screens/transport/van_management_view.h"
@@ -24,7 +25,7 @@ using namespace qb::transport;
 
 namespace {
 
-const char *const kVans = R"([
+const char *const kVanList = R"([
  {"id": 1, "plate_number": "PB 65 AX 1024", "driver_name": "Gurpreet Singh", "driver_phone": "9814022331",
   "route_name": "Sectors 15 - 22", "student_count": 4, "is_trip_active": true},
  {"id": 2, "plate_number": "PB 10 CK 4521", "driver_name": "Harjit Kaur", "driver_phone": "9876501234",
@@ -33,7 +34,7 @@ const char *const kVans = R"([
   "student_count": 2, "is_trip_active": 1},
  {"id": 4, "route_name": "Spare van", "student_count": 0}])";
 
-const char *const kAlerts = R"([
+const char *const kAlertList = R"([
  {"confirmation_id": 7041, "student_name": "Ananya Sharma", "class_name": "Class 2 - B", "student_roll": "7",
   "parent_name": "Rajesh Sharma", "parent_phone": "9876543210", "van_number": "PB 65 AX 1024", "route_name": "Sectors 15 - 22",
   "driver_name": "Gurpreet Singh", "driver_phone": "9814022331", "response_note": "She was still at the tuition centre.",
@@ -53,13 +54,11 @@ class TestVanManagementPictures : public QObject
 private slots:
     void init()
     {
-        f.setUp();
-        VanAlertCoordinator::instance().reset();
-        AlertSoundPlayer::setTiming({0, 0, 0});
+        setUpVanTest(f, false);
         // The dialog is opened by hand below, not by the screen's alert check.
         VanAlertCoordinator::instance().setOpener([](QPointer<AuthProvider>, Json, std::function<void()>) -> QCoro::Task<> { co_return; });
-        f.backend->on("GET", QStringLiteral("/api/admin/vans"), CannedReply::json(envelope(*parseJson(std::string_view(kVans)))));
-        f.backend->on("GET", QStringLiteral("/api/van/alerts"), CannedReply::json(envelope(*parseJson(std::string_view(kAlerts)))));
+        f.backend->on("GET", QStringLiteral("/api/admin/vans"), CannedReply::json(envelope(*parseJson(std::string_view(kVanList)))));
+        f.backend->on("GET", QStringLiteral("/api/van/alerts"), CannedReply::json(envelope(*parseJson(std::string_view(kAlertList)))));
         f.backend->on("GET", QStringLiteral("/api/meta/classes"),
                       CannedReply::json(envelope(Json::array({Json{{"id", 5}, {"name", "Class 5"}, {"section", "A"}}}))));
         f.backend->on("GET", QStringLiteral("/api/meta/students"),
@@ -69,8 +68,7 @@ private slots:
     }
     void cleanup()
     {
-        f.tearDown();
-        VanAlertCoordinator::instance().reset();
+        tearDownVanTest(f);
         theme.reset();
         resetTestTheme();
     }
@@ -117,9 +115,7 @@ private slots:
             launch(VanRejectionAlertDialog::show(f.auth.get(), screen->manageView()->alertCards().constFirst()->alert(), [] {}));
             QTRY_VERIFY(f.navigator->findChild<VanRejectionAlertDialog *>());
         }
-        QCoreApplication::processEvents();
-        const QImage image = f.navigator->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-        savePicture(image, QStringLiteral("van_manage_") + QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png"));
+        const QImage image = grabVanPicture(f, QStringLiteral("van_manage_"));
         QCOMPARE(image.pixel(width / 2, 20) == 0xFF2563EBu, view == QLatin1String("staff") || view == QLatin1String("vans"));
     }
 };

@@ -3,6 +3,7 @@
 // backend (the body, the texts shown, closing and reloading, a refusal, a dialog closed before
 // the reply, a second press of the card's button).
 #include "screens/screen_fixture.h"
+#include "screens/transport/van_test_support.h"
 
 #include "screens/transport/van_management_view.h"
 #include "screens/transport/van_screen.h"
@@ -25,8 +26,6 @@ using namespace qb::transport;
 
 namespace {
 
-const QString kVans = QStringLiteral("/api/admin/vans");
-const QString kAlerts = QStringLiteral("/api/van/alerts");
 const QString kResend = QStringLiteral("/api/van/arrival/resend");
 
 Json parsed(const char *text)
@@ -73,28 +72,20 @@ class TestVanRejectionAlerts : public QObject
     VanScreen *openStaffScreen(const Json &alerts)
     {
         f.backend->on("GET", kAlerts, CannedReply::json(envelope(alerts)));
-        f.auth = f.signedIn(nullptr, false, backendUser("office_executive"));
-        if (!f.open(QStringLiteral("/van"), [this] { return new VanScreen(*f.auth); }, QSize(1280, 720)))
-            return nullptr;
-        auto *screen = qobject_cast<VanScreen *>(f.navigator->currentPage());
-        if (!screen || !QTest::qWaitFor([screen] { return !screen->page()->isLoading(); }, 10000))
-            return nullptr;
-        return screen;
+        return openVanScreen(f, backendUser("office_executive"));
     }
 
 private slots:
     void init()
     {
-        f.setUp();
+        setUpVanTest(f, false);
         f.auth = f.signedIn();
         resent = 0;
-        VanAlertCoordinator::instance().reset();
         f.backend->on("GET", kVans, CannedReply::json(envelope(Json::array())));
     }
     void cleanup()
     {
-        f.tearDown();
-        VanAlertCoordinator::instance().reset();
+        tearDownVanTest(f);
     }
 
     // The counters decide the chip, both buttons' texts and whether they work.

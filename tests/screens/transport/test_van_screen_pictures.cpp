@@ -3,6 +3,7 @@
 // A few pixels are checked (the title bar's blue, the page ground); with QB_SCREENSHOT_DIR
 // set, each picture is also written there.
 #include "screens/screen_fixture.h"
+#include "screens/transport/van_test_support.h"
 
 #include "screens/transport/van_screen.h"
 #include "services/map_tile_config.h"
@@ -34,28 +35,17 @@ class TestVanScreenPictures : public QObject
     ScreenFixture f;
     std::unique_ptr<ThemeProvider> theme;
 
-    QImage picture()
-    {
-        [[maybe_unused]] const bool quiet = QTest::qWaitFor([] { return MapTileCache::instance().downloadsRunning() == 0; });
-        QCoreApplication::processEvents();
-        const QImage image = f.navigator->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-        savePicture(image, QStringLiteral("van_") + QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png"));
-        return image;
-    }
+    QImage picture() { return grabVanPicture(f, QStringLiteral("van_")); }
 
 private slots:
     void init()
     {
-        f.setUp();
-        VanAlertCoordinator::instance().reset();
-        serveMapTiles(*f.backend, false);
-        f.backend->on("GET", QStringLiteral("/api/admin/vans"), CannedReply::json(envelope(Json::array())));
-        f.backend->on("GET", QStringLiteral("/api/van/alerts"), CannedReply::json(envelope(Json::array())));
+        setUpVanTest(f, false);
+        serveGroundTiles(f);
     }
     void cleanup()
     {
-        f.tearDown();
-        stopServingMapTiles();
+        tearDownVanTest(f);
         theme.reset();
         resetTestTheme();
     }

@@ -436,7 +436,9 @@ QB_SAMPLE_MODULE(transport)
                 continue;
             if (refuseAfterLimit(q.resends))
                 return failure({422, QStringLiteral("This arrival was already sent to the parent 3 times.")});
+            // The parent is asked again: the alert leaves the list until the parent answers.
             ++q.resends;
+            q.status = QStringLiteral("pending");
             return ok(Json{{"confirmation_id", q.id}, {"resend_count", q.resends}}, QStringLiteral("Arrival request sent to the parent again"));
         }
         for (Json &alert : transport->pastAlerts) {

@@ -60,16 +60,6 @@ struct RouteDefinition
     RouteFactory factory;
 };
 
-// A route whose screen this version does not have yet. In the running application it offers
-// signing out when it is the only page.
-[[maybe_unused]] RouteFactory unavailable(const char *feature)
-{
-    return [feature](const RouteSettings &) -> QWidget * {
-        MyApp *app = MyApp::instance();
-        return new UnavailableScreen(QString::fromUtf8(feature), app ? &app->auth() : nullptr);
-    };
-}
-
 // A screen that reads the session holder and the theme of the running application (and, when its
 // builder takes them, the route's settings: a notification's arguments). A table used
 // without one (on its own, in tests) opens the "not available" page in its place.

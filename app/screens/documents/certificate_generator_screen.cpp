@@ -15,9 +15,9 @@
 #include "screens/documents/certificate_signature.h"
 #include "screens/documents/certificate_studio_rules.h"
 #include "screens/documents/document_redraws.h"
+#include "screens/documents/document_tool_parts.h"
 #include "screens/documents/published_documents_list_screen.h"
 #include "screens/documents/student_documents_screens.h"
-#include "screens/unavailable_screen.h"
 #include "services/pdf/pdf_image_page.h"
 #include "services/school_api_service.h"
 #include "widgets/adaptive_split.h"
@@ -57,14 +57,6 @@ std::string key(const QString &name)
     return name.toStdString();
 }
 
-QList<FieldOption> textOptions(const QStringList &texts)
-{
-    QList<FieldOption> options;
-    for (const QString &text : texts)
-        options.append({Json(text.toStdString()), text});
-    return options;
-}
-
 QLabel *sectionTitle(const QString &text, const QString &name)
 {
     auto *label = new QLabel(text);
@@ -76,25 +68,6 @@ QLabel *sectionTitle(const QString &text, const QString &name)
 void toastError(const QString &text)
 {
     AppFeedback::showMessage(text, true);
-}
-
-// The page of a role the studio is not for.
-QWidget *rolePanel()
-{
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("certificatesRolePanel"));
-    auto *bar = new TopBar(QStringLiteral("Certificate Generator"), true, {}, page);
-    QObject::connect(bar, &TopBar::backRequested, page, [page] {
-        if (Navigator *nav = Navigator::instance(); nav && nav->currentPage() == page)
-            nav->pop();
-    });
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(bar);
-    column->addWidget(new ServerState(QStringLiteral("Not available for your role"),
-                                      QStringLiteral("The certificate tools are for school staff."), kFileText),
-                      1);
-    return page;
 }
 
 } // namespace
@@ -111,7 +84,7 @@ QWidget *CertificateGeneratorScreen::forRoute(AuthProvider &auth)
     case CertificatesAccess::notForRole:
         break;
     }
-    return rolePanel();
+    return roleUnavailablePanel(QStringLiteral("certificatesRolePanel"), QStringLiteral("Certificate Generator"), QStringLiteral("The certificate tools are for school staff."), kFileText);
 }
 
 // ==== Building ===========================================================================

@@ -8,11 +8,11 @@
 #include "core/worker.h"
 #include "platform/platform.h"
 #include "screens/documents/document_redraws.h"
+#include "screens/documents/document_tool_parts.h"
 #include "screens/documents/id_card_page.h"
 #include "screens/documents/id_card_redraw.h"
 #include "screens/documents/published_documents_list_screen.h"
 #include "screens/documents/student_documents_screens.h"
-#include "screens/unavailable_screen.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
 #include "widgets/attachment_actions.h"
@@ -63,36 +63,9 @@ QByteArray encodeCard(const QImage &card, const QString &format, const QSizeF &p
     return encodeIdCardFile(card, format, page);
 }
 
-QList<FieldOption> textOptions(const QStringList &texts)
-{
-    QList<FieldOption> options;
-    for (const QString &text : texts)
-        options.append({Json(ss(text)), text});
-    return options;
-}
-
 QString jsonText(const Json &value)
 {
     return value.is_null() ? QString() : json::text(value).trimmed();
-}
-
-// The page of a role the designer is not for.
-QWidget *rolePanel()
-{
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("idCardsRolePanel"));
-    auto *bar = new TopBar(QStringLiteral("ID Card Generator"), true, {}, page);
-    QObject::connect(bar, &TopBar::backRequested, page, [page] {
-        if (Navigator *nav = Navigator::instance(); nav && nav->currentPage() == page)
-            nav->pop();
-    });
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(bar);
-    column->addWidget(new ServerState(QStringLiteral("Not available for your role"),
-                                      QStringLiteral("The ID card designer is for school staff."), kCreditCard),
-                      1);
-    return page;
 }
 
 } // namespace
@@ -141,7 +114,7 @@ QWidget *IdCardGeneratorScreen::forRoute(AuthProvider &auth)
     case IdCardsAccess::notForRole:
         break;
     }
-    return rolePanel();
+    return roleUnavailablePanel(QStringLiteral("idCardsRolePanel"), QStringLiteral("ID Card Generator"), QStringLiteral("The ID card designer is for school staff."), kCreditCard);
 }
 
 void IdCardGeneratorScreen::setCardEncoder(CardEncoder encoder)

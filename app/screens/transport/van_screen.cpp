@@ -13,7 +13,6 @@
 #include "screens/transport/van_management_view.h"
 #include "screens/transport/van_records.h"
 #include "screens/transport/van_sheets.h"
-#include "screens/unavailable_screen.h"
 #include "services/alert_sound_player.h"
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
@@ -51,12 +50,6 @@ JsonList mapsOnly(const JsonList &list)
         if (entry.is_object())
             maps.push_back(entry);
     return maps;
-}
-
-void openUnavailable(const QString &feature)
-{
-    if (Navigator *navigator = Navigator::instance())
-        launch(navigator->pushWidget(new UnavailableScreen(feature)), QStringLiteral("van screen page"));
 }
 
 } // namespace

@@ -13,7 +13,6 @@
 #include "screens/documents/certificate_preview.h"
 #include "screens/documents/certificate_signature.h"
 #include "screens/documents/certificate_studio_rules.h"
-#include "screens/unavailable_screen.h"
 #include "support/environment.h"
 #include "support/images.h"
 #include "support/pictures.h"
@@ -461,7 +460,7 @@ private slots:
         QVERIFY(f.open(QStringLiteral("/certificates"), [this] { return CertificateGeneratorScreen::forRoute(*f.auth); }));
         QWidget *top = f.navigator->currentPage();
         QCOMPARE(qobject_cast<CertificateGeneratorScreen *>(top) != nullptr, page == u"studio");
-        QCOMPARE(qobject_cast<UnavailableScreen *>(top) != nullptr, page == u"parents");
+        QCOMPARE(top->objectName() == u"studentCertificates", page == u"parents");
         QCOMPARE(top->objectName() == u"certificatesRolePanel", page == u"panel");
         if (page == u"studio")
             QTRY_VERIFY(f.requestsTo(QStringLiteral("/api/admin/classes")) >= 1);

@@ -10,11 +10,11 @@
 #include "screens/documents/id_card_generator_screen.h"
 #include "screens/documents/id_card_redraw.h"
 #include "support/environment.h"
-#include "support/zip_entries.h"
 #include "support/home_sandbox.h"
 #include "support/images.h"
 #include "support/pdf_tools.h"
 #include "support/pictures.h"
+#include "support/zip_entries.h"
 #include "widgets/app_feedback.h"
 #include "widgets/attachment_actions.h"
 #include "widgets/elided_label.h"
@@ -50,13 +50,6 @@ Json student(int id, const char *name, int classId, const char *phone = nullptr)
 Json classRow(int id, const char *name)
 {
     return {{"id", id}, {"name", name}, {"section", "A"}};
-}
-
-QString toastText()
-{
-    QWidget *toast = AppFeedback::currentToast();
-    auto *message = toast ? toast->findChild<ElidedLabel *>(QStringLiteral("feedbackToastMessage")) : nullptr;
-    return message ? message->text() : QString();
 }
 
 } // namespace

@@ -25,7 +25,7 @@ const QString kAlerts = QStringLiteral("/api/van/alerts");
 QStringList opened;
 
 // The rejection dialog's stand-in: a page over the navigator, open until the user goes back.
-QCoro::Task<> standInDialog(Json alert)
+QCoro::Task<> standInDialog(QPointer<AuthProvider>, Json alert, std::function<void()>)
 {
     opened << VanAlertCoordinator::alertId(alert);
     Navigator *navigator = Navigator::instance();

@@ -153,6 +153,7 @@ QCoro::Task<> AdminCreateForm::submit()
         co_return;
     for (QLineEdit *field : {m_name, m_email, m_password, m_phone})
         field->clear();
+    m_name->setFocus(); // ready for the next administrator
     if (m_onCreated)
         m_onCreated();
     toast(QStringLiteral("Admin created successfully"));
@@ -528,6 +529,7 @@ QCoro::Task<> SchoolDetailSheet::showBrandingEditor()
 
     auto *dialog = new QWidget;
     dialog->setObjectName(QStringLiteral("brandingDialog"));
+    dialog->setMinimumWidth(400); // room for a long school name
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(14);

@@ -264,10 +264,30 @@ RouteEntry Navigator::entryAt(int index) const
     return RouteEntry{page.name, page.arguments, page.widget.data(), index};
 }
 
+void Navigator::setBackHandler(QWidget *page, std::function<void()> handler)
+{
+    if (!page)
+        return;
+    const bool known = m_backHandlers.contains(page);
+    if (!handler) {
+        m_backHandlers.remove(page);
+        return;
+    }
+    m_backHandlers.insert(page, std::move(handler));
+    if (!known)
+        connect(page, &QObject::destroyed, this, [this, page] { m_backHandlers.remove(page); });
+}
+
 bool Navigator::handleBack()
 {
     if (m_overlay->hasModal())
         return false;
+    if (const auto it = m_backHandlers.constFind(currentPage()); it != m_backHandlers.cend()) {
+        // A copy: the handler may pop its page, which removes it.
+        const std::function<void()> handler = *it;
+        handler();
+        return true;
+    }
     return pop();
 }
 

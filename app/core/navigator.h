@@ -10,7 +10,8 @@
 // any screen reaches the stack and the overlay: toasts, the app lock, notifications.
 //
 // Esc (or the Back key or mouse button) pops the top page when no modal entry is open; the
-// first page is never popped.
+// first page is never popped. A page that must hand back a result of its own when the user
+// leaves it registers a back handler, which then runs in place of that pop.
 
 #include "core/overlay.h"
 #include "core/pending_result.h"
@@ -105,6 +106,14 @@ public:
     void popUntil(const RoutePredicate &stop);
     bool canPop() const;
 
+    // What Esc, the Back key and the mouse's back button do while page is the top page and no
+    // modal entry is open: handler runs instead of the pop (it usually pops with the page's
+    // result). An empty handler removes it; the handler goes with the page.
+    void setBackHandler(QWidget *page, std::function<void()> handler);
+    // Goes back as those keys do: false when nothing happened (a modal entry is open, or the top
+    // page is the only one and has no back handler).
+    bool handleBack();
+
     // False once widget's page has left the stack, though its deletion is still to come; true
     // for a page on the stack, anything inside one, and anything not on a page (the overlay).
     // A task that outlived its page asks this before showing anything for it.
@@ -150,7 +159,6 @@ private:
     void showTop(QWidget *previousTop);
     void pageDestroyed(const QWidget *widget);
     RouteEntry entryAt(int index) const;
-    bool handleBack();
 
     QStackedWidget *m_stack = nullptr;
     std::unique_ptr<Overlay> m_overlay;
@@ -158,6 +166,7 @@ private:
     RouteFactory m_unknownRoute;
     RouteRedirect m_redirect;
     QList<Page> m_pages;
+    QHash<const QWidget *, std::function<void()>> m_backHandlers;
 };
 
 } // namespace qb

@@ -29,6 +29,7 @@ constexpr int kSideGap = 10;
 constexpr int kBadgePadH = 8;
 constexpr int kBadgePadV = 3;
 constexpr int kPillGap = 6;    // between pills, and above their first row
+constexpr int kAccentBar = 4;  // the bar along a card's left edge
 
 struct Fonts
 {
@@ -219,9 +220,20 @@ void ActionCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(hovered ? Palette::brand.pick() : Palette::outline.pick(), 1));
+    const QColor border = card.borderColor.isValid() ? card.borderColor : Palette::outline.pick();
+    painter->setPen(QPen(hovered && !card.borderColor.isValid() ? Palette::brand.pick() : border,
+                         card.borderColor.isValid() ? 1.5 : 1));
     painter->setBrush(Palette::card.pick());
-    painter->drawRoundedRect(QRectF(frame).adjusted(0.5, 0.5, -0.5, -0.5), Corner::card, Corner::card);
+    const QRectF outline = QRectF(frame).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter->drawRoundedRect(outline, Corner::card, Corner::card);
+    if (card.accentBar) {
+        QPainterPath shape;
+        shape.addRoundedRect(outline, Corner::card, Corner::card);
+        painter->save();
+        painter->setClipPath(shape);
+        painter->fillRect(QRectF(outline.left(), outline.top(), kAccentBar, outline.height()), orBrand(card.avatarColor));
+        painter->restore();
+    }
 
     const QRect inner = frame.adjusted(kPad, kPad, -kPad, -kPad);
 
@@ -240,7 +252,10 @@ void ActionCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     }
     painter->setPen(Qt::NoPen);
     painter->setBrush(withOpacity(tint, 0.15));
-    painter->drawEllipse(avatar);
+    if (card.squareAvatar)
+        painter->drawRoundedRect(avatar, Corner::field, Corner::field);
+    else
+        painter->drawEllipse(avatar);
     if (!photo.isNull()) {
         painter->drawPixmap(avatar.topLeft(), photo);
     } else if (!card.avatarText.isEmpty()) {
@@ -364,8 +379,17 @@ bool ActionCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, c
 {
     if (event && event->type() == QEvent::ToolTip && index.isValid()) {
         const ActionCard card = cardAt(index);
-        if (!card.actionTip.isEmpty() && actionRect(card, option.rect).contains(event->pos())) {
-            QToolTip::showText(event->globalPos(), card.actionTip, view);
+        QString tip;
+        if (card.inlineActions) {
+            if (editRect(option.rect).contains(event->pos()))
+                tip = card.editTip;
+            else if (menuRect(option.rect).contains(event->pos()))
+                tip = card.deleteTip;
+        } else if (actionRect(card, option.rect).contains(event->pos())) {
+            tip = card.actionTip;
+        }
+        if (!tip.isEmpty()) {
+            QToolTip::showText(event->globalPos(), tip, view);
             return true;
         }
     }

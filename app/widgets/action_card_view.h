@@ -41,8 +41,11 @@ struct ActionCard
     QString badge;        // at the right; none when empty
     QColor badgeColor;
     QList<CardPill> pills; // under the lines, wrapping onto further rows when they do not fit
-    // An edit button and a red delete button at the right in place of the menu button.
+    // An edit button and a red delete button at the right in place of the menu button, with
+    // their tooltips.
     bool inlineActions = false;
+    QString editTip;
+    QString deleteTip;
     // One icon button (a Feather name) at the right in place of the menu button, with actionTip
     // as its tooltip; a click on it emits actionRequested. Not together with inlineActions.
     QString actionIcon;
@@ -50,6 +53,12 @@ struct ActionCard
     // A forward arrow at the right edge: the card opens something, so it has no menu button
     // (an action button then stands before the arrow).
     bool chevron = false;
+    // The avatar as a rounded square rather than a circle.
+    bool squareAvatar = false;
+    // A narrow bar in the avatar's colour along the card's left edge.
+    bool accentBar = false;
+    // The card's border (the theme's outline when invalid), e.g. red for a warning.
+    QColor borderColor;
 };
 
 class ActionCardDelegate : public QStyledItemDelegate

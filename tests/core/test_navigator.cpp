@@ -292,6 +292,64 @@ private slots:
         QCOMPARE(m_nav->names(), QStringList{"/home"});
     }
 
+    // A page's back handler answers Esc, the Back key and the mouse's back button in place of the
+    // pop, so the pusher gets the page's own result; an open modal still takes Esc first.
+    void backHandlerAnswersForItsPage_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Esc") << "escape";
+        QTest::newRow("Back key") << "backKey";
+        QTest::newRow("mouse back button") << "mouse";
+    }
+    void backHandlerAnswersForItsPage()
+    {
+        QFETCH(QString, how);
+        auto waiting = pushAndWait(m_nav, QStringLiteral("/a"));
+        QWidget *a = m_nav->currentPage();
+        int asked = 0;
+        m_nav->setBackHandler(a, [this, &asked] {
+            ++asked;
+            m_nav->pop(QStringLiteral("closed by its page"));
+        });
+        const auto goBack = [this, &how] {
+            if (how == "escape")
+                QTest::keyClick(m_nav, Qt::Key_Escape);
+            else if (how == "backKey")
+                QTest::keyClick(m_nav, Qt::Key_Back);
+            else
+                QTest::mouseClick(m_nav, Qt::BackButton);
+        };
+        auto *content = new QLabel(QStringLiteral("Are you sure?"));
+        const ModalHandle dialog = m_nav->overlay()->openDialog(content);
+        goBack();
+        QCOMPARE(asked, 0);
+        QCOMPARE(m_nav->names(), (QStringList{"/home", "/a"}));
+        dialog.close();
+        goBack();
+        QCOMPARE(asked, 1);
+        QCOMPARE(test::awaitTask(std::move(waiting)), QVariant(QStringLiteral("closed by its page")));
+        QCOMPARE(m_nav->names(), QStringList{"/home"});
+    }
+
+    void pagesWithoutBackHandlerPopAsBefore()
+    {
+        m_nav->push(QStringLiteral("/a"));
+        QWidget *a = m_nav->currentPage();
+        int asked = 0;
+        m_nav->setBackHandler(a, [&asked] { ++asked; });
+        auto waiting = pushAndWait(m_nav, QStringLiteral("/b")); // /b has none: Esc pops it
+        QTest::keyClick(m_nav, Qt::Key_Escape);
+        QCOMPARE(test::awaitTask(std::move(waiting)), QVariant());
+        QCOMPARE(asked, 0);
+        QTest::keyClick(m_nav, Qt::Key_Escape); // /a answers, and stays: its handler did not pop
+        QCOMPARE(asked, 1);
+        QCOMPARE(m_nav->names(), (QStringList{"/home", "/a"}));
+        m_nav->setBackHandler(a, {}); // removed: Esc pops again
+        QTest::keyClick(m_nav, Qt::Key_Escape);
+        QCOMPARE(asked, 1);
+        QCOMPARE(m_nav->names(), QStringList{"/home"});
+    }
+
     void floatingWidgetsSitAtTheirEdgeAboveModals()
     {
         Overlay *overlay = m_nav->overlay();

@@ -6,6 +6,7 @@
 #include "core/icons.h"
 #include "core/navigator.h"
 #include "screens/hostel/hostel_attendance_screen.h"
+#include "screens/hostel/hostel_management_screen.h"
 #include "screens/unavailable_screen.h"
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
@@ -395,7 +396,7 @@ void HostelWorkspaceScreen::openTool(const HostelTool &tool)
     QWidget *page = nullptr;
     QString name;
     if (tool.opensSetup) {
-        page = new UnavailableScreen(tool.title);
+        page = new HostelManagementScreen(*m_auth);
         name = QStringLiteral("/hostel/setup");
     } else if (tool.slug == QLatin1String("attendance")) {
         page = new HostelAttendanceScreen(*m_auth);

@@ -7,9 +7,9 @@
 #include "screens/home/home_screen.h"
 #include "screens/home/tab_bodies.h"
 #include "screens/hostel/hostel_attendance_screen.h"
+#include "screens/hostel/hostel_management_screen.h"
 #include "screens/hostel/hostel_workspace_screen.h"
 #include "screens/workspace/hostel_registers.h"
-#include "screens/unavailable_screen.h"
 #include "screens/workspace/workspace_fixture.h"
 #include "support/environment.h"
 #include "widgets/loading_page.h"
@@ -331,7 +331,8 @@ private slots:
             QVERIFY(qobject_cast<HostelAttendanceScreen *>(f.navigator->currentPage()));
             QCOMPARE(f.navigator->currentName(), QStringLiteral("/hostel-attendance"));
         } else {
-            QVERIFY(qobject_cast<UnavailableScreen *>(f.navigator->currentPage()));
+            QVERIFY(qobject_cast<HostelManagementScreen *>(f.navigator->currentPage()));
+            QCOMPARE(f.navigator->currentName(), QStringLiteral("/hostel/setup"));
         }
         QVERIFY(f.navigator->pop());
         QTRY_COMPARE(f.navigator->currentPage(), static_cast<QWidget *>(s));

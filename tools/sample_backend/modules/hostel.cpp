@@ -1,4 +1,5 @@
-// The hostel: its rooms ("/hostel/rooms", each with the number of students living in it), the
+// The hostel: its rooms ("/hostel/rooms", each with the number of students living in it), who
+// lives in them ("/hostel/allocations"), the
 // nine registers of the hostel workspace ("/hostel/<slug>") and the workspace's figures
 // ("/hostel/dashboard", counted from the rooms, the allocations and the registers).
 //
@@ -203,6 +204,18 @@ QB_SAMPLE_MODULE(hostel)
     rooms.managers = kManagers;
     rooms.newestFirst = false;
     m.mount(rooms);
+
+    // Who lives where: read here; a parent sees only their own children's allocations.
+    Resource allocations(QStringLiteral("/hostel/allocations"), hostel->allocations);
+    allocations.named(QStringLiteral("Allocation")).readOnly();
+    allocations.newestFirst = false;
+    allocations.visibleWhen([](Call &call, const Json &record) {
+        if (!isParent(call))
+            return true;
+        const auto student = idIn(record, "student_id");
+        return student && call.linkedStudentIds().contains(*student);
+    });
+    m.mount(allocations);
 
     QList<Collection *> collections;
     for (const Register &reg : registers()) {

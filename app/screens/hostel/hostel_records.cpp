@@ -1,0 +1,203 @@
+#include "screens/hostel/hostel_records.h"
+
+#include "context/auth_provider.h"
+
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+#include <QMetaObject>
+
+#include <algorithm>
+
+namespace qb::hostel {
+
+qint64 hostelIntValue(const Json *value)
+{
+    return json::nullableInt(value).value_or(0);
+}
+
+qint64 roomInt(const Json &room, std::string_view key)
+{
+    return hostelIntValue(json::find(room, key));
+}
+
+QString idText(const Json &record)
+{
+    return json::text(json::find(record, "id"));
+}
+
+QString hostelNameOf(const Json &room)
+{
+    const QString name = json::text(json::find(room, "hostel_name")).trimmed();
+    return name.isEmpty() ? QStringLiteral("Hostel") : name;
+}
+
+HostelGroups groupByHostel(const RoomList &rooms)
+{
+    HostelGroups groups;
+    QHash<QString, std::size_t> where;
+    for (const Json &room : rooms) {
+        const QString name = hostelNameOf(room);
+        auto it = where.constFind(name);
+        if (it == where.cend()) {
+            it = where.insert(name, groups.size());
+            groups.push_back(HostelGroup{name, {}});
+        }
+        groups[*it].rooms.push_back(room);
+    }
+    for (HostelGroup &group : groups) {
+        // The numbers are read once per room, not once per comparison.
+        std::vector<std::pair<QString, std::size_t>> keys;
+        keys.reserve(group.rooms.size());
+        for (std::size_t i = 0; i < group.rooms.size(); ++i)
+            keys.emplace_back(json::text(json::find(group.rooms[i], "room_number")), i);
+        std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        RoomList sorted;
+        sorted.reserve(keys.size());
+        for (const auto &key : keys)
+            sorted.push_back(std::move(group.rooms[key.second]));
+        group.rooms = std::move(sorted);
+    }
+    return groups;
+}
+
+QString hostelCardSubtitle(const RoomList &rooms)
+{
+    qint64 occupied = 0;
+    qint64 capacity = 0;
+    for (const Json &room : rooms) {
+        occupied += roomInt(room, "occupied_count");
+        capacity += roomInt(room, "capacity");
+    }
+    return QStringLiteral("%1 rooms | Occupancy %2/%3").arg(rooms.size()).arg(occupied).arg(capacity);
+}
+
+bool isOverCapacity(qint64 capacity, qint64 assigned)
+{
+    return capacity > 0 && assigned > capacity;
+}
+
+QString roomTitle(const Json &room)
+{
+    return QStringLiteral("Room ") + json::text(json::find(room, "room_number"));
+}
+
+bool roomOverCapacity(const Json &room)
+{
+    return isOverCapacity(roomInt(room, "capacity"), roomInt(room, "occupied_count"));
+}
+
+QString roomListSubtitle(const Json &room)
+{
+    QStringList parts{QStringLiteral("Capacity %1/%2").arg(roomInt(room, "occupied_count")).arg(roomInt(room, "capacity"))};
+    if (roomOverCapacity(room))
+        parts << QStringLiteral("Over capacity");
+    const QString floor = json::text(json::find(room, "floor"));
+    if (!floor.trimmed().isEmpty())
+        parts << QStringLiteral("Floor ") + floor;
+    const QString warden = json::text(json::find(room, "warden_name"));
+    if (!warden.trimmed().isEmpty())
+        parts << QStringLiteral("Warden ") + warden;
+    const QString status = json::text(json::find(room, "status"));
+    if (!status.trimmed().isEmpty())
+        parts << status;
+    return parts.join(QStringLiteral(" - "));
+}
+
+RoomFigures roomFigures(const Json &room, qsizetype allocationRecords)
+{
+    RoomFigures f;
+    f.assigned = allocationRecords > 0 ? allocationRecords : roomInt(room, "occupied_count");
+    f.capacity = roomInt(room, "capacity");
+    f.over = isOverCapacity(f.capacity, f.assigned);
+    f.fill = f.capacity > 0 ? std::clamp(double(f.assigned) / double(f.capacity), 0.0, 1.0) : 0.0;
+    if (f.over) {
+        f.thirdCaption = QStringLiteral("Extra");
+        f.third = f.assigned - f.capacity;
+    } else {
+        f.thirdCaption = QStringLiteral("Vacant");
+        f.third = std::clamp<qint64>(f.capacity - f.assigned, 0, 9999);
+    }
+    return f;
+}
+
+RoomList roomsAfterReload(const QString &hostelName, const RoomList &shown, const RoomList &returned)
+{
+    QSet<QString> known;
+    for (const Json &room : shown)
+        known.insert(idText(room));
+    const QString wanted = hostelName.trimmed();
+    RoomList byName;
+    RoomList byId;
+    for (const Json &room : returned) {
+        if (json::text(json::find(room, "hostel_name")).trimmed() == wanted)
+            byName.push_back(room);
+        else if (known.contains(idText(room)))
+            byId.push_back(room);
+    }
+    if (!byName.empty())
+        return byName;
+    // By id: every returned room whose id was shown (none of them carries the name).
+    return byId;
+}
+
+Json mergedRecord(const Json &record, const Json &changes)
+{
+    Json merged = record.is_object() ? record : Json::object();
+    if (changes.is_object()) {
+        for (auto it = changes.begin(); it != changes.end(); ++it)
+            merged[it.key()] = it.value();
+    }
+    return merged;
+}
+
+HostelSyncSignal &hostelSyncSignal()
+{
+    static HostelSyncSignal *signal = new HostelSyncSignal; // lives as long as the process
+    return *signal;
+}
+
+void broadcastHostelSync(const QObject *sender)
+{
+    HostelSyncSignal &signal = hostelSyncSignal();
+    const HostelSyncNotice notice{sender, ++signal.m_sent};
+    QMetaObject::invokeMethod(
+        &signal,
+        [notice] {
+            HostelSyncSignal &target = hostelSyncSignal();
+            target.m_last = notice;
+            emit target.noticed(notice);
+        },
+        Qt::QueuedConnection);
+}
+
+void listenToHostelSync(QObject *owner, std::function<void()> reload)
+{
+    QObject::connect(&hostelSyncSignal(), &HostelSyncSignal::noticed, owner,
+                     [owner, reload = std::move(reload)](const HostelSyncNotice &notice) {
+                         if (notice.source != owner)
+                             reload();
+                     });
+}
+
+bool isHostelManager(const AuthProvider *auth)
+{
+    if (!auth || !auth->user())
+        return false;
+    switch (auth->user()->role) {
+    case UserRole::admin:
+    case UserRole::receptionist:
+    case UserRole::hostelWarden:
+    case UserRole::superAdmin:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString accessToken(const AuthProvider *auth)
+{
+    return auth ? auth->accessToken().value_or(QString()) : QString();
+}
+
+} // namespace qb::hostel

@@ -1,34 +1,267 @@
 #include "screens/hostel/hostel_allocations_screen.h"
 
-#include "screens/unavailable_screen.h"
+#include "context/auth_provider.h"
+#include "core/async.h"
+#include "core/navigator.h"
+#include "platform/platform.h"
+#include "screens/hostel/hostel_assign_sheet.h"
+#include "screens/hostel/hostel_assigned_screens.h"
+#include "screens/hostel/hostel_records.h"
+#include "screens/hostel/hostel_views.h"
+#include "core/overlay.h"
+#include "services/api_errors.h"
+#include "services/school_api_paths.h"
+#include "services/school_api_service.h"
+#include "widgets/action_card_view.h"
+#include "widgets/app_feedback.h"
+#include "widgets/floating_button.h"
+#include "widgets/loading_page.h"
+#include "widgets/record_list_model.h"
+#include "widgets/save_routine.h"
 #include "widgets/server_state.h"
 #include "widgets/top_bar.h"
 
+#include <QAction>
 #include <QVBoxLayout>
 
 namespace qb::hostel {
 
 namespace {
-constexpr char32_t kClockIcon = 0xE939;
-const QString kTitle = QStringLiteral("Hostel Allocations");
+
+constexpr char32_t kHouseIcon = 0xE980; // home
+const QString kAllocationsPath = QStringLiteral("/hostel/allocations");
+const QString kRoomsPath = QStringLiteral("/hostel/rooms");
+
+// A list, or the text of why it could not be read.
+struct Fetched
+{
+    JsonList records;
+    std::optional<QString> failure;
+};
+
+QCoro::Task<Fetched> fetched(QCoro::Task<JsonList> request)
+{
+    Fetched out;
+    try {
+        out.records = co_await std::move(request);
+    } catch (...) {
+        out.failure = failureMessage(std::current_exception());
+    }
+    co_return out;
+}
+
+// The drill-down's actions, run by the allocations screen while it lives (else they give false).
+QCoro::Task<bool> assignThrough(QPointer<HostelAllocationsScreen> screen, std::optional<qint64> roomId)
+{
+    if (!screen)
+        co_return false;
+    co_return co_await screen->showAssignSheet(roomId);
+}
+
+QCoro::Task<bool> deleteThrough(QPointer<HostelAllocationsScreen> screen, QString id)
+{
+    if (!screen)
+        co_return false;
+    co_return co_await screen->deleteAllocation(std::move(id));
+}
+
 } // namespace
 
-// Not in this version yet: the not-available page in the screen's place.
-QWidget *makeHostelAllocationsScreen(AuthProvider &, bool withBack, QWidget *parent)
+QWidget *makeHostelAllocationsScreen(AuthProvider &auth, bool withBack, QWidget *parent)
 {
-    if (withBack) {
-        auto *page = new UnavailableScreen(kTitle, parent);
-        page->setObjectName(QStringLiteral("hostelAllocationsScreen"));
-        return page;
+    return new HostelAllocationsScreen(auth, withBack, parent);
+}
+
+HostelAllocationsScreen::HostelAllocationsScreen(AuthProvider &auth, bool withBack, QWidget *parent)
+    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>())
+{
+    setObjectName(QStringLiteral("hostelAllocationsScreen"));
+    m_bar = new TopBar(QStringLiteral("Hostel Allocations"), withBack, {}, this);
+    if (withBack)
+        connect(m_bar, &TopBar::backRequested, this, [] {
+            if (Navigator *navigator = Navigator::instance())
+                navigator->pop();
+        });
+    m_refresh = new QAction(QStringLiteral("Refresh"), this);
+    m_refresh->setObjectName(QStringLiteral("hostelAllocationsRefresh"));
+    m_refresh->setShortcut(QKeySequence(Qt::Key_F5));
+    m_refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(m_refresh, &QAction::triggered, this, &HostelAllocationsScreen::reload);
+    addAction(m_refresh);
+    m_bar->addAction(m_refresh, QStringLiteral("refresh-cw"));
+    m_add = new QAction(QStringLiteral("Assign students"), this);
+    m_add->setObjectName(QStringLiteral("hostelAllocationsAdd"));
+    connect(m_add, &QAction::triggered, this, [this] { launch(showAssignSheet(std::nullopt), QStringLiteral("assign students")); });
+    m_bar->addAction(m_add, QStringLiteral("user-plus"));
+
+    m_model = new RecordListModel(this);
+    m_list = new ActionCardView([](const Json &hostel) {
+        return hostelTile(json::text(json::find(hostel, "name")), json::text(json::find(hostel, "subtitle")), QStringLiteral("users"));
+    });
+    m_list->setObjectName(QStringLiteral("hostelAllocationList"));
+    m_list->setModel(m_model);
+    connect(m_list->cardDelegate(), &ActionCardDelegate::cardClicked, this, [this](int row) {
+        if (row >= 0 && std::size_t(row) < m_groups.size())
+            launch(openHostel(m_groups[std::size_t(row)]), QStringLiteral("hostel allocations"));
+    });
+
+    m_page = new LoadingPage(this);
+    m_page->refreshAction()->setShortcut(QKeySequence()); // F5 is the screen's own Refresh
+    m_page->setPlaceholder(spinnerPage(QStringLiteral("hostelAllocationsLoading")));
+    m_page->setFailurePanel([](const QString &, std::function<void()> retry) -> QWidget * {
+        auto *panel = new ServerState(QStringLiteral("No data available"), QStringLiteral("Please try again after a moment."),
+                                      kHouseIcon, std::move(retry));
+        panel->setObjectName(QStringLiteral("hostelAllocationsFailure"));
+        return panel;
+    });
+    const QString emptyText = isHostelManager(&auth) ? QStringLiteral("Tap + to select a class and assign multiple students.")
+                                                     : QStringLiteral("Hostel details will appear after allocation.");
+    auto *empty = new ServerState(QStringLiteral("No hostel allocations"), emptyText, kHouseIcon, [this] { reload(); });
+    empty->setObjectName(QStringLiteral("hostelAllocationsEmpty"));
+    m_page->setEmptyPanel(empty);
+    m_page->setContent(paddedList(m_list));
+    m_page->setLoad<AllocationList>([this]() { return load(); }, [this](AllocationList &records) { return show(records); });
+    connect(m_page, &LoadingPage::loadFinished, this, &HostelAllocationsScreen::loadFinished);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_bar);
+    layout->addWidget(m_page, 1);
+
+    m_floatingAdd = new FloatingButton(QStringLiteral("user-plus"), QStringLiteral("Assign students"), this);
+    m_floatingAdd->setObjectName(QStringLiteral("hostelAllocationsFloatingAdd"));
+    connect(m_floatingAdd, &QToolButton::clicked, m_add, &QAction::trigger);
+
+    showRoles();
+    connect(&auth, &AuthProvider::changed, this, &HostelAllocationsScreen::showRoles);
+    listenToHostelSync(this, [this] { reload(); });
+    m_page->load();
+}
+
+HostelAllocationsScreen::~HostelAllocationsScreen() = default;
+
+bool HostelAllocationsScreen::canManage() const
+{
+    return isHostelManager(m_auth);
+}
+
+void HostelAllocationsScreen::showRoles()
+{
+    const bool manager = canManage();
+    m_add->setVisible(manager);
+    if (QWidget *button = m_bar->findChild<QWidget *>(QStringLiteral("hostelAllocationsAddButton")))
+        button->setVisible(manager);
+    m_floatingAdd->setVisible(manager);
+}
+
+QCoro::Task<AllocationList> HostelAllocationsScreen::load()
+{
+    const QString token = accessToken(m_auth);
+    if (token.isEmpty())
+        throw SchoolApiException(QStringLiteral("Please login again"));
+    auto api = m_api;
+    co_return co_await api->getFeatureList(token, kAllocationsPath);
+}
+
+bool HostelAllocationsScreen::show(AllocationList &records)
+{
+    m_groups = groupAllocationsByHostel(records);
+    JsonList cards;
+    cards.reserve(m_groups.size());
+    for (const HostelAllocations &hostel : m_groups)
+        cards.push_back(Json{{"name", ss(hostel.hostelName)}, {"subtitle", ss(hostelAllocationSubtitle(hostel))}});
+    m_model->setRecords(std::move(cards));
+    return !m_groups.empty();
+}
+
+void HostelAllocationsScreen::reload()
+{
+    m_page->load();
+}
+
+void HostelAllocationsScreen::reloadAndSync()
+{
+    reload();
+    broadcastHostelSync(this);
+}
+
+QCoro::Task<> HostelAllocationsScreen::openHostel(HostelAllocations hostel)
+{
+    Navigator *navigator = Navigator::instance();
+    if (!navigator || !m_auth)
+        co_return;
+    const QPointer<HostelAllocationsScreen> screen(this);
+    AllocationActions actions{
+        [screen](std::optional<qint64> roomId) { return assignThrough(screen, roomId); },
+        [screen](QString id) { return deleteThrough(screen, std::move(id)); },
+    };
+    auto *page = new HostelAssignedRoomsScreen(*m_auth, std::move(hostel), canManage(), std::move(actions));
+    auto alive = guard(this);
+    const QVariant result = co_await navigator->pushWidget(page, QStringLiteral("/hostel/assigned-rooms"));
+    if (alive && result.toBool())
+        reload();
+}
+
+QCoro::Task<bool> HostelAllocationsScreen::deleteAllocation(QString id)
+{
+    const QString token = accessToken(m_auth);
+    if (token.isEmpty() || id.isEmpty())
+        co_return false;
+    auto alive = guard(this);
+    auto api = m_api;
+    std::optional<QString> failure;
+    try {
+        co_await api->deleteFeatureItem(token, kAllocationsPath + QLatin1Char('/') + api::seg(id));
+    } catch (const SchoolApiException &refusal) {
+        failure = refusal.message;
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
     }
-    auto *page = new QWidget(parent);
-    page->setObjectName(QStringLiteral("hostelAllocationsScreen"));
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(new TopBar(kTitle, false, {}, page));
-    column->addWidget(new ServerState(kTitle, UnavailableScreen::messageFor(kTitle), kClockIcon, {}, std::nullopt, page), 1);
-    return page;
+    if (failure) {
+        if (alive)
+            AppFeedback::showMessage(*failure, true);
+        co_return false;
+    }
+    if (!alive)
+        co_return true;
+    reloadAndSync();
+    AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Hostel allocation deleted")));
+    co_return true;
+}
+
+QCoro::Task<bool> HostelAllocationsScreen::showAssignSheet(std::optional<qint64> initialRoomId)
+{
+    const QString token = accessToken(m_auth);
+    Navigator *navigator = Navigator::instance();
+    if (token.isEmpty() || !navigator || !m_auth)
+        co_return false;
+    auto alive = guard(this);
+    auto api = m_api;
+    // Both requests are under way before either is awaited.
+    auto rooms = fetched(api->getFeatureList(token, kRoomsPath));
+    auto classes = fetched(api->getContentClasses(token));
+    const Fetched roomList = co_await std::move(rooms);
+    const Fetched classList = co_await std::move(classes);
+    if (!alive)
+        co_return false;
+    if (const std::optional<QString> failure = roomList.failure ? roomList.failure : classList.failure) {
+        AppFeedback::showMessage(*failure, true);
+        co_return false;
+    }
+    auto *sheet = new HostelAssignSheet(*m_auth, api, roomList.records, classList.records, initialRoomId,
+                                        platform::clock().now().date());
+    const ModalHandle handle = navigator->overlay()->openSheet(
+        sheet, ModalOptions{.dismissible = true, .objectName = QStringLiteral("assignSheetScrim"), .heights = SheetHeights{0.86, 0.86, 0.86}});
+    const QVariant result = co_await handle.result();
+    const qsizetype assigned = result.isValid() ? result.value<qsizetype>() : 0;
+    if (assigned <= 0)
+        co_return false;
+    if (alive) {
+        reloadAndSync();
+        AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("%1 students assigned").arg(assigned)));
+    }
+    co_return true;
 }
 
 } // namespace qb::hostel

@@ -289,7 +289,7 @@ void ActionCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
             drawButton(actionRect(card, option.rect), card.actionIcon, Palette::brand.pick());
         if (card.chevron)
             drawButton(menuRect(option.rect), QStringLiteral("chevron-right"), Palette::secondaryText.pick());
-    } else {
+    } else if (card.menuButton) {
         drawButton(menu, QStringLiteral("more-vertical"), Palette::secondaryText.pick());
     }
 
@@ -359,7 +359,8 @@ bool ActionCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, c
                 return true;
             }
         }
-        if (mouse->button() == Qt::LeftButton && menu.contains(mouse->position().toPoint())) {
+        if (mouse->button() == Qt::LeftButton && menu.contains(mouse->position().toPoint())
+            && (!m_reader || cardAt(index).menuButton)) {
             QPoint at = menu.bottomLeft();
             if (auto *view = qobject_cast<QAbstractItemView *>(parent()))
                 at = view->viewport()->mapToGlobal(at);
@@ -416,7 +417,7 @@ ActionCardView::ActionCardView(ActionCardDelegate::Reader reader, QWidget *paren
 void ActionCardView::contextMenuEvent(QContextMenuEvent *event)
 {
     const QModelIndex index = indexAt(event->pos());
-    if (!index.isValid()) {
+    if (!index.isValid() || !m_delegate->cardAt(index).menuButton) {
         QListView::contextMenuEvent(event);
         return;
     }

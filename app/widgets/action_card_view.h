@@ -59,6 +59,9 @@ struct ActionCard
     bool accentBar = false;
     // The card's border (the theme's outline when invalid), e.g. red for a warning.
     QColor borderColor;
+    // False: nothing at the right edge of a card that has no other button there (a plain
+    // entry, no menu to open).
+    bool menuButton = true;
 };
 
 class ActionCardDelegate : public QStyledItemDelegate

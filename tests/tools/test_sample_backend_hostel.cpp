@@ -82,6 +82,52 @@ private slots:
     }
 
     // The figures as the seeds give them; a new complaint counts among the open issues.
+    // Who lives where: every allocation for the staff, a parent's own children's alone; nobody
+    // writes them here.
+    void allocationsByRole_data()
+    {
+        QTest::addColumn<QString>("who");
+        QTest::addColumn<QStringList>("students");
+        QTest::newRow("warden") << "warden"
+                                << QStringList{"Aarav Sharma", "Ishaan Gupta", "Kabir Singh", "Reyansh Joshi", "Vihaan Kapoor",
+                                               "Arjun Menon", "Diya Patel", "Meera Nair", "Saanvi Reddy"};
+        QTest::newRow("parent") << "parent" << QStringList{"Aarav Sharma"};
+    }
+    void allocationsByRole()
+    {
+        QFETCH(QString, who);
+        QFETCH(QStringList, students);
+        const BackendReply list = call("GET", QStringLiteral("/hostel/allocations"), nullptr, who);
+        QVERIFY(list.succeeded());
+        QStringList names;
+        for (const Json &allocation : list.data())
+            names << json::text(json::find(allocation, "student_name"));
+        QCOMPARE(names, students);
+    }
+
+    // A room number is taken once in a hostel: a second one is refused with a message naming it,
+    // the same number in another hostel is not, and a room keeps its own number on an update.
+    void roomNumbersAreUniqueInAHostel()
+    {
+        const BackendReply taken = call("POST", QStringLiteral("/hostel/rooms"),
+                                        Json{{"hostel_name", " Boys Hostel "}, {"room_number", "102"}, {"capacity", "2"}},
+                                        QStringLiteral("warden"));
+        QCOMPARE(taken.status, 422);
+        QCOMPARE(taken.message(), QStringLiteral("Room 102 already exists in Boys Hostel."));
+        const BackendReply elsewhere = call("POST", QStringLiteral("/hostel/rooms"),
+                                            Json{{"hostel_name", "Annex"}, {"room_number", "102"}, {"capacity", "2"}},
+                                            QStringLiteral("warden"));
+        QVERIFY(elsewhere.succeeded());
+        const QString id = json::text(json::find(elsewhere.data(), "id"));
+        const BackendReply same = call("PUT", QStringLiteral("/hostel/rooms/") + id,
+                                       Json{{"hostel_name", "Annex"}, {"room_number", "102"}, {"capacity", "3"}}, QStringLiteral("warden"));
+        QVERIFY2(same.succeeded(), qPrintable(same.message()));
+        const BackendReply moved = call("PUT", QStringLiteral("/hostel/rooms/") + id,
+                                        Json{{"hostel_name", "Boys Hostel"}, {"room_number", "101"}}, QStringLiteral("warden"));
+        QCOMPARE(moved.status, 422);
+        QVERIFY(call("DELETE", QStringLiteral("/hostel/rooms/") + id, nullptr, QStringLiteral("warden")).succeeded());
+    }
+
     void theFigures()
     {
         const Json figures = dashboard();

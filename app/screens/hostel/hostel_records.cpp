@@ -32,31 +32,37 @@ QString hostelNameOf(const Json &room)
     return name.isEmpty() ? QStringLiteral("Hostel") : name;
 }
 
-HostelGroups groupByHostel(const RoomList &rooms)
+HostelGroups groupByHostel(RoomList rooms)
 {
-    HostelGroups groups;
+    // Each room's hostel and number are read once; the records move into their groups once.
+    struct Placed
+    {
+        QString number;
+        std::size_t index;
+    };
+    std::vector<QString> names;
+    std::vector<std::vector<Placed>> members;
     QHash<QString, std::size_t> where;
-    for (const Json &room : rooms) {
-        const QString name = hostelNameOf(room);
+    for (std::size_t i = 0; i < rooms.size(); ++i) {
+        const QString name = hostelNameOf(rooms[i]);
         auto it = where.constFind(name);
         if (it == where.cend()) {
-            it = where.insert(name, groups.size());
-            groups.push_back(HostelGroup{name, {}});
+            it = where.insert(name, names.size());
+            names.push_back(name);
+            members.emplace_back();
         }
-        groups[*it].rooms.push_back(room);
+        members[*it].push_back(Placed{json::text(json::find(rooms[i], "room_number")), i});
     }
-    for (HostelGroup &group : groups) {
-        // The numbers are read once per room, not once per comparison.
-        std::vector<std::pair<QString, std::size_t>> keys;
-        keys.reserve(group.rooms.size());
-        for (std::size_t i = 0; i < group.rooms.size(); ++i)
-            keys.emplace_back(json::text(json::find(group.rooms[i], "room_number")), i);
-        std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-        RoomList sorted;
-        sorted.reserve(keys.size());
-        for (const auto &key : keys)
-            sorted.push_back(std::move(group.rooms[key.second]));
-        group.rooms = std::move(sorted);
+    HostelGroups groups;
+    groups.reserve(names.size());
+    for (std::size_t g = 0; g < names.size(); ++g) {
+        std::vector<Placed> &placed = members[g];
+        std::stable_sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) { return a.number < b.number; });
+        HostelGroup group{names[g], {}};
+        group.rooms.reserve(placed.size());
+        for (const Placed &room : placed)
+            group.rooms.push_back(std::move(rooms[room.index]));
+        groups.push_back(std::move(group));
     }
     return groups;
 }

@@ -54,7 +54,8 @@ using HostelGroups = std::vector<HostelGroup>;
 
 // The rooms by hostel: names compared with case after trimming, in the order each first
 // occurs; each hostel's rooms ordered by room_number as text ("10" before "2").
-HostelGroups groupByHostel(const RoomList &rooms);
+// The records are moved into the groups: pass a copy to keep the list.
+HostelGroups groupByHostel(RoomList rooms);
 
 // The subtitle of a hostel's card: "<n> rooms | Occupancy <occupied>/<capacity>", the sums of
 // every room's occupied_count and capacity (rooms without a limit add theirs unchanged).

@@ -459,6 +459,7 @@ void HostelRoomDetailScreen::render()
                     parts << part;
             }
             card.lines = {parts.join(QStringLiteral(" - "))};
+            card.menuButton = false;
             return card;
         }, m_content);
         list->setObjectName(QStringLiteral("assignedStudentsList"));

@@ -4,21 +4,26 @@
 #include "core/async.h"
 #include "core/navigator.h"
 #include "screens/hostel/hostel_room_screens.h"
+#include "screens/hostel/hostel_sheets.h"
 #include "screens/hostel/hostel_views.h"
-#include "screens/unavailable_screen.h"
 #include "services/api_errors.h"
 #include "services/school_api_paths.h"
 #include "services/school_api_service.h"
 #include "widgets/action_card_view.h"
 #include "widgets/app_feedback.h"
 #include "widgets/floating_button.h"
+#include "widgets/form_fields.h"
 #include "widgets/loading_page.h"
 #include "widgets/progress_ring.h"
 #include "widgets/record_list_model.h"
+#include "widgets/save_routine.h"
 #include "widgets/server_state.h"
 #include "widgets/top_bar.h"
 
 #include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace qb::hostel {
@@ -154,16 +159,15 @@ QCoro::Task<JsonList> HostelRoomsScreen::load()
     co_return co_await api->getFeatureList(token, kRoomsPath);
 }
 
-bool HostelRoomsScreen::show(JsonList &rooms)
+bool HostelRoomsScreen::show(RoomList &rooms)
 {
-    m_rooms = std::move(rooms);
-    rebuildCards();
+    showRooms(std::move(rooms));
     return !m_groups.empty();
 }
 
-void HostelRoomsScreen::rebuildCards()
+void HostelRoomsScreen::showRooms(RoomList rooms)
 {
-    m_groups = groupByHostel(m_rooms);
+    m_groups = groupByHostel(std::move(rooms));
     JsonList cards;
     cards.reserve(m_groups.size());
     for (const HostelGroup &group : m_groups)
@@ -243,22 +247,271 @@ QCoro::Task<bool> HostelRoomsScreen::deleteRoom(Json room)
     co_return true;
 }
 
-QCoro::Task<> HostelRoomsScreen::showAddHostelSheet()
-{
-    AppFeedback::showMessage(UnavailableScreen::messageFor(QStringLiteral("Adding a hostel")));
-    co_return;
-}
+namespace {
 
-QCoro::Task<std::optional<Json>> HostelRoomsScreen::showEditRoomSheet(Json)
+// What one opening of the add-hostel sheet has sent so far, kept across its saves.
+struct AddHostelState
 {
-    AppFeedback::showMessage(UnavailableScreen::messageFor(QStringLiteral("Editing a room")));
+    QStringList created;      // the room numbers created, in order
+    std::optional<QString> refusal; // the backend's refusal of the last save
+};
+
+// Creates one room per body, one after another; stops at the first refusal, whose text it gives.
+QCoro::Task<std::optional<QString>> createRooms(std::shared_ptr<SchoolApiService> api, QString token,
+                                                std::vector<std::pair<QString, Json>> rooms,
+                                                std::shared_ptr<AddHostelState> state)
+{
+    state->refusal.reset();
+    for (auto &[number, body] : rooms) {
+        try {
+            co_await api->createFeatureItem(token, kRoomsPath, std::move(body));
+        } catch (const SchoolApiException &refusal) {
+            state->refusal = refusal.message;
+            co_return refusal.message;
+        }
+        state->created << number;
+    }
     co_return std::nullopt;
 }
 
-QCoro::Task<bool> HostelRoomsScreen::showEditHostelSheet(QString, RoomList)
+// Updates each room with its body, one after another; stops at the first refusal.
+QCoro::Task<std::optional<QString>> updateRooms(std::shared_ptr<SchoolApiService> api, QString token,
+                                                std::vector<std::pair<QString, Json>> rooms,
+                                                std::shared_ptr<std::optional<QString>> refusalOut)
 {
-    AppFeedback::showMessage(UnavailableScreen::messageFor(QStringLiteral("Editing a hostel")));
-    co_return false;
+    for (auto &[id, body] : rooms) {
+        try {
+            co_await api->updateFeatureItem(token, kRoomsPath + QLatin1Char('/') + api::seg(id), std::move(body));
+        } catch (const SchoolApiException &refusal) {
+            *refusalOut = refusal.message;
+            co_return refusal.message;
+        }
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> updateRoom(std::shared_ptr<SchoolApiService> api, QString token, QString id, Json body,
+                                               std::shared_ptr<Json> reply, std::shared_ptr<std::optional<QString>> refusalOut)
+{
+    try {
+        *reply = co_await api->updateFeatureItem(token, kRoomsPath + QLatin1Char('/') + api::seg(id), std::move(body));
+    } catch (const SchoolApiException &refusal) {
+        *refusalOut = refusal.message;
+        co_return refusal.message;
+    }
+    co_return std::nullopt;
+}
+
+ModalHandle openHostelSheet(QWidget *sheet, const QString &scrim, SheetHeights heights = {})
+{
+    Navigator *navigator = Navigator::instance();
+    if (!navigator)
+        return {};
+    ModalOptions options;
+    options.objectName = scrim;
+    options.heights = heights;
+    const ModalHandle handle = navigator->overlay()->openSheet(sheet, options);
+    sheet->setFocus();
+    return handle;
+}
+
+SaveRoutine *savingFor(QWidget *sheet, const QList<QWidget *> &locked, BusyButton *button)
+{
+    auto *saving = new SaveRoutine(sheet);
+    for (QWidget *widget : locked)
+        saving->lock(widget);
+    saving->setButton(button);
+    return saving;
+}
+
+} // namespace
+
+QCoro::Task<> HostelRoomsScreen::showAddHostelSheet()
+{
+    const QString token = accessToken(m_auth);
+    if (token.isEmpty() || !canManage())
+        co_return;
+    auto alive = guard(this);
+    RoomList choices;
+    if (m_auth->user() && m_auth->user()->role == UserRole::hostelWarden) {
+        choices.push_back(Json{{"id", ss(m_auth->user()->id)}, {"name", ss(m_auth->user()->name)}});
+    } else {
+        auto api = m_api;
+        try {
+            choices = co_await api->getAdminUsers(token, QStringLiteral("hostel_warden"));
+        } catch (const std::exception &) {
+            choices.clear(); // no choices: a free field
+        }
+        if (!alive)
+            co_return;
+    }
+    auto *sheet = new AddHostelSheet(std::move(choices));
+    QList<QWidget *> locked = sheet->lockable();
+    SaveRoutine *saving = savingFor(sheet, locked, sheet->saveButton());
+    const ModalHandle handle = openHostelSheet(sheet, QStringLiteral("addHostelScrim"), SheetHeights{0.86, 0.5, 0.86});
+    if (!handle.isValid())
+        co_return;
+    // The close button closes the sheet also while a save runs.
+    connect(sheet->closeButton(), &QToolButton::clicked, sheet, [handle] { handle.close(); });
+    auto state = std::make_shared<AddHostelState>();
+    const QPointer<HostelRoomsScreen> tab(this);
+    connect(sheet->saveButton(), &QPushButton::clicked, sheet, [tab, sheet, saving, handle, state, token] {
+        if (tab && !saving->isRunning())
+            launch(tab->saveAddedHostel(sheet, saving, handle, state, token), QStringLiteral("add hostel"));
+    });
+    co_await handle.result();
+}
+
+QCoro::Task<> HostelRoomsScreen::saveAddedHostel(AddHostelSheet *sheet, SaveRoutine *saving, ModalHandle handle,
+                                                 std::shared_ptr<void> opaque, QString token)
+{
+    auto state = std::static_pointer_cast<AddHostelState>(opaque);
+    const QString name = sheet->nameField()->text().trimmed();
+    const QStringList numbers = distinctRoomNumbers(sheet->roomTexts());
+    if (name.isEmpty() || numbers.isEmpty()) {
+        AppFeedback::showMessage(QStringLiteral("Enter hostel name and room numbers"), true);
+        co_return;
+    }
+    if (!isCapacityText(sheet->capacityField()->text())) {
+        AppFeedback::showMessage(QString::fromLatin1(kCapacityMessage), true);
+        co_return;
+    }
+    // After a failure part way, only the numbers not created yet are sent again.
+    std::vector<std::pair<QString, Json>> rooms;
+    for (const QString &number : numbers) {
+        if (!state->created.contains(number))
+            rooms.emplace_back(number, sheet->bodyFor(number));
+    }
+    auto alive = guard(this);
+    QPointer<AddHostelSheet> sheetAlive(sheet);
+    auto api = m_api;
+    const auto work = [api, token, rooms, state] { return createRooms(api, token, rooms, state); };
+    const bool saved = co_await saving->run(work);
+    if (!saved) {
+        // A refusal after the sheet was closed is still told.
+        if (!sheetAlive && alive && state->refusal)
+            AppFeedback::showMessage(*state->refusal, true);
+        co_return;
+    }
+    if (!alive || !handle.isOpen())
+        co_return;
+    handle.close();
+    reloadAndSync();
+    AppFeedback::showMessage(QStringLiteral("%1 rooms added").arg(state->created.size()));
+}
+
+QCoro::Task<std::optional<Json>> HostelRoomsScreen::showEditRoomSheet(Json room)
+{
+    const QString token = accessToken(m_auth);
+    const QString id = idText(room);
+    if (token.isEmpty() || id.isEmpty())
+        co_return std::nullopt;
+    auto *sheet = new EditRoomSheet(room);
+    SaveRoutine *saving = savingFor(sheet, sheet->lockable(), sheet->saveButton());
+    const ModalHandle handle = openHostelSheet(sheet, QStringLiteral("editRoomScrim"));
+    if (!handle.isValid())
+        co_return std::nullopt;
+    auto result = std::make_shared<std::optional<Json>>();
+    const QPointer<HostelRoomsScreen> tab(this);
+    connect(sheet->saveButton(), &QPushButton::clicked, sheet, [tab, sheet, saving, handle, result, token, id, room] {
+        if (tab && !saving->isRunning())
+            launch(tab->saveEditedRoom(sheet, saving, handle, result, token, id, room), QStringLiteral("edit room"));
+    });
+    co_await handle.result();
+    co_return *result;
+}
+
+QCoro::Task<> HostelRoomsScreen::saveEditedRoom(EditRoomSheet *sheet, SaveRoutine *saving, ModalHandle handle,
+                                                std::shared_ptr<std::optional<Json>> result, QString token, QString id, Json room)
+{
+    if (sheet->field("hostel_name")->text().trimmed().isEmpty() || sheet->field("room_number")->text().trimmed().isEmpty()) {
+        AppFeedback::showMessage(QStringLiteral("Hostel name and room number are required"), true);
+        co_return;
+    }
+    if (!isCapacityText(sheet->field("capacity")->text())) {
+        AppFeedback::showMessage(QString::fromLatin1(kCapacityMessage), true);
+        co_return;
+    }
+    const Json body = sheet->body();
+    auto alive = guard(this);
+    QPointer<EditRoomSheet> sheetAlive(sheet);
+    auto api = m_api;
+    auto reply = std::make_shared<Json>();
+    auto refusal = std::make_shared<std::optional<QString>>();
+    const auto work = [api, token, id, body, reply, refusal] { return updateRoom(api, token, id, body, reply, refusal); };
+    const bool saved = co_await saving->run(work);
+    if (!saved) {
+        if (!sheetAlive && alive && *refusal)
+            AppFeedback::showMessage(**refusal, true);
+        co_return;
+    }
+    if (!alive || !handle.isOpen())
+        co_return;
+    *result = editedRoomRecord(room, body, *reply);
+    handle.close();
+    reloadAndSync();
+    AppFeedback::showMessage(QStringLiteral("Room updated"));
+}
+
+QCoro::Task<bool> HostelRoomsScreen::showEditHostelSheet(QString hostelName, RoomList rooms)
+{
+    const QString token = accessToken(m_auth);
+    if (rooms.empty() || token.isEmpty())
+        co_return false;
+    auto *sheet = new EditHostelSheet(hostelName, rooms);
+    SaveRoutine *saving = savingFor(sheet, sheet->lockable(), sheet->saveButton());
+    const ModalHandle handle = openHostelSheet(sheet, QStringLiteral("editHostelScrim"));
+    if (!handle.isValid())
+        co_return false;
+    auto saved = std::make_shared<bool>(false);
+    const QPointer<HostelRoomsScreen> tab(this);
+    auto shared = std::make_shared<RoomList>(std::move(rooms));
+    connect(sheet->saveButton(), &QPushButton::clicked, sheet, [tab, sheet, saving, handle, saved, token, shared] {
+        if (tab && !saving->isRunning())
+            launch(tab->saveEditedHostel(sheet, saving, handle, saved, token, *shared), QStringLiteral("edit hostel"));
+    });
+    co_await handle.result();
+    co_return *saved;
+}
+
+QCoro::Task<> HostelRoomsScreen::saveEditedHostel(EditHostelSheet *sheet, SaveRoutine *saving, ModalHandle handle,
+                                                  std::shared_ptr<bool> saved, QString token, RoomList rooms)
+{
+    if (sheet->nameField()->text().trimmed().isEmpty()) {
+        AppFeedback::showMessage(QStringLiteral("Hostel name is required"), true);
+        co_return;
+    }
+    if (!isCapacityText(sheet->capacityField()->text())) {
+        AppFeedback::showMessage(QString::fromLatin1(kCapacityMessage), true);
+        co_return;
+    }
+    std::vector<std::pair<QString, Json>> updates;
+    for (const Json &room : rooms) {
+        const QString id = idText(room);
+        if (!id.isEmpty())
+            updates.emplace_back(id, sheet->bodyFor(room));
+    }
+    if (updates.empty()) {
+        AppFeedback::showMessage(QStringLiteral("No room was updated"), true);
+        co_return;
+    }
+    auto alive = guard(this);
+    QPointer<EditHostelSheet> sheetAlive(sheet);
+    auto api = m_api;
+    auto refusal = std::make_shared<std::optional<QString>>();
+    const auto work = [api, token, updates, refusal] { return updateRooms(api, token, updates, refusal); };
+    const bool ok = co_await saving->run(work);
+    if (!ok) {
+        if (!sheetAlive && alive && *refusal)
+            AppFeedback::showMessage(**refusal, true);
+        co_return;
+    }
+    if (!alive || !handle.isOpen())
+        co_return;
+    handle.close();
+    *saved = true;
+    reloadAndSync();
+    AppFeedback::showMessage(QStringLiteral("Hostel updated"));
 }
 
 } // namespace qb::hostel

@@ -9,6 +9,7 @@
 // when a room list closes having changed something.
 
 #include "core/json.h"
+#include "core/overlay.h"
 #include "screens/hostel/hostel_records.h"
 
 #include <qcoro/qcorotask.h>
@@ -28,10 +29,15 @@ class AuthProvider;
 class FloatingButton;
 class LoadingPage;
 class RecordListModel;
+class SaveRoutine;
 class SchoolApiService;
 class TopBar;
 
 namespace hostel {
+
+class AddHostelSheet;
+class EditHostelSheet;
+class EditRoomSheet;
 
 class HostelRoomsScreen : public QWidget
 {
@@ -59,6 +65,9 @@ public:
     QCoro::Task<std::optional<Json>> showEditRoomSheet(Json room);
     QCoro::Task<bool> showEditHostelSheet(QString hostelName, RoomList rooms);
 
+    // Puts a loaded list of rooms on screen, grouped into hostel cards (what every load ends in).
+    void showRooms(RoomList rooms);
+
     // The hostels shown, in card order.
     const HostelGroups &groups() const { return m_groups; }
     bool canManage() const;
@@ -74,14 +83,18 @@ signals:
     void loadFinished();
 
 private:
+    QCoro::Task<> saveAddedHostel(AddHostelSheet *sheet, SaveRoutine *saving, ModalHandle handle, std::shared_ptr<void> state,
+                                  QString token);
+    QCoro::Task<> saveEditedRoom(EditRoomSheet *sheet, SaveRoutine *saving, ModalHandle handle,
+                                 std::shared_ptr<std::optional<Json>> result, QString token, QString id, Json room);
+    QCoro::Task<> saveEditedHostel(EditHostelSheet *sheet, SaveRoutine *saving, ModalHandle handle, std::shared_ptr<bool> saved,
+                                   QString token, RoomList rooms);
     QCoro::Task<RoomList> load();
     bool show(RoomList &rooms);
     void showRoles();
-    void rebuildCards();
 
     QPointer<AuthProvider> m_auth;
     std::shared_ptr<SchoolApiService> m_api;
-    RoomList m_rooms;
     HostelGroups m_groups;
 
     TopBar *m_bar = nullptr;

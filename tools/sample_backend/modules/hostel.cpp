@@ -7,10 +7,11 @@
 // writes only for their own children, their record keeps the register's default status and
 // loses the review or resolution note they send, and a parent lists only their children's
 // records. Records are deleted only by the hostel managers (admin, receptionist, hostel warden,
-// super admin); the rooms are theirs alone to change, and so are the allocations: POST
-// "/hostel/allocations" assigns students of one class to one room ({"room_id", "class_id",
-// "class_name", "student_ids", "allocated_on", "notes", "status"}, one record per student; a
-// student holding an active allocation is refused with 422), DELETE "/hostel/allocations/<id>".
+// super admin); the rooms are theirs alone to change (a room number is refused when the hostel
+// has it already), and so are the allocations: POST "/hostel/allocations" assigns students of
+// one class to one room ({"room_id", "class_id", "class_name", "student_ids", "allocated_on",
+// "notes", "status"}, one record per student; a student holding an active allocation is refused
+// with 422), DELETE "/hostel/allocations/<id>".
 //
 //   hostel_rooms.json         [{"hostel_name", "room_number", "floor", "capacity", "warden_name",
 //                               "status", "notes"}]   (a capacity below 1: no limit)
@@ -202,7 +203,20 @@ QB_SAMPLE_MODULE(hostel)
 
     Resource rooms(QStringLiteral("/hostel/rooms"), hostel->rooms);
     rooms.named(QStringLiteral("Room"))
-        .validatedBy([](Call &, Json &record, const Json &, Validator &v, bool) { require(record, "room_number", v); })
+        .validatedBy([hostel](Call &call, Json &record, const Json &, Validator &v, bool) {
+            require(record, "room_number", v);
+            // A room number is taken once in a hostel (names and numbers compared trimmed).
+            const QString name = json::text(json::find(record, "hostel_name")).trimmed();
+            const QString number = json::text(json::find(record, "room_number")).trimmed();
+            const QString id = json::text(json::find(record, "id"));
+            for (const Json *room : hostel->rooms.records(call.schoolId())) {
+                if (json::text(json::find(*room, "id")) != id && json::text(json::find(*room, "hostel_name")).trimmed() == name
+                    && json::text(json::find(*room, "room_number")).trimmed() == number && !number.isEmpty()) {
+                    v.add("room_number", QStringLiteral("Room %1 already exists in %2.").arg(number, name.isEmpty() ? QStringLiteral("this hostel") : name));
+                    break;
+                }
+            }
+        })
         .presentedAs([hostel](Call &call, const Json &room) { return hostel->presentRoom(call, room); });
     rooms.managers = kManagers;
     rooms.newestFirst = false;

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "screens/hostel/hostel_assign_sheet.h"
 #include "screens/hostel/hostel_assigned_screens.h"
+#include "screens/hostel/hostel_list_page.h"
 #include "screens/hostel/hostel_records.h"
 #include "screens/hostel/hostel_views.h"
 #include "core/overlay.h"
@@ -14,21 +15,16 @@
 #include "services/school_api_service.h"
 #include "widgets/action_card_view.h"
 #include "widgets/app_feedback.h"
-#include "widgets/floating_button.h"
 #include "widgets/loading_page.h"
 #include "widgets/record_list_model.h"
 #include "widgets/save_routine.h"
-#include "widgets/server_state.h"
-#include "widgets/top_bar.h"
 
 #include <QAction>
-#include <QVBoxLayout>
 
 namespace qb::hostel {
 
 namespace {
 
-constexpr char32_t kHouseIcon = 0xE980; // home
 const QString kAllocationsPath = QStringLiteral("/hostel/allocations");
 const QString kRoomsPath = QStringLiteral("/hostel/rooms");
 
@@ -76,67 +72,32 @@ HostelAllocationsScreen::HostelAllocationsScreen(AuthProvider &auth, bool withBa
     : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>())
 {
     setObjectName(QStringLiteral("hostelAllocationsScreen"));
-    m_bar = new TopBar(QStringLiteral("Hostel Allocations"), withBack, {}, this);
-    if (withBack)
-        connect(m_bar, &TopBar::backRequested, this, [] {
-            if (Navigator *navigator = Navigator::instance())
-                navigator->pop();
-        });
-    m_refresh = new QAction(QStringLiteral("Refresh"), this);
-    m_refresh->setObjectName(QStringLiteral("hostelAllocationsRefresh"));
-    m_refresh->setShortcut(QKeySequence(Qt::Key_F5));
-    m_refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(m_refresh, &QAction::triggered, this, &HostelAllocationsScreen::reload);
-    addAction(m_refresh);
-    m_bar->addAction(m_refresh, QStringLiteral("refresh-cw"));
-    m_add = new QAction(QStringLiteral("Assign students"), this);
-    m_add->setObjectName(QStringLiteral("hostelAllocationsAdd"));
-    connect(m_add, &QAction::triggered, this, [this] { launch(showAssignSheet(std::nullopt), QStringLiteral("assign students")); });
-    m_bar->addAction(m_add, QStringLiteral("user-plus"));
-
-    m_model = new RecordListModel(this);
-    m_list = new ActionCardView([](const Json &hostel) {
-        return hostelTile(json::text(json::find(hostel, "name")), json::text(json::find(hostel, "subtitle")), QStringLiteral("users"));
-    });
-    m_list->setObjectName(QStringLiteral("hostelAllocationList"));
-    m_list->setModel(m_model);
-    connect(m_list->cardDelegate(), &ActionCardDelegate::cardClicked, this, [this](int row) {
+    const HostelListLook look{QStringLiteral("Hostel Allocations"),
+                              QStringLiteral("hostelAllocations"),
+                              QStringLiteral("hostelAllocationList"),
+                              QStringLiteral("Assign students"),
+                              QStringLiteral("user-plus"),
+                              QStringLiteral("user-plus"),
+                              QStringLiteral("No hostel allocations"),
+                              isHostelManager(&auth) ? QStringLiteral("Tap + to select a class and assign multiple students.")
+                                                     : QStringLiteral("Hostel details will appear after allocation.")};
+    m_parts = buildHostelListPage(
+        this, look, withBack,
+        [](const Json &hostel) {
+            return hostelTile(json::text(json::find(hostel, "name")), json::text(json::find(hostel, "subtitle")), QStringLiteral("users"));
+        },
+        [this] { reload(); }, [this] { launch(showAssignSheet(std::nullopt), QStringLiteral("assign students")); });
+    connect(m_parts.list->cardDelegate(), &ActionCardDelegate::cardClicked, this, [this](int row) {
         if (row >= 0 && std::size_t(row) < m_groups.size())
             launch(openHostel(m_groups[std::size_t(row)]), QStringLiteral("hostel allocations"));
     });
-
-    m_page = new LoadingPage(this);
-    m_page->refreshAction()->setShortcut(QKeySequence()); // F5 is the screen's own Refresh
-    m_page->setPlaceholder(spinnerPage(QStringLiteral("hostelAllocationsLoading")));
-    m_page->setFailurePanel([](const QString &, std::function<void()> retry) -> QWidget * {
-        auto *panel = new ServerState(QStringLiteral("No data available"), QStringLiteral("Please try again after a moment."),
-                                      kHouseIcon, std::move(retry));
-        panel->setObjectName(QStringLiteral("hostelAllocationsFailure"));
-        return panel;
-    });
-    const QString emptyText = isHostelManager(&auth) ? QStringLiteral("Tap + to select a class and assign multiple students.")
-                                                     : QStringLiteral("Hostel details will appear after allocation.");
-    auto *empty = new ServerState(QStringLiteral("No hostel allocations"), emptyText, kHouseIcon, [this] { reload(); });
-    empty->setObjectName(QStringLiteral("hostelAllocationsEmpty"));
-    m_page->setEmptyPanel(empty);
-    m_page->setContent(paddedList(m_list));
-    m_page->setLoad<AllocationList>([this]() { return load(); }, [this](AllocationList &records) { return show(records); });
-    connect(m_page, &LoadingPage::loadFinished, this, &HostelAllocationsScreen::loadFinished);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_bar);
-    layout->addWidget(m_page, 1);
-
-    m_floatingAdd = new FloatingButton(QStringLiteral("user-plus"), QStringLiteral("Assign students"), this);
-    m_floatingAdd->setObjectName(QStringLiteral("hostelAllocationsFloatingAdd"));
-    connect(m_floatingAdd, &QToolButton::clicked, m_add, &QAction::trigger);
+    m_parts.page->setLoad<AllocationList>([this]() { return load(); }, [this](AllocationList &records) { return show(records); });
+    connect(m_parts.page, &LoadingPage::loadFinished, this, &HostelAllocationsScreen::loadFinished);
 
     showRoles();
     connect(&auth, &AuthProvider::changed, this, &HostelAllocationsScreen::showRoles);
     listenToHostelSync(this, [this] { reload(); });
-    m_page->load();
+    m_parts.page->load();
 }
 
 HostelAllocationsScreen::~HostelAllocationsScreen() = default;
@@ -148,11 +109,7 @@ bool HostelAllocationsScreen::canManage() const
 
 void HostelAllocationsScreen::showRoles()
 {
-    const bool manager = canManage();
-    m_add->setVisible(manager);
-    if (QWidget *button = m_bar->findChild<QWidget *>(QStringLiteral("hostelAllocationsAddButton")))
-        button->setVisible(manager);
-    m_floatingAdd->setVisible(manager);
+    m_parts.showManagerControls(canManage());
 }
 
 QCoro::Task<AllocationList> HostelAllocationsScreen::load()
@@ -171,13 +128,13 @@ bool HostelAllocationsScreen::show(AllocationList &records)
     cards.reserve(m_groups.size());
     for (const HostelAllocations &hostel : m_groups)
         cards.push_back(Json{{"name", ss(hostel.hostelName)}, {"subtitle", ss(hostelAllocationSubtitle(hostel))}});
-    m_model->setRecords(std::move(cards));
+    m_parts.model->setRecords(std::move(cards));
     return !m_groups.empty();
 }
 
 void HostelAllocationsScreen::reload()
 {
-    m_page->load();
+    m_parts.page->load();
 }
 
 void HostelAllocationsScreen::reloadAndSync()

@@ -4,6 +4,7 @@
 // hostel; a hostel opens its rooms, a room its students, where a hostel manager removes one.
 
 #include "screens/hostel/hostel_allocation_rules.h"
+#include "screens/hostel/hostel_list_page.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -53,11 +54,11 @@ public:
 
     const AllocationGroups &groups() const { return m_groups; }
     bool canManage() const;
-    LoadingPage *page() const { return m_page; }
-    ActionCardView *list() const { return m_list; }
-    TopBar *topBar() const { return m_bar; }
-    QAction *refreshAction() const { return m_refresh; }
-    QAction *assignAction() const { return m_add; }
+    LoadingPage *page() const { return m_parts.page; }
+    ActionCardView *list() const { return m_parts.list; }
+    TopBar *topBar() const { return m_parts.bar; }
+    QAction *refreshAction() const { return m_parts.refresh; }
+    QAction *assignAction() const { return m_parts.add; }
 
 signals:
     // The newest load ended (shown or failed).
@@ -71,14 +72,7 @@ private:
     QPointer<AuthProvider> m_auth;
     std::shared_ptr<SchoolApiService> m_api;
     AllocationGroups m_groups;
-
-    TopBar *m_bar = nullptr;
-    QAction *m_refresh = nullptr;
-    QAction *m_add = nullptr;
-    LoadingPage *m_page = nullptr;
-    RecordListModel *m_model = nullptr;
-    ActionCardView *m_list = nullptr;
-    FloatingButton *m_floatingAdd = nullptr;
+    HostelListPage m_parts;
 };
 
 } // namespace hostel

@@ -15,6 +15,7 @@
 #include "screens/hostel/hostel_records.h"
 #include "screens/workspace/workspace_fixture.h"
 #include "support/environment.h"
+#include "support/pictures.h"
 #include "widgets/action_card_view.h"
 #include "widgets/floating_button.h"
 #include "widgets/form_fields.h"
@@ -22,6 +23,7 @@
 #include "widgets/top_bar.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -146,6 +148,14 @@ class HostelAllocationsScreenTest : public QObject
         if (!QTest::qWaitFor([this] { return sheet() && sheet()->isVisible(); }, 5000))
             return nullptr;
         return sheet();
+    }
+    // The warden's allocations screen with the assign sheet open over it.
+    HostelAssignSheet *wardenSheet(HostelAllocationsScreen **screen)
+    {
+        serve();
+        serveSheet();
+        *screen = open();
+        return *screen ? openSheet(*screen) : nullptr;
     }
     static void choose(QComboBox *box, const QString &text)
     {
@@ -286,11 +296,8 @@ private slots:
     // the fixed clock's date; a refusal shown and no sheet.
     void assignSheetOpens()
     {
-        serve();
-        serveSheet();
-        HostelAllocationsScreen *screen = open();
-        QVERIFY(screen);
-        HostelAssignSheet *s = openSheet(screen);
+        HostelAllocationsScreen *screen = nullptr;
+        HostelAssignSheet *s = wardenSheet(&screen);
         QVERIFY(s);
         QCOMPARE(f.listRequests(kRooms), 1);
         QCOMPARE(f.listRequests(kClasses), 1);
@@ -335,11 +342,8 @@ private slots:
     // the exact body and the date picked; the sheet closes and the screen reloads.
     void capacityWarningAndSave()
     {
-        serve();
-        serveSheet();
-        HostelAllocationsScreen *screen = open();
-        QVERIFY(screen);
-        HostelAssignSheet *s = openSheet(screen);
+        HostelAllocationsScreen *screen = nullptr;
+        HostelAssignSheet *s = wardenSheet(&screen);
         QVERIFY(s);
         QVERIFY(chooseClass(s, QStringLiteral("Class 5 - A")));
         QCOMPARE(s->studentView()->model()->rowCount(), 3);
@@ -443,11 +447,8 @@ private slots:
     // An "Allocated On" that does not read as a date opens the picker at today.
     void unreadableDateOpensToday()
     {
-        serve();
-        serveSheet();
-        HostelAllocationsScreen *screen = open();
-        QVERIFY(screen);
-        HostelAssignSheet *s = openSheet(screen);
+        HostelAllocationsScreen *screen = nullptr;
+        HostelAssignSheet *s = wardenSheet(&screen);
         QVERIFY(s);
         s->allocatedOnField()->setText(QStringLiteral("someday"));
         Dialogs::preload(Dialogs::Answer::cancel());
@@ -475,6 +476,42 @@ private slots:
         QVERIFY(settled(screen->page()));
         QCOMPARE(titles(screen->list()), (QStringList{"Boys Hostel", "Girls Hostel"}));
         QVERIFY(!screen->topBar()->isBackVisible());
+    }
+
+    // With QB_SCREENSHOTS naming a folder: the allocations, the assign sheet over capacity and a
+    // room's students, light and dark, at 1280×720.
+    void screenshots()
+    {
+        const QString dir = qEnvironmentVariable("QB_SCREENSHOTS");
+        if (dir.isEmpty())
+            QSKIP("QB_SCREENSHOTS names no folder");
+        QDir().mkpath(dir);
+        for (const bool dark : {false, true}) {
+            const auto theme = applyTestTheme(dark);
+            const QString suffix = dark ? QStringLiteral("_dark.png") : QStringLiteral("_light.png");
+            const auto shoot = [&](const QString &name) {
+                for (int i = 0; i < 3; ++i)
+                    QCoreApplication::processEvents();
+                f.navigator->window()->grab().save(QDir(dir).filePath(name + suffix));
+            };
+            HostelAllocationsScreen *screen = nullptr;
+            HostelAssignSheet *s = wardenSheet(&screen);
+            QVERIFY(s);
+            QVERIFY(chooseClass(s, QStringLiteral("Class 5 - A")));
+            click(s->selectButton());
+            QVERIFY(chooseClass(s, QStringLiteral("Class 6")));
+            tick(s, 0);
+            QVERIFY(s->banner()->isWarning());
+            shoot(QStringLiteral("hostel_assign_sheet"));
+            s->findChild<QToolButton *>(QStringLiteral("assignSheetClose"))->click();
+            QTRY_VERIFY(!sheet());
+            shoot(QStringLiteral("hostel_allocations"));
+            QVERIFY(openRoomTwo(screen));
+            shoot(QStringLiteral("hostel_room_students"));
+            f.tearDown();
+            resetTestTheme();
+            f.setUp();
+        }
     }
 };
 

@@ -134,11 +134,19 @@ HostelAssignSheet::HostelAssignSheet(AuthProvider &auth, std::shared_ptr<SchoolA
     auto *fields = new QVBoxLayout(form);
     fields->setContentsMargins(0, 0, 0, 0);
     fields->setSpacing(8);
-    m_hostelPicker = picker(fields, form, QStringLiteral("Hostel"), QStringLiteral("assignHostel"));
+    // Hostel and room side by side: the students' list keeps the room it needs.
+    auto *placeRow = new QHBoxLayout;
+    placeRow->setSpacing(10);
+    auto *hostelColumn = new QVBoxLayout;
+    auto *roomColumn = new QVBoxLayout;
+    placeRow->addLayout(hostelColumn, 1);
+    placeRow->addLayout(roomColumn, 1);
+    fields->addLayout(placeRow);
+    m_hostelPicker = picker(hostelColumn, form, QStringLiteral("Hostel"), QStringLiteral("assignHostel"));
     for (const HostelGroup &group : m_groups)
         m_hostelPicker->addItem(group.name);
     m_hostelPicker->setCurrentIndex(m_hostelPicker->findText(m_hostelName));
-    m_roomPicker = picker(fields, form, QStringLiteral("Room"), QStringLiteral("assignRoom"));
+    m_roomPicker = picker(roomColumn, form, QStringLiteral("Room"), QStringLiteral("assignRoom"));
     m_classPicker = picker(fields, form, QStringLiteral("Class"), QStringLiteral("assignClass"));
     for (const Json &klass : m_classes)
         m_classPicker->addItem(classRecord::label(klass), QVariant::fromValue(roomInt(klass, "id")));
@@ -163,6 +171,7 @@ HostelAssignSheet::HostelAssignSheet(AuthProvider &auth, std::shared_ptr<SchoolA
     fields->addLayout(dateAndNotes);
     m_banner = new HostelCapacityBanner(form);
     fields->addWidget(m_banner);
+    form->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout->addWidget(form);
 
     auto *selectRow = new QHBoxLayout;
@@ -187,6 +196,7 @@ HostelAssignSheet::HostelAssignSheet(AuthProvider &auth, std::shared_ptr<SchoolA
     m_view = new QListView(m_studentArea);
     m_view->setObjectName(QStringLiteral("assignStudents"));
     m_view->setUniformItemSizes(true);
+    m_view->setMinimumHeight(96);
     m_view->setSpacing(2);
     m_model = new QStandardItemModel(this);
     m_view->setModel(m_model);

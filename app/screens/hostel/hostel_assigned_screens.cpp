@@ -128,6 +128,7 @@ HostelAssignedStudentsScreen::HostelAssignedStudentsScreen(AuthProvider &auth, Q
         const Json *name = json::find(record, "student_name");
         card.title = json::isNone(name) ? QStringLiteral("Student") : json::text(name);
         card.lines = {allocationRowSubtitle(record)};
+        card.menuButton = false;
         // Only a record with an id can be removed.
         if (m_canManage && !idText(record).isEmpty()) {
             card.actionIcon = QStringLiteral("user-minus");

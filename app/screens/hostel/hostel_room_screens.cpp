@@ -41,6 +41,16 @@ PaletteColor tintOf(PaletteColor color, qreal light, qreal dark)
                         withOpacity(QColor::fromRgba(color.dark), dark).rgba()};
 }
 
+// The rooms as the backend has them now; none when the request fails (not reported).
+QCoro::Task<std::optional<RoomList>> roomsQuietly(std::shared_ptr<SchoolApiService> api, QString token)
+{
+    try {
+        co_return co_await api->getFeatureList(token, kRoomsPath);
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+}
+
 // Leaves a room screen from its arrow and from every other way back, with its result.
 void installClose(QWidget *page, TopBar *bar, std::function<void()> close)
 {
@@ -217,13 +227,7 @@ QCoro::Task<> HostelRoomListScreen::reloadRooms()
     if (token.isEmpty())
         co_return;
     auto alive = guard(this);
-    auto api = m_api;
-    std::optional<JsonList> returned;
-    try {
-        returned = co_await api->getFeatureList(token, kRoomsPath);
-    } catch (const std::exception &) {
-        // Not reported: the list stays as it was.
-    }
+    const std::optional<RoomList> returned = co_await roomsQuietly(m_api, token); // a failure keeps the list
     if (!alive)
         co_return;
     if (returned) {
@@ -446,7 +450,6 @@ void HostelRoomDetailScreen::render()
         m_column->addWidget(new HostelEmptyPanel(QStringLiteral("users"), QStringLiteral("No students assigned"),
                                                  QStringLiteral("Assigned students for this room will appear here."), m_content));
     } else {
-        auto *model = new RecordListModel(m_content);
         auto *list = new ActionCardView([](const Json &record) {
             ActionCard card;
             card.avatarIcon = QStringLiteral("user");
@@ -463,6 +466,7 @@ void HostelRoomDetailScreen::render()
             return card;
         }, m_content);
         list->setObjectName(QStringLiteral("assignedStudentsList"));
+        auto *model = new RecordListModel(list); // goes with the list when the page is drawn again
         list->setModel(model);
         model->setRecords(m_students);
         // The page scrolls, not the list: it is as high as its rows.
@@ -495,13 +499,7 @@ QCoro::Task<> HostelRoomDetailScreen::reloadRoomAndStudents()
     if (token.isEmpty())
         co_return;
     auto alive = guard(this);
-    auto api = m_api;
-    std::optional<JsonList> returned;
-    try {
-        returned = co_await api->getFeatureList(token, kRoomsPath);
-    } catch (const std::exception &) {
-        // Not reported: the screen keeps what it shows.
-    }
+    const std::optional<RoomList> returned = co_await roomsQuietly(m_api, token); // a failure keeps what is shown
     if (!alive)
         co_return;
     if (returned) {

@@ -212,8 +212,8 @@ namespace {
 // What one opening of the add-hostel sheet has sent so far, kept across its saves.
 struct AddHostelState
 {
-    QStringList created;      // the room numbers created, in order
-    std::optional<QString> refusal; // the backend's refusal of the last save
+    QStringList created; // the room numbers created, in order
+    std::shared_ptr<std::optional<QString>> refusal = std::make_shared<std::optional<QString>>();
 };
 
 // Creates one room per body, one after another; stops at the first refusal, whose text it gives.
@@ -221,12 +221,12 @@ QCoro::Task<std::optional<QString>> createRooms(std::shared_ptr<SchoolApiService
                                                 std::vector<std::pair<QString, Json>> rooms,
                                                 std::shared_ptr<AddHostelState> state)
 {
-    state->refusal.reset();
+    state->refusal->reset();
     for (auto &[number, body] : rooms) {
         try {
             co_await api->createFeatureItem(token, kRoomsPath, std::move(body));
         } catch (const SchoolApiException &refusal) {
-            state->refusal = refusal.message;
+            *state->refusal = refusal.message;
             co_return refusal.message;
         }
         state->created << number;
@@ -260,6 +260,22 @@ QCoro::Task<std::optional<QString>> updateRoom(std::shared_ptr<SchoolApiService>
         co_return refusal.message;
     }
     co_return std::nullopt;
+}
+
+// Runs a sheet's save: true when it succeeded and both the tab and the sheet are still shown, so
+// the flow goes on to close the sheet. A refusal that comes after the sheet was closed is still
+// told (while the sheet is open the save routine shows it).
+template <typename Work>
+QCoro::Task<bool> saveFromSheet(SaveRoutine *saving, Work work, QPointer<QWidget> sheet, QPointer<HostelRoomsScreen> tab,
+                                std::shared_ptr<std::optional<QString>> refusal, ModalHandle handle)
+{
+    const bool saved = co_await saving->run(work);
+    if (!saved) {
+        if (!sheet && tab && *refusal)
+            AppFeedback::showMessage(**refusal, true);
+        co_return false;
+    }
+    co_return tab && handle.isOpen();
 }
 
 ModalHandle openHostelSheet(QWidget *sheet, const QString &scrim, SheetHeights heights = {})
@@ -342,22 +358,17 @@ QCoro::Task<> HostelRoomsScreen::saveAddedHostel(AddHostelSheet *sheet, SaveRout
         if (!state->created.contains(number))
             rooms.emplace_back(number, sheet->bodyFor(number));
     }
-    auto alive = guard(this);
-    QPointer<AddHostelSheet> sheetAlive(sheet);
     auto api = m_api;
     const auto work = [api, token, rooms, state] { return createRooms(api, token, rooms, state); };
-    const bool saved = co_await saving->run(work);
-    if (!saved) {
-        // A refusal after the sheet was closed is still told.
-        if (!sheetAlive && alive && state->refusal)
-            AppFeedback::showMessage(*state->refusal, true);
-        co_return;
-    }
-    if (!alive || !handle.isOpen())
-        co_return;
+    if (co_await saveFromSheet(saving, work, QPointer<QWidget>(sheet), QPointer<HostelRoomsScreen>(this), state->refusal, handle))
+        finishSheet(handle, QStringLiteral("%1 rooms added").arg(state->created.size()));
+}
+
+void HostelRoomsScreen::finishSheet(const ModalHandle &handle, const QString &toast)
+{
     handle.close();
     reloadAndSync();
-    AppFeedback::showMessage(QStringLiteral("%1 rooms added").arg(state->created.size()));
+    AppFeedback::showMessage(toast);
 }
 
 QCoro::Task<std::optional<Json>> HostelRoomsScreen::showEditRoomSheet(Json room)
@@ -393,24 +404,14 @@ QCoro::Task<> HostelRoomsScreen::saveEditedRoom(EditRoomSheet *sheet, SaveRoutin
         co_return;
     }
     const Json body = sheet->body();
-    auto alive = guard(this);
-    QPointer<EditRoomSheet> sheetAlive(sheet);
     auto api = m_api;
     auto reply = std::make_shared<Json>();
     auto refusal = std::make_shared<std::optional<QString>>();
     const auto work = [api, token, id, body, reply, refusal] { return updateRoom(api, token, id, body, reply, refusal); };
-    const bool saved = co_await saving->run(work);
-    if (!saved) {
-        if (!sheetAlive && alive && *refusal)
-            AppFeedback::showMessage(**refusal, true);
-        co_return;
-    }
-    if (!alive || !handle.isOpen())
+    if (!co_await saveFromSheet(saving, work, QPointer<QWidget>(sheet), QPointer<HostelRoomsScreen>(this), refusal, handle))
         co_return;
     *result = editedRoomRecord(room, body, *reply);
-    handle.close();
-    reloadAndSync();
-    AppFeedback::showMessage(QStringLiteral("Room updated"));
+    finishSheet(handle, QStringLiteral("Room updated"));
 }
 
 QCoro::Task<bool> HostelRoomsScreen::showEditHostelSheet(QString hostelName, RoomList rooms)
@@ -455,23 +456,13 @@ QCoro::Task<> HostelRoomsScreen::saveEditedHostel(EditHostelSheet *sheet, SaveRo
         AppFeedback::showMessage(QStringLiteral("No room was updated"), true);
         co_return;
     }
-    auto alive = guard(this);
-    QPointer<EditHostelSheet> sheetAlive(sheet);
     auto api = m_api;
     auto refusal = std::make_shared<std::optional<QString>>();
     const auto work = [api, token, updates, refusal] { return updateRooms(api, token, updates, refusal); };
-    const bool ok = co_await saving->run(work);
-    if (!ok) {
-        if (!sheetAlive && alive && *refusal)
-            AppFeedback::showMessage(**refusal, true);
+    if (!co_await saveFromSheet(saving, work, QPointer<QWidget>(sheet), QPointer<HostelRoomsScreen>(this), refusal, handle))
         co_return;
-    }
-    if (!alive || !handle.isOpen())
-        co_return;
-    handle.close();
     *saved = true;
-    reloadAndSync();
-    AppFeedback::showMessage(QStringLiteral("Hostel updated"));
+    finishSheet(handle, QStringLiteral("Hostel updated"));
 }
 
 } // namespace qb::hostel

@@ -90,6 +90,8 @@ private:
                                  std::shared_ptr<std::optional<Json>> result, QString token, QString id, Json room);
     QCoro::Task<> saveEditedHostel(EditHostelSheet *sheet, SaveRoutine *saving, ModalHandle handle, std::shared_ptr<bool> saved,
                                    QString token, RoomList rooms);
+    // A save's end: closes the sheet, reloads and tells the other hostel screens, shows toast.
+    void finishSheet(const ModalHandle &handle, const QString &toast);
     QCoro::Task<RoomList> load();
     bool show(RoomList &rooms);
     void showRoles();

@@ -141,6 +141,14 @@ class HostelRoomsScreenTest : public QObject
             return nullptr;
         return settled(detail()->page()) ? detail() : nullptr;
     }
+    // Every way back from a page, as rows of a table.
+    static void waysBack()
+    {
+        QTest::addColumn<Leave>("how");
+        QTest::newRow("by the arrow") << Leave::arrow;
+        QTest::newRow("by Esc") << Leave::escape;
+        QTest::newRow("by the mouse's back button") << Leave::mouseBack;
+    }
     void leave(QWidget *page, Leave how)
     {
         if (how == Leave::arrow)
@@ -256,13 +264,7 @@ private slots:
         QVERIFY(!cardOf(list->list(), 1).borderColor.isValid());
     }
 
-    void deletingARoom_data()
-    {
-        QTest::addColumn<Leave>("how");
-        QTest::newRow("by the arrow") << Leave::arrow;
-        QTest::newRow("by Esc") << Leave::escape;
-        QTest::newRow("by the mouse's back button") << Leave::mouseBack;
-    }
+    void deletingARoom_data() { waysBack(); }
     void deletingARoom()
     {
         QFETCH(Leave, how);
@@ -461,13 +463,7 @@ private slots:
         QCOMPARE(hostelSyncSignal().last().serial, serial);
     }
 
-    void leavingTheRoomScreensHandsBackTheirResult_data()
-    {
-        QTest::addColumn<Leave>("how");
-        QTest::newRow("by the arrow") << Leave::arrow;
-        QTest::newRow("by Esc") << Leave::escape;
-        QTest::newRow("by the mouse's back button") << Leave::mouseBack;
-    }
+    void leavingTheRoomScreensHandsBackTheirResult_data() { waysBack(); }
     void leavingTheRoomScreensHandsBackTheirResult()
     {
         QFETCH(Leave, how);

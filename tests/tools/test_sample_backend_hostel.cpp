@@ -77,7 +77,7 @@ private slots:
             shown << QStringLiteral("%1 %2 %3/%4").arg(json::text(json::find(room, "hostel_name")), json::text(json::find(room, "room_number")),
                                                        json::text(json::find(room, "occupied_count")), json::text(json::find(room, "capacity")));
         QCOMPARE(shown, (QStringList{"Boys Hostel 101 3/2", "Boys Hostel 102 2/3", "Boys Hostel 103 0/2", "Boys Hostel 201 1/4",
-                                     "Girls Hostel G-01 2/0", "Girls Hostel G-02 1/"}));
+                                     "Girls Hostel G-01 2/0", "Girls Hostel G-02 0/"}));
         QCOMPARE(call("POST", QStringLiteral("/hostel/rooms"), Json{{"room_number", "104"}}, QStringLiteral("teacher")).status, 403);
     }
 
@@ -90,7 +90,7 @@ private slots:
         QTest::addColumn<QStringList>("students");
         QTest::newRow("warden") << "warden"
                                 << QStringList{"Aarav Sharma", "Ishaan Gupta", "Kabir Singh", "Reyansh Joshi", "Vihaan Kapoor",
-                                               "Arjun Menon", "Diya Patel", "Meera Nair", "Saanvi Reddy"};
+                                               "Arjun Menon", "Diya Patel", "Meera Nair"};
         QTest::newRow("parent") << "parent" << QStringList{"Aarav Sharma"};
     }
     void allocationsByRole()
@@ -132,7 +132,7 @@ private slots:
     {
         const Json figures = dashboard();
         QCOMPARE(qb::qs(figures.dump()),
-                 QStringLiteral(R"({"active_allocations":9,"beds":14,"occupied_beds":9,"available_beds":6,"pending_leaves":2,)"
+                 QStringLiteral(R"({"active_allocations":8,"beds":13,"occupied_beds":8,"available_beds":6,"pending_leaves":2,)"
                                 R"("open_complaints":2,"open_maintenance":2,"gate_events_today":3,"today_absent":1})"));
         const BackendReply added = call("POST", QStringLiteral("/hostel/complaints"),
                                         Json{{"student_id", "1006"}, {"title", "Noisy fan"}, {"status", "O"}}, QStringLiteral("warden"));

@@ -129,10 +129,11 @@ HostelAssignedStudentsScreen::HostelAssignedStudentsScreen(AuthProvider &auth, Q
         card.title = json::isNone(name) ? QStringLiteral("Student") : json::text(name);
         card.lines = {allocationRowSubtitle(record)};
         card.menuButton = false;
-        // Only a record with an id can be removed.
-        if (m_canManage && !idText(record).isEmpty()) {
+        if (m_canManage) {
             card.actionIcon = QStringLiteral("user-minus");
             card.actionTip = QStringLiteral("Remove student");
+            // Only a record with an id can be removed.
+            card.actionEnabled = !idText(record).isEmpty();
         }
         return card;
     });

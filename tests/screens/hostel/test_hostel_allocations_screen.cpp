@@ -13,6 +13,8 @@
 #include "screens/hostel/hostel_assigned_screens.h"
 #include "screens/hostel/hostel_management_screen.h"
 #include "screens/hostel/hostel_records.h"
+#include "screens/hostel/hostel_room_screens.h"
+#include "screens/hostel/hostel_rooms_screen.h"
 #include "screens/workspace/workspace_fixture.h"
 #include "support/environment.h"
 #include "support/pictures.h"
@@ -29,6 +31,7 @@
 #include <QListView>
 #include <QStandardItemModel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QToolButton>
 
@@ -249,12 +252,23 @@ private slots:
         QCOMPARE(titles(students->list()), (QStringList{"Aarav Sharma", "Student", "Kabir Singh"}));
         QCOMPARE(cardOf(students->list(), 0).lines, QStringList{"Class 5 - A - 2026-11-07 - active"});
         QCOMPARE(cardOf(students->list(), 0).actionTip, QStringLiteral("Remove student"));
-        // No id: nothing to remove.
-        QVERIFY(cardOf(students->list(), 1).actionIcon.isEmpty());
+        QVERIFY(cardOf(students->list(), 0).actionEnabled);
+        // No id: the remove button is there but disabled; a click on it sends nothing and
+        // opens nothing.
+        QCOMPARE(cardOf(students->list(), 1).actionIcon, QStringLiteral("user-minus"));
+        QVERIFY(!cardOf(students->list(), 1).actionEnabled);
+        QSignalSpy actions(students->list()->cardDelegate(), &ActionCardDelegate::actionRequested);
+        QSignalSpy cardClicks(students->list()->cardDelegate(), &ActionCardDelegate::cardClicked);
+        QTest::mouseClick(students->list()->viewport(), Qt::LeftButton, {}, students->list()->actionButtonRect(1).center());
+        QTest::qWait(0);
+        QCOMPARE(actions.count(), 0);
+        QCOMPARE(cardClicks.count(), 0);
+        QVERIFY(f.requestsOf("DELETE", kAllocations + QStringLiteral("/")).isEmpty());
 
         const int gets = f.listRequests(kAllocations);
         const quint64 notices = hostelSyncSignal().last().serial;
-        emit students->list()->cardDelegate()->actionRequested(0);
+        QTest::mouseClick(students->list()->viewport(), Qt::LeftButton, {}, students->list()->actionButtonRect(0).center());
+        QCOMPARE(actions.count(), 1);
         QTRY_COMPARE(currentToastText(), QStringLiteral("Hostel allocation deleted"));
         QCOMPARE(int(f.requestsOf("DELETE", kAllocations + QStringLiteral("/1")).size()), 1);
         QTRY_COMPARE(titles(students->list()), (QStringList{"Student", "Kabir Singh"}));
@@ -476,6 +490,64 @@ private slots:
         QVERIFY(settled(screen->page()));
         QCOMPARE(titles(screen->list()), (QStringList{"Boys Hostel", "Girls Hostel"}));
         QVERIFY(!screen->topBar()->isBackVisible());
+    }
+
+    // An assignment from the Students tab reloads the open rooms tab, room list and room detail
+    // once each through the change signal; the allocations screen reloads for its own change
+    // only, not again for its own notice.
+    void assignmentReachesTheRoomScreens()
+    {
+        serve();
+        serveSheet();
+        f.signIn("hostel_warden");
+        AuthProvider *auth = f.auth.get();
+        QVERIFY(f.openPage(QStringLiteral("/hostel/setup"), [auth] { return new HostelManagementScreen(*auth); }));
+        auto *management = top<HostelManagementScreen>();
+        QVERIFY(management);
+        management->tabs()->setCurrentIndex(1);
+        QTRY_VERIFY(qobject_cast<HostelAllocationsScreen *>(management->studentsScreen()));
+        auto *screen = qobject_cast<HostelAllocationsScreen *>(management->studentsScreen());
+        QVERIFY(settled(screen->page()));
+        management->tabs()->setCurrentIndex(0);
+        HostelRoomsScreen *tab = management->roomsTab();
+        QVERIFY(settled(tab->page()));
+        clickRow(tab->list(), 0);
+        QTRY_VERIFY(top<HostelRoomListScreen>() && top<HostelRoomListScreen>()->isVisible());
+        HostelRoomListScreen *list = top<HostelRoomListScreen>();
+        clickRow(list->list(), 0);
+        QTRY_VERIFY(top<HostelRoomDetailScreen>() && settled(top<HostelRoomDetailScreen>()->page()));
+        HostelRoomDetailScreen *room = top<HostelRoomDetailScreen>();
+
+        const auto loadsOf = [](QSignalSpy &spy) {
+            int n = 0;
+            for (const QList<QVariant> &args : spy)
+                n += args.at(0).value<LoadingPage::State>() == LoadingPage::State::loading;
+            return n;
+        };
+        QSignalSpy tabStates(tab->page(), &LoadingPage::stateChanged);
+        QSignalSpy screenStates(screen->page(), &LoadingPage::stateChanged);
+        QSignalSpy listReloads(list, &HostelRoomListScreen::roomsReloaded);
+        QSignalSpy detailReloads(room, &HostelRoomDetailScreen::roomReloaded);
+        const quint64 serial = hostelSyncSignal().last().serial;
+
+        HostelAssignSheet *s = openSheet(screen);
+        QVERIFY(s);
+        QVERIFY(chooseClass(s, QStringLiteral("Class 5 - A")));
+        tick(s, 0);
+        click(s->assignButton());
+        QTRY_COMPARE(currentToastText(), QStringLiteral("1 students assigned"));
+        QTRY_COMPARE(hostelSyncSignal().last().serial, serial + 1);
+        QCOMPARE(hostelSyncSignal().last().source, static_cast<const QObject *>(screen));
+        QTRY_COMPARE(listReloads.size(), 1);
+        QTRY_COMPARE(detailReloads.size(), 1);
+        QTRY_COMPARE(loadsOf(tabStates), 1);
+        QVERIFY(settled(tab->page()) && settled(screen->page()));
+        QCOMPARE(loadsOf(screenStates), 1);
+        QTest::qWait(0);
+        QCOMPARE(listReloads.size(), 1);
+        QCOMPARE(detailReloads.size(), 1);
+        QCOMPARE(loadsOf(tabStates), 1);
+        QCOMPARE(loadsOf(screenStates), 1);
     }
 
     // With QB_SCREENSHOTS naming a folder: the allocations, the assign sheet over capacity and a

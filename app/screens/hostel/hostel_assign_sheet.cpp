@@ -40,11 +40,12 @@ void toast(const QString &text)
     AppFeedback::showSnackBar(SnackBarRequest::plain(text));
 }
 
-QComboBox *picker(QVBoxLayout *layout, QWidget *parent, const QString &caption, const QString &name)
+QComboBox *picker(QVBoxLayout *layout, QWidget *parent, const QString &caption, const QString &name, const QString &icon)
 {
     auto *box = new QComboBox(parent);
     box->setObjectName(name);
     box->setPlaceholderText(caption);
+    new ComboIcon(box, icon);
     addLabelledField(layout, parent, caption, box);
     return box;
 }
@@ -142,12 +143,12 @@ HostelAssignSheet::HostelAssignSheet(AuthProvider &auth, std::shared_ptr<SchoolA
     placeRow->addLayout(hostelColumn, 1);
     placeRow->addLayout(roomColumn, 1);
     fields->addLayout(placeRow);
-    m_hostelPicker = picker(hostelColumn, form, QStringLiteral("Hostel"), QStringLiteral("assignHostel"));
+    m_hostelPicker = picker(hostelColumn, form, QStringLiteral("Hostel"), QStringLiteral("assignHostel"), QStringLiteral("home"));
     for (const HostelGroup &group : m_groups)
         m_hostelPicker->addItem(group.name);
     m_hostelPicker->setCurrentIndex(m_hostelPicker->findText(m_hostelName));
-    m_roomPicker = picker(roomColumn, form, QStringLiteral("Room"), QStringLiteral("assignRoom"));
-    m_classPicker = picker(fields, form, QStringLiteral("Class"), QStringLiteral("assignClass"));
+    m_roomPicker = picker(roomColumn, form, QStringLiteral("Room"), QStringLiteral("assignRoom"), QStringLiteral("hash"));
+    m_classPicker = picker(fields, form, QStringLiteral("Class"), QStringLiteral("assignClass"), QStringLiteral("layers"));
     for (const Json &klass : m_classes)
         m_classPicker->addItem(classRecord::label(klass), QVariant::fromValue(roomInt(klass, "id")));
     m_classPicker->setCurrentIndex(-1);
@@ -158,6 +159,7 @@ HostelAssignSheet::HostelAssignSheet(AuthProvider &auth, std::shared_ptr<SchoolA
     m_allocatedOn = new QLineEdit(m_today.toString(QStringLiteral("yyyy-MM-dd")), form);
     m_allocatedOn->setObjectName(QStringLiteral("assignAllocatedOn"));
     m_allocatedOn->setReadOnly(true);
+    new FieldIcon(m_allocatedOn, QStringLiteral("calendar"), QLineEdit::LeadingPosition);
     m_allocatedOn->setCursor(Qt::PointingHandCursor);
     m_allocatedOn->installEventFilter(this);
     addLabelledField(dateColumn, form, QStringLiteral("Allocated On"), m_allocatedOn);
@@ -165,6 +167,7 @@ HostelAssignSheet::HostelAssignSheet(AuthProvider &auth, std::shared_ptr<SchoolA
     m_notes = new QLineEdit(form);
     m_notes->setObjectName(QStringLiteral("assignNotes"));
     m_notes->setPlaceholderText(QStringLiteral("Notes"));
+    new FieldIcon(m_notes, QStringLiteral("edit-3"), QLineEdit::LeadingPosition);
     addLabelledField(notesColumn, form, QStringLiteral("Notes"), m_notes);
     dateAndNotes->addLayout(dateColumn, 1);
     dateAndNotes->addLayout(notesColumn, 1);

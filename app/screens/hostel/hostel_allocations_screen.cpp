@@ -94,10 +94,7 @@ HostelAllocationsScreen::HostelAllocationsScreen(AuthProvider &auth, bool withBa
     m_parts.page->setLoad<AllocationList>([this]() { return load(); }, [this](AllocationList &records) { return show(records); });
     connect(m_parts.page, &LoadingPage::loadFinished, this, &HostelAllocationsScreen::loadFinished);
 
-    showRoles();
-    connect(&auth, &AuthProvider::changed, this, &HostelAllocationsScreen::showRoles);
-    listenToHostelSync(this, [this] { reload(); });
-    m_parts.page->load();
+    m_parts.start(this, auth, [this] { reload(); });
 }
 
 HostelAllocationsScreen::~HostelAllocationsScreen() = default;
@@ -107,18 +104,9 @@ bool HostelAllocationsScreen::canManage() const
     return isHostelManager(m_auth);
 }
 
-void HostelAllocationsScreen::showRoles()
-{
-    m_parts.showManagerControls(canManage());
-}
-
 QCoro::Task<AllocationList> HostelAllocationsScreen::load()
 {
-    const QString token = accessToken(m_auth);
-    if (token.isEmpty())
-        throw SchoolApiException(QStringLiteral("Please login again"));
-    auto api = m_api;
-    co_return co_await api->getFeatureList(token, kAllocationsPath);
+    return readHostelList(m_api, m_auth, kAllocationsPath);
 }
 
 bool HostelAllocationsScreen::show(AllocationList &records)

@@ -67,7 +67,6 @@ signals:
 private:
     QCoro::Task<AllocationList> load();
     bool show(AllocationList &records);
-    void showRoles();
 
     QPointer<AuthProvider> m_auth;
     std::shared_ptr<SchoolApiService> m_api;

@@ -1,6 +1,10 @@
 #include "screens/hostel/hostel_list_page.h"
 
+#include "context/auth_provider.h"
 #include "core/navigator.h"
+#include "screens/hostel/hostel_records.h"
+#include "services/api_errors.h"
+#include "services/school_api_service.h"
 #include "screens/hostel/hostel_views.h"
 #include "widgets/floating_button.h"
 #include "widgets/loading_page.h"
@@ -24,6 +28,24 @@ void HostelListPage::showManagerControls(bool manager) const
         button->setVisible(manager);
     floatingAdd->setVisible(manager);
     list->viewport()->update();
+}
+
+void HostelListPage::start(QObject *screen, AuthProvider &auth, std::function<void()> reload) const
+{
+    const HostelListPage parts = *this;
+    const auto showRoles = [parts, &auth] { parts.showManagerControls(isHostelManager(&auth)); };
+    showRoles();
+    QObject::connect(&auth, &AuthProvider::changed, screen, showRoles);
+    listenToHostelSync(screen, std::move(reload));
+    page->load();
+}
+
+QCoro::Task<JsonList> readHostelList(std::shared_ptr<SchoolApiService> api, const AuthProvider *auth, QString path)
+{
+    const QString token = accessToken(auth);
+    if (token.isEmpty())
+        throw SchoolApiException(QStringLiteral("Please login again"));
+    co_return co_await api->getFeatureList(token, path);
 }
 
 HostelListPage buildHostelListPage(QWidget *screen, const HostelListLook &look, bool withBack, ActionCardDelegate::Reader cards,

@@ -7,14 +7,23 @@
 
 #include "widgets/action_card_view.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QAction;
+class QObject;
 class QWidget;
 
 namespace qb {
+
+class AuthProvider;
+class SchoolApiService;
+using JsonList = std::vector<Json>;
 
 class FloatingButton;
 class LoadingPage;
@@ -47,7 +56,14 @@ struct HostelListPage
 
     // The add action and both its buttons shown for a manager only.
     void showManagerControls(bool manager) const;
+    // Starts the page of screen: the manager controls follow auth's role, every hostel change
+    // notice from elsewhere runs reload, and the first load starts.
+    void start(QObject *screen, AuthProvider &auth, std::function<void()> reload) const;
 };
+
+// The records of a hostel collection at path, read with the signed-in token ("Please login
+// again" without one).
+QCoro::Task<JsonList> readHostelList(std::shared_ptr<SchoolApiService> api, const AuthProvider *auth, QString path);
 
 // Builds the page into screen's layout; refresh reloads, add runs onAdd. The caller sets the
 // page's load and starts it.

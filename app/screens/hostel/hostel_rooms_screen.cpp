@@ -92,10 +92,7 @@ HostelRoomsScreen::HostelRoomsScreen(AuthProvider &auth, QWidget *parent)
     m_parts.page->setLoad<JsonList>([this]() { return load(); }, [this](JsonList &rooms) { return show(rooms); });
     connect(m_parts.page, &LoadingPage::loadFinished, this, &HostelRoomsScreen::loadFinished);
 
-    showRoles();
-    connect(&auth, &AuthProvider::changed, this, &HostelRoomsScreen::showRoles);
-    listenToHostelSync(this, [this] { reload(); });
-    m_parts.page->load();
+    m_parts.start(this, auth, [this] { reload(); });
 }
 
 HostelRoomsScreen::~HostelRoomsScreen() = default;
@@ -105,18 +102,9 @@ bool HostelRoomsScreen::canManage() const
     return isHostelManager(m_auth);
 }
 
-void HostelRoomsScreen::showRoles()
-{
-    m_parts.showManagerControls(canManage());
-}
-
 QCoro::Task<JsonList> HostelRoomsScreen::load()
 {
-    const QString token = accessToken(m_auth);
-    if (token.isEmpty())
-        throw SchoolApiException(QStringLiteral("Please login again"));
-    auto api = m_api;
-    co_return co_await api->getFeatureList(token, kRoomsPath);
+    return readHostelList(m_api, m_auth, kRoomsPath);
 }
 
 bool HostelRoomsScreen::show(RoomList &rooms)

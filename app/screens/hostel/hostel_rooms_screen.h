@@ -94,7 +94,6 @@ private:
     void finishSheet(const ModalHandle &handle, const QString &toast);
     QCoro::Task<RoomList> load();
     bool show(RoomList &rooms);
-    void showRoles();
 
     QPointer<AuthProvider> m_auth;
     std::shared_ptr<SchoolApiService> m_api;

@@ -134,6 +134,22 @@ class HostelAllocationsScreenTest : public QObject
         return top<HostelAssignedStudentsScreen>();
     }
 
+    // The management screen with its Students tab shown and loaded.
+    HostelAllocationsScreen *openStudentsTab()
+    {
+        AuthProvider *auth = f.auth.get();
+        if (!f.openPage(QStringLiteral("/hostel/setup"), [auth] { return new HostelManagementScreen(*auth); }))
+            return nullptr;
+        auto *management = top<HostelManagementScreen>();
+        if (!management)
+            return nullptr;
+        management->tabs()->setCurrentIndex(1);
+        if (!QTest::qWaitFor([management] { return qobject_cast<HostelAllocationsScreen *>(management->studentsScreen()); }, 5000))
+            return nullptr;
+        auto *screen = qobject_cast<HostelAllocationsScreen *>(management->studentsScreen());
+        return settled(screen->page()) ? screen : nullptr;
+    }
+
     // The rooms, classes and students the sheet reads; creations answered with created.
     void serveSheet(CannedReply created = CannedReply::json(Json{{"success", true}}, 201))
     {
@@ -480,14 +496,8 @@ private slots:
         serve();
         f.signIn("hostel_warden");
         f.backend->on("GET", QStringLiteral("/api/hostel/rooms"), CannedReply::json(envelope(Json::array())));
-        AuthProvider *auth = f.auth.get();
-        QVERIFY(f.openPage(QStringLiteral("/hostel/setup"), [auth] { return new HostelManagementScreen(*auth); }));
-        auto *management = top<HostelManagementScreen>();
-        QVERIFY(management);
-        management->tabs()->setCurrentIndex(1);
-        QTRY_VERIFY(qobject_cast<HostelAllocationsScreen *>(management->studentsScreen()));
-        auto *screen = qobject_cast<HostelAllocationsScreen *>(management->studentsScreen());
-        QVERIFY(settled(screen->page()));
+        HostelAllocationsScreen *screen = openStudentsTab();
+        QVERIFY(screen);
         QCOMPARE(titles(screen->list()), (QStringList{"Boys Hostel", "Girls Hostel"}));
         QVERIFY(!screen->topBar()->isBackVisible());
     }
@@ -500,14 +510,9 @@ private slots:
         serve();
         serveSheet();
         f.signIn("hostel_warden");
-        AuthProvider *auth = f.auth.get();
-        QVERIFY(f.openPage(QStringLiteral("/hostel/setup"), [auth] { return new HostelManagementScreen(*auth); }));
+        HostelAllocationsScreen *screen = openStudentsTab();
+        QVERIFY(screen);
         auto *management = top<HostelManagementScreen>();
-        QVERIFY(management);
-        management->tabs()->setCurrentIndex(1);
-        QTRY_VERIFY(qobject_cast<HostelAllocationsScreen *>(management->studentsScreen()));
-        auto *screen = qobject_cast<HostelAllocationsScreen *>(management->studentsScreen());
-        QVERIFY(settled(screen->page()));
         management->tabs()->setCurrentIndex(0);
         HostelRoomsScreen *tab = management->roomsTab();
         QVERIFY(settled(tab->page()));

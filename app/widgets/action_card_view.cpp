@@ -286,7 +286,8 @@ void ActionCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         drawButton(menuRect(option.rect), QStringLiteral("trash-2"), Palette::error.pick());
     } else if (card.chevron || !card.actionIcon.isEmpty()) {
         if (!card.actionIcon.isEmpty())
-            drawButton(actionRect(card, option.rect), card.actionIcon, Palette::brand.pick());
+            drawButton(actionRect(card, option.rect), card.actionIcon,
+                       card.actionEnabled ? Palette::brand.pick() : withOpacity(Palette::secondaryText.pick(), 0.45));
         if (card.chevron)
             drawButton(menuRect(option.rect), QStringLiteral("chevron-right"), Palette::secondaryText.pick());
     } else if (card.menuButton) {
@@ -351,7 +352,9 @@ bool ActionCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, c
         if (mouse->button() == Qt::LeftButton && m_reader) {
             const ActionCard card = cardAt(index);
             if (actionRect(card, option.rect).contains(mouse->position().toPoint())) {
-                emit actionRequested(index.row());
+                // A disabled button takes the click without acting, so it does not open the card.
+                if (card.actionEnabled)
+                    emit actionRequested(index.row());
                 return true;
             }
             if (card.chevron && cardRect(option.rect).contains(mouse->position().toPoint())) {

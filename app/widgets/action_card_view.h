@@ -50,6 +50,9 @@ struct ActionCard
     // as its tooltip; a click on it emits actionRequested. Not together with inlineActions.
     QString actionIcon;
     QString actionTip;
+    // False: the action button is drawn greyed out and a click on it does nothing (the card
+    // shows the action but cannot take it, e.g. a record without an id).
+    bool actionEnabled = true;
     // A forward arrow at the right edge: the card opens something, so it has no menu button
     // (an action button then stands before the arrow).
     bool chevron = false;
@@ -96,7 +99,7 @@ signals:
     // The edit or the delete button of a card with inline actions was clicked.
     void editRequested(int row);
     void deleteRequested(int row);
-    // The action button of a card (ActionCard::actionIcon) was clicked.
+    // The action button of a card (ActionCard::actionIcon) was clicked while enabled.
     void actionRequested(int row);
 
 protected:

@@ -7,6 +7,7 @@
 #include "widgets/card_shadow.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -67,6 +69,44 @@ bool FieldIcon::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_field && (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange))
         paint();
+    return QObject::eventFilter(watched, event);
+}
+
+// ---- ComboIcon ---------------------------------------------------------------------------------
+
+ComboIcon::ComboIcon(QComboBox *box, const QString &featherName)
+    : QObject(box), m_box(box), m_label(new QLabel(box)), m_name(featherName)
+{
+    m_label->setObjectName(box->objectName() + QStringLiteral("Icon"));
+    m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_label->setFixedSize(kIconSize, kIconSize);
+    box->setProperty("leadingIcon", true);
+    box->style()->unpolish(box);
+    box->style()->polish(box);
+    paint();
+    place();
+    box->installEventFilter(this);
+}
+
+void ComboIcon::paint()
+{
+    m_label->setPixmap(icons::pixmapByName(m_name, Palette::secondaryText.pick(), kIconSize));
+}
+
+void ComboIcon::place()
+{
+    // Where a field's leading icon stands: 14 from the left edge, centred in the height.
+    m_label->move(14, (m_box->height() - kIconSize) / 2);
+}
+
+bool ComboIcon::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_box) {
+        if (event->type() == QEvent::Resize)
+            place();
+        else if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+            paint();
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -19,6 +19,7 @@
 #include <utility>
 
 class QAbstractButton;
+class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QScrollArea;
@@ -50,6 +51,29 @@ private:
 
     QLineEdit *m_field;
     QAction *m_action;
+    QString m_name;
+};
+
+// Draws an icon (a Feather name) at the start of a drop-down in the hint colour, like a field's
+// leading FieldIcon: the box's text moves right to make room (the theme's leadingIcon rule), and
+// the icon is drawn again when the theme changes.
+class ComboIcon : public QObject
+{
+    Q_OBJECT
+public:
+    ComboIcon(QComboBox *box, const QString &featherName);
+
+    QLabel *label() const { return m_label; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void paint();
+    void place();
+
+    QComboBox *m_box;
+    QLabel *m_label;
     QString m_name;
 };
 

@@ -1,7 +1,8 @@
 // The sample backend's hostel over HTTP: the rooms with their occupants, the workspace's figures
 // from the seeds and after a change, and the rights of the nine registers: who adds and
 // changes, a parent's records (their own children only, the register's own status, no review
-// notes), and deletes by the hostel managers alone.
+// notes), and deletes by the hostel managers alone; assigning students to a room and removing
+// them.
 #include "core/json.h"
 #include "support/sample_backend_client.h"
 
@@ -76,7 +77,7 @@ private slots:
             shown << QStringLiteral("%1 %2 %3/%4").arg(json::text(json::find(room, "hostel_name")), json::text(json::find(room, "room_number")),
                                                        json::text(json::find(room, "occupied_count")), json::text(json::find(room, "capacity")));
         QCOMPARE(shown, (QStringList{"Boys Hostel 101 3/2", "Boys Hostel 102 2/3", "Boys Hostel 103 0/2", "Boys Hostel 201 1/4",
-                                     "Girls Hostel G-01 2/0", "Girls Hostel G-02 1/"}));
+                                     "Girls Hostel G-01 2/0", "Girls Hostel G-02 0/"}));
         QCOMPARE(call("POST", QStringLiteral("/hostel/rooms"), Json{{"room_number", "104"}}, QStringLiteral("teacher")).status, 403);
     }
 
@@ -89,7 +90,7 @@ private slots:
         QTest::addColumn<QStringList>("students");
         QTest::newRow("warden") << "warden"
                                 << QStringList{"Aarav Sharma", "Ishaan Gupta", "Kabir Singh", "Reyansh Joshi", "Vihaan Kapoor",
-                                               "Arjun Menon", "Diya Patel", "Meera Nair", "Saanvi Reddy"};
+                                               "Arjun Menon", "Diya Patel", "Meera Nair"};
         QTest::newRow("parent") << "parent" << QStringList{"Aarav Sharma"};
     }
     void allocationsByRole()
@@ -131,7 +132,7 @@ private slots:
     {
         const Json figures = dashboard();
         QCOMPARE(qb::qs(figures.dump()),
-                 QStringLiteral(R"({"active_allocations":9,"beds":14,"occupied_beds":9,"available_beds":6,"pending_leaves":2,)"
+                 QStringLiteral(R"({"active_allocations":8,"beds":13,"occupied_beds":8,"available_beds":6,"pending_leaves":2,)"
                                 R"("open_complaints":2,"open_maintenance":2,"gate_events_today":3,"today_absent":1})"));
         const BackendReply added = call("POST", QStringLiteral("/hostel/complaints"),
                                         Json{{"student_id", "1006"}, {"title", "Noisy fan"}, {"status", "O"}}, QStringLiteral("warden"));
@@ -244,6 +245,59 @@ private slots:
                                           QStringLiteral("warden"));
         QCOMPARE(refused.status, 422);
         QVERIFY(!refused.fieldError("title").isEmpty());
+    }
+
+    // Assigning students to a room: one record per student with the room's names, the room's
+    // occupants following; a student who already lives in a room refuses the whole request;
+    // only the hostel managers assign and remove; a parent lists only their child's.
+    void assignAndRemove()
+    {
+        const auto occupied = [this](const QString &roomId) {
+            for (const Json &room : call("GET", QStringLiteral("/hostel/rooms"), nullptr, QStringLiteral("warden")).data())
+                if (json::text(json::find(room, "id")) == roomId)
+                    return json::text(json::find(room, "occupied_count"));
+            return QString();
+        };
+        const Json body{{"room_id", 3},          {"class_id", 5},
+                        {"class_name", "Class 5 - A"}, {"student_ids", Json::array({"1009", "1011"})},
+                        {"allocated_on", "2026-01-05"}, {"notes", "Term 2"},
+                        {"status", "active"}};
+        QCOMPARE(call("POST", QStringLiteral("/hostel/allocations"), body, QStringLiteral("teacher")).status, 403);
+        Json taken = body;
+        taken["student_ids"] = Json::array({"1009", "1001"});
+        const BackendReply refused = call("POST", QStringLiteral("/hostel/allocations"), taken, QStringLiteral("warden"));
+        QCOMPARE(refused.status, 422);
+        QCOMPARE(refused.message(), QStringLiteral("Aarav Sharma already has a hostel room (Boys Hostel, Room 101)."));
+        QCOMPARE(occupied(QStringLiteral("3")), QStringLiteral("0"));
+        Json noRoom = body;
+        noRoom["room_id"] = 99;
+        QCOMPARE(call("POST", QStringLiteral("/hostel/allocations"), noRoom, QStringLiteral("warden")).status, 422);
+
+        const BackendReply made = call("POST", QStringLiteral("/hostel/allocations"), body, QStringLiteral("warden"));
+        QVERIFY2(made.succeeded(), qPrintable(made.message()));
+        const Json records = made.data();
+        QCOMPARE(records.size(), size_t(2));
+        QCOMPARE(json::text(json::find(records[0], "student_name")), QStringLiteral("Anika Banerjee"));
+        QCOMPARE(json::text(json::find(records[1], "hostel_name")) + u' ' + json::text(json::find(records[1], "room_number")),
+                 QStringLiteral("Boys Hostel 103"));
+        QCOMPARE(json::text(json::find(records[1], "class_name")), QStringLiteral("Class 5 - A"));
+        QCOMPARE(occupied(QStringLiteral("3")), QStringLiteral("2"));
+        // A second time: both already live there.
+        QCOMPARE(call("POST", QStringLiteral("/hostel/allocations"), body, QStringLiteral("receptionist")).status, 422);
+
+        const QString first = json::text(json::find(records[0], "id"));
+        QCOMPARE(call("DELETE", QStringLiteral("/hostel/allocations/") + first, nullptr, QStringLiteral("parent")).status, 403);
+        QVERIFY(call("DELETE", QStringLiteral("/hostel/allocations/") + first, nullptr, QStringLiteral("warden")).succeeded());
+        QCOMPARE(occupied(QStringLiteral("3")), QStringLiteral("1"));
+        QVERIFY(call("DELETE", QStringLiteral("/hostel/allocations/") + json::text(json::find(records[1], "id")), nullptr,
+                     QStringLiteral("admin"))
+                    .succeeded());
+        QCOMPARE(occupied(QStringLiteral("3")), QStringLiteral("0"));
+        QCOMPARE(call("DELETE", QStringLiteral("/hostel/allocations/") + first, nullptr, QStringLiteral("warden")).status, 404);
+        QStringList mine;
+        for (const Json &allocation : call("GET", QStringLiteral("/hostel/allocations"), nullptr, QStringLiteral("parent")).data())
+            mine << json::text(json::find(allocation, "student_name"));
+        QCOMPARE(mine, QStringList{QStringLiteral("Aarav Sharma")});
     }
 };
 

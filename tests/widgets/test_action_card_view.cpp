@@ -232,6 +232,30 @@ private slots:
         QCOMPARE(clicked.size(), chevron ? 1 : 0);
     }
 
+    // A disabled action button stays in place but takes a click without acting and without
+    // opening the card.
+    void disabledActionButtonDoesNothing()
+    {
+        RecordListModel model;
+        model.setRecords(std::vector<Json>{Json::object()});
+        ActionCardView view([](const Json &) {
+            ActionCard card = cardWith({});
+            card.actionIcon = QStringLiteral("user-minus");
+            card.actionEnabled = false;
+            return card;
+        });
+        view.setModel(&model);
+        view.resize(600, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QSignalSpy clicked(view.cardDelegate(), &ActionCardDelegate::cardClicked);
+        QSignalSpy action(view.cardDelegate(), &ActionCardDelegate::actionRequested);
+        QVERIFY(!view.actionButtonRect(0).isEmpty());
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.actionButtonRect(0).center());
+        QCOMPARE(action.size(), 0);
+        QCOMPARE(clicked.size(), 0);
+    }
+
     void cardsWithoutActionHaveNoActionButton()
     {
         RecordListModel model;

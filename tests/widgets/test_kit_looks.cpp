@@ -19,6 +19,7 @@
 #include "widgets/multi_select_field.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,6 +30,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -293,6 +295,38 @@ private slots:
         column->addStretch(1);
         QTRY_VERIFY(row->isVisible());
         QCOMPARE(row->height(), field->height());
+    }
+
+    // A drop-down with a leading icon: the icon stands inside the box, left of the text, which
+    // starts after it, unfocused and focused, in both themes.
+    void dropDownIconLeavesRoomForTheText_data() { addThemes(); }
+    void dropDownIconLeavesRoomForTheText()
+    {
+        QFETCH(bool, dark);
+        applyTheme(dark);
+        QWidget *page = m_nav->currentPage();
+        auto *column = new QVBoxLayout(page);
+        auto *box = new QComboBox(page);
+        box->setObjectName(QStringLiteral("hostelBox"));
+        box->addItem(QStringLiteral("Boys Hostel"));
+        auto *icon = new ComboIcon(box, QStringLiteral("home"));
+        column->addWidget(box);
+        column->addStretch(1);
+        QTRY_VERIFY(box->isVisible());
+        for (const bool focused : {false, true}) {
+            if (focused) {
+                box->setFocus();
+                QTRY_VERIFY(box->hasFocus());
+            }
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            option.editable = false;
+            const QRect text = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+            const QRect drawn = icon->label()->geometry();
+            QVERIFY(box->rect().contains(drawn));
+            QVERIFY2(drawn.right() < text.left(), qPrintable(QStringLiteral("icon ends at %1, text starts at %2").arg(drawn.right()).arg(text.left())));
+            QVERIFY(!icon->label()->pixmap().isNull());
+        }
     }
 
     // setVisibleLines: the lines asked for show in full (nothing to scroll), one more scrolls.

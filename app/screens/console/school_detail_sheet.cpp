@@ -18,6 +18,7 @@
 #include "widgets/save_routine.h"
 #include "widgets/school_logo.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QFrame>
@@ -29,6 +30,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace qb {
 
@@ -150,6 +153,7 @@ QCoro::Task<> AdminCreateForm::submit()
         co_return;
     for (QLineEdit *field : {m_name, m_email, m_password, m_phone})
         field->clear();
+    m_name->setFocus(); // ready for the next administrator
     if (m_onCreated)
         m_onCreated();
     toast(QStringLiteral("Admin created successfully"));
@@ -263,6 +267,28 @@ void SchoolDetailSheet::open(std::shared_ptr<SuperAdminApi> api, const Json &sch
 void SchoolDetailSheet::fetchDetails()
 {
     m_page->refresh();
+}
+
+void SchoolDetailSheet::reloadThenChanged(const QString &doneText)
+{
+    // The console's list reloads once the details have answered, also when the sheet is closed
+    // before they do; the toast shows only while the sheet is.
+    auto changed = std::make_shared<std::function<void()>>(m_onChanged);
+    const auto runChanged = [changed] {
+        if (!*changed)
+            return;
+        const std::function<void()> run = std::exchange(*changed, nullptr);
+        run();
+    };
+    connect(
+        m_page, &LoadingPage::loadFinished, this,
+        [runChanged, doneText] {
+            runChanged();
+            toast(doneText);
+        },
+        Qt::SingleShotConnection);
+    connect(this, &QObject::destroyed, qApp, runChanged);
+    fetchDetails();
 }
 
 QString SchoolDetailSheet::shownName() const
@@ -503,6 +529,7 @@ QCoro::Task<> SchoolDetailSheet::showBrandingEditor()
 
     auto *dialog = new QWidget;
     dialog->setObjectName(QStringLiteral("brandingDialog"));
+    dialog->setMinimumWidth(400); // room for a long school name
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(14);
@@ -549,10 +576,7 @@ QCoro::Task<> SchoolDetailSheet::showBrandingEditor()
     const bool done = co_await m_branding->run(work);
     if (!alive || !done)
         co_return;
-    fetchDetails();
-    if (m_onChanged)
-        m_onChanged();
-    toast(QStringLiteral("School branding saved"));
+    reloadThenChanged(QStringLiteral("School branding saved"));
 }
 
 QCoro::Task<> SchoolDetailSheet::confirmClearSchoolData()
@@ -607,10 +631,7 @@ QCoro::Task<> SchoolDetailSheet::confirmClearSchoolData()
     const bool done = co_await m_clearing->run(work);
     if (!alive || !done)
         co_return;
-    fetchDetails();
-    if (m_onChanged)
-        m_onChanged();
-    toast(QStringLiteral("School data cleared"));
+    reloadThenChanged(QStringLiteral("School data cleared"));
 }
 
 } // namespace qb

@@ -93,6 +93,8 @@ private:
     void copyRouteLink(const QString &link);
     QCoro::Task<> showBrandingEditor();
     QCoro::Task<> confirmClearSchoolData();
+    // Reloads the details, then runs onChanged and toasts doneText.
+    void reloadThenChanged(const QString &doneText);
     QString shownName() const;
 
     std::shared_ptr<SuperAdminApi> m_api;

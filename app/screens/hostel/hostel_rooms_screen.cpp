@@ -3,6 +3,7 @@
 #include "context/auth_provider.h"
 #include "core/async.h"
 #include "core/navigator.h"
+#include "screens/hostel/hostel_list_page.h"
 #include "screens/hostel/hostel_room_screens.h"
 #include "screens/hostel/hostel_sheets.h"
 #include "screens/hostel/hostel_views.h"
@@ -30,7 +31,6 @@ namespace qb::hostel {
 
 namespace {
 
-constexpr char32_t kHouseIcon = 0xE980; // home
 const QString kRoomsPath = QStringLiteral("/hostel/rooms");
 
 } // namespace
@@ -65,72 +65,34 @@ HostelRoomsScreen::HostelRoomsScreen(AuthProvider &auth, QWidget *parent)
     : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>())
 {
     setObjectName(QStringLiteral("hostelRoomsScreen"));
-    m_bar = new TopBar(QStringLiteral("Hostel Rooms"), false, {}, this);
-    m_refresh = new QAction(QStringLiteral("Refresh"), this);
-    m_refresh->setObjectName(QStringLiteral("hostelRoomsRefresh"));
-    m_refresh->setShortcut(QKeySequence(Qt::Key_F5));
-    m_refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(m_refresh, &QAction::triggered, this, &HostelRoomsScreen::reload);
-    addAction(m_refresh);
-    m_bar->addAction(m_refresh, QStringLiteral("refresh-cw"));
-    m_add = new QAction(QStringLiteral("Add hostel"), this);
-    m_add->setObjectName(QStringLiteral("hostelRoomsAdd"));
-    connect(m_add, &QAction::triggered, this, [this] { launch(showAddHostelSheet(), QStringLiteral("add hostel")); });
-    m_bar->addAction(m_add, QStringLiteral("plus-circle"));
-
-    m_model = new RecordListModel(this);
-    m_list = new ActionCardView([this](const Json &group) {
-        ActionCard card = hostelTile(json::text(json::find(group, "name")), json::text(json::find(group, "subtitle")),
-                                     QStringLiteral("home"));
-        if (canManage()) {
-            card.chevron = false;
-            card.actionIcon = QStringLiteral("edit-2");
-            card.actionTip = QStringLiteral("Edit hostel");
-        }
-        return card;
-    });
-    m_list->setObjectName(QStringLiteral("hostelList"));
-    m_list->setModel(m_model);
-    connect(m_list->cardDelegate(), &ActionCardDelegate::cardClicked, this, [this](int row) {
+    const HostelListLook look{QStringLiteral("Hostel Rooms"),   QStringLiteral("hostelRooms"),   QStringLiteral("hostelList"),
+                              QStringLiteral("Add hostel"),     QStringLiteral("plus-circle"),   QStringLiteral("plus"),
+                              QStringLiteral("No hostels yet"), QStringLiteral("Tap + to add hostel name and room numbers.")};
+    m_parts = buildHostelListPage(
+        this, look, false,
+        [this](const Json &group) {
+            ActionCard card = hostelTile(json::text(json::find(group, "name")), json::text(json::find(group, "subtitle")),
+                                         QStringLiteral("home"));
+            if (canManage()) {
+                card.chevron = false;
+                card.actionIcon = QStringLiteral("edit-2");
+                card.actionTip = QStringLiteral("Edit hostel");
+            }
+            return card;
+        },
+        [this] { reload(); }, [this] { launch(showAddHostelSheet(), QStringLiteral("add hostel")); });
+    connect(m_parts.list->cardDelegate(), &ActionCardDelegate::cardClicked, this, [this](int row) {
         if (row >= 0 && std::size_t(row) < m_groups.size())
             launch(openHostelRooms(m_groups[row].name, m_groups[row].rooms), QStringLiteral("hostel rooms"));
     });
-    connect(m_list->cardDelegate(), &ActionCardDelegate::actionRequested, this, [this](int row) {
+    connect(m_parts.list->cardDelegate(), &ActionCardDelegate::actionRequested, this, [this](int row) {
         if (row >= 0 && std::size_t(row) < m_groups.size() && canManage())
             launch(showEditHostelSheet(m_groups[row].name, m_groups[row].rooms), QStringLiteral("edit hostel"));
     });
+    m_parts.page->setLoad<JsonList>([this]() { return load(); }, [this](JsonList &rooms) { return show(rooms); });
+    connect(m_parts.page, &LoadingPage::loadFinished, this, &HostelRoomsScreen::loadFinished);
 
-    m_page = new LoadingPage(this);
-    m_page->refreshAction()->setShortcut(QKeySequence()); // F5 is the tab's own Refresh
-    m_page->setPlaceholder(spinnerPage(QStringLiteral("hostelRoomsLoading")));
-    m_page->setFailurePanel([](const QString &, std::function<void()> retry) -> QWidget * {
-        auto *panel = new ServerState(QStringLiteral("No data available"), QStringLiteral("Please try again after a moment."),
-                                      kHouseIcon, std::move(retry));
-        panel->setObjectName(QStringLiteral("hostelRoomsFailure"));
-        return panel;
-    });
-    auto *empty = new ServerState(QStringLiteral("No hostels yet"), QStringLiteral("Tap + to add hostel name and room numbers."),
-                                  kHouseIcon, [this] { reload(); });
-    empty->setObjectName(QStringLiteral("hostelRoomsEmpty"));
-    m_page->setEmptyPanel(empty);
-    m_page->setContent(paddedList(m_list));
-    m_page->setLoad<JsonList>([this]() { return load(); }, [this](JsonList &rooms) { return show(rooms); });
-    connect(m_page, &LoadingPage::loadFinished, this, &HostelRoomsScreen::loadFinished);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_bar);
-    layout->addWidget(m_page, 1);
-
-    m_floatingAdd = new FloatingButton(QStringLiteral("plus"), QStringLiteral("Add hostel"), this);
-    m_floatingAdd->setObjectName(QStringLiteral("hostelRoomsFloatingAdd"));
-    connect(m_floatingAdd, &QToolButton::clicked, m_add, &QAction::trigger);
-
-    showRoles();
-    connect(&auth, &AuthProvider::changed, this, &HostelRoomsScreen::showRoles);
-    listenToHostelSync(this, [this] { reload(); });
-    m_page->load();
+    m_parts.start(this, auth, [this] { reload(); });
 }
 
 HostelRoomsScreen::~HostelRoomsScreen() = default;
@@ -140,23 +102,9 @@ bool HostelRoomsScreen::canManage() const
     return isHostelManager(m_auth);
 }
 
-void HostelRoomsScreen::showRoles()
-{
-    const bool manager = canManage();
-    m_add->setVisible(manager);
-    if (QWidget *button = m_bar->findChild<QWidget *>(QStringLiteral("hostelRoomsAddButton")))
-        button->setVisible(manager);
-    m_floatingAdd->setVisible(manager);
-    m_list->viewport()->update();
-}
-
 QCoro::Task<JsonList> HostelRoomsScreen::load()
 {
-    const QString token = accessToken(m_auth);
-    if (token.isEmpty())
-        throw SchoolApiException(QStringLiteral("Please login again"));
-    auto api = m_api;
-    co_return co_await api->getFeatureList(token, kRoomsPath);
+    return readHostelList(m_api, m_auth, kRoomsPath);
 }
 
 bool HostelRoomsScreen::show(RoomList &rooms)
@@ -172,12 +120,12 @@ void HostelRoomsScreen::showRooms(RoomList rooms)
     cards.reserve(m_groups.size());
     for (const HostelGroup &group : m_groups)
         cards.push_back(Json{{"name", ss(group.name)}, {"subtitle", ss(hostelCardSubtitle(group.rooms))}});
-    m_model->setRecords(std::move(cards));
+    m_parts.model->setRecords(std::move(cards));
 }
 
 void HostelRoomsScreen::reload()
 {
-    m_page->load();
+    m_parts.page->load();
 }
 
 void HostelRoomsScreen::reloadAndSync()

@@ -10,6 +10,7 @@
 
 #include "core/json.h"
 #include "core/overlay.h"
+#include "screens/hostel/hostel_list_page.h"
 #include "screens/hostel/hostel_records.h"
 
 #include <qcoro/qcorotask.h>
@@ -71,12 +72,12 @@ public:
     // The hostels shown, in card order.
     const HostelGroups &groups() const { return m_groups; }
     bool canManage() const;
-    LoadingPage *page() const { return m_page; }
-    ActionCardView *list() const { return m_list; }
-    TopBar *topBar() const { return m_bar; }
-    QAction *refreshAction() const { return m_refresh; }
-    QAction *addHostelAction() const { return m_add; }
-    FloatingButton *floatingAdd() const { return m_floatingAdd; }
+    LoadingPage *page() const { return m_parts.page; }
+    ActionCardView *list() const { return m_parts.list; }
+    TopBar *topBar() const { return m_parts.bar; }
+    QAction *refreshAction() const { return m_parts.refresh; }
+    QAction *addHostelAction() const { return m_parts.add; }
+    FloatingButton *floatingAdd() const { return m_parts.floatingAdd; }
 
 signals:
     // The newest load ended (shown or failed).
@@ -93,19 +94,11 @@ private:
     void finishSheet(const ModalHandle &handle, const QString &toast);
     QCoro::Task<RoomList> load();
     bool show(RoomList &rooms);
-    void showRoles();
 
     QPointer<AuthProvider> m_auth;
     std::shared_ptr<SchoolApiService> m_api;
     HostelGroups m_groups;
-
-    TopBar *m_bar = nullptr;
-    QAction *m_refresh = nullptr;
-    QAction *m_add = nullptr;
-    LoadingPage *m_page = nullptr;
-    RecordListModel *m_model = nullptr;
-    ActionCardView *m_list = nullptr;
-    FloatingButton *m_floatingAdd = nullptr;
+    HostelListPage m_parts;
 };
 
 } // namespace hostel

@@ -1,6 +1,7 @@
 // The console's rules as tables: the counts of a school, when a school counts as disabled, the
 // waiting requests of the badge, the reply shapes of the dashboard and the requests, the
-// request card's section, status label and colour, the "—" rows, and the questions' texts.
+// request card's section, status label and colour, the "—" rows, the questions' texts, and what
+// a school's detail sheet shows: the OWNER mark, the van cards, the CLEAR answer and the phone rule.
 #include "screens/console/console_rules.h"
 #include "services/api_errors.h"
 #include "services/super_admin_api.h"
@@ -237,6 +238,141 @@ private slots:
         QCOMPARE(schoolCounts(parsed(R"({"admin_count":"2","student_count":120.0,"class_count":8})")),
                  QStringLiteral("Admins: 2 • Students: 120.0 • Classes: 8"));
         QCOMPARE(schoolCounts(parsed(R"({})")), QStringLiteral("Admins: 0 • Students: 0 • Classes: 0"));
+    }
+
+    // The OWNER mark: the same value and the same JSON type.
+    void ownerMark_data()
+    {
+        QTest::addColumn<QString>("admin");
+        QTest::addColumn<QString>("details");
+        QTest::addColumn<bool>("owner");
+        QTest::newRow("number and number") << R"({"id":7})" << R"({"owner_admin_id":7})" << true;
+        QTest::newRow("number and text") << R"({"id":7})" << R"({"owner_admin_id":"7"})" << false;
+        QTest::newRow("text and text") << R"({"id":"a7"})" << R"({"owner_admin_id":"a7"})" << true;
+        QTest::newRow("text and number") << R"({"id":"7"})" << R"({"owner_admin_id":7})" << false;
+        QTest::newRow("other number") << R"({"id":8})" << R"({"owner_admin_id":7})" << false;
+        QTest::newRow("no owner named") << R"({"id":7})" << R"({})" << false;
+        QTest::newRow("no id") << R"({})" << R"({"owner_admin_id":7})" << false;
+        QTest::newRow("both null") << R"({"id":null})" << R"({"owner_admin_id":null})" << false;
+        QTest::newRow("details null") << R"({"id":7})" << R"(null)" << false;
+    }
+    void ownerMark()
+    {
+        QFETCH(QString, admin);
+        QFETCH(QString, details);
+        QFETCH(bool, owner);
+        QCOMPARE(isOwner(Json::parse(admin.toStdString()), Json::parse(details.toStdString())), owner);
+    }
+
+    // A van card's title, detail line and link, with missing and blank keys.
+    void vanCard_data()
+    {
+        QTest::addColumn<QString>("van");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("everything") << R"({"plate_number":"RJ 14 PA 2231","route_name":" Route 1 ","last_route_url":" https://m.example/r/1 ",)"
+                                       R"("last_route_points":148,"last_route_ended_at":" 2025-03-14 08:05"})"
+                                    << "RJ 14 PA 2231" << "Route 1 | 148 route points | Ended  2025-03-14 08:05"
+                                    << "https://m.example/r/1";
+        QTest::newRow("nothing") << R"({})" << "Van" << "0 route points" << "";
+        QTest::newRow("blank route, blank link") << R"({"route_name":"   ","last_route_url":"   "})" << "Van" << "0 route points" << "";
+        QTest::newRow("null keys") << R"({"plate_number":null,"route_name":null,"last_route_url":null,"last_route_points":null,)"
+                                   R"("last_route_ended_at":null})"
+                                   << "Van" << "0 route points" << "";
+        QTest::newRow("blank end left out") << R"({"plate_number":"MH 12","last_route_points":"9","last_route_ended_at":"  "})"
+                                            << "MH 12" << "9 route points" << "";
+        QTest::newRow("numeric plate") << R"({"plate_number":4521,"last_route_url":"https://m.example/r/2"})" << "4521"
+                                       << "0 route points" << "https://m.example/r/2";
+    }
+    void vanCard()
+    {
+        QFETCH(QString, van);
+        QFETCH(QString, title);
+        QFETCH(QString, detail);
+        QFETCH(QString, link);
+        const VanLine line = vanLine(Json::parse(van.toStdString()));
+        QCOMPARE(line.title, title);
+        QCOMPARE(line.detail, detail);
+        QCOMPARE(line.link, link);
+    }
+
+    void clearConfirmation_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("CLEAR") << "CLEAR" << true;
+        QTest::newRow("spaces around") << "  CLEAR \t" << true;
+        QTest::newRow("lower case") << "clear" << false;
+        QTest::newRow("full stop") << "CLEAR." << false;
+        QTest::newRow("space inside") << "CLE AR" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void clearConfirmation()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, confirmed);
+        QCOMPARE(isClearConfirmed(typed), confirmed);
+    }
+
+    // The phone field keeps digits only, ten at most; the form takes an empty phone or exactly
+    // ten ASCII digits once trimmed.
+    void phoneRule_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("ten digits") << "9876543210" << "9876543210" << true;
+        QTest::newRow("empty") << "" << "" << true;
+        QTest::newRow("only spaces") << "   " << "" << true;
+        QTest::newRow("nine digits") << "987654321" << "987654321" << false;
+        QTest::newRow("eleven digits") << "98765432101" << "9876543210" << false;
+        QTest::newRow("dashes and letters") << "98-76 54a321 0" << "9876543210" << false;
+        QTest::newRow("ten digits with spaces around") << " 9876543210 " << "9876543210" << true;
+        QTest::newRow("plus sign") << "+919876543210" << "9198765432" << false;
+        QTest::newRow("Arabic-Indic digits") << QString::fromUtf8("٩٨٧٦٥٤٣٢١٠") << "" << false;
+    }
+    void phoneRule()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QFETCH(bool, accepted);
+        QCOMPARE(phoneDigits(typed), kept);
+        QCOMPARE(isPhoneAccepted(typed), accepted);
+    }
+
+    // Name, e-mail and password must hold something; spaces count.
+    void adminFormFilled_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("filled");
+        QTest::newRow("all three") << "Asha" << "a@g.example" << "pw" << true;
+        QTest::newRow("spaces count") << " " << " " << " " << true;
+        QTest::newRow("no name") << "" << "a@g.example" << "pw" << false;
+        QTest::newRow("no e-mail") << "Asha" << "" << "pw" << false;
+        QTest::newRow("no password") << "Asha" << "a@g.example" << "" << false;
+    }
+    void adminFormFilled()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(bool, filled);
+        QCOMPARE(console::adminFormFilled(name, email, password), filled);
+    }
+
+    void detailNames()
+    {
+        QCOMPARE(detailName(parsed(R"({"name":"Greenfield"})"), QStringLiteral("Listed")), QStringLiteral("Greenfield"));
+        QCOMPARE(detailName(parsed(R"({})"), QStringLiteral("Listed")), QStringLiteral("Listed"));
+        QCOMPARE(detailName(Json(), QStringLiteral("Listed")), QStringLiteral("Listed"));
+        QCOMPARE(clearQuestionText(QStringLiteral("Greenfield")),
+                 QStringLiteral("This will remove students, classes, non-admin users, fees, attendance, homework, study material, "
+                                "transport and other school records for Greenfield."));
+        QVERIFY(detailList(parsed(R"({"admins":{"id":1}})"), "admins").empty());
+        QCOMPARE(detailList(parsed(R"({"vans":[{},1]})"), "vans").size(), size_t(2));
     }
 };
 

@@ -4,8 +4,11 @@
 // while the request runs sends nothing), adding a school (a blank name leaves "Create" inert,
 // the name is sent trimmed with the picked logo), the Requests tab with its sections and
 // badge, approving and rejecting (and what each reloads), the Requests tab's failure line,
-// "Details", and signing out while the backend still holds the logout.
+// "Details" with its sheet (the owner and vans, the administrator form, the CLEAR question,
+// clearing and branding reloading the details before the dashboard, the import form), and
+// signing out while the backend still holds the logout.
 #include "core/dialogs.h"
+#include "screens/console/console_rules.h"
 #include "screens/console/console_widgets.h"
 #include "screens/console/super_admin_screen.h"
 #include "screens/screen_fixture.h"
@@ -20,6 +23,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -39,6 +43,7 @@ namespace {
 
 const QString kDashboard = QStringLiteral("/api/super-admin/dashboard");
 const QString kRequests = QStringLiteral("/api/super-admin/school-requests");
+const QString kSchool = QStringLiteral("/api/super-admin/schools/1");
 
 const char *const kSchools = R"({"success":true,"data":{"schools":[
     {"id":1,"name":"Greenfield Public School","logo_url":"","admin_count":2,"student_count":"140","class_count":12,"status":"active"},
@@ -123,6 +128,35 @@ class SuperAdminScreenTest : public QObject
                     return open.content();
         }
         return nullptr;
+    }
+
+    SchoolDetailSheet *sheet() const
+    {
+        return f.navigator->findChild<SchoolDetailSheet *>(QStringLiteral("schoolDetailSheet"));
+    }
+
+    // The console, then Greenfield's detail sheet with these details shown.
+    SchoolDetailSheet *openSheet(const QByteArray &details = kDetails)
+    {
+        if (!openConsole())
+            return nullptr;
+        f.backend->on("GET", kSchool, CannedReply::text(details, 200, "application/json"));
+        click(in(QStringLiteral("schoolCard0"), QStringLiteral("schoolDetails")));
+        if (!QTest::qWaitFor([this] { return sheet() && (sheet()->findChild<QWidget *>(QStringLiteral("adminRow0"))
+                                                          || sheet()->findChild<QWidget *>(QStringLiteral("noAdmins"))); },
+                             15000))
+            return nullptr;
+        return sheet();
+    }
+
+    // Index of the first request to path after the request numbered from, or -1.
+    int firstTo(const QString &path, int from = 0) const
+    {
+        const auto &requests = f.backend->requests();
+        for (int i = from; i < int(requests.size()); ++i)
+            if (requests[size_t(i)].path == path)
+                return i;
+        return -1;
     }
 
     void showTab(int index)
@@ -573,6 +607,221 @@ private slots:
         QVERIFY(phone->text().isEmpty());
         QTRY_COMPARE(f.requestsTo(path), details + 1);
         QCOMPARE(f.requestsTo(kDashboard), dashboards);
+    }
+
+    // The CLEAR question: only "CLEAR" (spaces around it allowed) clears; another text, Cancel
+    // and Esc close it and send nothing.
+    void clearQuestion_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("closeWith");
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("CLEAR with spaces") << "  CLEAR  " << "Clear Data" << true;
+        QTest::newRow("Enter in the field") << "CLEAR" << "Enter" << true;
+        QTest::newRow("lower case") << "clear" << "Clear Data" << false;
+        QTest::newRow("full stop") << "CLEAR." << "Clear Data" << false;
+        QTest::newRow("Cancel") << "CLEAR" << "Cancel" << false;
+        QTest::newRow("Esc") << "CLEAR" << "Esc" << false;
+    }
+    void clearQuestion()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, closeWith);
+        QFETCH(bool, cleared);
+        QVERIFY(openSheet());
+        const QString clear = kSchool + QStringLiteral("/clear-data");
+        f.backend->on("POST", clear, CannedReply::json(Json{{"success", true}}));
+        click(sheet()->findChild<QPushButton *>(QStringLiteral("clearSchoolData")));
+        QTRY_VERIFY(dialogNamed(QStringLiteral("clearDialog")));
+        QWidget *dialog = dialogNamed(QStringLiteral("clearDialog"));
+        QCOMPARE(labelTextIn(dialog, QStringLiteral("clearTitle")), QStringLiteral("Clear school data?"));
+        QCOMPARE(labelTextIn(dialog, QStringLiteral("clearText")), console::clearQuestionText(QStringLiteral("Greenfield Public School")));
+        QCOMPARE(labelTextIn(dialog, QStringLiteral("clearHint")), QStringLiteral("Type CLEAR to confirm."));
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("clearField"));
+        QCOMPARE(field->placeholderText(), QStringLiteral("CLEAR"));
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClicks(field, typed);
+        if (closeWith == QLatin1String("Clear Data"))
+            click(dialog->findChild<QPushButton *>(QStringLiteral("clearConfirm")));
+        else if (closeWith == QLatin1String("Cancel"))
+            click(dialog->findChild<QPushButton *>(QStringLiteral("clearCancel")));
+        else
+            QTest::keyClick(field, closeWith == QLatin1String("Enter") ? Qt::Key_Return : Qt::Key_Escape);
+        QTRY_VERIFY(!dialogNamed(QStringLiteral("clearDialog")));
+        if (cleared) {
+            QTRY_COMPARE(currentToastText(), QStringLiteral("School data cleared"));
+            QCOMPARE(f.requestsTo(clear), 1);
+        } else {
+            QTest::qWait(0);
+            QCOMPARE(f.requestsTo(clear), 0);
+            QVERIFY(currentToastText().isEmpty());
+            // The question opens again.
+            click(sheet()->findChild<QPushButton *>(QStringLiteral("clearSchoolData")));
+            QTRY_VERIFY(dialogNamed(QStringLiteral("clearDialog")));
+        }
+    }
+
+    // Clearing: "Clearing..." while it runs, no body and no Content-Type, then the details
+    // reload and only after their answer the console's dashboard.
+    void clearingReloadsDetailsThenDashboard()
+    {
+        QVERIFY(openSheet());
+        const QString clear = kSchool + QStringLiteral("/clear-data");
+        f.backend->on("POST", clear, heldReply(200, R"({"success":true})"));
+        auto *button = sheet()->findChild<BusyButton *>(QStringLiteral("clearSchoolData"));
+        click(button);
+        QTRY_VERIFY(dialogNamed(QStringLiteral("clearDialog")));
+        typeInto(dialogNamed(QStringLiteral("clearDialog"))->findChild<QLineEdit *>(QStringLiteral("clearField")), QStringLiteral("CLEAR"));
+        click(dialogNamed(QStringLiteral("clearDialog"))->findChild<QPushButton *>(QStringLiteral("clearConfirm")));
+        QTRY_COMPARE(f.requestsTo(clear), 1);
+        QCOMPARE(button->text(), QStringLiteral("Clearing..."));
+        QVERIFY(!button->isEnabled());
+        const RecordedRequest *sent = f.lastTo(clear);
+        QVERIFY(sent->body.isEmpty());
+        QVERIFY(sent->header("content-type").isEmpty());
+        QVERIFY(sent->header("authorization").startsWith("Bearer "));
+
+        const int dashboards = f.requestsTo(kDashboard);
+        const int details = f.requestsTo(kSchool);
+        f.backend->on("GET", kSchool, heldReply(200, R"({"success":true,"data":{"name":"Greenfield Public School","admins":[],"vans":[]}})"));
+        QCOMPARE(f.backend->releaseHeld(), 1);
+        QTRY_COMPARE(f.requestsTo(kSchool), details + 1);
+        QTRY_COMPARE(button->text(), QStringLiteral("Clear School Data"));
+        QVERIFY(button->isEnabled());
+        // The dashboard waits for the details' answer.
+        QCOMPARE(f.requestsTo(kDashboard), dashboards);
+        QCOMPARE(f.backend->releaseHeld(), 1);
+        QTRY_COMPARE(f.requestsTo(kDashboard), dashboards + 1);
+        QTRY_COMPARE(currentToastText(), QStringLiteral("School data cleared"));
+        QTRY_VERIFY(sheet()->findChild<QLabel *>(QStringLiteral("noAdmins")));
+    }
+
+    // Branding: the name filled in, "Save" inert for a blank name, the trimmed name and the
+    // picked logo sent, then the details and after them the dashboard reloaded.
+    void brandingDialog()
+    {
+        QVERIFY(openSheet());
+        QTemporaryDir dir;
+        const QString logoPath = QDir(dir.path()).filePath(QStringLiteral("crest.png"));
+        QImage picture(64, 64, QImage::Format_RGB32);
+        picture.fill(Qt::darkBlue);
+        QVERIFY(picture.save(logoPath, "PNG"));
+        f.backend->on("POST", kSchool, CannedReply::json(Json{{"success", true}}));
+
+        click(sheet()->findChild<QToolButton *>(QStringLiteral("editBranding")));
+        QTRY_VERIFY(dialogNamed(QStringLiteral("brandingDialog")));
+        QWidget *dialog = dialogNamed(QStringLiteral("brandingDialog"));
+        QCOMPARE(labelTextIn(dialog, QStringLiteral("brandingTitle")), QStringLiteral("School Branding"));
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("brandingName"));
+        QCOMPARE(name->text(), QStringLiteral("Greenfield Public School"));
+        auto *save = dialog->findChild<QPushButton *>(QStringLiteral("brandingSave"));
+        typeInto(name, QStringLiteral("   "));
+        QVERIFY(!save->isEnabled());
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTest::keyClick(name, Qt::Key_Return);
+        QVERIFY(dialogNamed(QStringLiteral("brandingDialog")));
+
+        auto *logo = dialog->findChild<QPushButton *>(QStringLiteral("brandingLogo"));
+        QCOMPARE(logo->text(), QStringLiteral("Choose logo"));
+        Dialogs::preload(Dialogs::Answer::file(logoPath));
+        click(logo);
+        QTRY_COMPARE(logo->text(), QStringLiteral("crest.png"));
+        QCOMPARE(Dialogs::asked().last().title, QStringLiteral("Select School Logo (JPG/PNG)"));
+        Dialogs::preload(Dialogs::Answer::cancel());
+        click(logo);
+        QTRY_COMPARE(Dialogs::pendingAnswers(), 0);
+        QCOMPARE(logo->text(), QStringLiteral("crest.png"));
+
+        typeInto(name, QStringLiteral("  Greenfield International  "));
+        const int from = int(f.backend->requests().size());
+        click(save);
+        QTRY_VERIFY(!dialogNamed(QStringLiteral("brandingDialog")));
+        QTRY_COMPARE(currentToastText(), QStringLiteral("School branding saved"));
+        const int branding = firstTo(kSchool, from);
+        QVERIFY(branding >= 0);
+        const RecordedRequest &sent = f.backend->requests()[size_t(branding)];
+        QCOMPARE(sent.method, QByteArray("POST"));
+        QCOMPARE(formOf(sent), QByteArray("_method=PUT|name=Greenfield International|logo@crest.png"));
+        const int reload = firstTo(kSchool, branding + 1);
+        QVERIFY(reload > branding);
+        QTRY_VERIFY(firstTo(kDashboard, from) >= 0);
+        QVERIFY2(firstTo(kDashboard, from) > reload, "the dashboard reloads after the details");
+    }
+
+    // Closing the branding dialog sends nothing.
+    void brandingCancelled()
+    {
+        QVERIFY(openSheet());
+        const int from = int(f.backend->requests().size());
+        click(sheet()->findChild<QToolButton *>(QStringLiteral("editBranding")));
+        QTRY_VERIFY(dialogNamed(QStringLiteral("brandingDialog")));
+        const QPointer<QWidget> first = dialogNamed(QStringLiteral("brandingDialog"));
+        click(first->findChild<QPushButton *>(QStringLiteral("brandingCancel")));
+        QTRY_VERIFY(!first);
+        click(sheet()->findChild<QToolButton *>(QStringLiteral("editBranding")));
+        QTRY_VERIFY(dialogNamed(QStringLiteral("brandingDialog")));
+        QTest::keyClick(dialogNamed(QStringLiteral("brandingDialog"))->findChild<QLineEdit *>(QStringLiteral("brandingName")), Qt::Key_Escape);
+        QTRY_VERIFY(!dialogNamed(QStringLiteral("brandingDialog")));
+        QTest::qWait(0);
+        QCOMPARE(int(f.backend->requests().size()), from);
+    }
+
+    // The import form: nothing without a class or a file; the class trimmed and the file's
+    // bytes sent; after an import the class and the file stay and only the details reload; a
+    // refusal shows its body exactly.
+    void importForm()
+    {
+        QVERIFY(openSheet());
+        QTemporaryDir dir;
+        const QString csvPath = QDir(dir.path()).filePath(QStringLiteral("class five.csv"));
+        const QByteArray bytes = "\xEF\xBB\xBFparent_name,student_name\r\nAsha,Ravi\r\n";
+        {
+            QFile file(csvPath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        const QString importPath = kSchool + QStringLiteral("/parent-students/import");
+        f.backend->on("POST", importPath, CannedReply::json(Json{{"success", true}}));
+        auto *form = sheet()->findChild<CsvImportForm *>(QStringLiteral("csvImportForm"));
+        auto *className = form->findChild<QLineEdit *>(QStringLiteral("importClassName"));
+        auto *choose = form->findChild<QPushButton *>(QStringLiteral("chooseCsv"));
+        auto *import = form->findChild<QPushButton *>(QStringLiteral("importCsv"));
+
+        // A class but no file, then a file but no class: nothing is sent.
+        typeInto(className, QStringLiteral("Class 5 - A"));
+        click(import);
+        Dialogs::preload(Dialogs::Answer::file(csvPath));
+        click(choose);
+        QTRY_COMPARE(choose->text(), QStringLiteral("class five.csv"));
+        const Dialogs::Asked asked = Dialogs::asked().last();
+        QCOMPARE(asked.title, QStringLiteral("Select CSV File (.csv)"));
+        typeInto(className, QStringLiteral("   "));
+        click(import);
+        QTest::qWait(0);
+        QCOMPARE(f.requestsTo(importPath), 0);
+
+        typeInto(className, QStringLiteral("  Class 5 - A "));
+        const int dashboards = f.requestsTo(kDashboard);
+        const int details = f.requestsTo(kSchool);
+        click(import);
+        QTRY_COMPARE(currentToastText(), QStringLiteral("CSV import completed"));
+        const RecordedRequest *sent = f.lastTo(importPath);
+        QCOMPARE(formOf(*sent), QByteArray("class_name=Class 5 - A|csv@class five.csv"));
+        QCOMPARE(filePartOf(*sent).first, bytes);
+        QVERIFY(sent->header("authorization").startsWith("Bearer "));
+        QCOMPARE(className->text(), QStringLiteral("  Class 5 - A "));
+        QCOMPARE(choose->text(), QStringLiteral("class five.csv"));
+        QTRY_COMPARE(f.requestsTo(kSchool), details + 1);
+        QCOMPARE(f.requestsTo(kDashboard), dashboards);
+
+        // The same file again at once, refused.
+        const QByteArray refusal = R"({"message":"Unknown class: Class 5 - A"})";
+        f.backend->on("POST", importPath, CannedReply::text(refusal, 422, "application/json"));
+        click(import);
+        QTRY_COMPARE(currentToastText(), QStringLiteral("Import failed: ") + QString::fromUtf8(refusal));
+        QCOMPARE(f.requestsTo(importPath), 2);
+        QTRY_VERIFY(import->isEnabled());
+        QCOMPARE(f.requestsTo(kSchool), details + 1);
     }
 
     void refreshReloadsBoth()

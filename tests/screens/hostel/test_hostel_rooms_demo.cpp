@@ -136,7 +136,7 @@ private slots:
         QVERIFY(screen);
         HostelRoomsScreen *tab = screen->roomsTab();
         QVERIFY(settled(tab->page()));
-        QCOMPARE(cards(tab->list()), (QStringList{"Boys Hostel | 4 rooms | Occupancy 6/11", "Girls Hostel | 2 rooms | Occupancy 3/0"}));
+        QCOMPARE(cards(tab->list()), (QStringList{"Boys Hostel | 4 rooms | Occupancy 6/11", "Girls Hostel | 2 rooms | Occupancy 2/0"}));
         picture(QStringLiteral("hostel-rooms-tab"));
 
         clickRow(tab->list(), 0);
@@ -233,7 +233,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.toastText(), QStringLiteral("Hostel updated"), 15000);
         QTRY_VERIFY(settled(tab->page()) && int(tab->groups().size()) == hostels);
         // Each Annex room now has A1's capacity, 4.
-        QCOMPARE(cards(tab->list()).last(), QStringLiteral("Girls Hostel | 5 rooms | Occupancy 3/12"));
+        QCOMPARE(cards(tab->list()).last(), QStringLiteral("Girls Hostel | 5 rooms | Occupancy 2/12"));
     }
 
     void parentSeesTheAllocationsAlone()

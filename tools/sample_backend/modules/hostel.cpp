@@ -7,8 +7,11 @@
 // writes only for their own children, their record keeps the register's default status and
 // loses the review or resolution note they send, and a parent lists only their children's
 // records. Records are deleted only by the hostel managers (admin, receptionist, hostel warden,
-// super admin); the rooms are theirs alone to change, and a room number is refused when the
-// hostel has it already.
+// super admin); the rooms are theirs alone to change (a room number is refused when the hostel
+// has it already), and so are the allocations: POST "/hostel/allocations" assigns students of
+// one class to one room ({"room_id", "class_id", "class_name", "student_ids", "allocated_on",
+// "notes", "status"}, one record per student; a student holding an active allocation is refused
+// with 422), DELETE "/hostel/allocations/<id>".
 //
 //   hostel_rooms.json         [{"hostel_name", "room_number", "floor", "capacity", "warden_name",
 //                               "status", "notes"}]   (a capacity below 1: no limit)
@@ -221,7 +224,9 @@ QB_SAMPLE_MODULE(hostel)
 
     // Who lives where: read here; a parent sees only their own children's allocations.
     Resource allocations(QStringLiteral("/hostel/allocations"), hostel->allocations);
-    allocations.named(QStringLiteral("Allocation")).readOnly();
+    allocations.named(QStringLiteral("Allocation"));
+    allocations.create = allocations.update = false; // created many at once below
+    allocations.managers = kManagers;
     allocations.newestFirst = false;
     allocations.visibleWhen([](Call &call, const Json &record) {
         if (!isParent(call))
@@ -230,6 +235,53 @@ QB_SAMPLE_MODULE(hostel)
         return student && call.linkedStudentIds().contains(*student);
     });
     m.mount(allocations);
+
+    // Assigning students of one class to one room: one allocation per student, all checked before
+    // any is kept; a student who already lives in a room is refused.
+    m.route("POST", QStringLiteral("/hostel/allocations"), [hostel](Call &call) {
+        if (!kManagers.contains(call.role()))
+            throw ApiError{403, QStringLiteral("This action is unauthorized.")};
+        const qint64 school = call.schoolId();
+        const Json body = call.jsonBody();
+        const Json *room = hostel->rooms.find(idIn(body, "room_id").value_or(0), school);
+        if (!room)
+            throw ApiError{422, QStringLiteral("Choose a hostel room.")};
+        const Json *ids = json::find(body, "student_ids");
+        if (!ids || !ids->is_array() || ids->empty())
+            throw ApiError{422, QStringLiteral("Choose at least one student.")};
+        std::vector<const Json *> students;
+        for (const Json &id : *ids) {
+            const Json *student = hostel->students.find(json::wholeNumber(&id).value_or(0), school);
+            if (!student)
+                throw ApiError{422, QStringLiteral("Student %1 was not found.").arg(json::text(&id))};
+            const auto studentId = idIn(*student, "id");
+            for (const Json *held : hostel->allocations.records(school))
+                if (idIn(*held, "student_id") == studentId && json::text(json::find(*held, "status")) == QLatin1String("active"))
+                    throw ApiError{422, QStringLiteral("%1 already has a hostel room (%2, Room %3).")
+                                            .arg(json::text(json::find(*student, "name")), json::text(json::find(*held, "hostel_name")),
+                                                 json::text(json::find(*held, "room_number")))};
+            if (std::find(students.begin(), students.end(), student) == students.end())
+                students.push_back(student);
+        }
+        const QString allocatedOn = json::text(json::find(body, "allocated_on")).trimmed();
+        Json created = Json::array();
+        for (const Json *student : students) {
+            Json record{{"room_id", (*room)["id"]},
+                        {"hostel_name", room->value("hostel_name", Json(""))},
+                        {"room_number", room->value("room_number", Json(""))},
+                        {"student_id", (*student)["id"]},
+                        {"student_name", student->value("name", Json(""))},
+                        {"class_id", idIn(body, "class_id").value_or(0)},
+                        {"class_name", qb::ss(json::text(json::find(body, "class_name")).trimmed())},
+                        {"allocated_on", qb::ss(allocatedOn.isEmpty() ? QDate::currentDate().toString(Qt::ISODate) : allocatedOn)},
+                        {"status", qb::ss(json::text(json::find(body, "status")).trimmed().isEmpty()
+                                              ? QStringLiteral("active")
+                                              : json::text(json::find(body, "status")).trimmed())},
+                        {"notes", qb::ss(json::text(json::find(body, "notes")).trimmed())}};
+            created.push_back(hostel->allocations.insert(record, school));
+        }
+        return ok(created, QStringLiteral("%1 students assigned").arg(created.size()), 201);
+    });
 
     QList<Collection *> collections;
     for (const Register &reg : registers()) {

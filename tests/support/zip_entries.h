@@ -14,14 +14,10 @@
 
 namespace qb::test {
 
-// Name and bytes of every entry; empty when the file is missing or no archive.
-inline QList<QPair<QString, QByteArray>> zipEntries(const QString &path)
+// Name and bytes of every entry of an archive held in memory; empty when it is no archive.
+inline QList<QPair<QString, QByteArray>> zipEntriesOf(QByteArray bytes)
 {
     QList<QPair<QString, QByteArray>> entries;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return entries;
-    QByteArray bytes = file.readAll();
     QBuffer buffer(&bytes);
     QuaZip archive(&buffer);
     if (!archive.open(QuaZip::mdUnzip))
@@ -33,6 +29,15 @@ inline QList<QPair<QString, QByteArray>> zipEntries(const QString &path)
         entries.append({archive.getCurrentFileName(), entry.readAll()});
     }
     return entries;
+}
+
+// Name and bytes of every entry; empty when the file is missing or no archive.
+inline QList<QPair<QString, QByteArray>> zipEntries(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return zipEntriesOf(file.readAll());
 }
 
 } // namespace qb::test

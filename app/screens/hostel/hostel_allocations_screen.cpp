@@ -150,29 +150,12 @@ QCoro::Task<> HostelAllocationsScreen::openHostel(HostelAllocations hostel)
 
 QCoro::Task<bool> HostelAllocationsScreen::deleteAllocation(QString id)
 {
-    const QString token = accessToken(m_auth);
-    if (token.isEmpty() || id.isEmpty())
+    if (id.isEmpty())
         co_return false;
-    auto alive = guard(this);
-    auto api = m_api;
-    std::optional<QString> failure;
-    try {
-        co_await api->deleteFeatureItem(token, kAllocationsPath + QLatin1Char('/') + api::seg(id));
-    } catch (const SchoolApiException &refusal) {
-        failure = refusal.message;
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
-    }
-    if (failure) {
-        if (alive)
-            AppFeedback::showMessage(*failure, true);
-        co_return false;
-    }
-    if (!alive)
-        co_return true;
-    reloadAndSync();
-    AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Hostel allocation deleted")));
-    co_return true;
+    std::function<void()> reloadAfter = [this] { reloadAndSync(); };
+    QCoro::Task<bool> deleting = deleteHostelRecord(this, m_api, m_auth, kAllocationsPath + QLatin1Char('/') + api::seg(id), std::move(reloadAfter),
+                                                    QStringLiteral("Hostel allocation deleted"));
+    co_return co_await std::move(deleting);
 }
 
 QCoro::Task<bool> HostelAllocationsScreen::showAssignSheet(std::optional<qint64> initialRoomId)

@@ -6,6 +6,7 @@
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
 #include "screens/hostel/hostel_views.h"
+#include "widgets/app_feedback.h"
 #include "widgets/floating_button.h"
 #include "widgets/loading_page.h"
 #include "widgets/record_list_model.h"
@@ -13,6 +14,7 @@
 #include "widgets/top_bar.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace qb::hostel {
@@ -46,6 +48,33 @@ QCoro::Task<JsonList> readHostelList(std::shared_ptr<SchoolApiService> api, cons
     if (token.isEmpty())
         throw SchoolApiException(QStringLiteral("Please login again"));
     co_return co_await api->getFeatureList(token, path);
+}
+
+QCoro::Task<bool> deleteHostelRecord(QObject *screen, std::shared_ptr<SchoolApiService> api, const AuthProvider *auth, QString path,
+                                     std::function<void()> reloadAndSync, QString done)
+{
+    const QString token = accessToken(auth);
+    if (token.isEmpty())
+        co_return false;
+    QPointer<QObject> alive(screen);
+    std::optional<QString> failure;
+    try {
+        co_await api->deleteFeatureItem(token, path);
+    } catch (const SchoolApiException &refusal) {
+        failure = refusal.message;
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (failure) {
+        if (alive)
+            AppFeedback::showMessage(*failure, true);
+        co_return false;
+    }
+    if (!alive)
+        co_return true;
+    reloadAndSync();
+    AppFeedback::showSnackBar(SnackBarRequest::plain(done));
+    co_return true;
 }
 
 HostelListPage buildHostelListPage(QWidget *screen, const HostelListLook &look, bool withBack, ActionCardDelegate::Reader cards,

@@ -65,6 +65,12 @@ struct HostelListPage
 // again" without one).
 QCoro::Task<JsonList> readHostelList(std::shared_ptr<SchoolApiService> api, const AuthProvider *auth, QString path);
 
+// Deletes the record at path with the signed-in token. A refusal or a failed connection (the
+// delete has no time-out) shows its text while screen lives and gives false; a success runs
+// reloadAndSync and shows done while screen lives. Without a token nothing is sent: false.
+QCoro::Task<bool> deleteHostelRecord(QObject *screen, std::shared_ptr<SchoolApiService> api, const AuthProvider *auth, QString path,
+                                     std::function<void()> reloadAndSync, QString done);
+
 // Builds the page into screen's layout; refresh reloads, add runs onAdd. The caller sets the
 // page's load and starts it.
 HostelListPage buildHostelListPage(QWidget *screen, const HostelListLook &look, bool withBack, ActionCardDelegate::Reader cards,

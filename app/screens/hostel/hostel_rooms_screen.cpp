@@ -168,31 +168,13 @@ QCoro::Task<std::optional<Json>> HostelRoomsScreen::openRoomDetail(Json room)
 
 QCoro::Task<bool> HostelRoomsScreen::deleteRoom(Json room)
 {
-    const QString token = accessToken(m_auth);
     const QString id = idText(room);
-    if (token.isEmpty() || id.isEmpty())
+    if (id.isEmpty())
         co_return false;
-    auto alive = guard(this);
-    auto api = m_api;
-    std::optional<QString> failure;
-    try {
-        co_await api->deleteFeatureItem(token, kRoomsPath + QLatin1Char('/') + api::seg(id));
-    } catch (const SchoolApiException &refusal) {
-        failure = refusal.message;
-    } catch (const std::exception &error) {
-        // No connection: the delete has no time-out, and its failure is shown like a refusal.
-        failure = QString::fromUtf8(error.what());
-    }
-    if (failure) {
-        if (alive)
-            AppFeedback::showMessage(*failure, true);
-        co_return false;
-    }
-    if (!alive)
-        co_return true;
-    reloadAndSync();
-    AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Room deleted")));
-    co_return true;
+    std::function<void()> reloadAfter = [this] { reloadAndSync(); };
+    QCoro::Task<bool> deleting = deleteHostelRecord(this, m_api, m_auth, kRoomsPath + QLatin1Char('/') + api::seg(id), std::move(reloadAfter),
+                                                    QStringLiteral("Room deleted"));
+    co_return co_await std::move(deleting);
 }
 
 namespace {

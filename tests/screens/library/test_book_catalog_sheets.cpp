@@ -5,6 +5,7 @@
 
 #include "screens/library/book_catalog_sheets.h"
 #include "services/spreadsheet/csv_writer.h"
+#include "support/zip_entries.h"
 #include "support/environment.h"
 
 #include <quazip/quazip.h>
@@ -30,26 +31,6 @@ Json jsonOf(const QByteArray &text)
     auto value = parseJson(text);
     Q_ASSERT(value);
     return *value;
-}
-
-// The entries of an archive in archive order, read with QuaZip.
-Entries entriesOf(const QByteArray &zip)
-{
-    Entries entries;
-    QByteArray bytes = zip;
-    QBuffer buffer(&bytes);
-    QuaZip archive(&buffer);
-    if (!archive.open(QuaZip::mdUnzip))
-        return entries;
-    for (bool more = archive.goToFirstFile(); more; more = archive.goToNextFile()) {
-        QuaZipFile file(&archive);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        entries.append({archive.getCurrentFileName(), file.readAll()});
-        file.close();
-    }
-    archive.close();
-    return entries;
 }
 
 QByteArray sheet(const QByteArray &rows)
@@ -211,7 +192,7 @@ private slots:
     void sampleWorkbook()
     {
         const QByteArray zip = bookSampleXlsx();
-        const Entries entries = entriesOf(zip);
+        const Entries entries = qb::test::zipEntriesOf(zip);
         QStringList names;
         for (const auto &e : entries)
             names << e.first;
@@ -228,7 +209,7 @@ private slots:
                      R"(<c r="E2" t="inlineStr"><is><t>Mathematics</t></is></c><c r="F2"><v>450</v></c></row>)"
                      "\n</sheetData></worksheet>");
         // Its first four entries are the export's.
-        const Entries exported = entriesOf(bookExportXlsx({}));
+        const Entries exported = qb::test::zipEntriesOf(bookExportXlsx({}));
         for (int i = 0; i < 4; ++i)
             QCOMPARE(entries.at(i), exported.at(i));
     }
@@ -250,7 +231,7 @@ private slots:
             jsonOf(R"({"title":"Atlas","book_code":"LIB-0009","author_name":"OUP","category_id":"Reference","category":"Ref","price":"650.0","total_copies":null})"),
         };
         const QByteArray zip = bookExportXlsx(books);
-        const Entries entries = entriesOf(zip);
+        const Entries entries = qb::test::zipEntriesOf(zip);
         QCOMPARE(entries.size(), 5);
         QCOMPARE(entries.at(0), (QPair<QString, QByteArray>(
                                     "[Content_Types].xml",

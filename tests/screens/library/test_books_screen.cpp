@@ -12,6 +12,7 @@
 #include "screens/library/library_registers.h"
 #include "services/spreadsheet/csv_writer.h"
 #include "context/theme_provider.h"
+#include "support/zip_entries.h"
 #include "support/environment.h"
 #include "widgets/attachment_actions.h"
 #include "widgets/elided_label.h"
@@ -318,9 +319,10 @@ private slots:
         const QString path = QDir(downloads()).filePath(QStringLiteral("book_catalog_sample.xlsx"));
         if (download) {
             QTRY_VERIFY_WITH_TIMEOUT(savedPopup(), 20000);
-            QFile written(path);
-            QVERIFY(written.open(QIODevice::ReadOnly));
-            QCOMPARE(written.readAll(), books::bookSampleXlsx());
+            // Entry by entry: the archive stamps each entry with the time it was written.
+            const auto written = zipEntries(path);
+            QVERIFY(!written.isEmpty());
+            QCOMPARE(written, zipEntriesOf(books::bookSampleXlsx()));
             closeSavedPopup();
         }
         QTRY_VERIFY(button("bookCatalogInfo")->isEnabled());

@@ -75,6 +75,8 @@ public:
     QStackedWidget *body() const { return m_body; }
     ToggleMap *map() const { return m_map; }
     const QTimer &refreshTimer() const { return m_timer; }
+    // Whether a live fetch is running (a tick then waits for it).
+    bool isFetching() const { return m_fetches > 0; }
     QString chosenStudent() const { return m_studentId; }
     const std::optional<Json> &liveRecord() const { return m_live; }
 

@@ -176,21 +176,27 @@ private slots:
     // Each choice restarts the refresh; it ends with the sheet.
     void refreshRestartedByChoicesAndStopped()
     {
+        // The refresh runs on the real timer: each check leaves two seconds for a busy machine.
+        constexpr int kRestarted = StudentVanSheet::kRefreshMs - 2000;
         twoClasses();
         StudentVanSheet *sheet = openSheet();
         QVERIFY(sheet);
         QPointer<StudentVanSheet> guard(sheet);
-        QTRY_VERIFY_WITH_TIMEOUT(sheet->refreshTimer().remainingTime() < 9500, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->refreshTimer().remainingTime() < kRestarted, 5000);
         sheet->chooseStudent(QStringLiteral("1003"));
-        QVERIFY(sheet->refreshTimer().remainingTime() >= 9500);
-        QTRY_VERIFY_WITH_TIMEOUT(sheet->refreshTimer().remainingTime() < 9500, 5000);
+        QVERIFY(sheet->refreshTimer().remainingTime() >= kRestarted);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->refreshTimer().remainingTime() < kRestarted, 5000);
         sheet->classBox()->setCurrentIndex(1);
         emit sheet->classBox()->activated(1);
         QTRY_COMPARE(sheet->chosenStudent(), QStringLiteral("1002"));
-        QVERIFY(sheet->refreshTimer().remainingTime() >= 9500);
-        const int lives = f.backend->count();
+        QVERIFY(sheet->refreshTimer().remainingTime() >= kRestarted);
+        // The choice's own fetch ends first (a tick waits for a running one), then the tick
+        // fetches once more (map tiles come from the same backend: only the live path counts).
+        const QString live = QStringLiteral("/api/van/live/1002");
+        QTRY_VERIFY(f.requestsTo(live) >= 1 && !sheet->isFetching());
+        const int lives = f.requestsTo(live);
         sheet->tick();
-        QTRY_COMPARE(f.backend->count(), lives + 1);
+        QTRY_COMPARE(f.requestsTo(live), lives + 1);
         QVERIFY(Overlay::handleOf(sheet).close());
         QTRY_VERIFY(guard.isNull());
     }

@@ -13,7 +13,6 @@
 #include "screens/timetable/timetable_parts.h"
 #include "screens/timetable/timetable_period_sheet.h"
 #include "screens/timetable/timetable_rules.h"
-#include "screens/unavailable_screen.h"
 #include "services/api_errors.h"
 #include "services/school_api_paths.h"
 #include "services/school_api_service.h"
@@ -365,11 +364,6 @@ void ClassTimetableGridScreen::refresh()
     if (m_page->isLoading())
         return;
     m_page->load();
-}
-
-void ClassTimetableGridScreen::notAvailable(const QString &feature)
-{
-    AppFeedback::showMessage(UnavailableScreen::messageFor(feature));
 }
 
 void ClassTimetableGridScreen::openMenu()

@@ -93,7 +93,6 @@ private:
     void buildChrome();
     void redraw();
     void openMenu();
-    void notAvailable(const QString &feature);
     void saveTimetableContent();
     // "Share timetable JPG" (class_timetable_grid_share.cpp).
     QCoro::Task<> shareTimetableImage();

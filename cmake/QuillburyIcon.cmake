@@ -23,14 +23,24 @@ function(qb_render_icon_images out_var)
   <image width="512" height="512" xlink:href="app_logo.png"/>
 </svg>
 ]])
+  # One copy of the logo for all sizes: a copy per size let parallel builds write it at once.
+  set(logo "${dir}/app_logo.png")
+  get_property(copied DIRECTORY PROPERTY QB_ICON_LOGO_COPIED)
+  if(NOT copied)
+    add_custom_command(OUTPUT "${logo}"
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different "${QB_ICON_LOGO}" "${logo}"
+      DEPENDS "${QB_ICON_LOGO}"
+      COMMENT "Copying the logo for the icon"
+      VERBATIM)
+    set_property(DIRECTORY PROPERTY QB_ICON_LOGO_COPIED TRUE)
+  endif()
   set(images)
   foreach(size ${arg_SIZES})
     set(png "${dir}/icon_${size}.png")
     add_custom_command(OUTPUT "${png}"
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different "${QB_ICON_LOGO}" "${dir}/app_logo.png"
       COMMAND "${QB_RSVG_CONVERT}" --width=${size} --height=${size} --format=png
               --output "${png}" "${svg}"
-      DEPENDS "${QB_ICON_LOGO}" "${svg}"
+      DEPENDS "${logo}" "${svg}"
       COMMENT "Rendering the ${size} px icon"
       VERBATIM)
     list(APPEND images "${png}")

@@ -26,7 +26,6 @@ int main(int argc, char *argv[])
         window.setCentralWidget(line);
     }
     FirstFrameReporter firstFrame(&window);
-    app.installEventFilter(&firstFrame);
     window.show();
     return app.exec();
 }

@@ -87,7 +87,9 @@ private slots:
     void openTab()
     {
         QFETCH(int, key);
-        const std::optional<TabKey> tab = key < 0 ? std::nullopt : std::optional<TabKey>(TabKey(key));
+        std::optional<TabKey> tab;
+        if (key >= 0)
+            tab.emplace(TabKey(key));
         const Json reply = key < 0 ? Json::object() : m_replies[key];
         QBENCHMARK {
             ::openTab(tab, reply);

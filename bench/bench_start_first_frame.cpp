@@ -6,8 +6,10 @@
 //   bench_start_first_frame [--runs N] [--idle-seconds S] [--program PATH] [--bare PATH]
 //
 // Each program keeps one home folder of its own for the whole run, as a user's would (its caches
-// fill on the first, uncounted start); nobody signs in, so no session is ever stored. Without a
-// display the windows are drawn offscreen.
+// fill on the first, uncounted start); nobody signs in, so no session is ever stored. Run it on
+// a session bus, as a desktop has (tests/run_with_dbus.sh makes one): without one, every window
+// that asks for the bus (Qt's accessibility bridge, the secure store) launches a bus of its own
+// and waits for it. Without a display the windows are drawn offscreen.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,9 +80,14 @@ Started start(const QString &program, const QTemporaryDir &home, const QStringLi
     while (clock.elapsed() < 60000 && s.process->state() != QProcess::NotRunning) {
         if (s.process->waitForReadyRead(100))
             out += s.process->readAllStandardOutput();
-        if (out.contains("first frame")) {
+        if (out.contains("first frame") && out.endsWith('\n')) {
             s.firstFrameMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-            s.cpuMs = cpuTimeMs(s.process->processId());
+            // The window's own count at its first frame, when it gives one: what it starts
+            // after that frame is not in it.
+            bool given = false;
+            const QByteArray line = out.mid(out.indexOf("first frame")).split('\n').value(0);
+            const double reported = line.mid(line.indexOf("cpu-ms") + 6).trimmed().toDouble(&given);
+            s.cpuMs = given && line.contains("cpu-ms") ? reported : cpuTimeMs(s.process->processId());
             break;
         }
     }
@@ -184,9 +191,12 @@ int main(int argc, char *argv[])
                               {"bare window + one line in Inter", bare, {QStringLiteral("--text")}, {}, {}, {}, {}}};
     constexpr int kContenders = 3;
 
-    // One start of each first, not counted: it fills the file cache and the program's caches.
+    // One start of each first, not counted: it fills the file cache, and it sits idle as long as
+    // the memory run so that the program's caches and stored state are those of a user's first
+    // start.
     for (Contender &c : contenders) {
         Started warm = start(c.path, c.home, c.arguments);
+        warm.process->waitForFinished(idleSeconds * 1000);
         stop(warm);
         if (warm.firstFrameMs < 0) {
             std::fprintf(stderr, "%s showed no first frame\n", c.name);

@@ -1,38 +1,27 @@
 #pragma once
 // QUILLBURY_REPORT_FIRST_FRAME=1: prints "first frame" on standard output once the window has
-// painted for the first time. The start-up benchmark waits for it, from the program and from
-// its bare yardstick window alike.
+// shown its first frame, with the processor time the process had used by then ("first frame
+// cpu-ms 41.7"): work that waits for the first frame starts right after and is not in it. The
+// start-up benchmark waits for it, from the program and from its bare yardstick window alike.
 
-#include <QApplication>
-#include <QEvent>
-#include <QTimer>
-#include <QWidget>
+#include "core/first_paint_watch.h"
 
 #include <cstdio>
+#include <ctime>
 
-class FirstFrameReporter : public QObject
+class FirstFrameReporter
 {
 public:
-    explicit FirstFrameReporter(QWidget *window) : m_window(window) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    explicit FirstFrameReporter(QWidget *window)
+        : m_watch(window, [] {
+              timespec cpu{};
+              clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+              std::printf("first frame cpu-ms %.3f\n", double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6);
+              std::fflush(stdout);
+          })
     {
-        // The first widget painted in the window, whichever lies on top.
-        if (event->type() == QEvent::Paint && !m_reported && watched->isWidgetType()
-            && static_cast<QWidget *>(watched)->window() == m_window) {
-            m_reported = true;
-            // On the next turn of the event loop: after the painted frame has been flushed.
-            QTimer::singleShot(0, this, [this] {
-                qApp->removeEventFilter(this);
-                std::puts("first frame");
-                std::fflush(stdout);
-            });
-        }
-        return QObject::eventFilter(watched, event);
     }
 
 private:
-    QWidget *m_window;
-    bool m_reported = false;
+    qb::FirstPaintWatch m_watch;
 };

@@ -5,6 +5,7 @@
 
 #include "first_frame_reporter.h"
 #include "core/allocator_tuning.h"
+#include "core/first_frame.h"
 #include "main.h"
 #include "platform/platform.h"
 
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 #ifdef Q_OS_WIN
@@ -129,9 +131,10 @@ int main(int argc, char *argv[])
     window.setWindowTitle(QString::fromLatin1(qb::kProductName));
     // Logical pixels: Qt scales them by the screen's device pixel ratio.
     window.setGeometry(kWindowX, kWindowY, kWindowWidth, kWindowHeight);
-    FirstFrameReporter firstFrame(&window);
+    std::optional<FirstFrameReporter> firstFrame;
     if (qEnvironmentVariableIntValue("QUILLBURY_REPORT_FIRST_FRAME") == 1)
-        app.installEventFilter(&firstFrame);
+        firstFrame.emplace(&window);
+    qb::waitForFirstFrameOf(&window);
 #ifdef Q_OS_WIN
     // The native window, hidden until the first frame: its rectangle scaled to the monitor's
     // DPI, the title bar's theme and the icon.
@@ -159,24 +162,27 @@ int main(int argc, char *argv[])
     const bool selfTest = qEnvironmentVariableIntValue("QUILLBURY_SELFTEST") == 1;
     const bool started = qb::startApp(&window, arguments, [&window, selfTest, arguments] {
         window.show();
-        // The icon's seven images are decoded after the first frame has been asked for: the
-        // first screen does not need them.
-        QTimer::singleShot(0, &window, [] { QApplication::setWindowIcon(programIcon()); });
+        // The icon's seven images are decoded after the first frame: the first screen does
+        // not need them.
+        qb::afterFirstFrame(&window, [] { QApplication::setWindowIcon(programIcon()); });
         if (!selfTest)
             return;
-        QTimer::singleShot(200, &window, [&window, arguments] {
-            const QRect g = window.geometry();
-            QList<QSize> sizes = window.windowIcon().availableSizes();
-            std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
-            QStringList iconSizes;
-            for (const QSize &size : sizes)
-                iconSizes << QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
-            std::printf("window \"%s\" %dx%d at %d,%d %s\narguments: %s\nicon sizes: %s\n",
-                        qPrintable(window.windowTitle()), g.width(), g.height(), g.x(), g.y(),
-                        window.isVisible() ? "visible" : "hidden", qPrintable(arguments.join(QLatin1Char('|'))),
-                        qPrintable(iconSizes.join(QLatin1Char(' '))));
-            std::fflush(stdout);
-            window.close();
+        // Queued after the icon, so the report sees it.
+        qb::afterFirstFrame(&window, [&window, arguments] {
+            QTimer::singleShot(200, &window, [&window, arguments] {
+                const QRect g = window.geometry();
+                QList<QSize> sizes = window.windowIcon().availableSizes();
+                std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+                QStringList iconSizes;
+                for (const QSize &size : sizes)
+                    iconSizes << QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+                std::printf("window \"%s\" %dx%d at %d,%d %s\narguments: %s\nicon sizes: %s\n",
+                            qPrintable(window.windowTitle()), g.width(), g.height(), g.x(), g.y(),
+                            window.isVisible() ? "visible" : "hidden", qPrintable(arguments.join(QLatin1Char('|'))),
+                            qPrintable(iconSizes.join(QLatin1Char(' '))));
+                std::fflush(stdout);
+                window.close();
+            });
         });
     });
     if (!started)

@@ -5,6 +5,7 @@
 #include "context/auth_provider.h"
 
 #include "core/async.h"
+#include "core/first_frame.h"
 #include "platform/platform.h"
 #include "services/biometric_service.h"
 
@@ -20,6 +21,30 @@ const QString kStoredUserKey = QStringLiteral("school_app_user");
 const QString kKeyringUnavailable =
     QStringLiteral("This app needs the desktop's keyring (Secret Service) to keep your sign-in safe, and the keyring "
                    "was unavailable or locked. Unlock the keyring, or start one, and sign in again.");
+
+// Whether a session is kept in the secure store, as a plain preference: a start with none kept
+// leaves the secure store closed (opening it loads the keyring's libraries and starts the session
+// bus). Versions before it never wrote it; the store is then read to find out.
+const QString kSessionKeptKey = QStringLiteral("session_kept");
+
+std::optional<bool> sessionKept()
+{
+    try {
+        if (const auto value = platform::preferences().value(kSessionKeptKey); value && value->isValid())
+            return value->toBool();
+    } catch (const PlatformError &) {
+    }
+    return std::nullopt;
+}
+
+void setSessionKept(bool kept)
+{
+    try {
+        platform::preferences().setValue(kSessionKeptKey, kept);
+    } catch (const PlatformError &) {
+        // Unknown next time: the secure store is read to find out.
+    }
+}
 
 QString storedForm(const AppUser &user)
 {
@@ -42,8 +67,9 @@ AuthProvider::AuthProvider(AppLifecycle *lifecycle, QObject *parent) : QObject(p
 {
     if (lifecycle)
         connect(lifecycle, &AppLifecycle::stateChanged, this, &AuthProvider::onLifecycle);
-    // Started on the next turn of the event loop, so the owner can connect first.
-    QTimer::singleShot(0, this, [this] { launch(loadUser(), QStringLiteral("session restore")); });
+    // Started after the first frame (the secure store starts the session bus and the keyring),
+    // and never before the next turn of the event loop, so the owner can connect first.
+    afterFirstFrame(this, [this] { launch(loadUser(), QStringLiteral("session restore")); });
 }
 
 AuthProvider::~AuthProvider()
@@ -173,18 +199,24 @@ bool AuthProvider::isJwtExpiredOrNearExpiry(const QString &token) const
 QCoro::Task<> AuthProvider::loadUser()
 {
     try {
-        try {
-            m_deviceId = co_await m_deviceService.getDeviceId();
-        } catch (...) {
-            // Without the id the app lock cannot be checked: a restored session stays locked
-            // (see loadAppLockStatus).
-            m_deviceId.reset();
-            qDebug() << "The app lock device id could not be read";
+        // With no session kept there is nothing to read. The app lock's device id is read when
+        // a session's lock is checked (see loadAppLockStatus).
+        const std::optional<bool> kept = sessionKept();
+        if (kept == false) {
+            m_isLoading = false;
+            notify();
+            co_return;
         }
-
-        const auto storedUser = co_await TokenStorageService::read(kStoredUserKey);
-        m_accessToken = co_await m_tokenStorage.readAccessToken();
-        m_refreshToken = co_await m_tokenStorage.readRefreshToken();
+        const auto user = co_await TokenStorageService::readStored(kStoredUserKey);
+        const auto access = co_await TokenStorageService::readStored(QString::fromLatin1(TokenStorageService::kAccessTokenKey));
+        const auto refresh = co_await TokenStorageService::readStored(QString::fromLatin1(TokenStorageService::kRefreshTokenKey));
+        const std::optional<QString> &storedUser = user.value;
+        m_accessToken = access.value;
+        m_refreshToken = refresh.value;
+        // Marked only from answers: a locked keyring tells nothing of what it keeps.
+        const bool found = storedUser || hasText(m_accessToken) || hasText(m_refreshToken);
+        if (!kept && (found || !(user.storeFailed || access.storeFailed || refresh.storeFailed)))
+            setSessionKept(found);
 
         if (storedUser) {
             std::optional<AppUser> user;
@@ -327,6 +359,7 @@ QCoro::Task<> AuthProvider::hydrateProfileSilently()
     const quint64 epoch = m_sessionEpoch;
     std::optional<Json> profile;
     std::optional<QString> refusal;
+    auto alive = guard(this);
     try {
         profile = co_await m_authApi.getProfile(*m_accessToken);
     } catch (const AuthApiException &e) {
@@ -335,7 +368,8 @@ QCoro::Task<> AuthProvider::hydrateProfileSilently()
         // No network and the like: nothing changes.
         co_return;
     }
-    if (epoch != m_sessionEpoch)
+    // A quiet reload may still be on its way when the holder goes (the app closing).
+    if (!alive || epoch != m_sessionEpoch)
         co_return;
 
     if (refusal) {
@@ -369,6 +403,8 @@ QCoro::Task<> AuthProvider::hydrateProfileSilently()
 
 QCoro::Task<> AuthProvider::persistSession()
 {
+    // Marked first: a session written but not marked would be skipped at the next start.
+    setSessionKept(true);
     if (m_user)
         co_await TokenStorageService::write(kStoredUserKey, storedForm(*m_user));
     co_await m_tokenStorage.saveTokens(m_accessToken, m_refreshToken);
@@ -391,6 +427,7 @@ QCoro::Task<> AuthProvider::clearSession(bool notifyListeners, bool signedOut)
 
     co_await TokenStorageService::remove(kStoredUserKey);
     co_await m_tokenStorage.clear();
+    setSessionKept(false);
     try {
         co_await BiometricService::disable();
     } catch (...) {
@@ -504,8 +541,10 @@ QCoro::Task<> AuthProvider::refreshProfile()
 {
     if (!hasText(m_accessToken) || m_appLockSetupRequired || m_isAppLocked)
         co_return;
+    auto alive = guard(this);
     co_await hydrateProfileSilently();
-    notify();
+    if (alive)
+        notify();
 }
 
 void AuthProvider::switchStudent(const QString &studentId)

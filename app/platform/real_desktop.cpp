@@ -1,7 +1,8 @@
-// Real platform facilities backed by Qt: dialogs, preferences, file opening, printing,
-// geolocation, clock and random source, and the absent ones (biometrics, Firebase, channels).
+// Real platform facilities backed by Qt: dialogs, preferences, file opening, printing and
+// geolocation (through their modules), clock and random source, and the absent ones (biometrics, Firebase, channels).
+#include "platform/dialog_wait.h"
+#include "platform/lazy_module.h"
 #include "platform/platform.h"
-
 
 #include <qcoro/qcorosignal.h>
 
@@ -13,38 +14,16 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGeoCoordinate>
-#include <QGeoPositionInfo>
-#include <QGeoPositionInfoSource>
 #include <QPointer>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
-#include <qcoro/qcorotimer.h>
 #include <QUrl>
 
 namespace qb::real {
 namespace {
-
-QWidget *dialogParent()
-{
-    return QApplication::activeWindow();
-}
-
-// Opens dialog and gives its result once it has finished. The dialog outlives the wait: the
-// caller reads what was chosen and then deletes it. A dialog that deleted itself on closing
-// would take the queued resumption of its awaiter with it, and the caller would never continue.
-QCoro::Task<int> finished(QDialog *opened)
-{
-    QPointer<QDialog> dialog = opened;
-    dialog->open();
-    const std::optional<int> result = co_await qCoro(dialog.data(), &QDialog::finished);
-    co_return dialog && result ? *result : int(QDialog::Rejected);
-}
 
 QString filterString(const QList<FileFilter> &filters)
 {
@@ -232,152 +211,87 @@ public:
     }
 };
 
-class QtPrinter final : public Printer
+// Printing and positions come from modules of their own (app_printing, app_location), loaded at
+// the first print or the first question about the position: Qt Print Support and Qt Positioning
+// are not mapped at start. Without its module a print is refused and the location service
+// counts as off.
+class LazyPrinter final : public Printer
 {
 public:
     QCoro::Task<bool> print(const QString &jobName, const QPageLayout &layout,
                             std::function<bool(QPagedPaintDevice &)> paint) override
     {
-        auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-        printer->setDocName(jobName);
-        // The documents carry their own margins.
-        printer->setFullPage(true);
-        printer->setPageLayout(layout);
-        QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get(), dialogParent());
-        // The dialog refers to the printer until it is gone.
-        QObject::connect(dialog.data(), &QObject::destroyed, [printer] {});
-        const auto release = qScopeGuard([dialog] { if (dialog) dialog->deleteLater(); });
-        const int result = co_await finished(dialog.data());
-        if (!dialog || result != QDialog::Accepted)
+        Printer *printer = load();
+        if (!printer)
             co_return false;
-        co_return paint(*printer);
-    }
-};
-
-// Positions from Qt Positioning: the system's location service (GeoClue2), or, when the setting
-// names one, an NMEA file replayed as if a receiver sent it (QUILLBURY_LOCATION_NMEA_FILE, else
-// nmea_file= under [location] in settings.ini), for trying the app without a location service.
-// The service counts as off without a source or after a ClosedError; an AccessError means the
-// permission is denied. The position stream reports moves of 10 metres or more.
-class QtGeolocation final : public Geolocation
-{
-public:
-    static constexpr double kStreamFilterMetres = 10;
-
-    QCoro::Task<bool> isServiceEnabled() override { co_return source() != nullptr && m_error != QGeoPositionInfoSource::ClosedError; }
-    QCoro::Task<LocationPermission> checkPermission() override
-    {
-        if (!source())
-            co_return LocationPermission::denied;
-        co_return m_error == QGeoPositionInfoSource::AccessError ? LocationPermission::denied : LocationPermission::whileInUse;
-    }
-    // A desktop asks nobody: the answer is what the service says now.
-    QCoro::Task<LocationPermission> requestPermission() override { co_return co_await checkPermission(); }
-
-    QCoro::Task<GeoPosition> currentPosition() override
-    {
-        if (!source())
-            throw PlatformError(QStringLiteral("location"), QStringLiteral("Location services are not available"));
-        QPointer<QGeoPositionInfoSource> watched = m_source;
-        // A position the source already has will do when it is recent.
-        const QGeoPositionInfo known = watched->lastKnownPosition();
-        if (known.isValid() && known.timestamp().secsTo(QDateTime::currentDateTime()) < 30)
-            co_return toPosition(known);
-        // Either a position or an error ends the wait. Both are watched before the request: a
-        // replayed feed answers it at once, from inside requestUpdate.
-        QGeoPositionInfo info;
-        bool failed = false;
-        auto c1 = connect(watched, &QGeoPositionInfoSource::positionUpdated, this, [&](const QGeoPositionInfo &i) { info = i; });
-        auto c2 = connect(watched, &QGeoPositionInfoSource::errorOccurred, this, [&](QGeoPositionInfoSource::Error) { failed = true; });
-        watched->requestUpdate(15000);
-        while (!info.isValid() && !failed && watched) {
-            QTimer pause;
-            pause.setSingleShot(true);
-            pause.start(100);
-            co_await pause;
-        }
-        disconnect(c1);
-        disconnect(c2);
-        if (!info.isValid())
-            throw PlatformError(QStringLiteral("location"), QStringLiteral("The current position is not available"));
-        co_return toPosition(info);
-    }
-
-    void startUpdates() override
-    {
-        m_streaming = true;
-        m_lastStreamed = {};
-        if (source())
-            m_source->startUpdates();
-    }
-    void stopUpdates() override
-    {
-        m_streaming = false;
-        // Nothing to stop before the first use.
-        if (m_source)
-            m_source->stopUpdates();
+        co_return co_await printer->print(jobName, layout, std::move(paint));
     }
 
 private:
-    static QString nmeaReplayFile()
+    Printer *load()
     {
-        const QString fromEnvironment = qEnvironmentVariable("QUILLBURY_LOCATION_NMEA_FILE").trimmed();
-        if (!fromEnvironment.isEmpty())
-            return fromEnvironment;
-        const QSettings settings(QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("settings.ini")),
-                                 QSettings::IniFormat);
-        return settings.value(QStringLiteral("location/nmea_file")).toString().trimmed();
+        if (!m_real) {
+            static LazyModule module("app_printing");
+            if (const auto make = module.function<Printer *()>("qb_make_printer"))
+                m_real.reset(make());
+        }
+        return m_real.get();
     }
 
-    // The position source, created on first use: creating it loads the positioning plugins and
-    // connects to the location service, which no first screen needs.
-    QGeoPositionInfoSource *source()
+    std::unique_ptr<Printer> m_real;
+};
+
+class LazyGeolocation final : public Geolocation
+{
+public:
+    QCoro::Task<bool> isServiceEnabled() override
     {
-        if (!m_sourceTried) {
-            m_sourceTried = true;
-            const QString replay = nmeaReplayFile();
-            if (!replay.isEmpty()) {
-                const QVariantMap parameters{{QStringLiteral("nmea.source"), QUrl::fromLocalFile(replay).toString()}};
-                m_source = QGeoPositionInfoSource::createSource(QStringLiteral("nmea"), parameters, this);
-            } else {
-                m_source = QGeoPositionInfoSource::createDefaultSource(this);
-            }
-            if (m_source) {
-                m_source->setPreferredPositioningMethods(QGeoPositionInfoSource::AllPositioningMethods);
-                connect(m_source, &QGeoPositionInfoSource::errorOccurred, this, [this](QGeoPositionInfoSource::Error error) { m_error = error; });
-                connect(m_source, &QGeoPositionInfoSource::positionUpdated, this, [this](const QGeoPositionInfo &info) { streamed(info); });
+        Geolocation *real = load();
+        co_return real && co_await real->isServiceEnabled();
+    }
+    QCoro::Task<LocationPermission> checkPermission() override
+    {
+        Geolocation *real = load();
+        co_return real ? co_await real->checkPermission() : LocationPermission::denied;
+    }
+    QCoro::Task<LocationPermission> requestPermission() override
+    {
+        Geolocation *real = load();
+        co_return real ? co_await real->requestPermission() : LocationPermission::denied;
+    }
+    QCoro::Task<GeoPosition> currentPosition() override
+    {
+        Geolocation *real = load();
+        if (!real)
+            throw PlatformError(QStringLiteral("location"), QStringLiteral("Location services are not available"));
+        co_return co_await real->currentPosition();
+    }
+    void startUpdates() override
+    {
+        if (Geolocation *real = load())
+            real->startUpdates();
+    }
+    void stopUpdates() override
+    {
+        // Nothing to stop before the first use.
+        if (m_real)
+            m_real->stopUpdates();
+    }
+
+private:
+    Geolocation *load()
+    {
+        if (!m_real) {
+            static LazyModule module("app_location");
+            if (const auto make = module.function<Geolocation *()>("qb_make_geolocation")) {
+                m_real.reset(make());
+                connect(m_real.get(), &Geolocation::positionUpdated, this, &Geolocation::positionUpdated);
             }
         }
-        return m_source;
+        return m_real.get();
     }
 
-    void streamed(const QGeoPositionInfo &info)
-    {
-        if (!m_streaming || !info.isValid())
-            return;
-        m_error = QGeoPositionInfoSource::NoError;
-        if (m_lastStreamed.isValid() && m_lastStreamed.distanceTo(info.coordinate()) < kStreamFilterMetres)
-            return;
-        m_lastStreamed = info.coordinate();
-        emit positionUpdated(toPosition(info));
-    }
-
-    static GeoPosition toPosition(const QGeoPositionInfo &info)
-    {
-        GeoPosition p;
-        p.latitude = info.coordinate().latitude();
-        p.longitude = info.coordinate().longitude();
-        p.accuracy = info.hasAttribute(QGeoPositionInfo::HorizontalAccuracy)
-            ? info.attribute(QGeoPositionInfo::HorizontalAccuracy) : 0.0;
-        p.timestamp = info.timestamp();
-        return p;
-    }
-
-    QGeoPositionInfoSource *m_source = nullptr;
-    bool m_sourceTried = false;
-    bool m_streaming = false;
-    QGeoCoordinate m_lastStreamed;
-    QGeoPositionInfoSource::Error m_error = QGeoPositionInfoSource::NoError;
+    std::unique_ptr<Geolocation> m_real;
 };
 
 class AbsentBiometric final : public Biometric
@@ -424,9 +338,9 @@ public:
 
 std::unique_ptr<FileDialogs> makeFileDialogs() { return std::make_unique<QtFileDialogs>(); }
 std::unique_ptr<FirebaseCore> makeFirebaseCore() { return std::make_unique<AbsentFirebase>(); }
-std::unique_ptr<Geolocation> makeGeolocation() { return std::make_unique<QtGeolocation>(); }
+std::unique_ptr<Geolocation> makeGeolocation() { return std::make_unique<LazyGeolocation>(); }
 std::unique_ptr<Biometric> makeBiometric() { return std::make_unique<AbsentBiometric>(); }
-std::unique_ptr<Printer> makePrinter() { return std::make_unique<QtPrinter>(); }
+std::unique_ptr<Printer> makePrinter() { return std::make_unique<LazyPrinter>(); }
 std::unique_ptr<Preferences> makePreferences() { return std::make_unique<QtPreferences>(); }
 std::unique_ptr<FileOpener> makeFileOpener() { return std::make_unique<QtFileOpener>(); }
 std::unique_ptr<PlatformChannels> makeChannels() { return std::make_unique<AbsentChannels>(); }

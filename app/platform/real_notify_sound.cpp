@@ -1,5 +1,6 @@
 // Desktop notifications through the freedesktop notification service, and in-process sound
 // (played by the app_media_sound module, loaded at the first sound).
+#include "platform/lazy_module.h"
 #include "platform/platform.h"
 
 #include <qcoro/qcorodbuspendingreply.h>
@@ -9,19 +10,9 @@
 #include <QDBusMessage>
 #include <QDBusPendingReply>
 #include <QDebug>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
-#include <QLibrary>
 #include <QList>
 #include <QPointer>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
 
 namespace qb::real {
 namespace {
@@ -116,27 +107,6 @@ private:
     QList<uint> m_order;
 };
 
-// The folder of the app library itself, where its modules lie beside it.
-QString appLibraryFolder()
-{
-#ifdef Q_OS_WIN
-    HMODULE module = nullptr;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCWSTR>(&appLibraryFolder), &module))
-        return {};
-    wchar_t path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return {};
-    return QFileInfo(QString::fromWCharArray(path, int(length))).absolutePath();
-#else
-    Dl_info info;
-    if (dladdr(reinterpret_cast<void *>(&appLibraryFolder), &info) == 0 || !info.dli_fname)
-        return {};
-    return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath();
-#endif
-}
-
 // Sound through Qt Multimedia. The media stack maps some twenty libraries (the sound server's
 // client, decoders) that no first screen needs, so it lives in a module of its own
 // (app_media_sound, beside the app library), loaded at the first sound. Without the module
@@ -164,13 +134,9 @@ private:
         if (m_tried)
             return m_media.get();
         m_tried = true;
-        // The library stays loaded once loaded (QLibrary never unloads on destruction).
-        QLibrary module(QDir(appLibraryFolder()).filePath(QStringLiteral("app_media_sound")));
-        using Make = SoundOutput *(*)();
-        if (const auto make = reinterpret_cast<Make>(module.resolve("qb_make_media_sound")))
+        static LazyModule module("app_media_sound");
+        if (const auto make = module.function<SoundOutput *()>("qb_make_media_sound"))
             m_media.reset(make());
-        else
-            qWarning().noquote() << "Sounds play as the system beep:" << module.errorString();
         return m_media.get();
     }
 

@@ -28,19 +28,28 @@ QCoro::Task<> TokenStorageService::write(QString key, std::optional<QString> val
 
 QCoro::Task<std::optional<QString>> TokenStorageService::read(QString key)
 {
+    co_return (co_await readStored(std::move(key))).value;
+}
+
+QCoro::Task<TokenStorageService::Stored> TokenStorageService::readStored(QString key)
+{
+    Stored stored;
     try {
         const auto value = co_await platform::secureStore().read(key);
-        if (value && !value->isEmpty())
-            co_return value;
+        if (value && !value->isEmpty()) {
+            stored.value = value;
+            co_return stored;
+        }
     } catch (const PlatformError &) {
+        stored.storeFailed = true;
     }
     try {
         const auto copy = platform::preferences().string(key);
         if (copy && !copy->isEmpty())
-            co_return copy;
+            stored.value = copy;
     } catch (const PlatformError &) {
     }
-    co_return std::nullopt;
+    co_return stored;
 }
 
 QCoro::Task<> TokenStorageService::remove(QString key)

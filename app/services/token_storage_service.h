@@ -28,6 +28,13 @@ public:
     // The shared steps, also used for the stored user record.
     static QCoro::Task<> write(QString key, std::optional<QString> value);
     static QCoro::Task<std::optional<QString>> read(QString key);
+    // read(), telling also whether the secure store failed to answer (a locked or absent keyring).
+    struct Stored
+    {
+        std::optional<QString> value;
+        bool storeFailed = false;
+    };
+    static QCoro::Task<Stored> readStored(QString key);
     static QCoro::Task<> remove(QString key);
     // Removes a plaintext copy from the preferences, ignoring a failure of the preferences.
     static void removePlainCopy(const QString &key);

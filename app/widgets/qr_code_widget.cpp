@@ -1,9 +1,8 @@
 #include "widgets/qr_code_widget.h"
 
 #include "core/app_theme.h"
+#include "platform/lazy_module.h"
 #include "widgets/card_shadow.h"
-
-#include <qrencode.h>
 
 #include <QPainter>
 #include <QPainterPath>
@@ -12,18 +11,12 @@ namespace qb {
 
 std::optional<QrPainter> QrPainter::encode(const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
-    QRcode *code = QRcode_encodeString8bit(bytes.constData(), 0, QR_ECLEVEL_M);
-    if (!code)
-        return std::nullopt;
+    // The encoder (libqrencode) is in a module of its own, loaded at the first code.
+    static LazyModule module("app_qr");
+    const auto encodeBytes = module.function<bool(const QByteArray &, int &, int &, std::vector<unsigned char> &)>("qb_encode_qr");
     QrPainter painter;
-    painter.m_size = code->width;
-    painter.m_version = code->version;
-    const size_t count = static_cast<size_t>(code->width) * static_cast<size_t>(code->width);
-    painter.m_dark.resize(count);
-    for (size_t i = 0; i < count; ++i)
-        painter.m_dark[i] = code->data[i] & 1; // bit 0 is the dark flag
-    QRcode_free(code);
+    if (!encodeBytes || !encodeBytes(text.toUtf8(), painter.m_size, painter.m_version, painter.m_dark))
+        return std::nullopt;
     return painter;
 }
 

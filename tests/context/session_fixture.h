@@ -50,6 +50,8 @@ inline const QString kRefreshKey = QStringLiteral("school_app_refresh_token");
 inline const QString kBioKey = QStringLiteral("bio_auth_token");
 inline const QString kDeviceKey = QStringLiteral("quillbury_app_lock_device_id");
 inline const QString kDeviceId = QStringLiteral("device-123");
+// The plain mark of whether a session is kept in the secure store.
+inline const QString kSessionKeptKey = QStringLiteral("session_kept");
 
 inline QByteArray base64Url(const QByteArray &bytes)
 {
@@ -150,8 +152,10 @@ struct SessionFixture
         return t;
     }
 
+    // A session as an earlier sign-in leaves it: in the secure store, and marked as kept.
     void storeSession(const Json &user, const std::optional<QString> &access, const std::optional<QString> &refresh)
     {
+        fake.preferences->values.insert(kSessionKeptKey, true);
         secure->values.insert(kUserKey, QString::fromStdString(dumpJson(AppUser::fromApi(user).toJson())));
         if (access)
             secure->values.insert(kAccessKey, *access);

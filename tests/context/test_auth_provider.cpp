@@ -210,6 +210,60 @@ private slots:
         QCOMPARE(storedUserId(), QStringLiteral("7"));
     }
 
+    // The plain mark of a kept session: a start with none kept leaves the secure store closed;
+    // without a mark (a first start, or an earlier version's session) the store is read and the
+    // mark set from what it answered.
+    void sessionMark_data()
+    {
+        QTest::addColumn<QString>("mark"); // "none", "true", "false"
+        QTest::addColumn<bool>("sessionStored");
+        QTest::addColumn<bool>("storeFails");
+        QTest::addColumn<bool>("storeRead");
+        QTest::addColumn<QString>("markAfter");
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("first start, nothing kept") << "none" << false << false << true << "false" << false;
+        QTest::newRow("earlier version's session") << "none" << true << false << true << "true" << true;
+        QTest::newRow("locked keyring leaves no mark") << "none" << true << true << true << "none" << false;
+        QTest::newRow("marked kept") << "true" << true << false << true << "true" << true;
+        QTest::newRow("marked none kept: store stays closed") << "false" << true << false << false << "false" << false;
+    }
+    void sessionMark()
+    {
+        QFETCH(QString, mark);
+        QFETCH(bool, sessionStored);
+        QFETCH(bool, storeFails);
+        QFETCH(bool, storeRead);
+        QFETCH(QString, markAfter);
+        QFETCH(bool, signedIn);
+        if (sessionStored)
+            f.storeSession(backendUser(), f.token(QStringLiteral("access")), std::nullopt);
+        f.fake.preferences->values.remove(kSessionKeptKey);
+        if (mark != QLatin1String("none"))
+            f.fake.preferences->values.insert(kSessionKeptKey, mark == QLatin1String("true"));
+        f.secure->failReads = storeFails;
+        f.onStatus(false, false);
+        f.onProfile(backendUser());
+        f.secure->log.clear();
+
+        auto auth = f.restored();
+        QCOMPARE(auth->user().has_value(), signedIn);
+        QCOMPARE(!f.secure->log.isEmpty(), storeRead);
+        const auto after = f.fake.preferences->values.value(kSessionKeptKey);
+        QCOMPARE(after.isValid() ? (after.toBool() ? QStringLiteral("true") : QStringLiteral("false")) : QStringLiteral("none"),
+                 markAfter);
+    }
+
+    void signingOutMarksNoSessionKept()
+    {
+        auto auth = f.signedIn();
+        awaitTask(auth->logout());
+        QCOMPARE(f.fake.preferences->values.value(kSessionKeptKey).toBool(), false);
+        f.secure->log.clear();
+        auto next = f.restored();
+        QVERIFY(!next->user());
+        QVERIFY(f.secure->log.isEmpty());
+    }
+
     void restoreEndsEvenWhenTheSecureStoreFailsEverywhere()
     {
         f.secure->failReads = true;
@@ -251,7 +305,9 @@ private slots:
         QCOMPARE(f.secure->values.value(kAccessKey), access);
         QCOMPARE(f.secure->values.value(kRefreshKey), QStringLiteral("r-1"));
         QCOMPARE(storedUserId(), QStringLiteral("7"));
-        QVERIFY(f.fake.preferences->values.isEmpty());
+        // Nothing but the mark of a kept session reaches the plain preferences.
+        QCOMPARE(f.fake.preferences->values.keys(), QStringList{kSessionKeptKey});
+        QCOMPARE(f.fake.preferences->values.value(kSessionKeptKey).toBool(), true);
         QVERIFY(!changed.isEmpty());
     }
 

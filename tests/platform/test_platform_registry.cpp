@@ -1,11 +1,14 @@
 #include "platform/platform.h"
+#include "screens/console/analytics_chart_specs.h"
 #include "support/await.h"
 #include "support/fake_platform.h"
 #include "support/environment.h"
+#include "widgets/qr_code_widget.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <optional>
 
 using namespace qb;
@@ -77,6 +80,53 @@ private slots:
         sound.stop();
         QVERIFY2(*mapped("app_media_sound"), "the sound module was not found beside the app library");
         QVERIFY(*mapped("libQt6Multimedia"));
+        platform::reset();
+    }
+
+    // The facilities the first screens never use come from modules beside the app library,
+    // loaded at their first use: registering them maps nothing.
+    void modulesWaitForTheirFirstUse_data()
+    {
+        QTest::addColumn<QString>("facility");
+        QTest::addColumn<QByteArray>("library"); // what the module brings in
+        QTest::addColumn<QByteArray>("module");
+        QTest::newRow("printing") << "printing" << QByteArray("libQt6PrintSupport") << QByteArray("app_printing");
+        QTest::newRow("positions") << "positions" << QByteArray("libQt6Positioning") << QByteArray("app_location");
+        QTest::newRow("QR codes") << "QR codes" << QByteArray("libqrencode") << QByteArray("app_qr");
+        QTest::newRow("charts") << "charts" << QByteArray("libQt6Charts") << QByteArray("app_charts");
+    }
+    void modulesWaitForTheirFirstUse()
+    {
+        QFETCH(QString, facility);
+        QFETCH(QByteArray, library);
+        QFETCH(QByteArray, module);
+        platform::reset();
+        real::registerPlatformPlugins();
+        (void)platform::printer();
+        (void)platform::geolocation();
+        const auto before = mapped(library);
+        if (!before)
+            QSKIP("no /proc/self/maps on this system");
+        QVERIFY2(!*before, "mapped before its first use");
+
+        if (facility == QLatin1String("printing"))
+            return; // the first print opens the print dialog: test_real_dialogs drives it
+        if (facility == QLatin1String("positions")) {
+            (void)test::awaitTask(platform::geolocation().isServiceEnabled());
+        } else if (facility == QLatin1String("QR codes")) {
+            QVERIFY(QrPainter::encode(QStringLiteral("GATEPASS-0042")));
+        } else {
+            analytics::BarChartSpec plan;
+            plan.values = {40, 60};
+            plan.colors = {Qt::blue, Qt::red};
+            plan.labels = {QStringLiteral("Jan"), QStringLiteral("Feb")};
+            plan.valueText = [](double v) { return QString::number(v); };
+            plan.tipText = plan.valueText;
+            const std::unique_ptr<QWidget> chart(analytics::barChart(plan));
+            QCOMPARE(chart->metaObject()->className(), "qb::analytics::AnalyticsChartView");
+        }
+        QVERIFY2(*mapped(module), "the module was not found beside the app library");
+        QVERIFY(*mapped(library));
         platform::reset();
     }
 

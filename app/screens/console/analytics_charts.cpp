@@ -381,3 +381,19 @@ AnalyticsChartView *buildDonut(const std::vector<PieEntry> &entries)
 }
 
 } // namespace qb::analytics
+
+// The entry points the app resolves when it loads this library (analytics_chart_specs.cpp).
+extern "C" Q_DECL_EXPORT QWidget *qb_analytics_bar_chart(const qb::analytics::BarChartSpec &plan)
+{
+    return qb::analytics::buildBarChart(plan);
+}
+
+extern "C" Q_DECL_EXPORT QWidget *qb_analytics_line_chart(const qb::analytics::LineChartSpec &plan)
+{
+    return qb::analytics::buildLineChart(plan);
+}
+
+extern "C" Q_DECL_EXPORT QWidget *qb_analytics_donut(const std::vector<qb::analytics::PieEntry> &entries)
+{
+    return qb::analytics::buildDonut(entries);
+}

@@ -1,5 +1,6 @@
 #pragma once
-// The charts of the analytics tabs, on Qt Charts: bars, a curved line with a dot at every
+// The charts of the analytics tabs, on Qt Charts, in the app_charts library (the app reaches them
+// through analytics_chart_specs.h, loading the library at the first chart): bars, a curved line with a dot at every
 // point and a fill that follows the curve, and a donut. They share one look: no border, no
 // legend, dashed horizontal grid lines only, axis labels at the left and the bottom only, no
 // zooming, hover tool tips and 150 ms linear animations.
@@ -7,8 +8,8 @@
 // Axis labels are written at their tick values (QCategoryAxis), so the left axis can show the
 // short rupee form or "%" and the bottom axis the row texts cut short.
 
-#include <QColor>
-#include <QStringList>
+#include "screens/console/analytics_chart_specs.h"
+
 #include <QtCharts/QChartView>
 
 #include <functional>
@@ -19,43 +20,6 @@ class QCategoryAxis;
 QT_END_NAMESPACE
 
 namespace qb::analytics {
-
-using AxisText = std::function<QString(double)>;
-
-struct BarChartSpec
-{
-    std::vector<double> values;   // one rod per row, from 0
-    std::vector<QColor> colors;   // one per rod
-    double top = 100;             // the top of the value axis
-    int rodWidth = 16;            // in logical pixels
-    QStringList labels;           // one per rod, already cut
-    int labelSize = 10;
-    AxisText valueText;           // the left axis labels
-    AxisText tipText;             // a rod's value in its tool tip
-    int valueTicks = 5;           // intervals of the left axis
-};
-
-struct LineChartSpec
-{
-    std::vector<double> values;   // one point per row, at x = row index
-    QColor color;
-    qreal fillOpacity = 0.15;
-    bool fixedRange = false;      // true: the value axis runs from low to high
-    double low = 0;
-    double high = 100;
-    QStringList labels;           // one per point, already cut
-    int labelSize = 10;
-    AxisText valueText;
-    AxisText tipText;             // a point's value in its tool tip
-    int valueTicks = 4;
-};
-
-struct PieEntry
-{
-    QString name;
-    double value;
-    QColor color;
-};
 
 // A chart view of the analytics look.
 class AnalyticsChartView : public QChartView

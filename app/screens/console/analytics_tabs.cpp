@@ -2,7 +2,7 @@
 
 #include "core/app_theme.h"
 #include "core/number_text.h"
-#include "screens/console/analytics_charts.h"
+#include "screens/console/analytics_chart_specs.h"
 #include "screens/console/analytics_format.h"
 #include "screens/console/analytics_views.h"
 #include "widgets/form_fields.h"
@@ -212,7 +212,7 @@ QWidget *paymentModes(const Json &modes)
                           0, Qt::AlignLeft);
     }
     legend->addStretch(1);
-    AnalyticsChartView *donut = buildDonut(entries);
+    QWidget *donut = donutChart(entries);
     donut->setObjectName(QStringLiteral("paymentModeChart"));
     line->addWidget(donut, 1);
     line->addLayout(legend);
@@ -245,7 +245,7 @@ void fees(Column &c, const Json &reply)
         plan.labelSize = 10;
         plan.valueText = [](double v) { return shortCurrency(v); };
         plan.tipText = [](double v) { return formatCurrency(v); };
-        AnalyticsChartView *chart = buildBarChart(plan);
+        QWidget *chart = barChart(plan);
         chart->setObjectName(QStringLiteral("feeTrendChart"));
         c.add(new ChartCard(220, chart));
         c.space(20);
@@ -336,7 +336,7 @@ void attendance(Column &c, const Json &reply)
         plan.labels = cutLabels(trend, "month", 3);
         plan.valueText = [](double v) { return whole(v) + QLatin1Char('%'); };
         plan.tipText = [](double v) { return percentText(v); };
-        AnalyticsChartView *chart = buildLineChart(plan);
+        QWidget *chart = lineChart(plan);
         chart->setObjectName(QStringLiteral("attendanceTrendChart"));
         c.add(new ChartCard(220, chart));
         c.space(20);
@@ -372,7 +372,7 @@ void payroll(Column &c, const Json &reply)
         plan.labels = cutLabels(trend, "month", 3);
         plan.valueText = [](double v) { return shortCurrency(v); };
         plan.tipText = [](double v) { return formatCurrency(v); };
-        AnalyticsChartView *chart = buildLineChart(plan);
+        QWidget *chart = lineChart(plan);
         chart->setObjectName(QStringLiteral("payrollTrendChart"));
         c.add(new ChartCard(220, chart));
         c.space(20);
@@ -407,7 +407,7 @@ void academic(Column &c, const Json &reply)
         plan.labelSize = 9;
         plan.valueText = [](double v) { return whole(v); };
         plan.tipText = [](double v) { return fixedDecimals(v, 1); };
-        AnalyticsChartView *chart = buildBarChart(plan);
+        QWidget *chart = barChart(plan);
         chart->setObjectName(QStringLiteral("classAverageChart"));
         c.add(new ChartCard(220, chart));
         c.space(20);

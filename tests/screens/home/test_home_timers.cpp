@@ -344,8 +344,10 @@ private slots:
         if (text.isEmpty()) {
             QCOMPARE(prompts.count(), 0);
             QVERIFY(!f.navigator->findChild<QWidget *>(QStringLiteral("birthdayPrompt")));
-            if (key.isEmpty())
-                QCOMPARE(f.fake.preferences->values.size(), 0);
+            if (key.isEmpty()) {
+                // No birthday is marked as shown: the one preference is the signed-in session's.
+                QCOMPARE(f.fake.preferences->values.keys(), QStringList{kSessionKeptKey});
+            }
             return;
         }
         QTRY_COMPARE_WITH_TIMEOUT(prompts.count(), 1, 10000);

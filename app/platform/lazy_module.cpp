@@ -1,0 +1,50 @@
+#include "platform/lazy_module.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibrary>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace qb {
+
+QString appLibraryFolder()
+{
+#ifdef Q_OS_WIN
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(&appLibraryFolder), &module))
+        return {};
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return {};
+    return QFileInfo(QString::fromWCharArray(path, int(length))).absolutePath();
+#else
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void *>(&appLibraryFolder), &info) == 0 || !info.dli_fname)
+        return {};
+    return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath();
+#endif
+}
+
+QFunctionPointer LazyModule::resolve(const char *symbol)
+{
+    // Loading an already loaded library only finds it again; QLibrary never unloads on
+    // destruction, so the module stays for the life of the process.
+    QLibrary module(QDir(appLibraryFolder()).filePath(QString::fromLatin1(m_name)));
+    const QFunctionPointer found = module.resolve(symbol);
+    if (!found && !m_warned.exchange(true)) {
+        qWarning().noquote() << QStringLiteral("The %1 module is missing:").arg(QString::fromLatin1(m_name))
+                             << module.errorString();
+    }
+    return found;
+}
+
+} // namespace qb

@@ -1,0 +1,58 @@
+#pragma once
+// What the analytics tabs ask of a chart, and the charts built from it. The charts are drawn with
+// Qt Charts by the app_charts library (analytics_charts.h), which the app loads at the first
+// chart: Qt Charts and the OpenGL libraries it needs are not mapped at start.
+
+#include <QColor>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace qb::analytics {
+
+using AxisText = std::function<QString(double)>;
+
+struct BarChartSpec
+{
+    std::vector<double> values;   // one rod per row, from 0
+    std::vector<QColor> colors;   // one per rod
+    double top = 100;             // the top of the value axis
+    int rodWidth = 16;            // in logical pixels
+    QStringList labels;           // one per rod, already cut
+    int labelSize = 10;
+    AxisText valueText;           // the left axis labels
+    AxisText tipText;             // a rod's value in its tool tip
+    int valueTicks = 5;           // intervals of the left axis
+};
+
+struct LineChartSpec
+{
+    std::vector<double> values;   // one point per row, at x = row index
+    QColor color;
+    qreal fillOpacity = 0.15;
+    bool fixedRange = false;      // true: the value axis runs from low to high
+    double low = 0;
+    double high = 100;
+    QStringList labels;           // one per point, already cut
+    int labelSize = 10;
+    AxisText valueText;
+    AxisText tipText;             // a point's value in its tool tip
+    int valueTicks = 4;
+};
+
+struct PieEntry
+{
+    QString name;
+    double value;
+    QColor color;
+};
+
+// The charts, from the app_charts library; an empty widget (and one warning) without it.
+QWidget *barChart(const BarChartSpec &plan);
+QWidget *lineChart(const LineChartSpec &plan);
+QWidget *donutChart(const std::vector<PieEntry> &entries);
+
+} // namespace qb::analytics

@@ -1,0 +1,27 @@
+// The app_qr module: QR codes encoded by libqrencode, loaded by the app at the first code (see
+// qr_code_widget.cpp), so the encoder is not mapped at start.
+#include <qrencode.h>
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <vector>
+
+// The modules of bytes in byte mode at error-correction level M, in the smallest version that
+// holds them: width modules across, dark[row * width + column] nonzero for a dark one. False
+// when the bytes are too long for version 40.
+extern "C" Q_DECL_EXPORT bool qb_encode_qr(const QByteArray &bytes, int &width, int &version,
+                                           std::vector<unsigned char> &dark)
+{
+    QRcode *code = QRcode_encodeString8bit(bytes.constData(), 0, QR_ECLEVEL_M);
+    if (!code)
+        return false;
+    width = code->width;
+    version = code->version;
+    const size_t count = static_cast<size_t>(code->width) * static_cast<size_t>(code->width);
+    dark.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        dark[i] = code->data[i] & 1; // bit 0 is the dark flag
+    QRcode_free(code);
+    return true;
+}

@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 #include "screens/console/analytics_chart_specs.h"
+#include "services/spreadsheet/spreadsheet_reader.h"
 #include "support/await.h"
 #include "support/fake_platform.h"
 #include "support/environment.h"
@@ -94,6 +95,7 @@ private slots:
         QTest::newRow("positions") << "positions" << QByteArray("libQt6Positioning") << QByteArray("app_location");
         QTest::newRow("QR codes") << "QR codes" << QByteArray("libqrencode") << QByteArray("app_qr");
         QTest::newRow("charts") << "charts" << QByteArray("libQt6Charts") << QByteArray("app_charts");
+        QTest::newRow("ZIP archives") << "ZIP archives" << QByteArray("libquazip") << QByteArray("app_zip");
     }
     void modulesWaitForTheirFirstUse()
     {
@@ -113,6 +115,8 @@ private slots:
             return; // the first print opens the print dialog: test_real_dialogs drives it
         if (facility == QLatin1String("positions")) {
             (void)test::awaitTask(platform::geolocation().isServiceEnabled());
+        } else if (facility == QLatin1String("ZIP archives")) {
+            QVERIFY(!spreadsheet::writeZip({{QStringLiteral("notice.txt"), QByteArray("Fees due on the 10th")}}).isEmpty());
         } else if (facility == QLatin1String("QR codes")) {
             QVERIFY(QrPainter::encode(QStringLiteral("GATEPASS-0042")));
         } else {

@@ -1,7 +1,6 @@
 #include "services/spreadsheet/spreadsheet_reader.h"
 
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
+#include "services/spreadsheet/zip_entries.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -188,15 +187,14 @@ void parseCsvText(const QString &text, const SheetReadOptions &options, const Ro
 class Archive
 {
 public:
-    Archive(const QByteArray &bytes, const SheetReadOptions &options) : m_bytes(bytes), m_options(options)
+    Archive(const QByteArray &bytes, const SheetReadOptions &options) : m_zip(makeZipEntries()), m_options(options)
     {
-        m_buffer.setBuffer(&m_bytes);
-        m_zip.setIoDevice(&m_buffer);
-        if (!m_zip.open(QuaZip::mdUnzip))
+        if (!m_zip)
+            throw SheetReadError(QStringLiteral("Workbooks cannot be read: the app's ZIP module is missing."));
+        if (!m_zip->open(bytes))
             throw SheetReadError(QStringLiteral("The file is not a valid XLSX workbook (not a ZIP archive)."));
-        m_names = m_zip.getFileNameList();
+        m_names = m_zip->names();
     }
-    ~Archive() { m_zip.close(); }
 
     const QStringList &names() const { return m_names; }
     bool has(const QString &name) const { return m_names.contains(name); }
@@ -242,10 +240,10 @@ public:
     // that inflates to more fails its read); 0 when it states none.
     qint64 storedSize(const QString &name)
     {
-        QuaZipFileInfo64 info;
-        if (!m_zip.setCurrentFile(name, QuaZip::csSensitive) || !m_zip.getCurrentFileInfo(&info))
+        const qint64 stated = m_zip->statedSize(name);
+        if (stated < 0)
             return 0;
-        return info.uncompressedSize > quint64(m_options.maxEntryBytes) ? m_options.maxEntryBytes : qint64(info.uncompressedSize);
+        return std::min(stated, m_options.maxEntryBytes);
     }
 
     QByteArray read(const QString &name)
@@ -259,20 +257,24 @@ private:
     template <typename Take>
     void inflate(const QString &name, Take &&take)
     {
-        if (!m_zip.setCurrentFile(name, QuaZip::csSensitive))
+        if (!m_names.contains(name))
             throw SheetReadError(QStringLiteral("The workbook has no part ") + name + QStringLiteral("."));
-        QuaZipFileInfo64 info;
-        if (m_zip.getCurrentFileInfo(&info) && qint64(info.uncompressedSize) > m_options.maxEntryBytes)
+        if (m_zip->statedSize(name) > m_options.maxEntryBytes)
             throw tooLarge(name);
-        QuaZipFile file(&m_zip);
-        if (!file.open(QIODevice::ReadOnly))
+        switch (m_zip->openEntry(name)) {
+        case ZipEntries::Opened::missing:
+            throw SheetReadError(QStringLiteral("The workbook has no part ") + name + QStringLiteral("."));
+        case ZipEntries::Opened::unreadable:
             throw SheetReadError(QStringLiteral("The workbook part ") + name + QStringLiteral(" cannot be read."));
+        case ZipEntries::Opened::open:
+            break;
+        }
         char chunk[64 * 1024];
         qint64 inflated = 0;
         for (;;) {
-            const qint64 got = file.read(chunk, sizeof chunk);
+            const qint64 got = m_zip->read(chunk, sizeof chunk);
             if (got < 0) {
-                file.close();
+                m_zip->closeEntry();
                 throw SheetReadError(QStringLiteral("The workbook part ") + name + QStringLiteral(" is damaged."));
             }
             if (got == 0)
@@ -280,14 +282,12 @@ private:
             inflated += got;
             // The stored size can lie; what is inflated is what counts.
             if (inflated > m_options.maxEntryBytes) {
-                file.close();
+                m_zip->closeEntry();
                 throw tooLarge(name);
             }
             take(chunk, qsizetype(got));
         }
-        const bool damaged = file.getZipError() != 0;
-        file.close();
-        if (damaged || file.getZipError() != 0)
+        if (!m_zip->closeEntry())
             throw SheetReadError(QStringLiteral("The workbook part ") + name + QStringLiteral(" is damaged."));
     }
 
@@ -297,9 +297,7 @@ private:
                               megabytes(m_options.maxEntryBytes) + QStringLiteral("."));
     }
 
-    QByteArray m_bytes;
-    QBuffer m_buffer;
-    QuaZip m_zip;
+    std::unique_ptr<ZipEntries> m_zip;
     QStringList m_names;
     const SheetReadOptions &m_options;
 };
@@ -1153,20 +1151,7 @@ QDate serialDay(double serial, bool date1904)
 
 QByteArray writeZip(const QList<QPair<QString, QByteArray>> &entries)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    QuaZip zip(&buffer);
-    if (!zip.open(QuaZip::mdCreate))
-        return {};
-    for (const auto &[name, data] : entries) {
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)))
-            return {};
-        file.write(data);
-        file.close();
-    }
-    zip.close();
-    return bytes;
+    return writeZipEntries(entries);
 }
 
 } // namespace qb::spreadsheet

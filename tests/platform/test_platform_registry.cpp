@@ -1,5 +1,5 @@
 #include "platform/platform.h"
-#include "screens/console/analytics_chart_specs.h"
+#include "screens/console/analytics_chart_plans.h"
 #include "services/spreadsheet/spreadsheet_reader.h"
 #include "support/await.h"
 #include "support/fake_platform.h"
@@ -120,7 +120,7 @@ private slots:
         } else if (facility == QLatin1String("QR codes")) {
             QVERIFY(QrPainter::encode(QStringLiteral("GATEPASS-0042")));
         } else {
-            analytics::BarChartSpec plan;
+            analytics::BarChartPlan plan;
             plan.values = {40, 60};
             plan.colors = {Qt::blue, Qt::red};
             plan.labels = {QStringLiteral("Jan"), QStringLiteral("Feb")};

@@ -241,7 +241,7 @@ QList<QPointF> sampleSpline(const QList<QPointF> &points, int steps)
 
 // ---- Charts -------------------------------------------------------------------------------
 
-AnalyticsChartView *buildBarChart(const BarChartSpec &plan)
+AnalyticsChartView *buildBarChart(const BarChartPlan &plan)
 {
     auto *view = new AnalyticsChartView;
     QChart *chart = newChart();
@@ -291,7 +291,7 @@ AnalyticsChartView *buildBarChart(const BarChartSpec &plan)
     return view;
 }
 
-AnalyticsChartView *buildLineChart(const LineChartSpec &plan)
+AnalyticsChartView *buildLineChart(const LineChartPlan &plan)
 {
     auto *view = new AnalyticsChartView;
     QChart *chart = newChart();
@@ -382,13 +382,13 @@ AnalyticsChartView *buildDonut(const std::vector<PieEntry> &entries)
 
 } // namespace qb::analytics
 
-// The entry points the app resolves when it loads this library (analytics_chart_specs.cpp).
-extern "C" Q_DECL_EXPORT QWidget *qb_analytics_bar_chart(const qb::analytics::BarChartSpec &plan)
+// The entry points the app resolves when it loads this library (analytics_chart_plans.cpp).
+extern "C" Q_DECL_EXPORT QWidget *qb_analytics_bar_chart(const qb::analytics::BarChartPlan &plan)
 {
     return qb::analytics::buildBarChart(plan);
 }
 
-extern "C" Q_DECL_EXPORT QWidget *qb_analytics_line_chart(const qb::analytics::LineChartSpec &plan)
+extern "C" Q_DECL_EXPORT QWidget *qb_analytics_line_chart(const qb::analytics::LineChartPlan &plan)
 {
     return qb::analytics::buildLineChart(plan);
 }

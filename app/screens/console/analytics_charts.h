@@ -1,6 +1,6 @@
 #pragma once
 // The charts of the analytics tabs, on Qt Charts, in the app_charts library (the app reaches them
-// through analytics_chart_specs.h, loading the library at the first chart): bars, a curved line with a dot at every
+// through analytics_chart_plans.h, loading the library at the first chart): bars, a curved line with a dot at every
 // point and a fill that follows the curve, and a donut. They share one look: no border, no
 // legend, dashed horizontal grid lines only, axis labels at the left and the bottom only, no
 // zooming, hover tool tips and 150 ms linear animations.
@@ -8,7 +8,7 @@
 // Axis labels are written at their tick values (QCategoryAxis), so the left axis can show the
 // short rupee form or "%" and the bottom axis the row texts cut short.
 
-#include "screens/console/analytics_chart_specs.h"
+#include "screens/console/analytics_chart_plans.h"
 
 #include <QtCharts/QChartView>
 
@@ -48,8 +48,8 @@ private:
     QCategoryAxis *m_labelAxis = nullptr;
 };
 
-AnalyticsChartView *buildBarChart(const BarChartSpec &plan);
-AnalyticsChartView *buildLineChart(const LineChartSpec &plan);
+AnalyticsChartView *buildBarChart(const BarChartPlan &plan);
+AnalyticsChartView *buildLineChart(const LineChartPlan &plan);
 // A donut of radius 50 with a hole of radius 30 and 2 between its sections.
 AnalyticsChartView *buildDonut(const std::vector<PieEntry> &entries);
 

@@ -2,7 +2,7 @@
 
 #include "core/app_theme.h"
 #include "core/number_text.h"
-#include "screens/console/analytics_chart_specs.h"
+#include "screens/console/analytics_chart_plans.h"
 #include "screens/console/analytics_format.h"
 #include "screens/console/analytics_views.h"
 #include "widgets/form_fields.h"
@@ -236,7 +236,7 @@ void fees(Column &c, const Json &reply)
     const JsonList trend = toListMap(json::find(reply, "monthly_trend"));
     if (!trend.empty()) {
         c.title(QStringLiteral("Monthly Collection Trend"));
-        BarChartSpec plan;
+        BarChartPlan plan;
         plan.values = figures(trend, "total");
         plan.colors.assign(trend.size(), rgb(0xFF3B82F6));
         plan.top = 1.2 * maxOfKey(trend);
@@ -326,7 +326,7 @@ void attendance(Column &c, const Json &reply)
     const JsonList trend = toListMap(json::find(reply, "monthly_trend"));
     if (!trend.empty()) {
         c.title(QStringLiteral("Monthly Attendance Trend"));
-        LineChartSpec plan;
+        LineChartPlan plan;
         plan.values = figures(trend, "percentage");
         plan.color = rgb(kGreen);
         plan.fillOpacity = 0.15;
@@ -365,7 +365,7 @@ void payroll(Column &c, const Json &reply)
     const JsonList trend = toListMap(json::find(reply, "monthly_trend"));
     if (!trend.empty()) {
         c.title(QStringLiteral("Monthly Payroll Trend"));
-        LineChartSpec plan;
+        LineChartPlan plan;
         plan.values = figures(trend, "total");
         plan.color = rgb(0xFF6366F1);
         plan.fillOpacity = 0.12;
@@ -397,7 +397,7 @@ void academic(Column &c, const Json &reply)
     const JsonList classes = toListMap(json::find(reply, "class_averages"));
     if (!classes.empty()) {
         c.title(QStringLiteral("Class-wise Average Scores"));
-        BarChartSpec plan;
+        BarChartPlan plan;
         plan.values = figures(classes, "average");
         for (double average : plan.values)
             plan.colors.push_back(scoreColor(average));

@@ -185,7 +185,7 @@ ReportCenterScreen::ReportCenterScreen(AuthProvider *auth, QWidget *parent)
     bodyLayout->addWidget(scroll);
     page->addWidget(m_body, 1);
 
-    struct CardSpec
+    struct CardPlan
     {
         const char *name;
         QString title;
@@ -194,7 +194,7 @@ ReportCenterScreen::ReportCenterScreen(AuthProvider *auth, QWidget *parent)
         QRgb color;
         std::function<void()> onTap;
     };
-    const QList<CardSpec> specs = {
+    const QList<CardPlan> cards = {
         {"feeCollectionCard", QStringLiteral("Fee Collection Report"), QStringLiteral("Pending fees with student-wise details"),
          QStringLiteral("dollar-sign"), 0xFF0F766E, [this] { handleFeeCollectionReport(); }},
         {"attendanceCard", QStringLiteral("Attendance Report"), QStringLiteral("Class-wise attendance with monthly summary"),
@@ -208,7 +208,7 @@ ReportCenterScreen::ReportCenterScreen(AuthProvider *auth, QWidget *parent)
                  launch(navigator->push(QStringLiteral("/payroll")), QStringLiteral("payroll workspace"));
          }},
     };
-    for (const CardSpec &plan : specs) {
+    for (const CardPlan &plan : cards) {
         auto *card = new ReportCard(plan.title, plan.description, plan.icon, QColor::fromRgba(plan.color), plan.onTap, gridPage);
         card->setObjectName(QLatin1String(plan.name));
         m_cards.append(card);

@@ -1,4 +1,4 @@
-#include "screens/console/analytics_chart_specs.h"
+#include "screens/console/analytics_chart_plans.h"
 
 #include "platform/lazy_module.h"
 
@@ -14,22 +14,22 @@ LazyModule &charts()
     return module;
 }
 
-template <typename Spec>
-QWidget *built(const char *builder, const Spec &spec)
+template <typename Plan>
+QWidget *built(const char *builder, const Plan &plan)
 {
-    if (const auto build = charts().function<QWidget *(const Spec &)>(builder))
-        return build(spec);
+    if (const auto build = charts().function<QWidget *(const Plan &)>(builder))
+        return build(plan);
     return new QWidget;
 }
 
 } // namespace
 
-QWidget *barChart(const BarChartSpec &plan)
+QWidget *barChart(const BarChartPlan &plan)
 {
     return built("qb_analytics_bar_chart", plan);
 }
 
-QWidget *lineChart(const LineChartSpec &plan)
+QWidget *lineChart(const LineChartPlan &plan)
 {
     return built("qb_analytics_line_chart", plan);
 }

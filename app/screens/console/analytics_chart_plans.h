@@ -15,7 +15,7 @@ namespace qb::analytics {
 
 using AxisText = std::function<QString(double)>;
 
-struct BarChartSpec
+struct BarChartPlan
 {
     std::vector<double> values;   // one rod per row, from 0
     std::vector<QColor> colors;   // one per rod
@@ -28,7 +28,7 @@ struct BarChartSpec
     int valueTicks = 5;           // intervals of the left axis
 };
 
-struct LineChartSpec
+struct LineChartPlan
 {
     std::vector<double> values;   // one point per row, at x = row index
     QColor color;
@@ -51,8 +51,8 @@ struct PieEntry
 };
 
 // The charts, from the app_charts library; an empty widget (and one warning) without it.
-QWidget *barChart(const BarChartSpec &plan);
-QWidget *lineChart(const LineChartSpec &plan);
+QWidget *barChart(const BarChartPlan &plan);
+QWidget *lineChart(const LineChartPlan &plan);
 QWidget *donutChart(const std::vector<PieEntry> &entries);
 
 } // namespace qb::analytics

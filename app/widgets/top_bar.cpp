@@ -2,6 +2,7 @@
 
 #include "core/app_theme.h"
 #include "core/icons.h"
+#include "core/navigator.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -132,6 +133,14 @@ void TopBar::updateMargins()
 TopBar *makeTopBar(QWidget *parent, const QString &title, bool withBack, const QColor &color)
 {
     return new TopBar(title, withBack, color, parent);
+}
+
+void popOnBack(TopBar *bar, QWidget *page)
+{
+    QObject::connect(bar, &TopBar::backRequested, page, [page] {
+        if (Navigator *navigator = Navigator::instance(); navigator && navigator->currentPage() == page)
+            navigator->pop();
+    });
 }
 
 } // namespace qb

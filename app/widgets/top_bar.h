@@ -67,4 +67,7 @@ private:
 // A top bar as a child of parent.
 TopBar *makeTopBar(QWidget *parent, const QString &title, bool withBack, const QColor &color = {});
 
+// The bar's back pops page off the navigator while page is the one shown.
+void popOnBack(TopBar *bar, QWidget *page);
+
 } // namespace qb

@@ -105,10 +105,7 @@ AttendanceScreen::AttendanceScreen(AuthProvider &auth, QWidget *parent)
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
     m_bar = makeTopBar(this, isTeacher() ? QStringLiteral("Mark Attendance") : QStringLiteral("Attendance"), true);
-    connect(m_bar, &TopBar::backRequested, this, [this] {
-        if (Navigator *nav = Navigator::instance(); nav && nav->currentPage() == this)
-            nav->pop();
-    });
+    popOnBack(m_bar, this);
     if (isTeacher()) {
         auto *date = new QToolButton(m_bar);
         date->setObjectName(QStringLiteral("dateAction"));

@@ -171,10 +171,7 @@ PtmScreen::PtmScreen(AuthProvider &auth, QWidget *parent)
     layout->setSpacing(0);
 
     auto *bar = new TopBar(QStringLiteral("Parent-Teacher Meeting"), true, {}, this);
-    connect(bar, &TopBar::backRequested, this, [this] {
-        if (Navigator *nav = Navigator::instance(); nav && nav->currentPage() == this)
-            nav->pop();
-    });
+    popOnBack(bar, this);
     layout->addWidget(bar);
 
     m_page = new LoadingPage(this);

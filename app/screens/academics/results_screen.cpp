@@ -159,10 +159,7 @@ ResultsScreen::ResultsScreen(AuthProvider &auth, ResultsScreenMode mode, QWidget
     layout->setSpacing(0);
 
     m_bar = makeTopBar(this, results::screenTitle(mode), true);
-    connect(m_bar, &TopBar::backRequested, this, [this] {
-        if (Navigator *nav = Navigator::instance(); nav && nav->currentPage() == this)
-            nav->pop();
-    });
+    popOnBack(m_bar, this);
     layout->addWidget(m_bar);
 
     m_page = new LoadingPage(this);

@@ -49,10 +49,7 @@ AlumniScreen::AlumniScreen(AuthProvider &auth, QWidget *parent)
     setObjectName(QStringLiteral("alumniScreen"));
     m_bar = new TopBar(title(), true, {}, this);
     m_bar->setObjectName(QStringLiteral("alumniTopBar"));
-    connect(m_bar, &TopBar::backRequested, this, [this] {
-        if (Navigator *nav = Navigator::instance(); nav && nav->currentPage() == this)
-            nav->pop();
-    });
+    popOnBack(m_bar, this);
     auto *reloadAction = new QAction(QStringLiteral("Reload"), this);
     reloadAction->setObjectName(QStringLiteral("alumniReload"));
     connect(reloadAction, &QAction::triggered, this, &AlumniScreen::reload);

@@ -90,10 +90,7 @@ InventoryScreen::InventoryScreen(AuthProvider &auth, QWidget *parent)
 {
     setObjectName(QStringLiteral("inventoryScreen"));
     m_bar = new TopBar(QStringLiteral("Inventory & Assets"), true, {}, this);
-    connect(m_bar, &TopBar::backRequested, this, [this] {
-        if (Navigator *nav = Navigator::instance(); nav && nav->currentPage() == this)
-            nav->pop();
-    });
+    popOnBack(m_bar, this);
     m_reload = new QAction(QStringLiteral("Reload"), this);
     m_reload->setObjectName(QStringLiteral("inventoryReload"));
     connect(m_reload, &QAction::triggered, this, &InventoryScreen::reload);

@@ -111,10 +111,7 @@ SubjectsScreen::SubjectsScreen(AuthProvider &auth, QWidget *parent)
     m_canEdit = user && (user->role == UserRole::teacher || user->role == UserRole::admin || user->role == UserRole::superAdmin);
 
     TopBar *bar = makeTopBar(this, QStringLiteral("Subjects"), true);
-    connect(bar, &TopBar::backRequested, this, [this] {
-        if (Navigator *nav = Navigator::instance(); nav && nav->currentPage() == this)
-            nav->pop();
-    });
+    popOnBack(bar, this);
     auto *reloadAction = new QAction(QStringLiteral("Reload"), this);
     reloadAction->setObjectName(QStringLiteral("subjectsReload"));
     connect(reloadAction, &QAction::triggered, this, &SubjectsScreen::reload);

@@ -70,10 +70,7 @@ AnalyticsScreen::AnalyticsScreen(AuthProvider &auth, QWidget *parent)
 {
     setObjectName(QStringLiteral("analyticsScreen"));
     m_bar = new TopBar(QStringLiteral("Analytics & Reports"), true, Palette::brand.pick(), this);
-    connect(m_bar, &TopBar::backRequested, this, [this] {
-        if (Navigator *nav = Navigator::instance(); nav && nav->currentPage() == this)
-            nav->pop();
-    });
+    popOnBack(m_bar, this);
     m_refresh = new QAction(QStringLiteral("Refresh"), this);
     m_refresh->setObjectName(QStringLiteral("analyticsRefresh"));
     m_refresh->setShortcut(QKeySequence(Qt::Key_F5));

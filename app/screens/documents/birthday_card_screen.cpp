@@ -163,10 +163,7 @@ BirthdayCardScreen::BirthdayCardScreen(AuthProvider &auth, std::optional<Json> c
     setStyleSheet(QStringLiteral("#birthdayCardScreen { background: %1; }").arg(ground.name()));
 
     auto *bar = new TopBar(QStringLiteral("Birthday Card"), true, {}, this);
-    connect(bar, &TopBar::backRequested, this, [this] {
-        if (Navigator *nav = Navigator::instance(); nav && nav->currentPage() == this)
-            nav->pop();
-    });
+    popOnBack(bar, this);
     m_page = new LoadingPage(this);
     m_page->setObjectName(QStringLiteral("birthdayCardPage"));
     m_page->setPlaceholder(centredRing());

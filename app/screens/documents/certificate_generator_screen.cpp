@@ -98,10 +98,7 @@ CertificateGeneratorScreen::CertificateGeneratorScreen(AuthProvider &auth, QWidg
     const std::optional<AppUser> &user = m_auth->user();
     const QColor accent = user ? QColor::fromRgba(user->primaryColor) : QColor(0xFF2563EB);
     m_bar = new TopBar(QStringLiteral("Certificate Generator"), true, accent, this);
-    connect(m_bar, &TopBar::backRequested, this, [this] {
-        if (Navigator *nav = Navigator::instance(); nav && nav->currentPage() == this)
-            nav->pop();
-    });
+    popOnBack(m_bar, this);
     m_listAction = new QAction(QStringLiteral("List"), this);
     m_listAction->setObjectName(QStringLiteral("certificateList"));
     QToolButton *list = m_bar->addAction(m_listAction, QStringLiteral("list"));

@@ -21,10 +21,7 @@ QWidget *roleUnavailablePanel(const QString &objectName, const QString &title, c
     auto *page = new QWidget;
     page->setObjectName(objectName);
     auto *bar = new TopBar(title, true, {}, page);
-    QObject::connect(bar, &TopBar::backRequested, page, [page] {
-        if (Navigator *nav = Navigator::instance(); nav && nav->currentPage() == page)
-            nav->pop();
-    });
+    popOnBack(bar, page);
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(bar);

@@ -131,10 +131,7 @@ IdCardGeneratorScreen::IdCardGeneratorScreen(AuthProvider &auth, QWidget *parent
     const std::optional<AppUser> &user = m_auth->user();
     const QColor accent = user ? QColor::fromRgba(user->primaryColor) : Palette::brand.pick();
     m_bar = new TopBar(QStringLiteral("ID Card Generator"), true, accent, this);
-    connect(m_bar, &TopBar::backRequested, this, [this] {
-        if (Navigator *nav = Navigator::instance(); nav && nav->currentPage() == this)
-            nav->pop();
-    });
+    popOnBack(m_bar, this);
     m_listAction = new QAction(QStringLiteral("List"), this);
     m_listAction->setObjectName(QStringLiteral("idCardList"));
     QToolButton *list = m_bar->addAction(m_listAction, QStringLiteral("list"));

@@ -129,10 +129,7 @@ PublishedDocumentsListScreen::PublishedDocumentsListScreen(AuthProvider &auth, P
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_bar = makeTopBar(this, m_settings.title, true);
-    connect(m_bar, &TopBar::backRequested, this, [this] {
-        if (Navigator *navigator = Navigator::instance(); navigator && navigator->currentPage() == this)
-            navigator->pop();
-    });
+    popOnBack(m_bar, this);
     column->addWidget(m_bar);
 
     m_page = new LoadingPage(this);

@@ -54,10 +54,7 @@ AccountantToolScreen::AccountantToolScreen(const QString &kind, AuthProvider &au
 
     m_bar = new TopBar(m_kind.title, true, {}, this);
     m_bar->setObjectName(QStringLiteral("accountantToolBar"));
-    connect(m_bar, &TopBar::backRequested, this, [this] {
-        if (Navigator *nav = Navigator::instance(); nav && nav->currentPage() == this)
-            nav->pop();
-    });
+    popOnBack(m_bar, this);
 
     m_download = new QAction(QStringLiteral("Download PDF"), this);
     m_download->setObjectName(QStringLiteral("downloadPdf"));

@@ -101,10 +101,7 @@ AlbumDetailScreen::AlbumDetailScreen(AuthProvider &auth, std::shared_ptr<Json> a
 {
     setObjectName(QStringLiteral("albumDetailScreen"));
     m_bar = new TopBar(gallery::albumPageTitle(*m_album), true, {}, this);
-    connect(m_bar, &TopBar::backRequested, this, [this] {
-        if (Navigator *nav = Navigator::instance(); nav && nav->currentPage() == this)
-            nav->pop();
-    });
+    popOnBack(m_bar, this);
 
     const QString description = gallery::albumDescription(*m_album);
     const bool withBanner = !description.isEmpty();
@@ -317,10 +314,7 @@ GalleryImageDetail::GalleryImageDetail(Json photo, QString albumName, QWidget *p
     setPalette(black);
 
     auto *bar = new TopBar(m_heading, true, Qt::black, this);
-    connect(bar, &TopBar::backRequested, this, [this] {
-        if (Navigator *nav = Navigator::instance(); nav && nav->currentPage() == this)
-            nav->pop();
-    });
+    popOnBack(bar, this);
     auto *downloadAction = new QAction(QStringLiteral("Download"), this);
     downloadAction->setObjectName(QStringLiteral("downloadImage"));
     connect(downloadAction, &QAction::triggered, this, [this] { launch(download(), QStringLiteral("gallery download")); });

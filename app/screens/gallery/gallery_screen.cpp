@@ -51,10 +51,7 @@ GalleryScreen::GalleryScreen(AuthProvider &auth, QWidget *parent)
 {
     setObjectName(QStringLiteral("galleryScreen"));
     m_bar = new TopBar(QStringLiteral("Gallery"), true, {}, this);
-    connect(m_bar, &TopBar::backRequested, this, [this] {
-        if (Navigator *nav = Navigator::instance(); nav && nav->currentPage() == this)
-            nav->pop();
-    });
+    popOnBack(m_bar, this);
 
     m_albums = new AlbumListModel(this);
     m_grid = new GalleryGridView(&albumGrid);

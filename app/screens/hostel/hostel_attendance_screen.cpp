@@ -61,10 +61,7 @@ HostelAttendanceScreen::HostelAttendanceScreen(AuthProvider &auth, QWidget *pare
 {
     setObjectName(QStringLiteral("hostelAttendanceScreen"));
     m_bar = new TopBar(QStringLiteral("Hostel Attendance"), true, {}, this);
-    connect(m_bar, &TopBar::backRequested, this, [this] {
-        if (Navigator *nav = Navigator::instance(); nav && nav->currentPage() == this)
-            nav->pop();
-    });
+    popOnBack(m_bar, this);
     auto *date = new QAction(QStringLiteral("Date"), this);
     date->setObjectName(QStringLiteral("hostelAttendanceDate"));
     connect(date, &QAction::triggered, this, [this] { launch(pickDate(), QStringLiteral("hostel attendance date")); });

@@ -67,10 +67,7 @@ void HostelManagementScreen::build()
     }
 
     m_bar = new TopBar(QStringLiteral("Hostel Management"), true, {}, m_body);
-    connect(m_bar, &TopBar::backRequested, this, [this] {
-        if (Navigator *nav = Navigator::instance(); nav && nav->currentPage() == this)
-            nav->pop();
-    });
+    popOnBack(m_bar, this);
     column->addWidget(m_bar);
 
     m_tabs = new QTabBar(m_body);

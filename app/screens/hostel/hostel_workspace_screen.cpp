@@ -263,10 +263,7 @@ HostelWorkspaceScreen::HostelWorkspaceScreen(AuthProvider &auth, RegisterPage re
 {
     setObjectName(QStringLiteral("hostelWorkspaceScreen"));
     m_bar = new TopBar(QStringLiteral("Hostel Workspace"), true, {}, this);
-    connect(m_bar, &TopBar::backRequested, this, [this] {
-        if (Navigator *nav = Navigator::instance(); nav && nav->currentPage() == this)
-            nav->pop();
-    });
+    popOnBack(m_bar, this);
     m_refresh = new QAction(QStringLiteral("Refresh"), this);
     m_refresh->setObjectName(QStringLiteral("hostelRefresh"));
     m_refresh->setShortcut(QKeySequence(Qt::Key_F5));

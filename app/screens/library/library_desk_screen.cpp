@@ -364,10 +364,7 @@ LibraryDeskScreen::LibraryDeskScreen(AuthProvider &auth, QWidget *parent)
 {
     setObjectName(QStringLiteral("libraryDeskScreen"));
     m_bar = new TopBar(QStringLiteral("Library Desk"), true, {}, this);
-    connect(m_bar, &TopBar::backRequested, this, [this] {
-        if (Navigator *nav = Navigator::instance(); nav && nav->currentPage() == this)
-            nav->pop();
-    });
+    popOnBack(m_bar, this);
     auto *refreshAction = new QAction(QStringLiteral("Refresh"), this);
     refreshAction->setObjectName(QStringLiteral("libraryRefresh"));
     refreshAction->setShortcut(QKeySequence(Qt::Key_F5));

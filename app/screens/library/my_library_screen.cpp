@@ -133,10 +133,7 @@ MyLibraryScreen::MyLibraryScreen(AuthProvider &auth, QWidget *parent)
 {
     setObjectName(QStringLiteral("myLibraryScreen"));
     auto *bar = new TopBar(QStringLiteral("My Library"), true, {}, this);
-    connect(bar, &TopBar::backRequested, this, [this] {
-        if (Navigator *nav = Navigator::instance(); nav && nav->currentPage() == this)
-            nav->pop();
-    });
+    popOnBack(bar, this);
     auto *refreshAction = new QAction(QStringLiteral("Refresh"), this);
     refreshAction->setObjectName(QStringLiteral("myLibraryRefresh"));
     refreshAction->setShortcut(QKeySequence(Qt::Key_F5));

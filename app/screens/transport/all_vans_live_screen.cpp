@@ -391,10 +391,7 @@ AllVansLiveTrackingScreen::AllVansLiveTrackingScreen(AuthProvider &auth, std::ve
 
     m_bar = new TopBar(QStringLiteral("Live Fleet Tracking (All Vans)"), true, kBarBlue, this);
     m_bar->titleLabel()->setStyleSheet(cssFont(TextStyle{17, 900, {}}));
-    connect(m_bar, &TopBar::backRequested, this, [this] {
-        if (Navigator *navigator = Navigator::instance(); navigator && navigator->currentPage() == this)
-            navigator->pop();
-    });
+    popOnBack(m_bar, this);
     m_pill = new TagChip(QString(), fleetPillLook(0));
     m_pill->setObjectName(QStringLiteral("fleetStatusPill"));
     m_bar->addWidget(m_pill);

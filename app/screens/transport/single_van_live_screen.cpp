@@ -61,10 +61,7 @@ SingleVanLiveFullScreen::SingleVanLiveFullScreen(AuthProvider &auth, Json van, Q
     m_bar = new TopBar(QString(), true, kBarBlue, this);
     m_bar->titleLabel()->setStyleSheet(cssFont(TextStyle{16, 900, {}}));
     m_bar->backButton()->setToolTip(QStringLiteral("Back to All Vans"));
-    connect(m_bar, &TopBar::backRequested, this, [this] {
-        if (Navigator *navigator = Navigator::instance(); navigator && navigator->currentPage() == this)
-            navigator->pop();
-    });
+    popOnBack(m_bar, this);
     m_state = new TagChip(QString(), vanStateLook(false));
     m_state->setObjectName(QStringLiteral("vanStateChip"));
     m_bar->addTitleWidget(m_state);

@@ -75,10 +75,7 @@ VanScreen::VanScreen(AuthProvider &auth, QWidget *parent)
 
     const std::optional<UserRole> who = role();
     m_bar = new TopBar(titleFor(who.value_or(UserRole::parent)), true, kBarBlue, this);
-    connect(m_bar, &TopBar::backRequested, this, [this] {
-        if (Navigator *navigator = Navigator::instance(); navigator && navigator->currentPage() == this)
-            navigator->pop();
-    });
+    popOnBack(m_bar, this);
     m_allVans = new QAction(QStringLiteral("Track All Vans Live"), this);
     m_allVans->setObjectName(QStringLiteral("trackAllVans"));
     connect(m_allVans, &QAction::triggered, this, [this] { openAllVansLiveTracking({}); });

@@ -381,10 +381,7 @@ FeatureDetailScreen::FeatureDetailScreen(FeatureScreenConfig config, Json item, 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     TopBar *bar = makeTopBar(this, m_config.title, true);
-    connect(bar, &TopBar::backRequested, this, [this] {
-        if (Navigator *nav = Navigator::instance(); nav && nav->currentPage() == this)
-            nav->pop();
-    });
+    popOnBack(bar, this);
     layout->addWidget(bar);
 
     auto *scroll = new QScrollArea(this);

@@ -21,6 +21,9 @@ using namespace qb::transport;
 namespace {
 
 const QString kAlerts = QStringLiteral("/api/van/alerts");
+// Every wait is for a condition; the bound is generous, for the home page's first load and the
+// alert timer when the whole suite shares a busy machine.
+constexpr int kWaitMs = 20000;
 
 QStringList opened;
 
@@ -51,11 +54,11 @@ class VanAlertsOverHomeTest : public QObject
     {
         QSignalSpy homeChecked(f.home()->timers(), &HomeTimers::vanCheckEnded);
         clock.advance(HomeTimers::kVanCheckEveryMs);
-        QTRY_VERIFY(!homeChecked.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!homeChecked.isEmpty(), kWaitMs);
         const int before = f.requestsTo(kAlerts);
         screen->staffTick();
-        QTRY_VERIFY(f.requestsTo(kAlerts) > before);
-        QTRY_VERIFY(!screen->page()->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(f.requestsTo(kAlerts) > before, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->page()->isLoading(), kWaitMs);
     }
 
 private slots:
@@ -87,18 +90,18 @@ private slots:
         QVERIFY(f.openHome(roleUser("admin")));
         f.navigator->addRoute(QStringLiteral("/van"), [this](const RouteSettings &) { return new VanScreen(*f.auth); });
         f.navigator->push(QStringLiteral("/van"));
-        QTRY_VERIFY(qobject_cast<VanScreen *>(f.navigator->currentPage()));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<VanScreen *>(f.navigator->currentPage()), kWaitMs);
         auto *screen = qobject_cast<VanScreen *>(f.navigator->currentPage());
 
         // The van screen's load finds the alert, and while it waits to show it the home page's
         // first check comes due underneath: whichever gets there first opens it.
-        QTRY_VERIFY(!screen->page()->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->page()->isLoading(), kWaitMs);
         QSignalSpy homeChecked(f.home()->timers(), &HomeTimers::vanCheckEnded);
         clock.advance(HomeTimers::kFirstVanCheckMs);
-        QTRY_COMPARE(f.navigator->currentName(), QStringLiteral("/van-alert"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.navigator->currentName(), QStringLiteral("/van-alert"), kWaitMs);
         // The home page's check asked for the alerts, or, the dialog being open, ended at once.
-        QTRY_VERIFY(f.requestsTo(kAlerts) >= 2 || !homeChecked.isEmpty());
-        QTRY_VERIFY(!f.fake.sound->played.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(f.requestsTo(kAlerts) >= 2 || !homeChecked.isEmpty(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.fake.sound->played.isEmpty(), kWaitMs);
         const qsizetype sounds = f.fake.sound->played.size();
 
         // While it is open, neither the home page's checks nor the screen's reloads open more
@@ -109,8 +112,8 @@ private slots:
 
         // Closed, the backend still lists it: it never opens again.
         QVERIFY(f.navigator->pop());
-        QTRY_COMPARE(f.navigator->currentName(), QStringLiteral("/van"));
-        QTRY_VERIFY(!VanAlertCoordinator::instance().isShowing());
+        QTRY_COMPARE_WITH_TIMEOUT(f.navigator->currentName(), QStringLiteral("/van"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!VanAlertCoordinator::instance().isShowing(), kWaitMs);
         checkBothWays(screen);
         if (QTest::currentTestFailed())
             return;

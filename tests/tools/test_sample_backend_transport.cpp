@@ -35,9 +35,9 @@ private slots:
         QTest::addColumn<int>("vansStatus");
         QTest::addColumn<int>("alerts");
         QTest::newRow("parent") << "parent" << 403 << 0;
-        QTest::newRow("teacher") << "teacher" << 200 << 3;
-        QTest::newRow("admin") << "admin" << 200 << 3;
-        QTest::newRow("receptionist") << "receptionist" << 200 << 3;
+        QTest::newRow("teacher") << "teacher" << 200 << 1;
+        QTest::newRow("admin") << "admin" << 200 << 1;
+        QTest::newRow("receptionist") << "receptionist" << 200 << 1;
         QTest::newRow("office executive: vans, no alerts") << "front office" << 200 << 0;
         QTest::newRow("accountant") << "accountant" << 403 << 0;
     }
@@ -161,19 +161,27 @@ private slots:
         QCOMPARE(backend.call("POST", QStringLiteral("/admin/van/assign-students"), unknown, tokens.value("admin")).status, 422);
     }
 
-    // Three resends, then a refusal; the counters of the alert follow.
+    // A resend asks the parent again (the alert leaves the list until the parent answers); each
+    // new rejection brings it back with its count, and a fourth resend is refused.
     void resendCountsAndRefusesAfterThree()
     {
-        const Json body{{"confirmation_id", "6920"}};
-        const auto call = [&] { return backend.call("POST", QStringLiteral("/van/arrival/resend"), body, tokens.value("admin")); };
-        QVERIFY(call().succeeded()); // the seed had sent it twice
-        Json alert;
-        for (const Json &a : backend.call("GET", QStringLiteral("/van/alerts"), nullptr, tokens.value("admin")).data())
-            if (json::text(a["confirmation_id"]) == QLatin1String("6920"))
-                alert = a;
-        QCOMPARE(alert["resend_count"], Json(3));
-        QCOMPARE(alert["can_resend"], Json(false));
-        QCOMPARE(call().status, 422);
+        const Json body{{"confirmation_id", "7041"}};
+        const auto resend = [&] { return backend.call("POST", QStringLiteral("/van/arrival/resend"), body, tokens.value("admin")); };
+        const auto alert = [&] {
+            for (const Json &a : backend.call("GET", QStringLiteral("/van/alerts"), nullptr, tokens.value("admin")).data())
+                if (json::text(a["confirmation_id"]) == QLatin1String("7041"))
+                    return a;
+            return Json();
+        };
+        const Json rejected{{"confirmation_id", 7041}, {"status", "rejected"}};
+        for (int sent = 1; sent <= 3; ++sent) {
+            QVERIFY(resend().succeeded());
+            QVERIFY(alert().is_null());
+            QVERIFY(backend.call("POST", QStringLiteral("/van/arrival/respond"), rejected, tokens.value("parent")).succeeded());
+            QCOMPARE(alert()["resend_count"], Json(sent));
+            QCOMPARE(alert()["can_resend"], Json(sent < 3));
+        }
+        QCOMPARE(resend().status, 422);
         QCOMPARE(backend.call("POST", QStringLiteral("/van/arrival/resend"), Json{{"confirmation_id", 1}}, tokens.value("admin")).status, 404);
     }
 

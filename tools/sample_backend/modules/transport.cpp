@@ -95,8 +95,6 @@ struct Transport
     Collection *vans = nullptr;
     Collection *students = nullptr;
     QElapsedTimer clock;
-    // Rejections of other days and vans, with the counters and the parts a backend may leave out.
-    QList<Json> pastAlerts;
     QHash<qint64, Point> savedHomes;        // student id -> the parent's marked home
     QHash<qint64, Confirmation> questions;   // student id -> the latest arrival question
     qint64 nextConfirmation = 7101;
@@ -280,38 +278,7 @@ Json alerts(const Transport &t)
     for (const Confirmation &q : t.questions)
         if (q.status == QLatin1String("rejected"))
             list.push_back(liveAlert(q));
-    for (const Json &alert : t.pastAlerts)
-        list.push_back(alert);
     return list;
-}
-
-QList<Json> seededAlerts()
-{
-    const QString yesterday = QDateTime::currentDateTime().addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
-    return {
-        // With a note, a class without a roll, and the resend counters of two earlier tries.
-        Json{{"confirmation_id", 6920},
-             {"student_name", "Diya Patel"},
-             {"class_name", "Class 5 - A"},
-             {"parent_name", "Sunil Patel"},
-             {"parent_phone", "9812345670"},
-             {"van_number", "PB 10 CK 4521"},
-             {"route_name", "Sectors 34 - 44"},
-             {"driver_name", "Harjit Kaur"},
-             {"driver_phone", "9876501234"},
-             {"response_note", "Van stopped at the wrong gate; she walked back alone."},
-             {"responded_at", ss(yesterday + QStringLiteral(" 07:44"))},
-             {"resend_count", 2},
-             {"remaining_resends", 1},
-             {"can_resend", true}},
-        // Sent again three times already: no more resends. No phones, class or roll.
-        Json{{"confirmation_id", "6911"},
-             {"student_name", "Aadhya Kulkarni"},
-             {"parent_name", "Meenal Kulkarni"},
-             {"van_number", "PB 10 CK 4521"},
-             {"resend_count", "3"},
-             {"can_resend", false}},
-    };
 }
 
 } // namespace
@@ -322,8 +289,9 @@ QB_SAMPLE_MODULE(transport)
     state()->clock.start();
     state()->vans = &m.collection(QStringLiteral("vans"));
     state()->students = &m.collection(QStringLiteral("class_students"));
-    state()->pastAlerts = seededAlerts();
-    // This morning Ananya's parent said she was not home when the van reported her there.
+    // The demo's one pending rejection: this morning Ananya's parent said she was not home when
+    // the van reported her there. One is enough to show the alert; a queue of them would greet a
+    // newcomer's first sign-in with one dialog after another.
     state()->questions.insert(1002, Confirmation{7041, 1002, QStringLiteral("rejected"),
                                                  QDateTime::currentDateTime().addSecs(-12 * 60).toString(QStringLiteral("yyyy-MM-dd HH:mm")), 0});
     const std::shared_ptr<Transport> transport = state();
@@ -440,18 +408,6 @@ QB_SAMPLE_MODULE(transport)
             ++q.resends;
             q.status = QStringLiteral("pending");
             return ok(Json{{"confirmation_id", q.id}, {"resend_count", q.resends}}, QStringLiteral("Arrival request sent to the parent again"));
-        }
-        for (Json &alert : transport->pastAlerts) {
-            if (!id || bodyId(alert["confirmation_id"]) != id)
-                continue;
-            const int resends = json::text(json::find(alert, "resend_count")).toInt();
-            if (refuseAfterLimit(resends))
-                return failure({422, QStringLiteral("This arrival was already sent to the parent 3 times.")});
-            alert["resend_count"] = resends + 1;
-            alert["remaining_resends"] = std::max(0, 2 - resends);
-            alert["can_resend"] = resends + 1 < 3;
-            return ok(Json{{"confirmation_id", alert["confirmation_id"]}, {"resend_count", resends + 1}},
-                      QStringLiteral("Arrival request sent to the parent again"));
         }
         return failure({404, QStringLiteral("Arrival confirmation not found.")});
     });

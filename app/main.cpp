@@ -2,6 +2,7 @@
 
 #include "app_frame.h"
 #include "context/theme_provider.h"
+#include "core/app_log.h"
 #include "core/async.h"
 #include "services/firebase_app_service.h"
 #include "platform/platform.h"
@@ -37,7 +38,7 @@ ThemeMode readInitialThemeMode()
         ThemeProvider::setDarkFlag(mode == ThemeMode::dark);
         return mode;
     } catch (const std::exception &e) {
-        qDebug().noquote() << "Theme mode not read:" << e.what();
+        qCDebug(qb::appLog).noquote() << "Theme mode not read:" << e.what();
         return ThemeMode::light;
     }
 }

@@ -4,6 +4,7 @@
 
 #include "context/auth_provider.h"
 
+#include "core/app_log.h"
 #include "core/async.h"
 #include "core/first_frame.h"
 #include "platform/platform.h"
@@ -125,7 +126,7 @@ void AuthProvider::startNotificationPoll()
         m_poll.start(m_accessToken.value_or(QString()));
         m_pollStarted = true;
     } catch (...) {
-        qDebug() << "The unread-count poll could not start";
+        qCDebug(qb::appLog) << "The unread-count poll could not start";
     }
 }
 
@@ -139,7 +140,7 @@ void AuthProvider::stopNotificationPoll()
     try {
         m_poll.stop();
     } catch (...) {
-        qDebug() << "The unread-count poll could not stop";
+        qCDebug(qb::appLog) << "The unread-count poll could not stop";
     }
 }
 
@@ -251,7 +252,7 @@ QCoro::Task<> AuthProvider::loadUser()
         }
     } catch (...) {
         // The splash never waits for ever: whatever failed, the restore ends here.
-        qDebug().noquote() << "Session restore failed:" << describeException(std::current_exception());
+        qCDebug(qb::appLog).noquote() << "Session restore failed:" << describeException(std::current_exception());
     }
     m_isLoading = false;
     notify();
@@ -300,7 +301,7 @@ QCoro::Task<AuthProvider::RefreshOutcome> AuthProvider::tryRefreshSession()
             co_await BiometricService::enable(session->accessToken);
     } catch (...) {
         // The tokens are renewed all the same; the biometric unlock keeps its older token.
-        qDebug() << "The biometric unlock token could not be renewed";
+        qCDebug(qb::appLog) << "The biometric unlock token could not be renewed";
     }
     co_return RefreshOutcome::refreshed;
 }
@@ -313,7 +314,7 @@ QCoro::Task<bool> AuthProvider::ensureDeviceId()
         m_deviceId = co_await m_deviceService.getDeviceId();
         co_return true;
     } catch (...) {
-        qDebug() << "The app lock device id could not be read";
+        qCDebug(qb::appLog) << "The app lock device id could not be read";
         co_return false;
     }
 }
@@ -330,7 +331,7 @@ QCoro::Task<std::optional<AppLockStatusDto>> AuthProvider::loadAppLockStatus()
         try {
             status = co_await m_authApi.getAppLockStatus(token, device);
         } catch (...) {
-            qDebug() << "The app lock status could not be loaded";
+            qCDebug(qb::appLog) << "The app lock status could not be loaded";
         }
     }
     if (epoch != m_sessionEpoch)
@@ -432,7 +433,7 @@ QCoro::Task<> AuthProvider::clearSession(bool notifyListeners, bool signedOut)
         co_await BiometricService::disable();
     } catch (...) {
         // The local clear completes all the same.
-        qDebug() << "The biometric unlock token could not be removed";
+        qCDebug(qb::appLog) << "The biometric unlock token could not be removed";
     }
     if (notifyListeners)
         notify();
@@ -492,7 +493,7 @@ QCoro::Task<> AuthProvider::signIn(QString identifier, QString password)
         try {
             co_await m_authApi.logout(session.accessToken, session.refreshToken);
         } catch (...) {
-            qDebug() << "The backend could not be told about the sign-out";
+            qCDebug(qb::appLog) << "The backend could not be told about the sign-out";
         }
         throw AuthApiException(kKeyringUnavailable);
     }
@@ -532,7 +533,7 @@ QCoro::Task<> AuthProvider::logout()
         try {
             co_await m_authApi.logout(*access, refresh);
         } catch (...) {
-            qDebug() << "The backend could not be told about the sign-out";
+            qCDebug(qb::appLog) << "The backend could not be told about the sign-out";
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "context/locale_provider.h"
 
+#include "core/app_log.h"
 #include "platform/platform.h"
 
 #include <QDebug>
@@ -43,7 +44,7 @@ void LocaleProvider::load()
         if (stored)
             loaded = parse(*stored);
     } catch (const std::exception &e) {
-        qDebug().noquote() << "Locale not read:" << e.what();
+        qCDebug(qb::appLog).noquote() << "Locale not read:" << e.what();
         return;
     }
     if (!loaded)

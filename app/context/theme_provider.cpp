@@ -1,5 +1,6 @@
 #include "context/theme_provider.h"
 
+#include "core/app_log.h"
 #include "core/app_theme.h"
 #include "platform/platform.h"
 
@@ -38,7 +39,7 @@ void ThemeProvider::setMode(ThemeMode mode)
         platform::preferences().setValue(kPreferenceKey, word(mode));
     } catch (const std::exception &e) {
         // The new mode stays in force for this run; it is only not remembered.
-        qDebug().noquote() << "Theme mode not stored:" << e.what();
+        qCDebug(qb::appLog).noquote() << "Theme mode not stored:" << e.what();
     }
 }
 
@@ -66,7 +67,7 @@ void ThemeProvider::load()
     try {
         stored = platform::preferences().string(kPreferenceKey);
     } catch (const std::exception &e) {
-        qDebug().noquote() << "Theme mode not read:" << e.what();
+        qCDebug(qb::appLog).noquote() << "Theme mode not read:" << e.what();
         return;
     }
     // Without a stored value the mode in force is kept, in its light/dark reading.

@@ -1,5 +1,6 @@
 #include "core/app_theme.h"
 
+#include "core/app_log.h"
 #include "core/icons.h"
 #include "core/private_temp.h"
 
@@ -439,7 +440,7 @@ QString controlImage(const QString &name, const QByteArray &svg)
         return QStringLiteral("none");
     const QString folder = themeImageFolder();
     if (folder.isEmpty()) {
-        qDebug() << "No folder for the theme images";
+        qCDebug(qb::appLog) << "No folder for the theme images";
         return QStringLiteral("none");
     }
     const QString hash = QString::fromLatin1(QCryptographicHash::hash(svg, QCryptographicHash::Sha1).toHex().left(12));
@@ -447,7 +448,7 @@ QString controlImage(const QString &name, const QByteArray &svg)
     if (!QFile::exists(path)) {
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(svg) != svg.size() || !file.commit()) {
-            qDebug().noquote() << "Theme image not written:" << path;
+            qCDebug(qb::appLog).noquote() << "Theme image not written:" << path;
             return QStringLiteral("none");
         }
     }

@@ -1,5 +1,7 @@
 #include "core/fonts.h"
 
+#include "core/app_log.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -104,7 +106,7 @@ QString loadAppFonts(const QStringList &folders)
     // Body text of the type scale.
     font.setPixelSize(kBodyPixelSize);
     if (family.isEmpty()) {
-        qDebug().noquote() << "Inter not found; using" << font.family();
+        qCDebug(qb::appLog).noquote() << "Inter not found; using" << font.family();
         family = font.family();
     } else {
         font.setFamilies({family});

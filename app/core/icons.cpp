@@ -1,5 +1,7 @@
 #include "core/icons.h"
 
+#include "core/app_log.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QHash>
@@ -125,7 +127,7 @@ QPixmap render(const QString &name, const QColor &color, int size, qreal ratio)
         painter.setOpacity(color.alphaF());
         renderer.render(&painter, QRectF(0, 0, side, side));
     } else {
-        qDebug().noquote() << "Icon not bundled:" << name;
+        qCDebug(qb::appLog).noquote() << "Icon not bundled:" << name;
     }
     result.setDevicePixelRatio(ratio);
     QPixmapCache::insert(key, result);
@@ -188,7 +190,7 @@ QPixmap pixmap(char32_t codePoint, const QColor &color, int size, qreal devicePi
         if (!reported.contains(codePoint)) {
             reported.insert(codePoint);
             const QString hex = QString::number(uint(codePoint), 16).toUpper();
-            qDebug().noquote() << QStringLiteral("Unknown icon U+%1, drawn as %2").arg(hex, QLatin1String(kFallbackName));
+            qCDebug(qb::appLog).noquote() << QStringLiteral("Unknown icon U+%1, drawn as %2").arg(hex, QLatin1String(kFallbackName));
         }
     }
     return pixmapByName(featherName(codePoint), color, size, devicePixelRatio);

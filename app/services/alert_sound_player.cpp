@@ -1,5 +1,6 @@
 #include "services/alert_sound_player.h"
 
+#include "core/app_log.h"
 #include "core/async.h"
 #include "core/private_temp.h"
 #include "platform/platform.h"
@@ -58,7 +59,7 @@ QCoro::Task<> AlertSoundPlayer::play(QString assetPath, QString fileName)
     try {
         co_await playAssetAudio(assetPath, fileName);
     } catch (...) {
-        qDebug().noquote() << "Alert sound failed:" << describeException(std::current_exception());
+        qCDebug(qb::appLog).noquote() << "Alert sound failed:" << describeException(std::current_exception());
     }
     QTimer::singleShot(g_timing.quietMs, QCoreApplication::instance(), [] { g_playing = false; });
 }
@@ -96,7 +97,7 @@ QCoro::Task<> AlertSoundPlayer::playAssetAudio(QString assetPath, QString fileNa
     try {
         path = ensureSoundFile(assetPath, fileName);
     } catch (...) {
-        qDebug().noquote() << "Alert sound unavailable:" << describeException(std::current_exception());
+        qCDebug(qb::appLog).noquote() << "Alert sound unavailable:" << describeException(std::current_exception());
     }
     // The output is looked up again after every wait: it is a process-wide facility that
     // can be replaced meanwhile.

@@ -1,5 +1,6 @@
 #include "services/desktop_notification_service.h"
 
+#include "core/app_log.h"
 #include "services/alert_sound_player.h"
 #include "core/navigator.h"
 #include "services/notification_navigation.h"
@@ -50,7 +51,7 @@ QCoro::Task<> handOver(QString title, QString body, QString payload)
         // The platform's answer is not waited for by the poll and a later refusal is not observed.
         co_await platform::desktopNotifier().show(title, body, payload);
     } catch (...) {
-        qDebug().noquote() << "Error showing local notification: " + describeException(std::current_exception());
+        qCDebug(qb::appLog).noquote() << "Error showing local notification: " + describeException(std::current_exception());
     }
 }
 
@@ -176,7 +177,7 @@ QCoro::Task<> DesktopNotificationService::fetchAndUpdateCounts(bool notify)
         summary = co_await m_api.getUnreadNotificationSummary(token);
     } catch (...) {
         failed = true;
-        qDebug().noquote() << "Desktop notification poll failed: " + describeException(std::current_exception());
+        qCDebug(qb::appLog).noquote() << "Desktop notification poll failed: " + describeException(std::current_exception());
     }
     if (!alive)
         co_return;
@@ -207,7 +208,7 @@ void DesktopNotificationService::showInAppNotification(qint64 newItems, const QS
         launch(handOver(titleForModule(module), bodyFor(newItems, module), routeForModule(module)),
                QStringLiteral("desktop notification"));
     } catch (...) {
-        qDebug().noquote() << "Error showing local notification: " + describeException(std::current_exception());
+        qCDebug(qb::appLog).noquote() << "Error showing local notification: " + describeException(std::current_exception());
     }
     launch(AlertSoundPlayer::playNotificationSound(), QStringLiteral("notification sound"));
 }

@@ -1,5 +1,6 @@
 #include "services/firebase_app_service.h"
 
+#include "core/app_log.h"
 #include "core/async.h"
 #include "platform/platform.h"
 
@@ -24,7 +25,7 @@ QCoro::Task<> FirebaseAppService::initialize()
         co_await platform::firebaseCore().initializeApp();
         g_initialized = true;
     } catch (...) {
-        qDebug().noquote() << "Firebase initialization skipped: " + describeException(std::current_exception());
+        qCDebug(qb::appLog).noquote() << "Firebase initialization skipped: " + describeException(std::current_exception());
     }
 }
 

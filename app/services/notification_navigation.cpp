@@ -1,5 +1,7 @@
 #include "services/notification_navigation.h"
 
+#include "core/app_log.h"
+
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -189,7 +191,7 @@ void open(const QVariantMap &data)
     try {
         Navigator::instance()->push(route, data);
     } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("Notification navigation error: ") + QString::fromUtf8(e.what());
+        qCDebug(qb::appLog).noquote() << QStringLiteral("Notification navigation error: ") + QString::fromUtf8(e.what());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "services/remote_config_service.h"
 
+#include "core/app_log.h"
 #include "core/async.h"
 #include "services/firebase_app_service.h"
 #include "platform/platform.h"
@@ -93,7 +94,7 @@ QCoro::Task<> RemoteConfigService::initialize()
     } catch (...) {
         const QString error = describeException(std::current_exception());
         m_lastError = error;
-        qDebug().noquote() << "Remote Config initialization failed: " + error;
+        qCDebug(qb::appLog).noquote() << "Remote Config initialization failed: " + error;
         emit changed();
         co_return;
     }
@@ -118,7 +119,7 @@ QCoro::Task<> RemoteConfigService::refresh()
         const QString error = describeException(std::current_exception());
         m_lastFetchSucceeded = false;
         m_lastError = error;
-        qDebug().noquote() << "Remote Config fetch failed: " + error;
+        qCDebug(qb::appLog).noquote() << "Remote Config fetch failed: " + error;
     }
     m_isFetching = false;
     emit changed();

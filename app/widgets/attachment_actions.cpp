@@ -2,6 +2,7 @@
 // saved-file popup, opening files, the image preview and the share-channel hand-offs.
 #include "widgets/attachment_actions.h"
 
+#include "core/app_log.h"
 #include "widgets/shared_pictures.h"
 #include "core/web_url.h"
 
@@ -87,7 +88,7 @@ QCoro::Task<> loadPreviewImage(QString url, QPointer<ZoomableImage> viewer)
             bytes = co_await fetch(QUrl(url), std::nullopt);
         }
     } catch (const AttachmentError &e) {
-        qDebug().noquote() << "Image preview failed:" << e.text();
+        qCDebug(qb::appLog).noquote() << "Image preview failed:" << e.text();
         bytes.clear();
     }
     if (!viewer)

@@ -1,6 +1,7 @@
 #include "widgets/form_builder.h"
 
 #include "context/auth_provider.h"
+#include "core/app_log.h"
 #include "core/app_theme.h"
 #include "core/async.h"
 #include "core/dialogs.h"
@@ -658,7 +659,7 @@ QCoro::Task<> FormBuilder::pickFile(Field *field)
     try {
         picked = co_await AuthProvider::pickFilesSafe(options);
     } catch (...) {
-        qDebug().noquote() << "No file was chosen:" << describeException(std::current_exception());
+        qCDebug(qb::appLog).noquote() << "No file was chosen:" << describeException(std::current_exception());
     }
     if (!alive)
         co_return;
@@ -723,7 +724,7 @@ QCoro::Task<> FormBuilder::pickDate(Field *field)
         }
         picked = co_await Dialogs::pickDate(field->def.label, current.isValid() ? current : today, first, last);
     } catch (...) {
-        qDebug().noquote() << "No date was chosen:" << describeException(std::current_exception());
+        qCDebug(qb::appLog).noquote() << "No date was chosen:" << describeException(std::current_exception());
     }
     if (!alive)
         co_return;
@@ -743,7 +744,7 @@ QCoro::Task<> FormBuilder::pickTime(Field *field)
     try {
         picked = co_await Dialogs::pickTime(field->def.label, current);
     } catch (...) {
-        qDebug().noquote() << "No time was chosen:" << describeException(std::current_exception());
+        qCDebug(qb::appLog).noquote() << "No time was chosen:" << describeException(std::current_exception());
     }
     if (!alive)
         co_return;

@@ -1,5 +1,6 @@
 #include "widgets/location_selector.h"
 
+#include "core/app_log.h"
 #include "services/school_api_service.h"
 
 #include <QComboBox>
@@ -150,7 +151,7 @@ QCoro::Task<> LocationSelector::load(Level which, std::optional<qint64> parentId
             rows = rowsOf(reply);
     } catch (...) {
         // Location lists fail quietly: the level keeps the rows it had.
-        qDebug().noquote() << "Location list not loaded:" << path << describeException(std::current_exception());
+        qCDebug(qb::appLog).noquote() << "Location list not loaded:" << path << describeException(std::current_exception());
     }
     if (!alive)
         co_return;

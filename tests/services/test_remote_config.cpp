@@ -8,6 +8,7 @@
 #include "support/fake_remote_config.h"
 
 #include <QHash>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 
 using namespace qb;
@@ -33,6 +34,9 @@ private:
     }
 
 private slots:
+    // The app's log is off unless asked for; these cases read what it notes.
+    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("quillbury.debug=true")); }
+
     void init()
     {
         m_platform = test::installFakePlatform();

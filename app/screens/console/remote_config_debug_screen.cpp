@@ -1,5 +1,6 @@
 #include "screens/console/remote_config_debug_screen.h"
 
+#include "core/app_log.h"
 #include "core/app_theme.h"
 #include "core/async.h"
 #include "core/icons.h"
@@ -106,7 +107,7 @@ QCoro::Task<> openStorePage(QString applicationId)
         co_await platform::channels().invoke(channel, method, arguments);
     } catch (...) {
         const QString failure = describeException(std::current_exception());
-        qDebug().noquote() << QString::fromLatin1("Unable to open Play Store: ") + failure;
+        qCDebug(qb::appLog).noquote() << QString::fromLatin1("Unable to open Play Store: ") + failure;
     }
 }
 

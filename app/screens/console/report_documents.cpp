@@ -1,6 +1,7 @@
 #include "screens/console/report_documents.h"
 
 #include "context/auth_provider.h"
+#include "core/app_log.h"
 #include "platform/platform.h"
 #include "services/pdf/pdf_renderer.h"
 #include "widgets/attachment_actions.h"
@@ -252,7 +253,7 @@ QCoro::Task<PdfBrand> ReportDocuments::loadBrand(const AuthProvider *auth)
         QCoro::Task<QByteArray> fetching = AttachmentActions::fetchPlain(AttachmentActions::resolveUrl(address), logoDeadlineMs());
         bytes = co_await std::move(fetching);
     } catch (const std::exception &e) {
-        qDebug().noquote() << "School logo left out of the report:" << e.what();
+        qCDebug(qb::appLog).noquote() << "School logo left out of the report:" << e.what();
         co_return brand;
     }
     QImage picture = QImage::fromData(bytes);

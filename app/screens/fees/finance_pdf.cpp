@@ -1,6 +1,7 @@
 #include "screens/fees/finance_pdf.h"
 
 #include "context/auth_provider.h"
+#include "core/app_log.h"
 #include "core/async.h"
 #include "core/file_write.h"
 #include "platform/platform.h"
@@ -285,7 +286,7 @@ QCoro::Task<std::optional<QImage>> FinancePdf::logo(QString logoUrl)
         QCoro::Task<QByteArray> fetching = AttachmentActions::fetchPlain(address, logoDeadlineMs());
         bytes = co_await std::move(fetching);
     } catch (const std::exception &e) {
-        qDebug().noquote() << "School logo not loaded:" << e.what();
+        qCDebug(qb::appLog).noquote() << "School logo not loaded:" << e.what();
         co_return std::nullopt;
     }
     const QImage picture = QImage::fromData(bytes);

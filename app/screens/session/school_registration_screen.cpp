@@ -1,5 +1,6 @@
 #include "screens/session/school_registration_screen.h"
 
+#include "core/app_log.h"
 #include "core/app_theme.h"
 #include "core/async.h"
 #include "core/icons.h"
@@ -252,7 +253,7 @@ QCoro::Task<> RegisterSchoolScreen::send()
     } catch (const SchoolApiException &e) {
         failure = e.message;
     } catch (...) {
-        qDebug().noquote() << "School registration not sent:" << describeException(std::current_exception());
+        qCDebug(qb::appLog).noquote() << "School registration not sent:" << describeException(std::current_exception());
         failure = kConnectionError;
     }
     if (!alive)

@@ -1,5 +1,6 @@
 #include "screens/transport/van_screen.h"
 #include "context/auth_provider.h"
+#include "core/app_log.h"
 #include "core/app_theme.h"
 #include "core/async.h"
 #include "core/navigator.h"
@@ -225,7 +226,7 @@ QCoro::Task<Json> VanScreen::loadStaff(QString token)
         try {
             vans = mapsOnly(co_await std::move(vansTask));
         } catch (...) {
-            qDebug().noquote() << QStringLiteral("Error loading vans: ") + describeException(std::current_exception());
+            qCDebug(qb::appLog).noquote() << QStringLiteral("Error loading vans: ") + describeException(std::current_exception());
         }
         try {
             alerts = mapsOnly(co_await std::move(alertsTask));

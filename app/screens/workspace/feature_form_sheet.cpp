@@ -2,6 +2,7 @@
 
 #include "context/auth_provider.h"
 #include "context/theme_provider.h"
+#include "core/app_log.h"
 #include "core/app_theme.h"
 #include "core/async.h"
 #include "core/icons.h"
@@ -70,7 +71,7 @@ QCoro::Task<std::vector<Json>> quietly(QCoro::Task<JsonList> task)
     try {
         co_return co_await std::move(task);
     } catch (...) {
-        qDebug().noquote() << "An option list did not load:" << describeException(std::current_exception());
+        qCDebug(qb::appLog).noquote() << "An option list did not load:" << describeException(std::current_exception());
         co_return std::vector<Json>();
     }
 }

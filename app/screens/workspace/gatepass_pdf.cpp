@@ -1,5 +1,6 @@
 #include "screens/workspace/gatepass_pdf.h"
 
+#include "core/app_log.h"
 #include "core/async.h"
 #include "core/file_write.h"
 #include "platform/platform.h"
@@ -264,7 +265,7 @@ QCoro::Task<std::optional<QImage>> GatepassPdf::logo(Json record)
         QCoro::Task<QByteArray> fetching = AttachmentActions::fetchPlain(address, deadlineMs);
         bytes = co_await std::move(fetching);
     } catch (const std::exception &e) {
-        qDebug().noquote() << "Gatepass logo not loaded:" << e.what();
+        qCDebug(qb::appLog).noquote() << "Gatepass logo not loaded:" << e.what();
         co_return std::nullopt;
     }
     const QImage image = QImage::fromData(bytes);

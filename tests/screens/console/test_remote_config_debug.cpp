@@ -20,6 +20,7 @@
 #include "support/fake_remote_config.h"
 #include "support/navigation.h"
 
+#include <QLoggingCategory>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -82,6 +83,9 @@ class RemoteConfigDebugTest : public QObject
     }
 
 private slots:
+    // The app's log is off unless asked for; these cases read what it notes.
+    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("quillbury.debug=true")); }
+
     void init()
     {
         m_platform = installFakePlatform();

@@ -257,7 +257,7 @@ bool VanScreen::showResult(Json &result)
             vans = listOf(json::find(result, "vans"));
             alerts = listOf(json::find(result, "alerts"));
         }
-        m_manage->present(std::move(vans), std::move(alerts), canManageVans(*who));
+        m_manage->present(std::move(vans), std::move(alerts), canManageVans(*who), *who == UserRole::admin);
         m_body->setCurrentWidget(m_staffBody);
         return true;
     }

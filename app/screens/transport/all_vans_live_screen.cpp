@@ -280,30 +280,44 @@ QString VanCardGrid::keyAt(int index) const
 
 void VanCardGrid::setVans(std::vector<Json> vans)
 {
-    m_vans = std::move(vans);
-    m_keys.clear();
+    QStringList keys;
+    keys.reserve(qsizetype(vans.size()));
     QSet<QString> seen;
-    for (int i = 0; i < int(m_vans.size()); ++i) {
-        const QString id = vanId(m_vans[size_t(i)]);
+    for (int i = 0; i < int(vans.size()); ++i) {
+        const QString id = vanId(vans[size_t(i)]);
         QString key = id.isEmpty() ? QStringLiteral("#%1").arg(i) : QStringLiteral("id:") + id;
         if (seen.contains(key))
             key = QStringLiteral("#%1").arg(i);
         seen.insert(key);
-        m_keys.append(key);
+        keys.append(key);
     }
+    const bool compact = gridLayout().compact;
+    if (keys == m_keys) {
+        // The same vans in the same places (every refresh tick while the fleet stays): only
+        // the cards whose record changed take it; the grid keeps its layout.
+        for (int i = 0; i < int(vans.size()); ++i) {
+            if (vans[size_t(i)] == m_vans[size_t(i)])
+                continue;
+            m_vans[size_t(i)] = std::move(vans[size_t(i)]);
+            if (AllVansMapCard *card = m_cards.value(m_keys.at(i)))
+                card->setVan(m_vans[size_t(i)], compact);
+        }
+        return;
+    }
+    m_vans = std::move(vans);
+    m_keys = std::move(keys);
     // Cards of vans that are gone are released; the rest take their new records in place.
-    const QSet<QString> keys(m_keys.cbegin(), m_keys.cend());
+    const QSet<QString> kept(m_keys.cbegin(), m_keys.cend());
     for (auto it = m_cards.begin(); it != m_cards.end();) {
-        if (!keys.contains(it.key())) {
+        if (!kept.contains(it.key())) {
             delete it.value();
             it = m_cards.erase(it);
         } else {
             ++it;
         }
     }
-    const bool compact = gridLayout().compact;
     for (int i = 0; i < int(m_vans.size()); ++i)
-        if (AllVansMapCard *card = m_cards.value(m_keys.at(i)))
+        if (AllVansMapCard *card = m_cards.value(m_keys.at(i)); card && (card->van() != m_vans[size_t(i)] || card->isCompact() != compact))
             card->setVan(m_vans[size_t(i)], compact);
     relayout();
 }
@@ -317,10 +331,13 @@ QRect VanCardGrid::cardRect(int index) const
 {
     const VanGridLayout grid = gridLayout();
     const int available = viewport()->width();
-    const int cardWidth = std::max(1, (available - grid.gap * (grid.columns + 1)) / grid.columns);
+    // The row's width shared out whole: the last card ends one gap from the right edge.
+    const int cards = std::max(grid.columns, available - grid.gap * (grid.columns + 1));
     const int row = index / grid.columns;
     const int column = index % grid.columns;
-    return {grid.gap + column * (cardWidth + grid.gap), grid.gap + row * (grid.cardHeight + grid.gap), cardWidth, grid.cardHeight};
+    const int left = column * cards / grid.columns;
+    const int right = (column + 1) * cards / grid.columns;
+    return {grid.gap + column * grid.gap + left, grid.gap + row * (grid.cardHeight + grid.gap), right - left, grid.cardHeight};
 }
 
 void VanCardGrid::relayout()

@@ -199,6 +199,7 @@ void TileMapView::setPolylines(QList<MapPolyline> polylines)
 {
     m_polylines = std::move(polylines);
     setLinePath();
+    m_lineLayer = {};
     update();
 }
 
@@ -433,10 +434,8 @@ const QList<QPolygonF> &TileMapView::linesAtZoom()
     return m_linePath.lines;
 }
 
-void TileMapView::paintLines(QPainter &painter, const QPointF &origin, const QRectF &visible)
+void TileMapView::strokeLines(QPainter &painter, const QPointF &origin, const QRectF &visible)
 {
-    if (m_polylines.isEmpty())
-        return;
     const QList<QPolygonF> &lines = linesAtZoom();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
@@ -469,6 +468,47 @@ void TileMapView::paintLines(QPainter &painter, const QPointF &origin, const QRe
         }
         flush();
     }
+}
+
+void TileMapView::paintLines(QPainter &painter, const QPointF &origin, const QRectF &visible)
+{
+    if (m_polylines.isEmpty())
+        return;
+    const qreal ratio = devicePixelRatioF();
+    const bool zoomed = m_linePath.zoom != m_zoom;
+    const QRectF wanted = visible.translated(origin);
+    // A turned map, and a frame whose zoom just changed (a wheel or pinch in progress), stroke
+    // what is on screen; a pan at a steady zoom places a picture of the lines around the view,
+    // drawn again only when the view leaves it.
+    if (m_rotation != 0 || zoomed) {
+        m_lineLayer = {};
+        strokeLines(painter, origin, visible);
+        return;
+    }
+    if (m_lineLayer.zoom != m_zoom || m_lineLayer.ratio != ratio || !m_lineLayer.world.contains(wanted)) {
+        const QRectF around = wanted.adjusted(-wanted.width() / 2, -wanted.height() / 2, wanted.width() / 2, wanted.height() / 2);
+        // On the screen's pixel grid as the map lies now, so the picture matches a stroke.
+        const QPointF grid = origin - QPointF(width() / 2.0, height() / 2.0);
+        const QPointF corner(grid.x() + std::floor(around.left() - grid.x()), grid.y() + std::floor(around.top() - grid.y()));
+        m_lineLayer = {};
+        m_lineLayer.zoom = m_zoom;
+        m_lineLayer.ratio = ratio;
+        m_lineLayer.world = QRectF(corner, QSizeF(std::ceil(around.right() - corner.x()) + 1, std::ceil(around.bottom() - corner.y()) + 1));
+        QImage image(QSize(int(m_lineLayer.world.width() * ratio), int(m_lineLayer.world.height() * ratio)), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter layer(&image);
+        const QPointF layerOrigin = m_lineLayer.world.topLeft();
+        strokeLines(layer, layerOrigin, m_lineLayer.world.translated(-layerOrigin));
+        layer.end();
+        m_lineLayer.image = image;
+    }
+    const QRectF placed = m_lineLayer.world.translated(-origin);
+    const QRectF shown = placed.intersected(visible);
+    if (shown.isEmpty())
+        return;
+    const QRectF source((shown.topLeft() - placed.topLeft()) * ratio, shown.size() * ratio);
+    painter.drawImage(shown, m_lineLayer.image, source);
 }
 
 void TileMapView::paintMarkers(QPainter &painter, const QPointF &origin, const QRectF &visible) const

@@ -156,6 +156,7 @@ private:
     void paintLines(QPainter &painter, const QPointF &origin, const QRectF &visible);
     void setLinePath();
     const QList<QPolygonF> &linesAtZoom();
+    void strokeLines(QPainter &painter, const QPointF &origin, const QRectF &visible);
     void paintMarkers(QPainter &painter, const QPointF &origin, const QRectF &visible) const;
     void paintAttribution(QPainter &painter) const;
     // The world rectangle (at the camera's zoom) that the turned widget shows.
@@ -196,6 +197,16 @@ private:
     };
     QList<QPolygonF> m_linesAtZero;
     LinePath m_linePath;
+    // While the map pans at one zoom: the lines around the view drawn once into a picture
+    // (world pixels at that zoom), so a pan only places it.
+    struct LineLayer
+    {
+        QImage image;
+        QRectF world;
+        double zoom = -1;
+        qreal ratio = 0;
+    };
+    LineLayer m_lineLayer;
 };
 
 } // namespace qb

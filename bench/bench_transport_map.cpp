@@ -24,6 +24,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <ctime>
 #include <cmath>
 #include <vector>
 #include <tuple>
@@ -174,9 +175,21 @@ private slots:
     {
         QRandomGenerator random(7);
         const RouteLayers route = routeLayers(longRoute(2000, random));
-        const auto frames = [](ToggleMap &map) {
-            std::vector<double> zoom;
-            std::vector<double> pan;
+        // Wall time and this thread's processor time of each frame: on a machine shared with
+        // other work the second is the frame's own cost.
+        struct Frames
+        {
+            std::vector<double> wall;
+            std::vector<double> cpu;
+        };
+        const auto threadMs = [] {
+            timespec at{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &at);
+            return double(at.tv_sec) * 1e3 + double(at.tv_nsec) / 1e6;
+        };
+        const auto frames = [&threadMs](ToggleMap &map) {
+            Frames zoom;
+            Frames pan;
             TileMapView *view = map.view();
             const QPointF middle(view->width() / 2.0, view->height() / 2.0);
             QElapsedTimer timer;
@@ -185,9 +198,11 @@ private slots:
                 const int phase = i % 24;
                 const double level = 13 + 0.25 * (phase < 12 ? phase : 24 - phase);
                 timer.start();
+                const double cpu = threadMs();
                 view->zoomAbout(middle, level);
                 map.repaint();
-                zoom.push_back(double(timer.nsecsElapsed()) / 1e6);
+                zoom.wall.push_back(double(timer.nsecsElapsed()) / 1e6);
+                zoom.cpu.push_back(threadMs() - cpu);
             }
             view->moveCamera(kSchool, 15);
             map.repaint();
@@ -196,9 +211,11 @@ private slots:
                 const int phase = i % 200;
                 const double dx = (phase < 100 ? phase : 200 - phase) * 6.0 - 300;
                 timer.start();
+                const double cpu = threadMs();
                 view->moveCamera(mercator::unproject(origin + QPointF(dx, dx / 3), 15), 15);
                 map.repaint();
-                pan.push_back(double(timer.nsecsElapsed()) / 1e6);
+                pan.wall.push_back(double(timer.nsecsElapsed()) / 1e6);
+                pan.cpu.push_back(threadMs() - cpu);
             }
             return std::pair{zoom, pan};
         };
@@ -226,16 +243,18 @@ private slots:
             const auto [routeZoom, routePan] = frames(routed);
             for (const auto &[what, withRoute, without] : {std::tuple{QStringLiteral("zoom"), routeZoom, emptyZoom},
                                                              std::tuple{QStringLiteral("pan"), routePan, emptyPan}}) {
-                const double median = percentile(withRoute, 0.5);
-                const double p95 = percentile(withRoute, 0.95);
-                const double floorMedian = percentile(without, 0.5);
-                qInfo().noquote() << QStringLiteral("%1 frame, 2,000-point route: median %2 ms, p95 %3 ms (empty map: median %4 ms, p95 %5 ms; %6×)")
-                                         .arg(what)
-                                         .arg(median, 0, 'f', 2)
-                                         .arg(p95, 0, 'f', 2)
-                                         .arg(floorMedian, 0, 'f', 2)
-                                         .arg(percentile(without, 0.95), 0, 'f', 2)
-                                         .arg(median / std::max(floorMedian, 1e-3), 0, 'f', 2);
+                for (const auto &[clock, mine, floor] : {std::tuple{QStringLiteral("wall"), withRoute.wall, without.wall},
+                                                         std::tuple{QStringLiteral("processor"), withRoute.cpu, without.cpu}}) {
+                    const double median = percentile(mine, 0.5);
+                    const double floorMedian = percentile(floor, 0.5);
+                    qInfo().noquote() << QStringLiteral("%1 frame, 2,000-point route, %2 time: median %3 ms, p95 %4 ms (empty map: median %5 ms, p95 %6 ms; %7×)")
+                                             .arg(what, clock)
+                                             .arg(median, 0, 'f', 2)
+                                             .arg(percentile(mine, 0.95), 0, 'f', 2)
+                                             .arg(floorMedian, 0, 'f', 2)
+                                             .arg(percentile(floor, 0.95), 0, 'f', 2)
+                                             .arg(median / std::max(floorMedian, 1e-3), 0, 'f', 2);
+                }
             }
         }
         QVERIFY(MapTileCache::instance().downloadsRunning() == 0);

@@ -184,18 +184,28 @@ void AllVansMapCard::setVan(const Json &van, bool compact)
 void AllVansMapCard::present()
 {
     const CardLook look = cardLook(m_compact);
-    m_live = isVanLive(m_van);
+    const bool live = isVanLive(m_van);
+    const QString plate = vanPlate(m_van).toUpper();
+    const QString driver = vanCardFacts(m_van).driverLine;
+    const std::optional<QString> speed = live ? vanSpeedText(m_van) : std::nullopt;
+    // A refresh that moved the van alone leaves the chips as they are.
+    if (m_presented && live == m_live && m_shownCompact == m_compact && plate == m_plate->text() && driver == m_driver->text()
+        && speed == m_shownSpeed)
+        return;
+    m_presented = true;
+    m_live = live;
+    m_shownCompact = m_compact;
+    m_shownSpeed = speed;
     const QColor text = Palette::primaryText.pick();
     m_plate->setFont(pixelFont(look.plateSize, 900, 0.3));
     m_plate->setColor(text);
-    m_plate->setText(vanPlate(m_van).toUpper());
+    m_plate->setText(plate);
     m_driver->setFont(pixelFont(look.driverSize, 600));
     m_driver->setColor(Palette::secondaryText.pick());
-    m_driver->setText(vanCardFacts(m_van).driverLine);
+    m_driver->setText(driver);
     m_liveTag->setVisible(m_live);
     m_chip->layout()->setContentsMargins(m_compact ? 8 : 10, m_compact ? 4 : 6, m_compact ? 8 : 10, m_compact ? 5 : 7);
     m_chip->layout()->setSpacing(m_compact ? 1 : 2);
-    const std::optional<QString> speed = m_live ? vanSpeedText(m_van) : std::nullopt;
     m_speed->setVisible(speed.has_value());
     if (speed)
         m_speed->setText(*speed);
@@ -278,7 +288,7 @@ QString VanCardGrid::keyAt(int index) const
     return m_keys.value(index);
 }
 
-void VanCardGrid::setVans(std::vector<Json> vans)
+void VanCardGrid::setVans(const std::vector<Json> &vans)
 {
     QStringList keys;
     keys.reserve(qsizetype(vans.size()));
@@ -298,13 +308,13 @@ void VanCardGrid::setVans(std::vector<Json> vans)
         for (int i = 0; i < int(vans.size()); ++i) {
             if (vans[size_t(i)] == m_vans[size_t(i)])
                 continue;
-            m_vans[size_t(i)] = std::move(vans[size_t(i)]);
+            m_vans[size_t(i)] = vans[size_t(i)];
             if (AllVansMapCard *card = m_cards.value(m_keys.at(i)))
                 card->setVan(m_vans[size_t(i)], compact);
         }
         return;
     }
-    m_vans = std::move(vans);
+    m_vans = vans;
     m_keys = std::move(keys);
     // Cards of vans that are gone are released; the rest take their new records in place.
     const QSet<QString> kept(m_keys.cbegin(), m_keys.cend());

@@ -17,6 +17,8 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 namespace qb {
 
@@ -36,6 +38,47 @@ constexpr qint64 kSampleWindowMs = 100;
 constexpr double kWheelZoomPerNotch = 0.5;
 // Route points nearer than this (pixels) to the last one drawn are skipped.
 constexpr double kLineStep = 1.0;
+// Route points that move the line by less than this (pixels) are left out of its path.
+constexpr double kLineTolerance = 0.3;
+
+// The points of line that keep it within tolerance of where it runs (Douglas-Peucker).
+QPolygonF simplified(const QPolygonF &line, double tolerance)
+{
+    if (line.size() < 3)
+        return line;
+    std::vector<bool> keep(size_t(line.size()), false);
+    keep.front() = keep.back() = true;
+    std::vector<std::pair<qsizetype, qsizetype>> spans{{0, line.size() - 1}};
+    while (!spans.empty()) {
+        const auto [first, last] = spans.back();
+        spans.pop_back();
+        const QPointF a = line.at(first);
+        const QPointF d = line.at(last) - a;
+        const double length = std::hypot(d.x(), d.y());
+        double farthest = -1;
+        qsizetype at = -1;
+        for (qsizetype i = first + 1; i < last; ++i) {
+            // The distance to the chord as a segment, so a turn back past its ends counts.
+            const QPointF p = line.at(i) - a;
+            const double t = length > 0 ? std::clamp((p.x() * d.x() + p.y() * d.y()) / (length * length), 0.0, 1.0) : 0.0;
+            const double distance = std::hypot(p.x() - t * d.x(), p.y() - t * d.y());
+            if (distance > farthest) {
+                farthest = distance;
+                at = i;
+            }
+        }
+        if (at >= 0 && farthest > tolerance) {
+            keep[size_t(at)] = true;
+            spans.push_back({first, at});
+            spans.push_back({at, last});
+        }
+    }
+    QPolygonF kept;
+    for (qsizetype i = 0; i < line.size(); ++i)
+        if (keep[size_t(i)])
+            kept.append(line.at(i));
+    return kept;
+}
 
 double worldSize(double zoom)
 {
@@ -421,15 +464,15 @@ const QList<QPolygonF> &TileMapView::linesAtZoom()
     m_linePath.lines.clear();
     m_linePath.lines.reserve(m_linesAtZero.size());
     for (const QPolygonF &line : std::as_const(m_linesAtZero)) {
-        QPolygonF path;
-        path.reserve(line.size());
+        QPolygonF thinned;
+        thinned.reserve(line.size());
         for (qsizetype i = 0; i < line.size(); ++i) {
             const QPointF at = line.at(i) * scale;
-            if (!path.isEmpty() && i + 1 < line.size() && QLineF(path.last(), at).length() < kLineStep)
+            if (!thinned.isEmpty() && i + 1 < line.size() && QLineF(thinned.last(), at).length() < kLineStep)
                 continue;
-            path.append(at);
+            thinned.append(at);
         }
-        m_linePath.lines.append(path);
+        m_linePath.lines.append(simplified(thinned, kLineTolerance));
     }
     return m_linePath.lines;
 }

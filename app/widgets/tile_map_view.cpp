@@ -39,7 +39,7 @@ constexpr double kWheelZoomPerNotch = 0.5;
 // Route points nearer than this (pixels) to the last one drawn are skipped.
 constexpr double kLineStep = 1.0;
 // Route points that move the line by less than this (pixels) are left out of its path.
-constexpr double kLineTolerance = 0.3;
+constexpr double kLineTolerance = 0.5;
 
 // The points of line that keep it within tolerance of where it runs (Douglas-Peucker).
 QPolygonF simplified(const QPolygonF &line, double tolerance)

@@ -2,6 +2,8 @@
 // first visit; nothing is fetched):
 //  - one frame of a 1280 × 720 map with 60 van and home markers and a 2,000-point route while it
 //    is dragged (goal: under 16 ms), against a bare 1280 × 720 widget;
+//  - wheel-zoom and pan frames of a 1280 × 720 map with a 2,000-point route (goal: median and
+//    95th percentile under 16 ms), against the same frames of the map without the route;
 //  - 24 maps sharing one tile cache, the all-vans grid: building them and their first paint
 //    (goal: under 200 ms for all 24), against 24 plain frames.
 // Run offscreen in a Release build: QT_QPA_PLATFORM=offscreen bench/bench_transport_map
@@ -21,7 +23,11 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <algorithm>
+#include <ctime>
 #include <cmath>
+#include <vector>
+#include <tuple>
 #include <utility>
 
 using namespace qb;
@@ -161,6 +167,102 @@ private slots:
         QBENCHMARK {
             step(i++);
             map.repaint();
+        }
+    }
+
+    // Zoom and pan frames, route against no route: every frame timed alone, median and p95.
+    void routeFrames()
+    {
+        QRandomGenerator random(7);
+        const RouteLayers route = routeLayers(longRoute(2000, random));
+        // Wall time and this thread's processor time of each frame: on a machine shared with
+        // other work the second is the frame's own cost.
+        struct Frames
+        {
+            std::vector<double> wall;
+            std::vector<double> cpu;
+        };
+        const auto threadMs = [] {
+            timespec at{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &at);
+            return double(at.tv_sec) * 1e3 + double(at.tv_nsec) / 1e6;
+        };
+        const auto frames = [&threadMs](ToggleMap &map) {
+            Frames zoom;
+            Frames pan;
+            TileMapView *view = map.view();
+            const QPointF middle(view->width() / 2.0, view->height() / 2.0);
+            QElapsedTimer timer;
+            // A wheel turned in and out between levels 13 and 15.75, a quarter level a frame.
+            for (int i = 0; i < kTimedFrames; ++i) {
+                const int phase = i % 24;
+                const double level = 13 + 0.25 * (phase < 12 ? phase : 24 - phase);
+                timer.start();
+                const double cpu = threadMs();
+                view->zoomAbout(middle, level);
+                map.repaint();
+                zoom.wall.push_back(double(timer.nsecsElapsed()) / 1e6);
+                zoom.cpu.push_back(threadMs() - cpu);
+            }
+            view->moveCamera(kSchool, 15);
+            map.repaint();
+            const QPointF origin = mercator::project(kSchool, 15);
+            for (int i = 0; i < kTimedFrames; ++i) {
+                const int phase = i % 200;
+                const double dx = (phase < 100 ? phase : 200 - phase) * 6.0 - 300;
+                timer.start();
+                const double cpu = threadMs();
+                view->moveCamera(mercator::unproject(origin + QPointF(dx, dx / 3), 15), 15);
+                map.repaint();
+                pan.wall.push_back(double(timer.nsecsElapsed()) / 1e6);
+                pan.cpu.push_back(threadMs() - cpu);
+            }
+            return std::pair{zoom, pan};
+        };
+        const auto percentile = [](std::vector<double> values, double p) {
+            std::sort(values.begin(), values.end());
+            return values.at(std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5)));
+        };
+        ToggleMapInputs inputs;
+        inputs.center = kSchool;
+        inputs.zoom = 15;
+        inputs.userAgentAppId = MapTileConfig::appId();
+        ToggleMap empty(inputs);
+        inputs.polylines = route.polylines;
+        inputs.markers = route.markers;
+        ToggleMap routed(inputs);
+        for (ToggleMap *map : {&empty, &routed}) {
+            map->resize(1280, 720);
+            map->show();
+            QVERIFY(QTest::qWaitForWindowExposed(map));
+            map->repaint();
+        }
+        static bool summarised = false;
+        if (!std::exchange(summarised, true)) {
+            const auto [emptyZoom, emptyPan] = frames(empty);
+            const auto [routeZoom, routePan] = frames(routed);
+            for (const auto &[what, withRoute, without] : {std::tuple{QStringLiteral("zoom"), routeZoom, emptyZoom},
+                                                             std::tuple{QStringLiteral("pan"), routePan, emptyPan}}) {
+                for (const auto &[clock, mine, floor] : {std::tuple{QStringLiteral("wall"), withRoute.wall, without.wall},
+                                                         std::tuple{QStringLiteral("processor"), withRoute.cpu, without.cpu}}) {
+                    const double median = percentile(mine, 0.5);
+                    const double floorMedian = percentile(floor, 0.5);
+                    qInfo().noquote() << QStringLiteral("%1 frame, 2,000-point route, %2 time: median %3 ms, p95 %4 ms (empty map: median %5 ms, p95 %6 ms; %7×)")
+                                             .arg(what, clock)
+                                             .arg(median, 0, 'f', 2)
+                                             .arg(percentile(mine, 0.95), 0, 'f', 2)
+                                             .arg(floorMedian, 0, 'f', 2)
+                                             .arg(percentile(floor, 0.95), 0, 'f', 2)
+                                             .arg(median / std::max(floorMedian, 1e-3), 0, 'f', 2);
+                }
+            }
+        }
+        QVERIFY(MapTileCache::instance().downloadsRunning() == 0);
+        int i = 0;
+        QBENCHMARK {
+            const int phase = i++ % 24;
+            routed.view()->zoomAbout(QPointF(640, 360), 13 + 0.25 * (phase < 12 ? phase : 24 - phase));
+            routed.repaint();
         }
     }
 

@@ -5,6 +5,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGeoCoordinate>
 #include <QGeoPositionInfo>
 #include <QGeoPositionInfoSource>
@@ -27,6 +28,10 @@ class QtGeolocation final : public Geolocation
 {
 public:
     static constexpr double kStreamFilterMetres = 10;
+    static constexpr qint64 kFreshSeconds = 30;
+    // How long a newer fix is awaited when an older one is known, and the first fix when none is.
+    static constexpr int kNewerFixWaitMs = 400;
+    static constexpr int kFirstFixWaitMs = 5000;
 
     QCoro::Task<bool> isServiceEnabled() override { co_return source() != nullptr && m_error != QGeoPositionInfoSource::ClosedError; }
     QCoro::Task<LocationPermission> checkPermission() override
@@ -38,33 +43,42 @@ public:
     // A desktop asks nobody: the answer is what the service says now.
     QCoro::Task<LocationPermission> requestPermission() override { co_return co_await checkPermission(); }
 
+    // The newest fix there is. A fix younger than 30 s answers at once; otherwise the source is
+    // asked for one, and when nothing newer comes soon (a replay that has ended, a receiver that
+    // fell silent) its last fix is the position, however old. Only a source that never had a fix
+    // fails, once its first answer is overdue.
     QCoro::Task<GeoPosition> currentPosition() override
     {
         if (!source())
             throw PlatformError(QStringLiteral("location"), QStringLiteral("Location services are not available"));
         QPointer<QGeoPositionInfoSource> watched = m_source;
-        // A position the source already has will do when it is recent.
         const QGeoPositionInfo known = watched->lastKnownPosition();
-        if (known.isValid() && known.timestamp().secsTo(QDateTime::currentDateTime()) < 30)
+        if (known.isValid() && known.timestamp().isValid() && known.timestamp().secsTo(QDateTime::currentDateTime()) < kFreshSeconds)
             co_return toPosition(known);
-        // Either a position or an error ends the wait. Both are watched before the request: a
-        // replayed feed answers it at once, from inside requestUpdate.
+        // Either a position, an error or the deadline ends the wait. Both signals are watched
+        // before the request: a replayed feed answers it at once, from inside requestUpdate.
         QGeoPositionInfo info;
         bool failed = false;
         auto c1 = connect(watched, &QGeoPositionInfoSource::positionUpdated, this, [&](const QGeoPositionInfo &i) { info = i; });
         auto c2 = connect(watched, &QGeoPositionInfoSource::errorOccurred, this, [&](QGeoPositionInfoSource::Error) { failed = true; });
-        watched->requestUpdate(15000);
-        while (!info.isValid() && !failed && watched) {
+        const int waitMs = known.isValid() ? kNewerFixWaitMs : kFirstFixWaitMs;
+        watched->requestUpdate(waitMs);
+        QElapsedTimer waited;
+        waited.start();
+        while (!info.isValid() && !failed && watched && waited.elapsed() < waitMs) {
             QTimer pause;
             pause.setSingleShot(true);
-            pause.start(100);
+            pause.start(50);
             co_await pause;
         }
         disconnect(c1);
         disconnect(c2);
-        if (!info.isValid())
-            throw PlatformError(QStringLiteral("location"), QStringLiteral("The current position is not available"));
-        co_return toPosition(info);
+        if (info.isValid())
+            co_return toPosition(info);
+        const QGeoPositionInfo last = watched ? watched->lastKnownPosition() : QGeoPositionInfo();
+        if (last.isValid())
+            co_return toPosition(last);
+        throw PlatformError(QStringLiteral("location"), QStringLiteral("The current position is not available"));
     }
 
     void startUpdates() override

@@ -17,6 +17,8 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 namespace qb {
 
@@ -36,8 +38,47 @@ constexpr qint64 kSampleWindowMs = 100;
 constexpr double kWheelZoomPerNotch = 0.5;
 // Route points nearer than this (pixels) to the last one drawn are skipped.
 constexpr double kLineStep = 1.0;
-// The largest picture the route lines are kept in (device pixels); longer lines are stroked.
-constexpr double kLargestLineLayer = 16.0 * 1024 * 1024;
+// Route points that move the line by less than this (pixels) are left out of its path.
+constexpr double kLineTolerance = 0.5;
+
+// The points of line that keep it within tolerance of where it runs (Douglas-Peucker).
+QPolygonF simplified(const QPolygonF &line, double tolerance)
+{
+    if (line.size() < 3)
+        return line;
+    std::vector<bool> keep(size_t(line.size()), false);
+    keep.front() = keep.back() = true;
+    std::vector<std::pair<qsizetype, qsizetype>> spans{{0, line.size() - 1}};
+    while (!spans.empty()) {
+        const auto [first, last] = spans.back();
+        spans.pop_back();
+        const QPointF a = line.at(first);
+        const QPointF d = line.at(last) - a;
+        const double length = std::hypot(d.x(), d.y());
+        double farthest = -1;
+        qsizetype at = -1;
+        for (qsizetype i = first + 1; i < last; ++i) {
+            // The distance to the chord as a segment, so a turn back past its ends counts.
+            const QPointF p = line.at(i) - a;
+            const double t = length > 0 ? std::clamp((p.x() * d.x() + p.y() * d.y()) / (length * length), 0.0, 1.0) : 0.0;
+            const double distance = std::hypot(p.x() - t * d.x(), p.y() - t * d.y());
+            if (distance > farthest) {
+                farthest = distance;
+                at = i;
+            }
+        }
+        if (at >= 0 && farthest > tolerance) {
+            keep[size_t(at)] = true;
+            spans.push_back({first, at});
+            spans.push_back({at, last});
+        }
+    }
+    QPolygonF kept;
+    for (qsizetype i = 0; i < line.size(); ++i)
+        if (keep[size_t(i)])
+            kept.append(line.at(i));
+    return kept;
+}
 
 double worldSize(double zoom)
 {
@@ -200,6 +241,7 @@ void TileMapView::setMarkers(QList<MapMarker> markers)
 void TileMapView::setPolylines(QList<MapPolyline> polylines)
 {
     m_polylines = std::move(polylines);
+    setLinePath();
     m_lineLayer = {};
     update();
 }
@@ -396,24 +438,78 @@ void TileMapView::paintTiles(QPainter &painter, const QRectF &world)
     cache.want(this, urls, m_userAgent);
 }
 
-void TileMapView::strokeLines(QPainter &painter, const QPointF &origin) const
+void TileMapView::setLinePath()
 {
-    painter.setRenderHint(QPainter::Antialiasing);
-    for (const MapPolyline &line : m_polylines) {
-        if (line.points.size() < 2)
-            continue;
-        // Points closer than a pixel to the last one kept add nothing but stroking work.
-        QPolygonF polygon;
-        polygon.reserve(line.points.size());
-        for (const GeoPoint &point : line.points) {
-            const QPointF at = mercator::project(point, m_zoom) - origin;
-            if (!polygon.isEmpty() && QLineF(polygon.last(), at).length() < kLineStep && &point != &line.points.last())
+    // Each point projected once, at zoom 0: a zoom only scales these by 2^zoom.
+    m_linesAtZero.clear();
+    m_linesAtZero.reserve(m_polylines.size());
+    for (const MapPolyline &line : std::as_const(m_polylines)) {
+        QPolygonF projected;
+        projected.reserve(line.points.size());
+        for (const GeoPoint &point : line.points)
+            projected.append(mercator::project(point, 0));
+        m_linesAtZero.append(projected);
+    }
+    m_linePath = {};
+}
+
+const QList<QPolygonF> &TileMapView::linesAtZoom()
+{
+    if (m_linePath.zoom == m_zoom)
+        return m_linePath.lines;
+    // The path at this zoom in world pixels, on the pixel grid: a point closer than a pixel to
+    // the last one kept adds nothing but stroking work.
+    const double scale = std::exp2(m_zoom);
+    m_linePath.zoom = m_zoom;
+    m_linePath.lines.clear();
+    m_linePath.lines.reserve(m_linesAtZero.size());
+    for (const QPolygonF &line : std::as_const(m_linesAtZero)) {
+        QPolygonF thinned;
+        thinned.reserve(line.size());
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const QPointF at = line.at(i) * scale;
+            if (!thinned.isEmpty() && i + 1 < line.size() && QLineF(thinned.last(), at).length() < kLineStep)
                 continue;
-            polygon.append(at);
+            thinned.append(at);
         }
-        painter.setPen(QPen(line.color, line.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPolyline(polygon);
+        m_linePath.lines.append(simplified(thinned, kLineTolerance));
+    }
+    return m_linePath.lines;
+}
+
+void TileMapView::strokeLines(QPainter &painter, const QPointF &origin, const QRectF &visible)
+{
+    const QList<QPolygonF> &lines = linesAtZoom();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    for (qsizetype l = 0; l < lines.size() && l < m_polylines.size(); ++l) {
+        const QPolygonF &line = lines.at(l);
+        const MapPolyline &style = m_polylines.at(l);
+        if (line.size() < 2)
+            continue;
+        painter.setPen(QPen(style.color, style.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        // Only the stretches that cross the view are stroked; a stretch ends where the line
+        // leaves the view (with room for its width), so no join or cap is cut on screen.
+        const QRectF shown = visible.translated(origin).adjusted(-style.width - 2, -style.width - 2, style.width + 2, style.width + 2);
+        QPolygonF run;
+        const auto flush = [&] {
+            if (run.size() >= 2)
+                painter.drawPolyline(run.translated(-origin));
+            run.clear();
+        };
+        for (qsizetype i = 1; i < line.size(); ++i) {
+            const QPointF &a = line.at(i - 1);
+            const QPointF &b = line.at(i);
+            const QRectF segment = QRectF(a, b).normalized();
+            if (segment.right() < shown.left() || segment.left() > shown.right() || segment.bottom() < shown.top() || segment.top() > shown.bottom()) {
+                flush();
+                continue;
+            }
+            if (run.isEmpty())
+                run.append(a);
+            run.append(b);
+        }
+        flush();
     }
 }
 
@@ -422,48 +518,33 @@ void TileMapView::paintLines(QPainter &painter, const QPointF &origin, const QRe
     if (m_polylines.isEmpty())
         return;
     const qreal ratio = devicePixelRatioF();
-    if (m_lineLayer.zoom != m_zoom || m_lineLayer.ratio != ratio) {
-        // The lines' extent at this zoom, with room for their width.
-        double left = std::numeric_limits<double>::max();
-        double top = left;
-        double right = std::numeric_limits<double>::lowest();
-        double bottom = right;
-        qreal widest = 0;
-        for (const MapPolyline &line : std::as_const(m_polylines)) {
-            widest = std::max(widest, line.width);
-            for (const GeoPoint &point : line.points) {
-                const QPointF at = mercator::project(point, m_zoom);
-                left = std::min(left, at.x());
-                right = std::max(right, at.x());
-                top = std::min(top, at.y());
-                bottom = std::max(bottom, at.y());
-            }
-        }
-        if (left > right)
-            return;
-        const QRectF extent = QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-widest - 2, -widest - 2, widest + 2, widest + 2);
+    const bool zoomed = m_linePath.zoom != m_zoom;
+    const QRectF wanted = visible.translated(origin);
+    // A turned map, and a frame whose zoom just changed (a wheel or pinch in progress), stroke
+    // what is on screen; a pan at a steady zoom places a picture of the lines around the view,
+    // drawn again only when the view leaves it.
+    if (m_rotation != 0 || zoomed) {
+        m_lineLayer = {};
+        strokeLines(painter, origin, visible);
+        return;
+    }
+    if (m_lineLayer.zoom != m_zoom || m_lineLayer.ratio != ratio || !m_lineLayer.world.contains(wanted)) {
+        const QRectF around = wanted.adjusted(-wanted.width() / 2, -wanted.height() / 2, wanted.width() / 2, wanted.height() / 2);
+        // On the screen's pixel grid as the map lies now, so the picture matches a stroke.
+        const QPointF grid = origin - QPointF(width() / 2.0, height() / 2.0);
+        const QPointF corner(grid.x() + std::floor(around.left() - grid.x()), grid.y() + std::floor(around.top() - grid.y()));
         m_lineLayer = {};
         m_lineLayer.zoom = m_zoom;
         m_lineLayer.ratio = ratio;
-        // On the screen's pixel grid as the map lies now, so the first frame matches a stroke.
-        const QPointF grid = origin - QPointF(width() / 2.0, height() / 2.0);
-        const QPointF corner(grid.x() + std::floor(extent.left() - grid.x()), grid.y() + std::floor(extent.top() - grid.y()));
-        m_lineLayer.world = QRectF(corner, QSizeF(std::ceil(extent.right() - corner.x()) + 1, std::ceil(extent.bottom() - corner.y()) + 1));
-        const double pixels = m_lineLayer.world.width() * m_lineLayer.world.height() * ratio * ratio;
-        if (pixels <= kLargestLineLayer) {
-            QImage image(QSize(int(m_lineLayer.world.width() * ratio), int(m_lineLayer.world.height() * ratio)), QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(ratio);
-            image.fill(Qt::transparent);
-            QPainter layer(&image);
-            strokeLines(layer, m_lineLayer.world.topLeft());
-            layer.end();
-            m_lineLayer.image = image;
-        }
-    }
-    // Turned maps and lines too long for a picture are stroked each time.
-    if (m_lineLayer.image.isNull() || m_rotation != 0) {
-        strokeLines(painter, origin);
-        return;
+        m_lineLayer.world = QRectF(corner, QSizeF(std::ceil(around.right() - corner.x()) + 1, std::ceil(around.bottom() - corner.y()) + 1));
+        QImage image(QSize(int(m_lineLayer.world.width() * ratio), int(m_lineLayer.world.height() * ratio)), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter layer(&image);
+        const QPointF layerOrigin = m_lineLayer.world.topLeft();
+        strokeLines(layer, layerOrigin, m_lineLayer.world.translated(-layerOrigin));
+        layer.end();
+        m_lineLayer.image = image;
     }
     const QRectF placed = m_lineLayer.world.translated(-origin);
     const QRectF shown = placed.intersected(visible);

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QList>
 #include <QPointF>
+#include <QPolygonF>
 #include <QSizeF>
 #include <QString>
 #include <QTimer>
@@ -153,7 +154,9 @@ private:
     bool gesture(QGestureEvent *event);
     void paintTiles(QPainter &painter, const QRectF &world);
     void paintLines(QPainter &painter, const QPointF &origin, const QRectF &visible);
-    void strokeLines(QPainter &painter, const QPointF &origin) const;
+    void setLinePath();
+    const QList<QPolygonF> &linesAtZoom();
+    void strokeLines(QPainter &painter, const QPointF &origin, const QRectF &visible);
     void paintMarkers(QPainter &painter, const QPointF &origin, const QRectF &visible) const;
     void paintAttribution(QPainter &painter) const;
     // The world rectangle (at the camera's zoom) that the turned widget shows.
@@ -185,8 +188,17 @@ private:
     qint64 m_flingAt = 0;
     qreal m_pinchRotation = 0;
 
-    // The route lines drawn once per zoom into a picture of their extent (world pixels at that
-    // zoom), so a drag only places the picture.
+    // The route lines projected once (world pixels at zoom 0), and their path at the zoom
+    // drawn last, thinned to the pixel grid; a pan reuses it, a zoom scales the projection.
+    struct LinePath
+    {
+        QList<QPolygonF> lines;
+        double zoom = -1;
+    };
+    QList<QPolygonF> m_linesAtZero;
+    LinePath m_linePath;
+    // While the map pans at one zoom: the lines around the view drawn once into a picture
+    // (world pixels at that zoom), so a pan only places it.
     struct LineLayer
     {
         QImage image;

@@ -184,18 +184,28 @@ void AllVansMapCard::setVan(const Json &van, bool compact)
 void AllVansMapCard::present()
 {
     const CardLook look = cardLook(m_compact);
-    m_live = isVanLive(m_van);
+    const bool live = isVanLive(m_van);
+    const QString plate = vanPlate(m_van).toUpper();
+    const QString driver = vanCardFacts(m_van).driverLine;
+    const std::optional<QString> speed = live ? vanSpeedText(m_van) : std::nullopt;
+    // A refresh that moved the van alone leaves the chips as they are.
+    if (m_presented && live == m_live && m_shownCompact == m_compact && plate == m_plate->text() && driver == m_driver->text()
+        && speed == m_shownSpeed)
+        return;
+    m_presented = true;
+    m_live = live;
+    m_shownCompact = m_compact;
+    m_shownSpeed = speed;
     const QColor text = Palette::primaryText.pick();
     m_plate->setFont(pixelFont(look.plateSize, 900, 0.3));
     m_plate->setColor(text);
-    m_plate->setText(vanPlate(m_van).toUpper());
+    m_plate->setText(plate);
     m_driver->setFont(pixelFont(look.driverSize, 600));
     m_driver->setColor(Palette::secondaryText.pick());
-    m_driver->setText(vanCardFacts(m_van).driverLine);
+    m_driver->setText(driver);
     m_liveTag->setVisible(m_live);
     m_chip->layout()->setContentsMargins(m_compact ? 8 : 10, m_compact ? 4 : 6, m_compact ? 8 : 10, m_compact ? 5 : 7);
     m_chip->layout()->setSpacing(m_compact ? 1 : 2);
-    const std::optional<QString> speed = m_live ? vanSpeedText(m_van) : std::nullopt;
     m_speed->setVisible(speed.has_value());
     if (speed)
         m_speed->setText(*speed);
@@ -278,32 +288,46 @@ QString VanCardGrid::keyAt(int index) const
     return m_keys.value(index);
 }
 
-void VanCardGrid::setVans(std::vector<Json> vans)
+void VanCardGrid::setVans(const std::vector<Json> &vans)
 {
-    m_vans = std::move(vans);
-    m_keys.clear();
+    QStringList keys;
+    keys.reserve(qsizetype(vans.size()));
     QSet<QString> seen;
-    for (int i = 0; i < int(m_vans.size()); ++i) {
-        const QString id = vanId(m_vans[size_t(i)]);
+    for (int i = 0; i < int(vans.size()); ++i) {
+        const QString id = vanId(vans[size_t(i)]);
         QString key = id.isEmpty() ? QStringLiteral("#%1").arg(i) : QStringLiteral("id:") + id;
         if (seen.contains(key))
             key = QStringLiteral("#%1").arg(i);
         seen.insert(key);
-        m_keys.append(key);
+        keys.append(key);
     }
+    const bool compact = gridLayout().compact;
+    if (keys == m_keys) {
+        // The same vans in the same places (every refresh tick while the fleet stays): only
+        // the cards whose record changed take it; the grid keeps its layout.
+        for (int i = 0; i < int(vans.size()); ++i) {
+            if (vans[size_t(i)] == m_vans[size_t(i)])
+                continue;
+            m_vans[size_t(i)] = vans[size_t(i)];
+            if (AllVansMapCard *card = m_cards.value(m_keys.at(i)))
+                card->setVan(m_vans[size_t(i)], compact);
+        }
+        return;
+    }
+    m_vans = vans;
+    m_keys = std::move(keys);
     // Cards of vans that are gone are released; the rest take their new records in place.
-    const QSet<QString> keys(m_keys.cbegin(), m_keys.cend());
+    const QSet<QString> kept(m_keys.cbegin(), m_keys.cend());
     for (auto it = m_cards.begin(); it != m_cards.end();) {
-        if (!keys.contains(it.key())) {
+        if (!kept.contains(it.key())) {
             delete it.value();
             it = m_cards.erase(it);
         } else {
             ++it;
         }
     }
-    const bool compact = gridLayout().compact;
     for (int i = 0; i < int(m_vans.size()); ++i)
-        if (AllVansMapCard *card = m_cards.value(m_keys.at(i)))
+        if (AllVansMapCard *card = m_cards.value(m_keys.at(i)); card && (card->van() != m_vans[size_t(i)] || card->isCompact() != compact))
             card->setVan(m_vans[size_t(i)], compact);
     relayout();
 }
@@ -317,10 +341,13 @@ QRect VanCardGrid::cardRect(int index) const
 {
     const VanGridLayout grid = gridLayout();
     const int available = viewport()->width();
-    const int cardWidth = std::max(1, (available - grid.gap * (grid.columns + 1)) / grid.columns);
+    // The row's width shared out whole: the last card ends one gap from the right edge.
+    const int cards = std::max(grid.columns, available - grid.gap * (grid.columns + 1));
     const int row = index / grid.columns;
     const int column = index % grid.columns;
-    return {grid.gap + column * (cardWidth + grid.gap), grid.gap + row * (grid.cardHeight + grid.gap), cardWidth, grid.cardHeight};
+    const int left = column * cards / grid.columns;
+    const int right = (column + 1) * cards / grid.columns;
+    return {grid.gap + column * grid.gap + left, grid.gap + row * (grid.cardHeight + grid.gap), right - left, grid.cardHeight};
 }
 
 void VanCardGrid::relayout()

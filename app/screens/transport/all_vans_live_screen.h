@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class QAbstractButton;
@@ -65,6 +66,9 @@ private:
     Json m_van;
     bool m_compact;
     bool m_live = false;
+    bool m_presented = false;
+    bool m_shownCompact = false;
+    std::optional<QString> m_shownSpeed;
     ToggleMap *m_map;
     TapCard *m_chip;
     ElidedLabel *m_plate;
@@ -82,7 +86,7 @@ class VanCardGrid : public QScrollArea
 public:
     explicit VanCardGrid(QWidget *parent = nullptr);
 
-    void setVans(std::vector<Json> vans);
+    void setVans(const std::vector<Json> &vans);
     const std::vector<Json> &vans() const { return m_vans; }
     VanGridLayout gridLayout() const;
     // The card of the van at index when it is built, else nullptr.

@@ -290,16 +290,24 @@ void VanGridView::setManage(bool manage)
     relayout();
 }
 
+int VanGridView::rowHeight() const
+{
+    return vanCardHeight(m_delegate->manage()) + kVanGridGap;
+}
+
 void VanGridView::relayout()
 {
     const int width = viewport()->width();
-    m_columns = vanGridColumns(width);
-    const int rowHeight = vanCardHeight(m_delegate->manage()) + kVanGridGap;
+    // The cards stand half a gap in from the grid's edges: their row is the width the view has.
+    m_columns = vanGridColumns(width - kVanGridGap);
     const int rows = m_vans ? (m_vans->rowCount() + m_columns - 1) / m_columns : 0;
-    setFixedHeight(rows * rowHeight);
+    setFixedHeight(rows * rowHeight());
     if (width != m_laidWidth) {
         m_laidWidth = width;
-        setGridSize(QSize(std::max(1, width / m_columns), rowHeight));
+        // The list view wraps a row once a cell would end past its last pixel column, so its
+        // cells are a little narrower than a share; the cells drawn (visualRect) share the row
+        // out whole, the last one ending at the right edge.
+        setGridSize(QSize(std::max(1, (width - 1) / m_columns), rowHeight()));
     }
     doItemsLayout();
 }
@@ -307,6 +315,29 @@ void VanGridView::relayout()
 QRect VanGridView::cellRect(int row) const
 {
     return m_vans ? visualRect(m_vans->index(row)) : QRect();
+}
+
+QRect VanGridView::visualRect(const QModelIndex &index) const
+{
+    if (!index.isValid() || !m_vans || index.row() >= m_vans->rowCount())
+        return {};
+    const int width = viewport()->width();
+    const int column = index.row() % m_columns;
+    const int row = index.row() / m_columns;
+    const int left = column * width / m_columns;
+    const int right = (column + 1) * width / m_columns;
+    return QRect(left, row * rowHeight(), right - left, rowHeight()).translated(-horizontalOffset(), -verticalOffset());
+}
+
+QModelIndex VanGridView::indexAt(const QPoint &point) const
+{
+    const int width = viewport()->width();
+    const QPoint at = point + QPoint(horizontalOffset(), verticalOffset());
+    if (!m_vans || width <= 0 || at.x() < 0 || at.y() < 0 || at.x() >= width)
+        return {};
+    const int column = std::min(m_columns - 1, at.x() * m_columns / width);
+    const int row = at.y() / rowHeight() * m_columns + column;
+    return row < m_vans->rowCount() ? m_vans->index(row) : QModelIndex();
 }
 
 QSize VanGridView::sizeHint() const

@@ -75,6 +75,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    QRect visualRect(const QModelIndex &index) const override;
+    QModelIndex indexAt(const QPoint &point) const override;
 
 signals:
     void openRequested(const Json &van);
@@ -90,6 +92,7 @@ protected:
 
 private:
     void relayout();
+    int rowHeight() const;
 
     VanListModel *m_vans = nullptr;
     VanCardDelegate *m_delegate;

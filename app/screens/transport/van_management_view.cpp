@@ -156,7 +156,7 @@ VanManagementView::VanManagementView(QWidget *parent) : QWidget(parent)
     m_empty->setObjectName(QStringLiteral("vanEmptyPanel"));
     auto *emptyColumn = new QVBoxLayout(m_empty);
     emptyColumn->setContentsMargins(0, 24, 0, 24);
-    // The hint follows the viewer's rights: only those who may add a van hear of the + button.
+    // The hint names only controls the viewer has: only those shown the + button hear of it.
     m_emptyManage = new ServerState(QStringLiteral("No vans added yet"), QStringLiteral("Click the + button at the top right to add a van."),
                                     kVanIcon, {}, std::nullopt, m_empty);
     m_emptyView = new ServerState(QStringLiteral("No vans added yet"), QStringLiteral("School vans will appear here once configured."),
@@ -180,7 +180,7 @@ VanManagementView::VanManagementView(QWidget *parent) : QWidget(parent)
     present({}, {}, false);
 }
 
-void VanManagementView::present(std::vector<Json> vans, std::vector<Json> alerts, bool manage)
+void VanManagementView::present(std::vector<Json> vans, std::vector<Json> alerts, bool manage, bool canAdd)
 {
     m_manage = manage;
     // The cards are built again only when the alerts changed.
@@ -205,8 +205,8 @@ void VanManagementView::present(std::vector<Json> vans, std::vector<Json> alerts
     m_vans->setVans(std::move(vans));
     m_empty->setVisible(empty);
     m_grid->setVisible(!empty);
-    m_emptyManage->setVisible(manage);
-    m_emptyView->setVisible(!manage);
+    m_emptyManage->setVisible(canAdd);
+    m_emptyView->setVisible(!canAdd);
     showActions();
 }
 

@@ -50,7 +50,9 @@ public:
     explicit VanManagementView(QWidget *parent = nullptr);
 
     // The staff data; manage: the viewer may edit and delete vans (and sees the add hint).
-    void present(std::vector<Json> vans, std::vector<Json> alerts, bool manage);
+    // manage: edit and delete on the cards; canAdd: the screen's title bar offers the add
+    // button, which the empty list's hint then names.
+    void present(std::vector<Json> vans, std::vector<Json> alerts, bool manage, bool canAdd = false);
     // The alerts whose card resend runs.
     void setResending(const QString &alertId, bool resending);
 

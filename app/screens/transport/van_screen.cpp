@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "screens/transport/all_vans_live_screen.h"
 #include "screens/transport/parent_van_view.h"
+#include "screens/transport/position_reporter.h"
 #include "screens/transport/transport_markers.h"
 #include "screens/transport/student_van_sheet.h"
 #include "screens/transport/van_details_rules.h"
@@ -66,7 +67,8 @@ QString VanScreen::titleFor(UserRole role)
 }
 
 VanScreen::VanScreen(AuthProvider &auth, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>())
+    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>()),
+      m_reporter(new ParentPositionReporter(m_api, [this] { return activeStudentId(); }, this))
 {
     setObjectName(QStringLiteral("vanScreen"));
     setAutoFillBackground(true);
@@ -141,13 +143,11 @@ VanScreen::VanScreen(AuthProvider &auth, QWidget *parent)
     m_staffTimer.start();
     m_liveTimer.setInterval(kLiveRefreshMs);
     connect(&m_liveTimer, &QTimer::timeout, this, &VanScreen::liveTick);
-    m_reportTimer.setInterval(kReportEveryMs);
-    connect(&m_reportTimer, &QTimer::timeout, this, &VanScreen::reportTick);
 }
 
 VanScreen::~VanScreen()
 {
-    stopReports();
+    m_reporter->stop();
 }
 
 std::optional<UserRole> VanScreen::role() const
@@ -205,11 +205,11 @@ QCoro::Task<Json> VanScreen::load()
         if (studentId.isEmpty())
             co_return Json::object();
         startLiveRefresh(token, studentId);
-        startReports(token, studentId);
+        m_reporter->start(token, studentId);
         co_return co_await m_api->getLiveVan(token, studentId);
     }
     stopLiveRefresh();
-    stopReports();
+    m_reporter->stop();
     co_return Json::object();
 }
 
@@ -258,7 +258,7 @@ bool VanScreen::showResult(Json &result)
             vans = listOf(json::find(result, "vans"));
             alerts = listOf(json::find(result, "alerts"));
         }
-        m_manage->present(std::move(vans), std::move(alerts), canManageVans(*who));
+        m_manage->present(std::move(vans), std::move(alerts), canManageVans(*who), *who == UserRole::admin);
         m_body->setCurrentWidget(m_staffBody);
         return true;
     }
@@ -379,147 +379,6 @@ void VanScreen::loadCachedHome()
         m_savedHome = GeoPoint{latitude, longitude};
 }
 
-QCoro::Task<bool> VanScreen::ensurePermission(bool showMessage)
-{
-    auto self = guard(this);
-    Geolocation &location = platform::geolocation();
-    const auto say = [&self, showMessage](const QString &text) {
-        if (self && showMessage)
-            AppFeedback::showMessage(text, true);
-    };
-    if (!co_await location.isServiceEnabled()) {
-        say(QStringLiteral("Please turn on phone location/GPS first"));
-        co_return false;
-    }
-    LocationPermission permission = co_await location.checkPermission();
-    if (permission == LocationPermission::denied)
-        permission = co_await location.requestPermission();
-    if (permission == LocationPermission::denied) {
-        say(QStringLiteral("Location permission denied"));
-        co_return false;
-    }
-    if (permission == LocationPermission::deniedForever) {
-        say(QStringLiteral("Allow location permission from app settings"));
-        co_return false;
-    }
-    co_return true;
-}
-
-void VanScreen::startReports(const QString &token, const QString &studentId)
-{
-    if ((m_reportsActive || m_reportStarting) && m_reportToken == token && m_reportStudent == studentId)
-        return;
-    stopReports();
-    m_reportToken = token;
-    m_reportStudent = studentId;
-    m_reportsActive = true;
-    launch(setUpReports(m_reportRun), QStringLiteral("van position reports"));
-}
-
-QCoro::Task<> VanScreen::setUpReports(quint64 run)
-{
-    auto self = guard(this);
-    if (m_reportStarting)
-        co_return;
-    m_reportStarting = true;
-    // Stopped, restarted or closed meanwhile: nothing more is set up.
-    const auto current = [&self, run] { return self && self->m_reportRun == run; };
-    try {
-        const bool allowed = co_await ensurePermission(false);
-        if (!current())
-            co_return;
-        if (!allowed || m_reportStudent != activeStudentId()) {
-            m_reportStarting = false;
-            m_reportsActive = false;
-            co_return;
-        }
-        const GeoPosition position = co_await platform::geolocation().currentPosition();
-        if (!current())
-            co_return;
-        m_lastPosition = GeoPoint{position.latitude, position.longitude};
-        co_await sendPosition(*m_lastPosition);
-        if (!current())
-            co_return;
-        Geolocation &location = platform::geolocation();
-        m_positionSubscription = connect(&location, &Geolocation::positionUpdated, this, [this](const GeoPosition &moved) {
-            m_lastPosition = GeoPoint{moved.latitude, moved.longitude};
-            launch(sendPosition(*m_lastPosition), QStringLiteral("van position report"));
-        });
-        location.startUpdates();
-        m_reportTimer.start();
-    } catch (...) {
-        // The set-up ends quietly; the next load tries again.
-        if (current())
-            m_reportsActive = bool(m_positionSubscription);
-    }
-    if (current())
-        m_reportStarting = false;
-}
-
-void VanScreen::reportTick()
-{
-    if (!m_reportsActive || m_reportStudent != activeStudentId())
-        return;
-    launch(reportOnTick(m_reportRun), QStringLiteral("van position report"));
-}
-
-QCoro::Task<> VanScreen::reportOnTick(quint64 run)
-{
-    auto self = guard(this);
-    const bool allowed = co_await ensurePermission(false);
-    if (!self || m_reportRun != run || !allowed)
-        co_return;
-    if (!m_lastPosition) {
-        const GeoPosition position = co_await platform::geolocation().currentPosition();
-        if (!self || m_reportRun != run)
-            co_return;
-        m_lastPosition = GeoPoint{position.latitude, position.longitude};
-    }
-    co_await sendPosition(*m_lastPosition);
-}
-
-QCoro::Task<> VanScreen::sendPosition(GeoPoint position)
-{
-    auto self = guard(this);
-    const qint64 now = platform::clock().monotonicMs();
-    if (m_reportSending || (m_lastReportAt && now - *m_lastReportAt < kReportGapMs))
-        co_return;
-    m_reportSending = true;
-    const quint64 run = m_reportRun;
-    const std::shared_ptr<SchoolApiService> api = m_api;
-    bool sent = false;
-    try {
-        co_await api->saveParentLocation(m_reportToken, Json(ss(m_reportStudent)), position.latitude, position.longitude,
-                                         QStringLiteral("Live"));
-        sent = true;
-    } catch (...) {
-        // Silent: the last success stays, so the next update or tick sends again.
-    }
-    if (!self || m_reportRun != run)
-        co_return;
-    if (sent)
-        m_lastReportAt = now;
-    m_reportSending = false;
-}
-
-void VanScreen::stopReports()
-{
-    ++m_reportRun;
-    m_reportStarting = false;
-    m_reportsActive = false;
-    m_reportTimer.stop();
-    if (m_positionSubscription) {
-        disconnect(m_positionSubscription);
-        m_positionSubscription = {};
-        platform::geolocation().stopUpdates();
-    }
-    m_reportToken.clear();
-    m_reportStudent.clear();
-    m_lastPosition.reset();
-    m_lastReportAt.reset();
-    m_reportSending = false;
-}
-
 QCoro::Task<> VanScreen::markHome()
 {
     auto self = guard(this);
@@ -535,7 +394,7 @@ QCoro::Task<> VanScreen::markHome()
     showParent(m_record);
     const std::shared_ptr<SchoolApiService> api = m_api;
     try {
-        if (co_await ensurePermission()) {
+        if (co_await ensureLocationPermission(true, this)) {
             const GeoPosition position = co_await platform::geolocation().currentPosition();
             co_await api->saveParentLocation(token, Json(ss(studentId)), position.latitude, position.longitude, QStringLiteral("Home"));
             platform::preferences().setValue(homeLatitudeKey(studentId), position.latitude);

@@ -33,6 +33,7 @@ class TopBar;
 namespace qb::transport {
 
 using JsonList = std::vector<Json>;
+class ParentPositionReporter;
 class ParentVanView;
 class VanManagementView;
 
@@ -50,9 +51,6 @@ public:
     static constexpr int kStaffReloadMs = 5000;
     static constexpr int kLiveRefreshMs = 10000;
     static constexpr int kAlertDelayMs = 400;
-    static constexpr int kReportEveryMs = 35000;
-    // Successful position reports are at least this far apart.
-    static constexpr qint64 kReportGapMs = 20000;
 
     // The refresh button: a fresh load, the last result staying on screen meanwhile.
     void reload();
@@ -83,11 +81,8 @@ public:
     const QTimer &liveTimer() const { return m_liveTimer; }
     // The student whose van the live refresh follows; empty when it does not run.
     QString liveStudent() const { return m_liveStudent; }
-    // What the 35-second report timer does.
-    void reportTick();
-    const QTimer &reportTimer() const { return m_reportTimer; }
-    // Whether the position stream is subscribed.
-    bool isFollowingPosition() const { return bool(m_positionSubscription); }
+    // The parent's position reports while this view is open.
+    ParentPositionReporter *reporter() const { return m_reporter; }
 
 signals:
     // A live fetch ended (shown or not).
@@ -111,19 +106,13 @@ private:
     void loadCachedHome();
     QCoro::Task<> markHome();
     QCoro::Task<> answer(QString status);
-    QCoro::Task<bool> ensurePermission(bool showMessage = true);
-    // Position reports while the parent's view is open.
-    void startReports(const QString &token, const QString &studentId);
-    QCoro::Task<> setUpReports(quint64 run);
-    void stopReports();
-    QCoro::Task<> sendPosition(GeoPoint position);
-    QCoro::Task<> reportOnTick(quint64 run);
     QString activeStudentId() const;
     QString activeStudentName() const;
     std::optional<UserRole> role() const;
 
     AuthProvider *m_auth;
     std::shared_ptr<SchoolApiService> m_api;
+    ParentPositionReporter *m_reporter;
     TopBar *m_bar;
     QAction *m_allVans;
     QAction *m_add = nullptr;
@@ -147,16 +136,6 @@ private:
     Json m_record = Json::object();
     std::optional<GeoPoint> m_savedHome;
 
-    QString m_reportToken;
-    QString m_reportStudent;
-    quint64 m_reportRun = 0;
-    bool m_reportStarting = false;
-    bool m_reportSending = false;
-    bool m_reportsActive = false;
-    std::optional<qint64> m_lastReportAt;
-    std::optional<GeoPoint> m_lastPosition;
-    QMetaObject::Connection m_positionSubscription;
-    QTimer m_reportTimer;
 };
 
 } // namespace qb::transport

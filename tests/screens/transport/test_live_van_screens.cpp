@@ -11,6 +11,7 @@
 #include "screens/transport/toggle_map.h"
 #include "screens/transport/van_list_poller.h"
 #include "screens/transport/van_details_sheet.h"
+#include "core/app_theme.h"
 #include "core/overlay.h"
 #include "services/map_tile_config.h"
 #include "support/environment.h"
@@ -174,6 +175,46 @@ private slots:
         QVERIFY(std::abs(cards->viewport()->width() - last.right() - 1 - grid.gap) < grid.columns);
         QCOMPARE(cards->cardRect(grid.columns).top(), grid.gap * 2 + grid.cardHeight);
         QCOMPARE(cards->cardAt(0)->isCompact(), grid.compact);
+    }
+
+    // The columns a user sees: the screen opened at each width of the table, a line through
+    // the middle of the first row of its painted grid, the runs of map counted; the cards fill
+    // the row between the outer gaps.
+    void columnsShownAtWidths_data() { gridByWidth_data(); }
+    void columnsShownAtWidths()
+    {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        QFETCH(int, height);
+        QFETCH(int, gap);
+        std::vector<Json> vans;
+        for (int i = 1; i <= 2 * columns; ++i)
+            vans.push_back(van(i, false));
+        AllVansLiveTrackingScreen *screen = openAll(vans, QSize(width, 720));
+        QVERIFY(screen);
+        VanCardGrid *cards = screen->grid();
+        QTRY_VERIFY(cards->isVisible() && cards->cardAt(columns - 1));
+        const int y = cards->mapTo(screen, QPoint(0, 0)).y() + gap + height / 2;
+        const QImage picture = screen->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QColor ground = Palette::pageBackground.pick(false);
+        const auto isCard = [&ground](QRgb pixel) {
+            const QColor c = QColor::fromRgb(pixel);
+            return std::max({std::abs(c.red() - ground.red()), std::abs(c.green() - ground.green()), std::abs(c.blue() - ground.blue())}) > 24;
+        };
+        QList<std::pair<int, int>> runs;
+        for (int x = 0; x < picture.width(); ++x) {
+            if (!isCard(picture.pixel(x, y)))
+                continue;
+            if (!runs.isEmpty() && runs.last().second == x - 1)
+                runs.last().second = x;
+            else
+                runs.append({x, x});
+        }
+        QVERIFY2(runs.size() == columns, qPrintable(QStringLiteral("%1 cards in the row").arg(runs.size())));
+        // The maps sit 2 pixels inside their cards.
+        QVERIFY2(std::abs(runs.first().first - (gap + 2)) <= 2, qPrintable(QString::number(runs.first().first)));
+        const int right = cards->mapTo(screen, QPoint(cards->viewport()->width(), 0)).x() - gap - 3;
+        QVERIFY2(std::abs(runs.last().second - right) <= 2, qPrintable(QStringLiteral("%1, not %2").arg(runs.last().second).arg(right)));
     }
 
     void counts_data()

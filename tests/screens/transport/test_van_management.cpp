@@ -5,6 +5,7 @@
 #include "screens/screen_fixture.h"
 #include "screens/transport/van_test_support.h"
 
+#include "core/app_theme.h"
 #include "core/dialogs.h"
 #include "screens/transport/van_grid.h"
 #include "screens/transport/van_management_view.h"
@@ -94,15 +95,63 @@ private slots:
         model.setVans(vans);
         VanGridView grid;
         grid.setVanModel(&model);
-        grid.resize(width, 100);
+        // The cards stand half a gap in from the grid's edges; width is the row they share.
+        grid.resize(width + kVanGridGap, 100);
         grid.show();
         QTRY_COMPARE(grid.columns(), columns);
         // Cells side by side across the width, then the next row.
         QCOMPARE(grid.cellRect(columns - 1).top(), grid.cellRect(0).top());
         QVERIFY(grid.cellRect(columns).top() > grid.cellRect(0).top());
-        QVERIFY(grid.cellRect(columns - 1).right() < width);
+        QCOMPARE(grid.cellRect(columns - 1).right(), width + kVanGridGap - 1);
         const int rows = (5 + columns - 1) / columns;
         QCOMPARE(grid.height(), rows * (vanCardHeight(false) + kVanGridGap));
+    }
+
+    // The columns a user sees at a width: the screen opened that wide, its painted first row
+    // read along a line through the cards' tops (above their icons), the runs of card colour
+    // counted; the cards span the row from the left margin to the right one.
+    void columnsShownAtWidths_data()
+    {
+        QTest::addColumn<int>("available"); // the width inside the view's 16-pixel margins
+        QTest::addColumn<int>("columns");
+        QTest::newRow("566") << 566 << 2;
+        QTest::newRow("699") << 699 << 2;
+        QTest::newRow("700") << 700 << 3;
+        QTest::newRow("990") << 990 << 3;
+        QTest::newRow("1099") << 1099 << 3;
+        QTest::newRow("1100") << 1100 << 3;
+        QTest::newRow("1248") << 1248 << 3;
+        QTest::newRow("1600") << 1600 << 3;
+    }
+    void columnsShownAtWidths()
+    {
+        QFETCH(int, available);
+        QFETCH(int, columns);
+        Json vans = Json::array();
+        for (int i = 1; i <= 4; ++i)
+            vans.push_back(Json{{"id", i}, {"plate_number", "PB 65 " + std::to_string(i)}});
+        f.backend->on("GET", kVans, CannedReply::json(envelope(vans)));
+        const int width = available + 32;
+        VanScreen *screen = openAs("teacher", QSize(width, 900));
+        QVERIFY(screen);
+        VanGridView *grid = screen->manageView()->grid();
+        QTRY_VERIFY(grid->isVisible() && grid->model()->rowCount() == 4);
+        const int y = grid->mapTo(screen, QPoint(0, 0)).y() + kVanGridGap / 2 + 12;
+        const QImage picture = screen->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRgb card = Palette::card.pick(false).rgb();
+        QList<std::pair<int, int>> runs;
+        for (int x = 0; x < picture.width(); ++x) {
+            if (picture.pixel(x, y) != card)
+                continue;
+            if (!runs.isEmpty() && runs.last().second == x - 1)
+                runs.last().second = x;
+            else
+                runs.append({x, x});
+        }
+        QVERIFY2(runs.size() == columns, qPrintable(QStringLiteral("%1 cards in the row").arg(runs.size())));
+        // The row is filled: the first card starts at the left margin, the last ends at the right.
+        QVERIFY2(std::abs(runs.first().first - 16) <= 2, qPrintable(QString::number(runs.first().first)));
+        QVERIFY2(std::abs(runs.last().second - (width - 17)) <= 2, qPrintable(QString::number(runs.last().second)));
     }
 
     // Heights and footer parts by rights.
@@ -202,29 +251,68 @@ private slots:
         QCOMPARE(filterStudents(students, QStringLiteral("zz")).size(), size_t(0));
     }
 
-    void emptyPanelByRights_data()
+    // Every empty-state and hint text a role reads, against the controls that role is shown:
+    // a text that names a control is only ever read where that control is on screen.
+    void hintsNameOnlyShownControls_data()
     {
         QTest::addColumn<QString>("role");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("admin") << "admin" << "Click the + button at the top right to add a van.";
-        QTest::newRow("receptionist") << "receptionist" << "Click the + button at the top right to add a van.";
-        QTest::newRow("teacher") << "teacher" << "School vans will appear here once configured.";
+        QTest::addColumn<bool>("failing");
+        QTest::addColumn<QString>("hint");
+        const QString add = QStringLiteral("Click the + button at the top right to add a van.");
+        const QString later = QStringLiteral("School vans will appear here once configured.");
+        const QString noVan = QStringLiteral("Ask the school admin to assign a van to the selected student.");
+        const QString again = QStringLiteral("Please try again after a moment.");
+        QTest::newRow("admin") << "admin" << false << add;
+        QTest::newRow("receptionist") << "receptionist" << false << later;
+        QTest::newRow("teacher") << "teacher" << false << later;
+        QTest::newRow("office executive") << "office_executive" << false << later;
+        QTest::newRow("parent") << "parent" << false << noVan;
+        QTest::newRow("librarian") << "librarian" << false << noVan;
+        QTest::newRow("parent, live van failing") << "parent" << true << again;
     }
-    void emptyPanelByRights()
+    void hintsNameOnlyShownControls()
     {
         QFETCH(QString, role);
-        QFETCH(QString, message);
+        QFETCH(bool, failing);
+        QFETCH(QString, hint);
         f.backend->on("GET", kVans, CannedReply::json(envelope(Json::array())));
+        f.backend->on("GET", QStringLiteral("/api/van/live/s1"),
+                      failing ? CannedReply::json(Json{{"success", false}, {"message", "Down"}}, 500) : CannedReply::json(envelope(Json{{"van", Json()}})));
         VanScreen *screen = openAs(role.toLatin1().constData());
         QVERIFY(screen);
-        QTRY_VERIFY(screen->manageView()->emptyPanel()->isVisible());
-        QVERIFY(!screen->manageView()->grid()->isVisible());
         QStringList shown;
-        for (QLabel *label : screen->manageView()->emptyPanel()->findChildren<QLabel *>())
-            if (label->isVisible())
-                shown << label->text();
-        QVERIFY2(shown.contains(QStringLiteral("No vans added yet")), qPrintable(shown.join('|')));
-        QVERIFY2(shown.contains(message), qPrintable(shown.join('|')));
+        QTRY_VERIFY2([&] {
+            shown.clear();
+            for (QLabel *label : screen->findChildren<QLabel *>())
+                if (label->isVisible() && !label->text().isEmpty())
+                    shown << label->text();
+            return shown.contains(hint);
+        }(), qPrintable(shown.join(QStringLiteral(" | "))));
+        // Controls a text may name, each with the button that must then be on screen.
+        const QList<std::pair<QString, QString>> named{
+            {QStringLiteral("+ button"), QStringLiteral("addVanButton")},
+            {QStringLiteral("Track All Vans Live"), QStringLiteral("trackAllVansButton")},
+            {QStringLiteral("Track Student Van"), QStringLiteral("trackStudentVan")},
+            {QStringLiteral("Refresh"), QStringLiteral("refreshButton")},
+            {QStringLiteral("Retry"), QStringLiteral("refreshButton")},
+        };
+        for (const QString &text : std::as_const(shown)) {
+            for (const auto &[phrase, control] : named) {
+                if (!text.contains(phrase, Qt::CaseInsensitive))
+                    continue;
+                auto *button = screen->findChild<QWidget *>(control);
+                QVERIFY2(button && button->isVisible(), qPrintable(QStringLiteral("\"%1\" names %2, which is not shown").arg(text, control)));
+            }
+        }
+        if (hint.contains(QStringLiteral("+ button"))) {
+            // The + the hint names opens the van sheet.
+            QTest::mouseClick(screen->findChild<QWidget *>(QStringLiteral("addVanButton")), Qt::LeftButton);
+            QTRY_VERIFY(VanSheet::current());
+            QStringList sheetTexts;
+            for (QLabel *label : VanSheet::current()->findChildren<QLabel *>())
+                sheetTexts << label->text();
+            QVERIFY2(sheetTexts.contains(QStringLiteral("Create Van")), qPrintable(sheetTexts.join(QStringLiteral(" | "))));
+        }
     }
 
     // "Track All Vans Live" beside "Track Student Van" from 600 wide.

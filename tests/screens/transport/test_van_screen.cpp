@@ -5,6 +5,7 @@
 #include "screens/screen_fixture.h"
 
 #include "screens/transport/parent_van_view.h"
+#include "screens/transport/position_reporter.h"
 #include "screens/transport/van_screen.h"
 #include "services/alert_sound_player.h"
 #include "services/map_tile_config.h"
@@ -461,7 +462,7 @@ private slots:
         f.backend->on("POST", kSaveLocation, CannedReply::json(envelope(Json::object())));
         f.backend->on("GET", kLive, CannedReply::json(envelope(parsed(R"({"van":{"plate_number":"PB 65"}})"))));
         VanScreen *screen = openAs("parent");
-        if (!screen || !QTest::qWaitFor([screen] { return screen->isFollowingPosition(); }, 5000))
+        if (!screen || !QTest::qWaitFor([screen] { return screen->reporter()->isFollowingPosition(); }, 5000))
             return nullptr;
         return screen;
     }
@@ -474,31 +475,55 @@ private slots:
         QCOMPARE(f.lastTo(kSaveLocation)->json(),
                  (Json{{"student_id", "s1"}, {"latitude", 30.7001}, {"longitude", 76.7001}, {"label", "Live"}}));
         QVERIFY(f.fake.geolocation->updating);
-        QVERIFY(screen->reportTimer().isActive());
-        QCOMPARE(screen->reportTimer().interval(), 35000);
+        QVERIFY(screen->reporter()->timer().isActive());
+        QCOMPARE(screen->reporter()->timer().interval(), 35000);
+    }
+
+    // The latitudes of the Live reports so far, in the order they came.
+    QList<double> liveLatitudes() const
+    {
+        QList<double> sent;
+        for (const RecordedRequest &r : f.backend->requests())
+            if (r.path == kSaveLocation && r.json().value("label", std::string()) == "Live")
+                sent << r.json()["latitude"].get<double>();
+        return sent;
     }
 
     void reportsAtLeastTwentySecondsApart_data()
     {
         QTest::addColumn<QList<int>>("waits");   // ms on the clock before each stream update
-        QTest::addColumn<QList<int>>("reports"); // Live reports after each update
-        QTest::newRow("15 s later: not sent") << QList<int>{15000} << QList<int>{1};
-        QTest::newRow("19.9 s is too early") << QList<int>{19900} << QList<int>{1};
-        QTest::newRow("20 s later: sent") << QList<int>{20000} << QList<int>{2};
-        QTest::newRow("15 s, then 5 s more") << QList<int>{15000, 5000} << QList<int>{1, 2};
+        QTest::addColumn<QList<bool>>("sent");   // whether each update is reported
+        QTest::newRow("15 s later: not sent") << QList<int>{15000} << QList<bool>{false};
+        QTest::newRow("19.9 s is too early") << QList<int>{19900} << QList<bool>{false};
+        QTest::newRow("20 s later: sent") << QList<int>{20000} << QList<bool>{true};
+        QTest::newRow("15 s, then 5 s more") << QList<int>{15000, 5000} << QList<bool>{false, true};
     }
     void reportsAtLeastTwentySecondsApart()
     {
         QFETCH(QList<int>, waits);
-        QFETCH(QList<int>, reports);
-        QVERIFY(openReporting());
+        QFETCH(QList<bool>, sent);
+        VanScreen *screen = openReporting();
+        QVERIFY(screen);
         QTRY_COMPARE(liveReports(), 1);
+        QSignalSpy decided(screen->reporter(), &ParentPositionReporter::reportEnded);
+        QList<double> expected{30.7001};
         for (int i = 0; i < waits.size(); ++i) {
             f.fake.clock->advance(waits.at(i));
-            emit f.fake.geolocation->positionUpdated(GeoPosition{30.71 + i * 0.001, 76.71, 5, {}});
-            QTRY_COMPARE(liveReports(), reports.at(i));
-            QCOMPARE(liveReports(), reports.at(i));
+            const double latitude = 30.71 + i * 0.001;
+            emit f.fake.geolocation->positionUpdated(GeoPosition{latitude, 76.71, 5, {}});
+            // The reporter has sent it, or found it not due.
+            QTRY_COMPARE(decided.size(), i + 1);
+            if (sent.at(i))
+                expected << latitude;
+            QCOMPARE(liveLatitudes(), expected);
         }
+        // Past the interval a last update is sent: every report the row did not expect would
+        // have come before it.
+        f.fake.clock->advance(ParentPositionReporter::kReportGapMs);
+        emit f.fake.geolocation->positionUpdated(GeoPosition{30.79, 76.79, 5, {}});
+        expected << 30.79;
+        QTRY_COMPARE(liveLatitudes().size(), expected.size());
+        QCOMPARE(liveLatitudes(), expected);
     }
 
     void theTickSendsTheLastPosition()
@@ -509,7 +534,7 @@ private slots:
         f.fake.clock->advance(15000);
         emit f.fake.geolocation->positionUpdated(GeoPosition{30.7222, 76.7333, 5, {}});
         f.fake.clock->advance(20000);
-        screen->reportTick();
+        screen->reporter()->tick();
         QTRY_COMPARE(liveReports(), 2);
         QCOMPARE(f.lastTo(kSaveLocation)->json()["latitude"], Json(30.7222));
     }
@@ -538,9 +563,9 @@ private slots:
         QVERIFY(screen);
         // The live van was asked; the set-up ended without a report, a subscription or a timer.
         QTRY_VERIFY(f.requestsTo(kLive) >= 1);
-        QVERIFY(!screen->isFollowingPosition());
+        QVERIFY(!screen->reporter()->isFollowingPosition());
         QVERIFY(!f.fake.geolocation->updating);
-        QVERIFY(!screen->reportTimer().isActive());
+        QVERIFY(!screen->reporter()->timer().isActive());
         QCOMPARE(liveReports(), 0);
         QCOMPARE(toastText(), QString()); // no messages at set-up
     }

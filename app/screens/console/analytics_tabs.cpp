@@ -335,6 +335,7 @@ void attendance(Column &c, const Json &reply)
         plan.high = 100;
         plan.labels = cutLabels(trend, "month", 3);
         plan.valueText = [](double v) { return whole(v) + QLatin1Char('%'); };
+        plan.valueWidth = 35;
         plan.tipText = [](double v) { return percentText(v); };
         QWidget *chart = lineChart(plan);
         chart->setObjectName(QStringLiteral("attendanceTrendChart"));
@@ -406,6 +407,7 @@ void academic(Column &c, const Json &reply)
         plan.labels = cutLabels(classes, "class_name", 6);
         plan.labelSize = 9;
         plan.valueText = [](double v) { return whole(v); };
+        plan.valueWidth = 30;
         plan.tipText = [](double v) { return fixedDecimals(v, 1); };
         QWidget *chart = barChart(plan);
         chart->setObjectName(QStringLiteral("classAverageChart"));

@@ -132,7 +132,7 @@ private slots:
         AnalyticsTabView *fees = s->tabView(TabKey::fees);
         auto *trend = fees->content()->findChild<analytics::AnalyticsChartView *>(QStringLiteral("feeTrendChart"));
         QVERIFY(trend);
-        QCOMPARE(analytics::AnalyticsChartView::ticks(trend->labelAxis()).size(), std::size_t(12));
+        QCOMPARE(trend->rowLabels().size(), std::size_t(12));
         QCOMPARE(inContent<analytics::LegendEntry>(fees).size(), 3);
         QCOMPARE(inContent<analytics::ProgressRow>(fees).size(), 10);
         QCOMPARE(inContent<analytics::PersonRow>(fees).size(), 10);

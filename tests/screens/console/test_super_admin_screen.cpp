@@ -257,6 +257,41 @@ private slots:
         QCOMPARE(screen()->schools().size(), size_t(2));
     }
 
+    // A school without a name: its card reads "Unnamed School" and its question "this school",
+    // never a pair of empty quotation marks.
+    void unnamedSchoolQuestion_data()
+    {
+        QTest::addColumn<QString>("name"); // JSON: the record's name key, or empty for none
+        QTest::addColumn<bool>("disabled");
+        QTest::addColumn<QString>("text");
+        const QString disabling = QStringLiteral("Disabling this school will immediately log out all active users and prevent future logins.");
+        const QString enabling = QStringLiteral("Re-enabling this school will allow all users to log in again.");
+        QTest::newRow("missing") << "" << false << disabling;
+        QTest::newRow("empty") << R"("")" << false << disabling;
+        QTest::newRow("spaces") << R"("   ")" << false << disabling;
+        QTest::newRow("null, disabled") << "null" << true << enabling;
+        QTest::newRow("empty, disabled") << R"("")" << true << enabling;
+    }
+    void unnamedSchoolQuestion()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, disabled);
+        QFETCH(QString, text);
+        Json school = Json{{"id", 9}, {"admin_count", 1}, {"student_count", 2}, {"class_count", 3}, {"is_disabled", disabled}};
+        if (!name.isEmpty())
+            school["name"] = Json::parse(name.toStdString());
+        const std::string schools = Json{{"success", true}, {"data", Json{{"schools", Json::array({school})}}}}.dump();
+        QVERIFY(openConsole(schools.c_str()));
+        QCOMPARE(in<ElidedLabel>(QStringLiteral("schoolCard0"), QStringLiteral("schoolName"))->text(),
+                 QStringLiteral("Unnamed School"));
+        click(in(QStringLiteral("schoolCard0"), QStringLiteral("schoolToggle")));
+        QTRY_VERIFY(dialogNamed(QStringLiteral("confirmDialog")));
+        QWidget *dialog = dialogNamed(QStringLiteral("confirmDialog"));
+        QCOMPARE(labelTextIn(dialog, QStringLiteral("dialogText")), text);
+        click(dialog->findChild<QPushButton *>(QStringLiteral("dialogCancel")));
+        QTRY_VERIFY(!dialogNamed(QStringLiteral("confirmDialog")));
+    }
+
     void disableAndEnable_data()
     {
         QTest::addColumn<QString>("cardName");

@@ -5,6 +5,7 @@
 #include "screens/console/analytics_chart_plans.h"
 #include "screens/console/analytics_format.h"
 #include "screens/console/analytics_views.h"
+#include "screens/console/console_widgets.h"
 #include "widgets/form_fields.h"
 #include "widgets/loading_page.h"
 #include "widgets/server_state.h"
@@ -478,6 +479,7 @@ AnalyticsTabView::AnalyticsTabView(TabKey key, std::function<void()> onRetry, QW
 
     m_noData->setObjectName(QStringLiteral("noData"));
     m_noData->setAlignment(Qt::AlignCenter);
+    setTextColor(m_noData, Palette::primaryText.pick(false));
     m_stack->addWidget(m_noData);
     m_stack->addWidget(m_page);
 
@@ -488,7 +490,9 @@ AnalyticsTabView::AnalyticsTabView(TabKey key, std::function<void()> onRetry, QW
     m_page->setPlaceholder(placeholder);
     m_page->setFailurePanel([this, title = QString::fromUtf8(info.failureTitle), icon = info.icon](
                                 const QString &failure, std::function<void()>) -> QWidget * {
-        return new ServerState(title, failure, icon, m_onRetry);
+        auto *panel = new ServerState(title, failure, icon, m_onRetry);
+        console::keepPageInks(panel); // on the page's light ground in both modes
+        return panel;
     });
     m_scroll->setObjectName(QStringLiteral("analyticsScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);

@@ -225,10 +225,11 @@ private slots:
             QDir().mkpath(QString::fromLocal8Bit(dir));
             image.save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png")));
         }
-        // The top bar in the brand colour; the page ground of the theme at the bottom-left edge.
+        // The top bar in the brand colour; the light page ground at the bottom-left edge, in both
+        // modes (docs/decisions.md).
         QCOMPARE(image.pixelColor(QPoint(width / 2, 4) * image.devicePixelRatio()).rgb(), QColor::fromRgba(0xFF2563EB).rgb());
         const QColor ground = image.pixelColor(QPoint(4, 715) * image.devicePixelRatio());
-        QCOMPARE(ground.rgb(), (dark ? Palette::pageBackground.pick(true) : QColor::fromRgba(0xFFF8FAFC)).rgb());
+        QCOMPARE(ground.rgb(), QColor::fromRgba(0xFFF8FAFC).rgb());
         // No horizontal scrolling: the content fits the width.
         QVERIFY(view->content()->width() <= area->viewport()->width());
     }

@@ -9,6 +9,7 @@
 #include <QEasingCurve>
 #include <QGraphicsItem>
 #include <QGraphicsLayout>
+#include <QGraphicsScene>
 #include <QPainter>
 #include <QTimer>
 #include <QToolTip>
@@ -182,6 +183,10 @@ AnalyticsChartView::AnalyticsChartView(QWidget *parent) : QChartView(parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A chart's scene holds a few dozen items: finding them by a list is cheaper than building
+    // the scene's search tree before the first frame.
+    if (scene())
+        scene()->setItemIndexMethod(QGraphicsScene::NoIndex);
 }
 
 AnalyticsChartView::~AnalyticsChartView() = default;

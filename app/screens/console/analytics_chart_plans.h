@@ -21,9 +21,10 @@ struct BarChartPlan
     std::vector<QColor> colors;   // one per rod
     double top = 100;             // the top of the value axis
     int rodWidth = 16;            // in logical pixels
-    QStringList labels;           // one per rod, already cut
+    QStringList labels;           // one per rod, already cut; each under its own rod, empty or not
     int labelSize = 10;
     AxisText valueText;           // the left axis labels
+    int valueWidth = 50;          // the room of the left axis labels, in logical pixels
     AxisText tipText;             // a rod's value in its tool tip
     int valueTicks = 5;           // intervals of the left axis
 };
@@ -39,6 +40,7 @@ struct LineChartPlan
     QStringList labels;           // one per point, already cut
     int labelSize = 10;
     AxisText valueText;
+    int valueWidth = 50;          // the room of the left axis labels, in logical pixels
     AxisText tipText;             // a point's value in its tool tip
     int valueTicks = 4;
 };

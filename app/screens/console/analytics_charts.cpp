@@ -7,15 +7,19 @@
 #include <QLineF>
 #include <QMouseEvent>
 #include <QEasingCurve>
+#include <QGraphicsItem>
 #include <QGraphicsLayout>
+#include <QGraphicsScene>
+#include <QPainter>
+#include <QTimer>
 #include <QToolTip>
 #include <QtCharts/QAreaSeries>
 #include <QtCharts/QBarSet>
-#include <QtCharts/QCategoryAxis>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QPieSeries>
 #include <QtCharts/QSplineSeries>
 #include <QtCharts/QStackedBarSeries>
+#include <QtCharts/QValueAxis>
 
 #include <cmath>
 
@@ -27,53 +31,46 @@ constexpr int kAnimationMs = 150;
 constexpr qreal kPieRadius = 50;
 constexpr qreal kHoleRadius = 30;
 
+// Room above the plot for the top label, which stands half outside it, and at the right for the
+// last point's dot and label; below it for the row labels (6 below the axis, then the text).
+constexpr int kTopRoom = 8;
+constexpr int kRightRoom = 14;
+constexpr int kBottomRoom = 30;
+constexpr int kLabelGap = 6;
+
 QChart *newChart()
 {
     auto *chart = new QChart;
     chart->setBackgroundVisible(false);
     chart->setPlotAreaBackgroundVisible(false);
-    // Room for the top label and for the last point's label, which stand half outside the plot.
-    chart->setMargins(QMargins(0, 8, 14, 0));
+    chart->setMargins(QMargins(0, 0, 0, 0));
     chart->layout()->setContentsMargins(0, 0, 0, 0);
     chart->setBackgroundRoundness(0);
     chart->legend()->hide();
-    chart->setAnimationOptions(QChart::SeriesAnimations);
+    // The animations animate changes: the view turns them on once its first frame is drawn.
+    chart->setAnimationOptions(QChart::NoAnimation);
     chart->setAnimationDuration(kAnimationMs);
     chart->setAnimationEasingCurve(QEasingCurve::Linear);
     return chart;
 }
 
-// Category labels must differ; equal texts (two "₹0" ticks of a tiny range, two classes of one
-// name) are told apart by invisible zero-width spaces.
-QString distinct(QCategoryAxis &axis, QString label)
+// An axis that draws nothing of its own but, for the value axis, its grid lines.
+QValueAxis *newAxis(double low, double high)
 {
-    const QStringList taken = axis.categoriesLabels();
-    while (taken.contains(label))
-        label += QChar(0x200B);
-    return label;
-}
-
-QCategoryAxis *newAxis(int labelSize)
-{
-    auto *axis = new QCategoryAxis;
-    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    auto *axis = new QValueAxis;
+    axis->setRange(low, high);
+    axis->setLabelsVisible(false);
     axis->setLineVisible(false);
     axis->setGridLineVisible(false);
     axis->setMinorGridLineVisible(false);
     axis->setTitleVisible(false);
-    QFont font = TextStyle{labelSize, 400}.font();
-    axis->setLabelsFont(font);
-    axis->setLabelsColor(Palette::secondaryText.pick());
     return axis;
 }
 
-QCategoryAxis *valueAxis(double low, double high, int intervals, const AxisText &text)
+QValueAxis *valueAxis(double low, double high, int intervals)
 {
-    auto *axis = newAxis(9);
-    axis->setRange(low, high);
-    axis->setStartValue(low);
-    for (double tick : evenTicks(low, high, intervals))
-        axis->append(distinct(*axis, text(tick)), tick);
+    QValueAxis *axis = newAxis(low, high);
+    axis->setTickCount(std::max(1, intervals) + 1);
     // Horizontal grid lines only: the value axis's, thin, dashed and blue-grey.
     axis->setGridLineVisible(true);
     QPen grid(withOpacity(QColor::fromRgba(0xFF607D8B), 0.35), 1);
@@ -82,20 +79,20 @@ QCategoryAxis *valueAxis(double low, double high, int intervals, const AxisText 
     return axis;
 }
 
-QCategoryAxis *labelAxis(const QStringList &labels, int size, double low, double high)
+std::vector<std::pair<QString, double>> valueLabelsOf(double low, double high, int intervals, const AxisText &text)
 {
-    auto *axis = newAxis(size);
-    axis->setRange(low, high);
-    axis->setStartValue(low);
-    for (qsizetype i = 0; i < labels.size(); ++i)
-        axis->append(distinct(*axis, labels[i]), double(i));
-    return axis;
+    std::vector<std::pair<QString, double>> labels;
+    for (double tick : evenTicks(low, high, intervals))
+        labels.emplace_back(text ? text(tick) : QString::number(tick), tick);
+    return labels;
 }
 
-void attach(QAbstractSeries *series, QCategoryAxis *x, QCategoryAxis *y)
+std::vector<std::pair<QString, double>> rowLabelsOf(const QStringList &labels, std::size_t rows)
 {
-    series->attachAxis(x);
-    series->attachAxis(y);
+    std::vector<std::pair<QString, double>> out;
+    for (std::size_t i = 0; i < rows; ++i)
+        out.emplace_back(qsizetype(i) < labels.size() ? labels[qsizetype(i)] : QString(), double(i));
+    return out;
 }
 
 void showTip(const QString &text)
@@ -104,6 +101,75 @@ void showTip(const QString &text)
 }
 
 } // namespace
+
+// ---- AxisLabels ---------------------------------------------------------------------------
+
+// The labels of both axes, painted in one item over the chart, from the chart's plot area and the
+// axes' ranges.
+class AxisLabels : public QGraphicsItem
+{
+public:
+    AxisLabels(QChart *chart, QValueAxis *value, QValueAxis *rows, std::vector<std::pair<QString, double>> valueLabels,
+               int valueSize, int valueRoom, std::vector<std::pair<QString, double>> rowLabels, int rowSize)
+        : QGraphicsItem(chart), m_chart(chart), m_value(value), m_rows(rows), m_valueLabels(std::move(valueLabels)),
+          m_rowLabels(std::move(rowLabels)), m_valueFont(TextStyle{valueSize, 400}.font()),
+          m_rowFont(TextStyle{rowSize, 400}.font()), m_valueRoom(valueRoom), m_color(Palette::secondaryText.pick())
+    {
+        setFlag(ItemHasNoContents, false);
+        setAcceptedMouseButtons(Qt::NoButton);
+        setAcceptHoverEvents(false);
+    }
+
+    const std::vector<std::pair<QString, double>> &valueLabels() const { return m_valueLabels; }
+    const std::vector<std::pair<QString, double>> &rowLabels() const { return m_rowLabels; }
+
+    QRectF boundingRect() const override { return m_chart->rect(); }
+
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
+    {
+        const QRectF plot = m_chart->plotArea();
+        if (plot.isEmpty())
+            return;
+        painter->setPen(m_color);
+        // The left labels, right-aligned in their room, centred on their ticks.
+        painter->setFont(m_valueFont);
+        const QFontMetricsF valueMetrics(m_valueFont);
+        const qreal valueHeight = valueMetrics.height();
+        const qreal low = m_value->min();
+        const qreal span = m_value->max() - low;
+        for (const auto &[text, value] : m_valueLabels) {
+            const qreal y = span > 0 ? plot.bottom() - (value - low) / span * plot.height() : plot.bottom();
+            const QRectF room(plot.left() - m_valueRoom, y - valueHeight / 2, m_valueRoom - kLabelGap, valueHeight);
+            painter->drawText(room, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, text);
+        }
+        // One label per row, centred under the row, cut to the row's width.
+        painter->setFont(m_rowFont);
+        const QFontMetricsF rowMetrics(m_rowFont);
+        const qreal first = m_rows->min();
+        const qreal rowSpan = m_rows->max() - first;
+        const qreal slot = rowSpan > 0 ? plot.width() / rowSpan : plot.width();
+        for (const auto &[text, row] : m_rowLabels) {
+            if (text.isEmpty())
+                continue;
+            const qreal x = rowSpan > 0 ? plot.left() + (row - first) / rowSpan * plot.width() : plot.center().x();
+            const qreal width = std::max<qreal>(slot - 4, rowMetrics.averageCharWidth());
+            const QString shown = rowMetrics.horizontalAdvance(text) > width ? rowMetrics.elidedText(text, Qt::ElideRight, width) : text;
+            const QRectF room(x - width / 2, plot.bottom() + kLabelGap, width, rowMetrics.height());
+            painter->drawText(room, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, shown);
+        }
+    }
+
+private:
+    QChart *m_chart;
+    QValueAxis *m_value;
+    QValueAxis *m_rows;
+    std::vector<std::pair<QString, double>> m_valueLabels;
+    std::vector<std::pair<QString, double>> m_rowLabels;
+    QFont m_valueFont;
+    QFont m_rowFont;
+    int m_valueRoom;
+    QColor m_color;
+};
 
 // ---- AnalyticsChartView -------------------------------------------------------------------
 
@@ -117,14 +183,60 @@ AnalyticsChartView::AnalyticsChartView(QWidget *parent) : QChartView(parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A chart's scene holds a few dozen items: finding them by a list is cheaper than building
+    // the scene's search tree before the first frame.
+    if (scene())
+        scene()->setItemIndexMethod(QGraphicsScene::NoIndex);
 }
 
-void AnalyticsChartView::setAxes(QCategoryAxis *value, QCategoryAxis *labels)
+AnalyticsChartView::~AnalyticsChartView() = default;
+
+void AnalyticsChartView::setAxes(QValueAxis *value, std::vector<std::pair<QString, double>> valueLabels, int valueSize,
+                                 int valueRoom, QValueAxis *rows, std::vector<std::pair<QString, double>> rowLabels, int rowSize)
 {
     m_valueAxis = value;
-    m_labelAxis = labels;
+    m_rowAxis = rows;
+    m_valueRoom = valueRoom;
+    if (chart() && value && rows)
+        m_labels = new AxisLabels(chart(), value, rows, std::move(valueLabels), valueSize, valueRoom, std::move(rowLabels), rowSize);
 }
 
+std::vector<std::pair<QString, double>> AnalyticsChartView::valueLabels() const
+{
+    return m_labels ? m_labels->valueLabels() : std::vector<std::pair<QString, double>>{};
+}
+
+std::vector<std::pair<QString, double>> AnalyticsChartView::rowLabels() const
+{
+    return m_labels ? m_labels->rowLabels() : std::vector<std::pair<QString, double>>{};
+}
+
+void AnalyticsChartView::resizeEvent(QResizeEvent *event)
+{
+    // The plot area is set before the chart takes its new size, so the chart lays out once.
+    if (chart() && m_valueAxis) {
+        const QSize size = event->size();
+        const QRectF plot(m_valueRoom, kTopRoom, std::max(1, size.width() - m_valueRoom - kRightRoom),
+                          std::max(1, size.height() - kTopRoom - kBottomRoom));
+        if (m_onPlotArea)
+            m_onPlotArea(plot);
+        chart()->setPlotArea(plot);
+    }
+    QChartView::resizeEvent(event);
+}
+
+void AnalyticsChartView::paintEvent(QPaintEvent *event)
+{
+    QChartView::paintEvent(event);
+    if (m_drawn || !chart())
+        return;
+    m_drawn = true;
+    // Changes animate from now on; the first frame shows the chart as it stands.
+    QTimer::singleShot(0, this, [this] {
+        if (chart())
+            chart()->setAnimationOptions(QChart::SeriesAnimations);
+    });
+}
 void AnalyticsChartView::mouseMoveEvent(QMouseEvent *event)
 {
     QChartView::mouseMoveEvent(event);
@@ -144,19 +256,6 @@ void AnalyticsChartView::leaveEvent(QEvent *event)
 {
     QChartView::leaveEvent(event);
     QToolTip::hideText();
-}
-
-std::vector<std::pair<QString, double>> AnalyticsChartView::ticks(QCategoryAxis *axis)
-{
-    std::vector<std::pair<QString, double>> shown;
-    if (!axis)
-        return shown;
-    for (const QString &label : axis->categoriesLabels()) {
-        QString text = label;
-        text.remove(QChar(0x200B));
-        shown.emplace_back(text, axis->endValue(label));
-    }
-    return shown;
 }
 
 // ---- Helpers ------------------------------------------------------------------------------
@@ -245,33 +344,44 @@ AnalyticsChartView *buildBarChart(const BarChartPlan &plan)
 {
     auto *view = new AnalyticsChartView;
     QChart *chart = newChart();
-    auto *series = new QStackedBarSeries;
-    // One set per colour, each rod in the set of its own colour and 0 in the others.
+    const auto count = qsizetype(plan.values.size());
+
+    // One set per colour, each rod in the set of its own colour and 0 in the others; every set is
+    // filled before the series takes it, and the series before the chart does.
     std::vector<QColor> setColors;
     for (const QColor &color : plan.colors) {
         if (std::find(setColors.begin(), setColors.end(), color) == setColors.end())
             setColors.push_back(color);
     }
+    QList<QBarSet *> sets;
     for (const QColor &color : setColors) {
         auto *set = new QBarSet(color.name());
         set->setColor(color);
         set->setBorderColor(color);
+        QList<qreal> values;
+        values.reserve(count);
         for (std::size_t i = 0; i < plan.values.size(); ++i)
-            set->append(i < plan.colors.size() && plan.colors[i] == color ? plan.values[i] : 0.0);
-        series->append(set);
+            values << (i < plan.colors.size() && plan.colors[i] == color ? plan.values[i] : 0.0);
+        set->append(values);
+        sets << set;
     }
-    chart->addSeries(series);
-    const auto count = qsizetype(plan.values.size());
-    QCategoryAxis *x = labelAxis(plan.labels, plan.labelSize, -0.5, double(count) - 0.5);
-    QCategoryAxis *y = valueAxis(0, plan.top, plan.valueTicks, plan.valueText);
+    auto *series = new QStackedBarSeries;
+    series->append(sets);
+
+    QValueAxis *x = newAxis(-0.5, double(count) - 0.5);
+    QValueAxis *y = valueAxis(0, plan.top, plan.valueTicks);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
-    attach(series, x, y);
-    view->setAxes(y, x);
+    chart->addSeries(series);
+    series->attachAxis(x);
+    series->attachAxis(y);
+    view->setChart(chart);
+    view->setAxes(y, valueLabelsOf(0, plan.top, plan.valueTicks, plan.valueText), 9, plan.valueWidth, x,
+                  rowLabelsOf(plan.labels, plan.values.size()), plan.labelSize);
 
     // Rods keep their width in pixels whatever the plot's width.
     const int rod = plan.rodWidth;
-    QObject::connect(chart, &QChart::plotAreaChanged, series, [series, rod, count](const QRectF &plot) {
+    view->setOnPlotArea([series, rod, count](const QRectF &plot) {
         if (plot.width() > 0 && count > 0)
             series->setBarWidth(std::min(1.0, rod * double(count) / plot.width()));
     });
@@ -287,7 +397,6 @@ AnalyticsChartView *buildBarChart(const BarChartPlan &plan)
             return QString();
         return (index < labels.size() ? labels[index] : QString()) + QStringLiteral(": ") + tip(values[std::size_t(index)]);
     });
-    view->setChart(chart);
     return view;
 }
 
@@ -296,27 +405,27 @@ AnalyticsChartView *buildLineChart(const LineChartPlan &plan)
     auto *view = new AnalyticsChartView;
     QChart *chart = newChart();
     QList<QPointF> points;
+    points.reserve(qsizetype(plan.values.size()));
     for (std::size_t i = 0; i < plan.values.size(); ++i)
         points << QPointF(double(i), plan.values[i]);
 
-    // The fill under the curve, its upper line sampled from the curve itself.
+    // The fill under the curve, its upper line sampled from the curve itself; both series are
+    // filled before the chart takes them.
     auto *upper = new QLineSeries;
-    upper->append(sampleSpline(points));
+    upper->replace(sampleSpline(points));
     auto *area = new QAreaSeries(upper);
     upper->setParent(area); // an area series does not own its lines
     area->setColor(withOpacity(plan.color, plan.fillOpacity));
     area->setBorderColor(Qt::transparent);
     area->setPen(Qt::NoPen);
-    chart->addSeries(area);
 
     auto *line = new QSplineSeries;
-    line->append(points);
+    line->replace(points);
     QPen pen(plan.color, 3);
     pen.setCapStyle(Qt::RoundCap);
     line->setPen(pen);
     line->setPointsVisible(true);
     line->setMarkerSize(6);
-    chart->addSeries(line);
 
     double low = plan.low;
     double high = plan.high;
@@ -325,13 +434,19 @@ AnalyticsChartView *buildLineChart(const LineChartPlan &plan)
     const auto count = qsizetype(plan.values.size());
     const double right = count > 1 ? double(count - 1) : 0.5;
     const double left = count > 1 ? 0.0 : -0.5;
-    QCategoryAxis *x = labelAxis(plan.labels, plan.labelSize, left, right);
-    QCategoryAxis *y = valueAxis(low, high, plan.valueTicks, plan.valueText);
+    QValueAxis *x = newAxis(left, right);
+    QValueAxis *y = valueAxis(low, high, plan.valueTicks);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
-    attach(area, x, y);
-    attach(line, x, y);
-    view->setAxes(y, x);
+    chart->addSeries(area);
+    chart->addSeries(line);
+    for (QAbstractSeries *series : {static_cast<QAbstractSeries *>(area), static_cast<QAbstractSeries *>(line)}) {
+        series->attachAxis(x);
+        series->attachAxis(y);
+    }
+    view->setChart(chart);
+    view->setAxes(y, valueLabelsOf(low, high, plan.valueTicks, plan.valueText), 9, plan.valueWidth, x,
+                  rowLabelsOf(plan.labels, plan.values.size()), plan.labelSize);
 
     // Near a point: its label and value.
     view->setTipAt([labels = plan.labels, values = plan.values, tip = plan.tipText, view](QPointF at) {
@@ -344,7 +459,6 @@ AnalyticsChartView *buildLineChart(const LineChartPlan &plan)
             return QString();
         return (index < labels.size() ? labels[index] : QString()) + QStringLiteral(": ") + tip(values[std::size_t(index)]);
     });
-    view->setChart(chart);
     return view;
 }
 

@@ -5,8 +5,11 @@
 // legend, dashed horizontal grid lines only, axis labels at the left and the bottom only, no
 // zooming, hover tool tips and 150 ms linear animations.
 //
-// Axis labels are written at their tick values (QCategoryAxis), so the left axis can show the
-// short rupee form or "%" and the bottom axis the row texts cut short.
+// The axes' labels are painted by the view itself: the left ones at their tick values, in the
+// room the plan reserves for them, and one bottom label per row under the row's own rod or point,
+// whatever its text (an empty text keeps its place, equal texts each keep their own, a text too
+// wide for its row is cut with an ellipsis). The plot area is fixed by those rooms, so a chart is
+// laid out once, from its plan, before its first frame; its change animations start after it.
 
 #include "screens/console/analytics_chart_plans.h"
 
@@ -16,10 +19,12 @@
 #include <vector>
 
 QT_BEGIN_NAMESPACE
-class QCategoryAxis;
+class QValueAxis;
 QT_END_NAMESPACE
 
 namespace qb::analytics {
+
+class AxisLabels;
 
 // A chart view of the analytics look.
 class AnalyticsChartView : public QChartView
@@ -27,25 +32,37 @@ class AnalyticsChartView : public QChartView
     Q_OBJECT
 public:
     explicit AnalyticsChartView(QWidget *parent = nullptr);
+    ~AnalyticsChartView() override;
 
-    // The left (value) and bottom axes; nullptr for a pie.
-    QCategoryAxis *valueAxis() const { return m_valueAxis; }
-    QCategoryAxis *labelAxis() const { return m_labelAxis; }
-    // The labels of an axis at their tick values, in order (the texts as shown).
-    static std::vector<std::pair<QString, double>> ticks(QCategoryAxis *axis);
+    // The left (value) and bottom (row) axes; nullptr for a pie.
+    QValueAxis *valueAxis() const { return m_valueAxis; }
+    QValueAxis *rowAxis() const { return m_rowAxis; }
+    // The texts painted at the left, each with its value, and at the bottom, each with its row.
+    std::vector<std::pair<QString, double>> valueLabels() const;
+    std::vector<std::pair<QString, double>> rowLabels() const;
 
-    void setAxes(QCategoryAxis *value, QCategoryAxis *labels);
+    // Installs the axes and their labels; rooms are the left and bottom label rooms in pixels.
+    void setAxes(QValueAxis *value, std::vector<std::pair<QString, double>> valueLabels, int valueSize, int valueRoom,
+                 QValueAxis *rows, std::vector<std::pair<QString, double>> rowLabels, int rowSize);
+    // Run with the plot area whenever it is laid out anew (rod widths that stay in pixels).
+    void setOnPlotArea(std::function<void(const QRectF &)> onPlotArea) { m_onPlotArea = std::move(onPlotArea); }
     // The tool tip for a point of the plot in chart values; empty for none.
     void setTipAt(std::function<QString(QPointF)> tipAt) { m_tipAt = std::move(tipAt); }
 
 protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
 private:
     std::function<QString(QPointF)> m_tipAt;
-    QCategoryAxis *m_valueAxis = nullptr;
-    QCategoryAxis *m_labelAxis = nullptr;
+    std::function<void(const QRectF &)> m_onPlotArea;
+    QValueAxis *m_valueAxis = nullptr;
+    QValueAxis *m_rowAxis = nullptr;
+    AxisLabels *m_labels = nullptr;
+    int m_valueRoom = 0;
+    bool m_drawn = false;
 };
 
 AnalyticsChartView *buildBarChart(const BarChartPlan &plan);

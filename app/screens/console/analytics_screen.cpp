@@ -144,7 +144,8 @@ void AnalyticsScreen::loadAll()
 void AnalyticsScreen::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), processDarkFlag() ? Palette::pageBackground.pick(true) : QColor::fromRgba(kPageGround));
+    // The page keeps its light ground in dark mode; the cards on it take the dark surface.
+    painter.fillRect(rect(), QColor::fromRgba(kPageGround));
 }
 
 } // namespace qb

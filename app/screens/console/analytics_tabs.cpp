@@ -5,6 +5,7 @@
 #include "screens/console/analytics_chart_plans.h"
 #include "screens/console/analytics_format.h"
 #include "screens/console/analytics_views.h"
+#include "screens/console/console_widgets.h"
 #include "widgets/form_fields.h"
 #include "widgets/loading_page.h"
 #include "widgets/server_state.h"
@@ -335,6 +336,7 @@ void attendance(Column &c, const Json &reply)
         plan.high = 100;
         plan.labels = cutLabels(trend, "month", 3);
         plan.valueText = [](double v) { return whole(v) + QLatin1Char('%'); };
+        plan.valueWidth = 35;
         plan.tipText = [](double v) { return percentText(v); };
         QWidget *chart = lineChart(plan);
         chart->setObjectName(QStringLiteral("attendanceTrendChart"));
@@ -406,6 +408,7 @@ void academic(Column &c, const Json &reply)
         plan.labels = cutLabels(classes, "class_name", 6);
         plan.labelSize = 9;
         plan.valueText = [](double v) { return whole(v); };
+        plan.valueWidth = 30;
         plan.tipText = [](double v) { return fixedDecimals(v, 1); };
         QWidget *chart = barChart(plan);
         chart->setObjectName(QStringLiteral("classAverageChart"));
@@ -476,6 +479,7 @@ AnalyticsTabView::AnalyticsTabView(TabKey key, std::function<void()> onRetry, QW
 
     m_noData->setObjectName(QStringLiteral("noData"));
     m_noData->setAlignment(Qt::AlignCenter);
+    setTextColor(m_noData, Palette::primaryText.pick(false));
     m_stack->addWidget(m_noData);
     m_stack->addWidget(m_page);
 
@@ -486,7 +490,9 @@ AnalyticsTabView::AnalyticsTabView(TabKey key, std::function<void()> onRetry, QW
     m_page->setPlaceholder(placeholder);
     m_page->setFailurePanel([this, title = QString::fromUtf8(info.failureTitle), icon = info.icon](
                                 const QString &failure, std::function<void()>) -> QWidget * {
-        return new ServerState(title, failure, icon, m_onRetry);
+        auto *panel = new ServerState(title, failure, icon, m_onRetry);
+        console::keepPageInks(panel); // on the page's light ground in both modes
+        return panel;
     });
     m_scroll->setObjectName(QStringLiteral("analyticsScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);

@@ -60,9 +60,16 @@ QColor captionColor()
     return processDarkFlag() ? Palette::secondaryText.pick(true) : QColor::fromRgba(0xFF757575);
 }
 
+// The bars' tracks, the ring's track and the small cards' border: the same light grey in both modes.
 QColor trackColor()
 {
-    return processDarkFlag() ? Palette::outline.pick(true) : QColor::fromRgba(0xFFEEEEEE);
+    return QColor::fromRgba(0xFFEEEEEE);
+}
+
+// Texts on the page, whose ground stays light in both modes (docs/decisions.md).
+static QColor pageTextColor()
+{
+    return Palette::primaryText.pick(false);
 }
 
 // ---- CardGround ---------------------------------------------------------------------------
@@ -192,7 +199,7 @@ QLabel *makeSectionTitle(const QString &title, QWidget *parent)
     auto *label = new QLabel(title, parent);
     label->setObjectName(QStringLiteral("sectionTitle"));
     setTextStyle(label, TextStyle{15, 800});
-    setTextColor(label, processDarkFlag() ? Palette::primaryText.pick(true) : QColor::fromRgba(0xFF1E293B));
+    setTextColor(label, QColor::fromRgba(0xFF1E293B));
     return label;
 }
 
@@ -226,7 +233,7 @@ void ProgressRow::paintEvent(QPaintEvent *)
     const int valueWidth = QFontMetrics(valueFont).horizontalAdvance(m_valueText) + 2;
     const QRect valueRect(width() - valueWidth, 0, valueWidth, textHeight);
     drawElided(painter, QRect(0, 0, std::max(0, width() - valueWidth - 8), textHeight), m_label, fontOf(12, 600),
-               textColor(), Qt::AlignLeft | Qt::AlignVCenter);
+               pageTextColor(), Qt::AlignLeft | Qt::AlignVCenter);
     drawWhole(painter, valueRect, m_valueText, valueFont, m_color, Qt::AlignRight | Qt::AlignVCenter);
 
     const QRectF track(0, textHeight + 4, width(), 6);

@@ -15,11 +15,22 @@ QString countText(const Json &school, const char *key)
     return json::isNone(value) ? QStringLiteral("0") : json::text(value);
 }
 
-// The text quoted in a question: name's text form, or fallback when missing.
-QString quoted(const Json &record, const char *key, const QString &fallback)
+// A name's text form; empty when it is missing or holds only white space.
+QString nameText(const Json &record, const char *key)
 {
     const Json *value = json::find(record, key);
-    return QLatin1Char('"') + (json::isNone(value) ? fallback : json::text(value)) + QLatin1Char('"');
+    if (json::isNone(value))
+        return QString();
+    const QString text = json::text(value);
+    return text.trimmed().isEmpty() ? QString() : text;
+}
+
+// The text quoted in a question: name's text form in quotation marks, or fallback when it is
+// blank (never a pair of empty quotation marks).
+QString quoted(const Json &record, const char *key, const QString &fallback)
+{
+    const QString name = nameText(record, key);
+    return name.isEmpty() ? fallback : QLatin1Char('"') + name + QLatin1Char('"');
 }
 
 } // namespace
@@ -53,8 +64,8 @@ int totalsColumns(int width)
 
 QString schoolName(const Json &school)
 {
-    const Json *name = json::find(school, "name");
-    return json::isNone(name) ? QStringLiteral("Unnamed School") : json::text(name);
+    const QString name = nameText(school, "name");
+    return name.isEmpty() ? QStringLiteral("Unnamed School") : name;
 }
 
 QString schoolCounts(const Json &school)
@@ -65,7 +76,7 @@ QString schoolCounts(const Json &school)
 
 Question toggleQuestion(const Json &school)
 {
-    const QString name = quoted(school, "name", QString());
+    const QString name = quoted(school, "name", QStringLiteral("this school"));
     if (isSchoolDisabled(school))
         return {QStringLiteral("Enable School?"),
                 QStringLiteral("Re-enabling ") + name + QStringLiteral(" will allow all users to log in again."),
@@ -79,7 +90,7 @@ Question toggleQuestion(const Json &school)
 Question rejectQuestion(const Json &request)
 {
     return {QStringLiteral("Reject Request"),
-            QStringLiteral("Reject registration request from ") + quoted(request, "school_name", QStringLiteral("School"))
+            QStringLiteral("Reject registration request from ") + quoted(request, "school_name", QStringLiteral("\"School\""))
                 + QLatin1Char('?'),
             QStringLiteral("Reject")};
 }
@@ -115,8 +126,8 @@ QString infoText(const Json *value)
 
 QString detailName(const Json &details, const QString &listName)
 {
-    const Json *name = json::find(details, "name");
-    return json::isNone(name) ? listName : json::text(name);
+    const QString name = nameText(details, "name");
+    return name.isEmpty() ? listName : name;
 }
 
 bool isOwner(const Json &admin, const Json &details)

@@ -33,7 +33,7 @@ Totals totalsOf(const JsonList &schools);
 // The number of columns of the totals: one below 600 logical pixels, else three.
 int totalsColumns(int width);
 
-// name, or "Unnamed School".
+// name, or "Unnamed School" when it is missing or blank.
 QString schoolName(const Json &school);
 // "Admins: 3 • Students: 120 • Classes: 8", each value as the reply gives it (0 when missing).
 QString schoolCounts(const Json &school);
@@ -45,6 +45,7 @@ struct Question
     QString text;
     QString okLabel;
 };
+// A school without a name (missing or blank) is "this school", never a pair of empty quotation marks.
 Question toggleQuestion(const Json &school);
 // The question before rejecting a registration request.
 Question rejectQuestion(const Json &request);
@@ -67,7 +68,7 @@ QString infoText(const Json *value);
 
 // ---- A school's detail sheet ----------------------------------------------------------------
 
-// The school's name on the sheet: the details' name in text form, else the list's name.
+// The school's name on the sheet: the details' name in text form, else (missing or blank) the list's name.
 QString detailName(const Json &details, const QString &listName);
 // The administrator owns the school: its id equals owner_admin_id in value and JSON type.
 bool isOwner(const Json &admin, const Json &details);

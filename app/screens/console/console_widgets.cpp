@@ -7,6 +7,7 @@
 #include "widgets/form_fields.h"
 #include "widgets/icon_tile.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QFrame>
@@ -104,6 +105,35 @@ QLabel *makeChip(const QString &text, const PaletteColor &color, bool filled, QW
                             .arg(cssPadding(filled ? QMargins(2, 6, 2, 6) : Inset::chip)));
     chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return chip;
+}
+
+void keepPageInks(QWidget *page)
+{
+    if (!page || !processDarkFlag())
+        return;
+    page->setStyleSheet(QStringLiteral("QLabel { color: %1; } QLabel[secondary=\"true\"] { color: %2; }"
+                                       " QFrame[card=\"true\"] QLabel { color: %3; }"
+                                       " QFrame[card=\"true\"] QLabel[secondary=\"true\"] { color: %4; }")
+                            .arg(cssColor(Palette::primaryText.pick(false)), cssColor(Palette::secondaryText.pick(false)),
+                                 cssColor(Palette::primaryText.pick(true)), cssColor(Palette::secondaryText.pick(true))));
+}
+
+void showInLightTheme(QWidget *root)
+{
+    if (!root || !processDarkFlag())
+        return;
+    const AppThemeData light = AppTheme::buildLight(QApplication::palette().color(QPalette::Highlight));
+    // The style sheet first: applying it polishes the widgets again, which would undo a palette
+    // set before it.
+    // Labels made later (rows of a reply) take the light ink from a rule, not from a palette.
+    // The theme's text colours follow the mode; the light inks are named here.
+    root->setStyleSheet(light.styleSheet()
+                        + QStringLiteral("\nQLabel { color: %1; }\nQLabel[secondary=\"true\"], QLabel[caption=\"true\"] { color: %2; }")
+                              .arg(cssColor(Palette::primaryText.pick(false)), cssColor(Palette::secondaryText.pick(false))));
+    const QPalette palette = light.toPalette();
+    root->setPalette(palette);
+    for (QWidget *child : root->findChildren<QWidget *>())
+        child->setPalette(palette);
 }
 
 QWidget *makeSectionHeader(const QString &title, const QString &featherName, const PaletteColor &color, QWidget *parent)

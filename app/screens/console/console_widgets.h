@@ -54,6 +54,18 @@ QLabel *makeChip(const QString &text, const PaletteColor &color, bool filled, QW
 QCoro::Task<> pickSchoolLogo(QPointer<QPushButton> button, std::shared_ptr<QString> picked);
 
 // An icon and a bold title, both in color.
+// The console's light grounds in dark mode (docs/decisions.md): the page stays light while its
+// cards take the dark surface, and the school's detail sheet stays white.
+// A palette colour that keeps its light value in both modes.
+constexpr PaletteColor lightOf(const PaletteColor &color)
+{
+    return {color.light, color.light};
+}
+// Texts on a light page take the light theme's inks, texts inside its cards the dark theme's.
+void keepPageInks(QWidget *page);
+// root and everything in it in the light theme (palette and style sheet), whatever the mode.
+void showInLightTheme(QWidget *root);
+
 QWidget *makeSectionHeader(const QString &title, const QString &featherName, const PaletteColor &color, QWidget *parent);
 
 // A small grey icon and the text on one line, cut with an ellipsis.

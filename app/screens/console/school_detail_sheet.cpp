@@ -170,7 +170,7 @@ CsvImportForm::CsvImportForm(std::shared_ptr<SuperAdminApi> api, Json schoolId, 
     outer->setContentsMargins(0, 0, 0, 0);
     QFrame *box = makeCard(this, QStringLiteral("csvImportBox"), Corner::field, 14);
     box->setGraphicsEffect(nullptr);
-    box->setStyleSheet(QStringLiteral("QFrame#csvImportBox { border: 1px solid %1; }").arg(cssColor(Palette::outline.pick())));
+    box->setStyleSheet(QStringLiteral("QFrame#csvImportBox { border: 1px solid %1; }").arg(cssColor(Palette::outline.pick(false))));
     outer->addWidget(box);
     auto *layout = qobject_cast<QVBoxLayout *>(box->layout());
     layout->setSpacing(8);
@@ -262,6 +262,13 @@ void SchoolDetailSheet::open(std::shared_ptr<SuperAdminApi> api, const Json &sch
                                                         .objectName = QStringLiteral("schoolDetailScrim"),
                                                         .maxWidth = 760,
                                                         .heights = SheetHeights{0.85, 0.85, 0.85}});
+    // The sheet stays white in dark mode, and so everything on it keeps the light look.
+    for (QWidget *up = sheet->parentWidget(); up; up = up->parentWidget()) {
+        if (up->property("sheet").toBool()) {
+            console::showInLightTheme(up);
+            break;
+        }
+    }
 }
 
 void SchoolDetailSheet::fetchDetails()
@@ -307,7 +314,7 @@ QWidget *SchoolDetailSheet::buildContent()
     auto *header = new QHBoxLayout;
     header->setContentsMargins(20, 4, 12, 12);
     header->setSpacing(14);
-    m_logo = new SchoolLogo(QString(), 54, Palette::iconSquare.pick(), Palette::brand.pick(), Corner::field, content,
+    m_logo = new SchoolLogo(QString(), 54, Palette::iconSquare.pick(false), Palette::brand.pick(), Corner::field, content,
                             SchoolLogo::kHomeIcon);
     m_logo->setObjectName(QStringLiteral("schoolDetailLogo"));
     header->addWidget(m_logo, 0, Qt::AlignTop);
@@ -317,6 +324,7 @@ QWidget *SchoolDetailSheet::buildContent()
     m_title->setObjectName(QStringLiteral("schoolDetailName"));
     m_title->setMaxLines(2);
     setTextStyle(m_title, Type::headline);
+    m_title->setColor(Palette::primaryText.pick(false)); // the sheet is white in both modes
     m_header->addWidget(m_title);
     m_header->addWidget(secondaryLabel(QStringLiteral("Quillbury Administration"), content, QStringLiteral("schoolDetailLead")));
     header->addLayout(m_header, 1);
@@ -330,7 +338,7 @@ QWidget *SchoolDetailSheet::buildContent()
     auto *close = new QToolButton(content);
     close->setObjectName(QStringLiteral("closeSchoolDetails"));
     close->setToolTip(QStringLiteral("Close"));
-    close->setIcon(QIcon(icons::pixmapByName(QStringLiteral("x"), Palette::secondaryText.pick(), 20)));
+    close->setIcon(QIcon(icons::pixmapByName(QStringLiteral("x"), Palette::secondaryText.pick(false), 20)));
     close->setAutoRaise(true);
     connect(close, &QToolButton::clicked, this, [this] {
         Overlay::handleOf(this).close();
@@ -377,6 +385,7 @@ QWidget *SchoolDetailSheet::buildContent()
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(column);
+    column->setAutoFillBackground(false); // the sheet's own ground shows through
     layout->addWidget(scroll, 1);
     return content;
 }
@@ -385,7 +394,7 @@ void SchoolDetailSheet::showDetails()
 {
     m_title->setText(shownName());
     const Json *logo = json::find(m_details, "logo_url");
-    auto *fresh = new SchoolLogo(json::isNone(logo) ? QString() : json::text(logo).trimmed(), 54, Palette::iconSquare.pick(),
+    auto *fresh = new SchoolLogo(json::isNone(logo) ? QString() : json::text(logo).trimmed(), 54, Palette::iconSquare.pick(false),
                                  Palette::brand.pick(), Corner::field, m_logo->parentWidget(), SchoolLogo::kHomeIcon);
     fresh->setObjectName(m_logo->objectName());
     delete m_logo->parentWidget()->layout()->replaceWidget(m_logo, fresh);
@@ -456,11 +465,11 @@ void SchoolDetailSheet::buildVanRouteList()
         const QString name = QStringLiteral("vanCard%1").arg(index++);
         QFrame *card = makeCard(parent, name, Corner::field, 12);
         card->setGraphicsEffect(nullptr);
-        card->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; }").arg(name, cssColor(Palette::outline.pick())));
+        card->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; }").arg(name, cssColor(Palette::outline.pick(false))));
         auto *row = new QHBoxLayout;
         row->setSpacing(12);
         qobject_cast<QVBoxLayout *>(card->layout())->addLayout(row);
-        row->addWidget(new IconTile(QStringLiteral("truck"), 40, Corner::field, 20, Palette::iconSquare, Palette::brand, card), 0, Qt::AlignTop);
+        row->addWidget(new IconTile(QStringLiteral("truck"), 40, Corner::field, 20, console::lightOf(Palette::iconSquare), Palette::brand, card), 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto *title = new ElidedLabel(shown.title, card);

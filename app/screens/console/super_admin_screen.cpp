@@ -28,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -74,6 +75,7 @@ QScrollArea *scrollingColumn(QWidget *page, QWidget *column)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(holder);
+    holder->setAutoFillBackground(false); // the page paints its own ground
     return scroll;
 }
 
@@ -162,6 +164,9 @@ SuperAdminScreen::SuperAdminScreen(AuthProvider &auth, QWidget *parent)
     signOutAction->setObjectName(QStringLiteral("signOut"));
     connect(signOutAction, &QAction::triggered, this, &SuperAdminScreen::signOut);
     QToolButton *signOutButton = bar->addAction(signOutAction, QStringLiteral("log-out"));
+    // Dark mode: the bars take the cards' dark navy surface; the page stays light (paintEvent).
+    if (processDarkFlag())
+        bar->setColor(Palette::card.pick(true));
     signOutButton->setIcon(QIcon(icons::pixmapByName(QStringLiteral("log-out"), Palette::error.pick(), 22)));
     layout->addWidget(bar);
 
@@ -169,6 +174,8 @@ SuperAdminScreen::SuperAdminScreen(AuthProvider &auth, QWidget *parent)
     auto *tabRow = new QFrame(this);
     tabRow->setObjectName(QStringLiteral("consoleTabRow"));
     tabRow->setProperty("appBar", true);
+    if (processDarkFlag())
+        tabRow->setStyleSheet(QStringLiteral("QFrame#consoleTabRow { background: %1; }").arg(cssColor(Palette::card.pick(true))));
     auto *tabLayout = new QHBoxLayout(tabRow);
     tabLayout->setContentsMargins(4, 0, 4, 0);
     m_tabs = new QTabBar(tabRow);
@@ -188,6 +195,8 @@ SuperAdminScreen::SuperAdminScreen(AuthProvider &auth, QWidget *parent)
     layout->addWidget(tabRow);
 
     m_stack = new QStackedWidget(this);
+    m_stack->setObjectName(QStringLiteral("consolePages"));
+    console::keepPageInks(m_stack);
     layout->addWidget(m_stack, 1);
 
     // Schools.
@@ -227,6 +236,13 @@ SuperAdminScreen::SuperAdminScreen(AuthProvider &auth, QWidget *parent)
 }
 
 SuperAdminScreen::~SuperAdminScreen() = default;
+
+void SuperAdminScreen::paintEvent(QPaintEvent *)
+{
+    // The page keeps its light ground in both modes.
+    QPainter painter(this);
+    painter.fillRect(rect(), Palette::pageBackground.pick(false));
+}
 
 void SuperAdminScreen::reload()
 {
@@ -404,7 +420,7 @@ void SuperAdminScreen::showRequests()
     }
     if (!decided.empty()) {
         m_requestList->addWidget(console::makeSectionHeader(QStringLiteral("Previous Requests"), QStringLiteral("archive"),
-                                                            Palette::secondaryText, parent));
+                                                            console::lightOf(Palette::secondaryText), parent));
         for (const Json &request : decided)
             m_requestList->addWidget(requestCard(request, false, index++));
     }

@@ -54,6 +54,9 @@ public:
     // Reloads both tabs, keeping what is shown until the replies arrive.
     void reload();
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     QWidget *buildSchoolsContent();
     QWidget *buildRequestsContent();

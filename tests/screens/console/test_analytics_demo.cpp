@@ -132,7 +132,7 @@ private slots:
         AnalyticsTabView *fees = s->tabView(TabKey::fees);
         auto *trend = fees->content()->findChild<analytics::AnalyticsChartView *>(QStringLiteral("feeTrendChart"));
         QVERIFY(trend);
-        QCOMPARE(analytics::AnalyticsChartView::ticks(trend->labelAxis()).size(), std::size_t(12));
+        QCOMPARE(trend->rowLabels().size(), std::size_t(12));
         QCOMPARE(inContent<analytics::LegendEntry>(fees).size(), 3);
         QCOMPARE(inContent<analytics::ProgressRow>(fees).size(), 10);
         QCOMPARE(inContent<analytics::PersonRow>(fees).size(), 10);
@@ -225,10 +225,11 @@ private slots:
             QDir().mkpath(QString::fromLocal8Bit(dir));
             image.save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png")));
         }
-        // The top bar in the brand colour; the page ground of the theme at the bottom-left edge.
+        // The top bar in the brand colour; the light page ground at the bottom-left edge, in both
+        // modes (docs/decisions.md).
         QCOMPARE(image.pixelColor(QPoint(width / 2, 4) * image.devicePixelRatio()).rgb(), QColor::fromRgba(0xFF2563EB).rgb());
         const QColor ground = image.pixelColor(QPoint(4, 715) * image.devicePixelRatio());
-        QCOMPARE(ground.rgb(), (dark ? Palette::pageBackground.pick(true) : QColor::fromRgba(0xFFF8FAFC)).rgb());
+        QCOMPARE(ground.rgb(), QColor::fromRgba(0xFFF8FAFC).rgb());
         // No horizontal scrolling: the content fits the width.
         QVERIFY(view->content()->width() <= area->viewport()->width());
     }

@@ -11,6 +11,7 @@
 #include "screens/console/analytics_screen.h"
 #include "screens/console/analytics_tabs.h"
 #include "screens/console/analytics_views.h"
+#include "support/app_theme_switch.h"
 #include "support/environment.h"
 #include "widgets/loading_page.h"
 #include "widgets/server_state.h"
@@ -18,16 +19,17 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QToolButton>
 #include <QToolTip>
 #include <QtCharts/QAreaSeries>
 #include <QtCharts/QBarSet>
-#include <QtCharts/QCategoryAxis>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QPieSeries>
 #include <QtCharts/QSplineSeries>
 #include <QtCharts/QStackedBarSeries>
+#include <QtCharts/QValueAxis>
 #include <QtTest>
 
 using namespace qb;
@@ -63,9 +65,113 @@ QList<T *> inContent(AnalyticsTabView *view)
     return view && view->content() ? view->content()->findChildren<T *>() : QList<T *>{};
 }
 
-std::vector<std::pair<QString, double>> ticks(QCategoryAxis *axis)
+
+// The painted chart, read back: where its rods stand and where its row labels' ink lies.
+struct PaintedChart
 {
-    return AnalyticsChartView::ticks(axis);
+    QImage image;
+    QRectF plot;
+
+    explicit PaintedChart(AnalyticsChartView *view)
+        : image(view->grab().toImage().convertToFormat(QImage::Format_ARGB32)), plot(view->chart()->plotArea())
+    {
+    }
+
+    static int distance(QRgb a, QRgb b)
+    {
+        return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b))
+               + std::abs(qAlpha(a) - qAlpha(b));
+    }
+
+    // The horizontal runs of pixels in one of colours along a line just above the plot's bottom,
+    // as [left, right] pairs from left to right: one per rod.
+    QList<QPair<int, int>> rods(const QList<QRgb> &colours) const
+    {
+        QList<QPair<int, int>> runs;
+        const int y = int(plot.bottom()) - 3;
+        int start = -1;
+        for (int x = 0; x <= image.width(); ++x) {
+            bool hit = false;
+            if (x < image.width())
+                for (QRgb colour : colours)
+                    hit = hit || distance(image.pixel(x, y), colour) < 40;
+            if (hit && start < 0)
+                start = x;
+            if (!hit && start >= 0) {
+                runs.append({start, x - 1});
+                start = -1;
+            }
+        }
+        return runs;
+    }
+
+    // The centres of the clusters of ink in the strip of the row labels, from left to right;
+    // letters closer than gap pixels belong to one label.
+    QList<double> labelCentres(int gap = 6) const
+    {
+        const int top = int(plot.bottom()) + 6;
+        const int bottom = std::min(image.height() - 1, top + 16);
+        const QRgb ground = image.pixel(image.width() - 2, top);
+        QList<bool> ink(image.width(), false);
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = top; y <= bottom && !ink[x]; ++y)
+                ink[x] = distance(image.pixel(x, y), ground) > 120;
+        QList<double> centres;
+        int start = -1;
+        int last = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            if (!ink[x])
+                continue;
+            if (start >= 0 && x - last > gap) {
+                centres.append((start + last) / 2.0);
+                start = -1;
+            }
+            if (start < 0)
+                start = x;
+            last = x;
+        }
+        if (start >= 0)
+            centres.append((start + last) / 2.0);
+        return centres;
+    }
+};
+
+double luminance(QRgb rgb)
+{
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+}
+
+// The contrast ratio of two colours, as the readability of text is judged.
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The pixel inside area (of image) that stands out most from ground: the text's ink.
+QRgb inkOf(const QImage &image, const QRect &area, QRgb ground)
+{
+    QRgb ink = ground;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (contrast(image.pixel(x, y), ground) > contrast(ink, ground))
+                ink = image.pixel(x, y);
+    return ink;
+}
+
+// The strongest contrast the ink inside area (of image) makes with ground.
+double inkContrast(const QImage &image, const QRect &area, QRgb ground)
+{
+    double best = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            best = std::max(best, contrast(image.pixel(x, y), ground));
+    return best;
 }
 
 } // namespace
@@ -391,9 +497,9 @@ private slots:
         QCOMPARE(set->at(1), 50000.0);
         QCOMPARE(set->color().rgba(), 0xFF3B82F6u);
         QCOMPARE(chart->valueAxis()->max(), 60000.0);
-        QCOMPARE(ticks(chart->valueAxis()).back(), (std::pair<QString, double>{"₹60.0K", 60000.0}));
-        QCOMPARE(ticks(chart->valueAxis()).front(), (std::pair<QString, double>{"₹0", 0.0}));
-        QCOMPARE(ticks(chart->labelAxis()), (std::vector<std::pair<QString, double>>{{"Jan", 0.0}, {"Feb", 1.0}}));
+        QCOMPARE(chart->valueLabels().back(), (std::pair<QString, double>{"₹60.0K", 60000.0}));
+        QCOMPARE(chart->valueLabels().front(), (std::pair<QString, double>{"₹0", 0.0}));
+        QCOMPARE(chart->rowLabels(), (std::vector<std::pair<QString, double>>{{"Jan", 0.0}, {"Feb", 1.0}}));
         QVERIFY(!chart->chart()->legend()->isVisible());
         QCOMPARE(chart->chart()->animationDuration(), 150);
         // Hovering a rod shows its month and amount.
@@ -434,6 +540,134 @@ private slots:
         QCOMPARE(people[0]->trailing(), QStringLiteral("₹4,500"));
         QCOMPARE(people[1]->title(), QStringLiteral("Student"));
         QCOMPARE(people[1]->subtitle(), QString());
+    }
+
+    // Each row's label stands under its own rod or point, whatever its name: an empty name keeps
+    // its place (and shows nothing), equal names each keep their own, long names are cut.
+    void chartLabelsUnderTheirRows_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("chartName");
+        QTest::addColumn<QString>("listKey");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("classes: empty, repeated and long names")
+            << int(TabKey::academic) << "classAverageChart" << "class_averages"
+            << R"([{"class_name":"Grade5","average":80},{"average":65},{"class_name":"Grade5","average":40},
+                   {"class_name":"Science Stream of the Senior Secondary Wing","average":90},{"class_name":"","average":55},
+                   {"class_name":"   ","average":60},{"class_name":"LKG","average":75}])"
+            << QStringList{"Grade5", "", "Grade5", "Scienc", "", "   ", "LKG"};
+        QTest::newRow("fee months: missing, repeated and empty")
+            << int(TabKey::fees) << "feeTrendChart" << "monthly_trend"
+            << R"([{"month":"January 2025","total":40000},{"total":30000},{"month":"Jan","total":20000},
+                   {"month":"","total":10000},{"month":"March","total":50000}])"
+            << QStringList{"Jan", "", "Jan", "", "Mar"};
+        QTest::newRow("attendance months (line)")
+            << int(TabKey::attendance) << "attendanceTrendChart" << "monthly_trend"
+            << R"([{"month":"April 2025","percentage":90},{"percentage":80},{"month":"April","percentage":85},
+                   {"month":"","percentage":75},{"month":"May","percentage":70}])"
+            << QStringList{"Apr", "", "Apr", "", "May"};
+        QTest::newRow("payroll months (line), one row")
+            << int(TabKey::payroll) << "payrollTrendChart" << "monthly_trend"
+            << R"([{"month":"December 2025","total":1850000}])" << QStringList{"Dec"};
+    }
+    void chartLabelsUnderTheirRows()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, chartName);
+        QFETCH(QString, listKey);
+        QFETCH(QString, rows);
+        QFETCH(QStringList, labels);
+        Json reply = Json::object();
+        reply[listKey.toStdString()] = *parseJson(rows.toStdString());
+        AnalyticsTabView *view = openWith(TabKey(tab), reply);
+        QVERIFY(view);
+        auto *chart = view->content()->findChild<AnalyticsChartView *>(chartName);
+        QVERIFY(chart);
+        QTRY_VERIFY(chart->isVisible() && chart->chart()->plotArea().width() > 0);
+
+        // Where each row stands: the rods found by their colours, or the line's points.
+        QList<double> rowCentres;
+        QList<double> halfWidths;
+        const bool bars = qobject_cast<QStackedBarSeries *>(chart->chart()->series().first()) != nullptr;
+        if (bars) {
+            const QList<QRgb> colours = {0xFF3B82F6, analytics::kGreen, analytics::kAmber, analytics::kRed};
+            QTRY_COMPARE(PaintedChart(chart).rods(colours).size(), labels.size());
+            for (const auto &[left, right] : PaintedChart(chart).rods(colours)) {
+                rowCentres << (left + right) / 2.0;
+                halfWidths << (right - left) / 2.0 + 1;
+            }
+        } else {
+            QSplineSeries *line = nullptr;
+            for (QAbstractSeries *series : chart->chart()->series())
+                line = line ? line : qobject_cast<QSplineSeries *>(series);
+            QVERIFY(line);
+            for (const QPointF &point : line->points()) {
+                rowCentres << chart->chart()->mapToPosition(point, line).x();
+                halfWidths << 3;
+            }
+        }
+        QCOMPARE(rowCentres.size(), labels.size());
+
+        // The ink of the labels, cluster by cluster, against the rows that have a label.
+        QList<int> named;
+        for (qsizetype i = 0; i < labels.size(); ++i)
+            if (!labels[i].trimmed().isEmpty())
+                named << int(i);
+        const QList<double> centres = PaintedChart(chart).labelCentres();
+        QCOMPARE(centres.size(), named.size());
+        for (qsizetype i = 0; i < named.size(); ++i) {
+            const int row = named[i];
+            QVERIFY2(std::fabs(centres[i] - rowCentres[row]) <= halfWidths[row],
+                     qPrintable(QStringLiteral("label %1 (%2) at %3, its row at %4").arg(row).arg(labels[row]).arg(centres[i]).arg(rowCentres[row])));
+        }
+        // The texts painted at the rows, in order.
+        QStringList painted;
+        for (const auto &[text, position] : chart->rowLabels())
+            painted << text;
+        QCOMPARE(painted, labels);
+    }
+
+    // The fees tab in both modes, from its pixels: the page keeps its light ground, the cards take
+    // the dark surface in dark mode, and every text reads on its ground.
+    void cardsAndPageColours_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QRgb>("card");
+        QTest::newRow("light") << false << QRgb(0xFFFFFFFF);
+        QTest::newRow("dark") << true << QRgb(0xFF1E2235);
+    }
+    void cardsAndPageColours()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QRgb, card);
+        test::applyAppTheme(dark);
+        const auto restore = qScopeGuard([] { test::applyAppTheme(false); });
+        AnalyticsTabView *view = openWith(TabKey::fees, parsed(R"({"collected_this_month":125000,
+            "monthly_trend":[{"month":"Jan","total":40000}],"class_wise":[{"class_name":"Class 1 - A","total":9000}]})"));
+        QVERIFY(view);
+        AnalyticsScreen *page = screen();
+        QTRY_VERIFY(view->content()->isVisible());
+        const QImage image = page->grab().toImage();
+        const auto rectIn = [page](QWidget *widget) { return QRect(widget->mapTo(page, QPoint(0, 0)), widget->size()); };
+
+        QLabel *title = nullptr;
+        for (QLabel *label : inContent<QLabel>(view))
+            title = title ? title : (label->objectName() == QLatin1String("sectionTitle") ? label : nullptr);
+        QVERIFY(title);
+        const QRgb ground = image.pixel(title->mapTo(page, QPoint(-6, title->height() / 2)));
+        QCOMPARE(ground, QRgb(0xFFF8FAFC));
+        QVERIFY(contrast(inkOf(image, rectIn(title), ground), 0xFF1E293B) < 1.2); // the titles' slate ink
+
+        analytics::MiniCard *mini = inContent<analytics::MiniCard>(view).first();
+        QCOMPARE(image.pixel(mini->mapTo(page, QPoint(mini->width() / 2, 4))), card);
+        QVERIFY(inkContrast(image, rectIn(mini).adjusted(2, 2, -2, -2), card) >= 3);
+        auto *chartCard = view->content()->findChild<QWidget *>(QStringLiteral("chartCard"));
+        QCOMPARE(image.pixel(chartCard->mapTo(page, QPoint(chartCard->width() / 2, 4))), card);
+        // A class row on the page: its label and its track.
+        analytics::ProgressRow *row = inContent<analytics::ProgressRow>(view).first();
+        const QRect label = rectIn(row).adjusted(0, 0, -row->width() / 2, -(row->height() - 14));
+        QVERIFY(inkContrast(image, label, ground) >= 4.5);
     }
 
     void feesWithoutListsLeaveSectionsOut()
@@ -504,9 +738,9 @@ private slots:
         QCOMPARE(area->color(), withOpacity(QColor::fromRgba(analytics::kGreen), 0.15));
         QCOMPARE(chart->valueAxis()->min(), 0.0);
         QCOMPARE(chart->valueAxis()->max(), 100.0);
-        QCOMPARE(ticks(chart->valueAxis()).front().first, QStringLiteral("0%"));
-        QCOMPARE(ticks(chart->valueAxis()).back().first, QStringLiteral("100%"));
-        QCOMPARE(ticks(chart->labelAxis()), (std::vector<std::pair<QString, double>>{{"Apr", 0.0}, {"May", 1.0}}));
+        QCOMPARE(chart->valueLabels().front().first, QStringLiteral("0%"));
+        QCOMPARE(chart->valueLabels().back().first, QStringLiteral("100%"));
+        QCOMPARE(chart->rowLabels(), (std::vector<std::pair<QString, double>>{{"Apr", 0.0}, {"May", 1.0}}));
         // Hovering a point shows its month and rate.
         QTRY_VERIFY(chart->chart()->plotArea().width() > 0);
         QTest::mouseMove(chart->viewport(), QPoint(1, 1)); // off the point first: a move to where the mouse is sends nothing
@@ -552,9 +786,9 @@ private slots:
         QVERIFY(chart);
         QVERIFY(chart->valueAxis()->min() <= 1700000 && chart->valueAxis()->min() > 0);
         QVERIFY(chart->valueAxis()->max() >= 1850000 && chart->valueAxis()->max() < 2000000);
-        for (const auto &[label, value] : ticks(chart->valueAxis()))
+        for (const auto &[label, value] : chart->valueLabels())
             QCOMPARE(label, analytics::shortCurrency(value));
-        QCOMPARE(ticks(chart->labelAxis()).size(), std::size_t(3));
+        QCOMPARE(chart->rowLabels().size(), std::size_t(3));
     }
 
     void academicChartAndStudents()
@@ -573,8 +807,8 @@ private slots:
         auto *chart = view->content()->findChild<AnalyticsChartView *>(QStringLiteral("classAverageChart"));
         QVERIFY(chart);
         QCOMPARE(chart->valueAxis()->max(), 100.0);
-        QCOMPARE(ticks(chart->valueAxis()).back().first, QStringLiteral("100"));
-        QCOMPARE(ticks(chart->labelAxis()), (std::vector<std::pair<QString, double>>{{"Scienc", 0.0}, {"Grade5", 1.0}, {"", 2.0}}));
+        QCOMPARE(chart->valueLabels().back().first, QStringLiteral("100"));
+        QCOMPARE(chart->rowLabels(), (std::vector<std::pair<QString, double>>{{"Scienc", 0.0}, {"Grade5", 1.0}, {"", 2.0}}));
         // Each rod in its status colour: one set per colour, the rod's value in its own set only.
         auto *bars = qobject_cast<QStackedBarSeries *>(chart->chart()->series().first());
         QMap<QRgb, QList<qreal>> byColour;

@@ -215,6 +215,11 @@ private slots:
                                 << "Re-enabling \"Riverside\" will allow all users to log in again." << "Enable";
         QTest::newRow("reject") << R"({"school_name":"Sunrise"})" << false << "Reject Request"
                                 << "Reject registration request from \"Sunrise\"?" << "Reject";
+        QTest::newRow("disable without a name") << R"({"name":"  "})" << true << "Disable School?"
+                                                << "Disabling this school will immediately log out all active users and prevent future logins."
+                                                << "Disable";
+        QTest::newRow("reject with an empty name") << R"({"school_name":""})" << false << "Reject Request"
+                                                   << "Reject registration request from \"School\"?" << "Reject";
         QTest::newRow("reject without a name") << R"({})" << false << "Reject Request"
                                                << "Reject registration request from \"School\"?" << "Reject";
     }

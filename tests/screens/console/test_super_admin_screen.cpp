@@ -13,6 +13,7 @@
 #include "screens/console/super_admin_screen.h"
 #include "screens/screen_fixture.h"
 #include "screens/console/school_detail_sheet.h"
+#include "support/app_theme_switch.h"
 #include "support/environment.h"
 #include "support/multipart_reader.h"
 #include "widgets/app_feedback.h"
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -69,6 +71,42 @@ CannedReply heldReply(int status, const QByteArray &body)
     CannedReply reply = CannedReply::text(body, status, "application/json");
     reply.held = true;
     return reply;
+}
+
+
+// Relative luminance and contrast ratio of two colours, as the readability of text is judged.
+double luminance(QRgb rgb)
+{
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The painted pixel of widget at point (in widget's coordinates), read from the grab of root.
+QRgb pixelOf(const QImage &rootImage, QWidget *root, QWidget *widget, QPoint point)
+{
+    return rootImage.pixel(widget->mapTo(root, point));
+}
+
+// The strongest contrast that the ink inside widget's rectangle makes with ground: how readable
+// its text is.
+double inkContrast(const QImage &rootImage, QWidget *root, QWidget *widget, QRgb ground)
+{
+    const QRect area(widget->mapTo(root, QPoint(0, 0)), widget->size());
+    double best = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            best = std::max(best, contrast(rootImage.pixel(x, y), ground));
+    return best;
 }
 
 } // namespace
@@ -255,6 +293,105 @@ private slots:
         click(retry);
         QTRY_COMPARE(screen()->schoolsPage()->state(), LoadingPage::State::content);
         QCOMPARE(screen()->schools().size(), size_t(2));
+    }
+
+    // The console in both modes, from its pixels: the page stays light, the bar and the cards take
+    // the dark navy surface in dark mode, the detail sheet stays white, and every text reads on
+    // its ground.
+    void pageAndSheetColours_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QRgb>("bar");
+        QTest::addColumn<QRgb>("surface");
+        QTest::newRow("light") << false << QRgb(0xFF2563EB) << QRgb(0xFFFFFFFF);
+        QTest::newRow("dark") << true << QRgb(0xFF1E2235) << QRgb(0xFF1E2235);
+    }
+    void pageAndSheetColours()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QRgb, bar);
+        QFETCH(QRgb, surface);
+        test::applyAppTheme(dark);
+        const auto restore = qScopeGuard([] { test::applyAppTheme(false); });
+        QVERIFY(openConsole());
+        SuperAdminScreen *console = screen();
+        const QImage page = console->grab().toImage();
+        auto *welcome = console->findChild<QLabel *>(QStringLiteral("consoleWelcome"));
+        auto *lead = console->findChild<QLabel *>(QStringLiteral("consoleLead"));
+        const QRgb ground = pixelOf(page, console, welcome, QPoint(-8, welcome->height() / 2));
+        QCOMPARE(ground, QRgb(Palette::pageBackground.light));
+        QCOMPARE(pixelOf(page, console, console->findChild<QWidget *>(QStringLiteral("appBar")), QPoint(console->width() / 2, 3)), bar);
+        QWidget *school = card(QStringLiteral("schoolCard0"));
+        QCOMPARE(pixelOf(page, console, school, QPoint(school->width() / 2, 6)), surface);
+        QWidget *total = card(QStringLiteral("totalSchools"));
+        QCOMPARE(pixelOf(page, console, total, QPoint(total->width() / 2, 6)), surface);
+        // Texts on the page and in the cards stand out from their grounds (secondary texts by 3:1 at least).
+        QVERIFY(inkContrast(page, console, welcome, ground) >= 4.5);
+        QVERIFY(inkContrast(page, console, lead, ground) >= 3);
+        QVERIFY(inkContrast(page, console, school->findChild<QWidget *>(QStringLiteral("schoolName")), surface) >= 4.5);
+        QVERIFY(inkContrast(page, console, school->findChild<QWidget *>(QStringLiteral("schoolCounts")), surface) >= 3);
+        QVERIFY(inkContrast(page, console, total->findChild<QWidget *>(QStringLiteral("totalSchoolsValue")), surface) >= 4.5);
+
+        // The detail sheet: white, its texts dark.
+        f.backend->on("GET", kSchool, CannedReply::text(kDetails, 200, "application/json"));
+        click(in(QStringLiteral("schoolCard0"), QStringLiteral("schoolDetails")));
+        QTRY_VERIFY(sheet() && sheet()->findChild<QWidget *>(QStringLiteral("adminRow0")));
+        QWidget *sheetCard = sheet();
+        while (sheetCard && !sheetCard->property("sheet").toBool())
+            sheetCard = sheetCard->parentWidget();
+        QVERIFY(sheetCard);
+        QTRY_VERIFY(sheetCard->isVisible());
+        const QImage drawn = sheetCard->grab().toImage();
+        QWidget *handle = sheetCard->findChild<QWidget *>(QStringLiteral("sheetDragHandle"));
+        QVERIFY(handle);
+        QCOMPARE(pixelOf(drawn, sheetCard, handle, QPoint(8, handle->height() / 2)), QRgb(0xFFFFFFFF));
+        QWidget *admin = sheetCard->findChild<QWidget *>(QStringLiteral("adminRow0"));
+        const QRgb white = 0xFFFFFFFF;
+        QCOMPARE(pixelOf(drawn, sheetCard, admin, QPoint(admin->width() / 2, 2)), white);
+        QVERIFY(inkContrast(drawn, sheetCard, sheetCard->findChild<QWidget *>(QStringLiteral("schoolDetailName")), white) >= 4.5);
+        QVERIFY(inkContrast(drawn, sheetCard, admin->findChild<QWidget *>(QStringLiteral("adminName")), white) >= 4.5);
+        QVERIFY(inkContrast(drawn, sheetCard, sheetCard->findChild<QWidget *>(QStringLiteral("schoolDetailLead")), white) >= 3);
+        QVERIFY(inkContrast(drawn, sheetCard, admin->findChild<QWidget *>(QStringLiteral("adminEmail")), white) >= 3);
+        // A field of the administrator form: its placeholder reads on the field.
+        auto *field = sheetCard->findChild<QLineEdit *>(QStringLiteral("adminName"));
+        QVERIFY(field);
+        const QRgb fieldGround = pixelOf(drawn, sheetCard, field, QPoint(field->width() - 6, field->height() / 2));
+        QVERIFY(inkContrast(drawn, sheetCard, field, fieldGround) >= 2.5);
+    }
+
+    // A school without a name: its card reads "Unnamed School" and its question "this school",
+    // never a pair of empty quotation marks.
+    void unnamedSchoolQuestion_data()
+    {
+        QTest::addColumn<QString>("name"); // JSON: the record's name key, or empty for none
+        QTest::addColumn<bool>("disabled");
+        QTest::addColumn<QString>("text");
+        const QString disabling = QStringLiteral("Disabling this school will immediately log out all active users and prevent future logins.");
+        const QString enabling = QStringLiteral("Re-enabling this school will allow all users to log in again.");
+        QTest::newRow("missing") << "" << false << disabling;
+        QTest::newRow("empty") << R"("")" << false << disabling;
+        QTest::newRow("spaces") << R"("   ")" << false << disabling;
+        QTest::newRow("null, disabled") << "null" << true << enabling;
+        QTest::newRow("empty, disabled") << R"("")" << true << enabling;
+    }
+    void unnamedSchoolQuestion()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, disabled);
+        QFETCH(QString, text);
+        Json school = Json{{"id", 9}, {"admin_count", 1}, {"student_count", 2}, {"class_count", 3}, {"is_disabled", disabled}};
+        if (!name.isEmpty())
+            school["name"] = Json::parse(name.toStdString());
+        const std::string schools = Json{{"success", true}, {"data", Json{{"schools", Json::array({school})}}}}.dump();
+        QVERIFY(openConsole(schools.c_str()));
+        QCOMPARE(in<ElidedLabel>(QStringLiteral("schoolCard0"), QStringLiteral("schoolName"))->text(),
+                 QStringLiteral("Unnamed School"));
+        click(in(QStringLiteral("schoolCard0"), QStringLiteral("schoolToggle")));
+        QTRY_VERIFY(dialogNamed(QStringLiteral("confirmDialog")));
+        QWidget *dialog = dialogNamed(QStringLiteral("confirmDialog"));
+        QCOMPARE(labelTextIn(dialog, QStringLiteral("dialogText")), text);
+        click(dialog->findChild<QPushButton *>(QStringLiteral("dialogCancel")));
+        QTRY_VERIFY(!dialogNamed(QStringLiteral("confirmDialog")));
     }
 
     void disableAndEnable_data()

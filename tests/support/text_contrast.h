@@ -1,7 +1,7 @@
 #pragma once
 // How readable a painted text is, read from the pixels of a window grab: the ground is the most
 // common colour of the text's box, the text the most common colour among the pixels that stand
-// out from it (the glyphs' cores; their smoothed edges vary); the contrast of the two as the
+// out from it most (the glyphs' cores; their smoothed edges lie between); the contrast of the two as the
 // web's accessibility guidelines define it (1 to 21).
 
 #include <QColor>
@@ -54,19 +54,21 @@ inline TextContrast measureTextContrast(const QImage &image, QRect area)
         }
     }
     result.ground = QColor::fromRgb(ground);
-    // The glyphs: colours well apart from the ground; the most common of them is the text's.
+    // The glyphs' cores: the colour farthest from the ground that shows more than once (the
+    // smoothed edges lie between the two).
     QRgb text = ground;
-    int best = -1;
+    double best = 1;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (contrastRatio(QColor::fromRgb(it.key()), result.ground) < 1.6)
+        if (it.value() < 2)
             continue;
-        if (it.value() > best) {
-            best = it.value();
+        const double ratio = contrastRatio(QColor::fromRgb(it.key()), result.ground);
+        if (ratio > best) {
+            best = ratio;
             text = it.key();
         }
     }
     result.text = QColor::fromRgb(text);
-    result.ratio = contrastRatio(result.text, result.ground);
+    result.ratio = best;
     return result;
 }
 

@@ -30,6 +30,7 @@ TimetableSubjectDialog::TimetableSubjectDialog(std::shared_ptr<SchoolApiService>
     : QFrame(parent), m_api(std::move(api)), m_token(std::move(token))
 {
     setObjectName(QStringLiteral("subjectDialogContent"));
+    setMinimumWidth(380); // room for a long subject name
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(12);

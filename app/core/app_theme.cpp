@@ -413,6 +413,30 @@ QString css(const QColor &c)
     return cssColor(c);
 }
 
+double relativeLuminance(const QColor &c)
+{
+    const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrastOf(const QColor &a, const QColor &b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// ink as text on ground: unchanged when it reads at 4.5:1 (with a little to spare for the
+// smoothed edges of small glyphs), else lightened on a dark ground or darkened on a light one
+// until it does.
+QColor readableOn(QColor ink, const QColor &ground)
+{
+    const bool darkGround = relativeLuminance(ground) < 0.18;
+    for (int step = 0; step < 40 && contrastOf(ink, ground) < 4.8; ++step)
+        ink = darkGround ? ink.lighter(106) : ink.darker(106);
+    return ink;
+}
+
 // The folder of the control images: "theme" in the per-user cache folder, else in the private
 // per-user temporary folder; empty when neither can be made.
 QString themeImageFolder()
@@ -515,11 +539,11 @@ QPushButton { background: {seed}; color: #ffffff; border: none; border-radius: 1
 QPushButton:hover { background: {seedHover}; }
 QPushButton:pressed { background: {seedPressed}; }
 QPushButton:disabled { background: {disabledBg}; color: {disabledFg}; }
-QPushButton[variant="outlined"] { background: transparent; color: {seed}; border: 1px solid {seed}; font-weight: 600; }
+QPushButton[variant="outlined"] { background: transparent; color: {seedInk}; border: 1px solid {seed}; font-weight: 600; }
 QPushButton[variant="outlined"]:hover, QPushButton[variant="text"]:hover { background: {seedHalo}; }
 QPushButton[variant="outlined"]:disabled { background: transparent; color: {disabledFg}; border-color: {disabledBg}; }
-QPushButton[variant="outlinedDanger"] { background: transparent; color: {error}; border: 1px solid {error}; font-weight: 600; }
-QPushButton[variant="text"] { background: transparent; color: {seed}; border: none; padding: 8px 12px; font-weight: 600; }
+QPushButton[variant="outlinedDanger"] { background: transparent; color: {errorInk}; border: 1px solid {error}; font-weight: 600; }
+QPushButton[variant="text"] { background: transparent; color: {seedInk}; border: none; padding: 8px 12px; font-weight: 600; }
 QPushButton[variant="text"]:disabled { background: transparent; color: {disabledFg}; }
 QPushButton[chip="true"] { background: {chipBg}; color: {text}; border: 1px solid {outline}; border-radius: 8px; padding: 6px 12px; font-size: 12px; font-weight: 600; }
 QPushButton[chip="true"]:hover { background: {chipBg}; }
@@ -598,6 +622,9 @@ QString AppThemeData::styleSheet() const
          inputStates(QStringLiteral("QLineEdit, QTextEdit, QPlainTextEdit"), 14) +
              inputStates(QStringLiteral("QComboBox, QAbstractSpinBox"), 32)},
         {QStringLiteral("seed"), css(seed)},
+        // The labels of outlined and text buttons, which stand on the card.
+        {QStringLiteral("seedInk"), css(readableOn(seed, cardColor))},
+        {QStringLiteral("errorInk"), css(readableOn(input.errorBorder, cardColor))},
         {QStringLiteral("seedHover"), css(seed.darker(110))},
         {QStringLiteral("seedPressed"), css(seed.darker(125))},
         {QStringLiteral("seedHalo"), css(withAlpha(seed, 0.08))},

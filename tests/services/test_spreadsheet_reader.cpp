@@ -84,6 +84,28 @@ private slots:
         QCOMPARE(readCsv(bytes, options), rows);
     }
 
+    // The reader whose quoted fields end with their line (the timetable import's): a quote left
+    // open runs to the end of its line, and the next line is a row of its own.
+    void csvQuotesEndingAtTheLine_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<SheetRows>("rows");
+        QTest::newRow("open quote, LF") << QByteArray("a,\"b, c\nd,e\n") << SheetRows{{"a", "b, c"}, {"d", "e"}};
+        QTest::newRow("open quote, CRLF") << QByteArray("a,\"b\r\nc\r\n") << SheetRows{{"a", "b"}, {"c"}};
+        QTest::newRow("open quote, lone CR") << QByteArray("a,\"b\rc\r") << SheetRows{{"a", "b"}, {"c"}};
+        QTest::newRow("open quote at the end of the file") << QByteArray("x\na,\"b") << SheetRows{{"x"}, {"a", "b"}};
+        QTest::newRow("closed quotes as before") << QByteArray("\"say \"\"hi\"\"\",\"p, q\"\n") << SheetRows{{"say \"hi\"", "p, q"}};
+        QTest::newRow("a quote inside a field") << QByteArray("ab\"c,d\"e,f\n") << SheetRows{{"abc,de", "f"}};
+    }
+    void csvQuotesEndingAtTheLine()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(SheetRows, rows);
+        SheetReadOptions options;
+        options.csvQuotesEndAtLineEnd = true;
+        QCOMPARE(readCsv(bytes, options), rows);
+    }
+
     // What the export writes reads back unchanged, quotes, commas and line breaks included.
     void writtenCsvReadsBack()
     {

@@ -128,6 +128,22 @@ private slots:
         QVERIFY(call("DELETE", QStringLiteral("/hostel/rooms/") + id, nullptr, QStringLiteral("warden")).succeeded());
     }
 
+    // A room is deleted only while nobody lives in it: the refusal says why, and the room and
+    // its students stay.
+    void anOccupiedRoomStays()
+    {
+        const BackendReply refused = call("DELETE", QStringLiteral("/hostel/rooms/1"), nullptr, QStringLiteral("warden"));
+        QCOMPARE(refused.status, 422);
+        QCOMPARE(refused.message(), QStringLiteral("Room 101 still has 3 students. Move them to another room before deleting it."));
+        QCOMPARE(call("DELETE", QStringLiteral("/hostel/rooms/4"), nullptr, QStringLiteral("admin")).message(),
+                 QStringLiteral("Room 201 still has 1 student. Move them to another room before deleting it."));
+        QStringList numbers;
+        for (const Json &room : call("GET", QStringLiteral("/hostel/rooms"), nullptr, QStringLiteral("warden")).data())
+            numbers << json::text(json::find(room, "room_number"));
+        QVERIFY(numbers.contains(QStringLiteral("101")) && numbers.contains(QStringLiteral("201")));
+        QCOMPARE(call("GET", QStringLiteral("/hostel/allocations"), nullptr, QStringLiteral("warden")).data().size(), size_t(8));
+    }
+
     void theFigures()
     {
         const Json figures = dashboard();

@@ -71,6 +71,19 @@ private slots:
         QVERIFY(!namesIn(QString()).contains(QStringLiteral("Computer Science")));
     }
 
+    // The timetable's "Add New Subject" sends the name alone: a subject of no class yet, in the
+    // whole list and under no class.
+    void aNameAloneMakesASubject()
+    {
+        const BackendReply made = backend.call("POST", QStringLiteral("/subjects"), Json{{"name", "Robotics"}}, admin);
+        QCOMPARE(made.status, 201);
+        QCOMPARE(made.text("name"), QStringLiteral("Robotics"));
+        QCOMPARE(made.text("class_name"), QString());
+        QVERIFY(namesIn(QString()).contains(QStringLiteral("Robotics")));
+        QVERIFY(!namesIn(QStringLiteral("?class_id=5")).contains(QStringLiteral("Robotics")));
+        QVERIFY(backend.call("DELETE", QStringLiteral("/subjects/") + made.text("id"), nullptr, admin).succeeded());
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QByteArray>("method");

@@ -337,6 +337,8 @@ struct ResourceHandlers
     {
         requireRole(call, r.removers.isEmpty() ? r.managers : r.removers);
         const Json &stored = record(call);
+        if (r.removeCheck)
+            r.removeCheck(call, stored);
         r.collection->remove(json::wholeNumber(json::find(stored, "id")).value_or(0), call.schoolId());
         return ok(Json(), QStringLiteral("%1 deleted successfully").arg(r.noun));
     }

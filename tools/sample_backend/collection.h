@@ -83,6 +83,8 @@ struct Resource
     using Validate = std::function<void(Call &, Json &record, const Json &sent, Validator &v, bool creating)>;
     using Visible = std::function<bool(Call &, const Json &record)>;
     using Present = std::function<Json(Call &, const Json &record)>;
+    // Looks at a record before it is deleted; refuses by throwing ApiError.
+    using RemoveCheck = std::function<void(Call &, const Json &record)>;
     // Changes the record for an action (POST path/{id}/<name>) and answers its message; may
     // refuse with Validator or ApiError.
     using ActionHook = std::function<QString(Call &, Json &record, const Json &sent)>;
@@ -112,6 +114,7 @@ struct Resource
     Validate validate;         // checks and completes a record before it is stored
     Visible visible;           // which records the caller may see (list, show, update, delete, actions)
     Present present;           // the reply form of a record (default: as stored)
+    RemoveCheck removeCheck;   // may refuse a delete (default: none)
     QString uploadModule;      // module word for files in forms (default: the collection's name)
     std::vector<Action> actions;
 
@@ -135,6 +138,7 @@ struct Resource
     Resource &validatedBy(Validate fn) { validate = std::move(fn); return *this; }
     Resource &visibleWhen(Visible fn) { visible = std::move(fn); return *this; }
     Resource &presentedAs(Present fn) { present = std::move(fn); return *this; }
+    Resource &removableWhen(RemoveCheck fn) { removeCheck = std::move(fn); return *this; }
     // An action such as POST path/{id}/review; roles empty: every role that may see the record.
     Resource &action(const QByteArray &method, const QString &name, ActionHook hook,
                      std::initializer_list<const char *> roles = {});

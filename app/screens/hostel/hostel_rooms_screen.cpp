@@ -2,6 +2,7 @@
 
 #include "context/auth_provider.h"
 #include "core/async.h"
+#include "core/dialogs.h"
 #include "core/navigator.h"
 #include "screens/hostel/hostel_list_page.h"
 #include "screens/hostel/hostel_room_screens.h"
@@ -67,7 +68,10 @@ HostelRoomsScreen::HostelRoomsScreen(AuthProvider &auth, QWidget *parent)
     setObjectName(QStringLiteral("hostelRoomsScreen"));
     const HostelListLook look{QStringLiteral("Hostel Rooms"),   QStringLiteral("hostelRooms"),   QStringLiteral("hostelList"),
                               QStringLiteral("Add hostel"),     QStringLiteral("plus-circle"),   QStringLiteral("plus"),
-                              QStringLiteral("No hostels yet"), QStringLiteral("Tap + to add hostel name and room numbers.")};
+                              QStringLiteral("No hostels yet"),
+                              // Only a manager has the + to press.
+                              isHostelManager(&auth) ? QStringLiteral("Tap + to add hostel name and room numbers.")
+                                                     : QStringLiteral("Hostels and their rooms will appear here once they are set up.")};
     m_parts = buildHostelListPage(
         this, look, false,
         [this](const Json &group) {
@@ -169,8 +173,25 @@ QCoro::Task<std::optional<Json>> HostelRoomsScreen::openRoomDetail(Json room)
 QCoro::Task<bool> HostelRoomsScreen::deleteRoom(Json room)
 {
     const QString id = idText(room);
-    if (id.isEmpty())
+    if (id.isEmpty() || m_deletingRoom)
         co_return false;
+    // A room that students live in goes only once the user says so; an empty one goes at once.
+    const qint64 living = roomInt(room, "occupied_count");
+    if (living > 0) {
+        auto alive = guard(this);
+        m_deletingRoom = true;
+        const QString text = QStringLiteral("Room %1 has %2 %3. Delete it?")
+                                 .arg(json::text(json::find(room, "room_number")).trimmed())
+                                 .arg(living)
+                                 .arg(living == 1 ? QStringLiteral("student") : QStringLiteral("students"));
+        const bool confirmed = co_await Dialogs::confirm(QStringLiteral("Delete Room"), text, QStringLiteral("Delete"),
+                                                         QStringLiteral("Cancel"), true);
+        if (!alive)
+            co_return false;
+        m_deletingRoom = false;
+        if (!confirmed)
+            co_return false;
+    }
     std::function<void()> reloadAfter = [this] { reloadAndSync(); };
     QCoro::Task<bool> deleting = deleteHostelRecord(this, m_api, m_auth, kRoomsPath + QLatin1Char('/') + api::seg(id), std::move(reloadAfter),
                                                     QStringLiteral("Room deleted"));

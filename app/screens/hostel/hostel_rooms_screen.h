@@ -57,7 +57,8 @@ public:
     QCoro::Task<> openHostelRooms(QString hostelName, RoomList rooms);
     // Opens a room's detail; gives the record it closes with.
     QCoro::Task<std::optional<Json>> openRoomDetail(Json room);
-    // Deletes a room (no confirmation): true when it was deleted. A refusal or a failed request
+    // Deletes a room: true when it was deleted. A room that students live in asks first ("Room
+    // 101 has 3 students. Delete it?"); an empty one goes at once. A refusal or a failed request
     // shows its text and gives false; a room without an id or no token gives false at once.
     QCoro::Task<bool> deleteRoom(Json room);
 
@@ -99,6 +100,7 @@ private:
     std::shared_ptr<SchoolApiService> m_api;
     HostelGroups m_groups;
     HostelListPage m_parts;
+    bool m_deletingRoom = false; // the question of an occupied room is open
 };
 
 } // namespace hostel

@@ -114,7 +114,8 @@ MetricTile::MetricTile(const Metric &metric, QWidget *parent) : QFrame(parent), 
                    Qt::AlignVCenter);
     m_caption = new ElidedLabel(metric.label, this);
     m_caption->setObjectName(QStringLiteral("metricLabel"));
-    m_caption->setFont(Type::captionMedium.font());
+    // Heavy enough that the grey strokes reach their colour: 4.5:1 on the tile.
+    m_caption->setFont(Type::caption.font());
     m_caption->setColor(Palette::secondaryText.pick());
     top->addWidget(m_caption, 1, Qt::AlignVCenter);
     column->addLayout(top);
@@ -287,8 +288,9 @@ HostelWorkspaceScreen::HostelWorkspaceScreen(AuthProvider &auth, RegisterPage re
     auto *heading = new QVBoxLayout;
     heading->setSpacing(4);
     heading->addWidget(makeTextLabel(QStringLiteral("Workspace tools"), QStringLiteral("toolsHeading"), Type::title, content));
+    // On the page's own ground the secondary grey falls below 4.5:1: the line takes the text colour.
     heading->addWidget(makeTextLabel(QStringLiteral("Select a tool to manage its hostel records."), QStringLiteral("toolsLine"),
-                                 Type::small, content, true));
+                                 Type::small, content, false));
     m_column->addLayout(heading);
     m_toolArea = new QWidget(content);
     m_toolArea->setObjectName(QStringLiteral("toolCards"));

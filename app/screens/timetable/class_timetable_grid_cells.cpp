@@ -15,6 +15,7 @@
 #include "screens/timetable/timetable_grid.h"
 #include "screens/timetable/timetable_parts.h"
 #include "screens/timetable/timetable_rules.h"
+#include "screens/timetable/timetable_subject_dialog.h"
 #include "services/school_api_paths.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
@@ -207,19 +208,11 @@ ModalHandle ClassTimetableGridScreen::editCell(QString day, Json period)
             return;
         launch([](QPointer<ClassTimetableGridScreen> screen, std::shared_ptr<SchoolApiService> api, QString access,
                   std::shared_ptr<CellEditorState> choice, QPointer<CellSheet> open, std::function<void()> redraw) -> QCoro::Task<> {
-            const std::optional<QString> name =
-                co_await Dialogs::textInput(QStringLiteral("Add New Subject"), QStringLiteral("Subject Name"), QString(), QStringLiteral("Add"));
-            if (!name || name->trimmed().isEmpty())
+            // The dialog posts the name itself and stays open, with what was typed, on a refusal.
+            const std::optional<Json> made = co_await askNewSubject(api, access);
+            if (!made)
                 co_return;
-            Json created;
-            try {
-                Json body = Json::object();
-                body["name"] = ss(name->trimmed());
-                created = co_await api->createFeatureItem(access, QStringLiteral("/subjects"), body);
-            } catch (...) {
-                AppFeedback::showMessage(failureMessage(std::current_exception()), true);
-                co_return;
-            }
+            const Json created = *made;
             if (!screen || !open)
                 co_return;
             screen->m_subjects.push_back(created);

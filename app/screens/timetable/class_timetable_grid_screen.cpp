@@ -30,6 +30,7 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -68,17 +69,19 @@ QCoro::Task<> storeAddedDay(qint64 classId, QString day, std::shared_ptr<DayList
     co_return;
 }
 
-// The grid's card at the table's natural size, as far as the area allows; the table scrolls
-// inside it along a side that does not fit.
+// The grid's card across the area, as high as the table as far as the area allows; the table
+// scrolls inside it along a side that does not fit.
 class GridHolder : public QWidget
 {
 public:
     GridHolder(QFrame *card, TimetableGridView *grid) : m_card(card), m_grid(grid) { card->setParent(this); }
 
+    // The card takes the whole width (the columns widen to fill it) and the table's height, as
+    // far as the area allows.
     void place()
     {
         const QSize inner = m_grid->fittedSize((size() - QSize(2, 2)).expandedTo(QSize(0, 0)));
-        m_card->setGeometry(0, 0, inner.width() + 2, inner.height() + 2);
+        m_card->setGeometry(0, 0, width(), inner.height() + 2);
     }
 
 protected:
@@ -142,10 +145,24 @@ ClassTimetableGridScreen::ClassTimetableGridScreen(AuthProvider &auth, bool canM
     waitingLayout->addWidget(new ProgressRing(36, 4), 0, Qt::AlignCenter);
     m_page->setPlaceholder(waiting);
     m_page->setFailurePanel([](const QString &, std::function<void()> retry) -> QWidget * {
+        // The panel fills the screen without its app bar, so it carries its own way back.
+        auto *holder = new QWidget;
+        holder->setObjectName(QStringLiteral("timetableFailureHolder"));
+        auto *column = new QVBoxLayout(holder);
+        column->setContentsMargins(0, 0, 0, 24);
         auto *panel = new ServerState(QStringLiteral("Timetable unavailable"), QStringLiteral("Please try again after a moment."),
                                       kCalendarIcon, std::move(retry), QStringLiteral("Retry"));
         panel->setObjectName(QStringLiteral("timetableFailure"));
-        return panel;
+        column->addWidget(panel, 1);
+        auto *back = new QPushButton(QStringLiteral("Back"), holder);
+        back->setObjectName(QStringLiteral("timetableFailureBack"));
+        back->setProperty("variant", QStringLiteral("text"));
+        QObject::connect(back, &QPushButton::clicked, holder, [] {
+            if (Navigator *navigator = Navigator::instance())
+                navigator->pop();
+        });
+        column->addWidget(back, 0, Qt::AlignHCenter);
+        return holder;
     });
     // Refresh (button and F5) loads everything again with the whole screen waiting, as every
     // other reload of this screen does.
@@ -225,16 +242,7 @@ void ClassTimetableGridScreen::buildChrome()
 
     m_gridArea = new QStackedWidget(content);
     m_gridArea->setObjectName(QStringLiteral("timetableGridArea"));
-    m_noPeriods = new ServerState(QStringLiteral("No periods yet"),
-                                  QStringLiteral("Tap the grid button to create periods from school start time, end time, and total periods."),
-                                  kGridIcon, [this] {
-                                      if (m_canManage)
-                                          setupPeriods();
-                                      else
-                                          refresh();
-                                  }, QStringLiteral("Retry"));
-    m_noPeriods->setObjectName(QStringLiteral("timetableNoPeriods"));
-    m_gridArea->addWidget(m_noPeriods);
+    showNoPeriodsPanel();
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("timetableGridCard"));
     card->setProperty("card", true);
@@ -337,8 +345,33 @@ QStringList ClassTimetableGridScreen::timetableDays() const
     return timetable::timetableDays(m_customDays, m_hiddenDays, m_entries, m_selectedClassId);
 }
 
+// The panel of a class without periods says what the user can do: a manager sets the periods
+// up from it; everyone else can only look again.
+void ClassTimetableGridScreen::showNoPeriodsPanel()
+{
+    if (m_noPeriods && m_noPeriodsForManager == m_canManage)
+        return;
+    const bool wasShown = m_noPeriods && m_gridArea->currentWidget() == m_noPeriods;
+    delete m_noPeriods;
+    m_noPeriodsForManager = m_canManage;
+    if (m_canManage) {
+        m_noPeriods = new ServerState(QStringLiteral("No periods yet"),
+                                      QStringLiteral("Set up periods from the school's start time, end time and number of periods."),
+                                      kGridIcon, [this] { setupPeriods(); }, QStringLiteral("Setup periods"));
+    } else {
+        m_noPeriods = new ServerState(QStringLiteral("No periods yet"),
+                                      QStringLiteral("This class's timetable has not been set up yet. Please check again later."),
+                                      kGridIcon, [this] { refresh(); }, QStringLiteral("Refresh"));
+    }
+    m_noPeriods->setObjectName(QStringLiteral("timetableNoPeriods"));
+    m_gridArea->insertWidget(0, m_noPeriods);
+    if (wasShown)
+        m_gridArea->setCurrentIndex(0);
+}
+
 void ClassTimetableGridScreen::redraw()
 {
+    showNoPeriodsPanel();
     m_saveButton->setVisible(m_canManage);
     m_tools->setVisible(m_canManage);
     m_classField->setValue(timetable::classLabelById(m_classes, m_selectedClassId));

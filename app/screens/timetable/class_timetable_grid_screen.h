@@ -91,6 +91,7 @@ private:
     bool show(Loaded &data);
 
     void buildChrome();
+    void showNoPeriodsPanel();
     void redraw();
     void openMenu();
     void saveTimetableContent();
@@ -167,6 +168,7 @@ private:
     QWidget *m_tools = nullptr;
     QStackedWidget *m_gridArea = nullptr;
     ServerState *m_noPeriods = nullptr;
+    bool m_noPeriodsForManager = false;
     TimetableGridView *m_grid = nullptr;
     TimetableGridModel *m_model = nullptr;
 };

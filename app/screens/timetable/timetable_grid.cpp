@@ -170,7 +170,8 @@ void TimetableHeaderView::paintSection(QPainter *painter, const QRect &rect, int
                        ink, Qt::AlignHCenter);
         painter->setFont(Type::footnote.font());
         const QString times = model()->headerData(logicalIndex, Qt::Horizontal, TimetableGridModel::TimesRole).toString();
-        painter->setPen(withOpacity(ink, 0.9));
+        // Small text on the brand blue: full white, which alone keeps 4.5:1.
+        painter->setPen(ink);
         painter->drawText(QRect(inner.left(), inner.top() + inner.height() / 2, inner.width(), inner.height() / 2),
                           Qt::AlignHCenter | Qt::AlignVCenter, elided(painter->fontMetrics(), times, inner.width()));
         painter->setPen(QPen(withOpacity(ink, 0.35), 1));
@@ -365,6 +366,30 @@ QSize TimetableGridView::sizeHint() const
     const int columns = model() ? model()->columnCount() : 0;
     const int frame = 2 * frameWidth();
     return {kDayColumnWidth + columns * kPeriodColumnWidth + frame, kHeadingHeight + rows * kDayRowHeight + frame};
+}
+
+void TimetableGridView::updateGeometries()
+{
+    spreadColumns();
+    QTableView::updateGeometries();
+}
+
+void TimetableGridView::spreadColumns()
+{
+    const int columns = model() ? model()->columnCount() : 0;
+    if (columns <= 0)
+        return;
+    // The width beside the day column, less the vertical scroll bar when the rows need one.
+    int room = width() - 2 * frameWidth() - kDayColumnWidth;
+    if (model()->rowCount() * kDayRowHeight + kHeadingHeight + 2 * frameWidth() > height())
+        room -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int each = std::max(kPeriodColumnWidth, room / columns);
+    const int last = std::max(kPeriodColumnWidth, room - each * (columns - 1));
+    for (int column = 0; column < columns; ++column) {
+        const int wanted = column == columns - 1 ? last : each;
+        if (m_periods->sectionSize(column) != wanted)
+            m_periods->resizeSection(column, wanted);
+    }
 }
 
 QSize TimetableGridView::fittedSize(QSize available) const

@@ -120,7 +120,8 @@ public:
     TimetableHeaderView *periodHeader() const { return m_periods; }
     TimetableHeaderView *dayHeader() const { return m_days; }
 
-    // The whole table at its fixed geometry; the card gives it less and it scrolls.
+    // The whole table with every period column at its least width; the card gives it less and
+    // it scrolls, or more and the columns widen.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {0, 0}; }
     // The size the table takes within available: its natural size, with a scroll bar added
@@ -134,8 +135,12 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The period columns share the width the table is given: 112 each at least; wider when
+    // they all fit, so the table fills its card.
+    void updateGeometries() override;
 
 private:
+    void spreadColumns();
 
     TimetableHeaderView *m_periods;
     TimetableHeaderView *m_days;

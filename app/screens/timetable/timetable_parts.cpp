@@ -136,8 +136,10 @@ TimetableMetricPill::TimetableMetricPill(const QString &objectName, const QStrin
     m_value->setObjectName(objectName + QStringLiteral("Value"));
     setTextStyle(m_value, Type::bodyStrong);
     column->addWidget(m_value);
+    // The caption in the text colour: the secondary grey of these small letters falls just
+    // below 4.5:1 on the card.
     auto *caption = new QLabel(label, this);
-    caption->setProperty("secondary", true);
+    caption->setObjectName(objectName + QStringLiteral("Caption"));
     setTextStyle(caption, Type::footnote);
     column->addWidget(caption);
     row->addLayout(column);

@@ -83,11 +83,13 @@ QCoro::Task<> importTimetable(QWidget *screen, std::shared_ptr<SchoolApiService>
         const JsonList classes = co_await api->getContentClasses(token);
         const JsonList teachers = co_await api->getAdminUsers(token, QStringLiteral("teacher"));
         const JsonList periods = co_await api->getFeatureList(token, kPeriodsPath);
+        // The entries already there: a row equal to one of them is not posted again.
+        const JsonList entries = co_await api->getFeatureList(token, kEntriesPath);
         if (!shown)
             co_return;
         // Every row is matched first (later rows find the periods of earlier ones by name);
         // then the rows are posted in file order, each awaited before the next.
-        const ImportPlan plan = planImport(rows, classes, teachers, periods);
+        const ImportPlan plan = planImport(rows, classes, teachers, periods, entries);
         for (const ImportPost &post : plan.posts) {
             co_await api->createFeatureItem(token, post.period ? kPeriodsPath : kEntriesPath, post.body);
             if (!shown)

@@ -4,6 +4,8 @@
 #include "screens/timetable/timetable_rules.h"
 #include "services/spreadsheet/csv_writer.h"
 
+#include <QSet>
+
 namespace qb::timetable {
 
 namespace {
@@ -50,7 +52,10 @@ QString nameOnly(const QString &text)
 
 spreadsheet::SheetReadOptions importReadOptions()
 {
-    return spreadsheet::SheetReadOptions::storedValues();
+    spreadsheet::SheetReadOptions options = spreadsheet::SheetReadOptions::storedValues();
+    // The timetable reads its CSV files line by line: a quoted field ends with its line.
+    options.csvQuotesEndAtLineEnd = true;
+    return options;
 }
 
 QString normalizeImportTime(const QString &text)
@@ -168,7 +173,11 @@ Json importEntryBody(const ImportRecord &record, const Json *period, const Json 
     Json body = Json::object();
     const QString classIdCell = record.value(QStringLiteral("class_id"));
     const std::optional<qint64> classId = matchedClass ? classRecord::id(*matchedClass) : std::nullopt;
-    if (!classIdCell.isEmpty())
+    bool cellIsNumber = false;
+    const qint64 cellId = classIdCell.toLongLong(&cellIsNumber);
+    // The row's own id goes as written when it is the class matched; a class found by its name
+    // goes by its own id, so the entry lands on that class.
+    if (!classIdCell.isEmpty() && (!classId || (cellIsNumber && cellId == *classId)))
         body["class_id"] = ss(classIdCell);
     else if (classId)
         body["class_id"] = *classId;
@@ -204,8 +213,27 @@ Json importEntryBody(const ImportRecord &record, const Json *period, const Json 
     return body;
 }
 
+namespace {
+
+// What makes two entries the same: class, day, times and subject.
+QString entryKey(const Json &entry)
+{
+    const std::optional<qint64> classId = json::nullableInt(json::find(entry, "class_id"));
+    return (classId ? QString::number(*classId) : QString()) + QChar(0x1f) + json::text(json::find(entry, "weekday")) + QChar(0x1f)
+        + timeKey(json::find(entry, "start_time")) + QChar(0x1f) + timeKey(json::find(entry, "end_time")) + QChar(0x1f)
+        + json::text(json::find(entry, "subject")).trimmed();
+}
+
+bool samePeriod(const Json &period, const QString &name, const QString &start, const QString &end)
+{
+    return json::text(json::find(period, "name")).trimmed().toLower() == name && timeKey(json::find(period, "start_time")) == start
+        && timeKey(json::find(period, "end_time")) == end;
+}
+
+} // namespace
+
 ImportPlan planImport(const spreadsheet::SheetRows &rows, const std::vector<Json> &classes,
-                      const std::vector<Json> &teachers, const std::vector<Json> &periods)
+                      const std::vector<Json> &teachers, const std::vector<Json> &periods, const std::vector<Json> &entries)
 {
     ImportPlan plan;
     if (rows.isEmpty())
@@ -218,6 +246,11 @@ ImportPlan planImport(const spreadsheet::SheetRows &rows, const std::vector<Json
     QHash<QString, Json> periodIndex;
     for (const Json &period : periods)
         periodIndex.insert(json::text(json::find(period, "name")).trimmed().toLower(), period);
+    // What is there already, and what this import posts: nothing is posted twice.
+    std::vector<Json> knownPeriods = periods;
+    QSet<QString> knownEntries;
+    for (const Json &entry : entries)
+        knownEntries.insert(entryKey(entry));
 
     for (qsizetype r = 1; r < rows.size(); ++r) {
         const ImportRecord record = importRecord(headers, rows.at(r));
@@ -226,11 +259,22 @@ ImportPlan planImport(const spreadsheet::SheetRows &rows, const std::vector<Json
         const QString periodName = periodNameOf(record);
         if (isPeriodRow(record)) {
             Json body = importPeriodBody(record);
-            if (periodName.isEmpty() || json::text(body["start_time"]).isEmpty() || json::text(body["end_time"]).isEmpty()) {
+            const QString start = json::text(body["start_time"]);
+            const QString end = json::text(body["end_time"]);
+            if (periodName.isEmpty() || start.isEmpty() || end.isEmpty()) {
                 ++plan.skipped;
                 continue;
             }
-            periodIndex.insert(periodName.toLower(), body);
+            const QString key = periodName.toLower();
+            periodIndex.insert(key, body);
+            const bool known = std::any_of(knownPeriods.cbegin(), knownPeriods.cend(), [&](const Json &period) {
+                return samePeriod(period, key, timeKey(&body["start_time"]), timeKey(&body["end_time"]));
+            });
+            if (known) {
+                ++plan.present;
+                continue;
+            }
+            knownPeriods.push_back(body);
             plan.posts.push_back({true, std::move(body)});
             ++plan.periods;
             continue;
@@ -243,11 +287,30 @@ ImportPlan planImport(const spreadsheet::SheetRows &rows, const std::vector<Json
             ++plan.skipped;
             continue;
         }
-        Json body = importEntryBody(record, period, matchImportClass(lists, record), matchImportTeacher(lists, record));
+        const Json *matchedClass = matchImportClass(lists, record);
+        Json body = importEntryBody(record, period, matchedClass, matchImportTeacher(lists, record));
         if (json::text(body["start_time"]).isEmpty() || json::text(body["end_time"]).isEmpty()) {
             ++plan.skipped;
             continue;
         }
+        // An entry of no class of the school would show on no grid.
+        if (!matchedClass) {
+            ++plan.skipped;
+            QString named = record.value(QStringLiteral("class_name"));
+            if (named.isEmpty())
+                named = record.value(QStringLiteral("class_id"));
+            if (named.isEmpty())
+                ++plan.withoutClass;
+            else if (!plan.missingClasses.contains(named))
+                plan.missingClasses.append(named);
+            continue;
+        }
+        const QString key = entryKey(body);
+        if (knownEntries.contains(key)) {
+            ++plan.present;
+            continue;
+        }
+        knownEntries.insert(key);
         plan.posts.push_back({false, std::move(body)});
         ++plan.entries;
     }
@@ -256,7 +319,17 @@ ImportPlan planImport(const spreadsheet::SheetRows &rows, const std::vector<Json
 
 QString importSummary(const ImportPlan &plan)
 {
-    return QStringLiteral("Imported %1 entries, %2 periods, skipped %3").arg(plan.entries).arg(plan.periods).arg(plan.skipped);
+    QString text = QStringLiteral("Imported %1 entries, %2 periods, skipped %3").arg(plan.entries).arg(plan.periods).arg(plan.skipped);
+    QStringList reasons;
+    if (!plan.missingClasses.isEmpty())
+        reasons << QStringLiteral("class not found: ") + plan.missingClasses.join(QStringLiteral(", "));
+    if (plan.withoutClass > 0)
+        reasons << QStringLiteral("%1 without a class").arg(plan.withoutClass);
+    if (!reasons.isEmpty())
+        text += QStringLiteral(" (") + reasons.join(QStringLiteral("; ")) + QLatin1Char(')');
+    if (plan.present > 0)
+        text += QStringLiteral(", %1 already present").arg(plan.present);
+    return text;
 }
 
 const QStringList &transferColumns()

@@ -73,12 +73,21 @@ struct ImportPlan
     int entries = 0;
     int periods = 0;
     int skipped = 0;
+    // Of the skipped entry rows: the classes they named that the school does not have (each
+    // once, in file order), and how many named no class at all.
+    QStringList missingClasses;
+    int withoutClass = 0;
+    // Rows not posted because the backend (or an earlier row) has them already: a period of the
+    // same name and times, an entry of the same class, day, times and subject.
+    int present = 0;
 };
 // Matches the rows (the header first) against the lists; periods created by earlier rows are
-// found by name by later ones.
+// found by name by later ones. periods and entries are what the backend holds.
 ImportPlan planImport(const spreadsheet::SheetRows &rows, const std::vector<Json> &classes,
-                      const std::vector<Json> &teachers, const std::vector<Json> &periods);
-// "Imported 3 entries, 1 periods, skipped 0".
+                      const std::vector<Json> &teachers, const std::vector<Json> &periods,
+                      const std::vector<Json> &entries = {});
+// "Imported 3 entries, 1 periods, skipped 1 (class not found: Class 10 - A), 2 already present";
+// the reasons and the rows already present only when there are some.
 QString importSummary(const ImportPlan &plan);
 
 // The column line of the export and the sample.

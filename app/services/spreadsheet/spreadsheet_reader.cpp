@@ -146,6 +146,8 @@ void parseCsvText(const QString &text, const SheetReadOptions &options, const Ro
             throw SheetReadError(QStringLiteral("The file holds a NUL character (line %1).").arg(line));
         if (c == u'\n' || (c == u'\r' && (i + 1 == n || text.at(i + 1) != u'\n')))
             ++line;
+        if (inQuotes && options.csvQuotesEndAtLineEnd && (c == u'\r' || c == u'\n'))
+            inQuotes = false; // the line break below ends the field and the row
         if (inQuotes) {
             if (c == u'"') {
                 if (i + 1 < n && text.at(i + 1) == u'"') {
@@ -175,7 +177,7 @@ void parseCsvText(const QString &text, const SheetReadOptions &options, const Ro
         }
     }
     // Without this the rest of the file would become one cell, and its rows would vanish.
-    if (inQuotes)
+    if (inQuotes && !options.csvQuotesEndAtLineEnd)
         throw SheetReadError(QStringLiteral("The file ends inside a quoted field (line %1).").arg(quoteLine));
     // A line end at the very end adds no row; an unterminated last line is a row.
     if (!cell.isEmpty() || !row.isEmpty() || (n > 0 && text.at(n - 1) != u'\n' && text.at(n - 1) != u'\r'))

@@ -98,6 +98,10 @@ struct SheetReadOptions
     // With dropBlankCsvRows, a blank first line is kept all the same (for an importer whose
     // header is the first line, whatever it holds).
     bool keepFirstCsvRow = false;
+    // CSV quoted fields end with their line: a line break inside quotes ends the field and the
+    // row, so a quote left open runs to the end of its line (else quoted fields may span lines,
+    // and a file that ends inside one fails the read).
+    bool csvQuotesEndAtLineEnd = false;
     // XLSX rows whose cells are all blank after trimming are dropped (else they count).
     bool dropBlankXlsxRows = false;
     // Number cells whose style is a date format read as yyyy-MM-dd (else their stored form).
@@ -124,8 +128,8 @@ struct SheetReadOptions
 };
 
 // Reads the file at path: a name ending in ".xlsx" (any case) as a workbook, anything else as
-// CSV text. A CSV text fails when it ends inside a quoted field or holds a NUL character, naming
-// the line. An allocation failure fails the read as sheetTooLarge().
+// CSV text. A CSV text fails when it ends inside a quoted field (unless quotes end at the line's
+// end) or holds a NUL character, naming the line. An allocation failure fails the read as sheetTooLarge().
 SheetRows readSheetFile(const QString &path, const SheetReadOptions &options = {});
 SheetRows readCsv(const QByteArray &bytes, const SheetReadOptions &options = {});
 SheetRows readXlsx(const QByteArray &bytes, const SheetReadOptions &options = {});

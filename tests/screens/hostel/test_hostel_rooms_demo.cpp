@@ -27,7 +27,9 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace qb;
@@ -165,9 +167,24 @@ private slots:
         click(top<HostelRoomDetailScreen>()->topBar()->backButton());
         QTRY_COMPARE(top<HostelRoomListScreen>(), list);
 
+        // The empty room goes with one click: nothing is asked.
         QTest::mouseClick(list->list()->viewport(), Qt::LeftButton, {}, list->list()->menuButtonRect(empty).center());
         QTRY_COMPARE_WITH_TIMEOUT(f.toastText(), QStringLiteral("Room deleted"), 15000);
         QTRY_COMPARE(list->list()->model()->rowCount(), 3);
+        QVERIFY(!f.navigator->findChild<QPushButton *>(QStringLiteral("dialogOk")));
+
+        // Room 101 has three students: the bin asks first, and the backend keeps the room all
+        // the same, saying why.
+        QTest::mouseClick(list->list()->viewport(), Qt::LeftButton, {}, list->list()->menuButtonRect(0).center());
+        QPushButton *confirm = nullptr;
+        QTRY_VERIFY((confirm = f.navigator->findChild<QPushButton *>(QStringLiteral("dialogOk"))) && confirm->isVisible());
+        QCOMPARE(f.navigator->findChild<QLabel *>(QStringLiteral("dialogText"))->text(), QStringLiteral("Room 101 has 3 students. Delete it?"));
+        QCOMPARE(confirm->text(), QStringLiteral("Delete"));
+        picture(QStringLiteral("hostel-room-delete-occupied"));
+        click(confirm);
+        QTRY_COMPARE_WITH_TIMEOUT(f.toastText(), QStringLiteral("Room 101 still has 3 students. Move them to another room before deleting it."),
+                                  15000);
+        QCOMPARE(list->list()->model()->rowCount(), 3);
         click(list->topBar()->backButton());
         QTRY_VERIFY(top<HostelManagementScreen>());
         QVERIFY(settled(tab->page()));

@@ -4,6 +4,7 @@
 // leaving the room screens by every way back.
 
 #include "core/navigator.h"
+#include "core/dialogs.h"
 #include "screens/hostel/hostel_management_screen.h"
 #include "screens/hostel/hostel_room_screens.h"
 #include "screens/hostel/hostel_rooms_screen.h"
@@ -17,6 +18,7 @@
 #include "widgets/top_bar.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -162,6 +164,7 @@ class HostelRoomsScreenTest : public QObject
 private slots:
     void init()
     {
+        Dialogs::reset();
         f.setUp();
     }
     void cleanup() { f.tearDown(); }
@@ -228,8 +231,9 @@ private slots:
             auto *empty = qobject_cast<ServerState *>(tab()->page()->emptyPanel());
             QVERIFY(empty && empty->isVisible());
             QCOMPARE(labelTextIn(empty, QStringLiteral("serverStateTitle")), QStringLiteral("No hostels yet"));
+            // No + is shown, and none is promised.
             QCOMPARE(labelTextIn(empty, QStringLiteral("serverStateMessage")),
-                     QStringLiteral("Tap + to add hostel name and room numbers."));
+                     QStringLiteral("Hostels and their rooms will appear here once they are set up."));
             return;
         }
         const ActionCard boys = cardOf(tab()->list(), 0);
@@ -273,8 +277,9 @@ private slots:
         HostelRoomListScreen *list = openHostel(0);
         QVERIFY(list);
         const int before = gets(kRooms);
-        clickAt(list->list(), list->list()->menuButtonRect(1).center()); // room 102's bin
+        clickAt(list->list(), list->list()->menuButtonRect(1).center()); // room 102's bin: nobody lives there
         QTRY_COMPARE(deletes(), 1);
+        QVERIFY(Dialogs::asked().isEmpty());
         QCOMPARE(f.requestsOf("DELETE", kRooms).first()->path, QStringLiteral("/api/hostel/rooms/2"));
         QTRY_COMPARE(f.toastText(), QStringLiteral("Room deleted"));
         QTRY_COMPARE(titles(list->list()), QStringList{"Room 101"});
@@ -334,6 +339,42 @@ private slots:
         QCOMPARE(hostelSyncSignal().last().serial, notices);
     }
 
+    // The bin of a room that students live in asks first, naming how many; "Cancel" sends
+    // nothing, "Delete" sends the request, and a refusal shows its text.
+    void anOccupiedRoomAsksFirst_data()
+    {
+        QTest::addColumn<QString>("answer"); // the button pressed
+        QTest::addColumn<int>("sent");
+        QTest::newRow("cancelled") << "dialogCancel" << 0;
+        QTest::newRow("deleted, refused") << "dialogOk" << 1;
+    }
+    void anOccupiedRoomAsksFirst()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, sent);
+        serve();
+        f.backend->on("DELETE", kRooms + QStringLiteral("/1"),
+                      CannedReply::json(Json{{"success", false}, {"message", "Room 101 still has 3 students."}}, 422));
+        QVERIFY(open());
+        HostelRoomListScreen *list = openHostel(0);
+        QVERIFY(list);
+        clickAt(list->list(), list->list()->menuButtonRect(0).center()); // room 101: three students
+        QPushButton *button = nullptr;
+        QTRY_VERIFY((button = f.navigator->findChild<QPushButton *>(answer)) && button->isVisible());
+        QCOMPARE(f.navigator->findChild<QLabel *>(QStringLiteral("dialogText"))->text(), QStringLiteral("Room 101 has 3 students. Delete it?"));
+        QCOMPARE(deletes(), 0);
+        click(button);
+        QTRY_VERIFY(!f.navigator->overlay()->hasModal());
+        if (sent) {
+            QTRY_COMPARE(f.toastText(), QStringLiteral("Room 101 still has 3 students."));
+        } else {
+            QTest::qWait(0);
+            QVERIFY(f.toastText().isEmpty());
+        }
+        QCOMPARE(deletes(), sent);
+        QCOMPARE(titles(list->list()), (QStringList{"Room 101", "Room 102"}));
+    }
+
     // The rooms tab, a room list and a room detail alive together.
     void changeSignalReachesTheOtherScreens()
     {
@@ -367,7 +408,8 @@ private slots:
         QCOMPARE(tabLoadsStarted(), 1); // its own reload, none for its own notice
         QTRY_COMPARE(gets(kRooms), roomsBefore + 3);
 
-        // Two changes in a row: two notices, two reloads each.
+        // Two changes in a row: two notices, two reloads each (room 101's students confirmed).
+        Dialogs::preload(Dialogs::Answer::yes());
         launch(list->deleteRoom(list->rooms().at(0)));
         QTRY_COMPARE(deletes(), 2);
         QTRY_COMPARE(hostelSyncSignal().last().serial, serial + 2);

@@ -340,8 +340,23 @@ private slots:
         for (const QString &day : screen->timetableDays())
             QCOMPARE(cellText(day, 1), QStringLiteral("Science"));
 
-        // A "Library" period from the presets.
+        // "Add New Subject" posts the name alone, and the backend takes it: the dialog closes
+        // and the cell's subject is the new one.
         openCell(QStringLiteral("Saturday"), 2);
+        click(f.find<QPushButton>(QStringLiteral("cellAddSubjectButton")));
+        QLineEdit *subjectName = nullptr;
+        QTRY_VERIFY((subjectName = f.find<QLineEdit>(QStringLiteral("subjectNameField"))) && subjectName->isVisible());
+        typeInto(subjectName, QStringLiteral("Robotics"));
+        shoot(QStringLiteral("add-subject"));
+        click(f.find<QPushButton>(QStringLiteral("subjectDialogAdd")));
+        QTRY_VERIFY(!f.find<QLineEdit>(QStringLiteral("subjectNameField")));
+        QCOMPARE(f.find<TimetablePickerTile>(QStringLiteral("cellSubjectField"))->value(), QStringLiteral("Robotics"));
+        bool stored = false;
+        for (const Json &subject : m_sample.call("GET", QStringLiteral("/subjects"), nullptr, f.auth->accessToken().value_or(QString())).data())
+            stored = stored || json::text(json::find(subject, "name")) == QLatin1String("Robotics");
+        QVERIFY(stored);
+
+        // Then a "Library" period from the presets instead.
         click(f.find<QPushButton>(QStringLiteral("cellAddPeriodButton")));
         TimetableCustomPeriodDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = f.find<TimetableCustomPeriodDialog>(QStringLiteral("customPeriodContent"))));
@@ -350,14 +365,6 @@ private slots:
         shoot(QStringLiteral("custom-period"));
         click(dialog->applyButton());
         QTRY_COMPARE(f.find<TimetablePickerTile>(QStringLiteral("cellSubjectField"))->value(), QStringLiteral("Library"));
-        // "Add New Subject" opens its dialog; cancelled here.
-        click(f.find<QPushButton>(QStringLiteral("cellAddSubjectButton")));
-        QLineEdit *subjectName = nullptr;
-        QTRY_VERIFY((subjectName = f.find<QLineEdit>(QStringLiteral("dialogInput"))));
-        typeInto(subjectName, QStringLiteral("Robotics"));
-        shoot(QStringLiteral("add-subject"));
-        click(f.find<QPushButton>(QStringLiteral("dialogCancel")));
-        QTRY_VERIFY(!f.find<QLineEdit>(QStringLiteral("dialogInput")));
         click(f.find<QPushButton>(QStringLiteral("cellSaveButton")));
         QTRY_VERIFY(!cellSheet());
         QVERIFY(loaded());
@@ -518,22 +525,46 @@ private slots:
         const QString sample = QDir::toNativeSeparators(QDir(AttachmentActions::getAppDownloadsDirectory()).filePath(QStringLiteral("timetable_import_sample.csv")));
         QTRY_COMPARE(toastText(), QStringLiteral("Sample file saved: ") + sample);
 
-        // The sample imports: its teacher is one of the school's; its class is none of them.
+        // The sample imports: its teacher is one of the school's; its class is none of them, so
+        // its entry is left out, and the summary says why.
+        const QString token = f.auth->accessToken().value_or(QString());
+        const size_t entriesBefore = m_sample.call("GET", QStringLiteral("/timetable/entries"), nullptr, token).data().size();
         Dialogs::preload(Dialogs::Answer::file(sample));
         QVERIFY(chooseTimetableMenuItem(screen, QStringLiteral("Import timetable")));
-        QTRY_COMPARE(toastText(), QStringLiteral("Imported 1 entries, 1 periods, skipped 0"));
+        QTRY_COMPARE(toastText(), QStringLiteral("Imported 0 entries, 1 periods, skipped 1 (class not found: Class 10 - A)"));
         QVERIFY(loaded());
         shoot(QStringLiteral("import-summary"));
-        const BackendReply reply = m_sample.call("GET", QStringLiteral("/timetable/entries"), nullptr, f.auth->accessToken().value_or(QString()));
+        const BackendReply reply = m_sample.call("GET", QStringLiteral("/timetable/entries"), nullptr, token);
         QVERIFY(reply.succeeded());
-        bool found = false;
-        for (const Json &entry : reply.data()) {
-            found = found || (json::text(json::find(entry, "class_name")) == QLatin1String("Class 10 - A")
-                              && json::isNone(json::find(entry, "class_id"))
-                              && json::text(json::find(entry, "teacher_name")) == QLatin1String("Priya Verma")
-                              && json::text(json::find(entry, "start_time")) == QLatin1String("09:00"));
-        }
-        QVERIFY(found);
+        QCOMPARE(reply.data().size(), entriesBefore);
+        for (const Json &entry : reply.data())
+            QVERIFY2(!json::isNone(json::find(entry, "class_id")), entry.dump().c_str());
+    }
+
+    // The export imported back posts nothing: every period and entry is there already, and the
+    // summary says so.
+    void theExportImportedBackChangesNothing()
+    {
+        QVERIFY(signIn(QStringLiteral("admin@greenfield.example"), QStringLiteral("Admin@123")));
+        QVERIFY(openTimetable());
+        const QString token = f.auth->accessToken().value_or(QString());
+        const auto count = [&](const char *path) { return m_sample.call("GET", QString::fromLatin1(path), nullptr, token).data().size(); };
+        const size_t periods = count("/timetable/periods");
+        const size_t entries = count("/timetable/entries");
+        QVERIFY(chooseTimetableMenuItem(screen, QStringLiteral("Export timetable")));
+        QPushButton *open = nullptr;
+        QTRY_VERIFY((open = f.navigator->findChild<QPushButton *>(QStringLiteral("fileSavedOpen"))));
+        click(open);
+        QTRY_COMPARE(f.fake.fileOpener->opened.size(), 1);
+        const QString exported = f.fake.fileOpener->opened.first();
+
+        Dialogs::preload(Dialogs::Answer::file(exported));
+        QVERIFY(chooseTimetableMenuItem(screen, QStringLiteral("Import timetable")));
+        QTRY_VERIFY(toastText().startsWith(QStringLiteral("Imported 0 entries, 0 periods, skipped 0, ")));
+        QCOMPARE(toastText(), QStringLiteral("Imported 0 entries, 0 periods, skipped 0, %1 already present").arg(periods + entries));
+        QVERIFY(loaded());
+        QCOMPARE(count("/timetable/periods"), periods);
+        QCOMPARE(count("/timetable/entries"), entries);
     }
 };
 

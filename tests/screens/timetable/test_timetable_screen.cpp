@@ -32,6 +32,7 @@
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
@@ -280,9 +281,27 @@ private slots:
         f.backend->on("GET", QStringLiteral("/api/timetable/periods"), CannedReply::json(envelopeOf(periods())));
         const int before = requestsFor("GET", QStringLiteral("/api/timetable/periods"));
         QCOMPARE(panel->actionButton()->text(), QStringLiteral("Retry"));
+        QVERIFY(f.find<QPushButton>(QStringLiteral("timetableFailureBack"))->isVisible());
         click(panel->actionButton());
         QTRY_COMPARE(requestsFor("GET", QStringLiteral("/api/timetable/periods")), before + 1);
         QVERIFY(loaded());
+    }
+
+    // The failure fills the screen without its app bar; its own Back leaves the screen.
+    void theFailurePanelHasAWayBack()
+    {
+        f.setUp();
+        routes(500);
+        f.auth = f.signedIn(nullptr, false, backendUser("teacher"));
+        AuthProvider *auth = f.auth.get();
+        QVERIFY(f.open(QStringLiteral("/more"), [] { return new QWidget; }));
+        f.navigator->addRoute(QStringLiteral("/timetable"), [auth](const RouteSettings &) { return new TimetableManagementScreen(*auth); });
+        QWidget *first = f.navigator->currentPage();
+        launch(f.navigator->push(QStringLiteral("/timetable")));
+        QPushButton *back = nullptr;
+        QTRY_VERIFY((back = f.find<QPushButton>(QStringLiteral("timetableFailureBack"))) && back->isVisible());
+        click(back);
+        QTRY_COMPARE(f.navigator->currentPage(), first);
     }
 
     void noTokenShowsTheFailurePanel()
@@ -355,6 +374,53 @@ private slots:
         QTRY_VERIFY(f.find<QWidget>(QStringLiteral("cellSheet")));
     }
 
+    // The grid's card reaches the right edge of its area at every window width: a few periods
+    // widen to fill it; many keep their least width and scroll sideways, the last column
+    // reachable.
+    void theGridTakesItsWidth_data()
+    {
+        QTest::addColumn<int>("periodCount");
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("8 periods, 1280") << 8 << 1280 << false;
+        QTest::newRow("8 periods, 1920") << 8 << 1920 << false;
+        QTest::newRow("2 periods, 800") << 2 << 800 << false;
+        QTest::newRow("14 periods, 1280") << 14 << 1280 << true;
+    }
+    void theGridTakesItsWidth()
+    {
+        QFETCH(int, periodCount);
+        QFETCH(int, windowWidth);
+        QFETCH(bool, scrolls);
+        f.setUp();
+        routes();
+        Json many = Json::array();
+        for (int i = 0; i < periodCount; ++i)
+            many.push_back(Json{{"id", 100 + i}, {"name", ss(QStringLiteral("Period %1").arg(i + 1))},
+                                {"start_time", ss(timetable::minutesToTime(480 + 40 * i))},
+                                {"end_time", ss(timetable::minutesToTime(520 + 40 * i))}, {"sort_order", i + 1}, {"class_id", 5}});
+        f.backend->on("GET", QStringLiteral("/api/timetable/periods"), CannedReply::json(envelopeOf(many)));
+        f.auth = f.signedIn(nullptr, false, backendUser("admin"));
+        QVERIFY(openScreen());
+        f.navigator->window()->resize(windowWidth, 720);
+        QWidget *area = f.find<QWidget>(QStringLiteral("timetableGridArea"));
+        QWidget *card = f.find<QWidget>(QStringLiteral("timetableGridCard"));
+        TimetableGridView *table = grid();
+        QTRY_COMPARE(card->mapTo(area, QPoint(card->width(), 0)).x(), area->width());
+        QTRY_COMPARE(table->horizontalScrollBar()->isVisible(), scrolls);
+        for (int column = 0; column < periodCount; ++column)
+            QVERIFY(table->columnWidth(column) >= TimetableGridView::kPeriodColumnWidth);
+        if (!scrolls) {
+            // The last column ends where the visible table ends.
+            const int last = table->columnViewportPosition(periodCount - 1) + table->columnWidth(periodCount - 1);
+            QVERIFY2(std::abs(last - table->viewport()->width()) <= 1, qPrintable(QStringLiteral("%1 vs %2").arg(last).arg(table->viewport()->width())));
+        } else {
+            table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum());
+            const int last = table->columnViewportPosition(periodCount - 1) + table->columnWidth(periodCount - 1);
+            QVERIFY(last <= table->viewport()->width());
+        }
+    }
+
     void theGridOfTheFirstClass()
     {
         QVERIFY(openAs("admin"));
@@ -369,8 +435,8 @@ private slots:
         QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("Maths"));
         QCOMPARE(model->index(0, 0).data(TimetableGridModel::TeacherRole).toString(), QStringLiteral("Priya Verma"));
         QCOMPARE(model->index(5, 1).data().toString(), QStringLiteral("Art"));
-        // The fixed geometry.
-        QCOMPARE(grid()->columnWidth(0), TimetableGridView::kPeriodColumnWidth);
+        // The geometry: the columns widen to fill the card (see theGridTakesItsWidth).
+        QVERIFY(grid()->columnWidth(0) >= TimetableGridView::kPeriodColumnWidth);
         QCOMPARE(grid()->rowHeight(0), TimetableGridView::kDayRowHeight);
         QCOMPARE(grid()->periodHeader()->height(), TimetableGridView::kHeadingHeight);
         QCOMPARE(grid()->dayHeader()->width(), TimetableGridView::kDayColumnWidth);
@@ -399,13 +465,19 @@ private slots:
     {
         QTest::addColumn<QString>("role");
         QTest::addColumn<bool>("reloads");
-        QTest::newRow("admin opens the period set-up") << "admin" << false;
-        QTest::newRow("teacher reloads") << "teacher" << true;
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("admin opens the period set-up")
+            << "admin" << false << "Setup periods" << "Set up periods from the school's start time, end time and number of periods.";
+        QTest::newRow("teacher reloads")
+            << "teacher" << true << "Refresh" << "This class's timetable has not been set up yet. Please check again later.";
     }
     void emptyStateRetry()
     {
         QFETCH(QString, role);
         QFETCH(bool, reloads);
+        QFETCH(QString, button);
+        QFETCH(QString, message);
         f.setUp();
         routes();
         f.backend->on("GET", QStringLiteral("/api/timetable/periods"), CannedReply::json(envelopeOf(Json::array())));
@@ -414,6 +486,12 @@ private slots:
         QVERIFY(openScreen());
         auto *empty = f.find<ServerState>(QStringLiteral("timetableNoPeriods"));
         QVERIFY(empty->isVisible());
+        // The button says what it does, and the message names nothing the role lacks.
+        QCOMPARE(empty->actionButton()->text(), button);
+        QStringList texts;
+        for (QLabel *label : empty->findChildren<QLabel *>())
+            texts << label->text();
+        QVERIFY2(texts.contains(message), qPrintable(texts.join(u'|')));
         const int before = requestsFor("GET", QStringLiteral("/api/timetable/periods"));
         click(empty->actionButton());
         if (reloads) {
@@ -1056,16 +1134,49 @@ private slots:
         QVERIFY(loaded());
     }
 
+    // "Add New Subject" posts the typed name while the dialog stays open: a refusal shows in
+    // the dialog, which keeps the name; the created subject closes it and fills the cell.
+    void addingASubject_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("refusal"); // empty: created
+        QTest::newRow("created") << 201 << "";
+        QTest::newRow("refused") << 422 << "The subject name has already been taken.";
+        QTest::newRow("a server failure") << 500 << "The server could not add the subject.";
+    }
     void addingASubject()
     {
+        QFETCH(int, status);
+        QFETCH(QString, refusal);
         QVERIFY(openAs("admin"));
-        f.backend->on("POST", QStringLiteral("/api/subjects"), CannedReply::json(envelopeOf(Json{{"id", 3}, {"name", "Music"}}), 201));
+        f.backend->on("POST", QStringLiteral("/api/subjects"),
+                      refusal.isEmpty() ? CannedReply::json(envelopeOf(Json{{"id", 3}, {"name", "Music"}}), status)
+                                        : CannedReply::json(Json{{"success", false}, {"message", refusal.toStdString()}}, status));
         f.backend->on("POST", QStringLiteral("/api/timetable/entries"), CannedReply::json(envelopeOf(Json{{"id", 61}}), 201));
         openCell(1, 1);
-        Dialogs::preload(Dialogs::Answer::text(QStringLiteral(" Music ")));
+        const QString before = f.find<TimetablePickerTile>(QStringLiteral("cellSubjectField"))->value();
         click(f.find<QPushButton>(QStringLiteral("cellAddSubjectButton")));
-        QTRY_COMPARE(f.find<TimetablePickerTile>(QStringLiteral("cellSubjectField"))->value(), QStringLiteral("Music"));
+        QLineEdit *name = nullptr;
+        QTRY_VERIFY((name = f.find<QLineEdit>(QStringLiteral("subjectNameField"))) && name->isVisible());
+        typeInto(name, QStringLiteral(" Music "));
+        click(f.find<QPushButton>(QStringLiteral("subjectDialogAdd")));
+        QTRY_COMPARE(requestsFor("POST", QStringLiteral("/api/subjects")), 1);
         QCOMPARE(f.lastTo(QStringLiteral("/api/subjects"))->json(), Json({{"name", "Music"}}));
+        if (!refusal.isEmpty()) {
+            QLabel *error = nullptr;
+            QTRY_VERIFY((error = f.find<QLabel>(QStringLiteral("subjectDialogError"))) && error->isVisible());
+            QCOMPARE(error->text(), refusal);
+            QVERIFY(f.find<QLineEdit>(QStringLiteral("subjectNameField"))->isVisible());
+            QCOMPARE(f.find<QLineEdit>(QStringLiteral("subjectNameField"))->text(), QStringLiteral(" Music "));
+            QTRY_VERIFY(f.find<QPushButton>(QStringLiteral("subjectDialogAdd"))->isEnabled());
+            QCOMPARE(f.find<TimetablePickerTile>(QStringLiteral("cellSubjectField"))->value(), before);
+            click(f.find<QPushButton>(QStringLiteral("subjectDialogCancel")));
+            QTRY_VERIFY(!f.find<QLineEdit>(QStringLiteral("subjectNameField")));
+            QVERIFY(cellSheet());
+            return;
+        }
+        QTRY_VERIFY(!f.find<QLineEdit>(QStringLiteral("subjectNameField")));
+        QTRY_COMPARE(f.find<TimetablePickerTile>(QStringLiteral("cellSubjectField"))->value(), QStringLiteral("Music"));
         click(f.find<QPushButton>(QStringLiteral("cellSaveButton")));
         QTRY_COMPARE(requestsFor("POST", QStringLiteral("/api/timetable/entries")), 1);
         QCOMPARE(lastWrite()["subject_id"], Json(3));

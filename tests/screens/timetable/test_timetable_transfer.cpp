@@ -173,21 +173,22 @@ private slots:
     {
         QVERIFY(open());
         QVERIFY(importFile(fixture(QStringLiteral("week.csv"), kCsv)));
-        QTRY_COMPARE(toastText(), QStringLiteral("Imported 1 entries, 1 periods, skipped 1"));
+        // The quoted note ends with its line: the line after it is a row of its own, skipped.
+        QTRY_COMPARE(toastText(), QStringLiteral("Imported 1 entries, 1 periods, skipped 2"));
         const QList<Dialogs::Asked> asked = Dialogs::asked();
         QCOMPARE(asked.last().title, QStringLiteral("Import Timetable (Excel/CSV)"));
-        // The three loads in order, then the rows in file order, then the grid's reload.
-        QTRY_COMPARE(sentSinceMark().mid(0, 5),
+        // The four loads in order, then the rows in file order, then the grid's reload.
+        QTRY_COMPARE(sentSinceMark().mid(0, 6),
                      (QStringList{"GET /api/admin/classes", "GET /api/admin/users", "GET /api/timetable/periods",
-                                  "POST /api/timetable/periods", "POST /api/timetable/entries"}));
+                                  "GET /api/timetable/entries", "POST /api/timetable/periods", "POST /api/timetable/entries"}));
         QCOMPARE(sinceMark().at(1).query.queryItemValue(QStringLiteral("role")), QStringLiteral("teacher"));
-        QTRY_VERIFY(sentSinceMark().mid(5).contains(QStringLiteral("GET /api/timetable/periods")));
+        QTRY_VERIFY(sentSinceMark().mid(6).contains(QStringLiteral("GET /api/timetable/periods")));
         QCOMPARE(postedBodies(),
                  (QList<QByteArray>{
                      R"({"name":"P1","start_time":"08:00","end_time":"08:40","sort_order":"","subject":"","teacher_name":"","room_number":""})",
                      R"({"class_id":5,"class_name":"class 5 - a","subject":"Maths","subject_id":"","teacher_id":102,)"
                      R"("teacher_name":"Priya Verma","room_number":"","weekday":"Monday","start_time":"08:00","end_time":"08:40",)"
-                     "\"notes\":\"Bring \\\"ruler\\\", pencil\\nand book\"}"}));
+                     "\"notes\":\"Bring \\\"ruler\\\", pencil\"}"}));
     }
 
     void anXlsxWorkbookIsRead()
@@ -236,7 +237,7 @@ private slots:
         QTest::qWait(0);
         // The period before the failed row stays; the period after it is never sent; no reload.
         QCOMPARE(sentSinceMark(), (QStringList{"GET /api/admin/classes", "GET /api/admin/users", "GET /api/timetable/periods",
-                                               "POST /api/timetable/periods", "POST /api/timetable/entries"}));
+                                               "GET /api/timetable/entries", "POST /api/timetable/periods", "POST /api/timetable/entries"}));
     }
 
     void aCancelledDialogSendsNothing()
@@ -279,16 +280,47 @@ private slots:
                             "\"entry\",\"\",\"\",\"Class 5 - A\",\"Maths\",\"Priya Verma\",\"\",\"Monday\",\"08:00\",\"08:40\",\"a, \"\"b\"\"\nc\"\n"));
         closeSavedPopup();
         f.backend->on("GET", QStringLiteral("/api/timetable/periods"), CannedReply::json(envelopeOf(periods)));
+        f.backend->on("GET", QStringLiteral("/api/timetable/entries"), CannedReply::json(envelopeOf(entries)));
 
-        // Imported back, the export posts its period and the same entry.
+        // Imported back, the export posts nothing: its period and its entry are there already.
+        // The note's line break splits the entry's row; the rest of the note is a row skipped.
         QVERIFY(importFile(path));
-        QTRY_COMPARE(toastText(), QStringLiteral("Imported 1 entries, 1 periods, skipped 0"));
-        const QList<QByteArray> bodies = postedBodies();
-        QCOMPARE(bodies.size(), 2);
-        QCOMPARE(bodies.at(1),
-                 QByteArray(R"({"class_id":5,"class_name":"Class 5 - A","subject":"Maths","subject_id":"","teacher_id":102,)"
-                            R"("teacher_name":"Priya Verma","room_number":"","weekday":"Monday","start_time":"08:00","end_time":"08:40",)"
-                            "\"notes\":\"a, \\\"b\\\"\\nc\"}"));
+        QTRY_COMPARE(toastText(), QStringLiteral("Imported 0 entries, 0 periods, skipped 1, 2 already present"));
+        QCOMPARE(postedBodies(), QList<QByteArray>());
+    }
+
+    // A quote left open runs to the end of its line, and the file's other rows import: the
+    // rest of that line is one field.
+    void aStrayQuote_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QStringList>("notes"); // of the entries posted
+        const QByteArray head = "type,period_name,class_name,subject,weekday,start_time,end_time,notes\n";
+        QTest::newRow("in the last field")
+            << head + "entry,,Class 5 - A,Maths,Monday,8:00,8:40,\"Bring ruler, pencil\nentry,,Class 5 - A,Art,Tuesday,8:00,8:40,\"ok\"\n"
+            << "Imported 2 entries, 0 periods, skipped 0" << QStringList{"Bring ruler, pencil", "ok"};
+        QTest::newRow("in the middle of a row, CRLF")
+            << head + "entry,,Class 5 - A,\"Maths,Monday,8:00,8:40,\r\nentry,,Class 5 - A,Art,Tuesday,8:00,8:40,\r\n"
+            << "Imported 1 entries, 0 periods, skipped 1" << QStringList{""};
+        QTest::newRow("on the last line, without a line end")
+            << head + "entry,,Class 5 - A,Art,Tuesday,8:00,8:40,fine\nentry,,Class 5 - A,Maths,Monday,8:00,8:40,\"open"
+            << "Imported 2 entries, 0 periods, skipped 0" << QStringList{"fine", "open"};
+    }
+    void aStrayQuote()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(QString, summary);
+        QFETCH(QStringList, notes);
+        QVERIFY(open());
+        QVERIFY(importFile(fixture(QStringLiteral("stray.csv"), csv)));
+        QTRY_COMPARE(toastText(), summary);
+        QStringList posted;
+        for (const RecordedRequest &r : sinceMark()) {
+            if (r.method == "POST")
+                posted << json::text(json::find(r.json(), "notes"));
+        }
+        QCOMPARE(posted, notes);
     }
 
     void aFailedListWritesNoFile()

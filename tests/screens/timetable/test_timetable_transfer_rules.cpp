@@ -191,9 +191,15 @@ private slots:
                           R"("teacher_name":"Priya Verma","room_number":"7","weekday":"Tue","start_time":"10:00",)"
                           R"("end_time":"10:40","notes":"n"})");
         QTest::newRow("the class id sent as the cell's text")
-            << "weekday=Mon;subject=Maths;class_id=7;class_name=Class 9" << QByteArray() << QByteArray(R"({"id":9,"name":"Other"})")
+            << "weekday=Mon;subject=Maths;class_id=7;class_name=Class 9" << QByteArray() << QByteArray(R"({"id":7,"name":"Other"})")
             << QByteArray()
             << QByteArray(R"({"class_id":"7","class_name":"Class 9","subject":"Maths","subject_id":"","teacher_id":"",)"
+                          R"("teacher_name":"","room_number":"","weekday":"Mon","start_time":"","end_time":"","notes":""})");
+        // An id the school lacks would put the entry on no grid: the class found by its name wins.
+        QTest::newRow("an unknown class id gives way to the class of the name")
+            << "weekday=Mon;subject=Maths;class_id=44;class_name=Class 9" << QByteArray() << QByteArray(R"({"id":9,"name":"Class 9"})")
+            << QByteArray()
+            << QByteArray(R"({"class_id":9,"class_name":"Class 9","subject":"Maths","subject_id":"","teacher_id":"",)"
                           R"("teacher_name":"","room_number":"","weekday":"Mon","start_time":"","end_time":"","notes":""})");
         QTest::newRow("an unknown teacher keeps its text, without the period's id")
             << "weekday=Mon;teacher_name=Zoe Adams;room_number=" << period << QByteArray() << QByteArray()
@@ -224,19 +230,77 @@ private slots:
                             R"("teacher_name":"","room_number":"B"})"));
     }
 
+    // What an import leaves out: rows of no class of the school (with the reason), and rows the
+    // backend or an earlier row already has (a period of the same name and times, an entry of
+    // the same class, day, times and subject).
+    void rowsLeftOut_data()
+    {
+        QTest::addColumn<QByteArray>("periods");
+        QTest::addColumn<QByteArray>("entries");
+        QTest::addColumn<QStringList>("lines"); // after the header
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<int>("posts");
+        const QByteArray none = "[]";
+        const QByteArray period1 = R"([{"id":1,"name":"Period 1","start_time":"08:00:00","end_time":"08:40","class_id":5}])";
+        const QByteArray maths = R"([{"id":3,"class_id":5,"weekday":"Monday","start_time":"08:00","end_time":"08:40:00","subject":"Maths"}])";
+        QTest::newRow("a class the school lacks")
+            << none << none << QStringList{"entry,P,Class 10 - A,Maths,Monday,9:00,9:40"}
+            << "Imported 0 entries, 0 periods, skipped 1 (class not found: Class 10 - A)" << 0;
+        QTest::newRow("two rows of one missing class, one of another, one without a class")
+            << none << none
+            << QStringList{"entry,P,Class 10 - A,Maths,Monday,9:00,9:40", "entry,P,Class 10 - A,Art,Monday,9:40,10:20",
+                           "entry,P,Class 11,Art,Monday,9:40,10:20", "entry,P,,Art,Monday,9:40,10:20"}
+            << "Imported 0 entries, 0 periods, skipped 4 (class not found: Class 10 - A, Class 11; 1 without a class)" << 0;
+        QTest::newRow("a period of the same name and times")
+            << period1 << none << QStringList{"period,period 1,,,,8:00,8:40"} << "Imported 0 entries, 0 periods, skipped 0, 1 already present"
+            << 0;
+        QTest::newRow("a period of the same name at other times")
+            << period1 << none << QStringList{"period,Period 1,,,,9:00,9:40"} << "Imported 0 entries, 1 periods, skipped 0" << 1;
+        QTest::newRow("an entry already on the backend")
+            << none << maths << QStringList{"entry,,class 5 - a,Maths,Monday,8:00,8:40"}
+            << "Imported 0 entries, 0 periods, skipped 0, 1 already present" << 0;
+        QTest::newRow("the same cell with another subject")
+            << none << maths << QStringList{"entry,,Class 5 - A,Art,Monday,8:00,8:40"} << "Imported 1 entries, 0 periods, skipped 0" << 1;
+        QTest::newRow("another day")
+            << none << maths << QStringList{"entry,,Class 5 - A,Maths,Tuesday,8:00,8:40"} << "Imported 1 entries, 0 periods, skipped 0" << 1;
+        QTest::newRow("a row twice in the file")
+            << none << none
+            << QStringList{"period,P1,,,,8:00,8:40", "entry,P1,Class 5 - A,Maths,Monday,,", "period,P1,,,,08:00,08:40",
+                           "entry,P1,Class 5 - A,Maths,Monday,08:00,08:40"}
+            << "Imported 1 entries, 1 periods, skipped 0, 2 already present" << 2;
+    }
+    void rowsLeftOut()
+    {
+        QFETCH(QByteArray, periods);
+        QFETCH(QByteArray, entries);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, summary);
+        QFETCH(int, posts);
+        spreadsheet::SheetRows rows{{"type", "period_name", "class_name", "subject", "weekday", "start_time", "end_time"}};
+        for (const QString &line : lines)
+            rows.append(line.split(QLatin1Char(',')));
+        const ImportPlan plan = planImport(rows, list(kClasses), list(kTeachers), list(periods.constData()), list(entries.constData()));
+        QCOMPARE(importSummary(plan), summary);
+        QCOMPARE(int(plan.posts.size()), posts);
+        for (const ImportPost &post : plan.posts) {
+            if (!post.period)
+                QVERIFY(!json::find(post.body, "class_id")->is_null());
+        }
+    }
+
     void plans()
     {
         const spreadsheet::SheetRows rows{
-            {"Type", "Period Name", "Subject", "Weekday", "Start-Time", "End Time", "Teacher"},
-            {"period", "Lab", "Science", "", "11:00", "11:40", "Priya Verma"},
-            {"", "", "", "", "", "", ""},
-            {"period", "No times", "", "", "", "", ""},
-            {"entry", "lab ", "", "Friday", "", "", ""},
-            {"entry", "Gone", "Maths", "Friday", "", "", ""},
-            {"entry", "Lab", "", "", "", "", ""},
+            {"Type", "Period Name", "Subject", "Weekday", "Start-Time", "End Time", "Teacher", "Class Name"},
+            {"period", "Lab", "Science", "", "11:00", "11:40", "Priya Verma", ""},
+            {"", "", "", "", "", "", "", ""},
+            {"period", "No times", "", "", "", "", "", ""},
+            {"entry", "lab ", "", "Friday", "", "", "", "Class 5 - A"},
+            {"entry", "Gone", "Maths", "Friday", "", "", "", "Class 5 - A"},
+            {"entry", "Lab", "", "", "", "", "", "Class 5 - A"},
             {""},
         };
-        const ImportPlan plan = planImport(rows, {}, list(kTeachers), list(R"([{"name":"Gone","start_time":"","end_time":""}])"));
+        const ImportPlan plan = planImport(rows, list(kClasses), list(kTeachers), list(R"([{"name":"Gone","start_time":"","end_time":""}])"));
         QCOMPARE(plan.periods, 1);
         QCOMPARE(plan.entries, 1);
         QCOMPARE(plan.skipped, 3);

@@ -8,7 +8,7 @@
 // loses the review or resolution note they send, and a parent lists only their children's
 // records. Records are deleted only by the hostel managers (admin, receptionist, hostel warden,
 // super admin); the rooms are theirs alone to change (a room number is refused when the hostel
-// has it already), and so are the allocations: POST "/hostel/allocations" assigns students of
+// has it already, and a room is deleted only while nobody lives in it), and so are the allocations: POST "/hostel/allocations" assigns students of
 // one class to one room ({"room_id", "class_id", "class_name", "student_ids", "allocated_on",
 // "notes", "status"}, one record per student; a student holding an active allocation is refused
 // with 422), DELETE "/hostel/allocations/<id>".
@@ -217,7 +217,16 @@ QB_SAMPLE_MODULE(hostel)
                 }
             }
         })
-        .presentedAs([hostel](Call &call, const Json &room) { return hostel->presentRoom(call, room); });
+        .presentedAs([hostel](Call &call, const Json &room) { return hostel->presentRoom(call, room); })
+        // A room is deleted only once nobody lives in it: its allocations would point at nothing.
+        .removableWhen([hostel](Call &call, const Json &room) {
+            const qint64 living = hostel->occupants(room, call.schoolId());
+            if (living > 0)
+                throw ApiError{422, QStringLiteral("Room %1 still has %2 %3. Move them to another room before deleting it.")
+                                        .arg(json::text(json::find(room, "room_number")).trimmed())
+                                        .arg(living)
+                                        .arg(living == 1 ? QStringLiteral("student") : QStringLiteral("students"))};
+        });
     rooms.managers = kManagers;
     rooms.newestFirst = false;
     m.mount(rooms);

@@ -2,7 +2,8 @@
 //
 //   GET    /subjects                 [subjects] in id order; ?class_id= those taught in that class
 //   GET    /subjects/{id}            one subject
-//   POST   /subjects                 {"name", "code", "description", "class_ids": [ids]} (or one "class_id")
+//   POST   /subjects                 {"name", "code", "description", "class_ids": [ids]} (or one "class_id");
+//                                    without either, a subject of no class yet
 //   PUT    /subjects/{id}            the same keys; those sent replace the stored ones
 //   DELETE /subjects/{id}            removes the subject
 //
@@ -79,9 +80,11 @@ void validateSubject(Call &call, Collection &classes, Json &record, const Json &
             add(single);
         record["class_ids"] = Json(ids);
         record["class_id"] = ids.empty() ? Json(nullptr) : Json(ids.front());
+        if (ids.empty() && !v.has("class_ids"))
+            v.add("class_ids", QStringLiteral("Select at least one class."));
     }
-    if (classIdsOf(record).empty())
-        v.add("class_ids", QStringLiteral("Select at least one class."));
+    // A body that names no class at all (the timetable's "Add New Subject" sends only the name)
+    // makes a subject of no class yet.
 }
 
 } // namespace

@@ -418,9 +418,9 @@ private slots:
                                     << "" << "";
         QTest::newRow("download drawn jpg") << "download" << "Merit Certificate - Ravi Kumar" << "documentFormatJpg"
                                             << QStringList{"Merit Certificate - Ravi Kumar:jpg"} << ""
-                                            << "Document Saved|Merit_Certificate_-_Ravi_Kumar.jpg";
+                                            << "Document Saved|Merit_Certificate_-_Ravi_Kumar_drawn.jpg";
         QTest::newRow("share drawn") << "share" << "Merit Certificate - Ravi Kumar" << "" << QStringList{"Merit Certificate - Ravi Kumar:pdf"}
-                                     << "" << "File Saved Successfully|Merit_Certificate_-_Ravi_Kumar.pdf";
+                                     << "" << "File Saved Successfully|Merit_Certificate_-_Ravi_Kumar_drawn.pdf";
     }
 
     void actions()
@@ -448,8 +448,13 @@ private slots:
             QCOMPARE(pickFormatRow(QStringLiteral("documentFormatSheet"), format), QStringLiteral("ok"));
         }
         if (!popup.isEmpty()) {
+            // The popup names the file written and its folder.
             const QPair<QString, QString> shown = savedPopup();
-            QCOMPARE(shown.first + QLatin1Char('|') + shown.second, popup);
+            const qsizetype in = shown.second.indexOf(QStringLiteral(" in "));
+            QVERIFY2(in > 0, qPrintable(shown.second));
+            QCOMPARE(shown.first + QLatin1Char('|') + shown.second.left(in), popup);
+            const QString folder = QDir(QDir::homePath()).absoluteFilePath(QDir::fromNativeSeparators(shown.second.mid(in + 4)));
+            QVERIFY2(QFileInfo::exists(QDir(folder).filePath(shown.second.left(in))), qPrintable(shown.second));
             closePopup();
         } else {
             QTRY_COMPARE(f.fake.fileOpener->opened.size(), opened + 1);
@@ -904,6 +909,78 @@ private slots:
         QVERIFY(sheet->findChild<FormatRowButton *>(QStringLiteral("idCardFormatPdf"))->isEnabled());
         QVERIFY(!sheet->findChild<FormatRowButton *>(QStringLiteral("idCardFormatJpg"))->isEnabled());
         QVERIFY(modalNamed(f.navigator, QStringLiteral("idCardFormatSheet")).close());
+    }
+
+    // A card published again: the parent's line opens and downloads the newest copy (by its
+    // time stamp, else its id), whatever order the profile lists them in. The Download popup
+    // names the file written and its folder; a failed Open says where the file is.
+    void parentsGetTheNewestCard_data()
+    {
+        QTest::addColumn<Json>("documents");
+        const auto card = [](const char *file, const char *stamp, int id) {
+            Json d{{"id", id}, {"title", "ID Card - Kabir"}, {"document_type", "id_card"},
+                   {"file_url", std::string("/storage/students/") + file}, {"file_name", file}};
+            if (*stamp)
+                d["created_at"] = stamp;
+            return d;
+        };
+        QTest::newRow("oldest listed first")
+            << Json::array({card("card-2024.pdf", "2024-06-01T09:00:00.000000Z", 11), card("card-2025.pdf", "2025-06-01T09:00:00.000000Z", 12)});
+        QTest::newRow("newest listed first")
+            << Json::array({card("card-2025.pdf", "2025-06-01 09:00:00", 12), card("card-2024.pdf", "2024-06-01 09:00:00", 11)});
+        QTest::newRow("same day, the later hour")
+            << Json::array({card("card-2024.pdf", "2025-06-01T08:00:00+05:30", 30), card("card-2025.pdf", "2025-06-01T09:00:00+05:30", 4)});
+        QTest::newRow("no stamps: the larger id")
+            << Json::array({card("card-2024.pdf", "", 9), card("card-2025.pdf", "", 10)});
+    }
+    void parentsGetTheNewestCard()
+    {
+        QFETCH(Json, documents);
+        serveChildren(documents, Json::array());
+        f.backend->on("GET", QStringLiteral("/storage/students/card-2024.pdf"), CannedReply::text("%PDF old card", 200, "application/pdf"));
+        f.backend->on("GET", QStringLiteral("/storage/students/card-2025.pdf"), CannedReply::text("%PDF new card", 200, "application/pdf"));
+        auto *screen = openParents<StudentIdCardsScreen>();
+        QVERIFY(screen);
+        auto *list = screen->findChild<ActionCardView *>(QStringLiteral("studentDocumentsList"));
+        QTRY_COMPARE(list->model()->rowCount(), 1);
+
+        // A click on the card opens it.
+        const int opened = f.fake.fileOpener->opened.size();
+        const QRect row = list->visualRect(list->model()->index(0, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 60, row.center().y()));
+        QTRY_COMPARE(f.fake.fileOpener->opened.size(), opened + 1);
+        QFile openedFile(f.fake.fileOpener->opened.last());
+        QVERIFY(openedFile.open(QIODevice::ReadOnly));
+        QCOMPARE(openedFile.readAll(), QByteArray("%PDF new card"));
+
+        // Download from the card's menu, as PDF.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->menuButtonRect(0).center());
+        QMenu *menu = nullptr;
+        QTRY_VERIFY((menu = screen->findChild<QMenu *>(QStringLiteral("studentDocumentMenu"))) && menu->isVisible());
+        menu->findChild<QAction *>(QStringLiteral("studentDocumentDownload"))->trigger();
+        menu->close();
+        QCOMPARE(pickFormatRow(QStringLiteral("idCardFormatSheet"), QStringLiteral("idCardFormatPdf")), QStringLiteral("ok"));
+        const QPair<QString, QString> shown = savedPopup();
+        QCOMPARE(shown.first, QStringLiteral("File Downloaded"));
+        const QString prefix = QStringLiteral("card-2025.pdf in ");
+        QVERIFY2(shown.second.startsWith(prefix), qPrintable(shown.second));
+        // The folder named is where the file is (under the home folder when it is there).
+        const QString folder = QDir(QDir::homePath()).absoluteFilePath(QDir::fromNativeSeparators(shown.second.mid(prefix.size())));
+        QCOMPARE(QDir::cleanPath(folder), QDir::cleanPath(AttachmentActions::getAppDownloadsDirectory()));
+        QFile saved(QDir(folder).filePath(QStringLiteral("card-2025.pdf")));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("%PDF new card"));
+        closePopup();
+
+        // No program for PDFs: the Open says so, and where the file was saved.
+        f.fake.fileOpener->result = false;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 60, row.center().y()));
+        QTRY_VERIFY(currentToastText().startsWith(QStringLiteral("Saved to ")));
+        const QString where = currentToastText().mid(9);
+        const QString ending = QStringLiteral(" but no program opens .pdf files");
+        QVERIFY2(where.endsWith(ending), qPrintable(where));
+        QVERIFY(QFileInfo::exists(QDir(QDir::homePath()).absoluteFilePath(QDir::fromNativeSeparators(where.chopped(ending.size())))));
+        QVERIFY(where.contains(QStringLiteral("card-2025.pdf")));
     }
 
     void parentsIdCardsLoadFailure()

@@ -38,6 +38,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
@@ -402,6 +403,9 @@ private slots:
     {
         QFETCH(bool, cancel);
         constexpr int kCards = 200;
+        // The class of 200 is this test's own; the tests after it see the usual four.
+        const Json usual = m_students;
+        const auto restore = qScopeGuard([this, usual] { m_students = usual; });
         m_students = Json::array();
         for (int i = 0; i < kCards; ++i)
             m_students.push_back(student(2000 + i, "Pupil", 5));

@@ -3,7 +3,10 @@
 #include "core/icons.h"
 #include "widgets/card_shadow.h"
 
+#include <QHash>
 #include <QLinearGradient>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPainter>
 
 #include <algorithm>
@@ -215,6 +218,36 @@ void paintLogo(QPainter &p, const PlacedItem &item)
     }
 }
 
+// Blurred shadows already drawn, shared by the UI thread and the workers that draw packs; a few
+// dozen pictures, started again when full.
+struct ShadowCache
+{
+    QMutex lock;
+    QHash<QString, QImage> pictures;
+};
+
+ShadowCache &shadowCache()
+{
+    static ShadowCache cache;
+    return cache;
+}
+
+QImage cachedShadow(const QString &key)
+{
+    ShadowCache &cache = shadowCache();
+    QMutexLocker locked(&cache.lock);
+    return cache.pictures.value(key);
+}
+
+void keepShadow(const QString &key, const QImage &picture)
+{
+    ShadowCache &cache = shadowCache();
+    QMutexLocker locked(&cache.lock);
+    if (cache.pictures.size() >= 64)
+        cache.pictures.clear();
+    cache.pictures.insert(key, picture);
+}
+
 // The text's shadow: its glyphs in the shadow colour, offset, blurred at the painter's scale.
 void paintTextShadow(QPainter &p, const PlacedItem &item)
 {
@@ -226,17 +259,35 @@ void paintTextShadow(QPainter &p, const PlacedItem &item)
         return;
     }
     const qreal scale = std::max<qreal>(1, p.deviceTransform().m11());
-    QImage mask(int(std::ceil(item.rect.width() * scale)) + 1, int(std::ceil(item.rect.height() * scale)) + 1,
-                QImage::Format_ARGB32_Premultiplied);
-    mask.fill(Qt::transparent);
-    {
-        QPainter mp(&mask);
-        mp.setRenderHint(QPainter::Antialiasing);
-        mp.setRenderHint(QPainter::TextAntialiasing);
-        mp.scale(scale, scale);
-        paintTextBlock(mp, item.block, shadow, QPointF(0, 0), item.align);
+    // A blurred shadow is drawn once per text, box, colour and scale (a pack draws the same
+    // school name on every card) and kept as a picture.
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10|%11")
+                            .arg(item.block.lines.join(u'\n'))
+                            .arg(item.style.size, 0, 'g', 17)
+                            .arg(item.style.weight)
+                            .arg(item.style.lineHeight, 0, 'g', 17)
+                            .arg(item.style.letterSpacing, 0, 'g', 17)
+                            .arg(item.style.italic)
+                            .arg(item.shadow.rgba())
+                            .arg(item.shadowBlur, 0, 'g', 17)
+                            .arg(scale, 0, 'g', 17)
+                            .arg(int(item.align))
+                            .arg(QStringLiteral("%1x%2").arg(item.rect.width(), 0, 'g', 17).arg(item.rect.height(), 0, 'g', 17));
+    QImage blurred = cachedShadow(key);
+    if (blurred.isNull()) {
+        QImage mask(int(std::ceil(item.rect.width() * scale)) + 1, int(std::ceil(item.rect.height() * scale)) + 1,
+                    QImage::Format_ARGB32_Premultiplied);
+        mask.fill(Qt::transparent);
+        {
+            QPainter mp(&mask);
+            mp.setRenderHint(QPainter::Antialiasing);
+            mp.setRenderHint(QPainter::TextAntialiasing);
+            mp.scale(scale, scale);
+            paintTextBlock(mp, item.block, shadow, QPointF(0, 0), item.align);
+        }
+        blurred = blurredShadow(mask, item.shadow, item.shadowBlur * scale);
+        keepShadow(key, blurred);
     }
-    const QImage blurred = blurredShadow(mask, item.shadow, item.shadowBlur * scale);
     const qreal reach = shadowReach(item.shadowBlur * scale) / scale;
     p.drawImage(QRectF(at - QPointF(reach, reach), QSizeF(blurred.size()) / scale), blurred);
 }

@@ -195,6 +195,8 @@ void paintShape(QPainter &p, const PlacedItem &item, const QRectF &rect)
     }
 }
 
+void paintIconItem(QPainter &p, const QString &name, const QColor &color, const QRectF &box, bool filled);
+
 void paintLogo(QPainter &p, const PlacedItem &item)
 {
     p.save();
@@ -207,8 +209,8 @@ void paintLogo(QPainter &p, const PlacedItem &item)
         p.drawImage(QRectF(item.rect.center().x() - scaled.width() / 2, top, scaled.width(), scaled.height()), item.image);
     } else if (!item.icon.isEmpty()) {
         const qreal side = item.iconSize > 0 ? item.iconSize : item.rect.width() * 0.46;
-        icons::paintIcon(p, item.icon, item.iconColor,
-                         QRectF(item.rect.center().x() - side / 2, item.rect.center().y() - side / 2, side, side));
+        paintIconItem(p, item.icon, item.iconColor,
+                      QRectF(item.rect.center().x() - side / 2, item.rect.center().y() - side / 2, side, side), false);
     }
     p.restore();
     if (item.strokeWidth > 0) {
@@ -216,6 +218,46 @@ void paintLogo(QPainter &p, const PlacedItem &item)
         ring.fill = Qt::transparent;
         paintShape(p, ring, item.rect);
     }
+}
+
+// An icon painted into a picture: once per name, colour and pixel size, then drawn as an image.
+// Only for pictures (a PDF keeps its icons as vectors).
+struct IconCache
+{
+    QMutex lock;
+    QHash<QString, QImage> pictures;
+};
+
+void paintIconItem(QPainter &p, const QString &name, const QColor &color, const QRectF &box, bool filled)
+{
+    const QPaintDevice *device = p.device();
+    const QTransform &t = p.deviceTransform();
+    const bool plainScale = t.type() <= QTransform::TxScale;
+    if (!device || device->devType() != QInternal::Image || !plainScale || box.isEmpty()) {
+        icons::paintIcon(p, name, color, box, filled);
+        return;
+    }
+    const QSize pixels = t.mapRect(QRectF(QPointF(0, 0), box.size())).size().toSize().expandedTo(QSize(1, 1));
+    const QString key = QStringLiteral("%1|%2|%3|%4x%5").arg(name).arg(color.rgba()).arg(filled).arg(pixels.width()).arg(pixels.height());
+    static IconCache cache;
+    QImage picture;
+    {
+        QMutexLocker locked(&cache.lock);
+        picture = cache.pictures.value(key);
+    }
+    if (picture.isNull()) {
+        picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        {
+            QPainter ip(&picture);
+            icons::paintIcon(ip, name, color, QRectF(QPointF(0, 0), QSizeF(pixels)), filled);
+        }
+        QMutexLocker locked(&cache.lock);
+        if (cache.pictures.size() >= 256)
+            cache.pictures.clear();
+        cache.pictures.insert(key, picture);
+    }
+    p.drawImage(box, picture);
 }
 
 // Blurred shadows already drawn, shared by the UI thread and the workers that draw packs; a few
@@ -320,7 +362,7 @@ void paintPlacedItem(QPainter &p, const PlacedItem &item)
         paintLogo(p, item);
         break;
     case PlacedItem::Kind::icon:
-        icons::paintIcon(p, item.icon, item.iconColor, item.rect, item.filledIcon);
+        paintIconItem(p, item.icon, item.iconColor, item.rect, item.filledIcon);
         break;
     }
 }

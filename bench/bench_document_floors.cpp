@@ -22,6 +22,9 @@
 #include <QPainterPath>
 #include <QTest>
 
+#include <functional>
+#include <utility>
+
 using namespace qb;
 using namespace qb::documents;
 
@@ -29,6 +32,19 @@ namespace {
 
 constexpr int kCards = 60;
 constexpr int kRounds = 3;
+
+// The app's work and its floor in turns, round after round, so a busy machine weighs on both
+// alike; the mean of each in milliseconds.
+std::pair<double, double> inTurns(int rounds, const std::function<void()> &app, const std::function<void()> &floor)
+{
+    double a = 0;
+    double f = 0;
+    for (int round = 0; round < rounds; ++round) {
+        a += bench::meanMs(1, app);
+        f += bench::meanMs(1, floor);
+    }
+    return {a / rounds, f / rounds};
+}
 
 QImage photo()
 {
@@ -86,10 +102,26 @@ QImage plainCard(const IdCardPackEntry &card)
     body.setWeight(QFont::DemiBold);
     for (int side = 0; side < (m.includeBackSide ? 2 : 1); ++side) {
         const QRectF box(side * (sideWidth + 12), 0, sideWidth, size.height());
+        // The card's ground with its border, a translucent wave and a circle over it, a band.
         QPainterPath rounded;
-        rounded.addRoundedRect(box, 14, 14);
-        p.fillPath(rounded, QColor(0xFF, 0xFF, 0xFF));
-        p.fillRect(QRectF(box.left(), box.top(), box.width(), 70), QColor(0x1E, 0x3A, 0x8A));
+        rounded.addRoundedRect(box.adjusted(1, 1, -1, -1), 10, 10);
+        p.setPen(QPen(QColor(0x25, 0x63, 0xEB), 2));
+        p.setBrush(QColor(0xFF, 0xFF, 0xFF));
+        p.drawPath(rounded);
+        p.save();
+        p.setClipPath(rounded);
+        QPainterPath wave;
+        wave.moveTo(box.topLeft());
+        wave.lineTo(box.topRight());
+        wave.lineTo(box.right(), box.top() + 64);
+        wave.quadTo(QPointF(box.left() + 0.55 * box.width(), box.top() + 88), QPointF(box.left(), box.top() + 58));
+        wave.closeSubpath();
+        p.fillPath(wave, QColor(0x25, 0x63, 0xEB, 30));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x25, 0x63, 0xEB, 30));
+        p.drawEllipse(QPointF(box.right() - 18, box.top() + 28), 34, 34);
+        p.restore();
+        p.fillRect(QRectF(box.left() + 2, box.top() + 2, box.width() - 4, 52), QColor(0x1E, 0x3A, 0x8A));
         p.setFont(title);
         p.setPen(Qt::white);
         p.drawText(QRectF(box.left() + 52, box.top() + 10, box.width() - 62, 40), Qt::AlignVCenter | Qt::TextWordWrap, m.schoolName);
@@ -217,18 +249,22 @@ private slots:
         // One warm-up of each, so fonts and caches are there for both sides alike.
         renderIdCard(m_cards.front().model, kIdCardFileRatio);
         plainCard(m_cards.front());
+        // The ZIP writer's module is loaded at the first archive: not part of either side.
+        spreadsheet::writeZip({{QStringLiteral("warm.txt"), QByteArray("warm")}});
     }
 
     void idCardsAgainstAPlainPainter()
     {
-        const double app = bench::meanMs(kRounds, [this] {
-            for (const IdCardPackEntry &card : m_cards)
-                renderIdCard(card.model, kIdCardFileRatio);
-        });
-        const double floor = bench::meanMs(kRounds, [this] {
-            for (const IdCardPackEntry &card : m_cards)
-                plainCard(card);
-        });
+        const auto [app, floor] = inTurns(
+            kRounds,
+            [this] {
+                for (const IdCardPackEntry &card : m_cards)
+                    renderIdCard(card.model, kIdCardFileRatio);
+            },
+            [this] {
+                for (const IdCardPackEntry &card : m_cards)
+                    plainCard(card);
+            });
         bench::printAgainst(QStringLiteral("60 ID cards painted"), app, QStringLiteral("plain QPainter"), floor);
         // Where the time goes: the layout alone, then the painting of each kind of item alone.
         std::vector<IdCardPicture> laid;
@@ -257,14 +293,15 @@ private slots:
     void packAgainstDrawingAndZipping()
     {
         QByteArray zip;
-        const double app = bench::meanMs(kRounds, [this, &zip] { zip = packIdCards(m_cards, QStringLiteral("jpg"), encodeIdCardFile); });
         QByteArray direct;
-        const double floor = bench::meanMs(kRounds, [this, &direct] {
-            QList<QPair<QString, QByteArray>> entries;
-            for (const IdCardPackEntry &card : m_cards)
-                entries.append({card.name, jpegOf(renderIdCard(card.model, kIdCardFileRatio), 95)});
-            direct = spreadsheet::writeZip(entries);
-        });
+        const auto [app, floor] = inTurns(
+            kRounds, [this, &zip] { zip = packIdCards(m_cards, QStringLiteral("jpg"), encodeIdCardFile); },
+            [this, &direct] {
+                QList<QPair<QString, QByteArray>> entries;
+                for (const IdCardPackEntry &card : m_cards)
+                    entries.append({card.name, jpegOf(renderIdCard(card.model, kIdCardFileRatio), 95)});
+                direct = spreadsheet::writeZip(entries);
+            });
         QVERIFY(!zip.isEmpty() && !direct.isEmpty());
         bench::printAgainst(QStringLiteral("60-card JPG pack"), app, QStringLiteral("drawing + QImageWriter + one ZIP call"), floor);
     }
@@ -273,9 +310,10 @@ private slots:
     {
         const CertificateModel m = certificate();
         QByteArray jpg;
-        const double app = bench::meanMs(kRounds * 3, [&m, &jpg] { jpg = encodeCertificateJpeg(renderCertificate(m, 3.0), 94); });
         QByteArray direct;
-        const double floor = bench::meanMs(kRounds * 3, [&m, &direct] { direct = jpegOf(plainCertificate(m), 94); });
+        const auto [app, floor] = inTurns(
+            kRounds * 3, [&m, &jpg] { jpg = encodeCertificateJpeg(renderCertificate(m, 3.0), 94); },
+            [&m, &direct] { direct = jpegOf(plainCertificate(m), 94); });
         QVERIFY(!jpg.isEmpty() && !direct.isEmpty());
         bench::printAgainst(QStringLiteral("certificate JPG"), app, QStringLiteral("QPainter + QImageWriter"), floor);
     }

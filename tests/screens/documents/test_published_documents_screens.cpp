@@ -31,9 +31,15 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <qcoro/qcorosignal.h>
 
 
 using namespace qb;
@@ -117,6 +123,28 @@ DocumentRenderer fakeRenderer(const std::shared_ptr<RenderLog> &log)
 }
 
 using Entries = QList<QPair<QString, QByteArray>>;
+
+// Holds the drawing of one document until released, so a test can look at a pack midway.
+class DrawGate : public QObject
+{
+    Q_OBJECT
+public:
+    int calls = 0;
+    int holdAt = 0;
+    bool held = false;
+signals:
+    void released();
+};
+
+QCoro::Task<std::optional<QString>> heldDraw(Json document, QString format, std::shared_ptr<RenderLog> log, QPointer<DrawGate> gate)
+{
+    if (gate && ++gate->calls == gate->holdAt) {
+        gate->held = true;
+        co_await qCoro(gate.data(), &DrawGate::released);
+    }
+    QCoro::Task<std::optional<QString>> drawing = fakeDraw(std::move(document), std::move(format), std::move(log));
+    co_return co_await std::move(drawing);
+}
 
 QStringList namesOf(const Entries &entries)
 {
@@ -597,6 +625,80 @@ private slots:
             QVERIFY(r.header("authorization").isEmpty());
         }
         QCOMPARE(elsewhere.count(), format == QLatin1String("pdf") ? 1 : 0);
+    }
+
+    // A class ZIP of 40 drawn certificates shows "Packing n of 40" over a bar while the window
+    // keeps running its timers; the 20th drawing waits for the test. Cancel stops it and
+    // leaves no ZIP; left alone it packs all 40, as the real unzip lists.
+    void classZipShowsProgressAndCancels_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("run to the end") << false;
+        QTest::newRow("cancelled midway") << true;
+    }
+    void classZipShowsProgressAndCancels()
+    {
+        QFETCH(bool, cancel);
+        constexpr int kDocuments = 40;
+        Json rows = Json::array();
+        for (int i = 0; i < kDocuments; ++i) {
+            const std::string name = "Pupil " + std::to_string(i + 1);
+            rows.push_back(publishedRow(std::to_string(100 + i).c_str(), name.c_str(), "Class 7", "A",
+                                        Json{{"title", "Merit Certificate - " + name}, {"document_type", "certificate"},
+                                             {"render_payload", payload()}, {"created_at", "2024-05-02"}}));
+        }
+        serveRows(rows);
+        DrawGate gate;
+        gate.holdAt = kDocuments / 2;
+        PublishedListSettings settings = idCardSettings();
+        const std::shared_ptr<RenderLog> log = m_log;
+        QPointer<DrawGate> held(&gate);
+        settings.renderDocument = [log, held](Json document, QString format) {
+            return heldDraw(std::move(document), std::move(format), log, held);
+        };
+        PublishedDocumentsListScreen *screen = openList(settings, "admin");
+        QVERIFY(screen);
+        QVERIFY(chooseClass(screen, QStringLiteral("Class 7 - A")));
+        const QDir downloads(AttachmentActions::getAppDownloadsDirectory());
+        const QStringList pattern{QStringLiteral("*Class_7*.zip")};
+        for (const QString &old : downloads.entryList(pattern, QDir::Files))
+            QFile::remove(downloads.filePath(old));
+        auto *zip = screen->findChild<QPushButton *>(QStringLiteral("publishedDownloadZip"));
+        QTRY_VERIFY(zip->isVisible());
+        click(zip);
+        QCOMPARE(pickFormatRow(QStringLiteral("zipFormatSheet"), QStringLiteral("zipFormatPdf")), QStringLiteral("ok"));
+        QTRY_VERIFY(gate.held);
+
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        timer.start(10);
+        QTRY_VERIFY(ticks >= 3);
+        auto *panel = screen->findChild<QWidget *>(QStringLiteral("publishedZipProgress"));
+        QVERIFY(panel && panel->isVisible());
+        QTRY_COMPARE(screen->findChild<QLabel *>(QStringLiteral("publishedZipProgressText"))->text(),
+                     QStringLiteral("Packing 19 of 40"));
+        QCOMPARE(screen->findChild<QProgressBar *>(QStringLiteral("publishedZipProgressBar"))->value(), 19);
+        QVERIFY(!zip->isEnabled());
+        if (cancel)
+            click(screen->findChild<QPushButton *>(QStringLiteral("publishedZipProgressCancel")));
+        emit gate.released();
+        QTRY_VERIFY(!screen->isBusy());
+        QVERIFY(!panel->isVisible());
+        const QStringList written = downloads.entryList(pattern, QDir::Files);
+        if (cancel) {
+            QVERIFY2(written.isEmpty(), qPrintable(written.join(u',')));
+            QCOMPARE(currentToastText(), QStringLiteral("The ZIP was cancelled; no file was written"));
+            QVERIFY(gate.calls < kDocuments);
+            return;
+        }
+        QCOMPARE(written.size(), 1);
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), downloads.filePath(written.first())});
+        QVERIFY(unzip.waitForFinished(30000));
+        QCOMPARE(unzip.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(unzip.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size(), kDocuments);
+        closePopup();
     }
 
     // A ZIP that cannot be made says why and leaves the list usable: a stored file that never

@@ -197,7 +197,63 @@ void paintShape(QPainter &p, const PlacedItem &item, const QRectF &rect)
 
 void paintIconItem(QPainter &p, const QString &name, const QColor &color, const QRectF &box, bool filled);
 
+void paintLogoInside(QPainter &p, const PlacedItem &item);
+
+// The logo's box with its picture, once per picture, box and pixel size when painted into an
+// image (every card of a pack shows the same logo); its ring is drawn on top each time.
 void paintLogo(QPainter &p, const PlacedItem &item)
+{
+    const QPaintDevice *device = p.device();
+    const QTransform &t = p.deviceTransform();
+    if (!device || device->devType() != QInternal::Image || t.type() > QTransform::TxScale || item.rect.isEmpty()) {
+        paintLogoInside(p, item);
+        return;
+    }
+    const QSize pixels = t.mapRect(QRectF(QPointF(0, 0), item.rect.size())).size().toSize().expandedTo(QSize(1, 1));
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9x%10")
+                            .arg(item.image.cacheKey())
+                            .arg(item.fill.rgba())
+                            .arg(item.radius, 0, 'g', 17)
+                            .arg(item.ellipse)
+                            .arg(item.icon)
+                            .arg(item.iconColor.rgba())
+                            .arg(item.iconSize, 0, 'g', 17)
+                            .arg(item.topAligned)
+                            .arg(pixels.width())
+                            .arg(pixels.height());
+    static QMutex lock;
+    static QHash<QString, QImage> pictures;
+    QImage picture;
+    {
+        QMutexLocker locked(&lock);
+        picture = pictures.value(key);
+    }
+    if (picture.isNull()) {
+        picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        {
+            QPainter pp(&picture);
+            pp.setRenderHints(p.renderHints());
+            pp.scale(pixels.width() / item.rect.width(), pixels.height() / item.rect.height());
+            pp.translate(-item.rect.topLeft());
+            PlacedItem inside = item;
+            inside.strokeWidth = 0;
+            paintLogoInside(pp, inside);
+        }
+        QMutexLocker locked(&lock);
+        if (pictures.size() >= 64)
+            pictures.clear();
+        pictures.insert(key, picture);
+    }
+    p.drawImage(item.rect, picture);
+    if (item.strokeWidth > 0) {
+        PlacedItem ring = item;
+        ring.fill = Qt::transparent;
+        paintShape(p, ring, item.rect);
+    }
+}
+
+void paintLogoInside(QPainter &p, const PlacedItem &item)
 {
     p.save();
     const QPainterPath clip = roundedPath(item.rect, item.radius, item.ellipse);

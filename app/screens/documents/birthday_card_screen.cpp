@@ -234,7 +234,7 @@ QWidget *BirthdayCardScreen::cardPage(const Json &card)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto *body = new QWidget;
-    body->setAutoFillBackground(false);
+    body->setObjectName(QStringLiteral("birthdayCardBody"));
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(0);
@@ -258,6 +258,8 @@ QWidget *BirthdayCardScreen::cardPage(const Json &card)
     column->addLayout(buttons);
     column->addStretch(1);
     scroll->setWidget(body);
+    // setWidget turns the body's filling on; the screen's warm ground shows around the card.
+    body->setAutoFillBackground(false);
     connect(download, &QPushButton::clicked, this, [this, card] { launch(this->download(card), QStringLiteral("birthday card download")); });
     connect(shareButton, &QPushButton::clicked, this, [this, card] { launch(share(card), QStringLiteral("birthday card share")); });
     return scroll;

@@ -151,7 +151,8 @@ QList<PageOverlay> pageOverlays(const QString &design, const QSizeF &area)
             {Kind::corner, QRectF(w - 26 - 36, 26, 36, 36), 0, argb(0x66B8A68B), 3, true, false},
             {Kind::corner, QRectF(26, h - 26 - 36, 36, 36), 0, argb(0x66B8A68B), 3, false, true},
             {Kind::corner, QRectF(w - 26 - 36, h - 26 - 36, 36, 36), 0, argb(0x66B8A68B), 3, false, false},
-            {Kind::seal, fromRightBottom(50, 42, 74, 74), 0, argb(0xCCF5F0E8), 3},
+            // Left of the signature column (160 wide at the right), so it never covers the signature.
+            {Kind::seal, fromRightBottom(160 + 24, 42, 74, 74), 0, argb(0xCCF5F0E8), 3},
         };
         return shapes;
     }

@@ -6,6 +6,7 @@
 #include "screens/documents/school_name_fitter.h"
 
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -18,12 +19,28 @@ constexpr char32_t kTrophy = 0xE919;
 const QColor kWhite = QColor::fromRgba(0xFFFFFFFF);
 const QColor kDarkLogoBox = QColor::fromRgba(0xFF1E2235);
 const QColor kEmeraldTitle = QColor::fromRgba(0xFFF2EAD6);
+// The part of Corporate Blue's top-left block inside the content area (180 wide from 28 outside).
+constexpr qreal kCorporateBlockWidth = 152;
+// The height of its bottom-right block inside the content area; the footer stands above it.
+constexpr qreal kCorporateFootBlock = 24;
 
 QColor argb(quint32 value)
 {
     return QColor::fromRgba(value);
 }
 
+
+// The outline an overlay covers, turned by its angle about its centre.
+QPolygonF overlayOutline(const PageOverlay &overlay)
+{
+    if (overlay.rect.isEmpty())
+        return {};
+    QTransform turn;
+    turn.translate(overlay.rect.center().x(), overlay.rect.center().y());
+    turn.rotateRadians(overlay.angle);
+    turn.translate(-overlay.rect.center().x(), -overlay.rect.center().y());
+    return turn.map(QPolygonF(overlay.rect));
+}
 
 QString field(const CertificateModel &m, const char *key)
 {
@@ -63,20 +80,28 @@ ItemGroup pdfHeader(const CertificateModel &m, const CertificateTheme &theme, qr
     logo.strokeWidth = 1.2;
     logo.ellipse = true;
 
-    ItemColumn name(m.landscape() ? 420 : 260);
-    name.add(schoolName(m, blue ? kWhite : theme.primary, 15, name.width));
-    name.space(2);
-    name.add(textGroup(QStringLiteral("header.official"), QStringLiteral("OFFICIAL SCHOOL CERTIFICATE"),
-                  textStyle(blue ? argb(0xFFD8E6F2) : theme.muted, 7.5, 400, 1.0), name.width));
-    const ItemGroup left = name.done();
-
     const PaintedTextStyle right = textStyle(theme.muted, 7.5, 400, 0, 1.6);
     const QString lines = QStringLiteral("Certificate No: ") + field(m, "certificate_no") + u'\n'
         + QStringLiteral("Issue Date: ") + m.issueDateText();
-    const qreal rightRoom = std::max<qreal>(0, width - 43 - 12 - name.width - 12);
     qreal natural = 0;
     for (const QString &line : lines.split(u'\n'))
         natural = std::max(natural, textWidth(line, right));
+
+    // Corporate Blue's navy block holds the logo only: the name starts beyond it, on the white
+    // page, in the theme's navy, and gives up width to the certificate number when it must.
+    const qreal nameX = blue ? kCorporateBlockWidth + 12 : 43 + 12;
+    qreal nameWidth = m.landscape() ? 420 : 260;
+    if (blue)
+        nameWidth = std::max<qreal>(120, std::min(nameWidth, width - nameX - 12 - std::ceil(natural) - 1));
+    // On Corporate Blue Triangle's navy triangle the name reads in white, as on its display pages.
+    const bool onTriangle = m.design == u"Corporate Blue Triangle";
+    ItemColumn name(nameWidth);
+    name.add(schoolName(m, onTriangle ? kWhite : theme.primary, 15, name.width));
+    name.space(2);
+    name.add(textGroup(QStringLiteral("header.official"), QStringLiteral("OFFICIAL SCHOOL CERTIFICATE"),
+                  textStyle(onTriangle ? argb(0xFFD8E6F2) : theme.muted, 7.5, 400, 1.0), name.width));
+    const ItemGroup left = name.done();
+    const qreal rightRoom = std::max<qreal>(0, width - nameX - name.width - 12);
     const ItemGroup info = textGroup(QStringLiteral("header.info"), lines, right, std::min(rightRoom, std::ceil(natural) + 1),
                             {2, true}, TextAlign::end);
 
@@ -85,7 +110,7 @@ ItemGroup pdfHeader(const CertificateModel &m, const CertificateTheme &theme, qr
     row.height = std::max({43.0, left.height, info.height});
     logo.rect.moveTop((row.height - 43) / 2);
     row.add(logo);
-    row.place(left, 43 + 12, (row.height - left.height) / 2);
+    row.place(left, nameX, (row.height - left.height) / 2);
     row.place(info, width - info.width, (row.height - info.height) / 2);
     return row;
 }
@@ -124,8 +149,10 @@ ItemGroup studentGrid(const CertificateModel &m, const CertificateTheme &theme, 
 
 // The footer: the left text (each of its lines on one line) and the signature column.
 ItemGroup footer(const CertificateModel &m, const CertificateTheme &theme, qreal width, const QString &leftText,
-             qreal columnWidth)
+             qreal columnWidth, const QColor &onGround = {})
 {
+    // onGround, when given: the signature column stands on a coloured shape and its texts take
+    // this colour (the principal's name) and a softer one (the title under it).
     const bool result = m.resultKind();
     ItemColumn left(std::max<qreal>(0, width - columnWidth - 16));
     for (const QString &line : leftText.split(u'\n'))
@@ -158,9 +185,11 @@ ItemGroup footer(const CertificateModel &m, const CertificateTheme &theme, qreal
     QString principal = field(m, "principal");
     if (principal.isEmpty())
         principal = QStringLiteral("Principal");
-    col.add(textGroup(QStringLiteral("footer.principal"), principal, textStyle(theme.primary, result ? 8.6 : 9, 900), columnWidth,
+    const QColor principalColor = onGround.isValid() ? onGround : theme.primary;
+    const QColor titleColor = onGround.isValid() ? argb(0xFFD8E6F2) : theme.muted;
+    col.add(textGroup(QStringLiteral("footer.principal"), principal, textStyle(principalColor, result ? 8.6 : 9, 900), columnWidth,
                  {1, true}, TextAlign::center));
-    col.add(textGroup(QStringLiteral("footer.title"), QStringLiteral("Principal"), textStyle(theme.muted, 7), columnWidth,
+    col.add(textGroup(QStringLiteral("footer.title"), QStringLiteral("Principal"), textStyle(titleColor, 7), columnWidth,
                  {1, true}, TextAlign::center));
     const ItemGroup colGroup = col.done();
 
@@ -261,7 +290,9 @@ ItemGroup classicLayout(const CertificateModel &m, const CertificateTheme &theme
                               QStringLiteral("Certificate No: ") + field(m, "certificate_no") + QStringLiteral(" | ")
                                   + m.issueDateText(),
                               150);
-    return withFooter(c, foot, area.height());
+    // Corporate Blue's bottom-right block would hide the principal's name: the footer stands on it.
+    const qreal footRoom = m.design == u"Corporate Blue" ? kCorporateFootBlock + 4 : 0;
+    return withFooter(c, foot, area.height() - footRoom);
 }
 
 ItemGroup triangleLayout(const CertificateModel &m, const CertificateTheme &theme, const QSizeF &area)
@@ -282,9 +313,33 @@ ItemGroup triangleLayout(const CertificateModel &m, const CertificateTheme &them
         c.add(row);
     }
     c.space(42);
-    c.add(textGroup(QStringLiteral("title"), displayCertificateTitle(m.kind), textStyle(theme.primary, 42, 900), w));
-    c.space(6);
-    c.add(textGroup(QStringLiteral("kind"), m.kind.toUpper(), textStyle(theme.accent, 12, 800, 3), w));
+    {
+        // Title and kind stand at the right, clear of the navy triangle at the top left; where
+        // the page is too narrow for that they move down below it.
+        ItemColumn heading(w);
+        heading.add(textGroup(QStringLiteral("title"), displayCertificateTitle(m.kind), textStyle(theme.primary, 42, 900), w,
+                              {1, true}, TextAlign::end));
+        heading.space(6);
+        heading.add(textGroup(QStringLiteral("kind"), m.kind.toUpper(), textStyle(theme.accent, 12, 800, 3), w, {1, true},
+                              TextAlign::end));
+        const ItemGroup block = heading.done();
+        const QPolygonF triangle = overlayOutline(pageOverlays(m.design, area).value(0));
+        qreal drop = 0;
+        auto inked = [](const PlacedItem &item) {
+            const qreal used = std::min(item.rect.width(), std::ceil(item.block.naturalWidth) + 1);
+            return QRectF(item.rect.right() - used, item.rect.top(), used, item.rect.height());
+        };
+        auto clear = [&](qreal y) {
+            for (const PlacedItem &item : block.items)
+                if (triangle.intersects(QPolygonF(inked(item).translated(0, y))))
+                    return false;
+            return true;
+        };
+        while (!triangle.isEmpty() && !clear(c.y + drop) && drop < 200)
+            drop += 4;
+        c.space(drop);
+        c.add(block);
+    }
     c.space(34);
     c.add(textGroup(QStringLiteral("lead"), QStringLiteral("This certificate is proudly awarded to"), textStyle(theme.muted, 14), w));
     c.space(8);
@@ -297,7 +352,7 @@ ItemGroup triangleLayout(const CertificateModel &m, const CertificateTheme &them
     const ItemGroup foot = footer(m, theme, w,
                               QStringLiteral("Certificate No: ") + field(m, "certificate_no") + u'\n'
                                   + QStringLiteral("Date: ") + m.issueDateText(),
-                              160);
+                              160, kWhite);
     return withFooter(c, foot, area.height());
 }
 
@@ -386,6 +441,20 @@ ItemGroup centredImportedLayout(const CertificateModel &m, const CertificateThem
     return withFooter(c, foot, area.height());
 }
 
+// Kids Colorful's cream panel with its accent border over the whole content area; pages put
+// their column inside it at kKidsInset.
+constexpr qreal kKidsBorder = 6;
+constexpr qreal kKidsInset = kKidsBorder + 28;
+
+ItemGroup kidsPanel(const CertificateTheme &theme, const QSizeF &area)
+{
+    ItemGroup g;
+    g.width = area.width();
+    g.height = area.height();
+    g.add(outlinedItem(QStringLiteral("kids.panel"), QRectF(QPointF(0, 0), area), argb(0xFFFFFDF5), theme.accent, kKidsBorder, 42));
+    return g;
+}
+
 ItemGroup importedLayout(const CertificateModel &m, const CertificateTheme &theme, const QSizeF &area)
 {
     if (m.design == u"Corporate Blue Triangle")
@@ -393,12 +462,8 @@ ItemGroup importedLayout(const CertificateModel &m, const CertificateTheme &them
     if (m.design != u"Kids Colorful")
         return centredImportedLayout(m, theme, area);
     // The rounded panel over the whole content area, stars under the column.
-    constexpr qreal border = 6;
-    constexpr qreal inset = border + 28;
-    ItemGroup g;
-    g.width = area.width();
-    g.height = area.height();
-    g.add(outlinedItem(QStringLiteral("kids.panel"), QRectF(QPointF(0, 0), area), argb(0xFFFFFDF5), theme.accent, border, 42));
+    ItemGroup g = kidsPanel(theme, area);
+    const qreal inset = kKidsInset;
     const QSizeF inner(std::max<qreal>(0, area.width() - 2 * inset), std::max<qreal>(0, area.height() - 2 * inset));
     struct Star
     {
@@ -418,7 +483,17 @@ ItemGroup importedLayout(const CertificateModel &m, const CertificateTheme &them
         star.rect = QRectF(inset + x, inset + y, 30, 30);
         g.add(star);
     }
-    g.place(centredImportedLayout(m, theme, inner), inset, inset);
+    // The bottom-right star stands above the signature column, never on it.
+    const ItemGroup column = centredImportedLayout(m, theme, inner);
+    qreal columnTop = inner.height();
+    for (const PlacedItem &item : column.items)
+        if (item.role == u"signature" || item.role == u"footer.rule")
+            columnTop = std::min(columnTop, item.rect.top());
+    for (PlacedItem &item : g.items)
+        if (item.role == u"star" && item.rect.top() > inset + inner.height() / 2)
+            if (item.rect.left() > inset + inner.width() / 2)
+                item.rect.moveBottom(inset + columnTop - 8);
+    g.place(column, inset, inset);
     return g;
 }
 
@@ -459,11 +534,13 @@ ItemGroup examStrip(const CertificateModel &m, const CertificateTheme &theme, co
     return g;
 }
 
-ItemGroup marksTable(const CertificateModel &m, const CertificateTheme &theme, const QList<MarkRow> &rows, qreal width)
+// scale (at most 1) makes the rows lower: their padding shrinks first, then their type.
+ItemGroup marksTable(const CertificateModel &m, const CertificateTheme &theme, const QList<MarkRow> &rows, qreal width,
+                     qreal scale = 1)
 {
     const bool land = m.landscape();
-    const qreal pad = land ? 7 : 5;
-    const qreal size = land ? 10 : 8.4;
+    const qreal pad = (land ? 7 : 5) * scale;
+    const qreal size = (land ? 10 : 8.4) * std::max<qreal>(0.8, std::sqrt(scale));
     constexpr qreal grid = 0.7;
     const qreal shares[] = {22, 9, 9, 9, 8};
     const qreal total = 57;
@@ -554,7 +631,53 @@ ItemGroup summaryBoxes(const CertificateTheme &theme, const QList<MarkRow> &rows
     return g;
 }
 
+ItemGroup resultLayoutAt(const CertificateModel &m, const CertificateTheme &theme, const QSizeF &area, qreal scale,
+                         qreal drop, bool &fits);
+
+// The result page keeps its footer on the page: with many subjects the rows of the marks table
+// grow lower until the footer fits (down to a least height; past it the footer runs off).
 ItemGroup resultLayout(const CertificateModel &m, const CertificateTheme &theme, const QSizeF &area)
+{
+    bool fits = false;
+    // On Corporate Blue Triangle the texts under the header move down until the navy triangle
+    // leaves them free.
+    qreal drop = 0;
+    if (m.design == u"Corporate Blue Triangle") {
+        const QPolygonF triangle = overlayOutline(pageOverlays(m.design, area).value(0));
+        auto clear = [&triangle](const ItemGroup &g) {
+            for (const PlacedItem &item : g.items) {
+                if (item.kind != PlacedItem::Kind::text || item.role.startsWith(u"school") || item.role.startsWith(u"header."))
+                    continue;
+                const qreal used = std::min(item.rect.width(), std::ceil(item.block.naturalWidth) + 1);
+                qreal left = item.rect.left();
+                if (item.align == TextAlign::center)
+                    left += (item.rect.width() - used) / 2;
+                else if (item.align == TextAlign::end)
+                    left = item.rect.right() - used;
+                if (triangle.intersects(QPolygonF(QRectF(left, item.rect.top(), used, item.rect.height()))))
+                    return false;
+            }
+            return true;
+        };
+        while (drop < 240 && !clear(resultLayoutAt(m, theme, area, 1, drop, fits)))
+            drop += 8;
+    }
+    // The footer on the page comes first: when the lowest rows do not make room, the drop gives
+    // some back.
+    ItemGroup g;
+    for (;; drop = std::max<qreal>(0, drop - 8)) {
+        for (qreal scale = 1; scale > 0.2; scale -= 0.1) {
+            g = resultLayoutAt(m, theme, area, scale, drop, fits);
+            if (fits)
+                return g;
+        }
+        if (drop <= 0)
+            return g;
+    }
+}
+
+ItemGroup resultLayoutAt(const CertificateModel &m, const CertificateTheme &theme, const QSizeF &area, qreal scale,
+                         qreal drop, bool &fits)
 {
     const bool emerald = m.design == u"Premium Emerald";
     const qreal w = area.width();
@@ -562,7 +685,7 @@ ItemGroup resultLayout(const CertificateModel &m, const CertificateTheme &theme,
     const QList<MarkRow> &rows = m.markRows;
     ItemColumn c(w);
     c.add(pdfHeader(m, theme, w));
-    c.space(8);
+    c.space(8 + drop);
     c.add(textGroup(QStringLiteral("kind"), m.kind.toUpper(), textStyle(theme.accent, 9, 900, 3), w, {1, true}, centre));
     c.space(3);
     c.add(textGroup(QStringLiteral("title"), resultCertificateTitle(m.design), textStyle(emerald ? kEmeraldTitle : theme.primary, 25, 900),
@@ -585,7 +708,7 @@ ItemGroup resultLayout(const CertificateModel &m, const CertificateTheme &theme,
                    TextAlign::justify));
     }
     c.space(7);
-    c.add(marksTable(m, theme, rows, w));
+    c.add(marksTable(m, theme, rows, w, scale));
     c.space(7);
     c.add(summaryBoxes(theme, rows, w));
     const QString remarks = field(m, "remarks");
@@ -593,8 +716,11 @@ ItemGroup resultLayout(const CertificateModel &m, const CertificateTheme &theme,
         c.space(5);
         c.add(textGroup(QStringLiteral("remarks"), QStringLiteral("Remarks: ") + remarks, textStyle(theme.muted, 8, 400, 0, 0, true), w));
     }
-    const ItemGroup foot = footer(m, theme, w, m.schoolName + QStringLiteral(" | ") + m.issueDateText(), 142);
-    return withFooter(c, foot, area.height());
+    const ItemGroup foot = footer(m, theme, w, m.schoolName + QStringLiteral(" | ") + m.issueDateText(), 142,
+                                  m.design == u"Corporate Blue Triangle" ? kWhite : QColor());
+    const qreal footRoom = m.design == u"Corporate Blue" ? kCorporateFootBlock + 4 : 0;
+    fits = c.y + foot.height <= area.height() - footRoom + 0.01;
+    return withFooter(c, foot, area.height() - footRoom);
 }
 
 QList<PlacedItem> overlayItems(const QList<PageOverlay> &overlays)
@@ -668,12 +794,22 @@ CertificatePage layoutCertificatePage(const CertificateModel &model)
     const CertificateTheme theme = certificateTheme(model.design);
     ItemGroup content;
     content.items = overlayItems(pageOverlays(model.design, area));
-    if (model.resultKind())
+    if (model.resultKind() && model.design == u"Kids Colorful") {
+        // The result page on the design's cream panel too: its coloured texts do not read on the
+        // page's gradient.
+        // A narrower inset than the display pages': the marks table needs the room.
+        constexpr qreal inset = kKidsBorder + 12;
+        ItemGroup panel = kidsPanel(theme, area);
+        const QSizeF inner(std::max<qreal>(0, area.width() - 2 * inset), std::max<qreal>(0, area.height() - 2 * inset));
+        panel.place(resultLayout(model, theme, inner), inset, inset);
+        content.place(panel, 0, 0);
+    } else if (model.resultKind()) {
         content.place(resultLayout(model, theme, area), 0, 0);
-    else if (isImportedDesign(model.design))
+    } else if (isImportedDesign(model.design)) {
         content.place(importedLayout(model, theme, area), 0, 0);
-    else
+    } else {
         content.place(classicLayout(model, theme, area), 0, 0);
+    }
     for (PlacedItem &item : content.items)
         item.rect.translate(page.contentArea.topLeft());
     page.content = std::move(content.items);

@@ -1,5 +1,6 @@
 #include "screens/documents/certificate_preview.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -10,6 +11,9 @@ namespace qb::documents {
 namespace {
 constexpr qreal kPadding = 20;
 constexpr qreal kRadius = 12;
+// What is left below the preview inside the window, and the least height it takes.
+constexpr int kWindowGap = 16;
+constexpr int kSmallestHeight = 240;
 } // namespace
 
 CertificatePreview::CertificatePreview(QWidget *parent) : QWidget(parent)
@@ -38,7 +42,34 @@ qreal CertificatePreview::aspectRatio(const QString &ratio)
 
 int CertificatePreview::heightForWidth(int width) const
 {
-    return int(std::lround(width / aspectRatio(m_model.ratio)));
+    const int natural = int(std::lround(width / aspectRatio(m_model.ratio)));
+    // Never taller than the window leaves below the preview's top, so a portrait page is seen
+    // whole; the card then fits the height and is centred across.
+    const QWidget *top = window();
+    if (!top || top == this || !isVisible())
+        return natural;
+    const int room = top->height() - mapTo(top, QPoint(0, 0)).y() - kWindowGap;
+    return std::max(kSmallestHeight, std::min(natural, room));
+}
+
+void CertificatePreview::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The height depends on the window's: asked again once shown and whenever the window resizes.
+    if (QWidget *top = window(); top != this && top != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        top->installEventFilter(this);
+        m_watchedWindow = top;
+    }
+    updateGeometry();
+}
+
+bool CertificatePreview::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::Resize)
+        updateGeometry();
+    return QWidget::eventFilter(watched, event);
 }
 
 QSize CertificatePreview::sizeHint() const

@@ -5,6 +5,7 @@
 
 #include "screens/documents/certificate_page.h"
 
+#include <QPointer>
 #include <QWidget>
 
 namespace qb::documents {
@@ -31,12 +32,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QRectF cardRect() const;
 
     CertificateModel m_model;
     CertificatePage m_page;
+    QPointer<QObject> m_watchedWindow;
 };
 
 } // namespace qb::documents

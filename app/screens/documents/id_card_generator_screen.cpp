@@ -5,6 +5,7 @@
 #include "core/app_theme.h"
 #include "core/icons.h"
 #include "core/navigator.h"
+#include "core/work_progress.h"
 #include "core/worker.h"
 #include "platform/platform.h"
 #include "screens/documents/document_redraws.h"
@@ -23,6 +24,7 @@
 #include "widgets/server_state.h"
 #include "widgets/shared_pictures.h"
 #include "widgets/top_bar.h"
+#include "widgets/work_progress_panel.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -229,7 +231,12 @@ IdCardGeneratorScreen::IdCardGeneratorScreen(AuthProvider &auth, QWidget *parent
     launch(loadStudents(), QStringLiteral("ID card students"));
 }
 
-IdCardGeneratorScreen::~IdCardGeneratorScreen() = default;
+IdCardGeneratorScreen::~IdCardGeneratorScreen()
+{
+    // A pack still being drawn for a closed screen stops; it would write nothing anyway.
+    if (m_packWork)
+        m_packWork->cancel();
+}
 
 void IdCardGeneratorScreen::buildForm()
 {
@@ -344,6 +351,8 @@ QWidget *IdCardGeneratorScreen::buildActions()
     second->addWidget(m_publishClass, 1);
     column->addLayout(first);
     column->addLayout(second);
+    m_packProgress = new WorkProgressPanel(QStringLiteral("idCardPackProgress"), QStringLiteral("Generating"), actions);
+    column->addWidget(m_packProgress);
     connect(m_download, &QPushButton::clicked, this, [this] { launch(download(), QStringLiteral("ID card download")); });
     connect(m_publish, &QPushButton::clicked, this, [this] { launch(publish(), QStringLiteral("ID card publish")); });
     connect(m_pack, &QPushButton::clicked, this, [this] { launch(downloadClassPack(), QStringLiteral("ID card pack")); });
@@ -945,6 +954,10 @@ QCoro::Task<> IdCardGeneratorScreen::downloadClassPack()
     const QString extension = idCardFileExtension(*format);
     const QString packName = idCardPackName(selectedClass(m_classes, m_selectedClassId), fileStamp());
     setBusy(true);
+    // Drawn on a worker, so the window stays live; Cancel stops it before anything is written.
+    auto progress = std::make_shared<WorkProgress>(int(records.size()));
+    m_packWork = progress;
+    m_packProgress->follow(progress);
     try {
         QStringList names;
         for (const Json &record : records)
@@ -961,20 +974,33 @@ QCoro::Task<> IdCardGeneratorScreen::downloadClassPack()
             IdCardModel model = co_await std::move(preparing[i]);
             jobs.push_back({std::move(model), names.at(qsizetype(i))});
         }
-        auto encode = [jobs = std::move(jobs), extension]() { return packIdCards(jobs, extension, encodeCard); };
+        progress->throwIfCancelled();
+        auto encode = [jobs = std::move(jobs), extension, progress]() {
+            return packIdCards(jobs, extension, encodeCard, progress.get());
+        };
         QCoro::Task<QByteArray> packing = runOnWorker(std::move(encode));
         const QByteArray zip = co_await std::move(packing);
+        // A Cancel pressed while the last card was drawn still writes nothing.
+        progress->throwIfCancelled();
+        if (!alive)
+            co_return;
         const QString path = writeDownloadFile(packName, zip);
-        if (alive) {
-            endAction();
-            co_await AttachmentActions::showFileSavedPopup(this, path, packName, QStringLiteral("Class ID Cards ZIP"));
-        }
+        m_packProgress->finish();
+        endAction();
+        co_await AttachmentActions::showFileSavedPopup(this, path, packName, QStringLiteral("Class ID Cards ZIP"));
+    } catch (const WorkCancelled &) {
+        if (alive)
+            AppFeedback::showMessage(QStringLiteral("The ZIP was cancelled; no file was written"));
     } catch (...) {
         if (alive)
             toastError(QStringLiteral("Unable to create class file: ") + describeException(std::current_exception()));
     }
-    if (alive)
+    if (alive) {
+        if (m_packWork == progress)
+            m_packWork.reset();
+        m_packProgress->finish();
         endAction();
+    }
 }
 
 // ==== Publishing ===========================================================================

@@ -32,6 +32,8 @@ class FormBuilder;
 class SchoolApiService;
 class SegmentedSwitch;
 class TopBar;
+class WorkProgress;
+class WorkProgressPanel;
 
 namespace documents {
 
@@ -165,6 +167,9 @@ private:
     QPushButton *m_publish = nullptr;
     QPushButton *m_pack = nullptr;
     QPushButton *m_publishClass = nullptr;
+    // The class pack's progress and Cancel, shown while a pack is drawn.
+    WorkProgressPanel *m_packProgress = nullptr;
+    std::shared_ptr<WorkProgress> m_packWork;
     QWidget *m_formColumn = nullptr;
     QWidget *m_previewPanel = nullptr;
     documents::IdCardView *m_preview = nullptr;

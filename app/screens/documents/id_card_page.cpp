@@ -4,6 +4,10 @@
 #include "core/icons.h"
 #include "widgets/card_shadow.h"
 
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+
 #include <QPainter>
 
 #include <algorithm>
@@ -894,6 +898,55 @@ IdCardPicture layoutIdCard(const IdCardModel &model)
     return card;
 }
 
+namespace {
+
+// The front's soft shadow, drawn once per front size and pixel scale into a picture (a pack draws
+// the same one on every card); only the part inside the painter's device is drawn from it.
+void paintFrontShadow(QPainter &painter, const QRectF &front)
+{
+    constexpr qreal kBlur = 10;
+    const QColor colour = argb(0x22000000);
+    const QTransform &t = painter.deviceTransform();
+    if (t.type() > QTransform::TxScale || !painter.device()) {
+        paintBoxShadow(painter, front, 10, colour, kBlur);
+        return;
+    }
+    const qreal scale = std::max<qreal>(1, t.m11());
+    const qreal reach = shadowReach(kBlur);
+    const QRectF where = front.adjusted(-reach, -reach, reach, reach);
+    const QString key = QStringLiteral("%1x%2@%3").arg(front.width(), 0, 'g', 17).arg(front.height(), 0, 'g', 17).arg(scale, 0, 'g', 17);
+    static QMutex lock;
+    static QHash<QString, QImage> pictures;
+    QImage picture;
+    {
+        QMutexLocker locked(&lock);
+        picture = pictures.value(key);
+    }
+    if (picture.isNull()) {
+        picture = QImage((where.size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        {
+            QPainter pp(&picture);
+            pp.setRenderHint(QPainter::Antialiasing);
+            pp.scale(scale, scale);
+            paintBoxShadow(pp, QRectF(QPointF(reach, reach), front.size()), 10, colour, kBlur);
+        }
+        QMutexLocker locked(&lock);
+        if (pictures.size() >= 16)
+            pictures.clear();
+        pictures.insert(key, picture);
+    }
+    // Only what the device shows: a file holds the card alone, so little of the shadow is inside.
+    const QRectF device = t.inverted().mapRect(QRectF(0, 0, painter.device()->width(), painter.device()->height()));
+    const QRectF shown = where.intersected(device);
+    if (shown.isEmpty())
+        return;
+    const QRectF source((shown.topLeft() - where.topLeft()) * scale, shown.size() * scale);
+    painter.drawImage(shown, picture, source);
+}
+
+} // namespace
+
 void paintIdCard(QPainter &painter, const IdCardPicture &card)
 {
     painter.save();
@@ -902,7 +955,7 @@ void paintIdCard(QPainter &painter, const IdCardPicture &card)
     painter.setRenderHint(QPainter::TextAntialiasing);
     // The front's soft shadow; a file holds the element's own size, so only a preview with room
     // around the card shows it.
-    paintBoxShadow(painter, card.front, 10, argb(0x22000000), 10);
+    paintFrontShadow(painter, card.front);
     paintLayer(painter, card.frame);
     painter.save();
     QPainterPath inside;

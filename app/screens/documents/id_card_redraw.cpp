@@ -3,6 +3,7 @@
 #include "context/auth_provider.h"
 #include "context/theme_provider.h"
 #include "core/file_write.h"
+#include "core/work_progress.h"
 #include "core/worker.h"
 #include "platform/platform.h"
 #include "screens/documents/id_card_page.h"
@@ -113,10 +114,13 @@ QByteArray captureWidgetPng(const IdCardModel &model)
     return png;
 }
 
-QByteArray packIdCards(const std::vector<IdCardPackEntry> &cards, const QString &format, const IdCardEncoder &encode)
+QByteArray packIdCards(const std::vector<IdCardPackEntry> &cards, const QString &format, const IdCardEncoder &encode,
+                       WorkProgress *progress)
 {
     QList<QPair<QString, QByteArray>> entries;
     for (const IdCardPackEntry &card : cards) {
+        if (progress)
+            progress->throwIfCancelled();
         try {
             const QImage picture = renderIdCard(card.model, kIdCardFileRatio);
             const QByteArray bytes =
@@ -126,7 +130,11 @@ QByteArray packIdCards(const std::vector<IdCardPackEntry> &cards, const QString 
         } catch (...) {
             // A card that cannot be encoded is left out of the pack.
         }
+        if (progress)
+            progress->advance();
     }
+    if (progress)
+        progress->throwIfCancelled();
     const QByteArray zip = spreadsheet::writeZip(entries);
     if (zip.isEmpty())
         throw IdCardFileError(QStringLiteral("Could not create ZIP"));

@@ -23,6 +23,7 @@
 
 namespace qb {
 class AuthProvider;
+class WorkProgress;
 }
 
 namespace qb::documents {
@@ -79,8 +80,10 @@ struct IdCardPackEntry
 };
 // The ZIP of the cards, each painted at kIdCardFileRatio and encoded as format, in order; a
 // card that cannot be painted or encoded is left out. Throws IdCardFileError("Could not create
-// ZIP") when no archive comes out. Pure: run it on a worker.
-QByteArray packIdCards(const std::vector<IdCardPackEntry> &cards, const QString &format, const IdCardEncoder &encode);
+// ZIP") when no archive comes out. Pure: run it on a worker. With progress, each card drawn is
+// counted, and a cancelled progress stops the pack with WorkCancelled before the archive is made.
+QByteArray packIdCards(const std::vector<IdCardPackEntry> &cards, const QString &format, const IdCardEncoder &encode,
+                       WorkProgress *progress = nullptr);
 
 // "jpg" for "jpg", else "pdf".
 QString idCardFileExtension(const QString &format);

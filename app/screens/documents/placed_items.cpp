@@ -3,7 +3,10 @@
 #include "core/icons.h"
 #include "widgets/card_shadow.h"
 
+#include <QHash>
 #include <QLinearGradient>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPainter>
 
 #include <algorithm>
@@ -192,7 +195,65 @@ void paintShape(QPainter &p, const PlacedItem &item, const QRectF &rect)
     }
 }
 
+void paintIconItem(QPainter &p, const QString &name, const QColor &color, const QRectF &box, bool filled);
+
+void paintLogoInside(QPainter &p, const PlacedItem &item);
+
+// The logo's box with its picture, once per picture, box and pixel size when painted into an
+// image (every card of a pack shows the same logo); its ring is drawn on top each time.
 void paintLogo(QPainter &p, const PlacedItem &item)
+{
+    const QPaintDevice *device = p.device();
+    const QTransform &t = p.deviceTransform();
+    if (!device || device->devType() != QInternal::Image || t.type() > QTransform::TxScale || item.rect.isEmpty()) {
+        paintLogoInside(p, item);
+        return;
+    }
+    const QSize pixels = t.mapRect(QRectF(QPointF(0, 0), item.rect.size())).size().toSize().expandedTo(QSize(1, 1));
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9x%10")
+                            .arg(item.image.cacheKey())
+                            .arg(item.fill.rgba())
+                            .arg(item.radius, 0, 'g', 17)
+                            .arg(item.ellipse)
+                            .arg(item.icon)
+                            .arg(item.iconColor.rgba())
+                            .arg(item.iconSize, 0, 'g', 17)
+                            .arg(item.topAligned)
+                            .arg(pixels.width())
+                            .arg(pixels.height());
+    static QMutex lock;
+    static QHash<QString, QImage> pictures;
+    QImage picture;
+    {
+        QMutexLocker locked(&lock);
+        picture = pictures.value(key);
+    }
+    if (picture.isNull()) {
+        picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        {
+            QPainter pp(&picture);
+            pp.setRenderHints(p.renderHints());
+            pp.scale(pixels.width() / item.rect.width(), pixels.height() / item.rect.height());
+            pp.translate(-item.rect.topLeft());
+            PlacedItem inside = item;
+            inside.strokeWidth = 0;
+            paintLogoInside(pp, inside);
+        }
+        QMutexLocker locked(&lock);
+        if (pictures.size() >= 64)
+            pictures.clear();
+        pictures.insert(key, picture);
+    }
+    p.drawImage(item.rect, picture);
+    if (item.strokeWidth > 0) {
+        PlacedItem ring = item;
+        ring.fill = Qt::transparent;
+        paintShape(p, ring, item.rect);
+    }
+}
+
+void paintLogoInside(QPainter &p, const PlacedItem &item)
 {
     p.save();
     const QPainterPath clip = roundedPath(item.rect, item.radius, item.ellipse);
@@ -204,8 +265,8 @@ void paintLogo(QPainter &p, const PlacedItem &item)
         p.drawImage(QRectF(item.rect.center().x() - scaled.width() / 2, top, scaled.width(), scaled.height()), item.image);
     } else if (!item.icon.isEmpty()) {
         const qreal side = item.iconSize > 0 ? item.iconSize : item.rect.width() * 0.46;
-        icons::paintIcon(p, item.icon, item.iconColor,
-                         QRectF(item.rect.center().x() - side / 2, item.rect.center().y() - side / 2, side, side));
+        paintIconItem(p, item.icon, item.iconColor,
+                      QRectF(item.rect.center().x() - side / 2, item.rect.center().y() - side / 2, side, side), false);
     }
     p.restore();
     if (item.strokeWidth > 0) {
@@ -213,6 +274,76 @@ void paintLogo(QPainter &p, const PlacedItem &item)
         ring.fill = Qt::transparent;
         paintShape(p, ring, item.rect);
     }
+}
+
+// An icon painted into a picture: once per name, colour and pixel size, then drawn as an image.
+// Only for pictures (a PDF keeps its icons as vectors).
+struct IconCache
+{
+    QMutex lock;
+    QHash<QString, QImage> pictures;
+};
+
+void paintIconItem(QPainter &p, const QString &name, const QColor &color, const QRectF &box, bool filled)
+{
+    const QPaintDevice *device = p.device();
+    const QTransform &t = p.deviceTransform();
+    const bool plainScale = t.type() <= QTransform::TxScale;
+    if (!device || device->devType() != QInternal::Image || !plainScale || box.isEmpty()) {
+        icons::paintIcon(p, name, color, box, filled);
+        return;
+    }
+    const QSize pixels = t.mapRect(QRectF(QPointF(0, 0), box.size())).size().toSize().expandedTo(QSize(1, 1));
+    const QString key = QStringLiteral("%1|%2|%3|%4x%5").arg(name).arg(color.rgba()).arg(filled).arg(pixels.width()).arg(pixels.height());
+    static IconCache cache;
+    QImage picture;
+    {
+        QMutexLocker locked(&cache.lock);
+        picture = cache.pictures.value(key);
+    }
+    if (picture.isNull()) {
+        picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        {
+            QPainter ip(&picture);
+            icons::paintIcon(ip, name, color, QRectF(QPointF(0, 0), QSizeF(pixels)), filled);
+        }
+        QMutexLocker locked(&cache.lock);
+        if (cache.pictures.size() >= 256)
+            cache.pictures.clear();
+        cache.pictures.insert(key, picture);
+    }
+    p.drawImage(box, picture);
+}
+
+// Blurred shadows already drawn, shared by the UI thread and the workers that draw packs; a few
+// dozen pictures, started again when full.
+struct ShadowCache
+{
+    QMutex lock;
+    QHash<QString, QImage> pictures;
+};
+
+ShadowCache &shadowCache()
+{
+    static ShadowCache cache;
+    return cache;
+}
+
+QImage cachedShadow(const QString &key)
+{
+    ShadowCache &cache = shadowCache();
+    QMutexLocker locked(&cache.lock);
+    return cache.pictures.value(key);
+}
+
+void keepShadow(const QString &key, const QImage &picture)
+{
+    ShadowCache &cache = shadowCache();
+    QMutexLocker locked(&cache.lock);
+    if (cache.pictures.size() >= 64)
+        cache.pictures.clear();
+    cache.pictures.insert(key, picture);
 }
 
 // The text's shadow: its glyphs in the shadow colour, offset, blurred at the painter's scale.
@@ -226,17 +357,35 @@ void paintTextShadow(QPainter &p, const PlacedItem &item)
         return;
     }
     const qreal scale = std::max<qreal>(1, p.deviceTransform().m11());
-    QImage mask(int(std::ceil(item.rect.width() * scale)) + 1, int(std::ceil(item.rect.height() * scale)) + 1,
-                QImage::Format_ARGB32_Premultiplied);
-    mask.fill(Qt::transparent);
-    {
-        QPainter mp(&mask);
-        mp.setRenderHint(QPainter::Antialiasing);
-        mp.setRenderHint(QPainter::TextAntialiasing);
-        mp.scale(scale, scale);
-        paintTextBlock(mp, item.block, shadow, QPointF(0, 0), item.align);
+    // A blurred shadow is drawn once per text, box, colour and scale (a pack draws the same
+    // school name on every card) and kept as a picture.
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10|%11")
+                            .arg(item.block.lines.join(u'\n'))
+                            .arg(item.style.size, 0, 'g', 17)
+                            .arg(item.style.weight)
+                            .arg(item.style.lineHeight, 0, 'g', 17)
+                            .arg(item.style.letterSpacing, 0, 'g', 17)
+                            .arg(item.style.italic)
+                            .arg(item.shadow.rgba())
+                            .arg(item.shadowBlur, 0, 'g', 17)
+                            .arg(scale, 0, 'g', 17)
+                            .arg(int(item.align))
+                            .arg(QStringLiteral("%1x%2").arg(item.rect.width(), 0, 'g', 17).arg(item.rect.height(), 0, 'g', 17));
+    QImage blurred = cachedShadow(key);
+    if (blurred.isNull()) {
+        QImage mask(int(std::ceil(item.rect.width() * scale)) + 1, int(std::ceil(item.rect.height() * scale)) + 1,
+                    QImage::Format_ARGB32_Premultiplied);
+        mask.fill(Qt::transparent);
+        {
+            QPainter mp(&mask);
+            mp.setRenderHint(QPainter::Antialiasing);
+            mp.setRenderHint(QPainter::TextAntialiasing);
+            mp.scale(scale, scale);
+            paintTextBlock(mp, item.block, shadow, QPointF(0, 0), item.align);
+        }
+        blurred = blurredShadow(mask, item.shadow, item.shadowBlur * scale);
+        keepShadow(key, blurred);
     }
-    const QImage blurred = blurredShadow(mask, item.shadow, item.shadowBlur * scale);
     const qreal reach = shadowReach(item.shadowBlur * scale) / scale;
     p.drawImage(QRectF(at - QPointF(reach, reach), QSizeF(blurred.size()) / scale), blurred);
 }
@@ -269,7 +418,7 @@ void paintPlacedItem(QPainter &p, const PlacedItem &item)
         paintLogo(p, item);
         break;
     case PlacedItem::Kind::icon:
-        icons::paintIcon(p, item.icon, item.iconColor, item.rect, item.filledIcon);
+        paintIconItem(p, item.icon, item.iconColor, item.rect, item.filledIcon);
         break;
     }
 }

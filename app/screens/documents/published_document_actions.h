@@ -27,13 +27,23 @@ struct DocumentAction
     QString notAvailableText;
 };
 
+// Where a saved file is, as the user reads it: its path under the home folder
+// ("Downloads/Quillbury/card.pdf"), else its whole path; native separators.
+QString shownLocation(const QString &path);
+// The saved-file popup's line: the file written and its folder ("card.pdf in Downloads/Quillbury").
+QString savedFileLine(const QString &path);
+// What a failed Open says: where the file was saved and why it did not open
+// ("Saved to Downloads/Quillbury/card.pdf but no program opens .pdf files").
+QString openFailureText(const QString &path);
+
 // The format sheet with rows; empty text when it is dismissed.
 QCoro::Task<QString> askDocumentFormat(QString title, std::vector<FormatRow> rows, QString namePrefix);
 
-// Previews or opens the stored file; opens a drawn one with its application.
+// Previews a stored picture; saves any other file (or draws it) and opens it with its
+// application; a file that will not open is reported with where it was saved.
 QCoro::Task<> openPublishedDocument(QWidget *screen, DocumentAction action);
 // Saves the stored file with the "File Downloaded" popup; reports a drawn one with the saved
-// popup titled savedTitle.
+// popup titled savedTitle. The popup names the file written and its folder.
 QCoro::Task<> downloadPublishedDocument(QWidget *screen, DocumentAction action, QString savedTitle);
 // Shares the stored file; a drawn one goes to the share hand-off (shareLocalFile) or, with
 // savedPopup, to the saved popup with its default title.

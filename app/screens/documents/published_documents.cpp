@@ -168,6 +168,8 @@ std::vector<PublishedClassGroup> groupPublishedRows(const JsonList &rows, const 
     std::stable_sort(groups.begin(), groups.end(),
                      [](const PublishedClassGroup &a, const PublishedClassGroup &b) { return byCharacterCode(a.label, b.label); });
     for (PublishedClassGroup &group : groups) {
+        for (PublishedDocumentItem &item : group.items)
+            sortNewestFirst(item.documents);
         std::stable_sort(group.items.begin(), group.items.end(), [](const PublishedDocumentItem &a, const PublishedDocumentItem &b) {
             return byCharacterCode(a.studentName, b.studentName);
         });
@@ -187,6 +189,83 @@ QString documentFileName(const Json &document, const PublishedDocumentItem &item
     if (base.isEmpty())
         base = QStringLiteral("document");
     return base + QLatin1Char('.') + extension;
+}
+
+namespace {
+
+// The stamp of created_at, issued_at, published_at or date (the first that is not blank), in
+// milliseconds since the epoch, UTC; a date alone is its midnight and a stamp without a zone
+// counts in UTC, so stamps compare among themselves. None when it does not parse.
+std::optional<qint64> documentStampMs(const Json &document)
+{
+    static const QRegularExpression iso(QStringLiteral(
+        "^(\\d{4})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d+))?)?\\s*(Z|[+-]\\d{2}(?::?\\d{2})?)?)?$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const auto m = iso.match(field(document, {"created_at", "issued_at", "published_at", "date"}));
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!day.isValid())
+        return std::nullopt;
+    QTime time(0, 0);
+    if (m.hasCaptured(4)) {
+        const int ms = m.hasCaptured(7) ? m.captured(7).left(3).leftJustified(3, QLatin1Char('0')).toInt() : 0;
+        time = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.hasCaptured(6) ? m.captured(6).toInt() : 0, ms);
+        if (!time.isValid())
+            return std::nullopt;
+    }
+    int offsetSeconds = 0;
+    if (const QString zone = m.captured(8); !zone.isEmpty() && zone.compare(QLatin1String("Z"), Qt::CaseInsensitive) != 0) {
+        const QString digits = zone.mid(1).remove(QLatin1Char(':'));
+        const int hours = digits.left(2).toInt();
+        const int minutes = digits.size() > 2 ? digits.mid(2, 2).toInt() : 0;
+        if (hours > 23 || minutes > 59)
+            return std::nullopt;
+        offsetSeconds = (hours * 3600 + minutes * 60) * (zone.startsWith(QLatin1Char('-')) ? -1 : 1);
+    }
+    return QDateTime(day, time, QTimeZone(offsetSeconds)).toMSecsSinceEpoch();
+}
+
+// A document's id as a number, when it is one.
+std::optional<double> documentIdNumber(const Json &document)
+{
+    bool ok = false;
+    const double id = field(document, {"id", "document_id"}).toDouble(&ok);
+    return ok ? std::optional<double>(id) : std::nullopt;
+}
+
+} // namespace
+
+void sortNewestFirst(JsonList &documents)
+{
+    if (documents.size() < 2)
+        return;
+    // Documents with a stamp come before those without; then by id, largest first. Documents
+    // that tie keep the order they came in.
+    struct Keyed
+    {
+        std::optional<qint64> stamp;
+        std::optional<double> id;
+        std::size_t at;
+    };
+    std::vector<Keyed> keys;
+    keys.reserve(documents.size());
+    for (std::size_t i = 0; i < documents.size(); ++i)
+        keys.push_back({documentStampMs(documents[i]), documentIdNumber(documents[i]), i});
+    std::stable_sort(keys.begin(), keys.end(), [](const Keyed &a, const Keyed &b) {
+        if (a.stamp.has_value() != b.stamp.has_value())
+            return a.stamp.has_value();
+        if (a.stamp && *a.stamp != *b.stamp)
+            return *a.stamp > *b.stamp;
+        if (a.id.has_value() != b.id.has_value())
+            return a.id.has_value();
+        return a.id && *a.id > *b.id;
+    });
+    JsonList sorted;
+    sorted.reserve(documents.size());
+    for (const Keyed &key : keys)
+        sorted.push_back(std::move(documents[key.at]));
+    documents = std::move(sorted);
 }
 
 std::optional<QDate> documentDate(const Json &document)
@@ -333,6 +412,8 @@ std::vector<StudentDocumentGroup> groupStudentDocuments(const std::vector<ChildD
             groups[slot].documents.push_back(document);
         }
     }
+    for (StudentDocumentGroup &group : groups)
+        sortNewestFirst(group.documents);
     return groups;
 }
 

@@ -80,6 +80,11 @@ std::vector<PublishedClassGroup> groupPublishedRows(const JsonList &rows, const 
 // with the format (given, else "pdf" for a PDF-like document, "jpg" for an image-like one).
 QString documentFileName(const Json &document, const PublishedDocumentItem &item, const QString &format = {});
 
+// Orders copies of one document newest first: by the stamp documentDate reads (to the
+// millisecond; copies with a stamp before those without), then by a numeric id, largest first.
+// Every grouped list keeps its copies in this order, so the first copy of a kind is the newest.
+void sortNewestFirst(JsonList &documents);
+
 // The first of created_at, issued_at, published_at and date that is not blank, read as an ISO
 // date or time stamp; a stamp with a zone designator or offset counts in UTC. None when it does
 // not parse.
@@ -121,7 +126,7 @@ struct StudentDocumentGroup
     QString studentId;
     QString studentName;
     QString classText; // class name and section joined with " - "
-    QString title;     // of the first document
+    QString title;     // of the first document met
     JsonList documents;
 };
 

@@ -7,6 +7,7 @@
 #include "core/icons.h"
 #include "core/navigator.h"
 #include "core/time_limit.h"
+#include "core/work_progress.h"
 #include "core/worker.h"
 #include "platform/platform.h"
 #include "screens/documents/published_document_actions.h"
@@ -24,6 +25,7 @@
 #include "widgets/record_list_view.h"
 #include "widgets/server_state.h"
 #include "widgets/top_bar.h"
+#include "widgets/work_progress_panel.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -37,6 +39,7 @@
 #include <QListView>
 #include <QLocale>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -172,7 +175,11 @@ PublishedDocumentsListScreen::PublishedDocumentsListScreen(AuthProvider &auth, P
     m_page->load();
 }
 
-PublishedDocumentsListScreen::~PublishedDocumentsListScreen() = default;
+PublishedDocumentsListScreen::~PublishedDocumentsListScreen()
+{
+    if (m_zipWork)
+        m_zipWork->cancel();
+}
 
 QCoro::Task<QString> PublishedDocumentsListScreen::open(AuthProvider &auth, PublishedListSettings settings)
 {
@@ -383,6 +390,9 @@ QWidget *PublishedDocumentsListScreen::buildDetailView()
     m_detailBack->setObjectName(QStringLiteral("publishedDetailBack"));
     m_detailTitle->setObjectName(QStringLiteral("publishedDetailTitle"));
     column->addWidget(header);
+    m_zipProgress = new WorkProgressPanel(QStringLiteral("publishedZipProgress"), QStringLiteral("Packing"), view);
+    m_zipProgress->setContentsMargins(18, 0, 18, 0);
+    column->addWidget(m_zipProgress);
     const bool certificates = m_settings.groupByType;
     m_detailModel = new RecordListModel(this);
     m_detailList = new ActionCardView([certificates](const Json &record) {
@@ -640,10 +650,16 @@ QCoro::Task<> PublishedDocumentsListScreen::downloadClassZip()
     const QString classPart = namePart(m_chosenGroup->label);
     const DocumentRenderer renderer = m_settings.renderDocument;
     setBusy(true);
+    // Each document counted as it is fetched or drawn; Cancel stops before the archive is written.
+    auto progress = std::make_shared<WorkProgress>(int(items.size()));
+    m_zipWork = progress;
+    m_zipProgress->follow(progress);
     try {
         QList<QPair<QString, QByteArray>> entries;
         QStringList taken;
         for (const PublishedDocumentItem &item : items) {
+            progress->throwIfCancelled();
+            const auto counted = qScopeGuard([&progress] { progress->advance(); });
             const Json *document = format == QLatin1String("pdf") ? item.pdf() : item.image();
             if (!document)
                 continue;
@@ -677,6 +693,7 @@ QCoro::Task<> PublishedDocumentsListScreen::downloadClassZip()
             taken.append(name);
             entries.append({name, std::move(bytes)});
         }
+        progress->throwIfCancelled();
         if (entries.isEmpty())
             throw AttachmentError(QStringLiteral("Exception: No %1 files found for this class").arg(format.toUpper()));
         auto pack = [entries] { return spreadsheet::writeZip(entries); };
@@ -684,6 +701,7 @@ QCoro::Task<> PublishedDocumentsListScreen::downloadClassZip()
         const QByteArray archive = co_await std::move(packing);
         if (archive.isEmpty())
             throw AttachmentError(QStringLiteral("Exception: Could not create ZIP"));
+        progress->throwIfCancelled();
         const QString stamp = platform::clock().now().toLocalTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
         const QString fileName = typePart + QLatin1Char('_') + classPart + QLatin1Char('_') + format + QLatin1Char('_') + stamp
                                  + QStringLiteral(".zip");
@@ -691,15 +709,24 @@ QCoro::Task<> PublishedDocumentsListScreen::downloadClassZip()
         if (const std::optional<QString> problem = writeWholeFile(path, archive))
             throw AttachmentError(*problem);
         if (shown) {
+            m_zipProgress->finish();
             setBusy(false);
             if (entries.size() < int(items.size()))
                 AppFeedback::showMessage(QStringLiteral("%1 of %2 documents were packed").arg(entries.size()).arg(items.size()));
             co_await AttachmentActions::showFileSavedPopup(this, QDir::toNativeSeparators(path), fileName,
                                                            QStringLiteral("Class ZIP Downloaded"));
         }
+    } catch (const WorkCancelled &) {
+        if (shown)
+            AppFeedback::showMessage(QStringLiteral("The ZIP was cancelled; no file was written"));
     } catch (...) {
         if (shown)
             AppFeedback::showMessage(QStringLiteral("Unable to create ZIP: ") + describeException(std::current_exception()), true);
+    }
+    if (shown) {
+        if (m_zipWork == progress)
+            m_zipWork.reset();
+        m_zipProgress->finish();
     }
     if (shown && m_busy)
         setBusy(false);

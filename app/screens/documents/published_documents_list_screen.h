@@ -28,6 +28,8 @@ namespace qb {
 
 class ActionCardView;
 class AuthProvider;
+class WorkProgress;
+class WorkProgressPanel;
 class LoadingPage;
 class RecordListModel;
 class RecordListView;
@@ -136,6 +138,9 @@ private:
     QToolButton *m_detailBack = nullptr;
     QLabel *m_detailTitle = nullptr;
     QPushButton *m_zip = nullptr;
+    // The class ZIP's progress and Cancel, shown while it is made.
+    WorkProgressPanel *m_zipProgress = nullptr;
+    std::shared_ptr<WorkProgress> m_zipWork;
     ActionCardView *m_detailList = nullptr;
     RecordListModel *m_detailModel = nullptr;
 };

@@ -1,5 +1,8 @@
 #include "screens/documents/school_name_fitter.h"
 
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -52,7 +55,69 @@ QString balancedSchoolName(const QString &name, int lines)
     return finished.join(u'\n');
 }
 
+namespace {
+
+// Fits already worked out, by name, box and face: a class pack fits the same name into the same
+// box for every card. Packs run on workers, so the cache is shared under a lock; it holds a few
+// hundred fits and starts again when full.
+struct FitCache
+{
+    QMutex lock;
+    QHash<QString, SchoolNameFit> fits;
+};
+
+FitCache &fitCache()
+{
+    static FitCache cache;
+    return cache;
+}
+
+constexpr qsizetype kCachedFits = 512;
+
+QString fitKey(const SchoolNameRequest &request, qreal width)
+{
+    const PaintedTextStyle &s = request.style;
+    // Everything that changes the layout; the colour does not (it is put back on a hit).
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+        .arg(request.name)
+        .arg(request.uppercase)
+        .arg(s.size, 0, 'g', 17)
+        .arg(s.weight)
+        .arg(s.lineHeight, 0, 'g', 17)
+        .arg(s.letterSpacing, 0, 'g', 17)
+        .arg(s.italic)
+        .arg(width, 0, 'g', 17)
+        .arg(request.unboundedWidth, 0, 'g', 17);
+}
+
+SchoolNameFit fitSchoolName(const SchoolNameRequest &request, qreal width);
+
+} // namespace
+
 SchoolNameFit autoFitSchoolName(const SchoolNameRequest &request, qreal width)
+{
+    const QString key = fitKey(request, width);
+    FitCache &cache = fitCache();
+    {
+        QMutexLocker locked(&cache.lock);
+        const auto found = cache.fits.constFind(key);
+        if (found != cache.fits.constEnd()) {
+            SchoolNameFit fit = *found;
+            fit.style.color = request.style.color;
+            return fit;
+        }
+    }
+    SchoolNameFit fit = fitSchoolName(request, width);
+    QMutexLocker locked(&cache.lock);
+    if (cache.fits.size() >= kCachedFits)
+        cache.fits.clear();
+    cache.fits.insert(key, fit);
+    return fit;
+}
+
+namespace {
+
+SchoolNameFit fitSchoolName(const SchoolNameRequest &request, qreal width)
 {
     const QString name = request.uppercase ? request.name.toUpper() : request.name;
     const int lines = wordsOf(name).size() > 4 ? 2 : 1;
@@ -77,5 +142,7 @@ SchoolNameFit autoFitSchoolName(const SchoolNameRequest &request, qreal width)
     fit.block = layoutText(fit.text, fit.style, w, {lines, true});
     return fit;
 }
+
+} // namespace
 
 } // namespace qb::documents

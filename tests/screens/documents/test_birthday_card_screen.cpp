@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace qb;
@@ -153,6 +154,41 @@ private slots:
         QCOMPARE(f.fake.channels->arguments.first().value(QStringLiteral("asset")).toString(),
                  QStringLiteral("assets/corvelk-happy-birthday-254480.mp3"));
         QCOMPARE(toastText(), QString());
+    }
+
+    // The screen's ground shows wherever the card does not cover it: beside the card, below the
+    // buttons, read from the painted window.
+    void groundAroundTheCard_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<quint32>("ground");
+        QTest::newRow("light: the warm ground") << false << 0xFFFFFBEBu;
+        QTest::newRow("dark: the theme's page") << true << 0xFF151929u;
+    }
+    void groundAroundTheCard()
+    {
+        QFETCH(bool, dark);
+        QFETCH(quint32, ground);
+        ThemeProvider::setDarkFlag(dark);
+        QVERIFY(open(sampleCard()));
+        QVERIFY(waitForCard());
+        auto *download = f.find<QPushButton>(QStringLiteral("birthdayDownload"));
+        QTRY_VERIFY(download->mapTo(screen(), QPoint()).y()
+                    >= screen()->cardView()->mapTo(screen(), QPoint(0, screen()->cardView()->height())).y());
+        const QImage shot = screen()->grab().toImage();
+        const QRect card(screen()->cardView()->mapTo(screen(), QPoint()), screen()->cardView()->size());
+        const int middle = card.center().y();
+        const int below = download->mapTo(screen(), QPoint(0, download->height())).y() + 40;
+        QVERIFY(below < shot.height() - 10);
+        // (Clear of the card's shadow and of the scroll bar at the right edge.)
+        const QList<QPoint> points{{12, middle}, {card.center().x() + 180 + 48, middle}, {shot.width() / 2, shot.height() - 10},
+                                   {40, below}};
+        for (const QPoint &point : points) {
+            const QRgb seen = shot.pixel(point * shot.devicePixelRatio());
+            QVERIFY2(qAbs(qRed(seen) - qRed(ground)) <= 2 && qAbs(qGreen(seen) - qGreen(ground)) <= 2
+                         && qAbs(qBlue(seen) - qBlue(ground)) <= 2,
+                     qPrintable(QStringLiteral("(%1, %2) is %3").arg(point.x()).arg(point.y()).arg(QColor(seen).name())));
+        }
     }
 
     // Download writes birthday_card_<cleaned name>.png, 1080 pixels wide, and reports it; a

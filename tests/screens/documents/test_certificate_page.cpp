@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 
 using namespace qb;
 using namespace qb::documents;
@@ -95,6 +96,80 @@ bool near(QRgb a, QRgb b, int tolerance = 4)
 QRgb pixel(const QImage &image, qreal x, qreal y)
 {
     return image.pixel(int(x), int(y));
+}
+
+// WCAG's relative luminance and contrast ratio.
+qreal luminance(QRgb c)
+{
+    auto channel = [](int v) {
+        const qreal s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+qreal contrast(QRgb a, QRgb b)
+{
+    const qreal la = luminance(a);
+    const qreal lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// One text of a painted page: the share of its inked pixels that stand out from the pixels
+// behind them (the page painted without any text) by at least floor.
+struct TextReading
+{
+    QString role;
+    QString text;
+    int inked = 0;
+    int readable = 0;
+};
+
+QList<TextReading> readTexts(const CertificatePage &page, qreal floor)
+{
+    constexpr qreal ratio = 1.5;
+    CertificatePage ground = page;
+    ground.content.removeIf([](const PlacedItem &item) { return item.kind == PlacedItem::Kind::text; });
+    const QImage behind = paintedImage(page.size, ratio, [&ground](QPainter &p) { paintCertificatePage(p, ground); })
+                              .convertToFormat(QImage::Format_ARGB32);
+    const QRect visible = QRectF(page.contentArea.topLeft() * ratio, page.contentArea.size() * ratio).toAlignedRect();
+    QList<TextReading> readings;
+    for (const PlacedItem &item : page.content) {
+        if (item.kind != PlacedItem::Kind::text || item.block.lines.join(QString()).trimmed().isEmpty())
+            continue;
+        PlacedItem alone = item;
+        alone.shadow = QColor(); // the ink of the text itself
+        const QImage ink = paintedImage(page.size, ratio, [&alone](QPainter &p) {
+                               p.setRenderHint(QPainter::Antialiasing);
+                               p.setRenderHint(QPainter::TextAntialiasing);
+                               paintPlacedItem(p, alone);
+                           }).convertToFormat(QImage::Format_ARGB32);
+        TextReading reading{item.role, item.block.lines.join(u' '), 0, 0};
+        const QRect box = QRectF(item.rect.topLeft() * ratio, item.rect.size() * ratio).toAlignedRect().adjusted(-4, -4, 4, 4)
+                              .intersected(visible).intersected(ink.rect());
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x) {
+                if (qAlpha(ink.pixel(x, y)) < 200)
+                    continue;
+                ++reading.inked;
+                if (contrast(item.style.color.rgb(), behind.pixel(x, y)) >= floor)
+                    ++reading.readable;
+            }
+        }
+        if (reading.inked > 0)
+            readings.append(reading);
+    }
+    return readings;
+}
+
+QList<MarkRow> subjects(int count)
+{
+    const char *names[] = {"English", "Mathematics", "Science", "Social Studies", "Hindi", "Computer Science", "Art", "Music",
+                           "Physical Education", "Sanskrit"};
+    QList<MarkRow> rows;
+    for (int i = 0; i < count; ++i)
+        rows.append({QString::fromLatin1(names[i % 10]), QStringLiteral("100"), QString::number(60 + i * 3)});
+    return rows;
 }
 
 } // namespace
@@ -443,9 +518,12 @@ private slots:
         QCOMPARE(emerald.items(QStringLiteral("name")).first().style.color.rgba(), 0xFFC9A227u);
         const CertificatePage blue = layoutCertificatePage(
             sampleModel(QStringLiteral("Corporate Blue"), QStringLiteral("Bonafide Certificate"), true));
-        QCOMPARE(blue.items(QStringLiteral("school")).first().style.color.rgba(), 0xFFFFFFFFu);
-        QCOMPARE(blue.items(QStringLiteral("header.official")).first().style.color.rgba(), 0xFFD8E6F2u);
+        // Corporate Blue: the logo on the navy block keeps its white ring; the name and its line
+        // stand beyond the block on the white page, in the theme's navy and grey.
+        QCOMPARE(blue.items(QStringLiteral("school")).first().style.color.rgba(), 0xFF0D3B66u);
+        QCOMPARE(blue.items(QStringLiteral("header.official")).first().style.color.rgba(), 0xFF888888u);
         QCOMPARE(blue.items(QStringLiteral("logo")).first().stroke.rgba(), 0xFFFFFFFFu);
+        QVERIFY(blue.items(QStringLiteral("school")).first().rect.left() >= blue.contentArea.left() + 152);
     }
 
     // Pixels of pages painted at ratio 1.
@@ -564,6 +642,100 @@ private slots:
         QVERIFY(qAbs(page.width() / page.height() - m.pageSize().width() / m.pageSize().height()) < 1e-9);
         QVERIFY(page.left() >= 20 - 1e-9 && page.top() >= 20 - 1e-9);
         QVERIFY(qAbs(page.left() - 20) < 1e-6 || qAbs(page.top() - 20) < 1e-6);
+    }
+
+    // Every design, display and result, landscape and portrait: each text reads on the pixels
+    // behind it (almost all of its ink at a contrast of at least 1.8 : 1, the least for the
+    // designs' pale display colours), and no ornament (a star, the seal) covers the signature,
+    // the rule or the principal's name.
+    void textsReadAndOrnamentsKeepClear_data()
+    {
+        QTest::addColumn<QString>("design");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("landscape");
+        for (const QString &design : certificateDesigns())
+            for (const QString &kind : {QStringLiteral("Achievement Certificate"), kResult})
+                for (const bool landscape : {true, false})
+                    QTest::addRow("%s, %s, %s", qPrintable(design), kind == kResult ? "result" : "display",
+                                  landscape ? "landscape" : "portrait")
+                        << design << kind << landscape;
+    }
+    void textsReadAndOrnamentsKeepClear()
+    {
+        QFETCH(QString, design);
+        QFETCH(QString, kind);
+        QFETCH(bool, landscape);
+        const CertificatePage page = layoutCertificatePage(sampleModel(design, kind, landscape));
+        for (const TextReading &r : readTexts(page, 1.8)) {
+            QVERIFY2(r.readable >= r.inked * 0.9,
+                     qPrintable(QStringLiteral("%1 \"%2\": %3 of %4 pixels read").arg(r.role, r.text).arg(r.readable).arg(r.inked)));
+        }
+        QList<QRectF> ornaments;
+        for (const QString &role : {QStringLiteral("star"), QStringLiteral("overlay.seal"), QStringLiteral("trophy")})
+            for (const PlacedItem &item : page.items(role))
+                ornaments.append(item.rect);
+        for (const QString &role : {QStringLiteral("signature"), QStringLiteral("footer.rule"), QStringLiteral("footer.principal"),
+                                    QStringLiteral("footer.title")}) {
+            for (const PlacedItem &item : page.items(role))
+                for (const QRectF &ornament : std::as_const(ornaments))
+                    QVERIFY2(!ornament.intersects(item.rect), qPrintable(role));
+        }
+    }
+
+    // A result page with eight subjects keeps its footer on the page in every design: the rows
+    // grow lower, every subject is still there, and the footer's texts are painted inside.
+    void eightSubjectsKeepTheFooter_data()
+    {
+        QTest::addColumn<QString>("design");
+        QTest::addColumn<bool>("landscape");
+        for (const QString &design : certificateDesigns())
+            for (const bool landscape : {true, false})
+                QTest::addRow("%s, %s", qPrintable(design), landscape ? "landscape" : "portrait") << design << landscape;
+    }
+    void eightSubjectsKeepTheFooter()
+    {
+        QFETCH(QString, design);
+        QFETCH(bool, landscape);
+        CertificateModel m = sampleModel(design, kResult, landscape);
+        m.markRows = subjects(8);
+        m.fields.insert(QStringLiteral("remarks"), QStringLiteral("A sincere and helpful student."));
+        const CertificatePage page = layoutCertificatePage(m);
+        QCOMPARE(page.items(QStringLiteral("marks.subject")).size(), 8);
+        const QRectF lastRow = page.items(QStringLiteral("marks.subject")).last().rect;
+        const QRectF rule = page.items(QStringLiteral("footer.rule")).first().rect;
+        QVERIFY(rule.top() > lastRow.bottom());
+        QVERIFY(page.items(QStringLiteral("footer.title")).first().rect.bottom() <= page.contentArea.bottom() + 0.01);
+        // Painted: the principal's title line has ink inside the page.
+        const QImage image = renderCertificate(m, 1);
+        const QRectF title = page.items(QStringLiteral("footer.title")).first().rect;
+        const QRgb ground = image.pixel(int(title.left()) + 1, int(title.top()) + 1);
+        bool inked = false;
+        for (int y = int(title.top()); y < int(title.bottom()) && !inked; ++y)
+            for (int x = int(title.left()); x < int(title.right()) && !inked; ++x)
+                inked = !near(image.pixel(x, y), ground, 40);
+        QVERIFY(inked);
+    }
+
+    // A portrait page is seen whole in a 720-pixel window: the preview takes no more height
+    // than the window leaves below its top, and the page's bottom margin is painted inside.
+    void portraitPreviewFitsTheWindow()
+    {
+        QWidget window;
+        window.resize(1280, 720);
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 80, 0, 0); // a title bar's height above it
+        auto *preview = new CertificatePreview;
+        column->addWidget(preview);
+        column->addStretch(1);
+        preview->setModel(sampleModel(QStringLiteral("Classic Gold"), QStringLiteral("Bonafide Certificate"), false));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(preview->height() <= 720 - 80);
+        const QRectF page = preview->pageRect().translated(preview->mapTo(&window, QPoint()));
+        QVERIFY(page.top() >= 80 && page.bottom() <= 720);
+        const QImage shot = window.grab().toImage();
+        const qreal r = shot.devicePixelRatio();
+        QVERIFY(near(shot.pixel(int(page.center().x() * r), int((page.bottom() - 6) * r)), 0xFFFDFAF3, 6));
     }
 
     void screenshots()

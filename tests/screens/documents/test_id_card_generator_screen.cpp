@@ -22,16 +22,26 @@
 #include "widgets/format_sheet.h"
 #include "widgets/segmented_switch.h"
 
+#include <atomic>
+
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 
 #include <QBuffer>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QThread>
+#include <QTimer>
 
 using namespace qb;
 using namespace qb::test;
@@ -377,6 +387,94 @@ private slots:
             QVERIFY(bytes.startsWith("%PDF-"));
         }
         QCOMPARE(names, entries);
+    }
+
+    // A long pack shows "Generating n of 200" over a bar while the cards are drawn on a worker:
+    // the window's own timers keep firing meanwhile. The 100th card waits for the test, so the
+    // check happens mid-pack on any machine. Cancel then stops it and leaves no ZIP behind;
+    // left alone it writes every card, as the real unzip lists.
+    void longPackShowsProgressAndCancels_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("run to the end") << false;
+        QTest::newRow("cancelled midway") << true;
+    }
+    void longPackShowsProgressAndCancels()
+    {
+        QFETCH(bool, cancel);
+        constexpr int kCards = 200;
+        // The class of 200 is this test's own; the tests after it see the usual four.
+        const Json usual = m_students;
+        const auto restore = qScopeGuard([this, usual] { m_students = usual; });
+        m_students = Json::array();
+        for (int i = 0; i < kCards; ++i)
+            m_students.push_back(student(2000 + i, "Pupil", 5));
+        QVERIFY(open());
+        choose("classIdField", QStringLiteral("Class 5 - A"));
+        QTRY_VERIFY(f.find<QPushButton>(QStringLiteral("idCardPack"))->isEnabled());
+
+        struct Gate
+        {
+            std::atomic<int> calls{0};
+            std::atomic<bool> held{false};
+            std::atomic<bool> released{false};
+        };
+        auto gate = std::make_shared<Gate>();
+        IdCardGeneratorScreen::setCardEncoder([gate](const QImage &card, const QString &, const QSizeF &) {
+            if (++gate->calls == kCards / 2) {
+                gate->held = true;
+                QDeadlineTimer bound(30000);
+                while (!gate->released && !bound.hasExpired())
+                    QThread::yieldCurrentThread();
+            }
+            return QByteArray::number(card.width()) + 'x' + QByteArray::number(card.height());
+        });
+        QSignalSpy ended(screen(), &IdCardGeneratorScreen::actionEnded);
+        pickFormatOf(QStringLiteral("idCardPack"), QStringLiteral("jpg"));
+
+        auto *panel = f.find<QWidget>(QStringLiteral("idCardPackProgress"));
+        QVERIFY(panel);
+        QTRY_VERIFY_WITH_TIMEOUT(gate->held, 60000);
+        // Held on a worker mid-pack: the window still runs its timers and shows the count.
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        timer.start(10);
+        QTRY_VERIFY(ticks >= 3);
+        QVERIFY(panel->isVisible());
+        const QRegularExpression line(QStringLiteral("^Generating (\\d+) of 200$"));
+        QTRY_VERIFY(line.match(f.find<QLabel>(QStringLiteral("idCardPackProgressText"))->text()).hasMatch());
+        const int shown = line.match(f.find<QLabel>(QStringLiteral("idCardPackProgressText"))->text()).captured(1).toInt();
+        QVERIFY2(shown > 0 && shown < kCards, qPrintable(QString::number(shown)));
+        auto *bar = f.find<QProgressBar>(QStringLiteral("idCardPackProgressBar"));
+        QCOMPARE(bar->maximum(), kCards);
+        QCOMPARE(bar->value(), shown);
+        QVERIFY(!f.find<QPushButton>(QStringLiteral("idCardPack"))->isEnabled());
+
+        if (cancel)
+            click(f.find<QPushButton>(QStringLiteral("idCardPackProgressCancel")));
+        gate->released = true;
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 60000);
+        QTRY_VERIFY(!panel->isVisible());
+        QVERIFY(!screen()->isBusy());
+        const QStringList zips = QDir(downloads()).entryList({QStringLiteral("*.zip")}, QDir::Files);
+        if (cancel) {
+            QVERIFY2(zips.isEmpty(), qPrintable(zips.join(u',')));
+            QVERIFY(!f.find<QWidget>(QStringLiteral("fileSavedContent")));
+            // Every file in the folder counts, a half-written one too.
+            QVERIFY(!QDir(downloads()).exists() || QDir(downloads()).entryList(QDir::Files).isEmpty());
+            QVERIFY(gate->calls < kCards);
+            return;
+        }
+        QCOMPARE(zips, QStringList{QStringLiteral("ID_Cards_Class_5_-_A_20261219_093005.zip")});
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), QDir(downloads()).filePath(zips.first())});
+        QVERIFY(unzip.waitForFinished(30000));
+        QCOMPARE(unzip.exitCode(), 0);
+        const QStringList listed = QString::fromUtf8(unzip.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(listed.size(), kCards);
+        QCOMPARE(listed.first(), QStringLiteral("ID_Card_Pupil.jpg"));
+        QTRY_VERIFY(f.find<QWidget>(QStringLiteral("fileSavedContent")));
     }
 
     // "Publish": the exact body of one card.

@@ -31,9 +31,15 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <qcoro/qcorosignal.h>
 
 
 using namespace qb;
@@ -117,6 +123,28 @@ DocumentRenderer fakeRenderer(const std::shared_ptr<RenderLog> &log)
 }
 
 using Entries = QList<QPair<QString, QByteArray>>;
+
+// Holds the drawing of one document until released, so a test can look at a pack midway.
+class DrawGate : public QObject
+{
+    Q_OBJECT
+public:
+    int calls = 0;
+    int holdAt = 0;
+    bool held = false;
+signals:
+    void released();
+};
+
+QCoro::Task<std::optional<QString>> heldDraw(Json document, QString format, std::shared_ptr<RenderLog> log, QPointer<DrawGate> gate)
+{
+    if (gate && ++gate->calls == gate->holdAt) {
+        gate->held = true;
+        co_await qCoro(gate.data(), &DrawGate::released);
+    }
+    QCoro::Task<std::optional<QString>> drawing = fakeDraw(std::move(document), std::move(format), std::move(log));
+    co_return co_await std::move(drawing);
+}
 
 QStringList namesOf(const Entries &entries)
 {
@@ -418,9 +446,9 @@ private slots:
                                     << "" << "";
         QTest::newRow("download drawn jpg") << "download" << "Merit Certificate - Ravi Kumar" << "documentFormatJpg"
                                             << QStringList{"Merit Certificate - Ravi Kumar:jpg"} << ""
-                                            << "Document Saved|Merit_Certificate_-_Ravi_Kumar.jpg";
+                                            << "Document Saved|Merit_Certificate_-_Ravi_Kumar_drawn.jpg";
         QTest::newRow("share drawn") << "share" << "Merit Certificate - Ravi Kumar" << "" << QStringList{"Merit Certificate - Ravi Kumar:pdf"}
-                                     << "" << "File Saved Successfully|Merit_Certificate_-_Ravi_Kumar.pdf";
+                                     << "" << "File Saved Successfully|Merit_Certificate_-_Ravi_Kumar_drawn.pdf";
     }
 
     void actions()
@@ -448,8 +476,13 @@ private slots:
             QCOMPARE(pickFormatRow(QStringLiteral("documentFormatSheet"), format), QStringLiteral("ok"));
         }
         if (!popup.isEmpty()) {
+            // The popup names the file written and its folder.
             const QPair<QString, QString> shown = savedPopup();
-            QCOMPARE(shown.first + QLatin1Char('|') + shown.second, popup);
+            const qsizetype in = shown.second.indexOf(QStringLiteral(" in "));
+            QVERIFY2(in > 0, qPrintable(shown.second));
+            QCOMPARE(shown.first + QLatin1Char('|') + shown.second.left(in), popup);
+            const QString folder = QDir(QDir::homePath()).absoluteFilePath(QDir::fromNativeSeparators(shown.second.mid(in + 4)));
+            QVERIFY2(QFileInfo::exists(QDir(folder).filePath(shown.second.left(in))), qPrintable(shown.second));
             closePopup();
         } else {
             QTRY_COMPARE(f.fake.fileOpener->opened.size(), opened + 1);
@@ -592,6 +625,80 @@ private slots:
             QVERIFY(r.header("authorization").isEmpty());
         }
         QCOMPARE(elsewhere.count(), format == QLatin1String("pdf") ? 1 : 0);
+    }
+
+    // A class ZIP of 40 drawn certificates shows "Packing n of 40" over a bar while the window
+    // keeps running its timers; the 20th drawing waits for the test. Cancel stops it and
+    // leaves no ZIP; left alone it packs all 40, as the real unzip lists.
+    void classZipShowsProgressAndCancels_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("run to the end") << false;
+        QTest::newRow("cancelled midway") << true;
+    }
+    void classZipShowsProgressAndCancels()
+    {
+        QFETCH(bool, cancel);
+        constexpr int kDocuments = 40;
+        Json rows = Json::array();
+        for (int i = 0; i < kDocuments; ++i) {
+            const std::string name = "Pupil " + std::to_string(i + 1);
+            rows.push_back(publishedRow(std::to_string(100 + i).c_str(), name.c_str(), "Class 7", "A",
+                                        Json{{"title", "Merit Certificate - " + name}, {"document_type", "certificate"},
+                                             {"render_payload", payload()}, {"created_at", "2024-05-02"}}));
+        }
+        serveRows(rows);
+        DrawGate gate;
+        gate.holdAt = kDocuments / 2;
+        PublishedListSettings settings = idCardSettings();
+        const std::shared_ptr<RenderLog> log = m_log;
+        QPointer<DrawGate> held(&gate);
+        settings.renderDocument = [log, held](Json document, QString format) {
+            return heldDraw(std::move(document), std::move(format), log, held);
+        };
+        PublishedDocumentsListScreen *screen = openList(settings, "admin");
+        QVERIFY(screen);
+        QVERIFY(chooseClass(screen, QStringLiteral("Class 7 - A")));
+        const QDir downloads(AttachmentActions::getAppDownloadsDirectory());
+        const QStringList pattern{QStringLiteral("*Class_7*.zip")};
+        for (const QString &old : downloads.entryList(pattern, QDir::Files))
+            QFile::remove(downloads.filePath(old));
+        auto *zip = screen->findChild<QPushButton *>(QStringLiteral("publishedDownloadZip"));
+        QTRY_VERIFY(zip->isVisible());
+        click(zip);
+        QCOMPARE(pickFormatRow(QStringLiteral("zipFormatSheet"), QStringLiteral("zipFormatPdf")), QStringLiteral("ok"));
+        QTRY_VERIFY(gate.held);
+
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        timer.start(10);
+        QTRY_VERIFY(ticks >= 3);
+        auto *panel = screen->findChild<QWidget *>(QStringLiteral("publishedZipProgress"));
+        QVERIFY(panel && panel->isVisible());
+        QTRY_COMPARE(screen->findChild<QLabel *>(QStringLiteral("publishedZipProgressText"))->text(),
+                     QStringLiteral("Packing 19 of 40"));
+        QCOMPARE(screen->findChild<QProgressBar *>(QStringLiteral("publishedZipProgressBar"))->value(), 19);
+        QVERIFY(!zip->isEnabled());
+        if (cancel)
+            click(screen->findChild<QPushButton *>(QStringLiteral("publishedZipProgressCancel")));
+        emit gate.released();
+        QTRY_VERIFY(!screen->isBusy());
+        QVERIFY(!panel->isVisible());
+        const QStringList written = downloads.entryList(pattern, QDir::Files);
+        if (cancel) {
+            QVERIFY2(written.isEmpty(), qPrintable(written.join(u',')));
+            QCOMPARE(currentToastText(), QStringLiteral("The ZIP was cancelled; no file was written"));
+            QVERIFY(gate.calls < kDocuments);
+            return;
+        }
+        QCOMPARE(written.size(), 1);
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), downloads.filePath(written.first())});
+        QVERIFY(unzip.waitForFinished(30000));
+        QCOMPARE(unzip.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(unzip.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size(), kDocuments);
+        closePopup();
     }
 
     // A ZIP that cannot be made says why and leaves the list usable: a stored file that never
@@ -904,6 +1011,78 @@ private slots:
         QVERIFY(sheet->findChild<FormatRowButton *>(QStringLiteral("idCardFormatPdf"))->isEnabled());
         QVERIFY(!sheet->findChild<FormatRowButton *>(QStringLiteral("idCardFormatJpg"))->isEnabled());
         QVERIFY(modalNamed(f.navigator, QStringLiteral("idCardFormatSheet")).close());
+    }
+
+    // A card published again: the parent's line opens and downloads the newest copy (by its
+    // time stamp, else its id), whatever order the profile lists them in. The Download popup
+    // names the file written and its folder; a failed Open says where the file is.
+    void parentsGetTheNewestCard_data()
+    {
+        QTest::addColumn<Json>("documents");
+        const auto card = [](const char *file, const char *stamp, int id) {
+            Json d{{"id", id}, {"title", "ID Card - Kabir"}, {"document_type", "id_card"},
+                   {"file_url", std::string("/storage/students/") + file}, {"file_name", file}};
+            if (*stamp)
+                d["created_at"] = stamp;
+            return d;
+        };
+        QTest::newRow("oldest listed first")
+            << Json::array({card("card-2024.pdf", "2024-06-01T09:00:00.000000Z", 11), card("card-2025.pdf", "2025-06-01T09:00:00.000000Z", 12)});
+        QTest::newRow("newest listed first")
+            << Json::array({card("card-2025.pdf", "2025-06-01 09:00:00", 12), card("card-2024.pdf", "2024-06-01 09:00:00", 11)});
+        QTest::newRow("same day, the later hour")
+            << Json::array({card("card-2024.pdf", "2025-06-01T08:00:00+05:30", 30), card("card-2025.pdf", "2025-06-01T09:00:00+05:30", 4)});
+        QTest::newRow("no stamps: the larger id")
+            << Json::array({card("card-2024.pdf", "", 9), card("card-2025.pdf", "", 10)});
+    }
+    void parentsGetTheNewestCard()
+    {
+        QFETCH(Json, documents);
+        serveChildren(documents, Json::array());
+        f.backend->on("GET", QStringLiteral("/storage/students/card-2024.pdf"), CannedReply::text("%PDF old card", 200, "application/pdf"));
+        f.backend->on("GET", QStringLiteral("/storage/students/card-2025.pdf"), CannedReply::text("%PDF new card", 200, "application/pdf"));
+        auto *screen = openParents<StudentIdCardsScreen>();
+        QVERIFY(screen);
+        auto *list = screen->findChild<ActionCardView *>(QStringLiteral("studentDocumentsList"));
+        QTRY_COMPARE(list->model()->rowCount(), 1);
+
+        // A click on the card opens it.
+        const int opened = f.fake.fileOpener->opened.size();
+        const QRect row = list->visualRect(list->model()->index(0, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 60, row.center().y()));
+        QTRY_COMPARE(f.fake.fileOpener->opened.size(), opened + 1);
+        QFile openedFile(f.fake.fileOpener->opened.last());
+        QVERIFY(openedFile.open(QIODevice::ReadOnly));
+        QCOMPARE(openedFile.readAll(), QByteArray("%PDF new card"));
+
+        // Download from the card's menu, as PDF.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->menuButtonRect(0).center());
+        QMenu *menu = nullptr;
+        QTRY_VERIFY((menu = screen->findChild<QMenu *>(QStringLiteral("studentDocumentMenu"))) && menu->isVisible());
+        menu->findChild<QAction *>(QStringLiteral("studentDocumentDownload"))->trigger();
+        menu->close();
+        QCOMPARE(pickFormatRow(QStringLiteral("idCardFormatSheet"), QStringLiteral("idCardFormatPdf")), QStringLiteral("ok"));
+        const QPair<QString, QString> shown = savedPopup();
+        QCOMPARE(shown.first, QStringLiteral("File Downloaded"));
+        const QString prefix = QStringLiteral("card-2025.pdf in ");
+        QVERIFY2(shown.second.startsWith(prefix), qPrintable(shown.second));
+        // The folder named is where the file is (under the home folder when it is there).
+        const QString folder = QDir(QDir::homePath()).absoluteFilePath(QDir::fromNativeSeparators(shown.second.mid(prefix.size())));
+        QCOMPARE(QDir::cleanPath(folder), QDir::cleanPath(AttachmentActions::getAppDownloadsDirectory()));
+        QFile saved(QDir(folder).filePath(QStringLiteral("card-2025.pdf")));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("%PDF new card"));
+        closePopup();
+
+        // No program for PDFs: the Open says so, and where the file was saved.
+        f.fake.fileOpener->result = false;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 60, row.center().y()));
+        QTRY_VERIFY(currentToastText().startsWith(QStringLiteral("Saved to ")));
+        const QString where = currentToastText().mid(9);
+        const QString ending = QStringLiteral(" but no program opens .pdf files");
+        QVERIFY2(where.endsWith(ending), qPrintable(where));
+        QVERIFY(QFileInfo::exists(QDir(QDir::homePath()).absoluteFilePath(QDir::fromNativeSeparators(where.chopped(ending.size())))));
+        QVERIFY(where.contains(QStringLiteral("card-2025.pdf")));
     }
 
     void parentsIdCardsLoadFailure()

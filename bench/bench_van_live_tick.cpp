@@ -10,7 +10,7 @@
 #include "context/session_fixture.h"
 #include "core/fonts.h"
 #include "screens/transport/parent_van_view.h"
-#include "screens/transport/van_screen.h"
+#include "screens/transport/parent_van_screen.h"
 #include "services/map_tile_config.h"
 #include "services/school_api_service.h"
 #include "support/environment.h"
@@ -121,7 +121,7 @@ private slots:
 
     void liveTick()
     {
-        VanScreen screen(*auth);
+        ParentVanScreen screen(*auth);
         screen.resize(1280, 720);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -129,10 +129,10 @@ private slots:
         ToggleMap *map = screen.parentView()->map();
         QVERIFY(map);
         // Once round the loop, so every tile it passes is in the cache.
-        QSignalSpy ended(&screen, &VanScreen::liveFetchEnded);
+        QSignalSpy ended(&screen, &ParentVanScreen::liveFetchEnded);
         // An event loop that ends with the fetch (QTest::qWaitFor would sleep between its looks).
         QEventLoop loop;
-        connect(&screen, &VanScreen::liveFetchEnded, &loop, &QEventLoop::quit);
+        connect(&screen, &ParentVanScreen::liveFetchEnded, &loop, &QEventLoop::quit);
         const auto tick = [&] {
             const qsizetype before = ended.size();
             screen.liveTick();

@@ -6,7 +6,7 @@
 #include "screens/screen_fixture.h"
 
 #include "platform/platform.h"
-#include "screens/transport/van_screen.h"
+#include "screens/transport/parent_van_screen.h"
 #include "services/map_tile_config.h"
 #include "support/environment.h"
 #include "widgets/app_feedback.h"
@@ -90,14 +90,14 @@ class TestHomeFromReplay : public QObject
     }
 
     // "/van" for a parent, on the real position facility fed by the log.
-    VanScreen *openOnLog(const QString &log)
+    ParentVanScreen *openOnLog(const QString &log)
     {
         qputenv("QUILLBURY_LOCATION_NMEA_FILE", QFile::encodeName(log));
         platform::registerGeolocation(real::makeGeolocation());
         f.auth = f.signedIn(nullptr, false, backendUser("parent"));
-        if (!f.open(QStringLiteral("/van"), [this] { return new VanScreen(*f.auth); }, QSize(1280, 720)))
+        if (!f.open(QStringLiteral("/van"), [this] { return VanScreen::create(*f.auth); }, QSize(1280, 720)))
             return nullptr;
-        auto *screen = qobject_cast<VanScreen *>(f.navigator->currentPage());
+        auto *screen = qobject_cast<ParentVanScreen *>(f.navigator->currentPage());
         if (!screen || !QTest::qWaitFor([screen] { return !screen->page()->isLoading(); }, 10000))
             return nullptr;
         return screen;
@@ -130,7 +130,7 @@ private slots:
     void aFinishedReplayStillMarksTheHomeAtOnce()
     {
         const QList<double> drive{0, 40, 80, 120, 600};
-        VanScreen *screen = openOnLog(writeLog(m_dir, drive, true));
+        ParentVanScreen *screen = openOnLog(writeLog(m_dir, drive, true));
         QVERIFY(screen);
         // The open screen reports positions, so the log plays; its last fix is 600 m north.
         QSignalSpy fixes(&platform::geolocation(), &Geolocation::positionUpdated);
@@ -150,7 +150,7 @@ private slots:
 
     void aLogWithoutAFixFailsWithoutTheLongWait()
     {
-        VanScreen *screen = openOnLog(writeLog(m_dir, {0, 40, 80}, false));
+        ParentVanScreen *screen = openOnLog(writeLog(m_dir, {0, 40, 80}, false));
         QVERIFY(screen);
         QTest::mouseClick(screen->findChild<QWidget *>(QStringLiteral("homeButton")), Qt::LeftButton);
         // The first fix is given a few seconds, not a quarter of a minute.

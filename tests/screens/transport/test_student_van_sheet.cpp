@@ -10,7 +10,7 @@
 #include "screens/transport/toggle_map.h"
 #include "screens/transport/transport_markers.h"
 #include "screens/transport/van_management_view.h"
-#include "screens/transport/van_screen.h"
+#include "screens/transport/staff_van_screen.h"
 #include "services/map_tile_config.h"
 #include "support/environment.h"
 #include "support/navigation.h"
@@ -55,7 +55,7 @@ class TestStudentVanSheet : public QObject
     {
         f.backend->on("GET", QStringLiteral("/api/admin/vans"), CannedReply::json(envelope(Json::array())));
         f.backend->on("GET", QStringLiteral("/api/van/alerts"), CannedReply::json(envelope(Json::array())));
-        VanScreen *screen = openVanScreen(f, backendUser("teacher"));
+        StaffVanScreen *screen = openVanScreen<StaffVanScreen>(f, backendUser("teacher"));
         if (!screen)
             return nullptr;
         screen->manageView()->trackStudentButton()->click();

@@ -4,7 +4,7 @@
 #include "screens/home/fake_home_scheduler.h"
 #include "screens/home/home_fixture.h"
 
-#include "screens/transport/van_screen.h"
+#include "screens/transport/staff_van_screen.h"
 #include "services/alert_sound_player.h"
 #include "services/map_tile_config.h"
 #include "support/environment.h"
@@ -50,7 +50,7 @@ class VanAlertsOverHomeTest : public QObject
 
     // One check from the home page's timers (which asks nothing while a dialog is open), then
     // one reload of the van screen, each waited for to its end.
-    void checkBothWays(VanScreen *screen)
+    void checkBothWays(StaffVanScreen *screen)
     {
         QSignalSpy homeChecked(f.home()->timers(), &HomeTimers::vanCheckEnded);
         clock.advance(HomeTimers::kVanCheckEveryMs);
@@ -88,10 +88,10 @@ private slots:
     void oneAlertOpensOnce()
     {
         QVERIFY(f.openHome(roleUser("admin")));
-        f.navigator->addRoute(QStringLiteral("/van"), [this](const RouteSettings &) { return new VanScreen(*f.auth); });
+        f.navigator->addRoute(QStringLiteral("/van"), [this](const RouteSettings &) { return VanScreen::create(*f.auth); });
         f.navigator->push(QStringLiteral("/van"));
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<VanScreen *>(f.navigator->currentPage()), kWaitMs);
-        auto *screen = qobject_cast<VanScreen *>(f.navigator->currentPage());
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<StaffVanScreen *>(f.navigator->currentPage()), kWaitMs);
+        auto *screen = qobject_cast<StaffVanScreen *>(f.navigator->currentPage());
 
         // The van screen's load finds the alert, and while it waits to show it the home page's
         // first check comes due underneath: whichever gets there first opens it.

@@ -8,7 +8,7 @@
 #include "screens/transport/van_details_rules.h"
 #include "screens/transport/van_details_sheet.h"
 #include "screens/transport/van_management_view.h"
-#include "screens/transport/van_screen.h"
+#include "screens/transport/staff_van_screen.h"
 #include "services/alert_sound_player.h"
 #include "services/map_tile_config.h"
 #include "support/environment.h"
@@ -90,8 +90,8 @@ private slots:
                                                       {"location", Json{{"latitude", 30.7431}, {"longitude", 76.7696}}},
                                                       {"student", Json{{"name", "Aarav Sharma"}}}, {"arrival_status", "approved"}})));
         f.auth = f.signedIn(nullptr, false, backendUser("admin"));
-        QVERIFY(f.open(QStringLiteral("/van"), [this] { return new VanScreen(*f.auth); }));
-        auto *screen = qobject_cast<VanScreen *>(f.navigator->currentPage());
+        QVERIFY(f.open(QStringLiteral("/van"), [this] { return VanScreen::create(*f.auth); }));
+        auto *screen = qobject_cast<StaffVanScreen *>(f.navigator->currentPage());
         QVERIFY(screen);
         QTRY_VERIFY(!screen->page()->isLoading());
         if (view == QLatin1String("student-sheet")) {

@@ -10,7 +10,7 @@
 #include "screens/transport/van_details_sheet.h"
 #include "screens/transport/van_grid.h"
 #include "screens/transport/van_management_view.h"
-#include "screens/transport/van_screen.h"
+#include "screens/transport/staff_van_screen.h"
 #include "services/map_tile_config.h"
 #include "support/environment.h"
 #include "support/navigation.h"
@@ -285,8 +285,8 @@ private slots:
                                                               Json{{"id", 2}, {"plate_number", "PB 10"}, {"is_trip_active", 1}}}))));
         f.backend->on("GET", QStringLiteral("/api/van/alerts"), CannedReply::json(envelope(Json::array())));
         f.auth = f.signedIn(nullptr, false, backendUser("admin"));
-        QVERIFY(f.open(QStringLiteral("/van"), [this] { return new VanScreen(*f.auth); }));
-        auto *screen = qobject_cast<VanScreen *>(f.navigator->currentPage());
+        QVERIFY(f.open(QStringLiteral("/van"), [this] { return VanScreen::create(*f.auth); }));
+        auto *screen = qobject_cast<StaffVanScreen *>(f.navigator->currentPage());
         QVERIFY(screen);
         QTRY_COMPARE(screen->manageView()->vans()->rowCount(), 2);
         screen->manageView()->grid()->activatePart(row, VanCardDelegate::Part::card);

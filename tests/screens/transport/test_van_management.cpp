@@ -10,7 +10,7 @@
 #include "screens/transport/van_grid.h"
 #include "screens/transport/van_management_view.h"
 #include "screens/transport/van_records.h"
-#include "screens/transport/van_screen.h"
+#include "screens/transport/staff_van_screen.h"
 #include "screens/transport/van_sheets.h"
 #include "support/environment.h"
 #include "support/navigation.h"
@@ -59,7 +59,7 @@ class TestVanManagement : public QObject
 
     ScreenFixture f;
 
-    VanScreen *openAs(const char *role, QSize size = QSize(1280, 720)) { return openVanScreen(f, backendUser(role), size); }
+    StaffVanScreen *openAs(const char *role, QSize size = QSize(1280, 720)) { return openVanScreen<StaffVanScreen>(f, backendUser(role), size); }
 
 private slots:
     void init()
@@ -132,7 +132,7 @@ private slots:
             vans.push_back(Json{{"id", i}, {"plate_number", "PB 65 " + std::to_string(i)}});
         f.backend->on("GET", kVans, CannedReply::json(envelope(vans)));
         const int width = available + 32;
-        VanScreen *screen = openAs("teacher", QSize(width, 900));
+        StaffVanScreen *screen = openAs("teacher", QSize(width, 900));
         QVERIFY(screen);
         VanGridView *grid = screen->manageView()->grid();
         QTRY_VERIFY(grid->isVisible() && grid->model()->rowCount() == 4);
@@ -170,7 +170,7 @@ private slots:
         QFETCH(QString, role);
         QFETCH(int, height);
         QFETCH(bool, manage);
-        VanScreen *screen = openAs(role.toLatin1().constData());
+        StaffVanScreen *screen = openAs(role.toLatin1().constData());
         QVERIFY(screen);
         VanGridView *grid = screen->manageView()->grid();
         QTRY_COMPARE(screen->manageView()->vans()->rowCount(), 2);
@@ -278,7 +278,8 @@ private slots:
         f.backend->on("GET", kVans, CannedReply::json(envelope(Json::array())));
         f.backend->on("GET", QStringLiteral("/api/van/live/s1"),
                       failing ? CannedReply::json(Json{{"success", false}, {"message", "Down"}}, 500) : CannedReply::json(envelope(Json{{"van", Json()}})));
-        VanScreen *screen = openAs(role.toLatin1().constData());
+        // Every role's view of "/van", the staff's and the parent's.
+        VanScreen *screen = openVanScreen(f, backendUser(role.toLatin1().constData()));
         QVERIFY(screen);
         QStringList shown;
         QTRY_VERIFY2([&] {
@@ -343,7 +344,7 @@ private slots:
     // Reloads change rows in place: no reset, the rows that stayed the same untouched.
     void reloadUpdatesInPlace()
     {
-        VanScreen *screen = openAs("admin");
+        StaffVanScreen *screen = openAs("admin");
         QVERIFY(screen);
         VanListModel *model = screen->manageView()->vans();
         QTRY_COMPARE(model->rowCount(), 2);
@@ -380,7 +381,7 @@ private slots:
         QFETCH(QByteArray, rawPath);
         QFETCH(QString, button);
         f.backend->otherwise([](const RecordedRequest &) { return CannedReply::json(envelope(Json{{"id", 11}})); });
-        VanScreen *screen = openAs("admin");
+        StaffVanScreen *screen = openAs("admin");
         QVERIFY(screen);
         QTRY_COMPARE(screen->manageView()->vans()->rowCount(), 2);
         if (row < 0)
@@ -421,7 +422,7 @@ private slots:
         QFETCH(bool, withoutId);
         QFETCH(QString, error);
         f.backend->on("POST", kCreate, CannedReply::json(Json{{"success", false}, {"message", "Plate already used"}}, 422));
-        VanScreen *screen = openAs("admin");
+        StaffVanScreen *screen = openAs("admin");
         QVERIFY(screen);
         launch(screen->createVan(withoutId ? std::optional<Json>(Json{{"plate_number", "X"}}) : std::nullopt));
         QTRY_VERIFY(VanSheet::current());
@@ -453,7 +454,7 @@ private slots:
         QFETCH(QString, question);
         QFETCH(QByteArray, rawPath);
         f.backend->otherwise([](const RecordedRequest &) { return CannedReply::json(envelope(Json::object())); });
-        VanScreen *screen = openAs("admin");
+        StaffVanScreen *screen = openAs("admin");
         QVERIFY(screen);
         QTRY_COMPARE(screen->manageView()->vans()->rowCount(), 2);
         Dialogs::preload(yes ? Dialogs::Answer::yes() : Dialogs::Answer::no());
@@ -502,7 +503,7 @@ private slots:
             return CannedReply::json(envelope(id == QLatin1String("5") ? five : two));
         });
         f.backend->on("POST", kAssign, CannedReply::json(envelope(Json::object())));
-        VanScreen *screen = openAs("teacher");
+        StaffVanScreen *screen = openAs("teacher");
         QVERIFY(screen);
         QTRY_COMPARE(screen->manageView()->vans()->rowCount(), 2);
         screen->manageView()->grid()->activatePart(0, VanCardDelegate::Part::assign);

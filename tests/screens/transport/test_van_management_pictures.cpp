@@ -6,7 +6,7 @@
 
 #include "screens/transport/van_grid.h"
 #include "screens/transport/van_management_view.h"
-#include "screens/transport/van_screen.h"
+#include "screens/transport/staff_van_screen.h"
 #include "screens/transport/van_sheets.h"
 #include "services/alert_sound_player.h"
 #include "support/environment.h"
@@ -91,8 +91,8 @@ private slots:
         QFETCH(bool, dark);
         theme = applyTestTheme(dark);
         f.auth = f.signedIn(nullptr, false, backendUser("admin"));
-        QVERIFY(f.open(QStringLiteral("/van"), [this] { return new VanScreen(*f.auth); }, QSize(width, 720)));
-        auto *screen = qobject_cast<VanScreen *>(f.navigator->currentPage());
+        QVERIFY(f.open(QStringLiteral("/van"), [this] { return VanScreen::create(*f.auth); }, QSize(width, 720)));
+        auto *screen = qobject_cast<StaffVanScreen *>(f.navigator->currentPage());
         QVERIFY(screen);
         QTRY_VERIFY(!screen->page()->isLoading());
         QTRY_COMPARE(screen->manageView()->vans()->rowCount(), 4);

@@ -6,7 +6,7 @@
 #include "screens/transport/van_test_support.h"
 
 #include "screens/transport/van_management_view.h"
-#include "screens/transport/van_screen.h"
+#include "screens/transport/staff_van_screen.h"
 #include "services/school_api_service.h"
 #include "support/environment.h"
 #include "widgets/chip_label.h"
@@ -69,10 +69,10 @@ class TestVanRejectionAlerts : public QObject
         return dialog;
     }
 
-    VanScreen *openStaffScreen(const Json &alerts)
+    StaffVanScreen *openStaffScreen(const Json &alerts)
     {
         f.backend->on("GET", kAlerts, CannedReply::json(envelope(alerts)));
-        return openVanScreen(f, backendUser("office_executive"));
+        return openVanScreen<StaffVanScreen>(f, backendUser("office_executive"));
     }
 
 private slots:
@@ -285,7 +285,7 @@ private slots:
         CannedReply answer = CannedReply::json(parsed(reply.toUtf8().constData()), status);
         answer.held = true;
         f.backend->on("POST", kResend, answer);
-        VanScreen *screen = openStaffScreen(Json::array({Json{{"confirmation_id", 9}, {"student_name", "Ira"}}}));
+        StaffVanScreen *screen = openStaffScreen(Json::array({Json{{"confirmation_id", 9}, {"student_name", "Ira"}}}));
         QVERIFY(screen);
         QTRY_COMPARE(screen->manageView()->alertCards().size(), 1);
         BusyButton *button = screen->manageView()->alertCards().constFirst()->resendButton();

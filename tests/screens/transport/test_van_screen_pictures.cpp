@@ -67,7 +67,7 @@ private slots:
         const Json live = view == QLatin1String("parent") ? *parseJson(std::string_view(kLiveWithVan)) : Json{{"van", Json()}};
         f.backend->on("GET", QStringLiteral("/api/van/live/s1"), CannedReply::json(envelope(live)));
         f.auth = f.signedIn(nullptr, false, backendUser(view == QLatin1String("staff") ? "admin" : "parent"));
-        QVERIFY(f.open(QStringLiteral("/van"), [this] { return new VanScreen(*f.auth); }));
+        QVERIFY(f.open(QStringLiteral("/van"), [this] { return VanScreen::create(*f.auth); }));
         auto *screen = qobject_cast<VanScreen *>(f.navigator->currentPage());
         QVERIFY(screen);
         QTRY_VERIFY(!screen->page()->isLoading());

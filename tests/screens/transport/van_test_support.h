@@ -47,13 +47,15 @@ inline void serveGroundTiles(ScreenFixture &f)
     f.backend->on("GET", kAlerts, CannedReply::json(envelope(Json::array())));
 }
 
-// "/van" for user, shown once its first load has ended; nullptr when it did not open.
-inline transport::VanScreen *openVanScreen(ScreenFixture &f, const Json &user, QSize size = QSize(1280, 720))
+// "/van" for user, the view its role gets, shown once its first load has ended; nullptr when
+// it did not open or is not a Screen.
+template <typename Screen = transport::VanScreen>
+Screen *openVanScreen(ScreenFixture &f, const Json &user, QSize size = QSize(1280, 720))
 {
     f.auth = f.signedIn(nullptr, false, user);
-    if (!f.open(QStringLiteral("/van"), [&f] { return new transport::VanScreen(*f.auth); }, size))
+    if (!f.open(QStringLiteral("/van"), [&f] { return transport::VanScreen::create(*f.auth); }, size))
         return nullptr;
-    auto *screen = qobject_cast<transport::VanScreen *>(f.navigator->currentPage());
+    auto *screen = qobject_cast<Screen *>(f.navigator->currentPage());
     if (!screen || !QTest::qWaitFor([screen] { return !screen->page()->isLoading(); }, 10000))
         return nullptr;
     return screen;

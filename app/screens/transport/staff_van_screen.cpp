@@ -1,0 +1,299 @@
+#include "screens/transport/staff_van_screen.h"
+#include "context/auth_provider.h"
+#include "core/app_log.h"
+#include "core/async.h"
+#include "core/dialogs.h"
+#include "core/navigator.h"
+#include "screens/transport/all_vans_live_screen.h"
+#include "screens/transport/student_van_sheet.h"
+#include "screens/transport/van_details_rules.h"
+#include "screens/transport/van_details_sheet.h"
+#include "screens/transport/van_management_view.h"
+#include "screens/transport/van_records.h"
+#include "screens/transport/van_sheets.h"
+#include "services/alert_sound_player.h"
+#include "services/api_errors.h"
+#include "services/school_api_paths.h"
+#include "services/school_api_service.h"
+#include "widgets/app_feedback.h"
+#include "widgets/loading_page.h"
+#include "widgets/save_routine.h"
+#include "widgets/top_bar.h"
+#include "widgets/van_alert_coordinator.h"
+#include "widgets/van_rejection_alert_dialog.h"
+
+#include <QAction>
+#include <QDebug>
+#include <QPointer>
+#include <QScrollArea>
+#include <QToolButton>
+
+namespace qb::transport {
+
+namespace {
+
+constexpr int kWideActions = 600;
+
+// The entries of a reply list that are maps, in their order.
+JsonList mapsOnly(const JsonList &list)
+{
+    JsonList maps;
+    for (const Json &entry : list)
+        if (entry.is_object())
+            maps.push_back(entry);
+    return maps;
+}
+
+} // namespace
+
+StaffVanScreen::StaffVanScreen(AuthProvider &auth, QWidget *parent)
+    : VanScreen(auth, parent)
+{
+    const std::optional<UserRole> who = role();
+    m_allVans = new QAction(QStringLiteral("Track All Vans Live"), this);
+    m_allVans->setObjectName(QStringLiteral("trackAllVans"));
+    connect(m_allVans, &QAction::triggered, this, [this] { openAllVansLiveTracking({}); });
+    QToolButton *allVans = m_bar->addAction(m_allVans, QStringLiteral("grid"));
+    allVans->setVisible(width() >= kWideActions);
+    addRefreshAction();
+    if (who == UserRole::admin) {
+        m_add = new QAction(QStringLiteral("Add Van"), this);
+        m_add->setObjectName(QStringLiteral("addVan"));
+        connect(m_add, &QAction::triggered, this, [this] { launch(createVan(), QStringLiteral("van sheet")); });
+        m_bar->addAction(m_add, QStringLiteral("plus"));
+    }
+
+    m_manage = new VanManagementView;
+    auto *staffScroll = new QScrollArea;
+    staffScroll->setObjectName(QStringLiteral("staffBody"));
+    staffScroll->setFrameShape(QFrame::NoFrame);
+    staffScroll->setWidgetResizable(true);
+    staffScroll->setWidget(m_manage);
+    connect(m_manage, &VanManagementView::trackAllRequested, this, [this](const std::vector<Json> &vans) { openAllVansLiveTracking(vans); });
+    connect(m_manage, &VanManagementView::trackStudentRequested, this, [this] { launch(trackStudentVan(), QStringLiteral("student van")); });
+    connect(m_manage, &VanManagementView::openRequested, this, [this](const Json &van) { openVanDetails(van); });
+    connect(m_manage, &VanManagementView::editRequested, this, [this](const Json &van) { launch(createVan(van), QStringLiteral("van sheet")); });
+    connect(m_manage, &VanManagementView::deleteRequested, this, [this](const Json &van) { launch(deleteVan(van), QStringLiteral("van delete")); });
+    connect(m_manage, &VanManagementView::assignRequested, this,
+            [this](const Json &van) { launch(assignStudentToVan(van), QStringLiteral("van assignment")); });
+    connect(m_manage, &VanManagementView::resendRequested, this, [this](const Json &alert) { launch(resendFromCard(alert), QStringLiteral("van resend")); });
+    setBody(staffScroll);
+    m_page->setLoad<Json>([this] { return load(); }, [this](Json &result) { return showResult(result); });
+
+    // New alerts open in the rejection dialog.
+    VanRejectionAlertDialog::install();
+    // Set-up: the first load, then the reload every 5 seconds.
+    m_page->load();
+    m_staffTimer.setInterval(kStaffReloadMs);
+    connect(&m_staffTimer, &QTimer::timeout, this, &StaffVanScreen::staffTick);
+    m_staffTimer.start();
+}
+
+void StaffVanScreen::resizeEvent(QResizeEvent *event)
+{
+    VanScreen::resizeEvent(event);
+    if (QToolButton *button = m_bar->findChild<QToolButton *>(QStringLiteral("trackAllVansButton")))
+        button->setVisible(width() >= kWideActions);
+}
+
+void StaffVanScreen::staffTick()
+{
+    const std::optional<UserRole> who = role();
+    if (who == UserRole::admin || who == UserRole::receptionist || who == UserRole::teacher)
+        reload();
+}
+
+QCoro::Task<Json> StaffVanScreen::load()
+{
+    const QString token = accessToken();
+    if (token.isEmpty())
+        throw SchoolApiException(QStringLiteral("Please login again"));
+    co_return co_await loadStaff(token);
+}
+
+QCoro::Task<Json> StaffVanScreen::loadStaff(QString token)
+{
+    const std::shared_ptr<SchoolApiService> api = m_api;
+    auto self = guard(this);
+    JsonList vans;
+    JsonList alerts;
+    try {
+        // Both at once; a failure of either is an empty list.
+        QCoro::Task<JsonList> vansTask = api->getFeatureList(token, QStringLiteral("/admin/vans"));
+        QCoro::Task<JsonList> alertsTask = api->getVanAlerts(token);
+        try {
+            vans = mapsOnly(co_await std::move(vansTask));
+        } catch (...) {
+            qCDebug(qb::appLog).noquote() << QStringLiteral("Error loading vans: ") + describeException(std::current_exception());
+        }
+        try {
+            alerts = mapsOnly(co_await std::move(alertsTask));
+        } catch (...) {
+        }
+    } catch (...) {
+        vans.clear();
+        alerts.clear();
+    }
+    if (self)
+        handleNewAlerts(alerts);
+    Json result = Json::object();
+    result["vans"] = Json(vans);
+    result["alerts"] = Json(alerts);
+    co_return result;
+}
+
+bool StaffVanScreen::showResult(Json &result)
+{
+    // Signed out meanwhile: the list without any management.
+    const UserRole who = role().value_or(UserRole::teacher);
+    // A map gives the vans and the alerts; a list is the vans alone.
+    JsonList vans;
+    JsonList alerts;
+    const auto listOf = [](const Json *value) { return value && value->is_array() ? mapsOnly(value->get<JsonList>()) : JsonList(); };
+    if (result.is_array()) {
+        vans = listOf(&result);
+    } else {
+        vans = listOf(json::find(result, "vans"));
+        alerts = listOf(json::find(result, "alerts"));
+    }
+    m_manage->present(std::move(vans), std::move(alerts), canManageVans(who), who == UserRole::admin);
+    return true;
+}
+
+void StaffVanScreen::handleNewAlerts(const JsonList &alerts)
+{
+    VanAlertCoordinator &coordinator = VanAlertCoordinator::instance();
+    if (alerts.empty() || !isVisible() || coordinator.isShowing() || m_alertPending)
+        return;
+    std::optional<Json> alert = coordinator.firstUnseen(alerts);
+    if (!alert)
+        return;
+    launch(AlertSoundPlayer::playAlertSound(), QStringLiteral("van alert sound"));
+    launch(presentLater(std::move(*alert)), QStringLiteral("van alert"));
+}
+
+QCoro::Task<> StaffVanScreen::presentLater(Json alert)
+{
+    auto self = guard(this);
+    m_alertPending = true;
+    co_await sleepFor(kAlertDelayMs);
+    if (!self)
+        co_return;
+    m_alertPending = false;
+    // The coordinator opens it unless another dialog is open or the screen went meanwhile; a
+    // resend makes it unseen again, and the screen reloads.
+    QPointer<StaffVanScreen> screen(this);
+    const auto stillShown = [screen] { return !screen.isNull(); };
+    const auto reloadAfterResend = [screen] {
+        if (screen)
+            screen->reload();
+    };
+    co_await VanAlertCoordinator::instance().present(std::move(alert), m_auth, stillShown, reloadAfterResend);
+}
+
+void StaffVanScreen::openAllVansLiveTracking(std::vector<Json> vans)
+{
+    if (Navigator *navigator = Navigator::instance())
+        launch(navigator->pushWidget(new AllVansLiveTrackingScreen(*m_auth, std::move(vans))), QStringLiteral("all vans"));
+}
+
+void StaffVanScreen::openVanDetails(const Json &van)
+{
+    launch(VanDetailsSheet::open(van, vanDetailsFirstTab(van)), QStringLiteral("van details"));
+}
+
+QCoro::Task<> StaffVanScreen::trackStudentVan()
+{
+    auto self = guard(this);
+    const QString token = accessToken();
+    if (token.isEmpty() || m_trackingStudent)
+        co_return;
+    m_trackingStudent = true;
+    co_await StudentVanSheet::run(m_api, token, QPointer<QWidget>(this));
+    if (self)
+        m_trackingStudent = false;
+}
+
+QCoro::Task<> StaffVanScreen::createVan(std::optional<Json> van)
+{
+    auto self = guard(this);
+    const QString token = accessToken();
+    if (token.isEmpty())
+        co_return;
+    const bool saved = co_await VanSheet::run(m_api, token, std::move(van));
+    if (saved && self)
+        reload();
+    if (self)
+        emit actionEnded();
+}
+
+QCoro::Task<> StaffVanScreen::deleteVan(Json van)
+{
+    auto self = guard(this);
+    const QString token = accessToken();
+    const QString id = vanId(van);
+    if (token.isEmpty() || id.isEmpty() || m_deleting.contains(id))
+        co_return;
+    const bool yes = co_await Dialogs::confirm(QStringLiteral("Delete Van"),
+                                               QStringLiteral("Delete ") + vanPlateOr(van, QStringLiteral("this van"))
+                                                   + QStringLiteral(" and remove its student assignments?"),
+                                               QStringLiteral("Delete"), QStringLiteral("Cancel"));
+    if (!self || !yes || m_deleting.contains(id))
+        co_return;
+    m_deleting.insert(id);
+    const std::shared_ptr<SchoolApiService> api = m_api;
+    std::optional<QString> failure;
+    try {
+        co_await api->deleteFeatureItem(token, QStringLiteral("/admin/van/") + api::seg(id));
+    } catch (...) {
+        failure = failureMessage(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_deleting.remove(id);
+    if (failure) {
+        AppFeedback::showMessage(*failure, true);
+    } else {
+        reload();
+        AppFeedback::showMessage(QStringLiteral("Van deleted"));
+    }
+    emit actionEnded();
+}
+
+QCoro::Task<> StaffVanScreen::assignStudentToVan(Json van)
+{
+    auto self = guard(this);
+    const QString token = accessToken();
+    if (token.isEmpty() || m_assigning)
+        co_return;
+    m_assigning = true;
+    const bool assigned = co_await AssignStudentsSheet::run(m_api, token, std::move(van), QPointer<QWidget>(this));
+    if (!self)
+        co_return;
+    m_assigning = false;
+    if (assigned)
+        reload();
+    emit actionEnded();
+}
+
+QCoro::Task<> StaffVanScreen::resendFromCard(Json alert)
+{
+    auto self = guard(this);
+    const QString token = accessToken();
+    const QString id = van_alert::id(alert);
+    if (token.isEmpty() || id.isEmpty() || m_resending.contains(id))
+        co_return;
+    m_resending.insert(id);
+    m_manage->setResending(id, true);
+    const VanResendOutcome outcome = co_await resendVanArrival(m_api, token, id, QStringLiteral("Arrival request resent to parent"));
+    if (!self)
+        co_return;
+    m_resending.remove(id);
+    m_manage->setResending(id, false);
+    AppFeedback::showMessage(outcome.text, !outcome.ok);
+    if (outcome.ok)
+        reload();
+    emit actionEnded();
+}
+
+} // namespace qb::transport

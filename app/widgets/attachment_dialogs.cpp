@@ -6,6 +6,7 @@
 #include "core/overlay.h"
 #include "widgets/dialog_heading.h"
 #include "widgets/elided_label.h"
+#include "widgets/wheel_guard.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -88,6 +89,7 @@ ZoomableImage::ZoomableImage(QWidget *parent) : QWidget(parent), m_spinner(new Q
     setObjectName(QStringLiteral("imagePreviewViewer"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(120, 120);
+    zoomsWithWheel(this);
     m_spinner->setInterval(16);
     connect(m_spinner, &QTimer::timeout, this, [this] {
         m_spinAngle = (m_spinAngle + 6) % 360;

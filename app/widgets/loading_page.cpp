@@ -1,6 +1,6 @@
 #include "widgets/loading_page.h"
 
-#include "widgets/app_feedback.h"
+#include "widgets/failure_bar.h"
 #include "widgets/server_state.h"
 #include "widgets/shimmer_loading.h"
 
@@ -16,13 +16,21 @@ constexpr int kPlaceholderCards = 4;
 } // namespace
 
 LoadingPage::LoadingPage(QWidget *parent)
-    : QWidget(parent), m_stack(new QStackedWidget(this)), m_blank(new QWidget), m_refresh(new QAction(QStringLiteral("Refresh"), this))
+    : QWidget(parent), m_stack(new QStackedWidget(this)), m_bar(new FailureBar(this)), m_blank(new QWidget), m_refresh(new QAction(QStringLiteral("Refresh"), this))
 {
     setObjectName(QStringLiteral("loadingPage"));
     m_stack->setObjectName(QStringLiteral("loadingPageStack"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_stack);
+    layout->setSpacing(0);
+    // The bar over stale content; its row takes no room while it is hidden.
+    m_bar->setObjectName(QStringLiteral("loadingPageFailureBar"));
+    auto *barRow = new QVBoxLayout;
+    barRow->setContentsMargins(12, 8, 12, 8);
+    barRow->addWidget(m_bar);
+    layout->addLayout(barRow);
+    layout->addWidget(m_stack, 1);
+    connect(m_bar, &FailureBar::retryRequested, this, &LoadingPage::refresh);
     m_blank->setObjectName(QStringLiteral("loadingPageBlank"));
     m_stack->addWidget(m_blank);
 
@@ -103,8 +111,12 @@ QCoro::Task<> LoadingPage::run(bool keepContent)
     m_refresh->setEnabled(false);
     // A refresh over content keeps it on screen, even when the refresh then fails.
     const bool overContent = keepContent && m_state == State::content;
-    if (!overContent)
+    if (!overContent) {
+        m_bar->dismiss();
         showWidget(m_placeholder ? m_placeholder : m_blank, State::loading);
+    } else if (!m_bar->isHidden()) {
+        m_bar->setRetrying(true);
+    }
 
     // The runner is copied: the screen may set another load while this one waits.
     const Runner runner = m_runner;
@@ -123,6 +135,7 @@ QCoro::Task<> LoadingPage::run(bool keepContent)
     }
     m_loading = false;
     m_refresh->setEnabled(true);
+    m_bar->setRetrying(false);
 
     bool hasContent = false;
     if (!failure) {
@@ -134,9 +147,14 @@ QCoro::Task<> LoadingPage::run(bool keepContent)
     }
     if (!alive)
         co_return;
-    if (failure && overContent)
-        AppFeedback::showMessage(*failure, true);
-    else if (failure)
+    if (failure && overContent) {
+        // The content stays, marked as stale until a load succeeds or the user closes the bar.
+        m_bar->showFailure(*failure);
+        emit loadFinished();
+        co_return;
+    }
+    m_bar->dismiss();
+    if (failure)
         showFailure(*failure);
     else if (!hasContent && m_empty)
         showWidget(m_empty, State::empty);

@@ -5,7 +5,8 @@
 // failed. A failed load never shows an empty list. "Refresh" (refreshAction(): a button the
 // screen puts in its top bar, and F5) runs the same load again and keeps the content on
 // screen until the new data arrive; a refresh that fails while content is shown keeps that
-// content and shows the failure's text in a toast.
+// content and marks it with the failure bar at the top of the page (FailureBar: the failure's
+// text, "Retry" and ✕), which stays until a load succeeds or the user closes it.
 //
 // The page owns what every load needs: the generation counter (only the newest load is
 // applied; an older one answering later is dropped), the lifetime guard (nothing is applied
@@ -40,6 +41,8 @@ class QAction;
 class QStackedWidget;
 
 namespace qb {
+
+class FailureBar;
 
 class LoadingPage : public QWidget
 {
@@ -83,7 +86,8 @@ public:
     void load();
     // Runs the same load while the content stays on screen (the placeholder shows only when
     // there is no content yet). When it fails over content, the content stays (state content)
-    // and the failure's text shows as an error toast; otherwise the failure panel shows. Ignored while a load runs, so holding F5 sends one request.
+    // and the failure bar shows the failure's text; otherwise the failure panel shows. Ignored
+    // while a load runs, so holding F5 sends one request.
     // refreshStarting() comes first, so a screen can reset what a refresh resets before the
     // load is asked for its data.
     void refresh();
@@ -95,6 +99,9 @@ public:
     // "Refresh", shortcut F5 while the page is shown; disabled while a load runs. Named
     // "refresh": a TopBar makes its button "refreshButton".
     QAction *refreshAction() const { return m_refresh; }
+    // The bar over stale content ("loadingPageFailureBar"); hidden unless a refresh failed over
+    // the content shown. Its "Retry" refreshes.
+    FailureBar *failureBar() const { return m_bar; }
 
 signals:
     // After every change of state (loading, content, empty, failed).
@@ -124,6 +131,7 @@ private:
     void showFailure(const QString &text);
 
     QStackedWidget *m_stack;
+    FailureBar *m_bar;
     QWidget *m_placeholder = nullptr;
     QWidget *m_content = nullptr;
     QWidget *m_empty = nullptr;

@@ -1,6 +1,7 @@
 #include "widgets/tile_map_view.h"
 #include "core/web_url.h"
 #include "widgets/map_tile_cache.h"
+#include "widgets/wheel_guard.h"
 
 #include <QDebug>
 #include <QGestureEvent>
@@ -213,6 +214,8 @@ TileMapView::TileMapView(QWidget *parent) : QWidget(parent)
     setMouseTracking(false);
     setCursor(Qt::OpenHandCursor);
     grabGesture(Qt::PinchGesture);
+    // Inside a scrolling page the plain wheel scrolls the page; Ctrl + wheel zooms.
+    zoomsWithWheel(this);
     m_clock.start();
     m_flingTimer.setInterval(kFlingFrameMs);
     connect(&m_flingTimer, &QTimer::timeout, this, &TileMapView::flingStep);

@@ -4,9 +4,10 @@
 // The camera is a centre, a zoom (fractional zooms scale the tiles of the level below; above a
 // source's highest native zoom its last tiles are scaled up) and a rotation; markers and lines
 // turn with the map. Tiles come from the shared MapTileCache. Gestures: drag with a short
-// fling, the wheel zooms about the cursor, a double-click zooms in (with Shift, out), and a
-// pinch zooms, moves and turns where the platform delivers one. Where no tile is loaded the
-// ground colour shows.
+// fling, the wheel zooms about the cursor (inside a scrolling page only with Ctrl or after a
+// click into the map: the kit's wheel rule, widgets/wheel_guard.h), a double-click zooms in
+// (with Shift, out), and a pinch zooms, moves and turns where the platform delivers one. Where
+// no tile is loaded the ground colour shows.
 
 #include <QByteArray>
 #include <QColor>

@@ -12,8 +12,9 @@
 namespace qb::test {
 
 // notches < 0 turns the wheel towards the user (a page moves down), > 0 away from the user.
-// The pointer stands over the middle of over. True when someone took the wheel.
-inline bool turnWheel(QWidget *over, int notches)
+// The pointer stands over the middle of over; modifiers are the keys held (Ctrl). True when
+// someone took the wheel.
+inline bool turnWheel(QWidget *over, int notches, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     if (!over)
         return false;
@@ -24,7 +25,7 @@ inline bool turnWheel(QWidget *over, int notches)
         target = window;
     const QPointF local = target->mapFrom(window, inWindow);
     QWheelEvent event(local, target->mapToGlobal(local), QPoint(), QPoint(0, notches * 120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+                      modifiers, Qt::NoScrollPhase, false);
     // Handed to notify() as QTest does with keys: sendEvent() would clear the spontaneous mark.
     QSpontaneKeyEvent::setSpontaneous(&event);
     QApplication::instance()->notify(target, &event);

@@ -1,19 +1,25 @@
 // A list page as every screen builds it (the loading page over the backend client's list
 // call), against the loopback backend: replies of the wrong shape, refusals, error pages and a
 // silent server are failed loads showing their own text, never an empty school; a refresh
-// that fails after the list was shown keeps the list and says why in a toast.
+// that fails after the list was shown keeps the list and marks it with the failure bar (its
+// text, "Retry", ✕), which no toast replaces and no timer ends.
+#include "core/app_theme.h"
 #include "core/navigator.h"
 #include "services/school_api_service.h"
 #include "support/environment.h"
 #include "support/loopback_backend.h"
 #include "support/navigation.h"
 #include "widgets/app_feedback.h"
+#include "widgets/failure_bar.h"
 #include "widgets/loading_page.h"
 #include "widgets/record_list_model.h"
 #include "widgets/server_state.h"
 
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -29,6 +35,19 @@ QString panelText(QWidget *panel, const char *name)
 {
     auto *label = panel ? panel->findChild<QLabel *>(QLatin1String(name)) : nullptr;
     return label ? label->text() : QString();
+}
+
+const QByteArray kTwoRows = R"({"success":true,"data":[{"id":1,"title":"Sports day"},{"id":2,"title":"Exams"}]})";
+
+// The bar as the user meets it: shown, with its painted error ground, its text and "Retry".
+bool barShows(QWidget *window, FailureBar *bar, const QString &text)
+{
+    if (!bar->isVisible() || bar->text() != text || bar->retryButton()->text() != QStringLiteral("Retry")
+        || !bar->retryButton()->isVisible() || !bar->closeButton()->isVisible())
+        return false;
+    const QImage shot = window->grab().toImage();
+    const QPoint inside = bar->mapTo(window, QPoint(bar->width() / 2, 3)) * shot.devicePixelRatio();
+    return shot.pixelColor(inside) == QColor(Palette::errorGround.pick());
 }
 
 } // namespace
@@ -82,6 +101,7 @@ private slots:
         destroyNavigator(navigator);
         api.reset();
         SchoolApiService::setTimeouts({});
+        AppFeedback::setToastDuration(AppFeedback::kToastMs);
         backend.reset();
     }
 
@@ -172,7 +192,8 @@ private slots:
         QVERIFY(page->content()->isVisible());
         QCOMPARE(records->rowCount(), 2);
         QVERIFY(!page->failurePanel());
-        QCOMPARE(currentToastText(), failure);
+        QVERIFY(barShows(window.get(), page->failureBar(), failure));
+        QVERIFY(currentToastText().isEmpty());
         QVERIFY(page->refreshAction()->isEnabled());
 
         // The next refresh that succeeds shows its own list.
@@ -180,6 +201,66 @@ private slots:
         page->refresh();
         QTRY_COMPARE(records->rowCount(), 1);
         QCOMPARE(page->state(), LoadingPage::State::content);
+        QVERIFY(!page->failureBar()->isVisible());
+    }
+
+    // The bar over a stale list outlives every toast (the next failure's toast, the toast's
+    // own time) and leaves only by a reload that succeeds or by its ✕.
+    void staleListBarStaysUntilReloadedOrClosed_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("Retry, which succeeds") << "retry succeeds";
+        QTest::newRow("Retry, which fails again") << "retry fails";
+        QTest::newRow("closed with the cross") << "close";
+    }
+    void staleListBarStaysUntilReloadedOrClosed()
+    {
+        QFETCH(QString, then);
+        AppFeedback::setToastDuration(60);
+        backend->on("GET", kPath, CannedReply::text(kTwoRows, 200, "application/json"));
+        page->load();
+        QTRY_COMPARE(records->rowCount(), 2);
+
+        const QString refused = QStringLiteral("Failed to load dashboard: 401");
+        backend->on("GET", kPath, CannedReply::text(R"({"success":false,"message":"Failed to load dashboard: 401"})", 200,
+                                                    "application/json"));
+        page->refresh();
+        QTRY_VERIFY(page->failureBar()->isVisible());
+        QVERIFY(barShows(window.get(), page->failureBar(), refused));
+        // Another screen's failure toasts, and its toast runs out: the bar is still there.
+        AppFeedback::showMessage(QStringLiteral("Failed to load requests: 500"), true);
+        QTRY_VERIFY(AppFeedback::currentToast());
+        QTRY_VERIFY(!AppFeedback::currentToast());
+        QVERIFY(barShows(window.get(), page->failureBar(), refused));
+        QVERIFY(page->content()->isVisible());
+        QCOMPARE(records->rowCount(), 2);
+        AppFeedback::setToastDuration(AppFeedback::kToastMs);
+
+        if (then == QLatin1String("close")) {
+            QTest::mouseClick(page->failureBar()->closeButton(), Qt::LeftButton);
+            QTRY_VERIFY(!page->failureBar()->isVisible());
+            QVERIFY(page->content()->isVisible());
+            QCOMPARE(backend->count(), 2);
+            // The next failed refresh marks the list again.
+            page->refresh();
+            QTRY_VERIFY(barShows(window.get(), page->failureBar(), refused));
+            return;
+        }
+        if (then == QLatin1String("retry succeeds"))
+            backend->on("GET", kPath, CannedReply::text(R"({"success":true,"data":[{"id":3}]})", 200, "application/json"));
+        else
+            backend->on("GET", kPath, CannedReply::text("<html>down</html>", 500, "text/html"));
+        QTest::mouseClick(page->failureBar()->retryButton(), Qt::LeftButton);
+        QTRY_COMPARE(backend->count(), 3);
+        if (then == QLatin1String("retry succeeds")) {
+            QTRY_COMPARE(records->rowCount(), 1);
+            QTRY_VERIFY(!page->failureBar()->isVisible());
+        } else {
+            const QString down = QStringLiteral("Unable to complete the request. Please try again.");
+            QTRY_VERIFY(barShows(window.get(), page->failureBar(), down));
+            QCOMPARE(records->rowCount(), 2);
+            QCOMPARE(page->state(), LoadingPage::State::content);
+        }
     }
 
     // A refresh over the empty panel has no list to keep: its failure shows the panel.

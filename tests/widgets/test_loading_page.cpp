@@ -227,7 +227,7 @@ private slots:
         loads->answerLast(6);
         QTRY_COMPARE(records->rowCount(), 6);
         QCOMPARE(showing(), QStringLiteral("content"));
-        // A refresh that fails keeps the list (its text goes to a toast, see test_list_failures).
+        // A refresh that fails keeps the list (marked by the failure bar, see test_list_failures).
         QSignalSpy finished(page.data(), &LoadingPage::loadFinished);
         page->refreshAction()->trigger();
         loads->answerLast(QStringLiteral("Session expired"));

@@ -12,6 +12,7 @@
 #include "screens/academics/homework_rules.h"
 #include "screens/academics/homework_sheet.h"
 #include "services/api_errors.h"
+#include "widgets/chip_row.h"
 #include "widgets/app_feedback.h"
 #include "widgets/loading_page.h"
 #include "widgets/server_state.h"
@@ -121,19 +122,14 @@ HomeworkScreen::HomeworkScreen(AuthProvider &auth, Placement placement, QWidget 
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(16, 12, 16, 0);
     column->setSpacing(10);
-    auto *chipScroll = new QScrollArea(m_content);
+    auto *chipScroll = new ChipRow(m_content);
     chipScroll->setObjectName(QStringLiteral("homeworkChipScroll"));
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setWidgetResizable(true);
-    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_chipRow = new QWidget;
     m_chipRow->setObjectName(QStringLiteral("homeworkChips"));
     m_chipLayout = new QHBoxLayout(m_chipRow);
     m_chipLayout->setContentsMargins(0, 0, 0, 4);
     m_chipLayout->setSpacing(8);
-    chipScroll->setWidget(m_chipRow);
-    chipScroll->setFixedHeight(48);
+    chipScroll->setRow(m_chipRow);
     column->addWidget(chipScroll);
     m_pager = new OnlineDatePager(m_content);
     m_pager->setObjectName(QStringLiteral("homeworkPager"));

@@ -19,6 +19,7 @@
 #include "widgets/action_card_view.h"
 #include "widgets/app_feedback.h"
 #include "widgets/attachment_actions.h"
+#include "widgets/chip_row.h"
 #include "widgets/form_fields.h"
 #include "widgets/loading_page.h"
 #include "widgets/record_list_model.h"
@@ -34,7 +35,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -146,29 +146,19 @@ AdminUsersScreen::AdminUsersScreen(AuthProvider &auth, QString initialRole, bool
     connect(refresh, &QPushButton::clicked, this, &AdminUsersScreen::reload);
 
     // Role chips (staff mode).
-    auto *chipScroll = new QScrollArea(this);
+    auto *chipScroll = new ChipRow(this);
     chipScroll->setObjectName(QStringLiteral("adminUsersChips"));
-    chipScroll->setWidgetResizable(true);
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *chipRow = new QWidget;
-    auto *chips = new QHBoxLayout(chipRow);
-    chips->setContentsMargins(0, 0, 0, 0);
-    chips->setSpacing(8);
+    chipScroll->setMinimumChipWidth(kChipMinWidth);
     for (const QString &role : std::as_const(m_roles)) {
-        auto *chip = new QPushButton(roleLabel(role), chipRow);
+        auto *chip = new QPushButton(roleLabel(role));
         chip->setObjectName(QStringLiteral("roleChip_") + role);
         chip->setCheckable(true);
         chip->setChecked(role == m_selectedRole);
-        chip->setMinimumWidth(kChipMinWidth);
         setStyleProperty(chip, "chip", true);
         connect(chip, &QPushButton::clicked, this, [this, role] { selectRole(role); });
-        chips->addWidget(chip);
+        chipScroll->addChip(chip);
         m_chips.insert(role, chip);
     }
-    chips->addStretch(1);
-    chipScroll->setWidget(chipRow);
-    chipScroll->setFixedHeight(chipRow->sizeHint().height() + 4);
     chipScroll->setVisible(!studentMode);
 
     // Search and sort.

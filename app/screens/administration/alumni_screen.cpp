@@ -8,6 +8,7 @@
 #include "screens/administration/alumni_sheet.h"
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
+#include "widgets/chip_row.h"
 #include "widgets/action_card_view.h"
 #include "widgets/app_feedback.h"
 #include "widgets/empty_state.h"
@@ -70,21 +71,16 @@ AlumniScreen::AlumniScreen(AuthProvider &auth, QWidget *parent)
         reload();
     });
     filterColumn->addWidget(m_searchField);
-    auto *chipScroll = new QScrollArea(filters);
+    auto *chipScroll = new ChipRow(filters);
     chipScroll->setObjectName(QStringLiteral("alumniYearScroll"));
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setWidgetResizable(true);
-    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_chipRow = new QWidget;
     m_chipRow->setObjectName(QStringLiteral("alumniYearChips"));
     m_chipLayout = new QHBoxLayout(m_chipRow);
     m_chipLayout->setContentsMargins(0, 0, 0, 0);
     m_chipLayout->setSpacing(8);
-    chipScroll->setWidget(m_chipRow);
+    chipScroll->setRow(m_chipRow);
     filterColumn->addWidget(chipScroll);
     showYears();
-    chipScroll->setFixedHeight(m_chipRow->sizeHint().height() + 4);
 
     m_records = new RecordListModel(this);
     m_list = new ActionCardView([](const Json &alumnus) {

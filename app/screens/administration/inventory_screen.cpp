@@ -10,6 +10,7 @@
 #include "screens/administration/inventory_sheet.h"
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
+#include "widgets/chip_row.h"
 #include "widgets/action_card_view.h"
 #include "widgets/app_feedback.h"
 #include "widgets/card_shadow.h"
@@ -176,12 +177,8 @@ QWidget *InventoryScreen::buildAssetsTab()
     });
     column->addWidget(m_searchField);
 
-    auto *chipScroll = new QScrollArea(tab);
+    auto *chipScroll = new ChipRow(tab);
     chipScroll->setObjectName(QStringLiteral("conditionChipScroll"));
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setWidgetResizable(true);
-    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *chipRow = new QWidget;
     auto *chips = new QHBoxLayout(chipRow);
     chips->setContentsMargins(0, 0, 0, 0);
@@ -200,8 +197,7 @@ QWidget *InventoryScreen::buildAssetsTab()
         m_chips << chip;
     }
     chips->addStretch(1);
-    chipScroll->setWidget(chipRow);
-    chipScroll->setFixedHeight(chipRow->sizeHint().height() + 4);
+    chipScroll->setRow(chipRow);
     column->addWidget(chipScroll);
 
     m_shown = new RecordListModel(this);

@@ -10,6 +10,7 @@
 #include "services/api_errors.h"
 #include "services/school_api_paths.h"
 #include "services/school_api_service.h"
+#include "widgets/chip_row.h"
 #include "widgets/account_form_parts.h"
 #include "widgets/app_feedback.h"
 #include "widgets/card_shadow.h"
@@ -123,17 +124,14 @@ SubjectsScreen::SubjectsScreen(AuthProvider &auth, QWidget *parent)
         bar->addAction(add, QStringLiteral("plus"));
     }
 
-    m_chipScroll = new QScrollArea(this);
+    auto *classChips = new ChipRow(this);
+    m_chipScroll = classChips;
     m_chipScroll->setObjectName(QStringLiteral("subjectsClassChips"));
-    m_chipScroll->setWidgetResizable(true);
-    m_chipScroll->setFrameShape(QFrame::NoFrame);
-    m_chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_chipScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *chipRow = new QWidget;
     m_chips = new QHBoxLayout(chipRow);
     m_chips->setContentsMargins(0, 0, 0, 0);
     m_chips->setSpacing(8);
-    m_chipScroll->setWidget(chipRow);
+    classChips->setRow(chipRow);
     m_chipScroll->hide();
 
     auto *cardsScroll = new QScrollArea;
@@ -258,7 +256,6 @@ void SubjectsScreen::showChips()
         m_chips->addWidget(chip);
     }
     m_chips->addStretch(1);
-    m_chipScroll->setFixedHeight(row->sizeHint().height() + 6);
     m_chipScroll->setVisible(m_classesLoaded && !m_classes.empty());
 }
 

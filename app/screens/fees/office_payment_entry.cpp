@@ -10,6 +10,7 @@
 #include "screens/fees/student_fee_detail_rules.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
+#include "widgets/chip_row.h"
 #include "widgets/form_fields.h"
 
 #include <QHBoxLayout>
@@ -147,9 +148,9 @@ void OfficePaymentEntry::buildModes(QVBoxLayout *column, QWidget *body)
         row->addWidget(chip);
     }
     row->addStretch(1);
-    auto *scroll = fees::makeInnerScroll(QStringLiteral("paymentModes"), chips, body);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFixedHeight(chips->sizeHint().height() + 4);
+    auto *scroll = new ChipRow(body);
+    scroll->setObjectName(QStringLiteral("paymentModes"));
+    scroll->setRow(chips);
     column->addWidget(scroll);
 }
 

@@ -10,6 +10,7 @@
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
+#include "widgets/chip_row.h"
 #include "widgets/attachment_actions.h"
 #include "widgets/fitted_network_image.h"
 #include "widgets/progress_ring.h"
@@ -368,11 +369,8 @@ void PayFeeBottomSheet::buildAmountBox(QVBoxLayout *column)
     m_selectedCount = makeLabel(QString(), Type::footnote, QStringLiteral("payFeeSelectedCount"), box, true);
     inner->addWidget(m_selectedCount);
 
-    auto *quickScroll = new QScrollArea(box);
+    auto *quickScroll = new ChipRow(box);
     quickScroll->setObjectName(QStringLiteral("payFeeQuickAdd"));
-    quickScroll->setFrameShape(QFrame::NoFrame);
-    quickScroll->setWidgetResizable(true);
-    quickScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *quick = new QWidget;
     auto *quickRow = new QHBoxLayout(quick);
     quickRow->setContentsMargins(0, 0, 0, 0);
@@ -385,13 +383,12 @@ void PayFeeBottomSheet::buildAmountBox(QVBoxLayout *column)
         quickRow->addWidget(chip);
     }
     quickRow->addStretch(1);
-    quickScroll->setWidget(quick);
+    quickScroll->setRow(quick);
     // The row sits on the amount box's ground.
     quickScroll->viewport()->setAutoFillBackground(false);
     quick->setAutoFillBackground(false);
     quickScroll->setStyleSheet(QStringLiteral("QScrollArea#payFeeQuickAdd { background: transparent; } "
                                               "QScrollArea#payFeeQuickAdd > QWidget > QWidget { background: transparent; }"));
-    quickScroll->setFixedHeight(quick->sizeHint().height() + 4);
     m_quickAdd = quickScroll;
     inner->addWidget(quickScroll);
     column->addWidget(box);

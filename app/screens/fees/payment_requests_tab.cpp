@@ -9,6 +9,7 @@
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
+#include "widgets/chip_row.h"
 #include "widgets/form_fields.h"
 #include "widgets/loading_page.h"
 #include "widgets/progress_ring.h"
@@ -157,16 +158,9 @@ PaymentRequestsTab::PaymentRequestsTab(AuthProvider &auth, std::shared_ptr<Schoo
         m_chips << chip;
     }
     chipRow->addStretch(1);
-    auto *chipScroll = new QScrollArea(searchCard);
+    auto *chipScroll = new ChipRow(searchCard);
     chipScroll->setObjectName(QStringLiteral("requestFilters"));
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setWidgetResizable(true);
-    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    chipScroll->setWidget(chips);
-    chipScroll->viewport()->setAutoFillBackground(false);
-    chips->setAutoFillBackground(false);
-    chipScroll->setFixedHeight(chips->sizeHint().height() + 4);
+    chipScroll->setRow(chips);
     cardColumn->addWidget(chipScroll);
     column->addWidget(searchCard);
 

@@ -9,6 +9,7 @@
 #include "widgets/network_image.h"
 #include "widgets/progress_ring.h"
 #include "widgets/record_list_model.h"
+#include "widgets/wheel_guard.h"
 
 #include <QGestureEvent>
 #include <QGraphicsPixmapItem>
@@ -433,6 +434,7 @@ ZoomPictureView::ZoomPictureView(QWidget *parent) : QGraphicsView(parent)
     setResizeAnchor(QGraphicsView::AnchorViewCenter);
     setAlignment(Qt::AlignCenter);
     setRenderHint(QPainter::SmoothPixmapTransform);
+    zoomsWithWheel(this);
     viewport()->grabGesture(Qt::PinchGesture);
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
     auto *ring = new ProgressRing(36, 3.5, Qt::white, viewport());

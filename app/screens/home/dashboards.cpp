@@ -11,6 +11,7 @@
 #include "screens/home/notice_carousel.h"
 #include "screens/home/notification_dots.h"
 #include "screens/students/student_profile_sheet.h"
+#include "widgets/chip_row.h"
 #include "widgets/elided_label.h"
 #include "widgets/form_fields.h"
 #include "widgets/text_label.h"
@@ -340,12 +341,8 @@ void ParentDashboard::build(QWidget *content, QVBoxLayout *column)
 
     // 1. The student switcher, for more than one linked student.
     if (who->students.size() > 1) {
-        auto *chips = new QScrollArea(content);
+        auto *chips = new ChipRow(content);
         chips->setObjectName(QStringLiteral("studentSwitcher"));
-        chips->setFrameShape(QFrame::NoFrame);
-        chips->setWidgetResizable(true);
-        chips->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        chips->viewport()->setAutoFillBackground(false);
         auto *row = new QWidget;
         row->setAutoFillBackground(false);
         auto *line = new QHBoxLayout(row);
@@ -370,8 +367,7 @@ void ParentDashboard::build(QWidget *content, QVBoxLayout *column)
             line->addWidget(chip);
         }
         line->addStretch(1);
-        chips->setWidget(row);
-        chips->setFixedHeight(row->sizeHint().height() + 4);
+        chips->setRow(row);
         column->addWidget(chips);
         column->addSpacing(14);
     }

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "services/school_api_paths.h"
 #include "services/school_api_service.h"
+#include "widgets/chip_row.h"
 #include "widgets/app_feedback.h"
 #include "widgets/form_builder.h"
 #include "widgets/form_fields.h"
@@ -560,14 +561,9 @@ OfficeRegisterScreen::OfficeRegisterScreen(OfficeRegister description, AuthProvi
             m_chips.append(button);
         }
         chips->addStretch(1);
-        auto *scroll = new QScrollArea(strip);
+        auto *scroll = new ChipRow(strip);
         scroll->setObjectName(QStringLiteral("chipScroll"));
-        scroll->setWidget(chipRow);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        scroll->setFixedHeight(chipRow->sizeHint().height() + 14);
+        scroll->setRow(chipRow);
         scroll->viewport()->setAutoFillBackground(false);
         chipRow->setAutoFillBackground(false);
         stripLayout->addWidget(scroll);

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "screens/registers/front_office_frame.h"
 #include "services/school_api_service.h"
+#include "widgets/chip_row.h"
 #include "widgets/dashboard_layout.h"
 #include "widgets/progress_ring.h"
 
@@ -591,15 +592,9 @@ OfficeExecutiveDashboard::OfficeExecutiveDashboard(AuthProvider &auth, QWidget *
             layout->addWidget(tile);
         }
         layout->addStretch(1);
-        auto *strip = new QScrollArea;
+        auto *strip = new ChipRow;
         strip->setObjectName(QStringLiteral("quickActionsScroll"));
-        strip->setWidget(row);
-        strip->setWidgetResizable(true);
-        strip->setFrameShape(QFrame::NoFrame);
-        strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        strip->viewport()->setAutoFillBackground(false);
-        strip->setFixedHeight(row->sizeHint().height() + 14);
+        strip->setRow(row);
         column->addWidget(strip);
     }
 

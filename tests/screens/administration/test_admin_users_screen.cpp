@@ -17,8 +17,13 @@
 #include "widgets/record_list_model.h"
 #include "widgets/action_card_view.h"
 #include "widgets/attachment_actions.h"
+#include "support/wheel.h"
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -195,6 +200,70 @@ private slots:
         QCOMPARE(f.find<QPushButton>(QStringLiteral("adminUsersAddButton"))->text(), QStringLiteral("Add Driver"));
         QCOMPARE(f.find<AdminSummaryCard>(QStringLiteral("adminSummaryCard"))->accent(), Palette::warning.pick());
         QCOMPARE(pillTexts(cardOf(0)), (QStringList{"Driver", "MH 12 AB 4521"}));
+    }
+
+    // Every role chip reads whole on one line, at least 92 wide and clear of the scroll bar: at
+    // 1280 × 720 and in a narrower window (the screen as a tab beside the home's side bar), where
+    // the chips no longer fit and the wheel over them moves the row sideways to the last one.
+    void roleChipsReadWholeAndTheRowScrolls_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("overflows");
+        QTest::newRow("1280 x 720") << 1280 << false;
+        QTest::newRow("760 x 720") << 760 << true;
+    }
+    void roleChipsReadWholeAndTheRowScrolls()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, overflows);
+        QVERIFY(openAs("admin", false));
+        QTRY_VERIFY(loaded());
+        QWidget *window = screen->window();
+        window->resize(width, 720);
+        auto *row = f.find<QScrollArea>(QStringLiteral("adminUsersChips"));
+        QVERIFY(row);
+        QTRY_COMPARE(row->width(), width - 32);
+        QList<QPushButton *> chips;
+        for (const QString &role : screen->roles())
+            chips << f.find<QPushButton>(QStringLiteral("roleChip_") + role);
+        QVERIFY(chips.size() > 8);
+        QWidget *view = row->viewport();
+        QScrollBar *bar = row->horizontalScrollBar();
+        if (overflows) {
+            QTRY_VERIFY(bar->maximum() > 0);
+            QTRY_VERIFY(bar->isVisible());
+        }
+        for (QPushButton *chip : std::as_const(chips)) {
+            QStyleOptionButton option;
+            option.initFrom(chip);
+            option.text = chip->text();
+            const QRect inside = chip->style()->subElementRect(QStyle::SE_PushButtonContents, &option, chip);
+            const int textWidth = chip->fontMetrics().horizontalAdvance(chip->text());
+            QVERIFY2(textWidth <= inside.width(),
+                     qPrintable(QStringLiteral("%1: text %2 in %3").arg(chip->text()).arg(textWidth).arg(inside.width())));
+            QVERIFY2(chip->width() >= 92, qPrintable(chip->text()));
+            QVERIFY(chip->fontMetrics().height() <= inside.height());
+            const QRect shown(chip->mapTo(view, QPoint()), chip->size());
+            QVERIFY2(shown.bottom() < view->height(), qPrintable(chip->text()));
+            if (bar->isVisible())
+                QVERIFY(bar->mapTo(row, QPoint()).y() > view->mapTo(row, QPoint()).y() + shown.bottom());
+        }
+        if (!overflows)
+            return;
+
+        // The wheel over the first chip moves the row towards its end, and back.
+        QPushButton *first = chips.first();
+        QPushButton *last = chips.last();
+        const int firstAt = first->mapTo(row, QPoint()).x();
+        QVERIFY(!view->rect().contains(QRect(last->mapTo(view, QPoint()), last->size())));
+        turnWheel(first, -1);
+        QTRY_VERIFY(first->mapTo(row, QPoint()).x() < firstAt);
+        for (int turns = 0; turns < 4 * chips.size() && bar->value() < bar->maximum(); ++turns)
+            turnWheel(row, -1);
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(view->rect().contains(QRect(last->mapTo(view, QPoint()), last->size())));
+        turnWheel(row, 1);
+        QVERIFY(bar->value() < bar->maximum());
     }
 
     // One row's card: name, avatar sign or photo, the lines and the coloured pills in order.

@@ -16,6 +16,7 @@
 #include "support/app_theme_switch.h"
 #include "support/environment.h"
 #include "support/multipart_reader.h"
+#include "widgets/failure_bar.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 #include "widgets/form_fields.h"
@@ -671,11 +672,13 @@ private slots:
         click(screen()->requestsPage()->failurePanel()->findChild<QPushButton *>());
         QTRY_COMPARE(screen()->requestsPage()->state(), LoadingPage::State::content);
         QCOMPARE(screen()->requests().size(), size_t(4));
-        // A failed reload keeps the records and says why.
+        // A failed reload keeps the records and says why, in the bar over them.
         f.backend->on("GET", kRequests, CannedReply::text("[1,2]", 200, "application/json"));
         screen()->refreshAction()->trigger();
-        QTRY_VERIFY(!currentToastText().isEmpty());
-        QVERIFY(currentToastText().startsWith(QStringLiteral("Error: ")));
+        FailureBar *stale = screen()->requestsPage()->failureBar();
+        QTRY_VERIFY(stale->isVisible());
+        QVERIFY(stale->text().startsWith(QStringLiteral("Error: ")));
+        QCOMPARE(stale->retryButton()->text(), QStringLiteral("Retry"));
         QCOMPARE(screen()->requestsPage()->state(), LoadingPage::State::content);
         QCOMPARE(screen()->requests().size(), size_t(4));
     }

@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <QDebug>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qb {
@@ -160,6 +161,16 @@ QFont TextStyle::font(const QFont &base) const
 QFont TextStyle::font() const
 {
     return font(QApplication::font());
+}
+
+QFont scaledFont(const QFont &font, qreal factor)
+{
+    QFont scaled = font;
+    if (font.pointSizeF() > 0)
+        scaled.setPointSizeF(font.pointSizeF() * factor);
+    else if (font.pixelSize() > 0)
+        scaled.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * factor))));
+    return scaled;
 }
 
 const TextStyle Type::display{32, 800, {}, 0};

@@ -40,8 +40,7 @@ TimetableCustomPeriodDialog::TimetableCustomPeriodDialog(QWidget *parent) : QFra
     head->addWidget(icon);
     auto *title = new QLabel(QStringLiteral("Add Custom Period"), this);
     title->setObjectName(QStringLiteral("dialogTitle"));
-    QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.25);
+    QFont font = scaledFont(title->font(), 1.25);
     font.setWeight(QFont::Bold);
     title->setFont(font);
     head->addWidget(title, 1);

@@ -1,4 +1,5 @@
 #include "core/app_theme.h"
+#include "core/font_scale.h"
 
 #include "core/icons.h"
 #include "core/private_temp.h"

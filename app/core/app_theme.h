@@ -129,11 +129,6 @@ struct TextStyle
     }
 };
 
-// font at factor times its size, whichever unit the size is given in: the app's fonts are sized
-// in pixels (their point size is -1), a font from elsewhere may be in points. A pixel size is
-// rounded to a whole pixel, never below one.
-QFont scaledFont(const QFont &font, qreal factor);
-
 // The Material 3 type scale.
 struct TypeScale
 {

@@ -2,6 +2,7 @@
 
 #include "core/navigator.h"
 #include "core/app_theme.h"
+#include "core/font_scale.h"
 #include "core/icons.h"
 
 #include <QDebug>

@@ -3,6 +3,7 @@
 #include "core/app_theme.h"
 #include "core/async.h"
 #include "core/dialogs.h"
+#include "core/sheet_fit.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -262,8 +263,9 @@ void scrollItems(QBoxLayout *column, int from, int to)
     column->insertWidget(from, scroll, 1);
 }
 
-// Gives a sheet's content its scroll area when it has none (see kSheetActionsProperty).
-void fitToWindow(QWidget *content)
+} // namespace
+
+void fitSheetToWindow(QWidget *content)
 {
     if (!content || !content->findChildren<QScrollArea *>().isEmpty())
         return;
@@ -335,8 +337,6 @@ void fitToWindow(QWidget *content)
         return;
     }
 }
-
-} // namespace
 
 // One modal entry: the dimmed scrim over the whole host, with the card on it.
 class ModalEntry : public QWidget
@@ -724,7 +724,7 @@ ModalHandle Overlay::open(QWidget *content, const ModalOptions &options, bool sh
 {
     Q_ASSERT(content && m_host);
     if (sheet)
-        fitToWindow(content);
+        fitSheetToWindow(content);
     auto state = std::make_shared<ModalHandle::State>();
     state->dismissible = options.dismissible;
     auto *entry = new ModalEntry(this, state, content, options, sheet);

@@ -22,8 +22,6 @@
 
 #include <memory>
 
-class QScrollArea;
-
 namespace qb {
 
 class ModalEntry;
@@ -36,20 +34,6 @@ inline constexpr char kSearchFieldProperty[] = "searchField";
 // True when a text field inside content (a line edit, a text edit) that is neither read-only nor
 // a search field holds text that the user typed: text set by code does not count.
 bool sheetHoldsTypedText(const QWidget *content);
-
-// A sheet's content that does not fit the window scrolls inside the sheet. A sheet whose content
-// holds no QScrollArea gets one from the overlay when it opens: the items of its column between
-// the head and the action row move into a scroll area in their place, so the head stays on top
-// and the action row at the bottom, always visible. The overlay finds them by these properties,
-// set to true on a widget or a layout of the column (a FormFooter and the kit's sheet head carry
-// them already). Without a marked action row, the column's last item that holds a push button is
-// taken for it. A sheet that scrolls by itself (a QScrollArea of its own) is left as it is.
-inline constexpr char kSheetActionsProperty[] = "sheetActions";
-inline constexpr char kSheetHeadProperty[] = "sheetHead";
-
-// A scroll area around content that asks for the whole height of its content, so the sheet or
-// dialog that holds it is as high as the content and scrolls only when the window is lower.
-QScrollArea *makeFittingScroll(QWidget *content);
 
 // The height range of a sheet the user resizes by dragging its handle, as fractions of the
 // window's height: it opens at opening and is dragged between lowest and highest. Released

@@ -25,7 +25,6 @@
 #include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
-#include <QSpacerItem>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -73,6 +72,34 @@ void setGapHeight(QSpacerItem *gap, int height)
     gap->invalidate();
 }
 
+// A refused save shows where: the first failing field takes the focus and comes into view, from
+// its caption to its message, in the innermost scroll area first, then in each one around it,
+// once the messages have their room.
+void showFailingField(QWidget *field, QWidget *fieldCaption, QWidget *fieldMessage)
+{
+    const QPointer<QWidget> input = field;
+    const QPointer<QWidget> caption = fieldCaption;
+    const QPointer<QWidget> message = fieldMessage;
+    input->setFocus(Qt::OtherFocusReason);
+    QTimer::singleShot(0, input, [input, caption, message] {
+        if (!input)
+            return;
+        for (QWidget *w = input; w; w = w->parentWidget()) {
+            if (QLayout *layout = w->layout())
+                layout->activate();
+        }
+        for (QWidget *w = input->parentWidget(); w; w = w->parentWidget()) {
+            auto *area = qobject_cast<QScrollArea *>(w);
+            if (!area || !area->widget() || !area->widget()->isAncestorOf(input))
+                continue;
+            if (message)
+                area->ensureWidgetVisible(message, 0, 8);
+            area->ensureWidgetVisible(caption && caption->isVisible() ? caption.data() : input.data(), 0, 8);
+            area->ensureWidgetVisible(input, 0, 8);
+        }
+    });
+}
+
 } // namespace
 
 struct FormBuilder::Field
@@ -106,8 +133,6 @@ FormBuilder::FormBuilder(const QString &buttonLabel, const QString &buttonObject
     layout->setSpacing(0);
     m_columns->setSpacing(28);
     layout->addLayout(m_columns);
-    m_columnGap = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
-    layout->addSpacerItem(m_columnGap);
     layout->addWidget(m_footer);
     m_footer->button()->setObjectName(buttonObjectName);
     connect(m_footer->button(), &QPushButton::clicked, this, &FormBuilder::submit);
@@ -166,12 +191,11 @@ QVBoxLayout *FormBuilder::cell()
 
 void FormBuilder::setColumnSpacing(int pixels)
 {
-    // The gap may sit in a scroll area of its sheet by now (see kSheetActionsProperty), so it is
-    // held by itself rather than by its place in the layout.
-    m_columnGap->changeSize(0, pixels, QSizePolicy::Minimum, QSizePolicy::Fixed);
-    for (QLayout *each : findChildren<QLayout *>())
-        each->invalidate();
-    layout()->invalidate();
+    // The footer's own top margin: the fields may sit in a scroll area of their sheet by now
+    // (core/sheet_fit.h), the footer stays under them either way.
+    QMargins margins = m_footer->layout()->contentsMargins();
+    margins.setTop(pixels);
+    m_footer->layout()->setContentsMargins(margins);
 }
 
 FormBuilder::~FormBuilder()
@@ -839,44 +863,16 @@ void FormBuilder::submit()
     if (isBusy())
         return;
     if (!validate()) {
-        showFirstFailing();
+        const auto failing = std::find_if(m_fields.cbegin(), m_fields.cend(),
+                                          [](const Field *field) { return !field->hidden && !field->message->isHidden(); });
+        if (failing != m_fields.cend())
+            showFailingField((*failing)->input, (*failing)->caption, (*failing)->message);
         return;
     }
     const Json sent = body();
     emit submitRequested(sent);
     if (m_action)
         launch(runSubmit(sent), QStringLiteral("form submit"));
-}
-
-void FormBuilder::showFirstFailing()
-{
-    const auto failing = std::find_if(m_fields.cbegin(), m_fields.cend(),
-                                      [](const Field *field) { return !field->hidden && !field->message->isHidden(); });
-    if (failing == m_fields.cend())
-        return;
-    const QPointer<QWidget> input = (*failing)->input;
-    const QPointer<QWidget> caption = (*failing)->caption;
-    const QPointer<QWidget> message = (*failing)->message;
-    input->setFocus(Qt::OtherFocusReason);
-    // Once the messages have their room: the field from its caption to its message, in the
-    // innermost scroll area first, then in each one around it.
-    QTimer::singleShot(0, this, [input, caption, message] {
-        if (!input)
-            return;
-        for (QWidget *w = input; w; w = w->parentWidget()) {
-            if (QLayout *layout = w->layout())
-                layout->activate();
-        }
-        for (QWidget *w = input->parentWidget(); w; w = w->parentWidget()) {
-            auto *area = qobject_cast<QScrollArea *>(w);
-            if (!area || !area->widget() || !area->widget()->isAncestorOf(input))
-                continue;
-            if (message)
-                area->ensureWidgetVisible(message, 0, 8);
-            area->ensureWidgetVisible(caption && caption->isVisible() ? caption.data() : input.data(), 0, 8);
-            area->ensureWidgetVisible(input, 0, 8);
-        }
-    });
 }
 
 QCoro::Task<> FormBuilder::runSubmit(Json body)

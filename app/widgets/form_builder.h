@@ -7,8 +7,7 @@
 // What the form does:
 // - The footer's button is the only way to submit: Enter in a field does not.
 // - Submitting checks the form first: every required field, then the screen's validator. Each
-//   failing field shows its message under itself; nothing is sent while one fails. The first
-//   failing field is scrolled into view (in every scroll area around it) and takes the focus.
+//   failing field shows its message under itself; nothing is sent while one fails.
 // - body() collects the values into one Json object in the declared order.
 // - While busy (a request in flight) every field is disabled, the button turns into its ring
 //   and ignores presses, and a form inside a dialog or sheet cannot be dismissed.
@@ -209,8 +208,6 @@ private:
     QCoro::Task<> pickDate(Field *field);
     QCoro::Task<> pickTime(Field *field);
     QCoro::Task<> runSubmit(Json body);
-    void showFirstFailing();
-    QSpacerItem *m_columnGap = nullptr; // the room under the columns, before the footer
 
     QHBoxLayout *m_columns;
     QList<QVBoxLayout *> m_columnLayouts;

@@ -3,6 +3,7 @@
 #include "core/app_theme.h"
 #include "core/icons.h"
 #include "core/overlay.h"
+#include "core/sheet_fit.h"
 #include "widgets/form_fields.h"
 
 #include <QFrame>

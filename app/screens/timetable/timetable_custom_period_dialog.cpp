@@ -1,6 +1,7 @@
 #include "screens/timetable/timetable_custom_period_dialog.h"
 
 #include "core/app_theme.h"
+#include "core/font_scale.h"
 #include "core/icons.h"
 #include "core/navigator.h"
 #include "core/overlay.h"

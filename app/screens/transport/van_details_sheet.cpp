@@ -2,6 +2,7 @@
 
 #include "context/theme_provider.h"
 #include "core/app_theme.h"
+#include "core/font_scale.h"
 #include "core/async.h"
 #include "core/icons.h"
 #include "core/navigator.h"

@@ -260,6 +260,8 @@ void scrollItems(QBoxLayout *column, int from, int to)
     moved->addStretch();
     QScrollArea *scroll = makeFittingScroll(inner);
     scroll->setObjectName(QStringLiteral("sheetFitScroll"));
+    // The keyboard goes to the fields, never to the area around them.
+    scroll->setFocusPolicy(Qt::NoFocus);
     column->insertWidget(from, scroll, 1);
 }
 
@@ -304,7 +306,9 @@ void fitSheetToWindow(QWidget *content)
                 level = column->itemAt(head)->widget();
                 continue;
             }
-            if (last >= head && itemHoldsPushButton(column->itemAt(last)))
+            // A column of buttons is a list of choices (a format picker), not a row of actions.
+            const bool listOfButtons = last > head && itemHoldsPushButton(column->itemAt(last - 1));
+            if (last >= head && itemHoldsPushButton(column->itemAt(last)) && !listOfButtons)
                 end = last;
         } else if (end < column->count()) {
             // The action row sits deeper, inside a widget of this column (a form with its footer,

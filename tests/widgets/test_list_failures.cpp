@@ -14,6 +14,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QVBoxLayout>
 
 #include <memory>

@@ -1,4 +1,5 @@
 #include "core/app_theme.h"
+#include "core/font_scale.h"
 
 #include "core/app_log.h"
 #include "core/icons.h"
@@ -15,6 +16,7 @@
 #include <QWidget>
 #include <QDebug>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qb {
@@ -161,6 +163,16 @@ QFont TextStyle::font(const QFont &base) const
 QFont TextStyle::font() const
 {
     return font(QApplication::font());
+}
+
+QFont scaledFont(const QFont &font, qreal factor)
+{
+    QFont scaled = font;
+    if (font.pointSizeF() > 0)
+        scaled.setPointSizeF(font.pointSizeF() * factor);
+    else if (font.pixelSize() > 0)
+        scaled.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * factor))));
+    return scaled;
 }
 
 const TextStyle Type::display{32, 800, {}, 0};

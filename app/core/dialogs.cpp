@@ -2,6 +2,7 @@
 
 #include "core/navigator.h"
 #include "core/app_theme.h"
+#include "core/font_scale.h"
 #include "core/icons.h"
 
 #include <QDebug>
@@ -15,8 +16,11 @@
 #include <QQueue>
 #include <QScrollArea>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 
@@ -91,8 +95,7 @@ public:
         auto *titleLabel = new QLabel(title, this);
         titleLabel->setObjectName(QStringLiteral("dialogTitle"));
         titleLabel->setWordWrap(true);
-        QFont font = titleLabel->font();
-        font.setPointSizeF(font.pointSizeF() * 1.25);
+        QFont font = scaledFont(titleLabel->font(), 1.25);
         font.setWeight(QFont::Bold);
         titleLabel->setFont(font);
         titleLabel->setVisible(!title.isEmpty());
@@ -289,6 +292,37 @@ QCoro::Task<int> Dialogs::choose(const QString &title, const QStringList &option
     co_return result.isValid() ? result.toInt() : -1;
 }
 
+namespace {
+
+// The height that shows lines of text in field with no scroll bar: the style sheet's border and
+// padding (the frame's margins once polished), the document's margins, and each line rounded up
+// to a whole pixel with one to spare below the last.
+int heightForLines(QPlainTextEdit *field, int lines)
+{
+    field->ensurePolished();
+    const QMargins frame = field->contentsMargins();
+    const int document = 2 * int(std::ceil(field->document()->documentMargin()));
+    const QFontMetricsF metrics(field->font());
+    const int text = std::max(1, lines) * int(std::ceil(std::max(metrics.height(), metrics.lineSpacing())));
+    return text + document + frame.top() + frame.bottom() + 1;
+}
+
+// The month arrows of a calendar drawn in the colour of text on the navigation bar's fill.
+void tintMonthArrows(QCalendarWidget *calendar)
+{
+    const QColor ink = Palette::onFill.pick();
+    const QList<QPair<QString, QString>> arrows{{QStringLiteral("qt_calendar_prevmonth"), QStringLiteral("chevron-left")},
+                                                {QStringLiteral("qt_calendar_nextmonth"), QStringLiteral("chevron-right")}};
+    for (const auto &[name, icon] : arrows) {
+        if (auto *arrow = calendar->findChild<QToolButton *>(name)) {
+            arrow->setIcon(QIcon(icons::pixmapByName(icon, ink, 20)));
+            arrow->setIconSize(QSize(20, 20));
+        }
+    }
+}
+
+} // namespace
+
 QCoro::Task<std::optional<QString>> Dialogs::textInput(const QString &title, const QString &label,
                                                        const QString &initialText, const QString &okLabel,
                                                        const QString &cancelLabel, TextInputLook look)
@@ -309,8 +343,7 @@ QCoro::Task<std::optional<QString>> Dialogs::textInput(const QString &title, con
         auto *field = new QPlainTextEdit(initialText, content);
         field->setPlaceholderText(look.placeholder);
         field->setTabChangesFocus(true);
-        const QFontMetrics metrics(field->font());
-        field->setFixedHeight(metrics.lineSpacing() * look.lines + 2 * int(field->document()->documentMargin()) + 2 * field->frameWidth() + 8);
+        field->setFixedHeight(heightForLines(field, look.lines));
         ok = content->addButton(QStringLiteral("dialogOk"), okLabel, [field] { return QVariant(field->toPlainText()); });
         input = field;
     } else {
@@ -352,6 +385,7 @@ QCoro::Task<std::optional<QDate>> Dialogs::pickDate(const QString &title, QDate 
     calendar->setObjectName(QStringLiteral("dialogCalendar"));
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar->setGridVisible(false);
+    tintMonthArrows(calendar);
     if (first.isValid() && last.isValid())
         calendar->setDateRange(first, last);
     calendar->setSelectedDate(initial.isValid() ? initial : QDate::currentDate());

@@ -3,7 +3,9 @@
 #include "core/app_theme.h"
 #include "core/async.h"
 #include "core/dialogs.h"
+#include "core/sheet_fit.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QEvent>
@@ -15,8 +17,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedLayout>
 #include <QStyle>
 #include <QTextEdit>
 #include <QTimer>
@@ -151,7 +155,192 @@ private:
     bool m_dragging = false;
 };
 
+// The scroll area of makeFittingScroll.
+class FittingScroll : public QScrollArea
+{
+public:
+    QSize sizeHint() const override
+    {
+        const QSize inner = widget() ? widget()->sizeHint() : QSize();
+        return {inner.width() + verticalScrollBar()->sizeHint().width(), inner.height()};
+    }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+    bool hasHeightForWidth() const override { return widget() != nullptr; }
+    int heightForWidth(int width) const override
+    {
+        QWidget *inner = widget();
+        if (!inner)
+            return 0;
+        return inner->hasHeightForWidth() ? inner->heightForWidth(width) : inner->sizeHint().height();
+    }
+
+protected:
+    // When the content grows (messages under fields, rows loaded later), the sheet grows with it.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
+
+bool marked(QLayoutItem *item, const char *property)
+{
+    if (QWidget *w = item->widget())
+        return w->property(property).toBool();
+    if (QLayout *l = item->layout())
+        return l->property(property).toBool();
+    return false;
+}
+
+// True when the layout item holds widget (is it, or has it inside).
+bool itemHolds(QLayoutItem *item, const QWidget *widget)
+{
+    if (QWidget *w = item->widget())
+        return w == widget || w->isAncestorOf(widget);
+    if (QLayout *l = item->layout()) {
+        for (int i = 0; i < l->count(); ++i) {
+            if (itemHolds(l->itemAt(i), widget))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool itemHoldsPushButton(QLayoutItem *item)
+{
+    if (QWidget *w = item->widget())
+        return qobject_cast<QPushButton *>(w) || !w->findChildren<QPushButton *>().isEmpty();
+    if (QLayout *l = item->layout()) {
+        for (int i = 0; i < l->count(); ++i) {
+            if (itemHoldsPushButton(l->itemAt(i)))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool holdsList(const QWidget *content)
+{
+    const QList<QAbstractItemView *> views = content->findChildren<QAbstractItemView *>();
+    return std::any_of(views.cbegin(), views.cend(), [content](const QAbstractItemView *view) {
+        return view->window() == content->window() && view->isVisibleTo(content);
+    });
+}
+
+QBoxLayout *columnOf(QWidget *widget)
+{
+    auto *box = qobject_cast<QBoxLayout *>(widget ? widget->layout() : nullptr);
+    return box && box->direction() == QBoxLayout::TopToBottom ? box : nullptr;
+}
+
+// Moves the items [from, to) of column into a fitting scroll area put in their place.
+void scrollItems(QBoxLayout *column, int from, int to)
+{
+    QWidget *owner = column->parentWidget();
+    auto *inner = new QWidget(owner);
+    inner->setObjectName(QStringLiteral("sheetFitContent"));
+    auto *moved = new QVBoxLayout(inner);
+    moved->setContentsMargins(0, 0, 0, 0);
+    moved->setSpacing(column->spacing());
+    for (int k = from; k < to; ++k) {
+        const int stretch = column->stretch(from);
+        QLayoutItem *item = column->takeAt(from);
+        if (QWidget *w = item->widget()) {
+            moved->addWidget(w, stretch, item->alignment());
+            delete item;
+        } else if (QLayout *l = item->layout()) {
+            moved->addLayout(l, stretch);
+        } else {
+            moved->addItem(item);
+            moved->setStretch(moved->count() - 1, stretch);
+        }
+    }
+    // Room to spare goes under the items, not between them.
+    moved->addStretch();
+    QScrollArea *scroll = makeFittingScroll(inner);
+    scroll->setObjectName(QStringLiteral("sheetFitScroll"));
+    // The keyboard goes to the fields, never to the area around them.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    column->insertWidget(from, scroll, 1);
+}
+
 } // namespace
+
+void fitSheetToWindow(QWidget *content)
+{
+    if (!content || !content->findChildren<QScrollArea *>().isEmpty())
+        return;
+    QWidget *actions = nullptr;
+    if (content->property(kSheetActionsProperty).toBool())
+        return;
+    for (QWidget *w : content->findChildren<QWidget *>()) {
+        if (w->property(kSheetActionsProperty).toBool() && w->isVisibleTo(content)) {
+            actions = w;
+            break;
+        }
+    }
+    QWidget *level = content;
+    for (int depth = 0; depth < 8; ++depth) {
+        QBoxLayout *column = columnOf(level);
+        if (!column)
+            return;
+        int head = 0;
+        while (head < column->count() && marked(column->itemAt(head), kSheetHeadProperty))
+            ++head;
+        int end = column->count();
+        for (int i = head; i < column->count(); ++i) {
+            QLayoutItem *item = column->itemAt(i);
+            if (marked(item, kSheetActionsProperty) || (actions && itemHolds(item, actions))) {
+                end = i;
+                break;
+            }
+        }
+        if (!actions) {
+            // No marked row: the last item that is no spacer, when it holds a push button.
+            int last = column->count() - 1;
+            while (last >= head && column->itemAt(last)->spacerItem())
+                --last;
+            // One widget that is the whole column (a frame around the sheet): look inside it.
+            if (last == head && column->itemAt(head)->widget() && columnOf(column->itemAt(head)->widget())) {
+                level = column->itemAt(head)->widget();
+                continue;
+            }
+            // A column of buttons is a list of choices (a format picker), not a row of actions.
+            const bool listOfButtons = last > head && itemHoldsPushButton(column->itemAt(last - 1));
+            if (last >= head && itemHoldsPushButton(column->itemAt(last)) && !listOfButtons)
+                end = last;
+        } else if (end < column->count()) {
+            // The action row sits deeper, inside a widget of this column (a form with its footer,
+            // a frame around the whole sheet): the scroll goes into that widget.
+            QLayoutItem *found = column->itemAt(end);
+            QWidget *wrapper = found->widget();
+            if (wrapper && wrapper != actions && !marked(found, kSheetActionsProperty)) {
+                // A stack of pages (loading, empty, the rows): the page that holds the row.
+                if (auto *pages = qobject_cast<QStackedLayout *>(wrapper->layout())) {
+                    for (int i = 0; i < pages->count(); ++i) {
+                        QWidget *page = pages->widget(i);
+                        if (page && page->isAncestorOf(actions)) {
+                            wrapper = page;
+                            break;
+                        }
+                    }
+                }
+                if (columnOf(wrapper)) {
+                    level = wrapper;
+                    continue;
+                }
+            }
+        }
+        // No action row to keep and a list that takes the squeeze itself (a picker's rows): the
+        // sheet stays as it is.
+        if (!actions && end == column->count() && holdsList(content))
+            return;
+        if (end > head)
+            scrollItems(column, head, end);
+        return;
+    }
+}
 
 // One modal entry: the dimmed scrim over the whole host, with the card on it.
 class ModalEntry : public QWidget
@@ -512,6 +701,19 @@ QList<QWidget *> Overlay::overlayWidgets() const
     return widgets;
 }
 
+QScrollArea *makeFittingScroll(QWidget *content)
+{
+    auto *scroll = new FittingScroll;
+    scroll->setObjectName(QStringLiteral("sheetScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    return scroll;
+}
+
 ModalHandle Overlay::openDialog(QWidget *content, const ModalOptions &options)
 {
     return open(content, options, false);
@@ -525,6 +727,8 @@ ModalHandle Overlay::openSheet(QWidget *content, const ModalOptions &options)
 ModalHandle Overlay::open(QWidget *content, const ModalOptions &options, bool sheet)
 {
     Q_ASSERT(content && m_host);
+    if (sheet)
+        fitSheetToWindow(content);
     auto state = std::make_shared<ModalHandle::State>();
     state->dismissible = options.dismissible;
     auto *entry = new ModalEntry(this, state, content, options, sheet);

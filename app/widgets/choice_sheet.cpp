@@ -156,21 +156,24 @@ ChoiceSheet::ChoiceSheet(std::vector<ChoiceOption> options, QVariant selected, C
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setAccessibleName(setup.searchHint);
     m_list->viewport()->setAutoFillBackground(false);
-    if (!setup.heights.isSet()) {
-        // As high as its rows, up to a screenful of them: a short list makes a low sheet. The
-        // height stays while the user types, so the sheet does not jump.
-        const int rows = std::clamp(m_model->rowCount(), 1, kRowsBeforeScrolling);
-        m_list->setMinimumHeight(rows * kRowHeight + 2 * m_list->frameWidth());
-    }
-    column->addWidget(m_list, 1);
-
     m_empty = new QLabel(m_noMatchText, this);
     m_empty->setObjectName(prefix + QStringLiteral("Empty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
     m_empty->setProperty("secondary", true);
     m_empty->setMinimumHeight(kRowHeight);
-    column->addWidget(m_empty);
+    if (!setup.heights.isSet()) {
+        // As high as its rows, up to a screenful of them: a short list makes a low sheet. The
+        // height stays while the user types, so the sheet does not jump.
+        const int rows = std::clamp(m_model->rowCount(), 1, kRowsBeforeScrolling);
+        m_list->setMinimumHeight(rows * kRowHeight + 2 * m_list->frameWidth());
+        m_empty->setMinimumHeight(m_list->minimumHeight());
+    }
+    // The text of no match takes the list's place and its stretch: the heading and the search
+    // field keep theirs.
+    m_empty->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    column->addWidget(m_list, 1);
+    column->addWidget(m_empty, 1);
 
     setFocusProxy(m_search);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {

@@ -23,9 +23,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qb {
 
@@ -68,6 +73,34 @@ void setGapHeight(QSpacerItem *gap, int height)
     gap->invalidate();
 }
 
+// A refused save shows where: the first failing field takes the focus and comes into view, from
+// its caption to its message, in the innermost scroll area first, then in each one around it,
+// once the messages have their room.
+void showFailingField(QWidget *field, QWidget *fieldCaption, QWidget *fieldMessage)
+{
+    const QPointer<QWidget> input = field;
+    const QPointer<QWidget> caption = fieldCaption;
+    const QPointer<QWidget> message = fieldMessage;
+    input->setFocus(Qt::OtherFocusReason);
+    QTimer::singleShot(0, input, [input, caption, message] {
+        if (!input)
+            return;
+        for (QWidget *w = input; w; w = w->parentWidget()) {
+            if (QLayout *layout = w->layout())
+                layout->activate();
+        }
+        for (QWidget *w = input->parentWidget(); w; w = w->parentWidget()) {
+            auto *area = qobject_cast<QScrollArea *>(w);
+            if (!area || !area->widget() || !area->widget()->isAncestorOf(input))
+                continue;
+            if (message)
+                area->ensureWidgetVisible(message, 0, 8);
+            area->ensureWidgetVisible(caption && caption->isVisible() ? caption.data() : input.data(), 0, 8);
+            area->ensureWidgetVisible(input, 0, 8);
+        }
+    });
+}
+
 } // namespace
 
 struct FormBuilder::Field
@@ -101,7 +134,6 @@ FormBuilder::FormBuilder(const QString &buttonLabel, const QString &buttonObject
     layout->setSpacing(0);
     m_columns->setSpacing(28);
     layout->addLayout(m_columns);
-    layout->addSpacing(0);
     layout->addWidget(m_footer);
     m_footer->button()->setObjectName(buttonObjectName);
     connect(m_footer->button(), &QPushButton::clicked, this, &FormBuilder::submit);
@@ -160,8 +192,11 @@ QVBoxLayout *FormBuilder::cell()
 
 void FormBuilder::setColumnSpacing(int pixels)
 {
-    static_cast<QVBoxLayout *>(layout())->itemAt(1)->spacerItem()->changeSize(0, pixels);
-    layout()->invalidate();
+    // The footer's own top margin: the fields may sit in a scroll area of their sheet by now
+    // (core/sheet_fit.h), the footer stays under them either way.
+    QMargins margins = m_footer->layout()->contentsMargins();
+    margins.setTop(pixels);
+    m_footer->layout()->setContentsMargins(margins);
 }
 
 FormBuilder::~FormBuilder()
@@ -828,8 +863,13 @@ void FormBuilder::submit()
 {
     if (isBusy())
         return;
-    if (!validate())
+    if (!validate()) {
+        const auto failing = std::find_if(m_fields.cbegin(), m_fields.cend(),
+                                          [](const Field *field) { return !field->hidden && !field->message->isHidden(); });
+        if (failing != m_fields.cend())
+            showFailingField((*failing)->input, (*failing)->caption, (*failing)->message);
         return;
+    }
     const Json sent = body();
     emit submitRequested(sent);
     if (m_action)

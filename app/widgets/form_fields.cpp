@@ -3,6 +3,7 @@
 #include "core/app_theme.h"
 #include "core/icons.h"
 #include "core/overlay.h"
+#include "core/sheet_fit.h"
 #include "widgets/progress_ring.h"
 #include "widgets/card_shadow.h"
 
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTextDocument>
 #include <QToolButton>
@@ -328,6 +330,8 @@ FormFooter::FormFooter(const QString &buttonLabel, ErrorStyle style, int gap, QW
     : QWidget(parent), m_button(new BusyButton(buttonLabel, this))
 {
     setObjectName(QStringLiteral("formFooter"));
+    // The row a sheet keeps in view when its fields scroll.
+    setProperty(kSheetActionsProperty, true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -420,6 +424,14 @@ QScrollArea *makeCentredColumn(QWidget *page, QWidget *content, int maxWidth, in
     scroll->setWidget(host);
     // The page's own background shows through (setWidget turns filling on).
     host->setAutoFillBackground(false);
+    // The column keeps its place when the scroll bar comes and goes (a message grows the form):
+    // the bar's width is given to the left margin too, so the centre stays the window's.
+    QScrollBar *bar = scroll->verticalScrollBar();
+    QObject::connect(bar, &QScrollBar::rangeChanged, host, [rows, bar, margin](int, int maximum) {
+        const int extra = maximum > 0 ? bar->sizeHint().width() : 0;
+        if (rows->contentsMargins().left() != margin + extra)
+            rows->setContentsMargins(margin + extra, margin, margin, margin);
+    });
     return scroll;
 }
 

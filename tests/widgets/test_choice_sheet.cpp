@@ -18,6 +18,8 @@
 using namespace qb;
 using namespace qb::test;
 
+Q_DECLARE_METATYPE(qb::SheetHeights)
+
 namespace {
 
 std::vector<ChoiceOption> subjects()
@@ -184,6 +186,45 @@ private slots:
         chosen = awaitTask(std::move(task));
         QVERIFY(chosen);
         QCOMPARE(chosen->toInt(), 2);
+    }
+
+    // A query with no match: the text takes the list's place, and the heading and the search
+    // field stay where they were, in a sheet of given height and in one as high as its rows.
+    void noMatchKeepsTheHeadingInPlace_data()
+    {
+        QTest::addColumn<SheetHeights>("heights");
+        QTest::newRow("given height") << SheetHeights{0.72, 0.4, 0.9};
+        QTest::newRow("as high as its rows") << SheetHeights{};
+    }
+    void noMatchKeepsTheHeadingInPlace()
+    {
+        QFETCH(SheetHeights, heights);
+        ChoiceSheetSetup setup;
+        setup.title = QStringLiteral("Select class / section");
+        setup.searchHint = QStringLiteral("Search class or section");
+        setup.noMatchText = QStringLiteral("No matching class found");
+        setup.heights = heights;
+        QCoro::Task<std::optional<QVariant>> task;
+        ChoiceSheet *sheet = open(task, subjects(), {}, setup);
+        QVERIFY(sheet);
+        auto *title = sheet->findChild<QLabel *>(QStringLiteral("choiceTitle"));
+        QWidget *window = sheet->window();
+        const auto placeOf = [window](QWidget *w) { return QRect(w->mapTo(window, QPoint(0, 0)), w->size()); };
+        QTRY_VERIFY(title->isVisible());
+        const QRect titleBefore = placeOf(title);
+        const QRect searchBefore = placeOf(sheet->searchField());
+        const QRect listBefore = placeOf(sheet->list());
+        QTest::keyClicks(sheet->searchField(), QStringLiteral("zz"));
+        auto *empty = sheet->findChild<QLabel *>(QStringLiteral("choiceEmpty"));
+        QTRY_VERIFY(empty->isVisible());
+        QTRY_COMPARE(placeOf(title), titleBefore);
+        QCOMPARE(placeOf(sheet->searchField()), searchBefore);
+        // The text stands where the list stood, right under the search field.
+        QTRY_COMPARE(placeOf(empty).top(), listBefore.top());
+        QVERIFY(placeOf(empty).height() >= listBefore.height() - 2);
+        QTest::keyClick(sheet->searchField(), Qt::Key_Escape);
+        QTRY_VERIFY(!navigator->overlay()->hasModal());
+        QVERIFY(!awaitTask(std::move(task)).has_value());
     }
 
     void aHeadingAndItsNames()

@@ -5,6 +5,7 @@
 // options and the busy label beside the ring.
 #include "core/dialogs.h"
 #include "core/navigator.h"
+#include "core/overlay.h"
 #include "core/pending_result.h"
 #include "support/environment.h"
 #include "support/fake_platform.h"
@@ -22,6 +23,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -121,6 +123,70 @@ private slots:
     {
         destroyNavigator(navigator);
         Dialogs::reset();
+    }
+
+    // An empty save of a form longer than its page, the button at the bottom: the first field
+    // that fails comes into view and takes the focus, in a page and in a sheet.
+    void aRefusedSaveShowsTheFirstFailingField_data()
+    {
+        QTest::addColumn<bool>("inSheet");
+        QTest::addColumn<int>("firstRequired");
+        QTest::newRow("page, the first field") << false << 0;
+        QTest::newRow("page, a field in the middle") << false << 14;
+        QTest::newRow("sheet, the first field") << true << 0;
+    }
+    void aRefusedSaveShowsTheFirstFailingField()
+    {
+        QFETCH(bool, inSheet);
+        QFETCH(int, firstRequired);
+        QList<FieldDef> defs;
+        std::vector<std::string> keys;
+        for (int i = 0; i < 30; ++i) {
+            keys.push_back("entry_" + std::to_string(i));
+            defs << field(FieldKind::text, keys.back().c_str(), QStringLiteral("ENTRY %1").arg(i), i >= firstRequired);
+        }
+        navigator = new Navigator;
+        navigator->addRoute(QStringLiteral("/form"), [this, defs, inSheet](const RouteSettings &) {
+            form = new FormBuilder(QStringLiteral("Save"), QStringLiteral("saveButton"));
+            form->addFields(defs);
+            if (inSheet)
+                return static_cast<QWidget *>(new QLabel(QStringLiteral("page")));
+            return static_cast<QWidget *>(makeCentredColumn(new QWidget, form, 600));
+        });
+        QVERIFY(showNavigator(navigator, QStringLiteral("/form"), QSize(1280, 720)));
+        ModalHandle handle;
+        if (inSheet) {
+            form = new FormBuilder(QStringLiteral("Save"), QStringLiteral("saveButton"));
+            form->addFields(defs);
+            handle = navigator->overlay()->openSheet(form);
+        }
+        QTRY_VERIFY(form && form->isVisible());
+        QWidget *save = find(QStringLiteral("saveButton"));
+        QWidget *window = navigator->window();
+        // The user scrolls down to the button (in a page; a sheet keeps it in view) and presses it.
+        for (QWidget *w = save->parentWidget(); w; w = w->parentWidget()) {
+            if (auto *area = qobject_cast<QScrollArea *>(w))
+                area->ensureWidgetVisible(save);
+        }
+        QTRY_VERIFY(window->rect().contains(QRect(save->mapTo(window, QPoint(0, 0)), save->size())));
+        QTest::mouseClick(save, Qt::LeftButton);
+        QWidget *first = form->fieldWidget(keys[size_t(firstRequired)]);
+        QLabel *message = form->messageLabel(keys[size_t(firstRequired)]);
+        QTRY_VERIFY(message->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), first);
+        // In view: inside the viewport of every scroll area around it, and in the window.
+        QTRY_VERIFY([&] {
+            for (QWidget *w = first->parentWidget(); w; w = w->parentWidget()) {
+                if (auto *area = qobject_cast<QScrollArea *>(w)) {
+                    const QRect inViewport(first->mapTo(area->viewport(), QPoint(0, 0)), first->size());
+                    if (!area->viewport()->rect().contains(inViewport))
+                        return false;
+                }
+            }
+            return window->rect().contains(QRect(first->mapTo(window, QPoint(0, 0)), first->size()));
+        }());
+        if (handle.isValid())
+            handle.close();
     }
 
     void bodyInTheDeclaredOrder()

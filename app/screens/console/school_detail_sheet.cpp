@@ -17,6 +17,7 @@
 #include "widgets/progress_ring.h"
 #include "widgets/save_routine.h"
 #include "widgets/school_logo.h"
+#include "widgets/sheet_parts.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -239,6 +240,17 @@ SchoolDetailSheet::SchoolDetailSheet(std::shared_ptr<SuperAdminApi> api, Json sc
     centre->addStretch(1);
     m_page->setPlaceholder(spinner);
     m_page->setContent(buildContent());
+    // The failure panel takes the header's place, its close button included: one of its own
+    // stays above it meanwhile.
+    auto *failureHead = new QHBoxLayout;
+    failureHead->setContentsMargins(20, 4, 12, 0);
+    failureHead->addStretch(1);
+    QToolButton *failureClose = makeSheetCloseButton(this, QStringLiteral("closeSchoolDetailsFailure"));
+    failureClose->hide();
+    failureHead->addWidget(failureClose);
+    layout->addLayout(failureHead);
+    connect(m_page, &LoadingPage::stateChanged, failureClose,
+            [failureClose](LoadingPage::State state) { failureClose->setVisible(state == LoadingPage::State::failed); });
     m_page->setLoad<Json>([api = m_api, id = m_schoolId] { return api->schoolDetails(id); },
                           [this](Json &details) {
                               m_details = std::move(details);

@@ -19,6 +19,7 @@
 #include "widgets/sheet_parts.h"
 #include "widgets/top_bar.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -445,7 +446,11 @@ bool OfficeCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, c
                 }
             }
             if (!card.menuLabel.isEmpty() && l.menu.contains(at)) {
-                emit menuClicked(index.row(), mouse->globalPosition().toPoint());
+                // The menu opens under its button, never over it.
+                const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+                const QPoint under = view ? view->viewport()->mapToGlobal(l.menu.bottomLeft() + QPoint(0, 4))
+                                          : mouse->globalPosition().toPoint();
+                emit menuClicked(index.row(), under);
                 return true;
             }
             if (card.cornerButton && l.corner.contains(at)) {

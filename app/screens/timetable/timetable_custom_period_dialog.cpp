@@ -1,6 +1,7 @@
 #include "screens/timetable/timetable_custom_period_dialog.h"
 
 #include "core/app_theme.h"
+#include "core/font_scale.h"
 #include "core/icons.h"
 #include "core/navigator.h"
 #include "core/overlay.h"
@@ -40,8 +41,7 @@ TimetableCustomPeriodDialog::TimetableCustomPeriodDialog(QWidget *parent) : QFra
     head->addWidget(icon);
     auto *title = new QLabel(QStringLiteral("Add Custom Period"), this);
     title->setObjectName(QStringLiteral("dialogTitle"));
-    QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.25);
+    QFont font = scaledFont(title->font(), 1.25);
     font.setWeight(QFont::Bold);
     title->setFont(font);
     head->addWidget(title, 1);

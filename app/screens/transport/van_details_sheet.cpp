@@ -2,6 +2,7 @@
 
 #include "context/theme_provider.h"
 #include "core/app_theme.h"
+#include "core/font_scale.h"
 #include "core/async.h"
 #include "core/icons.h"
 #include "core/navigator.h"
@@ -312,9 +313,7 @@ QWidget *VanDetailsSheet::copyButton(const QString &link, QWidget *parent)
     button->setProperty("variant", QStringLiteral("outlined"));
     button->setCursor(Qt::PointingHandCursor);
     setButtonIcon(button, QStringLiteral("copy"), Palette::brand.pick(), 14);
-    QFont font = button->font();
-    font.setPointSizeF(font.pointSizeF() * 11.5 / 14);
-    button->setFont(font);
+    button->setFont(scaledFont(button->font(), 11.5 / 14));
     connect(button, &QPushButton::clicked, this, [this, link] { copyRouteLink(link); });
     return button;
 }

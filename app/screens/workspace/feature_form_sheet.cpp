@@ -287,6 +287,8 @@ FeatureFormSheet::FeatureFormSheet(ModuleFeatureScreen *screen, FeatureScreenCon
     auto *body = new QWidget;
     m_formSlot = new QVBoxLayout(body);
     m_formSlot->setContentsMargins(20, 8, 20, 20);
+    // A short form keeps its labels by their fields: the room the sheet's height leaves goes under it.
+    m_formSlot->addStretch(1);
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
     setMinimumHeight(520);
@@ -346,7 +348,7 @@ void FeatureFormSheet::rebuild()
     m_ownControls.clear();
     m_form = new FormBuilder(QStringLiteral("Save"), QStringLiteral("featureFormSave"));
     m_form->footer()->button()->setIcon(icons::pixmapByName(QStringLiteral("save"), Palette::onFill.pick(ThemeProvider::isDark()), kIconSize));
-    m_formSlot->addWidget(m_form);
+    m_formSlot->insertWidget(0, m_form);
     m_form->show();
 
     if (m_config.classTargeted)

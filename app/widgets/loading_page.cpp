@@ -135,7 +135,7 @@ QCoro::Task<> LoadingPage::run(bool keepContent)
     if (!alive)
         co_return;
     if (failure && overContent)
-        AppFeedback::showMessage(*failure, true);
+        AppFeedback::showMessage(*failure, MessageKind::failure);
     else if (failure)
         showFailure(*failure);
     else if (!hasContent && m_empty)

@@ -329,7 +329,7 @@ QCoro::Task<> InventoryScreen::load()
     if (failure) {
         if (current)
             setLoading(false);
-        AppFeedback::showMessage(failureText(failure), true);
+        AppFeedback::showMessage(failureText(failure), MessageKind::failure);
     } else if (current) {
         m_summary = summary.is_object() ? std::move(summary) : Json::object();
         m_categories = std::move(categories);
@@ -438,7 +438,7 @@ QCoro::Task<> InventoryScreen::deleteAsset(Json asset)
         co_await api->deleteAsset(key, id);
     } catch (...) {
         if (self)
-            AppFeedback::showMessage(failureText(std::current_exception()), true);
+            AppFeedback::showMessage(failureText(std::current_exception()), MessageKind::failure);
         co_return;
     }
     if (self)
@@ -459,7 +459,7 @@ QCoro::Task<> InventoryScreen::addCategory()
         co_await api->createAssetCategory(key, text);
     } catch (...) {
         if (self)
-            AppFeedback::showMessage(failureText(std::current_exception()), true);
+            AppFeedback::showMessage(failureText(std::current_exception()), MessageKind::failure);
         co_return;
     }
     if (self)
@@ -482,7 +482,7 @@ QCoro::Task<> InventoryScreen::renameCategory(Json category)
         co_await api->updateAssetCategory(key, id, text);
     } catch (...) {
         if (self)
-            AppFeedback::showMessage(failureText(std::current_exception()), true);
+            AppFeedback::showMessage(failureText(std::current_exception()), MessageKind::failure);
         co_return;
     }
     if (self)
@@ -503,7 +503,7 @@ QCoro::Task<> InventoryScreen::deleteCategory(Json category)
         co_await api->deleteAssetCategory(key, id);
     } catch (...) {
         if (self)
-            AppFeedback::showMessage(failureText(std::current_exception()), true);
+            AppFeedback::showMessage(failureText(std::current_exception()), MessageKind::failure);
         co_return;
     }
     if (self)
@@ -527,13 +527,13 @@ QCoro::Task<> InventoryScreen::importCategories()
     } catch (...) {
         if (self) {
             setLoading(false);
-            AppFeedback::showMessage(failureText(std::current_exception()), true);
+            AppFeedback::showMessage(failureText(std::current_exception()), MessageKind::failure);
         }
         co_return;
     }
     if (!self)
         co_return;
-    AppFeedback::showMessage(QStringLiteral("Categories imported successfully"));
+    AppFeedback::showMessage(QStringLiteral("Categories imported successfully"), MessageKind::success);
     reload();
 }
 
@@ -549,7 +549,7 @@ QCoro::Task<> InventoryScreen::exportCategories()
         co_await api->exportAssetCategories(key, path);
     } catch (...) {
         if (self)
-            AppFeedback::showMessage(failureText(std::current_exception()), true);
+            AppFeedback::showMessage(failureText(std::current_exception()), MessageKind::failure);
         co_return;
     }
     if (self)

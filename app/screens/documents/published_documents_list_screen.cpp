@@ -693,13 +693,13 @@ QCoro::Task<> PublishedDocumentsListScreen::downloadClassZip()
         if (shown) {
             setBusy(false);
             if (entries.size() < int(items.size()))
-                AppFeedback::showMessage(QStringLiteral("%1 of %2 documents were packed").arg(entries.size()).arg(items.size()));
+                AppFeedback::showMessage(QStringLiteral("%1 of %2 documents were packed").arg(entries.size()).arg(items.size()), MessageKind::failure);
             co_await AttachmentActions::showFileSavedPopup(this, QDir::toNativeSeparators(path), fileName,
                                                            QStringLiteral("Class ZIP Downloaded"));
         }
     } catch (...) {
         if (shown)
-            AppFeedback::showMessage(QStringLiteral("Unable to create ZIP: ") + describeException(std::current_exception()), true);
+            AppFeedback::showMessage(QStringLiteral("Unable to create ZIP: ") + describeException(std::current_exception()), MessageKind::failure);
     }
     if (shown && m_busy)
         setBusy(false);

@@ -384,7 +384,7 @@ QCoro::Task<bool> VanScreen::ensurePermission(bool showMessage)
     Geolocation &location = platform::geolocation();
     const auto say = [&self, showMessage](const QString &text) {
         if (self && showMessage)
-            AppFeedback::showMessage(text, true);
+            AppFeedback::showMessage(text, MessageKind::refusal);
     };
     if (!co_await location.isServiceEnabled()) {
         say(QStringLiteral("Please turn on phone location/GPS first"));
@@ -527,7 +527,7 @@ QCoro::Task<> VanScreen::markHome()
     if (token.isEmpty() || m_detecting)
         co_return;
     if (studentId.isEmpty()) {
-        AppFeedback::showMessage(QStringLiteral("No student selected for home location"), true);
+        AppFeedback::showMessage(QStringLiteral("No student selected for home location"), MessageKind::refusal);
         co_return;
     }
     m_detecting = true;
@@ -543,18 +543,18 @@ QCoro::Task<> VanScreen::markHome()
                 m_savedHome = GeoPoint{position.latitude, position.longitude};
                 m_detecting = false;
                 reload();
-                AppFeedback::showMessage(QStringLiteral("Home location saved"));
+                AppFeedback::showMessage(QStringLiteral("Home location saved"), MessageKind::success);
             }
         }
     } catch (const SchoolApiException &e) {
         if (self)
-            AppFeedback::showMessage(e.message, true);
+            AppFeedback::showMessage(e.message, MessageKind::failure);
     } catch (const PlatformError &e) {
         if (self)
-            AppFeedback::showMessage(QStringLiteral("Location detect failed: ") + e.message(), true);
+            AppFeedback::showMessage(QStringLiteral("Location detect failed: ") + e.message(), MessageKind::failure);
     } catch (...) {
         if (self)
-            AppFeedback::showMessage(QStringLiteral("Location detect failed: ") + describeException(std::current_exception()), true);
+            AppFeedback::showMessage(QStringLiteral("Location detect failed: ") + describeException(std::current_exception()), MessageKind::failure);
     }
     if (!self)
         co_return;
@@ -578,12 +578,12 @@ QCoro::Task<> VanScreen::answer(QString status)
         co_await api->respondVanArrival(token, Json(ss(id)), status);
         if (self) {
             reload();
-            AppFeedback::showMessage(status == QLatin1String("approved") ? QStringLiteral("Arrival approved") : QStringLiteral("Arrival rejected"));
+            AppFeedback::showMessage(status == QLatin1String("approved") ? QStringLiteral("Arrival approved") : QStringLiteral("Arrival rejected"), MessageKind::success);
         }
     } catch (...) {
         // Every failure shows its text, the backend's or the transport's.
         if (self)
-            AppFeedback::showMessage(failureMessage(std::current_exception()), true);
+            AppFeedback::showMessage(failureMessage(std::current_exception()), MessageKind::failure);
     }
     if (!self)
         co_return;
@@ -655,10 +655,10 @@ QCoro::Task<> VanScreen::deleteVan(Json van)
         co_return;
     m_deleting.remove(id);
     if (failure) {
-        AppFeedback::showMessage(*failure, true);
+        AppFeedback::showMessage(*failure, MessageKind::failure);
     } else {
         reload();
-        AppFeedback::showMessage(QStringLiteral("Van deleted"));
+        AppFeedback::showMessage(QStringLiteral("Van deleted"), MessageKind::success);
     }
     emit actionEnded();
 }
@@ -693,7 +693,7 @@ QCoro::Task<> VanScreen::resendFromCard(Json alert)
         co_return;
     m_resending.remove(id);
     m_manage->setResending(id, false);
-    AppFeedback::showMessage(outcome.text, !outcome.ok);
+    AppFeedback::showMessage(outcome.text, outcome.ok ? MessageKind::success : MessageKind::failure);
     if (outcome.ok)
         reload();
     emit actionEnded();

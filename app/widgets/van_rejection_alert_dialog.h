@@ -18,6 +18,7 @@
 
 class QLabel;
 class QToolButton;
+class QVBoxLayout;
 
 namespace qb {
 

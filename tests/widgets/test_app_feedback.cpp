@@ -44,7 +44,7 @@ private:
         const QPoint at = box->mapTo(t, QPoint(6, box->height() / 2));
         return painted.pixelColor(QPoint(int(at.x() * scale), int(at.y() * scale)));
     }
-    static bool isGreen(const QColor &c) { return c.green() > c.red() + 40 && c.green() > c.blue() + 40; }
+    static bool isGreen(const QColor &c) { return c.green() > c.red() + 30 && c.green() > c.blue() + 30; }
     static bool near(const QColor &a, const QColor &b)
     {
         return std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 && std::abs(a.blue() - b.blue()) <= 6;

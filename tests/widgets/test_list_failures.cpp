@@ -12,6 +12,7 @@
 #include "widgets/record_list_model.h"
 #include "widgets/server_state.h"
 
+#include <QSignalSpy>
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>

@@ -25,6 +25,7 @@
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 
+#include <QSignalSpy>
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>

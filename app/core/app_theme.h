@@ -78,8 +78,9 @@ struct Palette
     // The error box: a pale red ground with a light red border, the same in both themes.
     static constexpr PaletteColor errorGround{0xFFFEE2E2, 0xFFFEE2E2};
     static constexpr PaletteColor errorBorder{0xFFFECACA, 0xFFFECACA};
-    // Toast grounds: a failure and any other outcome; the snack bar's action.
+    // Toast grounds: a failure, refused input and a completed action; the snack bar's action.
     static constexpr PaletteColor toastFailure{0xFFB91C1C, 0xFFB91C1C};
+    static constexpr PaletteColor toastRefusal{0xFF92400E, 0xFF92400E};
     static constexpr PaletteColor toastSuccess{0xFF14532D, 0xFF14532D};
     static constexpr PaletteColor snackAction{0xFF93C5FD, 0xFF93C5FD};
     // Loading placeholders: the grey shapes and the edges of the bright band that sweeps them.

@@ -52,10 +52,7 @@ UnavailableScreen::UnavailableScreen(const QString &feature, const QString &acti
     column->setSpacing(0);
     m_bar = new TopBar(feature, true, {}, this);
     column->addWidget(m_bar);
-    connect(m_bar, &TopBar::backRequested, this, [] {
-        if (Navigator *navigator = Navigator::instance())
-            navigator->pop();
-    });
+    popOnBack(m_bar, this);
     std::function<void()> action;
     std::optional<QString> label;
     if (!route.isEmpty()) {

@@ -30,6 +30,32 @@ int g_toastMs = AppFeedback::kToastMs;
 QPointer<QWidget> g_toast;
 QPointer<QWidget> g_snackBar;
 
+PaletteColor groundOf(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::success:
+        return Palette::toastSuccess;
+    case MessageKind::refusal:
+        return Palette::toastRefusal;
+    case MessageKind::failure:
+        break;
+    }
+    return Palette::toastFailure;
+}
+
+QString signOf(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::success:
+        return QStringLiteral("check-circle");
+    case MessageKind::refusal:
+        return QStringLiteral("alert-triangle");
+    case MessageKind::failure:
+        break;
+    }
+    return QStringLiteral("alert-circle");
+}
+
 // The filled, rounded box of a toast.
 class ToastBox : public QWidget
 {
@@ -53,15 +79,16 @@ private:
 class FeedbackToast : public QWidget
 {
 public:
-    FeedbackToast(const QString &message, bool isError, std::function<void()> onDismiss)
+    FeedbackToast(const QString &message, MessageKind kind, std::function<void()> onDismiss)
         : m_onDismiss(std::move(onDismiss))
     {
         setObjectName(QStringLiteral("feedbackToast"));
-        setProperty("isError", isError);
+        setProperty("kind", AppFeedback::kindName(kind));
+        setProperty("isError", kind != MessageKind::success);
         setProperty("message", message);
         auto *outer = new QVBoxLayout(this);
         outer->setContentsMargins(kToastSideInset, 0, kToastSideInset, kToastShadowSpace);
-        m_box = new ToastBox(isError ? Palette::toastFailure : Palette::toastSuccess, this);
+        m_box = new ToastBox(groundOf(kind), this);
         m_box->setObjectName(QStringLiteral("feedbackToastBox"));
         outer->addWidget(m_box);
 
@@ -70,8 +97,7 @@ public:
         row->setSpacing(0);
         auto *icon = new QLabel(m_box);
         icon->setObjectName(QStringLiteral("feedbackToastIcon"));
-        icon->setPixmap(icons::pixmapByName(isError ? QStringLiteral("alert-circle") : QStringLiteral("check-circle"),
-                                            Palette::onFill.pick(), 20));
+        icon->setPixmap(icons::pixmapByName(signOf(kind), Palette::onFill.pick(), 20));
         icon->setFixedSize(20, 20);
         row->addWidget(icon, 0, Qt::AlignTop);
         row->addSpacing(10);
@@ -180,9 +206,19 @@ public:
     explicit SnackBarFrame(const SnackBarRequest &request, const QString &text)
     {
         setObjectName(QStringLiteral("floatingSnackBar"));
+        const MessageKind kind = AppFeedback::kindOf(request, text);
+        setProperty("kind", AppFeedback::kindName(kind));
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(16, 14, 8, 14);
         row->setSpacing(8);
+        if (kind != MessageKind::success) {
+            auto *sign = new QLabel(this);
+            sign->setObjectName(QStringLiteral("floatingSnackBarSign"));
+            const PaletteColor tint = kind == MessageKind::refusal ? Palette::warning : Palette::error;
+            sign->setPixmap(icons::pixmapByName(signOf(kind), tint.pick(), 18));
+            sign->setFixedSize(18, 18);
+            row->addWidget(sign, 0, Qt::AlignVCenter);
+        }
         auto *label = new QLabel(text, this);
         label->setObjectName(QStringLiteral("floatingSnackBarText"));
         label->setWordWrap(true);
@@ -236,6 +272,13 @@ SnackBarRequest SnackBarRequest::plain(const QString &text)
     return request;
 }
 
+SnackBarRequest SnackBarRequest::plain(const QString &text, MessageKind kind)
+{
+    SnackBarRequest request = plain(text);
+    request.kind = kind;
+    return request;
+}
+
 SnackBarRequest SnackBarRequest::rich(const TextSpan &span)
 {
     SnackBarRequest request;
@@ -273,7 +316,27 @@ std::optional<QString> AppFeedback::snackBarText(const SnackBarRequest &request)
     return std::nullopt;
 }
 
-void AppFeedback::showMessage(const QString &message, bool isError)
+MessageKind AppFeedback::kindOf(const SnackBarRequest &request, const QString &text)
+{
+    if (request.kind)
+        return *request.kind;
+    return looksLikeError(text) ? MessageKind::failure : MessageKind::success;
+}
+
+QString AppFeedback::kindName(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::success:
+        return QStringLiteral("success");
+    case MessageKind::refusal:
+        return QStringLiteral("refusal");
+    case MessageKind::failure:
+        break;
+    }
+    return QStringLiteral("failure");
+}
+
+void AppFeedback::showMessage(const QString &message, MessageKind kind)
 {
     Navigator *navigator = Navigator::instance();
     if (!navigator || !navigator->overlay())
@@ -285,7 +348,7 @@ void AppFeedback::showMessage(const QString &message, bool isError)
         overlay->removeOverlayWidget(previous);
     }
     auto toastRef = std::make_shared<QPointer<QWidget>>();
-    auto *toast = new FeedbackToast(message, isError, [toastRef] { dismissToast(*toastRef); });
+    auto *toast = new FeedbackToast(message, kind, [toastRef] { dismissToast(*toastRef); });
     *toastRef = toast;
     g_toast = toast;
     overlay->showOverlayWidget(toast, Qt::AlignTop | Qt::AlignHCenter, kToastTopMargin);
@@ -297,7 +360,7 @@ void AppFeedback::showSnackBar(const SnackBarRequest &request)
     const auto text = snackBarText(request);
     if (!text || text->trimmed().isEmpty())
         return;
-    showMessage(*text, looksLikeError(*text));
+    showMessage(*text, kindOf(request, *text));
 }
 
 QWidget *AppFeedback::currentToast()

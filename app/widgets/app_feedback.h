@@ -1,13 +1,16 @@
 #pragma once
 // How screens tell the user how an action ended.
 //
-// AppFeedback shows one toast at a time at the top of the main window, dark red for a failure
-// and dark green otherwise, for 4 seconds (or until the user closes it or swipes it up, or a
-// newer toast replaces it). Screens that know the outcome call showMessage with isError;
-// screens that build a snack-bar request hand it to showSnackBar (or to the messenger), which
-// shows its text and decides the style from its words.
+// AppFeedback shows one toast at a time at the top of the main window for 4 seconds (or until
+// the user closes it or swipes it up, or a newer toast replaces it). Every message has a kind:
+// a completed action (dark green, a tick), refused input (dark amber, a warning sign) or an
+// action that failed (dark red, an error sign). A refusal or a failure never shows as a
+// success. The caller that knows the kind says it: showMessage(text, kind), or a snack-bar
+// request built with its kind. Only a request whose kind is not known (SnackBarRequest::plain
+// without one) has its style decided from its words (looksLikeError).
 //
-// FloatingSnackBar is the bottom message bar that a few screens keep instead of the toast.
+// FloatingSnackBar is the bottom message bar that a few screens keep instead of the toast; it
+// marks a refusal or a failure with its sign.
 //
 // Everything reaches the window through the main navigator's overlay; before the navigator
 // exists a message is dropped without an error.
@@ -21,6 +24,13 @@
 #include <optional>
 
 namespace qb {
+
+// How the action a message tells of ended.
+enum class MessageKind {
+    success, // the action completed
+    refusal, // input refused: a validation message, a choice missing, a rule not met
+    failure, // the action was tried and failed (the server, the disk, the network)
+};
 
 // Rich text as a tree of spans; its plain text is every span's text in order.
 struct TextSpan
@@ -37,12 +47,15 @@ struct SnackBarRequest
 {
     std::optional<QString> text;
     std::optional<TextSpan> richText;
+    // How the action ended, when the caller knows it; none leaves it to the word test.
+    std::optional<MessageKind> kind;
     // Presentation settings: only FloatingSnackBar uses them.
     int durationMs = 4000;
     QString actionLabel;
     std::function<void()> onAction;
 
     static SnackBarRequest plain(const QString &text);
+    static SnackBarRequest plain(const QString &text, MessageKind kind);
     static SnackBarRequest rich(const TextSpan &span);
 };
 
@@ -58,10 +71,11 @@ class AppFeedback
 public:
     static constexpr int kToastMs = 4000;
 
-    // Shows message as the toast, replacing any toast on screen.
-    static void showMessage(const QString &message, bool isError = false);
-    // Shows the request's text as a toast, red when looksLikeError says so. A request
-    // without text, or with blank text, shows nothing and leaves a toast on screen alone.
+    // Shows message as the toast in the style of its kind, replacing any toast on screen.
+    static void showMessage(const QString &message, MessageKind kind);
+    // Shows the request's text as a toast in the style of its kind; a request without a kind
+    // is a failure when looksLikeError says so and a success otherwise. A request without
+    // text, or with blank text, shows nothing and leaves a toast on screen alone.
     static void showSnackBar(const SnackBarRequest &request);
     static const AppFeedbackMessenger &messenger();
 
@@ -71,7 +85,13 @@ public:
     // The plain text, else the rich text's plain text, else none.
     static std::optional<QString> snackBarText(const SnackBarRequest &request);
 
-    // The toast on screen (objectName "feedbackToast"), or nullptr.
+    // The kind a request shows with: its own, else the word test's answer.
+    static MessageKind kindOf(const SnackBarRequest &request, const QString &text);
+    // "success", "refusal" or "failure": the toast's "kind" property.
+    static QString kindName(MessageKind kind);
+
+    // The toast on screen (objectName "feedbackToast"; properties "kind", and "isError",
+    // true for a refusal or a failure), or nullptr.
     static QWidget *currentToast();
     // How long a toast stays (tests shorten it).
     static void setToastDuration(int milliseconds);

@@ -237,7 +237,7 @@ QCoro::Task<> AttachmentActions::showFileSavedPopup(QWidget *screen, QString pat
         openDownloadedFile(path);
     } catch (const AttachmentError &e) {
         if (shown)
-            AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Unable to open file: ") + e.text()));
+            AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Unable to open file: ") + e.text(), MessageKind::failure));
     }
 }
 

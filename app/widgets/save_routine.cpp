@@ -112,7 +112,7 @@ void SaveRoutine::setLocked(bool locked)
 void SaveRoutine::showFailure(const QString &text)
 {
     if (m_failure == Failure::toast) {
-        AppFeedback::showMessage(text, true);
+        AppFeedback::showMessage(text, MessageKind::failure);
     } else if (m_footer) {
         m_footer->setError(text);
     } else if (m_box) {

@@ -135,10 +135,14 @@ TopBar *makeTopBar(QWidget *parent, const QString &title, bool withBack, const Q
     return new TopBar(title, withBack, color, parent);
 }
 
+// page may be the navigator's page or a screen inside it (hosted by a frame of its own); a page
+// under another one, or gone, pops nothing.
 void popOnBack(TopBar *bar, QWidget *page)
 {
     QObject::connect(bar, &TopBar::backRequested, page, [page] {
-        if (Navigator *navigator = Navigator::instance(); navigator && navigator->currentPage() == page)
+        Navigator *navigator = Navigator::instance();
+        QWidget *shown = navigator ? navigator->currentPage() : nullptr;
+        if (shown && (shown == page || shown->isAncestorOf(page)))
             navigator->pop();
     });
 }

@@ -322,7 +322,7 @@ QCoro::Task<> VanRejectionAlertDialog::resend()
     m_resending = false;
     m_resend->setBusy(false);
     showResendState();
-    AppFeedback::showMessage(outcome.text, !outcome.ok);
+    AppFeedback::showMessage(outcome.text, outcome.ok ? MessageKind::success : MessageKind::failure);
     emit resendEnded();
     if (!outcome.ok)
         co_return;

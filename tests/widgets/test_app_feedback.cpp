@@ -1,17 +1,22 @@
-// Toasts and snack bars: one toast at a time at the top, its style by the word test or the
-// caller's word, its own 4-second timer that never removes a newer toast.
+// Toasts and snack bars: one toast at a time at the top, its style by the message's kind (the
+// word test only for a snack-bar request without one), its own 4-second timer that never
+// removes a newer toast.
 #include "widgets/app_feedback.h"
+#include "core/app_theme.h"
 #include "core/navigator.h"
 #include "support/environment.h"
 #include "support/navigation.h"
 #include "widgets/elided_label.h"
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QPushButton>
 #include <QPointer>
 #include <QToolButton>
 
 using namespace qb;
+
+Q_DECLARE_METATYPE(qb::MessageKind)
 
 class AppFeedbackTest : public QObject
 {
@@ -25,6 +30,43 @@ private:
         QWidget *t = toast();
         return t ? t->findChild<ElidedLabel *>(QStringLiteral("feedbackToastMessage"))->text() : QString();
     }
+    // The painted ground of the toast on screen: a point of its box left of the sign, half way
+    // down, read from the toast as drawn.
+    static QColor paintedGround()
+    {
+        QWidget *t = toast();
+        if (!t)
+            return {};
+        QCoreApplication::processEvents();
+        QWidget *box = t->findChild<QWidget *>(QStringLiteral("feedbackToastBox"));
+        const QImage painted = t->grab().toImage();
+        const qreal scale = painted.devicePixelRatio();
+        const QPoint at = box->mapTo(t, QPoint(6, box->height() / 2));
+        return painted.pixelColor(QPoint(int(at.x() * scale), int(at.y() * scale)));
+    }
+    static bool isGreen(const QColor &c) { return c.green() > c.red() + 30 && c.green() > c.blue() + 30; }
+    static bool near(const QColor &a, const QColor &b)
+    {
+        return std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 && std::abs(a.blue() - b.blue()) <= 6;
+    }
+    static QColor groundOf(const QString &kind)
+    {
+        if (kind == QLatin1String("success"))
+            return Palette::toastSuccess.pick();
+        return kind == QLatin1String("refusal") ? Palette::toastRefusal.pick() : Palette::toastFailure.pick();
+    }
+    // Whether the painted bar holds a pixel of tint (its sign).
+    static bool paintsTint(QWidget *bar, const QColor &tint)
+    {
+        QCoreApplication::processEvents();
+        const QImage painted = bar->grab().toImage();
+        for (int y = 0; y < painted.height(); ++y)
+            for (int x = 0; x < painted.width(); ++x)
+                if (near(painted.pixelColor(x, y), tint))
+                    return true;
+        return false;
+    }
+
     int visibleToasts() const
     {
         int count = 0;
@@ -68,13 +110,85 @@ private slots:
         QCOMPARE(toastText(), text);
     }
 
-    void theCallerCanForceTheErrorStyle()
+    // Each message shown with the kind its caller knows: refusals of input and failures of the
+    // server never in the green of a completed action, whatever their words.
+    void theKindDecidesThePaintedStyle_data()
     {
-        AppFeedback::showMessage(QStringLiteral("Could not reach the school"), true);
-        QCOMPARE(toast()->property("isError").toBool(), true);
-        // showMessage does not look at the words.
-        AppFeedback::showMessage(QStringLiteral("Upload failed"));
-        QCOMPARE(toast()->property("isError").toBool(), false);
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<MessageKind>("kind");
+        QTest::addColumn<QString>("kindName");
+        QTest::addColumn<bool>("viaSnackBar"); // a snack-bar request carrying the kind
+        const auto refusal = MessageKind::refusal;
+        QTest::newRow("duplicate row") << "This row already exists" << refusal << "refusal" << false;
+        QTest::newRow("times") << "Enter valid start/end time" << refusal << "refusal" << false;
+        QTest::newRow("periods") << "Enter total periods from 1 to 20" << refusal << "refusal" << false;
+        QTest::newRow("nothing to copy") << "Select subject, period name, or teacher first" << refusal << "refusal" << false;
+        QTest::newRow("save before create") << "Create timetable before saving" << refusal << "refusal" << false;
+        QTest::newRow("share before create") << "Create timetable before sharing" << refusal << "refusal" << false;
+        QTest::newRow("mobile") << "Enter 10 digit mobile number" << refusal << "refusal" << true;
+        QTest::newRow("server refuses") << "School name already taken" << MessageKind::failure << "failure" << false;
+        QTest::newRow("server fails, snack bar") << "School name already taken" << MessageKind::failure << "failure" << true;
+        QTest::newRow("completed") << "Timetable content saved" << MessageKind::success << "success" << false;
+        QTest::newRow("completed, with an error word") << "Invalid entries removed" << MessageKind::success << "success" << true;
+    }
+
+    void theKindDecidesThePaintedStyle()
+    {
+        QFETCH(QString, text);
+        QFETCH(MessageKind, kind);
+        QFETCH(QString, kindName);
+        QFETCH(bool, viaSnackBar);
+        if (viaSnackBar)
+            AppFeedback::showSnackBar(SnackBarRequest::plain(text, kind));
+        else
+            AppFeedback::showMessage(text, kind);
+        QCOMPARE(toastText(), text);
+        const QColor ground = paintedGround();
+        QVERIFY2(near(ground, groundOf(kindName)), qPrintable(ground.name()));
+        QCOMPARE(isGreen(ground), kind == MessageKind::success);
+        QCOMPARE(toast()->property("kind").toString(), kindName);
+    }
+
+    // A request without a kind: its words decide, and the painted ground follows them.
+    void withoutAKindTheWordsDecideThePaintedStyle_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("green");
+        QTest::newRow("failed") << "Upload failed" << false;
+        QTest::newRow("required") << "Class is required" << false;
+        QTest::newRow("no error word") << "Home location saved" << true;
+    }
+
+    void withoutAKindTheWordsDecideThePaintedStyle()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, green);
+        AppFeedback::showSnackBar(SnackBarRequest::plain(text));
+        const QColor ground = paintedGround();
+        QCOMPARE(isGreen(ground), green);
+        QVERIFY(near(ground, green ? Palette::toastSuccess.pick() : Palette::toastFailure.pick()));
+    }
+
+    // The bottom bar keeps the theme's ground and marks a refusal or a failure with its sign.
+    void floatingSnackBarSignsItsKind_data()
+    {
+        QTest::addColumn<MessageKind>("kind");
+        QTest::addColumn<bool>("amberSign");
+        QTest::addColumn<bool>("redSign");
+        QTest::newRow("refusal") << MessageKind::refusal << true << false;
+        QTest::newRow("failure") << MessageKind::failure << false << true;
+        QTest::newRow("success") << MessageKind::success << false << false;
+    }
+
+    void floatingSnackBarSignsItsKind()
+    {
+        QFETCH(MessageKind, kind);
+        QFETCH(bool, amberSign);
+        QFETCH(bool, redSign);
+        QWidget *bar = FloatingSnackBar::show(SnackBarRequest::plain(QStringLiteral("Enter 10 digit mobile number"), kind));
+        QVERIFY(bar);
+        QCOMPARE(paintsTint(bar, Palette::warning.pick()), amberSign);
+        QCOMPARE(paintsTint(bar, Palette::error.pick()), redSign);
     }
 
     void snackBarText_data()
@@ -102,7 +216,7 @@ private slots:
 
     void blankSnackBarLeavesTheToastOnScreen()
     {
-        AppFeedback::showMessage(QStringLiteral("Saved"));
+        AppFeedback::showMessage(QStringLiteral("Saved"), MessageKind::success);
         QPointer<QWidget> first = toast();
         AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("   ")));
         AppFeedback::showSnackBar(SnackBarRequest::plain(QString()));
@@ -118,9 +232,9 @@ private slots:
 
     void aNewerToastReplacesTheOlderAtOnce()
     {
-        AppFeedback::showMessage(QStringLiteral("A"));
+        AppFeedback::showMessage(QStringLiteral("A"), MessageKind::success);
         QPointer<QWidget> a = toast();
-        AppFeedback::showMessage(QStringLiteral("B"));
+        AppFeedback::showMessage(QStringLiteral("B"), MessageKind::success);
         QVERIFY(!a || !a->isVisible());
         QCOMPARE(toastText(), QStringLiteral("B"));
         QCOMPARE(visibleToasts(), 1);
@@ -132,9 +246,9 @@ private slots:
         AppFeedback::setToastDuration(1000);
         QElapsedTimer clock;
         clock.start();
-        AppFeedback::showMessage(QStringLiteral("A"));
+        AppFeedback::showMessage(QStringLiteral("A"), MessageKind::success);
         QTest::qWait(750);
-        AppFeedback::showMessage(QStringLiteral("B"));
+        AppFeedback::showMessage(QStringLiteral("B"), MessageKind::success);
         QPointer<QWidget> b = toast();
         const qint64 shownB = clock.elapsed();
         QTest::qWait(int(1250 - clock.elapsed()));
@@ -148,21 +262,21 @@ private slots:
     void closingRemovesAtOnceAndTheOldTimerSparesTheNext()
     {
         AppFeedback::setToastDuration(400);
-        AppFeedback::showMessage(QStringLiteral("A"));
+        AppFeedback::showMessage(QStringLiteral("A"), MessageKind::success);
         QPointer<QWidget> a = toast();
         QTest::mouseClick(a->findChild<QToolButton *>(QStringLiteral("feedbackToastClose")), Qt::LeftButton);
         QVERIFY(!toast());
         QTRY_VERIFY(!a);
         QTest::qWait(200);
         AppFeedback::setToastDuration(5000);
-        AppFeedback::showMessage(QStringLiteral("B"));
+        AppFeedback::showMessage(QStringLiteral("B"), MessageKind::success);
         QTest::qWait(400); // A's 400 ms would have passed by now
         QCOMPARE(toastText(), QStringLiteral("B"));
     }
 
     void swipingUpDismisses()
     {
-        AppFeedback::showMessage(QStringLiteral("A"));
+        AppFeedback::showMessage(QStringLiteral("A"), MessageKind::success);
         QWidget *t = toast();
         QCoreApplication::processEvents();
         const QPoint start(t->width() / 2, 30);
@@ -178,7 +292,7 @@ private slots:
     void layoutAtTheTopWithFourLinesAtMost()
     {
         m_navigator->resize(800, 600);
-        AppFeedback::showMessage(QStringLiteral("one\ntwo\nthree\nfour\nfive\nsix"), true);
+        AppFeedback::showMessage(QStringLiteral("one\ntwo\nthree\nfour\nfive\nsix"), MessageKind::failure);
         QWidget *t = toast();
         QWidget *box = t->findChild<QWidget *>(QStringLiteral("feedbackToastBox"));
         QCoreApplication::processEvents();
@@ -195,7 +309,7 @@ private slots:
     void withoutANavigatorNothingIsShown()
     {
         test::destroyNavigator(m_navigator);
-        AppFeedback::showMessage(QStringLiteral("Saved"));
+        AppFeedback::showMessage(QStringLiteral("Saved"), MessageKind::success);
         QVERIFY(!toast());
         QVERIFY(!FloatingSnackBar::show(SnackBarRequest::plain(QStringLiteral("Saved"))));
     }

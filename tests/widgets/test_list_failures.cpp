@@ -15,6 +15,7 @@
 #include "widgets/record_list_model.h"
 #include "widgets/server_state.h"
 
+#include <QSignalSpy>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -228,7 +229,7 @@ private slots:
         QTRY_VERIFY(page->failureBar()->isVisible());
         QVERIFY(barShows(window.get(), page->failureBar(), refused));
         // Another screen's failure toasts, and its toast runs out: the bar is still there.
-        AppFeedback::showMessage(QStringLiteral("Failed to load requests: 500"), true);
+        AppFeedback::showMessage(QStringLiteral("Failed to load requests: 500"), MessageKind::failure);
         QTRY_VERIFY(AppFeedback::currentToast());
         QTRY_VERIFY(!AppFeedback::currentToast());
         QVERIFY(barShows(window.get(), page->failureBar(), refused));

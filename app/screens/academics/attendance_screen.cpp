@@ -300,7 +300,7 @@ QCoro::Task<> AttendanceScreen::saveTeacherAttendance()
     if (m_saving)
         co_return;
     if (!isSelectedDateToday()) {
-        AppFeedback::showMessage(QStringLiteral("Attendance can be marked only for today"), true);
+        AppFeedback::showMessage(QStringLiteral("Attendance can be marked only for today"), MessageKind::refusal);
         render();
         co_return;
     }
@@ -309,7 +309,7 @@ QCoro::Task<> AttendanceScreen::saveTeacherAttendance()
         co_return;
     const Records rows = m_day.saveRows(m_students);
     if (rows.empty()) {
-        AppFeedback::showMessage(QStringLiteral("Select attendance status for at least one student"), true);
+        AppFeedback::showMessage(QStringLiteral("Select attendance status for at least one student"), MessageKind::refusal);
         co_return;
     }
     const QString key = dateKey(m_selectedDate.date());
@@ -320,7 +320,7 @@ QCoro::Task<> AttendanceScreen::saveTeacherAttendance()
         co_await m_api.saveAttendance(accessToken, key, m_classId, rows);
         if (!self)
             co_return;
-        AppFeedback::showMessage(QStringLiteral("Attendance saved successfully"));
+        AppFeedback::showMessage(QStringLiteral("Attendance saved successfully"), MessageKind::success);
         m_day.applySaved(rows, key);
         m_saving = false;
         render();
@@ -328,11 +328,11 @@ QCoro::Task<> AttendanceScreen::saveTeacherAttendance()
         co_return;
     } catch (const SchoolApiException &e) {
         if (self)
-            AppFeedback::showMessage(e.message, true);
+            AppFeedback::showMessage(e.message, MessageKind::failure);
     } catch (const std::exception &e) {
         // Not one of the backend's refusals: say what went wrong all the same.
         if (self)
-            AppFeedback::showMessage(QString::fromUtf8(e.what()), true);
+            AppFeedback::showMessage(QString::fromUtf8(e.what()), MessageKind::failure);
     }
     if (!self)
         co_return;

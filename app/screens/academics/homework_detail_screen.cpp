@@ -157,7 +157,7 @@ QCoro::Task<> HomeworkAttachmentActions::open()
         co_return;
     m_open->setEnabled(true);
     if (error)
-        AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Unable to open: ") + errorText(error)));
+        AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Unable to open: ") + errorText(error), MessageKind::failure));
 }
 
 QCoro::Task<> HomeworkAttachmentActions::download()
@@ -174,7 +174,7 @@ QCoro::Task<> HomeworkAttachmentActions::download()
         co_return;
     m_download->setEnabled(true);
     if (error)
-        AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Download failed: ") + errorText(error)));
+        AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Download failed: ") + errorText(error), MessageKind::failure));
 }
 
 // ---- The page ---------------------------------------------------------------------------------

@@ -353,12 +353,12 @@ QCoro::Task<> HomeworkScreen::deleteHomework(Json homework, QPointer<QWidget> bu
     if (button)
         button->setEnabled(true);
     if (failure) {
-        AppFeedback::showSnackBar(SnackBarRequest::plain(*failure));
+        AppFeedback::showSnackBar(SnackBarRequest::plain(*failure, MessageKind::failure));
         co_return;
     }
     m_selectedDate = QDate::currentDate();
     reload();
-    AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Homework deleted")));
+    AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Homework deleted"), MessageKind::success));
 }
 
 } // namespace qb

@@ -110,7 +110,7 @@ QCoro::Task<> sendSubject(ModalHandle handle, QPointer<QLineEdit> name, QPointer
     }
     if (!handle.isOpen())
         co_return;
-    AppFeedback::showSnackBar(SnackBarRequest::plain(*failure));
+    AppFeedback::showSnackBar(SnackBarRequest::plain(*failure, MessageKind::failure));
     if (add)
         add->setEnabled(true);
 }
@@ -611,7 +611,7 @@ QCoro::Task<> HomeworkSheet::submit()
     if (m_saving)
         co_return;
     if (m_token.isEmpty()) {
-        AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Please login again")));
+        AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Please login again"), MessageKind::refusal));
         co_return;
     }
     if (!checkForm())
@@ -619,7 +619,7 @@ QCoro::Task<> HomeworkSheet::submit()
     const QString storedName = m_homework ? json::text(json::find(*m_homework, "class_name")) : QString();
     const QString className = homework::postedClassName(m_classes, m_classId, storedName);
     if (className.isEmpty()) {
-        AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Select a class")));
+        AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Select a class"), MessageKind::refusal));
         co_return;
     }
 
@@ -679,14 +679,14 @@ QCoro::Task<> HomeworkSheet::submit()
         handle.close();
         screen->savedFromSheet();
         AppFeedback::showSnackBar(SnackBarRequest::plain(editing ? QStringLiteral("Homework updated successfully")
-                                                                 : QStringLiteral("Homework created successfully")));
+                                                                 : QStringLiteral("Homework created successfully"), MessageKind::success));
         co_return;
     }
     if (!self || !handle.isOpen())
         co_return;
     AppFeedback::showSnackBar(SnackBarRequest::plain(isSchoolApiError(failure)
                                                          ? errorText(failure)
-                                                         : QStringLiteral("Unable to publish homework: ") + errorText(failure)));
+                                                         : QStringLiteral("Unable to publish homework: ") + errorText(failure), MessageKind::failure));
     m_saving = false;
     refreshSaving();
 }

@@ -240,7 +240,7 @@ QCoro::Task<> OnlineTestAttemptScreen::submit()
         } catch (...) {
             text = QStringLiteral("Submit failed: ") + failureText(failure);
         }
-        AppFeedback::showSnackBar(SnackBarRequest::plain(text));
+        AppFeedback::showSnackBar(SnackBarRequest::plain(text, MessageKind::failure));
         m_submitting = false;
         m_button->setEnabled(true);
         m_button->setText(QStringLiteral("Submit Test"));

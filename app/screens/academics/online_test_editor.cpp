@@ -227,7 +227,7 @@ QCoro::Task<> OnlineTestEditor::save()
     if (m_saving)
         co_return;
     if (!hasTarget(m_state)) {
-        AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Select at least one class or All classes")));
+        AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Select at least one class or All classes"), MessageKind::refusal));
         co_return;
     }
     QPointer<OnlineTestEditor> self(this);
@@ -263,7 +263,7 @@ QCoro::Task<> OnlineTestEditor::save()
     // Every failure is named, and the sheet keeps what was entered and can save again.
     m_saving = false;
     refreshSaving();
-    AppFeedback::showSnackBar(SnackBarRequest::plain(failureText(failure)));
+    AppFeedback::showSnackBar(SnackBarRequest::plain(failureText(failure), MessageKind::failure));
 }
 
 } // namespace qb

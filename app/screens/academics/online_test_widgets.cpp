@@ -57,12 +57,6 @@ QString textAt(const Json &object, std::string_view key)
 }
 
 // A value's text, or fallback when it is missing (absent or null).
-QString textOr(const Json &object, std::string_view key, const QString &fallback)
-{
-    const Json *value = json::find(object, key);
-    return json::isNone(value) ? fallback : json::text(value);
-}
-
 ElidedLabel *textLabel(const QString &text, const TextStyle &style, const QColor &color, int lines, const char *name,
                        QWidget *parent)
 {
@@ -106,12 +100,12 @@ TestTile::TestTile(const Json &test, bool manage, std::function<void()> onOpen, 
 
     auto *column = new QVBoxLayout;
     column->setSpacing(4);
-    m_title = textLabel(textOr(test, "title", QStringLiteral("Test")), Type::rowTitle, Palette::primaryText.pick(dark), 1,
+    m_title = textLabel(json::textOf(test, {"title"}, QStringLiteral("Test")), Type::rowTitle, Palette::primaryText.pick(dark), 1,
                         "onlineTestTitle", this);
     column->addWidget(m_title);
     const Json *description = json::find(test, "description");
     const QString subtitle = json::isNone(description)
-                                 ? textOr(test, "duration_minutes", QStringLiteral("30")) + QStringLiteral(" minutes")
+                                 ? json::textOf(test, {"duration_minutes"}, QStringLiteral("30")) + QStringLiteral(" minutes")
                                  : json::text(description);
     m_subtitle = textLabel(subtitle, Type::small, Palette::secondaryText.pick(dark), 2, "onlineTestSubtitle", this);
     column->addWidget(m_subtitle);
@@ -141,7 +135,7 @@ TestTile::TestTile(const Json &test, bool manage, std::function<void()> onOpen, 
         row->addWidget(m_delete);
     } else {
         const bool attempted = json::isTrue(json::find(test, "attempted"));
-        m_status = new QLabel(attempted ? QStringLiteral("Review ") + textOr(test, "score", QStringLiteral("0"))
+        m_status = new QLabel(attempted ? QStringLiteral("Review ") + json::textOf(test, {"score"}, QStringLiteral("0"))
                                         : QStringLiteral("Start"),
                               this);
         m_status->setObjectName(QStringLiteral("onlineTestStatus"));
@@ -411,13 +405,13 @@ WrongAnswerTile::WrongAnswerTile(const Json &wrong, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(4);
-    column->addWidget(textLabel(textOr(wrong, "question", QStringLiteral("Question")), Type::bodyStrong,
+    column->addWidget(textLabel(json::textOf(wrong, {"question"}, QStringLiteral("Question")), Type::bodyStrong,
                                 Palette::primaryText.pick(dark), 3, "wrongAnswerQuestion", this));
-    column->addWidget(textLabel(QStringLiteral("Your answer: ") + textOr(wrong, "selected_option", QStringLiteral("-")) +
-                                    QStringLiteral(". ") + textOr(wrong, "selected_answer", QStringLiteral("Not answered")),
+    column->addWidget(textLabel(QStringLiteral("Your answer: ") + json::textOf(wrong, {"selected_option"}, QStringLiteral("-")) +
+                                    QStringLiteral(". ") + json::textOf(wrong, {"selected_answer"}, QStringLiteral("Not answered")),
                                 Type::small, kRed.pick(dark), 3, "wrongAnswerYours", this));
-    column->addWidget(textLabel(QStringLiteral("Correct answer: ") + textOr(wrong, "correct_option", QStringLiteral("-")) +
-                                    QStringLiteral(". ") + textOr(wrong, "correct_answer", QString()),
+    column->addWidget(textLabel(QStringLiteral("Correct answer: ") + json::textOf(wrong, {"correct_option"}, QStringLiteral("-")) +
+                                    QStringLiteral(". ") + json::textOf(wrong, {"correct_answer"}, QString()),
                                 Type::small, kGreen.pick(dark), 3, "wrongAnswerCorrect", this));
 }
 

@@ -220,7 +220,7 @@ QCoro::Task<> OnlineTestsWorkspace::showEditTest(Json test)
         // Not only the backend's refusals: a lost connection is reported too.
         if (self) {
             m_opening = false;
-            AppFeedback::showSnackBar(SnackBarRequest::plain(failureText(std::current_exception())));
+            AppFeedback::showSnackBar(SnackBarRequest::plain(failureText(std::current_exception()), MessageKind::failure));
         }
         co_return;
     }
@@ -252,7 +252,7 @@ QCoro::Task<> OnlineTestsWorkspace::deleteTest(QString id)
         // The list stays as it was; the failure is named.
         if (self) {
             m_deleting.remove(id);
-            AppFeedback::showSnackBar(SnackBarRequest::plain(failureText(std::current_exception())));
+            AppFeedback::showSnackBar(SnackBarRequest::plain(failureText(std::current_exception()), MessageKind::failure));
         }
         co_return;
     }
@@ -283,7 +283,7 @@ QCoro::Task<> OnlineTestsWorkspace::openTest(Json test)
         } catch (...) {
             if (self) {
                 m_opening = false;
-                AppFeedback::showSnackBar(SnackBarRequest::plain(failureText(std::current_exception())));
+                AppFeedback::showSnackBar(SnackBarRequest::plain(failureText(std::current_exception()), MessageKind::failure));
             }
             co_return;
         }

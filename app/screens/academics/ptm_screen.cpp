@@ -35,9 +35,9 @@ namespace {
 
 constexpr char32_t kMeetingIcon = 0xE927; // calendar
 
-void toast(const QString &text)
+void toast(const QString &text, MessageKind kind)
 {
-    AppFeedback::showSnackBar(SnackBarRequest::plain(text));
+    AppFeedback::showMessage(text, kind);
 }
 
 // The card ground: the theme's card colour inside its outline, rounded.
@@ -395,7 +395,7 @@ QCoro::Task<> PtmScreen::showCreateDialog(std::optional<Json> session)
         classes = co_await loadClassesForPtm();
     } catch (const SchoolApiException &e) {
         if (alive)
-            toast(e.message);
+            toast(e.message, MessageKind::failure);
     }
     if (!alive)
         co_return;
@@ -405,7 +405,7 @@ QCoro::Task<> PtmScreen::showCreateDialog(std::optional<Json> session)
     }
     if (classes->empty()) {
         m_sheetOpening = false;
-        toast(QStringLiteral("No classes available for PTM"));
+        toast(QStringLiteral("No classes available for PTM"), MessageKind::refusal);
         co_return;
     }
     // One sheet at a time: "Add" does nothing more until this one has closed.
@@ -418,7 +418,7 @@ QCoro::Task<> PtmScreen::showCreateDialog(std::optional<Json> session)
 void PtmScreen::savedFromSheet(bool edited)
 {
     reload();
-    toast(edited ? QStringLiteral("PTM updated") : QStringLiteral("PTM scheduled"));
+    toast(edited ? QStringLiteral("PTM updated") : QStringLiteral("PTM scheduled"), MessageKind::success);
 }
 
 QCoro::Task<> PtmScreen::confirmDelete(Json session)
@@ -445,11 +445,11 @@ QCoro::Task<> PtmScreen::confirmDelete(Json session)
     if (!alive)
         co_return;
     if (failure) {
-        toast(*failure);
+        toast(*failure, MessageKind::failure);
         co_return;
     }
     reload();
-    toast(QStringLiteral("PTM deleted"));
+    toast(QStringLiteral("PTM deleted"), MessageKind::success);
 }
 
 } // namespace qb

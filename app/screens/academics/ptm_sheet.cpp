@@ -219,7 +219,7 @@ QCoro::Task<std::optional<QString>> PtmSheet::save()
         co_return std::nullopt;
     if (failure) {
         setSaving(false);
-        AppFeedback::showSnackBar(SnackBarRequest::plain(*failure));
+        AppFeedback::showSnackBar(SnackBarRequest::plain(*failure, MessageKind::failure));
         co_return failure;
     }
     if (!m_screen)

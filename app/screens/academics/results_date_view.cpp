@@ -19,12 +19,6 @@ namespace {
 
 constexpr PaletteColor kIcon{0xFF2563EB, 0xFF60A5FA};
 
-QString textOr(const Json &record, const char *key, const QString &fallback)
-{
-    const Json *value = json::find(record, key);
-    return json::isNone(value) ? fallback : json::text(value);
-}
-
 // A round badge holding a grade in a colour.
 class GradeBadge : public QWidget
 {
@@ -148,7 +142,7 @@ ResultSubjectLine::ResultSubjectLine(const Json &row, QWidget *parent)
     layout->setSpacing(8);
     auto *top = new QHBoxLayout;
     top->setSpacing(10);
-    m_subject = addText(QStringLiteral("subjectLineName"), textOr(row, "subject", QStringLiteral("Subject")), Type::bodyEmphasis,
+    m_subject = addText(QStringLiteral("subjectLineName"), json::textOf(row, {"subject"}, QStringLiteral("Subject")), Type::bodyEmphasis,
                         Palette::primaryText);
     m_marks = addText(QStringLiteral("subjectLineMarks"), plainDecimal(marks) + QStringLiteral("/") + plainDecimal(total), Type::smallStrong,
                       Palette::secondaryText);
@@ -205,9 +199,9 @@ ResultAttachmentCard::ResultAttachmentCard(const Json &record, FileAction open, 
     head->addWidget(new IconTile(QStringLiteral("file-text"), 44, Corner::field, 22, Palette::iconSquare, kIcon, this));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_title = addText(QStringLiteral("attachmentCardTitle"), textOr(record, "title", QStringLiteral("Exam Result")), Type::cardTitle,
+    m_title = addText(QStringLiteral("attachmentCardTitle"), json::textOf(record, {"title"}, QStringLiteral("Exam Result")), Type::cardTitle,
                       Palette::primaryText);
-    m_subject = addText(QStringLiteral("attachmentCardSubject"), textOr(record, "subject", QStringLiteral("Subject")), Type::small,
+    m_subject = addText(QStringLiteral("attachmentCardSubject"), json::textOf(record, {"subject"}, QStringLiteral("Subject")), Type::small,
                         Palette::secondaryText);
     texts->addWidget(m_title);
     texts->addWidget(m_subject);

@@ -146,7 +146,7 @@ QCoro::Task<QString> openExampleResultFile(QWidget *screen, bool save)
     const QPointer<QWidget> shown(screen);
     const auto fail = [&shown](const QString &text) {
         if (shown)
-            AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Unable to open example file: ") + text));
+            AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Unable to open example file: ") + text, MessageKind::failure));
     };
     QString path;
     try {

@@ -33,9 +33,9 @@ constexpr SheetHeights kImportHeights{0.88, 0.48, 0.96};
 // Tiles shown at most; the rest are counted in one line.
 constexpr int kShownTiles = 80;
 
-void toast(const QString &text)
+void toast(const QString &text, MessageKind kind)
 {
-    AppFeedback::showSnackBar(SnackBarRequest::plain(text));
+    AppFeedback::showMessage(text, kind);
 }
 
 struct ReadResult
@@ -224,7 +224,7 @@ QCoro::Task<> ResultImportSheet::buildPreview(quint64 generation, qint64 classId
     m_loading = false;
     // Without the class's students there is no preview; the failure says why.
     if (failure)
-        toast(*failure);
+        toast(*failure, MessageKind::failure);
     else
         m_rows = results::buildPreviewRows(m_setup.table, students, total, classRow);
     m_counts = results::previewCounts(m_rows);
@@ -291,7 +291,7 @@ void ResultImportSheet::requestImport()
     if (m_importing || m_loading || m_counts.matched <= 0 || !m_classId)
         return;
     if (results::trimBlank(m_form->text("title")).isEmpty()) {
-        toast(results::screenTitle(m_setup.mode) + QStringLiteral(" title is required"));
+        toast(results::screenTitle(m_setup.mode) + QStringLiteral(" title is required"), MessageKind::refusal);
         return;
     }
     launch(runImport(), QStringLiteral("result import"));
@@ -331,12 +331,12 @@ QCoro::Task<> ResultImportSheet::runImport()
         if (alive && handle.isOpen() && screen) {
             handle.close();
             screen->reloadFromToday();
-            toast(results::importedText(mode, int(rows.size())));
+            toast(results::importedText(mode, int(rows.size())), MessageKind::success);
         }
         co_return;
     }
     if (screen)
-        toast(*failure);
+        toast(*failure, MessageKind::failure);
     if (alive && handle.isOpen()) {
         m_importing = false;
         updateControls();
@@ -355,7 +355,7 @@ QCoro::Task<> showImportCsvDialog(ResultsScreen *screen, std::shared_ptr<SchoolA
     if (!shown || !picked)
         co_return;
     if (!results::isImportExtension(picked->extension)) {
-        toast(QStringLiteral("Please upload an Excel (.xlsx) or CSV file."));
+        toast(QStringLiteral("Please upload an Excel (.xlsx) or CSV file."), MessageKind::refusal);
         co_return;
     }
     // Reading and decoding run on a worker, so the window keeps drawing.
@@ -364,11 +364,11 @@ QCoro::Task<> showImportCsvDialog(ResultsScreen *screen, std::shared_ptr<SchoolA
     if (!shown)
         co_return;
     if (read.failed) {
-        toast(QStringLiteral("Unable to read result file"));
+        toast(QStringLiteral("Unable to read result file"), MessageKind::failure);
         co_return;
     }
     if (read.rows.size() < 2) {
-        toast(QStringLiteral("File must include header and rows"));
+        toast(QStringLiteral("File must include header and rows"), MessageKind::refusal);
         co_return;
     }
 
@@ -382,11 +382,11 @@ QCoro::Task<> showImportCsvDialog(ResultsScreen *screen, std::shared_ptr<SchoolA
     if (!shown)
         co_return;
     if (failure) {
-        toast(*failure);
+        toast(*failure, MessageKind::failure);
         co_return;
     }
     if (classes.empty()) {
-        toast(QStringLiteral("No class found for result import"));
+        toast(QStringLiteral("No class found for result import"), MessageKind::refusal);
         co_return;
     }
 

@@ -25,9 +25,9 @@ namespace qb {
 
 namespace {
 
-void toast(const QString &text)
+void toast(const QString &text, MessageKind kind)
 {
-    AppFeedback::showSnackBar(SnackBarRequest::plain(text));
+    AppFeedback::showMessage(text, kind);
 }
 
 QList<FieldOption> optionsOf(const std::vector<std::pair<qint64, QString>> &entries)
@@ -201,11 +201,11 @@ QCoro::Task<> ResultMarksEntry::open(ResultsScreen *screen, std::shared_ptr<Scho
     if (!alive)
         co_return;
     if (failure) {
-        toast(describeException(failure));
+        toast(describeException(failure), MessageKind::failure);
         co_return;
     }
     if (classes.empty()) {
-        toast(QStringLiteral("No classes available"));
+        toast(QStringLiteral("No classes available"), MessageKind::refusal);
         co_return;
     }
     results::MarksEntryStart start = results::marksEntryStart(record, classes, QDate::currentDate());
@@ -329,7 +329,7 @@ QCoro::Task<> ResultMarksEntry::pickFile()
         co_return;
     m_picking = false;
     if (failure) {
-        toast(describeException(failure));
+        toast(describeException(failure), MessageKind::failure);
         co_return;
     }
     if (picked && m_handle.isOpen() && !m_saving) {
@@ -370,7 +370,7 @@ QCoro::Task<std::optional<QString>> ResultMarksEntry::save()
         co_return std::nullopt;
     if (!m_newFile && m_start.storedFileUrl.isEmpty()) {
         const QString text = QStringLiteral("Attach result file first");
-        toast(text);
+        toast(text, MessageKind::refusal);
         co_return text;
     }
     auto alive = guard(this);
@@ -412,7 +412,7 @@ QCoro::Task<std::optional<QString>> ResultMarksEntry::save()
     if (failure) {
         const QString text = describeException(failure);
         if (m_handle.isOpen())
-            toast(text);
+            toast(text, MessageKind::failure);
         co_return text;
     }
     if (!m_handle.isOpen())
@@ -421,7 +421,7 @@ QCoro::Task<std::optional<QString>> ResultMarksEntry::save()
     m_handle.close();
     if (screen) {
         screen->reloadFromToday();
-        toast(QStringLiteral("Result updated"));
+        toast(QStringLiteral("Result updated"), MessageKind::success);
     }
     co_return std::nullopt;
 }

@@ -131,9 +131,9 @@ struct FlagHold
     }
 };
 
-void toast(const QString &text)
+void toast(const QString &text, MessageKind kind)
 {
-    AppFeedback::showSnackBar(SnackBarRequest::plain(text));
+    AppFeedback::showMessage(text, kind);
 }
 
 // A block of content with the page's side margins.
@@ -515,7 +515,7 @@ QCoro::Task<> ResultsScreen::showClassFilterDialog()
     if (!self)
         co_return;
     if (failure) {
-        AppFeedback::showSnackBar(SnackBarRequest::plain(*failure));
+        AppFeedback::showSnackBar(SnackBarRequest::plain(*failure, MessageKind::failure));
         co_return;
     }
     QStringList options{QStringLiteral("All Classes")};
@@ -591,11 +591,11 @@ QCoro::Task<> ResultsScreen::deleteResult(Json record)
     if (!self)
         co_return;
     if (failure) {
-        toast(*failure);
+        toast(*failure, MessageKind::failure);
         co_return;
     }
     reloadFromToday();
-    toast(QStringLiteral("Result deleted"));
+    toast(QStringLiteral("Result deleted"), MessageKind::success);
 }
 
 void ResultsScreen::openAttachment(const QString &url, const std::optional<QString> &fileName)
@@ -625,7 +625,7 @@ QCoro::Task<> ResultsScreen::runAttachment(QString url, std::optional<QString> f
     if (!self || !error)
         co_return;
     const QString prefix = download ? QStringLiteral("Unable to download file: ") : QStringLiteral("Unable to open file: ");
-    AppFeedback::showSnackBar(SnackBarRequest::plain(prefix + failureText(error)));
+    AppFeedback::showSnackBar(SnackBarRequest::plain(prefix + failureText(error), MessageKind::failure));
 }
 
 } // namespace qb

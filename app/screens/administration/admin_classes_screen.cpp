@@ -70,10 +70,7 @@ AdminClassesScreen::AdminClassesScreen(AuthProvider &auth, bool withBack, QWidge
 {
     setObjectName(QStringLiteral("adminClassesScreen"));
     TopBar *bar = makeTopBar(this, QStringLiteral("Class Management"), withBack);
-    connect(bar, &TopBar::backRequested, this, [] {
-        if (Navigator *navigator = Navigator::instance())
-            navigator->pop();
-    });
+    popOnBack(bar, this);
     auto *more = new QAction(QStringLiteral("More"), this);
     more->setObjectName(QStringLiteral("adminClassesMenu"));
     connect(more, &QAction::triggered, this, &AdminClassesScreen::openMenu);
@@ -474,12 +471,12 @@ QCoro::Task<> AdminClassesScreen::deleteSelectedSections()
     m_deletingSelection = false;
     if (failure) {
         updateSelectionBar();
-        AppFeedback::showMessage(actionFailureText(failure), true);
+        AppFeedback::showMessage(actionFailureText(failure), MessageKind::failure);
     } else {
         m_selected.clear();
         updateSelectionBar();
         reload();
-        AppFeedback::showMessage(QString::number(*deleted) + QStringLiteral(" section(s) deleted"));
+        AppFeedback::showMessage(QString::number(*deleted) + QStringLiteral(" section(s) deleted"), MessageKind::success);
     }
     emit actionFinished();
 }
@@ -515,10 +512,10 @@ QCoro::Task<> AdminClassesScreen::confirmDeleteClass(Json row)
     if (!alive)
         co_return;
     if (failure) {
-        AppFeedback::showMessage(actionFailureText(failure), true);
+        AppFeedback::showMessage(actionFailureText(failure), MessageKind::failure);
     } else {
         reload();
-        AppFeedback::showMessage(QStringLiteral("Class deleted successfully"));
+        AppFeedback::showMessage(QStringLiteral("Class deleted successfully"), MessageKind::success);
     }
     emit actionFinished();
 }
@@ -556,10 +553,10 @@ QCoro::Task<> AdminClassesScreen::confirmDeleteClassLevel(Json row)
     if (!alive)
         co_return;
     if (failure) {
-        AppFeedback::showMessage(actionFailureText(failure), true);
+        AppFeedback::showMessage(actionFailureText(failure), MessageKind::failure);
     } else {
         reload();
-        AppFeedback::showMessage(name + QStringLiteral(" deleted"));
+        AppFeedback::showMessage(name + QStringLiteral(" deleted"), MessageKind::success);
     }
     emit actionFinished();
 }

@@ -122,10 +122,7 @@ SectionManagementScreen::SectionManagementScreen(AuthProvider &auth, QWidget *pa
 {
     setObjectName(QStringLiteral("sectionManagementScreen"));
     TopBar *bar = makeTopBar(this, QStringLiteral("Section Management"), true);
-    connect(bar, &TopBar::backRequested, this, [] {
-        if (Navigator *navigator = Navigator::instance())
-            navigator->pop();
-    });
+    popOnBack(bar, this);
 
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -304,12 +301,12 @@ QCoro::Task<> SectionManagementScreen::save()
         co_return;
     const QString name = trimText(m_sectionName->text());
     if (name.isEmpty()) {
-        AppFeedback::showMessage(QStringLiteral("Enter a section name"), true);
+        AppFeedback::showMessage(QStringLiteral("Enter a section name"), MessageKind::refusal);
         emit saveFinished();
         co_return;
     }
     if (m_selection.isEmpty()) {
-        AppFeedback::showMessage(QStringLiteral("Select at least one class"), true);
+        AppFeedback::showMessage(QStringLiteral("Select at least one class"), MessageKind::refusal);
         emit saveFinished();
         co_return;
     }
@@ -326,7 +323,7 @@ QCoro::Task<> SectionManagementScreen::save()
         m_sectionName->clear();
         m_selection.clear();
         reload();
-        AppFeedback::showMessage(*toast);
+        AppFeedback::showMessage(*toast, MessageKind::success);
     }
     emit saveFinished();
 }

@@ -114,10 +114,7 @@ AdminUsersScreen::AdminUsersScreen(AuthProvider &auth, QString initialRole, bool
     auto *bar = makeTopBar(this, studentMode ? QStringLiteral("Student Management") : QStringLiteral("Staff Management"),
                            withBack);
     TopBar *topBar = bar;
-    connect(topBar, &TopBar::backRequested, this, [] {
-        if (Navigator *navigator = Navigator::instance())
-            navigator->pop();
-    });
+    popOnBack(topBar, this);
     auto *info = new QAction(QStringLiteral("Info"), this);
     info->setObjectName(QStringLiteral("adminUsersInfo"));
     connect(info, &QAction::triggered, this, [this] {
@@ -450,11 +447,11 @@ QCoro::Task<> AdminUsersScreen::confirmDelete(Json row)
         co_return;
     m_deleting.remove(key);
     if (failure) {
-        AppFeedback::showMessage(failureMessage(failure), true);
+        AppFeedback::showMessage(failureMessage(failure), MessageKind::failure);
     } else {
         reload();
         AppFeedback::showMessage(student ? QStringLiteral("Student deleted successfully")
-                                         : QStringLiteral("User deleted successfully"));
+                                         : QStringLiteral("User deleted successfully"), MessageKind::success);
     }
     emit deleteFinished();
 }

@@ -179,7 +179,7 @@ QCoro::Task<> AlumniScreen::load()
         co_return;
     if (failure) {
         setLoading(false);
-        AppFeedback::showMessage(failureText(failure), true);
+        AppFeedback::showMessage(failureText(failure), MessageKind::failure);
     } else {
         m_alumni = std::move(alumni);
         m_years = std::move(years);
@@ -259,7 +259,7 @@ QCoro::Task<> AlumniScreen::removeAlumnus(Json alumnus)
         co_await api->deleteAlumni(key, id);
     } catch (...) {
         if (self)
-            AppFeedback::showMessage(failureText(std::current_exception()), true);
+            AppFeedback::showMessage(failureText(std::current_exception()), MessageKind::failure);
         co_return;
     }
     if (self)

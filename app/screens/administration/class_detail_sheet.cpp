@@ -465,7 +465,7 @@ QCoro::Task<> showClassStudentsSheet(QPointer<AdminClassesScreen> screen, Json c
     } catch (...) {
         // Shown only while the detail sheet it was asked from is still there.
         if (screen && from && Overlay::handleOf(from).isOpen())
-            AppFeedback::showMessage(actionFailureText(std::current_exception()), true);
+            AppFeedback::showMessage(actionFailureText(std::current_exception()), MessageKind::failure);
         co_return;
     }
     Overlay *layer = overlay();
@@ -546,10 +546,10 @@ QCoro::Task<> duplicateClass(QPointer<AdminClassesScreen> screen, Json classMap)
     if (!screen)
         co_return;
     if (failure) {
-        AppFeedback::showMessage(actionFailureText(failure), true);
+        AppFeedback::showMessage(actionFailureText(failure), MessageKind::failure);
     } else {
         screen->reload();
-        AppFeedback::showMessage(QStringLiteral("Class duplicated"));
+        AppFeedback::showMessage(QStringLiteral("Class duplicated"), MessageKind::success);
     }
     emit screen->actionFinished();
 }

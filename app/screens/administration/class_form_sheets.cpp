@@ -194,7 +194,7 @@ QCoro::Task<> ClassEditSheet::save()
     if (m_saving->isRunning() || !screen)
         co_return;
     if (!m_loading && m_teachers.empty()) {
-        AppFeedback::showMessage(m_loadFailure.value_or(QStringLiteral("Please add teacher first")), true);
+        AppFeedback::showMessage(m_loadFailure.value_or(QStringLiteral("Please add teacher first")), m_loadFailure ? MessageKind::failure : MessageKind::refusal);
         emit saveFinished();
         co_return;
     }
@@ -213,7 +213,7 @@ QCoro::Task<> ClassEditSheet::save()
     const Json body = classes::classBody(m_name->text(), m_section->text(), teacher, m_room->text(), m_capacity->text());
     const QString id = trimText(m_values.id);
     if (id.isEmpty()) {
-        AppFeedback::showMessage(QStringLiteral("Class id missing. Refresh classes and try again."), true);
+        AppFeedback::showMessage(QStringLiteral("Class id missing. Refresh classes and try again."), MessageKind::refusal);
         emit saveFinished();
         co_return;
     }
@@ -230,7 +230,7 @@ QCoro::Task<> ClassEditSheet::save()
         co_return;
     handle.close();
     screen->reload();
-    AppFeedback::showMessage(QStringLiteral("Class updated successfully"));
+    AppFeedback::showMessage(QStringLiteral("Class updated successfully"), MessageKind::success);
 }
 
 ClassEditSheet *showClassDialog(AdminClassesScreen *screen, const Json &row)
@@ -307,7 +307,7 @@ QCoro::Task<> AddClassLevelDialog::add()
     handle.close(true);
     if (screen) {
         screen->reload();
-        AppFeedback::showMessage(QStringLiteral("Class added. Add sections from Section Management."));
+        AppFeedback::showMessage(QStringLiteral("Class added. Add sections from Section Management."), MessageKind::success);
     }
 }
 
@@ -406,7 +406,7 @@ QCoro::Task<> DefaultLevelsSheet::create()
     if (m_busy || !screen)
         co_return;
     if (m_ticked.isEmpty()) {
-        AppFeedback::showMessage(QStringLiteral("Select at least one class group"), true);
+        AppFeedback::showMessage(QStringLiteral("Select at least one class group"), MessageKind::refusal);
         emit createFinished();
         co_return;
     }
@@ -427,14 +427,14 @@ QCoro::Task<> DefaultLevelsSheet::create()
         co_return;
     setBusy(false);
     if (failure) {
-        AppFeedback::showMessage(*failure, true);
+        AppFeedback::showMessage(*failure, MessageKind::failure);
         emit createFinished();
         co_return;
     }
     emit createFinished();
     handle.close();
     screen->reload();
-    AppFeedback::showMessage(classes::defaultsToast(reply));
+    AppFeedback::showMessage(classes::defaultsToast(reply), MessageKind::success);
 }
 
 DefaultLevelsSheet *showDefaultClassesDialog(AdminClassesScreen *screen)

@@ -240,7 +240,7 @@ QCoro::Task<> ClassPromotionSheet::prepareSelected()
     const QString name = trimText(m_dates->sessionName());
     const promotion::DateFields dates = m_dates->dates();
     if (const std::optional<QString> stop = promotion::selectedCheck(next, int(m_selection.size()), name, dates.start, dates.end)) {
-        AppFeedback::showMessage(*stop);
+        AppFeedback::showMessage(*stop, MessageKind::refusal);
         emit actionFinished();
         co_return;
     }
@@ -272,7 +272,7 @@ QCoro::Task<> ClassPromotionSheet::prepareSelected()
     emit actionFinished();
     Overlay::handleOf(this).close();
     owner->reload();
-    AppFeedback::showMessage(toast);
+    AppFeedback::showMessage(toast, MessageKind::success);
 }
 
 QCoro::Task<> showClassPromoteDialog(QPointer<AdminClassesScreen> screen, Json classRow)
@@ -293,7 +293,7 @@ QCoro::Task<> showClassPromoteDialog(QPointer<AdminClassesScreen> screen, Json c
         sessions = co_await api->getAcademicSessions(token);
     } catch (...) {
         if (screen)
-            AppFeedback::showMessage(actionFailureText(std::current_exception()), true);
+            AppFeedback::showMessage(actionFailureText(std::current_exception()), MessageKind::failure);
         co_return;
     }
     Navigator *navigator = Navigator::instance();

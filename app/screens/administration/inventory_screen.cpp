@@ -325,7 +325,7 @@ QCoro::Task<> InventoryScreen::load()
     if (failure) {
         if (current)
             setLoading(false);
-        AppFeedback::showMessage(failureText(failure), true);
+        AppFeedback::showMessage(failureText(failure), MessageKind::failure);
     } else if (current) {
         m_summary = summary.is_object() ? std::move(summary) : Json::object();
         m_categories = std::move(categories);
@@ -434,7 +434,7 @@ QCoro::Task<> InventoryScreen::deleteAsset(Json asset)
         co_await api->deleteAsset(key, id);
     } catch (...) {
         if (self)
-            AppFeedback::showMessage(failureText(std::current_exception()), true);
+            AppFeedback::showMessage(failureText(std::current_exception()), MessageKind::failure);
         co_return;
     }
     if (self)
@@ -455,7 +455,7 @@ QCoro::Task<> InventoryScreen::addCategory()
         co_await api->createAssetCategory(key, text);
     } catch (...) {
         if (self)
-            AppFeedback::showMessage(failureText(std::current_exception()), true);
+            AppFeedback::showMessage(failureText(std::current_exception()), MessageKind::failure);
         co_return;
     }
     if (self)
@@ -478,7 +478,7 @@ QCoro::Task<> InventoryScreen::renameCategory(Json category)
         co_await api->updateAssetCategory(key, id, text);
     } catch (...) {
         if (self)
-            AppFeedback::showMessage(failureText(std::current_exception()), true);
+            AppFeedback::showMessage(failureText(std::current_exception()), MessageKind::failure);
         co_return;
     }
     if (self)
@@ -499,7 +499,7 @@ QCoro::Task<> InventoryScreen::deleteCategory(Json category)
         co_await api->deleteAssetCategory(key, id);
     } catch (...) {
         if (self)
-            AppFeedback::showMessage(failureText(std::current_exception()), true);
+            AppFeedback::showMessage(failureText(std::current_exception()), MessageKind::failure);
         co_return;
     }
     if (self)
@@ -523,13 +523,13 @@ QCoro::Task<> InventoryScreen::importCategories()
     } catch (...) {
         if (self) {
             setLoading(false);
-            AppFeedback::showMessage(failureText(std::current_exception()), true);
+            AppFeedback::showMessage(failureText(std::current_exception()), MessageKind::failure);
         }
         co_return;
     }
     if (!self)
         co_return;
-    AppFeedback::showMessage(QStringLiteral("Categories imported successfully"));
+    AppFeedback::showMessage(QStringLiteral("Categories imported successfully"), MessageKind::success);
     reload();
 }
 
@@ -545,7 +545,7 @@ QCoro::Task<> InventoryScreen::exportCategories()
         co_await api->exportAssetCategories(key, path);
     } catch (...) {
         if (self)
-            AppFeedback::showMessage(failureText(std::current_exception()), true);
+            AppFeedback::showMessage(failureText(std::current_exception()), MessageKind::failure);
         co_return;
     }
     if (self)

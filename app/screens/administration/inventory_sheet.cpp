@@ -146,7 +146,7 @@ QCoro::Task<> AssetSheet::save()
                                     .location = m_location->text(),
                                     .categoryId = m_category->currentData().toString()};
     if (const QString problem = inventory::assetFormError(form); !problem.isEmpty()) {
-        AppFeedback::showMessage(problem, true);
+        AppFeedback::showMessage(problem, MessageKind::refusal);
         co_return;
     }
     const Json body = inventory::assetBody(form, m_asset.has_value());

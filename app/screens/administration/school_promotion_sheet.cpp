@@ -254,12 +254,12 @@ QCoro::Task<> SchoolPromotionSheet::previewPromotion()
         co_return;
     }
     if (name.isEmpty()) {
-        AppFeedback::showMessage(QStringLiteral("Next session name required"));
+        AppFeedback::showMessage(QStringLiteral("Next session name required"), MessageKind::refusal);
         emit actionFinished();
         co_return;
     }
     if (!promotion::datesValid(dates.start, dates.end)) {
-        AppFeedback::showMessage(QStringLiteral("Select a valid session start and end date"));
+        AppFeedback::showMessage(QStringLiteral("Select a valid session start and end date"), MessageKind::refusal);
         emit actionFinished();
         co_return;
     }
@@ -287,7 +287,7 @@ QCoro::Task<> SchoolPromotionSheet::preparePromotion()
         co_return;
     }
     if (!m_held || promotion::blockedCount(*m_held) > 0) {
-        AppFeedback::showMessage(QStringLiteral("Preview first and resolve blocked students"));
+        AppFeedback::showMessage(QStringLiteral("Preview first and resolve blocked students"), MessageKind::refusal);
         emit actionFinished();
         co_return;
     }
@@ -327,7 +327,7 @@ QCoro::Task<> SchoolPromotionSheet::preparePromotion()
     emit actionFinished();
     Overlay::handleOf(this).close();
     owner->reload();
-    AppFeedback::showMessage(toast);
+    AppFeedback::showMessage(toast, MessageKind::success);
 }
 
 QCoro::Task<> showPromotionDialog(QPointer<AdminClassesScreen> screen)
@@ -347,7 +347,7 @@ QCoro::Task<> showPromotionDialog(QPointer<AdminClassesScreen> screen)
         sessions = co_await api->getAcademicSessions(token, schoolId);
     } catch (...) {
         if (screen)
-            AppFeedback::showMessage(actionFailureText(std::current_exception()), true);
+            AppFeedback::showMessage(actionFailureText(std::current_exception()), MessageKind::failure);
         co_return;
     }
     Navigator *navigator = Navigator::instance();

@@ -57,10 +57,7 @@ SessionManagementDialog::SessionManagementDialog(AuthProvider &auth, QWidget *pa
 {
     setObjectName(QStringLiteral("sessionManagementDialog"));
     TopBar *bar = makeTopBar(this, QStringLiteral("Academic Sessions"), true);
-    connect(bar, &TopBar::backRequested, this, [] {
-        if (Navigator *navigator = Navigator::instance())
-            navigator->pop();
-    });
+    popOnBack(bar, this);
     auto *add = new QAction(QStringLiteral("Add Session"), this);
     add->setObjectName(QStringLiteral("sessionsAddAction"));
     connect(add, &QAction::triggered, this, [this] { showSessionForm(); });
@@ -292,13 +289,13 @@ QCoro::Task<> SessionManagementDialog::activateSession(Json session)
         co_return;
     setBusy(false);
     if (failure) {
-        AppFeedback::showMessage(actionFailureText(failure), true);
+        AppFeedback::showMessage(actionFailureText(failure), MessageKind::failure);
     } else {
         const Json *updated = json::find(result, "updated_students");
         refresh();
         AppFeedback::showMessage(QStringLiteral("Session activated. Updated ")
                                  + (json::isNone(updated) ? QStringLiteral("0") : json::text(updated))
-                                 + QStringLiteral(" students"));
+                                 + QStringLiteral(" students"), MessageKind::success);
     }
     emit actionFinished();
 }
@@ -336,7 +333,7 @@ QCoro::Task<> SessionManagementDialog::deleteSession(QString id)
         co_return;
     setBusy(false);
     if (failure)
-        AppFeedback::showMessage(actionFailureText(failure), true);
+        AppFeedback::showMessage(actionFailureText(failure), MessageKind::failure);
     else
         refresh();
     emit actionFinished();

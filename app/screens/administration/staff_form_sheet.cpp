@@ -431,7 +431,7 @@ QCoro::Task<> StaffFormSheet::save()
     const bool edit = isEdit();
     const QString id = userId();
     if (edit && id.isEmpty()) {
-        AppFeedback::showMessage(QStringLiteral("User id missing. Refresh users and try again."), true);
+        AppFeedback::showMessage(QStringLiteral("User id missing. Refresh users and try again."), MessageKind::refusal);
         co_return;
     }
     QPointer<AdminUsersScreen> screen = m_screen;
@@ -453,7 +453,7 @@ QCoro::Task<> StaffFormSheet::save()
     m_handle.close();
     screen->showSavedRole(role);
     AppFeedback::showMessage(roleLabel(role) + QStringLiteral(" account ") + (edit ? QStringLiteral("updated") : QStringLiteral("created"))
-                             + QStringLiteral(" successfully"));
+                             + QStringLiteral(" successfully"), MessageKind::success);
 }
 
 QCoro::Task<> StaffFormSheet::open(AdminUsersScreen *screen, AuthProvider *auth, std::shared_ptr<SchoolApiService> api,

@@ -605,9 +605,9 @@ QCoro::Task<> StudentFormSheet::save()
     m_handle.close();
     screen->reload();
     if (!uploadFailure->isEmpty())
-        AppFeedback::showMessage(QStringLiteral("Student added, but document upload failed: ") + *uploadFailure, true);
+        AppFeedback::showMessage(QStringLiteral("Student added, but document upload failed: ") + *uploadFailure, MessageKind::failure);
     else
-        AppFeedback::showMessage(edit ? QStringLiteral("Student updated successfully") : QStringLiteral("Student added successfully"));
+        AppFeedback::showMessage(edit ? QStringLiteral("Student updated successfully") : QStringLiteral("Student added successfully"), MessageKind::success);
 }
 
 QCoro::Task<> StudentFormSheet::open(AdminUsersScreen *screen, AuthProvider *auth, std::shared_ptr<SchoolApiService> api,

@@ -372,11 +372,11 @@ QCoro::Task<> SubjectsScreen::confirmDelete(Json row)
     m_deleting.remove(id);
     if (failure) {
         // A refusal, a lost connection and a time-out all show their text.
-        AppFeedback::showMessage(saveFailureText(failure), true);
+        AppFeedback::showMessage(saveFailureText(failure), MessageKind::failure);
         co_return;
     }
     reload();
-    AppFeedback::showMessage(QStringLiteral("Subject deleted"));
+    AppFeedback::showMessage(QStringLiteral("Subject deleted"), MessageKind::success);
 }
 
 // ---- Editor ----------------------------------------------------------------------------------
@@ -583,7 +583,7 @@ QCoro::Task<> SubjectEditorSheet::save()
     if (nameMissing)
         co_return;
     if (m_selected.isEmpty()) {
-        AppFeedback::showMessage(QStringLiteral("Select at least one class section"), true);
+        AppFeedback::showMessage(QStringLiteral("Select at least one class section"), MessageKind::refusal);
         co_return;
     }
     QPointer<SubjectsScreen> screen = m_screen;
@@ -593,7 +593,7 @@ QCoro::Task<> SubjectEditorSheet::save()
     const bool edit = isEdit();
     const QString id = edit ? trimText(fieldText(*m_row, "id")) : QString();
     if (edit && id.isEmpty()) {
-        AppFeedback::showMessage(QStringLiteral("Unable to update data"), true);
+        AppFeedback::showMessage(QStringLiteral("Unable to update data"), MessageKind::refusal);
         co_return;
     }
     const QString path = edit ? QStringLiteral("/subjects/") + qb::api::seg(id) : QStringLiteral("/subjects");
@@ -604,7 +604,7 @@ QCoro::Task<> SubjectEditorSheet::save()
         co_return;
     m_handle.close();
     screen->reload();
-    AppFeedback::showMessage(edit ? QStringLiteral("Subject updated") : QStringLiteral("Subject added"));
+    AppFeedback::showMessage(edit ? QStringLiteral("Subject updated") : QStringLiteral("Subject added"), MessageKind::success);
 }
 
 } // namespace qb

@@ -162,19 +162,19 @@ QCoro::Task<QString> exportCurrentData(QWidget *screen, std::shared_ptr<SchoolAp
         spreadsheet::saveFileAtomically(path, text.toUtf8());
     } catch (const SchoolApiException &e) {
         if (shown)
-            AppFeedback::showMessage(QStringLiteral("Export failed: ") + e.message, true);
+            AppFeedback::showMessage(QStringLiteral("Export failed: ") + e.message, MessageKind::failure);
         co_return QString();
     } catch (const AttachmentError &e) {
         if (shown)
-            AppFeedback::showMessage(QStringLiteral("Export failed: ") + e.text(), true);
+            AppFeedback::showMessage(QStringLiteral("Export failed: ") + e.text(), MessageKind::failure);
         co_return QString();
     } catch (const spreadsheet::SheetWriteError &e) {
         if (shown)
-            AppFeedback::showMessage(QStringLiteral("Export failed: ") + e.text(), true);
+            AppFeedback::showMessage(QStringLiteral("Export failed: ") + e.text(), MessageKind::failure);
         co_return QString();
     } catch (...) {
         if (shown)
-            AppFeedback::showMessage(QStringLiteral("Export failed: ") + describeException(std::current_exception()), true);
+            AppFeedback::showMessage(QStringLiteral("Export failed: ") + describeException(std::current_exception()), MessageKind::failure);
         co_return QString();
     }
     if (shown) {

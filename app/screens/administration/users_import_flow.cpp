@@ -96,7 +96,7 @@ QCoro::Task<> importWithExcel(QWidget *screen, std::shared_ptr<SchoolApiService>
         failure = QStringLiteral("Import failed: ") + describeException(std::current_exception());
     }
     if (failure && shown)
-        AppFeedback::showMessage(*failure, true);
+        AppFeedback::showMessage(*failure, MessageKind::failure);
 }
 
 } // namespace qb

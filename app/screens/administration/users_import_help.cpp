@@ -116,11 +116,11 @@ QCoro::Task<QString> downloadImportExample(QWidget *screen, bool studentMode)
         spreadsheet::saveFileAtomically(path, importExampleText(studentMode, platform::random()).toUtf8());
     } catch (const AttachmentError &e) {
         if (shown)
-            AppFeedback::showMessage(QStringLiteral("Download failed: ") + e.text(), true);
+            AppFeedback::showMessage(QStringLiteral("Download failed: ") + e.text(), MessageKind::failure);
         co_return QString();
     } catch (const spreadsheet::SheetWriteError &e) {
         if (shown)
-            AppFeedback::showMessage(QStringLiteral("Download failed: ") + e.text(), true);
+            AppFeedback::showMessage(QStringLiteral("Download failed: ") + e.text(), MessageKind::failure);
         co_return QString();
     }
     if (shown) {

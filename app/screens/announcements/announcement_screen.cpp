@@ -381,7 +381,7 @@ public:
         if (done) {
             sheet.close();
             screen->reload();
-            AppFeedback::showMessage(editing ? QStringLiteral("Announcement updated") : QStringLiteral("Announcement published"));
+            AppFeedback::showMessage(editing ? QStringLiteral("Announcement updated") : QStringLiteral("Announcement published"), MessageKind::success);
             co_return;
         }
         m_saving = false;
@@ -389,7 +389,7 @@ public:
             sheet.setDismissible(true);
         refresh();
         if (failure)
-            AppFeedback::showMessage(*failure, true);
+            AppFeedback::showMessage(*failure, MessageKind::failure);
     }
 
 private:
@@ -428,10 +428,7 @@ AnnouncementsScreen::AnnouncementsScreen(AuthProvider &auth, QWidget *parent)
     TopBar *bar = makeTopBar(this, QStringLiteral("Announcements"), true,
                              QColor::fromRgba(signedIn ? signedIn->primaryColor : AppUser::kDefaultPrimaryColor));
     m_bar = bar;
-    connect(bar, &TopBar::backRequested, this, [] {
-        if (Navigator *navigator = Navigator::instance())
-            navigator->pop();
-    });
+    popOnBack(bar, this);
     column->addWidget(bar);
 
     // The records, newest first (ordered when they arrive), searched over title and body, ten
@@ -808,7 +805,7 @@ QCoro::Task<> AnnouncementsScreen::deleteAnnouncement(Json record)
     if (!failure)
         reload();
     else if (!failure->isEmpty())
-        AppFeedback::showMessage(*failure, true);
+        AppFeedback::showMessage(*failure, MessageKind::failure);
 }
 
 QCoro::Task<> AnnouncementsScreen::share(Json record)
@@ -818,7 +815,7 @@ QCoro::Task<> AnnouncementsScreen::share(Json record)
         co_await shareAnnouncement(record, m_auth->user());
     } catch (...) {
         if (self)
-            AppFeedback::showMessage(QStringLiteral("Unable to share announcement"), true);
+            AppFeedback::showMessage(QStringLiteral("Unable to share announcement"), MessageKind::failure);
     }
 }
 

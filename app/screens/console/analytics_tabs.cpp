@@ -58,12 +58,6 @@ QString asSent(const Json &reply, std::string_view key)
     return json::isNone(value) ? QStringLiteral("0") : json::text(value);
 }
 
-QString textOr(const Json &row, std::string_view key, const QString &fallback)
-{
-    const Json *value = json::find(row, key);
-    return json::isNone(value) ? fallback : json::text(value);
-}
-
 QString whole(double value)
 {
     return QString::number(std::trunc(value), 'f', 0);
@@ -223,7 +217,7 @@ QWidget *paymentModes(const Json &modes)
 PersonRow *personRow(PersonRow::Avatar avatar, const Json &row, const QString &fallbackTitle, const QString &trailing,
                      const QColor &trailingColor, int trailingSize)
 {
-    return new PersonRow(std::move(avatar), textOr(row, "name", fallbackTitle), textOr(row, "class_name", QString()),
+    return new PersonRow(std::move(avatar), json::textOf(row, {"name"}, fallbackTitle), json::textOf(row, {"class_name"}, QString()),
                          trailing, trailingColor, trailingSize);
 }
 
@@ -264,7 +258,7 @@ void fees(Column &c, const Json &reply)
         c.title(QStringLiteral("Class-wise Collection"));
         const double max = maxOfKey(classes);
         for (std::size_t i = 0; i < classes.size() && i < kListLimit; ++i)
-            c.add(new ProgressRow(textOr(classes[i], "class_name", QStringLiteral("Unknown")), toNum(classes[i], "total"),
+            c.add(new ProgressRow(json::textOf(classes[i], {"class_name"}, QStringLiteral("Unknown")), toNum(classes[i], "total"),
                                   max, rgb(kGreen)));
         c.space(20);
     }
@@ -349,7 +343,7 @@ void attendance(Column &c, const Json &reply)
         c.title(QStringLiteral("Class-wise Attendance"));
         for (const Json &row : classes) {
             const double percentage = toNum(row, "percentage");
-            c.add(new ProgressRow(textOr(row, "class_name", QStringLiteral("Unknown")), percentage, 100,
+            c.add(new ProgressRow(json::textOf(row, {"class_name"}, QStringLiteral("Unknown")), percentage, 100,
                                   attendanceColor(percentage), QStringLiteral("%")));
         }
     }
@@ -421,7 +415,7 @@ void academic(Column &c, const Json &reply)
         c.title(QStringLiteral("Subject-wise Performance"));
         for (const Json &row : subjects) {
             const double average = toNum(row, "average");
-            c.add(new ProgressRow(textOr(row, "subject", QStringLiteral("Subject")), average, 100, scoreColor(average),
+            c.add(new ProgressRow(json::textOf(row, {"subject"}, QStringLiteral("Subject")), average, 100, scoreColor(average),
                                   QStringLiteral("%")));
         }
         c.space(20);

@@ -121,10 +121,7 @@ RemoteConfigDebugScreen::RemoteConfigDebugScreen(RemoteConfigService &service, Q
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     TopBar *bar = makeTopBar(this, QStringLiteral("Remote Config & Update Setup"), true);
-    connect(bar, &TopBar::backRequested, this, [] {
-        if (Navigator *navigator = Navigator::instance())
-            navigator->pop();
-    });
+    popOnBack(bar, this);
     auto *refresh = new QAction(QStringLiteral("Refresh from Firebase"), this);
     refresh->setObjectName(QStringLiteral("remoteConfigRefresh"));
     connect(refresh, &QAction::triggered, this, [this] {

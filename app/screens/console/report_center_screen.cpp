@@ -72,8 +72,13 @@ PaletteColor solid(const QColor &color)
 
 ReportCard::ReportCard(const QString &title, const QString &subtitle, const QString &featherIcon, const QColor &color,
                        std::function<void()> onTap, QWidget *parent)
-    : QWidget(parent), m_title(title), m_onTap(std::move(onTap))
+    : TapCard(parent), m_title(title), m_onTap(std::move(onTap))
 {
+    setProperty("card", false);
+    connect(this, &TapCard::activated, this, [this] {
+        if (m_onTap)
+            m_onTap();
+    });
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(title);
@@ -120,7 +125,7 @@ void ReportCard::applyColors()
 
 void ReportCard::changeEvent(QEvent *event)
 {
-    QWidget::changeEvent(event);
+    TapCard::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
         applyColors();
 }
@@ -134,21 +139,6 @@ void ReportCard::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kCardRadius, kCardRadius);
 }
 
-void ReportCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-        m_onTap();
-}
-
-void ReportCard::keyPressEvent(QKeyEvent *event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) && m_onTap) {
-        m_onTap();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 // ---- The screen ------------------------------------------------------------------------------
 
 ReportCenterScreen::ReportCenterScreen(AuthProvider *auth, QWidget *parent)
@@ -159,10 +149,7 @@ ReportCenterScreen::ReportCenterScreen(AuthProvider *auth, QWidget *parent)
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     TopBar *bar = makeTopBar(this, QStringLiteral("Report Center"), true, QColor::fromRgba(kBarColor));
-    connect(bar, &TopBar::backRequested, this, [] {
-        if (Navigator *navigator = Navigator::instance())
-            navigator->pop();
-    });
+    popOnBack(bar, this);
     page->addWidget(bar);
 
     m_body = new QWidget(this);
@@ -252,9 +239,9 @@ void ReportCenterScreen::setLoading(bool loading)
     m_layer->setBusy(loading);
 }
 
-void ReportCenterScreen::showError(const QString &text)
+void ReportCenterScreen::showNotice(const QString &text, MessageKind kind)
 {
-    FloatingSnackBar::show(SnackBarRequest::plain(text));
+    FloatingSnackBar::show(SnackBarRequest::plain(text, kind));
 }
 
 void ReportCenterScreen::handleStudentStrengthReport()
@@ -305,7 +292,7 @@ QCoro::Task<> ReportCenterScreen::run(Steps steps)
         }
     } catch (...) {
         if (shown)
-            showError(QStringLiteral("Failed to generate report: ") + failureMessage(std::current_exception()));
+            showNotice(QStringLiteral("Failed to generate report: ") + failureMessage(std::current_exception()), MessageKind::failure);
     }
     if (shown)
         setLoading(false);
@@ -339,7 +326,7 @@ QCoro::Task<std::optional<ReportCenterScreen::Builder>> ReportCenterScreen::stud
 QCoro::Task<std::optional<ReportCenterScreen::Builder>> ReportCenterScreen::attendanceSteps(ClassList classes, QString token)
 {
     if (classes.empty()) {
-        showError(QStringLiteral("Add at least one class before generating attendance reports."));
+        showNotice(QStringLiteral("Add at least one class before generating attendance reports."), MessageKind::refusal);
         co_return std::nullopt;
     }
     QCoro::Task<std::optional<ReportFilters>> asking = answerWhileShown(ReportFilterDialog::pickAttendanceOptions(std::move(classes)));

@@ -5,8 +5,10 @@
 // workspace. While a run is in progress a layer covers the body and takes every click and key,
 // so only one run can start at a time. Nothing is kept between runs.
 
+#include "widgets/tap_card.h"
 #include "core/json.h"
 #include "screens/console/report_documents.h"
+#include "widgets/app_feedback.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -31,7 +33,7 @@ using ClassList = std::vector<Json>;
 
 // One card of the grid: an icon on a tint of the card's colour, the title and a two-line
 // description. A click, Enter or Space anywhere on it runs onTap.
-class ReportCard : public QWidget
+class ReportCard : public TapCard
 {
     Q_OBJECT
 public:
@@ -45,8 +47,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -100,7 +100,7 @@ private:
     QCoro::Task<std::optional<Builder>> feeCollectionSteps(ClassList classes, QString token);
 
     void setLoading(bool loading);
-    void showError(const QString &text);
+    void showNotice(const QString &text, MessageKind kind);
     void layOutCards();
     void resizeEvent(QResizeEvent *event) override;
 

@@ -94,12 +94,6 @@ QString cellText(const Json &row, std::string_view key)
 }
 
 // A text of the row, or fallback when absent or null.
-QString textOr(const Json &row, std::string_view key, const QString &fallback)
-{
-    const Json *value = json::find(row, key);
-    return json::isNone(value) ? fallback : json::text(value);
-}
-
 // The report table: the header row in the brand colour, then one row per record.
 BlockPtr reportTable(const QColor &brand, const QStringList &headers, const QList<QStringList> &rows)
 {
@@ -347,7 +341,7 @@ Pages ReportDocuments::studentStrength(const PdfBrand &brand, const Json &reply,
     Report report;
     for (std::size_t i = 0; i < classes.size(); ++i) {
         const Json &entry = classes[i];
-        report.rows.append({position(static_cast<qsizetype>(i)), textOr(entry, "class_name", QStringLiteral("N/A")),
+        report.rows.append({position(static_cast<qsizetype>(i)), json::textOf(entry, {"class_name"}, QStringLiteral("N/A")),
                             cellText(entry, "total"), cellText(entry, "male"), cellText(entry, "female"),
                             cellText(entry, "other")});
     }
@@ -371,13 +365,13 @@ Pages ReportDocuments::attendance(const PdfBrand &brand, const Json &reply, cons
     Report report;
     for (std::size_t i = 0; i < students.size(); ++i) {
         const Json &entry = students[i];
-        report.rows.append({position(static_cast<qsizetype>(i)), textOr(entry, "name", QStringLiteral("N/A")),
+        report.rows.append({position(static_cast<qsizetype>(i)), json::textOf(entry, {"name"}, QStringLiteral("N/A")),
                             cellText(entry, "present_count"), cellText(entry, "absent_count"), cellText(entry, "late_count"),
                             cellText(entry, "percentage") + QLatin1Char('%')});
     }
     report.title = QStringLiteral("Attendance Report");
-    report.subtitle = textOr(reply, "class_name", QStringLiteral("Class")) + QStringLiteral(" | ")
-        + textOr(reply, "month", dateLabel(today));
+    report.subtitle = json::textOf(reply, {"class_name"}, QStringLiteral("Class")) + QStringLiteral(" | ")
+        + json::textOf(reply, {"month"}, dateLabel(today));
     report.metrics = {metric(QStringLiteral("Present"), QString::number(present)),
                       metric(QStringLiteral("Absent"), QString::number(absent)),
                       metric(QStringLiteral("Late"), QString::number(late)),
@@ -398,8 +392,8 @@ Pages ReportDocuments::feeCollection(const PdfBrand &brand, const std::vector<Js
         const Json &entry = rows[i];
         const double amount = feeAmount(entry);
         pending += amount;
-        report.rows.append({position(static_cast<qsizetype>(i)), textOr(entry, "student_name", QStringLiteral("N/A")),
-                            textOr(entry, "class_name", QStringLiteral("N/A")), textOr(entry, "phone", QStringLiteral("-")),
+        report.rows.append({position(static_cast<qsizetype>(i)), json::textOf(entry, {"student_name"}, QStringLiteral("N/A")),
+                            json::textOf(entry, {"class_name"}, QStringLiteral("N/A")), json::textOf(entry, {"phone"}, QStringLiteral("-")),
                             money(amount)});
     }
     report.title = QStringLiteral("Fee Collection Report");

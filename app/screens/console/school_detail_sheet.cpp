@@ -98,9 +98,9 @@ QCoro::Task<std::optional<PickedFile>> pickOne(QString title, QStringList extens
     co_return file;
 }
 
-void toast(const QString &text)
+void toast(const QString &text, MessageKind kind)
 {
-    AppFeedback::showSnackBar(SnackBarRequest::plain(text));
+    AppFeedback::showMessage(text, kind);
 }
 
 } // namespace
@@ -143,7 +143,7 @@ QCoro::Task<> AdminCreateForm::submit()
     if (m_routine->isRunning() || !console::adminFormFilled(m_name->text(), m_email->text(), m_password->text()))
         co_return;
     if (!console::isPhoneAccepted(m_phone->text())) {
-        toast(QStringLiteral("Enter 10 digit mobile number"));
+        toast(QStringLiteral("Enter 10 digit mobile number"), MessageKind::refusal);
         co_return;
     }
     const SuperAdminApi::NewAdmin admin{m_name->text(), m_email->text(), m_password->text(), m_phone->text().trimmed()};
@@ -157,7 +157,7 @@ QCoro::Task<> AdminCreateForm::submit()
     m_name->setFocus(); // ready for the next administrator
     if (m_onCreated)
         m_onCreated();
-    toast(QStringLiteral("Admin created successfully"));
+    toast(QStringLiteral("Admin created successfully"), MessageKind::success);
 }
 
 // ---- Parent and student import --------------------------------------------------------------------
@@ -215,7 +215,7 @@ QCoro::Task<> CsvImportForm::submit()
         co_return;
     if (m_onImported)
         m_onImported();
-    toast(QStringLiteral("CSV import completed"));
+    toast(QStringLiteral("CSV import completed"), MessageKind::success);
 }
 
 // ---- The sheet -----------------------------------------------------------------------------------
@@ -303,7 +303,7 @@ void SchoolDetailSheet::reloadThenChanged(const QString &doneText)
         m_page, &LoadingPage::loadFinished, this,
         [runChanged, doneText] {
             runChanged();
-            toast(doneText);
+            toast(doneText, MessageKind::success);
         },
         Qt::SingleShotConnection);
     connect(this, &QObject::destroyed, qApp, runChanged);
@@ -537,7 +537,7 @@ void SchoolDetailSheet::copyRouteLink(const QString &link)
     if (trimmed.isEmpty())
         return;
     QGuiApplication::clipboard()->setText(trimmed);
-    toast(QStringLiteral("Route link copied"));
+    toast(QStringLiteral("Route link copied"), MessageKind::success);
 }
 
 QCoro::Task<> SchoolDetailSheet::showBrandingEditor()

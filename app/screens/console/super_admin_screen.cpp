@@ -136,7 +136,7 @@ QCoro::Task<> createSchool(std::shared_ptr<SuperAdminApi> api, QPointer<SaveRout
     if (!schools)
         co_return;
     schools->refresh();
-    AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("School created successfully")));
+    AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("School created successfully"), MessageKind::success));
 }
 
 } // namespace
@@ -526,7 +526,7 @@ QCoro::Task<> SuperAdminScreen::toggleSchoolDisabled(Json school, QPointer<SaveR
         co_return;
     AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("School ")
                                                      + (enable ? QStringLiteral("enabled") : QStringLiteral("disabled"))
-                                                     + QStringLiteral(" successfully")));
+                                                     + QStringLiteral(" successfully"), MessageKind::success));
     m_schoolsPage->refresh();
 }
 
@@ -538,7 +538,7 @@ QCoro::Task<> SuperAdminScreen::approveRequest(Json request, QPointer<SaveRoutin
     const bool done = co_await routine->run(send);
     if (!alive || !done)
         co_return;
-    AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("School approved and created")));
+    AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("School approved and created"), MessageKind::success));
     m_requestsPage->refresh();
     m_schoolsPage->refresh();
 }
@@ -561,7 +561,7 @@ QCoro::Task<> SuperAdminScreen::rejectRequest(Json request, QPointer<SaveRoutine
     const bool done = co_await routine->run(send);
     if (!alive || !done)
         co_return;
-    AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Request rejected")));
+    AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Request rejected"), MessageKind::success));
     m_requestsPage->refresh();
 }
 

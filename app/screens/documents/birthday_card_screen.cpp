@@ -81,7 +81,7 @@ QWidget *centredRing()
 // A failure's toast.
 void toast(const QString &text)
 {
-    AppFeedback::showMessage(text, true);
+    AppFeedback::showMessage(text, MessageKind::failure);
 }
 
 } // namespace

@@ -67,7 +67,7 @@ QLabel *sectionTitle(const QString &text, const QString &name)
 
 void toastError(const QString &text)
 {
-    AppFeedback::showMessage(text, true);
+    AppFeedback::showMessage(text, MessageKind::failure);
 }
 
 } // namespace
@@ -920,12 +920,12 @@ QCoro::Task<> CertificateGeneratorScreen::publishCertificate()
     auto alive = guard(this);
     const std::optional<QString> token = m_auth->accessToken();
     if (!token || token->isEmpty()) {
-        toastError(QStringLiteral("Session expired. Please login again."));
+        AppFeedback::showMessage(QStringLiteral("Session expired. Please login again."), MessageKind::refusal);
         co_return;
     }
     const QString studentId = m_selectedStudentId.trimmed();
     if (studentId.isEmpty()) {
-        toastError(QStringLiteral("Select a student before publishing."));
+        AppFeedback::showMessage(QStringLiteral("Select a student before publishing."), MessageKind::refusal);
         co_return;
     }
     m_working = true;
@@ -944,7 +944,7 @@ QCoro::Task<> CertificateGeneratorScreen::publishCertificate()
     if (!alive)
         co_return;
     if (failure.isEmpty())
-        AppFeedback::showMessage(QStringLiteral("Certificate content published."));
+        AppFeedback::showMessage(QStringLiteral("Certificate content published."), MessageKind::success);
     else
         toastError(QStringLiteral("Unable to publish certificate: ") + failure);
     m_working = false;

@@ -540,7 +540,7 @@ void IdCardGeneratorScreen::redraw()
 
 void IdCardGeneratorScreen::toastError(const QString &text) const
 {
-    AppFeedback::showMessage(text, true);
+    AppFeedback::showMessage(text, MessageKind::failure);
 }
 
 // ==== Form =================================================================================
@@ -894,7 +894,7 @@ QCoro::Task<std::optional<QString>> IdCardGeneratorScreen::saveCard(QString form
 {
     const std::optional<Json> shown = person();
     if (!shown) {
-        toastError(QStringLiteral("Select a student first"));
+        AppFeedback::showMessage(QStringLiteral("Select a student first"), MessageKind::refusal);
         co_return std::nullopt;
     }
     if (m_busy)
@@ -942,8 +942,9 @@ QCoro::Task<> IdCardGeneratorScreen::downloadClassPack()
     const bool staffMode = isStaffMode();
     const Records records = staffMode ? m_staff : classStudents();
     if (records.empty()) {
-        toastError(staffMode ? QStringLiteral("Select a role with staff members first")
-                             : QStringLiteral("Select a class with students first"));
+        AppFeedback::showMessage(staffMode ? QStringLiteral("Select a role with staff members first")
+                                           : QStringLiteral("Select a class with students first"),
+                                 MessageKind::refusal);
         co_return;
     }
     QPointer<IdCardGeneratorScreen> alive(this);
@@ -990,7 +991,7 @@ QCoro::Task<> IdCardGeneratorScreen::downloadClassPack()
         co_await AttachmentActions::showFileSavedPopup(this, path, packName, QStringLiteral("Class ID Cards ZIP"));
     } catch (const WorkCancelled &) {
         if (alive)
-            AppFeedback::showMessage(QStringLiteral("The ZIP was cancelled; no file was written"));
+            AppFeedback::showMessage(QStringLiteral("The ZIP was cancelled; no file was written"), MessageKind::refusal);
     } catch (...) {
         if (alive)
             toastError(QStringLiteral("Unable to create class file: ") + describeException(std::current_exception()));
@@ -1019,7 +1020,7 @@ QCoro::Task<> IdCardGeneratorScreen::publish()
     try {
         co_await api->publishRenderedStudentDocument(bearer, QStringLiteral("id_card"), payload, studentId, idCardTitle(shown));
         if (alive)
-            AppFeedback::showMessage(QStringLiteral("ID card content published."));
+            AppFeedback::showMessage(QStringLiteral("ID card content published."), MessageKind::success);
     } catch (...) {
         if (alive)
             toastError(QStringLiteral("Unable to publish ID card: ") + describeException(std::current_exception()));
@@ -1050,7 +1051,7 @@ QCoro::Task<> IdCardGeneratorScreen::publishClass()
                 co_return;
         }
         if (alive)
-            AppFeedback::showMessage(QStringLiteral("Class ID card content published."));
+            AppFeedback::showMessage(QStringLiteral("Class ID card content published."), MessageKind::success);
     } catch (...) {
         if (alive)
             toastError(QStringLiteral("Unable to publish class ID cards: ") + describeException(std::current_exception()));

@@ -21,7 +21,7 @@ QCoro::Task<std::optional<QString>> drawn(const DocumentAction &action, const Gu
     if (action.renderer)
         path = co_await action.renderer(action.document, action.format);
     if (!path && shown && !action.notAvailableText.isEmpty())
-        AppFeedback::showMessage(action.notAvailableText, true);
+        AppFeedback::showMessage(action.notAvailableText, MessageKind::refusal);
     co_return path;
 }
 
@@ -34,7 +34,7 @@ bool openSaved(const QString &path, const Guard<QWidget> &shown)
         return true;
     } catch (const AttachmentError &) {
         if (shown)
-            AppFeedback::showMessage(openFailureText(path), true);
+            AppFeedback::showMessage(openFailureText(path), MessageKind::failure);
         return false;
     }
 }
@@ -48,7 +48,7 @@ QCoro::Task<> reported(QWidget *screen, QString prefix, const Step &step)
         co_await step(shown);
     } catch (...) {
         if (shown)
-            AppFeedback::showMessage(prefix + describeException(std::current_exception()), true);
+            AppFeedback::showMessage(prefix + describeException(std::current_exception()), MessageKind::failure);
     }
 }
 

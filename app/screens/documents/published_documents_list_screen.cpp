@@ -712,16 +712,16 @@ QCoro::Task<> PublishedDocumentsListScreen::downloadClassZip()
             m_zipProgress->finish();
             setBusy(false);
             if (entries.size() < int(items.size()))
-                AppFeedback::showMessage(QStringLiteral("%1 of %2 documents were packed").arg(entries.size()).arg(items.size()));
+                AppFeedback::showMessage(QStringLiteral("%1 of %2 documents were packed").arg(entries.size()).arg(items.size()), MessageKind::failure);
             co_await AttachmentActions::showFileSavedPopup(this, QDir::toNativeSeparators(path), fileName,
                                                            QStringLiteral("Class ZIP Downloaded"));
         }
     } catch (const WorkCancelled &) {
         if (shown)
-            AppFeedback::showMessage(QStringLiteral("The ZIP was cancelled; no file was written"));
+            AppFeedback::showMessage(QStringLiteral("The ZIP was cancelled; no file was written"), MessageKind::refusal);
     } catch (...) {
         if (shown)
-            AppFeedback::showMessage(QStringLiteral("Unable to create ZIP: ") + describeException(std::current_exception()), true);
+            AppFeedback::showMessage(QStringLiteral("Unable to create ZIP: ") + describeException(std::current_exception()), MessageKind::failure);
     }
     if (shown) {
         if (m_zipWork == progress)

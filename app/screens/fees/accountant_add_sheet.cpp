@@ -171,7 +171,7 @@ QCoro::Task<> AccountantAddSheet::fetchStudents(QString search, quint64 generati
         m_students = std::move(*students);
         showStudents();
     } else {
-        AppFeedback::showMessage(failure, true);
+        AppFeedback::showMessage(failure, MessageKind::failure);
     }
     emit studentsLoaded(students.has_value());
 }
@@ -241,7 +241,7 @@ QCoro::Task<std::optional<QString>> AccountantAddSheet::save()
     setSaving(false);
     if (failure) {
         // The failure shows as a toast; the sheet keeps what was entered.
-        AppFeedback::showMessage(*failure, true);
+        AppFeedback::showMessage(*failure, MessageKind::failure);
         emit saveFinished(false);
         co_return std::nullopt;
     }

@@ -232,7 +232,7 @@ QCoro::Task<> AccountantToolScreen::updateStatus(Json record, QString code)
         co_return;
     m_updating.remove(*id);
     if (failure) {
-        AppFeedback::showMessage(*failure, true);
+        AppFeedback::showMessage(*failure, MessageKind::failure);
     } else {
         load();
     }

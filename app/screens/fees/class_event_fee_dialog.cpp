@@ -132,7 +132,7 @@ QCoro::Task<> ClassEventFeeDialog::open(AuthProvider &auth, std::shared_ptr<Scho
     const QString token = auth.accessToken().value_or(QString());
     const std::optional<qint64> classId = fees::eventFeeClassId(group);
     if (token.isEmpty() || !classId) {
-        AppFeedback::showMessage(QStringLiteral("Class id missing. Refresh and try again."), true);
+        AppFeedback::showMessage(QStringLiteral("Class id missing. Refresh and try again."), MessageKind::refusal);
         co_return;
     }
     Navigator *navigator = Navigator::instance();
@@ -305,7 +305,7 @@ QCoro::Task<> ClassEventFeeDialog::submit()
     const std::optional<fees::FeeAmount> amount = fees::parseFeeAmount(m_amount->text());
     const QString name = m_name->text().trimmed();
     if (name.isEmpty() || !amount || amount->value <= 0 || m_selected.isEmpty()) {
-        AppFeedback::showMessage(QStringLiteral("Enter details and select students"), true);
+        AppFeedback::showMessage(QStringLiteral("Enter details and select students"), MessageKind::refusal);
         emit submitFinished();
         co_return;
     }
@@ -333,7 +333,7 @@ QCoro::Task<> ClassEventFeeDialog::submit()
         co_return; // the fee view has gone: nothing to reload or tell
     if (onApplied)
         onApplied();
-    AppFeedback::showMessage(fees::eventFeeAppliedText(*reply));
+    AppFeedback::showMessage(fees::eventFeeAppliedText(*reply), MessageKind::success);
 }
 
 } // namespace qb

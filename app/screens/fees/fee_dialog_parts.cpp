@@ -192,7 +192,7 @@ QCoro::Task<> FeeDialog::submit(std::function<QCoro::Task<Json>()> request, QStr
     if (target.reload)
         target.reload();
     if (!successMessage.isEmpty())
-        AppFeedback::showMessage(successMessage);
+        AppFeedback::showMessage(successMessage, MessageKind::success);
 }
 
 } // namespace qb

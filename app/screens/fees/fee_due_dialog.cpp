@@ -65,11 +65,11 @@ QCoro::Task<> FeeDueDialog::save()
     const auto amount = fees::parseFeeAmount(m_amount->text());
     const bool amountValid = amount && amount->value > 0;
     if (edit && (m_name->text().trimmed().isEmpty() || !amountValid)) {
-        AppFeedback::showMessage(QStringLiteral("Enter a valid fee name and amount"), true);
+        AppFeedback::showMessage(QStringLiteral("Enter a valid fee name and amount"), MessageKind::refusal);
         co_return;
     }
     if (!edit && !amountValid) {
-        AppFeedback::showMessage(QStringLiteral("Enter a valid amount"), true);
+        AppFeedback::showMessage(QStringLiteral("Enter a valid amount"), MessageKind::refusal);
         co_return;
     }
     // Named, not temporaries of the co_await: the compiler must not destroy them twice.

@@ -201,7 +201,7 @@ QWidget *FeesScreen::buildPayButton()
     button->setIcon(icons::pixmapByName(QStringLiteral("credit-card"), Palette::onFill.pick(dark), 18));
     connect(button, &QPushButton::clicked, this, [this] {
         if (m_view.paymentOptions.empty()) {
-            AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("School payment option is not added yet.")));
+            AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("School payment option is not added yet."), MessageKind::refusal));
             return;
         }
         openPaymentOptions(m_view.student, m_view.paymentOptions, m_view.due, m_view.feeItems);
@@ -327,7 +327,7 @@ void FeesScreen::openPaymentOptions(const Json &student, const fees::JsonList &p
                                     const fees::JsonList &feeItems, const QList<qint64> &initialSelectedIds)
 {
     if (paymentOptions.empty()) {
-        AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("School payment option / UPI is not configured yet.")));
+        AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("School payment option / UPI is not configured yet."), MessageKind::refusal));
         return;
     }
     PayFeeInputs inputs;

@@ -124,7 +124,7 @@ QCoro::Task<std::optional<QString>> writeOrReport(Guard<QWidget> shown, FinanceP
         const QString what = describeException(std::current_exception());
         qWarning().noquote() << "Finance document not written:" << what;
         if (shown)
-            AppFeedback::showMessage(QStringLiteral("Unable to save ") + title + QStringLiteral(": ") + what, true);
+            AppFeedback::showMessage(QStringLiteral("Unable to save ") + title + QStringLiteral(": ") + what, MessageKind::failure);
     }
     co_return std::nullopt;
 }
@@ -138,7 +138,7 @@ QCoro::Task<> openOrAnnounce(QWidget *context, Guard<QWidget> shown, QString pat
         try {
             AttachmentActions::openDownloadedFile(path);
         } catch (const AttachmentError &e) {
-            AppFeedback::showMessage(QStringLiteral("Unable to open file: ") + e.text(), true);
+            AppFeedback::showMessage(QStringLiteral("Unable to open file: ") + e.text(), MessageKind::failure);
         }
         co_return;
     }

@@ -92,10 +92,7 @@ OfficeFeesView::OfficeFeesView(AuthProvider &auth, std::shared_ptr<SchoolApiServ
     column->setSpacing(0);
 
     m_bar = new TopBar(QStringLiteral("Fee Management"), withBack, {}, this);
-    connect(m_bar, &TopBar::backRequested, this, [] {
-        if (Navigator *navigator = Navigator::instance())
-            navigator->pop();
-    });
+    popOnBack(m_bar, this);
     auto *options = new QAction(QStringLiteral("Payment Options"), this);
     options->setObjectName(QStringLiteral("paymentOptions"));
     connect(options, &QAction::triggered, this, [this] { openPaymentOptionsManager(); });

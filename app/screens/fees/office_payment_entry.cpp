@@ -306,7 +306,7 @@ QCoro::Task<> OfficePaymentEntry::record()
 {
     const auto amount = fees::parsePaymentAmount(m_amount->text());
     if (!amount || amount->value <= 0) {
-        AppFeedback::showMessage(QStringLiteral("Enter a valid payment amount"), true);
+        AppFeedback::showMessage(QStringLiteral("Enter a valid payment amount"), MessageKind::refusal);
         co_return;
     }
     // The body is the one of this press, whatever changes while it is sent.

@@ -24,14 +24,6 @@ JsonList objectsOf(const Json &reply, const char *key)
     return rows;
 }
 
-QString textOr(const Json &record, const char *key, const QString &fallback)
-{
-    const Json *value = json::find(record, key);
-    if (json::isNone(value))
-        return fallback;
-    return json::text(value);
-}
-
 } // namespace
 
 FeeView FeeView::read(const Json &reply)
@@ -42,7 +34,7 @@ FeeView FeeView::read(const Json &reply)
         view.student = *student;
     } else {
         view.student = Json::object();
-        view.student["name"] = ss(textOr(reply, "student_name", QStringLiteral("Student")));
+        view.student["name"] = ss(json::textOf(reply, {"student_name"}, QStringLiteral("Student")));
     }
     view.feeItems = objectsOf(reply, "fee_items");
     view.payments = objectsOf(reply, "payments");

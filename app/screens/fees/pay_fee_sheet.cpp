@@ -664,7 +664,7 @@ void PayFeeBottomSheet::copyUpiId()
 {
     const QString upiId = json::text(json::find(activeOption(), "upi_id"));
     QGuiApplication::clipboard()->setText(upiId);
-    AppFeedback::showMessage(QStringLiteral("UPI ID copied to clipboard!"));
+    AppFeedback::showMessage(QStringLiteral("UPI ID copied to clipboard!"), MessageKind::success);
 }
 
 void PayFeeBottomSheet::pasteTransactionId()
@@ -708,7 +708,7 @@ QCoro::Task<> PayFeeBottomSheet::submitRequest()
 {
     if (isBusy())
         co_return;
-    const auto showRefusal = [](const QString &text) { AppFeedback::showMessage(text, true); };
+    const auto showRefusal = [](const QString &text) { AppFeedback::showMessage(text, MessageKind::refusal); };
 
     // 1. the student and the session.
     std::optional<qint64> studentId = json::wholeNumber(json::find(m_in.student, "id"));
@@ -758,7 +758,7 @@ QCoro::Task<> PayFeeBottomSheet::submitRequest()
     m_handle.close();
     if (submitted)
         submitted();
-    AppFeedback::showMessage(message);
+    AppFeedback::showMessage(message, MessageKind::success);
 }
 
 } // namespace qb

@@ -192,7 +192,7 @@ QFrame *makeHistoryCard(const fees::HistoryEntry &entry, QWidget *parent)
             copy->setCursor(Qt::PointingHandCursor);
             QObject::connect(copy, &QToolButton::clicked, copy, [reference] {
                 QGuiApplication::clipboard()->setText(reference);
-                AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Copied to clipboard!")));
+                AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Copied to clipboard!"), MessageKind::success));
             });
             row->addWidget(copy, 0, Qt::AlignTop);
             lines->addLayout(row);

@@ -382,7 +382,7 @@ void PaymentOptionsSheet::previewQr(const Json &option)
                                        QStringLiteral("Copy UPI ID"), copyRow);
         connect(copy, &QToolButton::clicked, copyRow, [upi] {
             QGuiApplication::clipboard()->setText(upi);
-            AppFeedback::showMessage(QStringLiteral("UPI ID copied!"));
+            AppFeedback::showMessage(QStringLiteral("UPI ID copied!"), MessageKind::success);
         });
         line->addWidget(copy);
         column->addWidget(copyRow);
@@ -425,9 +425,9 @@ QCoro::Task<> PaymentOptionsSheet::deleteOption(Json option)
         co_return;
     m_deleting.remove(*id);
     if (failure) {
-        AppFeedback::showMessage(QStringLiteral("Failed to delete: ") + *failure, true);
+        AppFeedback::showMessage(QStringLiteral("Failed to delete: ") + *failure, MessageKind::failure);
     } else {
-        AppFeedback::showMessage(QStringLiteral("Payment option deleted successfully."));
+        AppFeedback::showMessage(QStringLiteral("Payment option deleted successfully."), MessageKind::success);
         refresh();
     }
     emit deleteFinished();
@@ -563,7 +563,7 @@ QCoro::Task<> PaymentOptionForm::save()
     m_form.upiId = m_upi->text();
     const fees::OptionSaveCheck check = fees::checkOptionSave(m_form);
     if (!check.save) {
-        AppFeedback::showMessage(check.refusal, true);
+        AppFeedback::showMessage(check.refusal, MessageKind::refusal);
         emit saveFinished();
         co_return;
     }
@@ -587,7 +587,7 @@ QCoro::Task<> PaymentOptionForm::save()
     if (!sheet)
         co_return;
     sheet->refresh();
-    AppFeedback::showMessage(save.update ? QStringLiteral("Payment option updated!") : QStringLiteral("Payment option added!"));
+    AppFeedback::showMessage(save.update ? QStringLiteral("Payment option updated!") : QStringLiteral("Payment option added!"), MessageKind::success);
 }
 
 } // namespace qb

@@ -280,7 +280,7 @@ void PaymentRequestsTab::setBusy(qint64 id, bool busy)
 void PaymentRequestsTab::copyUtr(const Json &request)
 {
     QGuiApplication::clipboard()->setText(json::text(json::find(request, "transaction_id")));
-    AppFeedback::showMessage(QStringLiteral("UTR copied!"));
+    AppFeedback::showMessage(QStringLiteral("UTR copied!"), MessageKind::success);
 }
 
 void PaymentRequestsTab::saveReceipt(const Json &request, bool openAfterSave)
@@ -343,12 +343,12 @@ QCoro::Task<> PaymentRequestsTab::review(Json request, bool approving)
     if (!answer || !sent) {
         // cancelled (nothing was sent), or failed (the routine showed why)
     } else if (approving) {
-        AppFeedback::showMessage(fees::approvalToast(request));
+        AppFeedback::showMessage(fees::approvalToast(request), MessageKind::success);
         if (m_onChanged)
             m_onChanged(); // the fee view reloads its totals
         refresh();
     } else {
-        AppFeedback::showMessage(QStringLiteral("Payment request rejected."));
+        AppFeedback::showMessage(QStringLiteral("Payment request rejected."), MessageKind::success);
         refresh(); // the fee view is not reloaded
     }
     emit reviewFinished();

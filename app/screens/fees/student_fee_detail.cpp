@@ -315,7 +315,7 @@ void AdminStudentFeeDetail::addFeeDue()
 {
     const std::optional<qint64> studentId = fees::studentIdOf(m_student);
     if (!studentId) {
-        AppFeedback::showMessage(QStringLiteral("Student id missing. Please refresh and try again."), true);
+        AppFeedback::showMessage(QStringLiteral("Student id missing. Please refresh and try again."), MessageKind::refusal);
         return;
     }
     const QString access = token();
@@ -376,11 +376,11 @@ QCoro::Task<> AdminStudentFeeDetail::confirmDelete(Json item)
         co_return;
     m_deleting.remove(*id);
     if (failure) {
-        AppFeedback::showMessage(QStringLiteral("Unable to delete fee: ") + describeException(failure), true);
+        AppFeedback::showMessage(QStringLiteral("Unable to delete fee: ") + describeException(failure), MessageKind::failure);
         co_return;
     }
     reload();
-    AppFeedback::showMessage(QStringLiteral("Fee item deleted"));
+    AppFeedback::showMessage(QStringLiteral("Fee item deleted"), MessageKind::success);
 }
 
 } // namespace qb

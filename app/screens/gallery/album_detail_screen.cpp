@@ -266,7 +266,7 @@ QCoro::Task<> AlbumDetailScreen::uploadImage()
         co_return;
     m_uploading = false;
     if (failure)
-        AppFeedback::showMessage(*failure, true);
+        AppFeedback::showMessage(*failure, MessageKind::failure);
     else
         reload();
 }
@@ -286,7 +286,7 @@ QCoro::Task<> AlbumDetailScreen::deletePhoto(Json photo)
         co_await m_api->deleteGalleryItem(token, id);
     } catch (...) {
         if (self)
-            AppFeedback::showMessage(failureText(std::current_exception()), true);
+            AppFeedback::showMessage(failureText(std::current_exception()), MessageKind::failure);
         co_return;
     }
     if (self)
@@ -388,10 +388,10 @@ QCoro::Task<> GalleryImageDetail::download()
         co_await AttachmentActions::downloadAndPrompt(this, url, name);
     } catch (const AttachmentError &e) {
         if (self)
-            AppFeedback::showMessage(QStringLiteral("Download failed: ") + e.text(), true);
+            AppFeedback::showMessage(QStringLiteral("Download failed: ") + e.text(), MessageKind::failure);
     } catch (...) {
         if (self)
-            AppFeedback::showMessage(QStringLiteral("Download failed: ") + describeException(std::current_exception()), true);
+            AppFeedback::showMessage(QStringLiteral("Download failed: ") + describeException(std::current_exception()), MessageKind::failure);
     }
     if (!self)
         co_return;

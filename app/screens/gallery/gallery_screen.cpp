@@ -176,11 +176,11 @@ QCoro::Task<> GalleryScreen::deleteAlbum(std::shared_ptr<Json> album)
         co_await m_api->deleteGalleryCategory(token, id);
     } catch (const SchoolApiException &e) {
         if (self)
-            AppFeedback::showMessage(e.message, true);
+            AppFeedback::showMessage(e.message, MessageKind::failure);
         co_return;
     } catch (...) {
         if (self)
-            AppFeedback::showMessage(describeException(std::current_exception()), true);
+            AppFeedback::showMessage(describeException(std::current_exception()), MessageKind::failure);
         co_return;
     }
     if (self)

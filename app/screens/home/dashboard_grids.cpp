@@ -296,9 +296,11 @@ constexpr int kTileRadius = 14;
 } // namespace
 
 DashboardActionCard::DashboardActionCard(const DashboardAction &action, QWidget *parent)
-    : QWidget(parent), m_action(action)
+    : TapCard(parent), m_action(action)
 {
     setObjectName(QStringLiteral("dashboardActionCard"));
+    setProperty("card", false);
+    connect(this, &TapCard::activated, this, [this] { m_link->open(m_action.route); });
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(action.label);
@@ -380,35 +382,15 @@ void DashboardActionCard::paintEvent(QPaintEvent *)
 
 void DashboardActionCard::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
+    TapCard::resizeEvent(event);
     relayout();
 }
 
 void DashboardActionCard::changeEvent(QEvent *event)
 {
-    QWidget::changeEvent(event);
+    TapCard::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
         relayout(); // the text colours follow the theme in force
-}
-
-void DashboardActionCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        event->accept();
-        m_link->open(m_action.route);
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
-}
-
-void DashboardActionCard::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-        event->accept();
-        m_link->open(m_action.route);
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 DashboardActionGrid::DashboardActionGrid(const QList<DashboardAction> &actions, QWidget *parent) : QWidget(parent)

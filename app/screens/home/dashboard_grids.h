@@ -7,6 +7,7 @@
 // Both grids never scroll by themselves: they take the height their rows need (height for
 // width) and scroll with the dashboard page.
 
+#include "widgets/tap_card.h"
 #include "core/json.h"
 #include "widgets/dashboard_layout.h"
 
@@ -128,7 +129,7 @@ struct DashboardAction
     QString route;
 };
 
-class DashboardActionCard : public QWidget
+class DashboardActionCard : public TapCard
 {
     Q_OBJECT
 public:
@@ -152,8 +153,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:

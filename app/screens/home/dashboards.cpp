@@ -12,6 +12,7 @@
 #include "screens/home/notification_dots.h"
 #include "screens/students/student_profile_sheet.h"
 #include "widgets/chip_row.h"
+#include "widgets/tap_card.h"
 #include "widgets/elided_label.h"
 #include "widgets/form_fields.h"
 #include "widgets/text_label.h"
@@ -71,36 +72,14 @@ QLabel *chevron(QWidget *parent)
     return label;
 }
 
-// A card that acts on a click, Enter or Space.
-class TapCard : public QFrame
+// A kit tap card named objectName that runs onTap.
+TapCard *tapCard(const QString &objectName, std::function<void()> onTap, QWidget *parent)
 {
-public:
-    TapCard(const QString &objectName, std::function<void()> onTap, QWidget *parent)
-        : QFrame(parent), m_onTap(std::move(onTap))
-    {
-        setObjectName(objectName);
-        setProperty("card", true);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) && m_onTap)
-            m_onTap();
-        else
-            QFrame::keyPressEvent(event);
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
+    auto *card = new TapCard(parent);
+    card->setObjectName(objectName);
+    QObject::connect(card, &TapCard::activated, card, std::move(onTap));
+    return card;
+}
 
 // The parent's module grid: always two columns, rows by width, tiles 10 apart.
 class QuickAccessGrid : public QWidget
@@ -375,7 +354,7 @@ void ParentDashboard::build(QWidget *content, QVBoxLayout *column)
     // 2. The active student's card.
     if (const Student *student = who->activeStudent()) {
         const Student shown = *student;
-        auto *card = new TapCard(QStringLiteral("activeStudentCard"), [this, shown] { showStudentProfile(shown); }, content);
+        auto *card = tapCard(QStringLiteral("activeStudentCard"), [this, shown] { showStudentProfile(shown); }, content);
         auto *row = new QHBoxLayout(card);
         row->setContentsMargins(16, 14, 16, 14);
         row->setSpacing(12);
@@ -509,7 +488,7 @@ void TeacherDashboard::build(QWidget *content, QVBoxLayout *column)
     } else {
         for (size_t i = 0; i < m_classes.size(); ++i) {
             const Json klass = m_classes[i];
-            auto *card = new TapCard(QStringLiteral("teacherClassCard_%1").arg(i), [this, klass] { openClassTools(klass); }, content);
+            auto *card = tapCard(QStringLiteral("teacherClassCard_%1").arg(i), [this, klass] { openClassTools(klass); }, content);
             auto *row = new QHBoxLayout(card);
             row->setContentsMargins(16, 12, 14, 12);
             row->setSpacing(12);
@@ -559,7 +538,7 @@ ModalHandle TeacherDashboard::openClassTools(const Json &klass)
     QPointer<TeacherDashboard> self(this);
     for (const ClassTool &tool : classTools()) {
         const QString route = tool.route;
-        auto *row = new TapCard(QStringLiteral("classTool_") + route.mid(1), [handle, self, route] {
+        auto *row = tapCard(QStringLiteral("classTool_") + route.mid(1), [handle, self, route] {
             handle->close();
             // Pushed straight on the navigator: no module is marked viewed from here.
             if (Navigator *nav = Navigator::instance(); nav && self)

@@ -112,9 +112,11 @@ private:
 // ---- option tile -------------------------------------------------------------------------------
 
 OptionTile::OptionTile(const MoreOption &option, QWidget *parent)
-    : QWidget(parent), m_option(option), m_accent(moreToolAccent(option.label))
+    : TapCard(parent), m_option(option), m_accent(moreToolAccent(option.label))
 {
     setObjectName(QStringLiteral("optionTile"));
+    setProperty("card", false);
+    connect(this, &TapCard::activated, this, &OptionTile::open);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(option.label);
@@ -181,13 +183,13 @@ void OptionTile::paintEvent(QPaintEvent *)
 
 void OptionTile::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
+    TapCard::resizeEvent(event);
     relayout();
 }
 
 void OptionTile::changeEvent(QEvent *event)
 {
-    QWidget::changeEvent(event);
+    TapCard::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
         relayout(); // the text colours follow the theme in force
 }
@@ -197,26 +199,6 @@ void OptionTile::open()
     // A plain push: nothing is marked viewed and no unread count is reloaded on this path.
     if (Navigator *navigator = Navigator::instance())
         launch(navigator->push(m_option.route), QStringLiteral("open ") + m_option.route);
-}
-
-void OptionTile::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        event->accept();
-        open();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
-}
-
-void OptionTile::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-        event->accept();
-        open();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 // ---- option grid -------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // that each open one feature by its route name, and the "Dark Mode" row. The page follows the
 // session holder (the options depend on the user's capability flags) and the theme.
 
+#include "widgets/tap_card.h"
 #include "screens/home/more_menus.h"
 
 #include <QFrame>
@@ -22,7 +23,7 @@ class IconTile;
 class ThemeProvider;
 
 // One option: icon square, label over its description, chevron. Compact below 340 wide.
-class OptionTile : public QWidget
+class OptionTile : public TapCard
 {
     Q_OBJECT
 public:
@@ -43,8 +44,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:

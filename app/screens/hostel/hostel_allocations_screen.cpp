@@ -174,7 +174,7 @@ QCoro::Task<bool> HostelAllocationsScreen::showAssignSheet(std::optional<qint64>
     if (!alive)
         co_return false;
     if (const std::optional<QString> failure = roomList.failure ? roomList.failure : classList.failure) {
-        AppFeedback::showMessage(*failure, true);
+        AppFeedback::showMessage(*failure, MessageKind::failure);
         co_return false;
     }
     auto *sheet = new HostelAssignSheet(*m_auth, api, roomList.records, classList.records, initialRoomId,
@@ -187,7 +187,7 @@ QCoro::Task<bool> HostelAllocationsScreen::showAssignSheet(std::optional<qint64>
         co_return false;
     if (alive) {
         reloadAndSync();
-        AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("%1 students assigned").arg(assigned)));
+        AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("%1 students assigned").arg(assigned), MessageKind::success));
     }
     co_return true;
 }

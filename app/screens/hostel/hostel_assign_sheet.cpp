@@ -35,9 +35,9 @@ constexpr PaletteColor kRed{0xFFEF4444, 0xFFEF4444};
 constexpr PaletteColor kRedGround{0xFFFEE2E2, 0xFF7F1D1D};
 constexpr int kStudentIdRole = Qt::UserRole + 1;
 
-void toast(const QString &text)
+void toast(const QString &text, MessageKind kind)
 {
-    AppFeedback::showSnackBar(SnackBarRequest::plain(text));
+    AppFeedback::showMessage(text, kind);
 }
 
 QComboBox *picker(QVBoxLayout *layout, QWidget *parent, const QString &caption, const QString &name, const QString &icon)
@@ -362,7 +362,7 @@ QCoro::Task<> HostelAssignSheet::loadStudents(std::optional<qint64> classId)
     if (!alive || load != m_studentsLoad)
         co_return;
     if (failure)
-        toast(*failure);
+        toast(*failure, MessageKind::failure);
     else
         m_students = std::move(students);
     m_loading = false;
@@ -387,11 +387,11 @@ QCoro::Task<> HostelAssignSheet::save()
     if (m_saving->isRunning())
         co_return;
     if (!m_roomId || *m_roomId < 1) {
-        toast(QStringLiteral("Select hostel room"));
+        toast(QStringLiteral("Select hostel room"), MessageKind::refusal);
         co_return;
     }
     if (m_selection.isEmpty()) {
-        toast(QStringLiteral("Select at least one student"));
+        toast(QStringLiteral("Select at least one student"), MessageKind::refusal);
         co_return;
     }
     const RoomLoad load = roomLoad(roomRecord(), m_selection.size());

@@ -200,7 +200,7 @@ QCoro::Task<> HostelAttendanceScreen::saveAttendance()
     if (m_saving || m_saveRoutine->isRunning())
         co_return;
     if (!isSelectedDateToday()) {
-        AppFeedback::showMessage(QStringLiteral("Attendance can be marked only for today"), true);
+        AppFeedback::showMessage(QStringLiteral("Attendance can be marked only for today"), MessageKind::refusal);
         render();
         co_return;
     }
@@ -209,7 +209,7 @@ QCoro::Task<> HostelAttendanceScreen::saveAttendance()
         co_return;
     Rows records = m_sheet.records(m_rows);
     if (records.empty()) {
-        AppFeedback::showMessage(QStringLiteral("Select attendance status for at least one student"), true);
+        AppFeedback::showMessage(QStringLiteral("Select attendance status for at least one student"), MessageKind::refusal);
         co_return;
     }
     auto self = guard(this);
@@ -227,7 +227,7 @@ QCoro::Task<> HostelAttendanceScreen::saveAttendance()
         render();
         co_return;
     }
-    AppFeedback::showMessage(QStringLiteral("Attendance saved successfully"));
+    AppFeedback::showMessage(QStringLiteral("Attendance saved successfully"), MessageKind::success);
     startAfresh();
 }
 

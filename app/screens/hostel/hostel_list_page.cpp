@@ -67,13 +67,13 @@ QCoro::Task<bool> deleteHostelRecord(QObject *screen, std::shared_ptr<SchoolApiS
     }
     if (failure) {
         if (alive)
-            AppFeedback::showMessage(*failure, true);
+            AppFeedback::showMessage(*failure, MessageKind::failure);
         co_return false;
     }
     if (!alive)
         co_return true;
     reloadAndSync();
-    AppFeedback::showSnackBar(SnackBarRequest::plain(done));
+    AppFeedback::showSnackBar(SnackBarRequest::plain(done, MessageKind::success));
     co_return true;
 }
 
@@ -83,10 +83,7 @@ HostelListPage buildHostelListPage(QWidget *screen, const HostelListLook &look, 
     HostelListPage parts;
     parts.bar = new TopBar(look.title, withBack, {}, screen);
     if (withBack)
-        QObject::connect(parts.bar, &TopBar::backRequested, screen, [] {
-            if (Navigator *navigator = Navigator::instance())
-                navigator->pop();
-        });
+        popOnBack(parts.bar, screen);
     parts.refresh = new QAction(QStringLiteral("Refresh"), screen);
     parts.refresh->setObjectName(look.prefix + QStringLiteral("Refresh"));
     parts.refresh->setShortcut(QKeySequence(Qt::Key_F5));

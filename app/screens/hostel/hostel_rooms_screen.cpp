@@ -263,7 +263,7 @@ QCoro::Task<bool> saveFromSheet(SaveRoutine *saving, Work work, QPointer<QWidget
     const bool saved = co_await saving->run(work);
     if (!saved) {
         if (!sheet && tab && *refusal)
-            AppFeedback::showMessage(**refusal, true);
+            AppFeedback::showMessage(**refusal, MessageKind::refusal);
         co_return false;
     }
     co_return tab && handle.isOpen();
@@ -336,11 +336,11 @@ QCoro::Task<> HostelRoomsScreen::saveAddedHostel(AddHostelSheet *sheet, SaveRout
     const QString name = sheet->nameField()->text().trimmed();
     const QStringList numbers = distinctRoomNumbers(sheet->roomTexts());
     if (name.isEmpty() || numbers.isEmpty()) {
-        AppFeedback::showMessage(QStringLiteral("Enter hostel name and room numbers"), true);
+        AppFeedback::showMessage(QStringLiteral("Enter hostel name and room numbers"), MessageKind::refusal);
         co_return;
     }
     if (!isCapacityText(sheet->capacityField()->text())) {
-        AppFeedback::showMessage(QString::fromLatin1(kCapacityMessage), true);
+        AppFeedback::showMessage(QString::fromLatin1(kCapacityMessage), MessageKind::refusal);
         co_return;
     }
     // After a failure part way, only the numbers not created yet are sent again.
@@ -359,7 +359,7 @@ void HostelRoomsScreen::finishSheet(const ModalHandle &handle, const QString &to
 {
     handle.close();
     reloadAndSync();
-    AppFeedback::showMessage(toast);
+    AppFeedback::showMessage(toast, MessageKind::success);
 }
 
 QCoro::Task<std::optional<Json>> HostelRoomsScreen::showEditRoomSheet(Json room)
@@ -387,11 +387,11 @@ QCoro::Task<> HostelRoomsScreen::saveEditedRoom(EditRoomSheet *sheet, SaveRoutin
                                                 std::shared_ptr<std::optional<Json>> result, QString token, QString id, Json room)
 {
     if (sheet->field("hostel_name")->text().trimmed().isEmpty() || sheet->field("room_number")->text().trimmed().isEmpty()) {
-        AppFeedback::showMessage(QStringLiteral("Hostel name and room number are required"), true);
+        AppFeedback::showMessage(QStringLiteral("Hostel name and room number are required"), MessageKind::refusal);
         co_return;
     }
     if (!isCapacityText(sheet->field("capacity")->text())) {
-        AppFeedback::showMessage(QString::fromLatin1(kCapacityMessage), true);
+        AppFeedback::showMessage(QString::fromLatin1(kCapacityMessage), MessageKind::refusal);
         co_return;
     }
     const Json body = sheet->body();
@@ -430,11 +430,11 @@ QCoro::Task<> HostelRoomsScreen::saveEditedHostel(EditHostelSheet *sheet, SaveRo
                                                   std::shared_ptr<bool> saved, QString token, RoomList rooms)
 {
     if (sheet->nameField()->text().trimmed().isEmpty()) {
-        AppFeedback::showMessage(QStringLiteral("Hostel name is required"), true);
+        AppFeedback::showMessage(QStringLiteral("Hostel name is required"), MessageKind::refusal);
         co_return;
     }
     if (!isCapacityText(sheet->capacityField()->text())) {
-        AppFeedback::showMessage(QString::fromLatin1(kCapacityMessage), true);
+        AppFeedback::showMessage(QString::fromLatin1(kCapacityMessage), MessageKind::refusal);
         co_return;
     }
     std::vector<std::pair<QString, Json>> updates;
@@ -444,7 +444,7 @@ QCoro::Task<> HostelRoomsScreen::saveEditedHostel(EditHostelSheet *sheet, SaveRo
             updates.emplace_back(id, sheet->bodyFor(room));
     }
     if (updates.empty()) {
-        AppFeedback::showMessage(QStringLiteral("No room was updated"), true);
+        AppFeedback::showMessage(QStringLiteral("No room was updated"), MessageKind::refusal);
         co_return;
     }
     auto api = m_api;

@@ -56,12 +56,6 @@ BusyButton *saveButtonFor(QWidget *parent, const QString &name, const QString &l
 }
 
 // The text of a key, or fallback when the record has none.
-QString textOr(const Json &record, const char *key, const QString &fallback = {})
-{
-    const Json *value = json::find(record, key);
-    return json::isNone(value) ? fallback : json::text(value);
-}
-
 std::string trimmed(const QLineEdit *field)
 {
     return ss(field->text().trimmed());
@@ -318,7 +312,7 @@ EditRoomSheet::EditRoomSheet(const Json &room, QWidget *parent) : QFrame(parent)
     const auto add = [this, room](QHBoxLayout *row, const char *key, const char *name, const char *label, const char *icon,
                                   const QString &fallback = {}) {
         QLineEdit *field = labelledField(this, row, QString::fromLatin1(name), QString::fromLatin1(label), QString::fromLatin1(icon),
-                                         textOr(room, key, fallback));
+                                         json::textOf(room, {key}, fallback));
         m_fields.append({key, field});
         return field;
     };
@@ -376,14 +370,14 @@ EditHostelSheet::EditHostelSheet(const QString &hostelName, const RoomList &room
                            QStringLiteral("home"), hostelName);
     QHBoxLayout *sizes = pairRow(column);
     m_capacity = labelledField(this, sizes, QStringLiteral("editHostelCapacityField"), QStringLiteral("Capacity / Room"),
-                               QStringLiteral("users"), textOr(first, "capacity", QStringLiteral("1")));
+                               QStringLiteral("users"), json::textOf(first, {"capacity"}, QStringLiteral("1")));
     m_capacity->setInputMethodHints(Qt::ImhDigitsOnly);
     m_floor = labelledField(this, sizes, QStringLiteral("editHostelFloorField"), QStringLiteral("Floor"), QStringLiteral("layers"),
-                            textOr(first, "floor"));
+                            json::textOf(first, {"floor"}));
     m_warden = labelledField(this, pairRow(column), QStringLiteral("editHostelWardenField"), QStringLiteral("Warden"),
-                             QStringLiteral("user"), textOr(first, "warden_name"));
+                             QStringLiteral("user"), json::textOf(first, {"warden_name"}));
     m_notes = labelledField(this, pairRow(column), QStringLiteral("editHostelNotesField"), QStringLiteral("Notes"),
-                            QStringLiteral("edit-3"), textOr(first, "notes"));
+                            QStringLiteral("edit-3"), json::textOf(first, {"notes"}));
     m_save = saveButtonFor(this, QStringLiteral("saveHostelButton"), QStringLiteral("Save Changes"));
     outer->addWidget(m_save);
     setFocusProxy(m_name);
@@ -392,12 +386,12 @@ EditHostelSheet::EditHostelSheet(const QString &hostelName, const RoomList &room
 Json EditHostelSheet::bodyFor(const Json &room) const
 {
     return Json{{"hostel_name", trimmed(m_name)},
-                {"room_number", ss(textOr(room, "room_number"))},
+                {"room_number", ss(json::textOf(room, {"room_number"}))},
                 {"floor", trimmed(m_floor)},
                 {"capacity", trimmed(m_capacity)},
                 {"warden_name", trimmed(m_warden)},
                 {"notes", trimmed(m_notes)},
-                {"status", ss(textOr(room, "status", QStringLiteral("active")))}};
+                {"status", ss(json::textOf(room, {"status"}, QStringLiteral("active")))}};
 }
 
 QList<QWidget *> EditHostelSheet::lockable() const

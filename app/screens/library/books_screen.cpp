@@ -208,7 +208,7 @@ QCoro::Task<QString> downloadBookSample(QWidget *screen)
         spreadsheet::saveFileAtomically(path, bookSampleXlsx());
     } catch (...) {
         if (shown)
-            AppFeedback::showMessage(QStringLiteral("Download failed: ") + describeException(std::current_exception()), true);
+            AppFeedback::showMessage(QStringLiteral("Download failed: ") + describeException(std::current_exception()), MessageKind::failure);
         co_return QString();
     }
     if (shown)
@@ -238,7 +238,7 @@ QCoro::Task<> importBookCatalog(QWidget *screen, QPointer<AuthProvider> auth, st
         if (!shown)
             co_return;
         if (rows.empty()) {
-            AppFeedback::showMessage(QStringLiteral("No valid book rows found"), true);
+            AppFeedback::showMessage(QStringLiteral("No valid book rows found"), MessageKind::refusal);
             co_return;
         }
         const qint64 sent = qint64(rows.size());
@@ -249,14 +249,14 @@ QCoro::Task<> importBookCatalog(QWidget *screen, QPointer<AuthProvider> auth, st
             co_return;
         if (reload)
             reload();
-        AppFeedback::showMessage(QString::number(importedCount(reply, sent)) + QStringLiteral(" books imported successfully"));
+        AppFeedback::showMessage(QString::number(importedCount(reply, sent)) + QStringLiteral(" books imported successfully"), MessageKind::success);
     } catch (const SchoolApiException &e) {
         failure = e.message;
     } catch (...) {
         failure = QStringLiteral("Unable to import file: ") + describeException(std::current_exception());
     }
     if (failure && shown)
-        AppFeedback::showMessage(*failure, true);
+        AppFeedback::showMessage(*failure, MessageKind::failure);
 }
 
 // ---- Export -------------------------------------------------------------------------------------
@@ -284,7 +284,7 @@ QCoro::Task<QString> exportBookCatalog(QWidget *screen, QPointer<AuthProvider> a
     }
     if (failure) {
         if (shown)
-            AppFeedback::showMessage(*failure, true);
+            AppFeedback::showMessage(*failure, MessageKind::failure);
         co_return QString();
     }
     if (shown)

@@ -321,7 +321,7 @@ QCoro::Task<> LibraryIssueDialog::loadStudents(qint64 classId)
     m_loadingStudents = false;
     sync();
     if (failure)
-        AppFeedback::showMessage(*failure, true);
+        AppFeedback::showMessage(*failure, MessageKind::failure);
     emit studentsSettled();
 }
 
@@ -631,7 +631,7 @@ LibraryIssueDialog *LibraryDeskScreen::openIssueDialog()
     dialog->setHandle(m_issueHandle);
     connect(dialog, &LibraryIssueDialog::issued, this, [this] {
         refresh();
-        AppFeedback::showMessage(QStringLiteral("Book issued successfully"));
+        AppFeedback::showMessage(QStringLiteral("Book issued successfully"), MessageKind::success);
     });
     return dialog;
 }
@@ -658,10 +658,10 @@ QCoro::Task<> LibraryDeskScreen::returnBook(Json loan)
         co_return;
     m_model->setBusy(id, false);
     if (failure) {
-        AppFeedback::showMessage(*failure, true);
+        AppFeedback::showMessage(*failure, MessageKind::failure);
     } else {
         refresh();
-        AppFeedback::showMessage(QStringLiteral("Book returned successfully"));
+        AppFeedback::showMessage(QStringLiteral("Book returned successfully"), MessageKind::success);
     }
     emit returnFinished(!failure);
 }

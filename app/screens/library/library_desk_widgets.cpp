@@ -29,11 +29,6 @@ namespace {
 constexpr PaletteColor kReturned{0xFF10B981, 0xFF10B981};
 constexpr int kRailWidth = 248;
 
-bool activates(const QKeyEvent *event)
-{
-    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
-}
-
 void drawCardGround(QPainter &painter, const QRectF &rect, int radius, const QColor &fill)
 {
     painter.setBrush(fill);
@@ -108,27 +103,14 @@ void CardGrid::resizeEvent(QResizeEvent *)
 
 LibraryActionCard::LibraryActionCard(const QString &title, const QString &description, const QString &featherIcon,
                                      QWidget *parent)
-    : QFrame(parent), m_title(title), m_icon(featherIcon)
+    : TapCard(parent), m_title(title), m_icon(featherIcon)
 {
+    setProperty("card", false);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(title);
     setAccessibleDescription(description);
     setToolTip(description);
-}
-
-void LibraryActionCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit activated();
-}
-
-void LibraryActionCard::keyPressEvent(QKeyEvent *event)
-{
-    if (activates(event))
-        emit activated();
-    else
-        QFrame::keyPressEvent(event);
 }
 
 void LibraryActionCard::paintEvent(QPaintEvent *)
@@ -170,8 +152,9 @@ void LibraryActionCard::paintEvent(QPaintEvent *)
 // ---- LibraryRailItem ---------------------------------------------------------------------------
 
 LibraryRailItem::LibraryRailItem(const QString &title, const QString &subtitle, bool selected, QWidget *parent)
-    : QFrame(parent), m_selected(selected)
+    : TapCard(parent), m_selected(selected)
 {
+    setProperty("card", false);
     setCursor(selected ? Qt::ArrowCursor : Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(title);
@@ -196,20 +179,6 @@ LibraryRailItem::LibraryRailItem(const QString &title, const QString &subtitle, 
                           .arg(Corner::field)
                           .arg(cssColor(Palette::onFill.pick())));
     }
-}
-
-void LibraryRailItem::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit activated();
-}
-
-void LibraryRailItem::keyPressEvent(QKeyEvent *event)
-{
-    if (activates(event))
-        emit activated();
-    else
-        QFrame::keyPressEvent(event);
 }
 
 // ---- LibraryDeskShell --------------------------------------------------------------------------
@@ -471,8 +440,10 @@ constexpr int kBoxHeight = 50;
 } // namespace
 
 LibrarySelectField::LibrarySelectField(const QString &caption, const QString &featherIcon, QWidget *parent)
-    : QFrame(parent), m_caption(caption), m_icon(featherIcon)
+    : TapCard(parent), m_caption(caption), m_icon(featherIcon)
 {
+    setProperty("card", false);
+    connect(this, &TapCard::activated, this, &LibrarySelectField::clicked);
     setFixedHeight(kCaptionHeight + 4 + kBoxHeight);
     setMinimumWidth(200);
     setCursor(Qt::PointingHandCursor);
@@ -492,23 +463,9 @@ QString LibrarySelectField::text() const
     return m_text;
 }
 
-void LibrarySelectField::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (isEnabled() && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit clicked();
-}
-
-void LibrarySelectField::keyPressEvent(QKeyEvent *event)
-{
-    if (isEnabled() && activates(event))
-        emit clicked();
-    else
-        QFrame::keyPressEvent(event);
-}
-
 void LibrarySelectField::changeEvent(QEvent *event)
 {
-    QFrame::changeEvent(event);
+    TapCard::changeEvent(event);
     if (event->type() == QEvent::EnabledChange)
         setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }

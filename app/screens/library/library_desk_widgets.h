@@ -3,6 +3,7 @@
 // cards, the frame with its side rail, the loan search bar, the loan list (painted rows with
 // their "Return" button), the read-only choice field and the searchable choice sheet.
 
+#include "widgets/tap_card.h"
 #include "screens/library/library_desk_rules.h"
 
 #include <qcoro/qcorotask.h>
@@ -52,7 +53,7 @@ private:
 };
 
 // A tool of the desk: an icon square, the title over a description of up to two lines.
-class LibraryActionCard : public QFrame
+class LibraryActionCard : public TapCard
 {
     Q_OBJECT
 public:
@@ -60,12 +61,7 @@ public:
                       QWidget *parent = nullptr);
     QString title() const { return m_title; }
 
-signals:
-    void activated();
-
 protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -74,19 +70,12 @@ private:
 };
 
 // One entry of the rail: a title over a subtitle.
-class LibraryRailItem : public QFrame
+class LibraryRailItem : public TapCard
 {
     Q_OBJECT
 public:
     LibraryRailItem(const QString &title, const QString &subtitle, bool selected, QWidget *parent = nullptr);
     bool isSelected() const { return m_selected; }
-
-signals:
-    void activated();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     bool m_selected;
@@ -190,7 +179,7 @@ private:
 
 // A read-only choice field: caption, leading icon, one line of text, chevron. Disabled it is
 // drawn filled and muted and ignores clicks.
-class LibrarySelectField : public QFrame
+class LibrarySelectField : public TapCard
 {
     Q_OBJECT
 public:
@@ -203,8 +192,6 @@ signals:
     void clicked();
 
 protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
 

@@ -57,9 +57,9 @@ PickFilesOptions importOptions(const QString &title)
     return options;
 }
 
-void snack(const QString &text)
+void snack(const QString &text, MessageKind kind)
 {
-    FloatingSnackBar::show(SnackBarRequest::plain(text));
+    FloatingSnackBar::show(SnackBarRequest::plain(text, kind));
 }
 
 } // namespace
@@ -95,10 +95,7 @@ PayrollManagementScreenV2::PayrollManagementScreenV2(AuthProvider &auth, QWidget
 {
     setObjectName(QStringLiteral("payrollScreen"));
     m_bar = new TopBar(QStringLiteral("Payroll Management"), true, {}, this);
-    connect(m_bar, &TopBar::backRequested, this, [this] {
-        if (Navigator *nav = Navigator::instance(); nav && nav->currentPage() == parentWidget())
-            nav->pop();
-    });
+    popOnBack(m_bar, this);
     auto *refreshAction = new QAction(QStringLiteral("Refresh"), this);
     refreshAction->setObjectName(QStringLiteral("payrollRefresh"));
     refreshAction->setToolTip(QStringLiteral("Refresh"));
@@ -606,7 +603,7 @@ QCoro::Task<> PayrollManagementScreenV2::openWizard()
         rows = co_await api->getPayrollStructures(key);
     } catch (...) {
         if (self)
-            AppFeedback::showMessage(QStringLiteral("Error: ") + payrollFailureText(std::current_exception()), true);
+            AppFeedback::showMessage(QStringLiteral("Error: ") + payrollFailureText(std::current_exception()), MessageKind::failure);
         co_return;
     }
     if (!self)
@@ -643,7 +640,7 @@ QCoro::Task<> PayrollManagementScreenV2::saveSlip(QString batchId, QString slipI
     auto self = guard(this);
     const payroll::Payload payload = payroll::slipPayload(inputs);
     if (!payload.body) {
-        AppFeedback::showMessage(payload.refusal, true);
+        AppFeedback::showMessage(payload.refusal, MessageKind::refusal);
         co_return;
     }
     std::shared_ptr<SchoolApiService> api = m_api;
@@ -652,12 +649,12 @@ QCoro::Task<> PayrollManagementScreenV2::saveSlip(QString batchId, QString slipI
         co_await api->updatePayrollSlip(key, batchId, *payload.body, slipId);
     } catch (...) {
         if (self)
-            AppFeedback::showMessage(QStringLiteral("Failed: ") + payrollFailureText(std::current_exception()), true);
+            AppFeedback::showMessage(QStringLiteral("Failed: ") + payrollFailureText(std::current_exception()), MessageKind::failure);
         co_return;
     }
     if (!self)
         co_return;
-    AppFeedback::showMessage(QStringLiteral("Slip updated successfully"));
+    AppFeedback::showMessage(QStringLiteral("Slip updated successfully"), MessageKind::success);
     refresh();
 }
 
@@ -679,10 +676,10 @@ QCoro::Task<> PayrollManagementScreenV2::processBatch()
         co_return;
     end(kProcess);
     if (failure) {
-        AppFeedback::showMessage(*failure, true);
+        AppFeedback::showMessage(*failure, MessageKind::failure);
         co_return;
     }
-    AppFeedback::showMessage(QStringLiteral("Payroll locked and processed!"));
+    AppFeedback::showMessage(QStringLiteral("Payroll locked and processed!"), MessageKind::success);
     refresh();
 }
 
@@ -718,11 +715,11 @@ QCoro::Task<> PayrollManagementScreenV2::importBatch()
     if (m_openedId != opened)
         co_return;
     if (failure) {
-        snack(QStringLiteral("Error: ") + *failure);
+        snack(QStringLiteral("Error: ") + *failure, MessageKind::failure);
         co_return;
     }
     reloadBatch();
-    snack(QStringLiteral("Imported successfully"));
+    snack(QStringLiteral("Imported successfully"), MessageKind::success);
 }
 
 QCoro::Task<> PayrollManagementScreenV2::exportBatch()
@@ -755,7 +752,7 @@ QCoro::Task<> PayrollManagementScreenV2::exportBatch()
     end(kExportBatch);
     if ((!chosen && !failure) || m_openedId != opened)
         co_return;
-    snack(failure ? QStringLiteral("Error: ") + *failure : QStringLiteral("Exported successfully"));
+    snack(failure ? QStringLiteral("Error: ") + *failure : QStringLiteral("Exported successfully"), failure ? MessageKind::failure : MessageKind::success);
 }
 
 QCoro::Task<> PayrollManagementScreenV2::importStructures(ModalHandle setup)
@@ -788,13 +785,13 @@ QCoro::Task<> PayrollManagementScreenV2::importStructures(ModalHandle setup)
     if (fromSetup ? !setup.isOpen() : m_openedId.has_value())
         co_return;
     if (failure) {
-        snack(QStringLiteral("Error: ") + *failure);
+        snack(QStringLiteral("Error: ") + *failure, MessageKind::failure);
         co_return;
     }
     if (fromSetup)
         setup.close();
     refresh();
-    snack(QStringLiteral("Imported successfully"));
+    snack(QStringLiteral("Imported successfully"), MessageKind::success);
 }
 
 QCoro::Task<> PayrollManagementScreenV2::exportStructures(ModalHandle setup)
@@ -825,7 +822,7 @@ QCoro::Task<> PayrollManagementScreenV2::exportStructures(ModalHandle setup)
         co_return;
     if (fromSetup ? !setup.isOpen() : m_openedId.has_value())
         co_return;
-    snack(failure ? QStringLiteral("Error: ") + *failure : QStringLiteral("Exported successfully"));
+    snack(failure ? QStringLiteral("Error: ") + *failure : QStringLiteral("Exported successfully"), failure ? MessageKind::failure : MessageKind::success);
 }
 
 } // namespace qb

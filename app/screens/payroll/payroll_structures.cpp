@@ -25,12 +25,6 @@ QString setupHint()
                           "Edit the file and then \"Import CSV\" to update salaries at once. (Do not change Staff IDs).");
 }
 
-QString textOr(const Json &record, std::string_view key, const QString &fallback)
-{
-    const Json *value = json::find(record, key);
-    return json::isNone(value) ? fallback : json::text(value);
-}
-
 } // namespace
 
 SalarySetupDialog::SalarySetupDialog(PayrollManagementScreenV2 *screen, const std::vector<Json> &structures) : m_screen(screen)
@@ -66,11 +60,11 @@ SalarySetupDialog::SalarySetupDialog(PayrollManagementScreenV2 *screen, const st
         qobject_cast<QVBoxLayout *>(card->layout())->addLayout(line);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *name = new QLabel(textOr(structure, "staff_name", QStringLiteral("Unknown Staff")), card);
+        auto *name = new QLabel(json::textOf(structure, {"staff_name"}, QStringLiteral("Unknown Staff")), card);
         name->setObjectName(QStringLiteral("structureName"));
         setTextStyle(name, Type::rowTitle);
         texts->addWidget(name);
-        auto *sub = new QLabel(QStringLiteral("Role: ") + textOr(structure, "role", QStringLiteral("Staff")) + QStringLiteral(" | Basic: ")
+        auto *sub = new QLabel(QStringLiteral("Role: ") + json::textOf(structure, {"role"}, QStringLiteral("Staff")) + QStringLiteral(" | Basic: ")
                                    + payroll::money(json::find(structure, "basic_salary"), QStringLiteral("-"))
                                    + QStringLiteral(" | Net: ") + payroll::money(json::find(structure, "net_salary"), QStringLiteral("-")),
                                card);
@@ -157,7 +151,7 @@ StructureDialog::StructureDialog(PayrollManagementScreenV2 *screen, Json structu
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 18, 20, 16);
     column->setSpacing(12);
-    auto *title = new QLabel(QStringLiteral("Edit Salary Structure: ") + textOr(structure, "staff_name", QStringLiteral("Unknown Staff")),
+    auto *title = new QLabel(QStringLiteral("Edit Salary Structure: ") + json::textOf(structure, {"staff_name"}, QStringLiteral("Unknown Staff")),
                              this);
     title->setObjectName(QStringLiteral("structureDialogTitle"));
     title->setFont(Type::dialogTitle.font());
@@ -189,7 +183,7 @@ QCoro::Task<> StructureDialog::save(QPointer<PayrollManagementScreenV2> screen, 
         co_return;
     const payroll::Payload payload = payroll::structurePayload(structure, inputs);
     if (!payload.body) {
-        AppFeedback::showMessage(payload.refusal, true);
+        AppFeedback::showMessage(payload.refusal, MessageKind::refusal);
         co_return;
     }
     std::shared_ptr<SchoolApiService> api = screen->api();
@@ -208,10 +202,10 @@ QCoro::Task<> StructureDialog::save(QPointer<PayrollManagementScreenV2> screen, 
     if (!screen)
         co_return;
     if (failure) {
-        AppFeedback::showMessage(QStringLiteral("Error: ") + *failure, true);
+        AppFeedback::showMessage(QStringLiteral("Error: ") + *failure, MessageKind::failure);
         co_return;
     }
-    AppFeedback::showMessage(QStringLiteral("Structure saved"));
+    AppFeedback::showMessage(QStringLiteral("Structure saved"), MessageKind::success);
     own.close();
     setup.close();
     screen->refresh();

@@ -157,7 +157,7 @@ QCoro::Task<> PayrollWizard::generate()
         co_return;
     const payroll::Payload payload = payroll::batchPayload(m_month, m_selection);
     if (!payload.body) {
-        AppFeedback::showMessage(payload.refusal, true);
+        AppFeedback::showMessage(payload.refusal, MessageKind::refusal);
         co_return;
     }
     m_sending = true;
@@ -181,7 +181,7 @@ QCoro::Task<> PayrollWizard::generate()
     if (!screen)
         co_return;
     if (failure) {
-        AppFeedback::showMessage(*failure, true);
+        AppFeedback::showMessage(*failure, MessageKind::failure);
         co_return;
     }
     handle.close();

@@ -475,10 +475,7 @@ OfficeRegisterScreen::OfficeRegisterScreen(OfficeRegister description, AuthProvi
 
     m_bar = new TopBar(m_desc.title, true, {}, this);
     m_bar->setObjectName(QStringLiteral("registerTopBar"));
-    connect(m_bar, &TopBar::backRequested, this, [] {
-        if (Navigator *nav = Navigator::instance())
-            nav->pop();
-    });
+    popOnBack(m_bar, this);
     QAction *add = nullptr;
     if (m_desc.canAdd) {
         add = new QAction(QStringLiteral("Add"), this);
@@ -774,7 +771,7 @@ void OfficeRegisterScreen::refreshBanner()
 
 void OfficeRegisterScreen::showFailure(const QString &prefix, const QString &text)
 {
-    FloatingSnackBar::show(SnackBarRequest::plain(prefix + text));
+    FloatingSnackBar::show(SnackBarRequest::plain(prefix + text, MessageKind::failure));
 }
 
 void OfficeRegisterScreen::runAction(int row, int button)
@@ -1130,7 +1127,7 @@ QCoro::Task<std::optional<QString>> OfficeAddSheet::save(Json fields)
     if (!self)
         co_return std::nullopt;
     if (!ok) {
-        FloatingSnackBar::show(SnackBarRequest::plain(prefix + failure));
+        FloatingSnackBar::show(SnackBarRequest::plain(prefix + failure, MessageKind::failure));
         co_return std::nullopt;
     }
     const std::function<void()> reload = m_reload;

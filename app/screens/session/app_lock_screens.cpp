@@ -542,7 +542,7 @@ QCoro::Task<> ResetPinDialog::reset()
         co_return;
     setBusy(false);
     if (failure) {
-        FloatingSnackBar::show(SnackBarRequest::plain(*failure));
+        FloatingSnackBar::show(SnackBarRequest::plain(*failure, MessageKind::failure));
         co_return;
     }
     Overlay::handleOf(this).close(true);

@@ -175,8 +175,7 @@ QCoro::Task<> BiometricToggle::change(bool on)
     } catch (...) {
         // The device's store refused the setting: it stays as it was.
         AppFeedback::showMessage(QStringLiteral("Unable to change Biometric Login: ") +
-                                     describeException(std::current_exception()),
-                                 true);
+                                     describeException(std::current_exception()), MessageKind::failure);
     }
     if (!alive)
         co_return;
@@ -196,10 +195,7 @@ ProfileScreen::ProfileScreen(AuthProvider &auth, ThemeProvider &theme, QWidget *
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     m_bar = new TopBar(QStringLiteral("Profile & Settings"), true, {}, this);
-    connect(m_bar, &TopBar::backRequested, this, [] {
-        if (Navigator *navigator = Navigator::instance())
-            navigator->pop();
-    });
+    popOnBack(m_bar, this);
     page->addWidget(m_bar);
 
     // Two columns on the desktop: who and the settings on the left, the details on the right.

@@ -31,9 +31,9 @@ QString failureText()
     return describeException(std::current_exception());
 }
 
-void toast(const QString &text)
+void toast(const QString &text, MessageKind kind)
 {
-    AppFeedback::showSnackBar(SnackBarRequest::plain(text));
+    AppFeedback::showMessage(text, kind);
 }
 
 QString tokenOf(const AuthProvider *auth)
@@ -206,7 +206,7 @@ QCoro::Task<> DocumentTile::openDocument()
             co_await AttachmentActions::previewOrOpen(shown.get(), facts.address, facts.fileName);
         } catch (...) {
             if (shown)
-                toast(QStringLiteral("Unable to open: ") + failureText());
+                toast(QStringLiteral("Unable to open: ") + failureText(), MessageKind::failure);
         }
         co_return;
     }
@@ -220,7 +220,7 @@ QCoro::Task<> DocumentTile::openDocument()
     } catch (...) {
         if (shown)
             toast((facts.certificate ? QStringLiteral("Unable to open: ") : QStringLiteral("Failed to open ID card: "))
-                  + failureText());
+                  + failureText(), MessageKind::failure);
     }
 }
 
@@ -233,7 +233,7 @@ QCoro::Task<> DocumentTile::downloadDocument()
             co_await AttachmentActions::downloadAndPrompt(this, facts.address, facts.fileName);
         } catch (...) {
             if (shown)
-                toast(QStringLiteral("Download failed: ") + failureText());
+                toast(QStringLiteral("Download failed: ") + failureText(), MessageKind::failure);
         }
         co_return;
     }
@@ -251,7 +251,7 @@ QCoro::Task<> DocumentTile::downloadDocument()
         co_await AttachmentActions::showFileSavedPopup(shown.get(), *path, shownName, title);
     } catch (...) {
         if (shown)
-            toast(QStringLiteral("Download failed: ") + failureText());
+            toast(QStringLiteral("Download failed: ") + failureText(), MessageKind::failure);
     }
 }
 
@@ -271,7 +271,7 @@ QCoro::Task<> DocumentTile::shareDocument()
             AttachmentActions::shareLocalFile(shown.get(), *path);
     } catch (...) {
         if (shown)
-            toast(QStringLiteral("Share failed: ") + failureText());
+            toast(QStringLiteral("Share failed: ") + failureText(), MessageKind::failure);
     }
 }
 
@@ -297,7 +297,7 @@ QCoro::Task<> DocumentTile::deleteDocument()
     } catch (...) {
         if (shown) {
             shown->setEnabled(true);
-            toast(QStringLiteral("Delete failed: ") + failureText());
+            toast(QStringLiteral("Delete failed: ") + failureText(), MessageKind::failure);
         }
         co_return;
     }
@@ -307,7 +307,7 @@ QCoro::Task<> DocumentTile::deleteDocument()
     if (reload)
         reload();
     if (shown)
-        toast(QStringLiteral("Document deleted"));
+        toast(QStringLiteral("Document deleted"), MessageKind::success);
 }
 
 // ---- DocumentsSection -------------------------------------------------------------------------------
@@ -377,7 +377,7 @@ QCoro::Task<> DocumentsSection::uploadDocument()
         if (shown) {
             if (m_add)
                 m_add->setEnabled(true);
-            toast(QStringLiteral("Upload failed: ") + failureText());
+            toast(QStringLiteral("Upload failed: ") + failureText(), MessageKind::failure);
         }
         co_return;
     }
@@ -387,7 +387,7 @@ QCoro::Task<> DocumentsSection::uploadDocument()
     if (reload)
         reload();
     if (shown)
-        toast(QStringLiteral("Document uploaded"));
+        toast(QStringLiteral("Document uploaded"), MessageKind::success);
 }
 
 } // namespace qb::student_profile

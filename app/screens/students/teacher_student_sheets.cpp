@@ -457,9 +457,9 @@ QCoro::Task<> TeacherStudentSheet::save()
     m_handle.close();
     screen->reload();
     if (!uploadFailure->isEmpty())
-        AppFeedback::showMessage(QStringLiteral("Student added; document upload failed: ") + *uploadFailure, true);
+        AppFeedback::showMessage(QStringLiteral("Student added; document upload failed: ") + *uploadFailure, MessageKind::failure);
     else
-        AppFeedback::showMessage(edit ? QStringLiteral("Student updated successfully") : QStringLiteral("Student added successfully"));
+        AppFeedback::showMessage(edit ? QStringLiteral("Student updated successfully") : QStringLiteral("Student added successfully"), MessageKind::success);
 }
 
 QCoro::Task<> TeacherStudentSheet::open(TeacherStudentsScreen *screen, std::shared_ptr<SchoolApiService> api, QString token,

@@ -60,10 +60,7 @@ TeacherStudentsScreen::TeacherStudentsScreen(AuthProvider &auth, QWidget *parent
 {
     setObjectName(QStringLiteral("teacherStudentsScreen"));
     TopBar *bar = makeTopBar(this, QStringLiteral("Student Management"), true);
-    connect(bar, &TopBar::backRequested, this, [] {
-        if (Navigator *navigator = Navigator::instance())
-            navigator->pop();
-    });
+    popOnBack(bar, this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -193,11 +190,11 @@ QCoro::Task<> TeacherStudentsScreen::confirmDelete(Json row)
         co_return;
     m_removing = false;
     if (failure) {
-        AppFeedback::showMessage(QStringLiteral("Error: ") + saveFailureText(failure), true);
+        AppFeedback::showMessage(QStringLiteral("Error: ") + saveFailureText(failure), MessageKind::failure);
         co_return;
     }
     reload();
-    AppFeedback::showMessage(QStringLiteral("Student removed successfully"));
+    AppFeedback::showMessage(QStringLiteral("Student removed successfully"), MessageKind::success);
 }
 
 void TeacherStudentsScreen::showStudentInfoSheet(const Json &row)

@@ -285,12 +285,12 @@ QCoro::Task<> ClassTimetableGridScreen::saveCell(ModalHandle handle, QString day
     QStringList targets{day};
     if (duplicate) {
         if (!state->subjectId && !state->teacherId && state->customLabel.trimmed().isEmpty()) {
-            AppFeedback::showMessage(QStringLiteral("Select subject, period name, or teacher first"));
+            AppFeedback::showMessage(QStringLiteral("Select subject, period name, or teacher first"), MessageKind::refusal);
             co_return;
         }
         targets = timetable::copyTargets(timetableDays(), day, fullWeek);
         if (targets.isEmpty()) {
-            AppFeedback::showMessage(QStringLiteral("No next day available"));
+            AppFeedback::showMessage(QStringLiteral("No next day available"), MessageKind::refusal);
             co_return;
         }
     }
@@ -323,7 +323,7 @@ QCoro::Task<> ClassTimetableGridScreen::saveCell(ModalHandle handle, QString day
     handle.close();
     refresh();
     if (duplicate)
-        AppFeedback::showMessage(fullWeek ? QStringLiteral("Duplicated to full week") : QStringLiteral("Duplicated to next day"));
+        AppFeedback::showMessage(fullWeek ? QStringLiteral("Duplicated to full week") : QStringLiteral("Duplicated to next day"), MessageKind::success);
 }
 
 QCoro::Task<> ClassTimetableGridScreen::clearCell(ModalHandle handle, Json entry)
@@ -337,7 +337,7 @@ QCoro::Task<> ClassTimetableGridScreen::clearCell(ModalHandle handle, Json entry
     try {
         co_await service->deleteFeatureItem(token, kEntriesPath + QLatin1Char('/') + api::seg(id));
     } catch (...) {
-        AppFeedback::showMessage(failureMessage(std::current_exception()), true);
+        AppFeedback::showMessage(failureMessage(std::current_exception()), MessageKind::failure);
         co_return;
     }
     if (!alive || !handle.isOpen())

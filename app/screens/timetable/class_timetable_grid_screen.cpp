@@ -48,7 +48,7 @@ const QString kEntriesPath = QStringLiteral("/timetable/entries");
 // The text of a failure that is worth showing.
 void showFailure(std::exception_ptr failure)
 {
-    AppFeedback::showMessage(failureMessage(failure), true);
+    AppFeedback::showMessage(failureMessage(failure), MessageKind::failure);
 }
 
 using DayLists = std::pair<QStringList, QStringList>; // custom, hidden
@@ -185,10 +185,7 @@ void ClassTimetableGridScreen::buildChrome()
     column->setSpacing(0);
 
     m_bar = makeTopBar(content, QStringLiteral("Class Timetable"), true);
-    connect(m_bar, &TopBar::backRequested, this, [] {
-        if (Navigator *navigator = Navigator::instance())
-            navigator->pop();
-    });
+    popOnBack(m_bar, this);
     m_refresh = new QAction(QStringLiteral("Refresh"), this);
     m_refresh->setObjectName(QStringLiteral("refresh"));
     m_refresh->setShortcut(QKeySequence(Qt::Key_F5));
@@ -444,12 +441,12 @@ void ClassTimetableGridScreen::saveTimetableContent()
     if (!m_canManage)
         return;
     if (!m_selectedClassId || timetable::visiblePeriods(m_periods, m_selectedClassId).empty()) {
-        AppFeedback::showMessage(QStringLiteral("Create timetable before saving"));
+        AppFeedback::showMessage(QStringLiteral("Create timetable before saving"), MessageKind::refusal);
         return;
     }
     // Cells, rows and columns are saved as they are edited: this reloads and confirms.
     refresh();
-    AppFeedback::showMessage(QStringLiteral("Timetable content saved"));
+    AppFeedback::showMessage(QStringLiteral("Timetable content saved"), MessageKind::success);
 }
 
 QCoro::Task<bool> ClassTimetableGridScreen::confirmTimetableDelete(const QString &message, const QString &title)
@@ -533,7 +530,7 @@ QCoro::Task<> ClassTimetableGridScreen::addTimetableDay()
         if (!self->m_selectedClassId || name.isEmpty() || saving->isRunning())
             return;
         if (timetable::containsDay(self->timetableDays(), name)) {
-            AppFeedback::showMessage(QStringLiteral("This row already exists"));
+            AppFeedback::showMessage(QStringLiteral("This row already exists"), MessageKind::refusal);
             return;
         }
         const qint64 classId = *self->m_selectedClassId;
@@ -723,7 +720,7 @@ void ClassTimetableGridScreen::savePeriod(TimetablePeriodSheet *sheet, SaveRouti
             return;
         const auto times = timetable::validTimes(sheet->startField()->text().trimmed(), sheet->endField()->text().trimmed());
         if (!times) {
-            AppFeedback::showMessage(QStringLiteral("Enter valid start/end time"));
+            AppFeedback::showMessage(QStringLiteral("Enter valid start/end time"), MessageKind::refusal);
             return;
         }
         body = Json::object();
@@ -740,7 +737,7 @@ void ClassTimetableGridScreen::savePeriod(TimetablePeriodSheet *sheet, SaveRouti
         // The edit checks its times as the Column tool does, so a column stays reachable.
         const auto times = timetable::validTimes(sheet->startField()->text().trimmed(), sheet->endField()->text().trimmed());
         if (!times) {
-            AppFeedback::showMessage(QStringLiteral("Enter valid start/end time"));
+            AppFeedback::showMessage(QStringLiteral("Enter valid start/end time"), MessageKind::refusal);
             return;
         }
         body = *period;
@@ -933,7 +930,7 @@ void ClassTimetableGridScreen::createPeriodTable(TimetableGeneratorSheet *sheet,
     const QString start = sheet->startField()->text();
     const QString end = sheet->endField()->text();
     if (const auto problem = timetable::createTableProblem(chosen->has_value(), start, end, sheet->totalField()->text())) {
-        AppFeedback::showMessage(*problem);
+        AppFeedback::showMessage(*problem, MessageKind::refusal);
         return;
     }
     // Without a token nothing is sent and nothing of the screen changes.

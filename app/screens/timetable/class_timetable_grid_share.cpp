@@ -14,7 +14,7 @@ QCoro::Task<> ClassTimetableGridScreen::shareTimetableImage()
     if (m_sharingImage)
         co_return;
     if (!m_selectedClassId || m_model->columnCount() == 0) {
-        AppFeedback::showMessage(QStringLiteral("Create timetable before sharing"), true);
+        AppFeedback::showMessage(QStringLiteral("Create timetable before sharing"), MessageKind::refusal);
         co_return;
     }
     const std::optional<AppUser> &user = m_auth ? m_auth->user() : std::optional<AppUser>();
@@ -30,7 +30,7 @@ QCoro::Task<> ClassTimetableGridScreen::shareTimetableImage()
         co_await timetable::shareTimetablePicture(std::move(content), logoUrl, deadline);
     } catch (...) {
         if (self)
-            AppFeedback::showMessage(QStringLiteral("Unable to share timetable image"), true);
+            AppFeedback::showMessage(QStringLiteral("Unable to share timetable image"), MessageKind::failure);
     }
     if (self)
         m_sharingImage = false;

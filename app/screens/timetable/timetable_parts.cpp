@@ -38,9 +38,15 @@ void paintOutline(QWidget *widget, const QColor &border, int radius)
 
 TimetablePickerTile::TimetablePickerTile(const QString &objectName, const QString &label, const QString &featherIcon,
                                          QWidget *parent)
-    : QFrame(parent)
+    : TapCard(parent)
 {
     setObjectName(objectName);
+    setProperty("card", false);
+    unsetCursor(); // a tile without an action is no button
+    connect(this, &TapCard::activated, this, [this] {
+        if (m_onTap)
+            m_onTap();
+    });
     setAccessibleName(label);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
@@ -83,33 +89,18 @@ QSize TimetablePickerTile::sizeHint() const
     return {240, 52};
 }
 
-void TimetablePickerTile::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        m_onTap();
-}
-
-void TimetablePickerTile::keyPressEvent(QKeyEvent *event)
-{
-    if (m_onTap && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        m_onTap();
-        return;
-    }
-    QFrame::keyPressEvent(event);
-}
-
 void TimetablePickerTile::enterEvent(QEnterEvent *event)
 {
     m_hovered = true;
     update();
-    QFrame::enterEvent(event);
+    TapCard::enterEvent(event);
 }
 
 void TimetablePickerTile::leaveEvent(QEvent *event)
 {
     m_hovered = false;
     update();
-    QFrame::leaveEvent(event);
+    TapCard::leaveEvent(event);
 }
 
 void TimetablePickerTile::paintEvent(QPaintEvent *)

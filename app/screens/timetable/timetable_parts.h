@@ -2,6 +2,8 @@
 // Small views of the timetable screen: the tap field that opens a choice sheet, the figure pill
 // of the summary card and the outlined tool button.
 
+#include "widgets/tap_card.h"
+
 #include <QFrame>
 #include <QPushButton>
 #include <QString>
@@ -17,7 +19,7 @@ class ElidedLabel;
 // An outlined field with a caption, a leading icon, the value in bold on one line (cut with an
 // ellipsis) and a magnifier at its end. A click, Space or Enter runs the tap action; without one
 // (setOnTap({})) the field does not react.
-class TimetablePickerTile : public QFrame
+class TimetablePickerTile : public TapCard
 {
     Q_OBJECT
 public:
@@ -32,8 +34,6 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;

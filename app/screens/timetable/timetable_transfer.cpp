@@ -97,14 +97,14 @@ QCoro::Task<> importTimetable(QWidget *screen, std::shared_ptr<SchoolApiService>
         }
         if (onImported)
             onImported();
-        AppFeedback::showMessage(importSummary(plan));
+        AppFeedback::showMessage(importSummary(plan), MessageKind::success);
     } catch (const SchoolApiException &e) {
         failure = e.message;
     } catch (...) {
         failure = QStringLiteral("Timetable import failed: ") + failureText(std::current_exception());
     }
     if (failure && shown)
-        AppFeedback::showMessage(*failure, true);
+        AppFeedback::showMessage(*failure, MessageKind::failure);
 }
 
 QCoro::Task<QString> exportTimetable(QWidget *screen, std::shared_ptr<SchoolApiService> api, QString token)
@@ -128,11 +128,11 @@ QCoro::Task<QString> exportTimetable(QWidget *screen, std::shared_ptr<SchoolApiS
         path = saveDownload(name, exportText(periods, entries));
     } catch (const SchoolApiException &e) {
         if (shown)
-            AppFeedback::showMessage(QStringLiteral("Timetable export failed: ") + e.message, true);
+            AppFeedback::showMessage(QStringLiteral("Timetable export failed: ") + e.message, MessageKind::failure);
         co_return QString();
     } catch (...) {
         if (shown)
-            AppFeedback::showMessage(QStringLiteral("Timetable export failed: ") + failureText(std::current_exception()), true);
+            AppFeedback::showMessage(QStringLiteral("Timetable export failed: ") + failureText(std::current_exception()), MessageKind::failure);
         co_return QString();
     }
     if (shown)
@@ -148,11 +148,11 @@ QCoro::Task<QString> downloadTimetableSample(QWidget *screen)
         path = saveDownload(QString::fromLatin1(kSampleFileName), sampleText());
     } catch (...) {
         if (shown)
-            AppFeedback::showMessage(QStringLiteral("Timetable export failed: ") + failureText(std::current_exception()), true);
+            AppFeedback::showMessage(QStringLiteral("Timetable export failed: ") + failureText(std::current_exception()), MessageKind::failure);
         co_return QString();
     }
     if (shown)
-        AppFeedback::showMessage(QStringLiteral("Sample file saved: ") + path);
+        AppFeedback::showMessage(QStringLiteral("Sample file saved: ") + path, MessageKind::success);
     co_return path;
 }
 

@@ -4,15 +4,6 @@
 
 namespace qb::transport {
 
-namespace {
-
-QString textOr(const Json *value, const QString &fallback)
-{
-    return json::isNone(value) ? fallback : json::text(value);
-}
-
-} // namespace
-
 QString sixDecimals(const GeoPoint &point)
 {
     return fixedDecimals(point.latitude, 6) + QStringLiteral(", ") + fixedDecimals(point.longitude, 6);
@@ -51,8 +42,8 @@ ParentVanFacts parentVanFacts(const Json &record, const std::optional<GeoPoint> 
     }
     facts.mapCenter = facts.van ? facts.van : facts.home;
 
-    facts.plate = textOr(json::find(vanRecord, "plate_number"), QStringLiteral("School Van"));
-    facts.driverLine = QStringLiteral("Driver: ") + textOr(json::find(vanRecord, "driver_name"), QStringLiteral("Not assigned"));
+    facts.plate = json::textOf(vanRecord, {"plate_number"}, QStringLiteral("School Van"));
+    facts.driverLine = QStringLiteral("Driver: ") + json::textOf(vanRecord, {"driver_name"}, QStringLiteral("Not assigned"));
     facts.vanLine = facts.van ? QStringLiteral("Van: ") + sixDecimals(*facts.van) : QStringLiteral("Location not updated yet");
 
     const QString student = studentName.trimmed();

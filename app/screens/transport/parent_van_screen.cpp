@@ -158,7 +158,7 @@ QCoro::Task<> ParentVanScreen::markHome()
     if (token.isEmpty() || m_detecting)
         co_return;
     if (studentId.isEmpty()) {
-        AppFeedback::showMessage(QStringLiteral("No student selected for home location"), true);
+        AppFeedback::showMessage(QStringLiteral("No student selected for home location"), MessageKind::refusal);
         co_return;
     }
     m_detecting = true;
@@ -174,18 +174,18 @@ QCoro::Task<> ParentVanScreen::markHome()
                 m_savedHome = GeoPoint{position.latitude, position.longitude};
                 m_detecting = false;
                 reload();
-                AppFeedback::showMessage(QStringLiteral("Home location saved"));
+                AppFeedback::showMessage(QStringLiteral("Home location saved"), MessageKind::success);
             }
         }
     } catch (const SchoolApiException &e) {
         if (self)
-            AppFeedback::showMessage(e.message, true);
+            AppFeedback::showMessage(e.message, MessageKind::failure);
     } catch (const PlatformError &e) {
         if (self)
-            AppFeedback::showMessage(QStringLiteral("Location detect failed: ") + e.message(), true);
+            AppFeedback::showMessage(QStringLiteral("Location detect failed: ") + e.message(), MessageKind::failure);
     } catch (...) {
         if (self)
-            AppFeedback::showMessage(QStringLiteral("Location detect failed: ") + describeException(std::current_exception()), true);
+            AppFeedback::showMessage(QStringLiteral("Location detect failed: ") + describeException(std::current_exception()), MessageKind::failure);
     }
     if (!self)
         co_return;
@@ -209,12 +209,12 @@ QCoro::Task<> ParentVanScreen::answer(QString status)
         co_await api->respondVanArrival(token, Json(ss(id)), status);
         if (self) {
             reload();
-            AppFeedback::showMessage(status == QLatin1String("approved") ? QStringLiteral("Arrival approved") : QStringLiteral("Arrival rejected"));
+            AppFeedback::showMessage(status == QLatin1String("approved") ? QStringLiteral("Arrival approved") : QStringLiteral("Arrival rejected"), MessageKind::success);
         }
     } catch (...) {
         // Every failure shows its text, the backend's or the transport's.
         if (self)
-            AppFeedback::showMessage(failureMessage(std::current_exception()), true);
+            AppFeedback::showMessage(failureMessage(std::current_exception()), MessageKind::failure);
     }
     if (!self)
         co_return;

@@ -12,7 +12,7 @@ QCoro::Task<bool> ensureLocationPermission(bool showMessage, QPointer<const QObj
     Geolocation &location = platform::geolocation();
     const auto say = [&shown, showMessage](const QString &text) {
         if (shown && showMessage)
-            AppFeedback::showMessage(text, true);
+            AppFeedback::showMessage(text, MessageKind::refusal);
     };
     if (!co_await location.isServiceEnabled()) {
         say(QStringLiteral("Please turn on phone location/GPS first"));

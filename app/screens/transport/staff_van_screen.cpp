@@ -252,10 +252,10 @@ QCoro::Task<> StaffVanScreen::deleteVan(Json van)
         co_return;
     m_deleting.remove(id);
     if (failure) {
-        AppFeedback::showMessage(*failure, true);
+        AppFeedback::showMessage(*failure, MessageKind::failure);
     } else {
         reload();
-        AppFeedback::showMessage(QStringLiteral("Van deleted"));
+        AppFeedback::showMessage(QStringLiteral("Van deleted"), MessageKind::success);
     }
     emit actionEnded();
 }
@@ -290,7 +290,7 @@ QCoro::Task<> StaffVanScreen::resendFromCard(Json alert)
         co_return;
     m_resending.remove(id);
     m_manage->setResending(id, false);
-    AppFeedback::showMessage(outcome.text, !outcome.ok);
+    AppFeedback::showMessage(outcome.text, outcome.ok ? MessageKind::success : MessageKind::failure);
     if (outcome.ok)
         reload();
     emit actionEnded();

@@ -83,7 +83,7 @@ QCoro::Task<StudentVanSheet::Start> StudentVanSheet::load(std::shared_ptr<School
         if (!start.studentId.isEmpty())
             start.live = co_await api->getLiveVan(token, start.studentId);
     } catch (const SchoolApiException &e) {
-        AppFeedback::showMessage(e.message, true);
+        AppFeedback::showMessage(e.message, MessageKind::failure);
     } catch (...) {
         start.students.clear();
         start.studentId.clear();
@@ -304,7 +304,7 @@ QCoro::Task<> StudentVanSheet::fetchLive(QString id, bool showLoader)
         record = co_await api->getLiveVan(m_token, id);
     } catch (const SchoolApiException &e) {
         if (self)
-            AppFeedback::showMessage(e.message, true);
+            AppFeedback::showMessage(e.message, MessageKind::failure);
     } catch (...) {
         // Not shown; the last record stays.
     }

@@ -14,7 +14,8 @@ QString textAt(const Json &record, std::string_view key)
     return json::isNone(value) ? QString() : json::text(value);
 }
 
-QString textOr(const Json &record, std::string_view key, const QString &fallback)
+// The text at key, or fallback when it is missing or empty.
+QString nonEmptyTextOr(const Json &record, std::string_view key, const QString &fallback)
 {
     const QString text = textAt(record, key);
     return text.isEmpty() ? fallback : text;
@@ -117,7 +118,7 @@ DropRow dropRow(const Json &drop)
 {
     DropRow row;
     row.rejected = textAt(drop, "drop_status") == QLatin1String("rejected");
-    row.name = textOr(drop, "student_name", QStringLiteral("Student"));
+    row.name = nonEmptyTextOr(drop, "student_name", QStringLiteral("Student"));
     const QString classText = classAndSection(drop);
     const QString roll = textAt(drop, "roll_number");
     if (!classText.isEmpty() || !roll.isEmpty())
@@ -125,25 +126,25 @@ DropRow dropRow(const Json &drop)
     const Json *note = json::find(drop, "response_note");
     if (row.rejected && note && note->is_string() && !json::text(note).isEmpty())
         row.note = QStringLiteral("Note: ") + json::text(note);
-    row.badge = row.rejected ? QStringLiteral("Rejected") : QStringLiteral("✅ ") + textOr(drop, "drop_time", QStringLiteral("Dropped"));
+    row.badge = row.rejected ? QStringLiteral("Rejected") : QStringLiteral("✅ ") + nonEmptyTextOr(drop, "drop_time", QStringLiteral("Dropped"));
     return row;
 }
 
 TripCard tripCard(const Json &trip)
 {
     TripCard card;
-    const QString status = textOr(trip, "status", QStringLiteral("ended"));
+    const QString status = nonEmptyTextOr(trip, "status", QStringLiteral("ended"));
     card.live = status == QLatin1String("active");
     const QString label = textAt(trip, "date_label");
     card.title = label.isEmpty() ? QStringLiteral("Trip #") + textAt(trip, "id") : label;
     card.badge = card.live ? QStringLiteral("🟢 LIVE") : QStringLiteral("ENDED");
-    card.started = textOr(trip, "started_time", QStringLiteral("N/A"));
+    card.started = nonEmptyTextOr(trip, "started_time", QStringLiteral("N/A"));
     const QString ended = textAt(trip, "ended_time");
     card.ended = !ended.isEmpty() ? ended : card.live ? QStringLiteral("Trip in progress") : QStringLiteral("Offline");
     card.route = routePoints(json::find(trip, "route_coordinates"));
     card.routeLink = textAt(trip, "route_map_url").trimmed();
     card.showsRoute = !card.route.isEmpty() || !card.routeLink.isEmpty();
-    const QString count = !card.route.isEmpty() ? QString::number(card.route.size()) : textOr(trip, "location_count", QStringLiteral("0"));
+    const QString count = !card.route.isEmpty() ? QString::number(card.route.size()) : nonEmptyTextOr(trip, "location_count", QStringLiteral("0"));
     card.routeLine = QStringLiteral("Completed Route (") + count + QStringLiteral(" GPS Points):");
     card.drops = mapEntries(json::find(trip, "drops"));
     return card;
@@ -166,7 +167,7 @@ StudentRow studentRow(const Json &student)
     row.dropped = isDropped(student);
     const bool homePresent = !json::isNone(json::find(student, "home_latitude")) && !json::isNone(json::find(student, "home_longitude"));
     row.icon = row.dropped ? StudentRow::Icon::dropped : homePresent ? StudentRow::Icon::home : StudentRow::Icon::person;
-    row.name = textOr(student, "name", QStringLiteral("Student"));
+    row.name = nonEmptyTextOr(student, "name", QStringLiteral("Student"));
     const QString classText = classAndSection(student);
     const QString roll = textAt(student, "roll_number");
     row.line = (classText.isEmpty() ? QStringLiteral("No class") : classText) + (roll.isEmpty() ? QString() : QStringLiteral(" • Roll: ") + roll);

@@ -563,7 +563,7 @@ void VanDetailsSheet::copyRouteLink(const QString &link)
     if (text.isEmpty())
         return;
     QGuiApplication::clipboard()->setText(text);
-    AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Route link copied to clipboard")));
+    AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Route link copied to clipboard"), MessageKind::success));
 }
 
 } // namespace qb::transport

@@ -289,7 +289,7 @@ QCoro::Task<> AssignStudentsSheet::assign()
 {
     const QString van = vanId(m_van);
     if (m_chosen.isEmpty() || van.isEmpty()) {
-        AppFeedback::showMessage(QStringLiteral("Select at least one student"), true);
+        AppFeedback::showMessage(QStringLiteral("Select at least one student"), MessageKind::refusal);
         co_return;
     }
     Json ids = Json::array();
@@ -305,7 +305,7 @@ QCoro::Task<> AssignStudentsSheet::assign()
     if (!handle.isOpen())
         co_return;
     handle.close(true);
-    AppFeedback::showMessage(QStringLiteral("%1 students assigned to van").arg(count));
+    AppFeedback::showMessage(QStringLiteral("%1 students assigned to van").arg(count), MessageKind::success);
 }
 
 } // namespace qb::transport

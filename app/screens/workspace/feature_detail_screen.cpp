@@ -308,7 +308,7 @@ QCoro::Task<> AttachmentButtonRow::open()
         co_return;
     m_open->setEnabled(true);
     if (error)
-        AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Unable to open: ") + failureMessage(error)));
+        AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Unable to open: ") + failureMessage(error), MessageKind::failure));
 }
 
 QCoro::Task<> AttachmentButtonRow::download()
@@ -325,7 +325,7 @@ QCoro::Task<> AttachmentButtonRow::download()
         co_return;
     m_download->setEnabled(true);
     if (error)
-        AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Download failed: ") + failureMessage(error)));
+        AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Download failed: ") + failureMessage(error), MessageKind::failure));
 }
 
 // ---- Gate-pass documents ----------------------------------------------------------------------

@@ -39,9 +39,9 @@ namespace {
 
 constexpr int kIconSize = 18;
 
-void toast(const QString &text)
+void toast(const QString &text, MessageKind kind)
 {
-    AppFeedback::showSnackBar(SnackBarRequest::plain(text));
+    AppFeedback::showMessage(text, kind);
 }
 
 // The rows of a list whose ids parse.
@@ -124,7 +124,7 @@ QCoro::Task<> sendSubject(ModalHandle handle, std::shared_ptr<SchoolApiService> 
         co_return;
     } catch (const SchoolApiException &e) {
         if (handle.isOpen())
-            toast(e.message);
+            toast(e.message, MessageKind::failure);
     } catch (...) {
     }
     if (add)
@@ -854,7 +854,7 @@ QCoro::Task<> FeatureFormSheet::pickAttachments()
         co_return;
     const int room = kMaxAttachments - int(m_state.keptUrls.size() + m_picked.size());
     if (room <= 0) {
-        toast(QStringLiteral("Maximum 5 attachments allowed"));
+        toast(QStringLiteral("Maximum 5 attachments allowed"), MessageKind::refusal);
         co_return;
     }
     auto alive = guard(this);
@@ -897,7 +897,7 @@ QCoro::Task<std::optional<QString>> FeatureFormSheet::save()
     // The checks of the shown fields passed in the form; the body decides the rest.
     BodyResult result = buildBody(m_config, m_state);
     if (!result.stop.isEmpty()) {
-        toast(result.stop);
+        toast(result.stop, MessageKind::refusal);
         co_return result.stop;
     }
     Json body = std::move(result.body);
@@ -945,7 +945,7 @@ QCoro::Task<std::optional<QString>> FeatureFormSheet::save()
         co_return std::nullopt;
     if (failure) {
         if (m_handle.isOpen() && m_screen)
-            toast(*failure);
+            toast(*failure, MessageKind::failure);
         setSaving(false);
         co_return failure;
     }
@@ -953,7 +953,7 @@ QCoro::Task<std::optional<QString>> FeatureFormSheet::save()
     if (m_screen && m_handle.isOpen()) {
         m_handle.close();
         m_screen->refresh();
-        toast(message);
+        toast(message, MessageKind::success);
     }
     co_return std::nullopt;
 }

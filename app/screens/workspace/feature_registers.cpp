@@ -5,15 +5,9 @@ namespace qb::registers {
 namespace {
 
 // The value's text, or fallback when the key is absent or null.
-QString textOr(const Json &item, const char *key, const QString &fallback = {})
-{
-    const Json *value = json::find(item, key);
-    return json::isNone(value) ? fallback : json::text(value);
-}
-
 QString trimmedText(const Json &item, const char *key)
 {
-    return textOr(item, key).trimmed();
+    return json::textOf(item, {key}).trimmed();
 }
 
 FeatureField field(const char *key, const char *label)
@@ -93,47 +87,47 @@ QString leaveSubtitle(const Json &item)
 
 std::optional<QString> leaveStatus(const Json &item)
 {
-    return textOr(item, "status", QStringLiteral("pending"));
+    return json::textOf(item, {"status"}, QStringLiteral("pending"));
 }
 
 QString gatepassTitle(const Json &item)
 {
-    return textOr(item, "pickup_person", QStringLiteral("Gatepass Request"));
+    return json::textOf(item, {"pickup_person"}, QStringLiteral("Gatepass Request"));
 }
 
 QString gatepassSubtitle(const Json &item)
 {
-    return textOr(item, "reason");
+    return json::textOf(item, {"reason"});
 }
 
 QString circularTitle(const Json &item)
 {
-    return textOr(item, "title", QStringLiteral("Circular"));
+    return json::textOf(item, {"title"}, QStringLiteral("Circular"));
 }
 
 QString circularSubtitle(const Json &item)
 {
-    return textOr(item, "description");
+    return json::textOf(item, {"description"});
 }
 
 std::optional<QString> circularStatus(const Json &item)
 {
-    return textOr(item, "published_at");
+    return json::textOf(item, {"published_at"});
 }
 
 QString feedbackTitle(const Json &item)
 {
-    return textOr(item, "subject", QStringLiteral("Feedback"));
+    return json::textOf(item, {"subject"}, QStringLiteral("Feedback"));
 }
 
 QString feedbackSubtitle(const Json &item)
 {
-    return textOr(item, "message");
+    return json::textOf(item, {"message"});
 }
 
 std::optional<QString> feedbackStatus(const Json &item)
 {
-    return textOr(item, "admin_reply").isEmpty() ? QStringLiteral("Open") : QStringLiteral("Replied");
+    return json::textOf(item, {"admin_reply"}).isEmpty() ? QStringLiteral("Open") : QStringLiteral("Replied");
 }
 
 FeatureScreenConfig teacherLeave()

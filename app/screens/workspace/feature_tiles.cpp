@@ -25,40 +25,34 @@ StatusChipColors statusChipColors(const QString &text, bool dark)
 namespace {
 
 // The value's text, or fallback when the key is absent or null.
-QString textOr(const Json &item, const char *key, const QString &fallback = {})
-{
-    const Json *value = json::find(item, key);
-    return json::isNone(value) ? fallback : json::text(value);
-}
-
 } // namespace
 
 GatepassSummary GatepassSummary::of(const Json &item, bool showCode)
 {
     GatepassSummary s;
-    s.studentName = textOr(item, "student_name", QStringLiteral("Student"));
+    s.studentName = json::textOf(item, {"student_name"}, QStringLiteral("Student"));
     auto add = [&s](const char *icon, const QString &text) { s.chips << MiniInfo{QString::fromLatin1(icon), text}; };
-    add("user", textOr(item, "parent_name", QStringLiteral("Parent")));
-    if (const QString pickup = textOr(item, "pickup_person").trimmed(); !pickup.isEmpty())
+    add("user", json::textOf(item, {"parent_name"}, QStringLiteral("Parent")));
+    if (const QString pickup = json::textOf(item, {"pickup_person"}).trimmed(); !pickup.isEmpty())
         add("user-check", pickup);
-    if (const QString phone = textOr(item, "pickup_person_phone").trimmed(); !phone.isEmpty())
+    if (const QString phone = json::textOf(item, {"pickup_person_phone"}).trimmed(); !phone.isEmpty())
         add("phone", phone);
-    if (const QString relation = textOr(item, "relation").trimmed(); !relation.isEmpty())
+    if (const QString relation = json::textOf(item, {"relation"}).trimmed(); !relation.isEmpty())
         add("users", relation);
     QStringList classParts;
     for (const char *key : {"class_name", "section"}) {
-        const QString part = textOr(item, key);
+        const QString part = json::textOf(item, {key});
         if (!part.trimmed().isEmpty())
             classParts << part;
     }
     if (const QString cls = classParts.join(QStringLiteral(" - ")); !cls.isEmpty())
         add("layers", cls);
-    add("award", textOr(item, "head_teacher", QStringLiteral("Head Teacher")));
-    const QString created = textOr(item, "created_at");
+    add("award", json::textOf(item, {"head_teacher"}, QStringLiteral("Head Teacher")));
+    const QString created = json::textOf(item, {"created_at"});
     if (const QString date = created.section(QLatin1Char(' '), 0, 0); !date.isEmpty())
         add("calendar", date);
     if (showCode)
-        s.approvalCode = textOr(item, "verification_code").trimmed();
+        s.approvalCode = json::textOf(item, {"verification_code"}).trimmed();
     return s;
 }
 

@@ -93,7 +93,7 @@ void showFailure(const Guard<QWidget> &shown, const QString &prefix, std::except
     const QString what = describeException(error);
     qWarning().noquote() << prefix + what;
     if (shown)
-        FloatingSnackBar::show(SnackBarRequest::plain(prefix + what));
+        FloatingSnackBar::show(SnackBarRequest::plain(prefix + what, MessageKind::failure));
 }
 
 // Writes bytes to path whole or not at all (core/file_write.h).

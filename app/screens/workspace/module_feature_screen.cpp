@@ -36,12 +36,6 @@ namespace {
 // The search row and the bulk bar line up with the tiles.
 constexpr int kColumnMaxWidth = 920;
 
-QString textOr(const Json &item, const char *key)
-{
-    const Json *value = json::find(item, key);
-    return json::isNone(value) ? QString() : json::text(value);
-}
-
 // inner, centred in a row and no wider than the tiles.
 QWidget *centred(QWidget *inner, QWidget *parent)
 {
@@ -439,7 +433,7 @@ FeatureTile ModuleFeatureScreen::tileFor(const Json &item, bool bulk) const
     if (!feedback && featureSwitch::gatepass(m_config))
         tile.gatepass = GatepassSummary::of(item, featureRights::seesApprovalCode(m_auth ? m_auth->user() : std::nullopt, item));
     if (feedback)
-        tile.reply = textOr(item, "admin_reply").trimmed();
+        tile.reply = json::textOf(item, {"admin_reply"}).trimmed();
     tile.mayReview = featureRights::mayReviewItem(m_config, r, item);
     tile.mayEdit = featureRights::mayEditItem(m_config, r, item);
     tile.mayReply = featureRights::mayReplyItem(m_config, r, item);
@@ -662,9 +656,9 @@ void ModuleFeatureScreen::openDetail(const Json &item)
 
 // ---- Item actions -----------------------------------------------------------------------------
 
-void ModuleFeatureScreen::showMessage(const QString &text)
+void ModuleFeatureScreen::showMessage(const QString &text, MessageKind kind)
 {
-    AppFeedback::showSnackBar(SnackBarRequest::plain(text));
+    AppFeedback::showMessage(text, kind);
 }
 
 QCoro::Task<> ModuleFeatureScreen::review(QString id, QString status)
@@ -700,14 +694,14 @@ QCoro::Task<> ModuleFeatureScreen::review(QString id, QString status)
     m_busy.remove(id);
     if (failed) {
         rebuildList();
-        showMessage(error);
+        showMessage(error, MessageKind::failure);
         co_return;
     }
     m_selected.removeAll(id);
     if (m_selected.isEmpty())
         m_selectMode = false;
     reload();
-    showMessage(featureRequests::reviewMessage(status));
+    showMessage(featureRequests::reviewMessage(status), MessageKind::success);
 }
 
 void ModuleFeatureScreen::openReply(Json item)
@@ -716,7 +710,7 @@ void ModuleFeatureScreen::openReply(Json item)
     Navigator *navigator = Navigator::instance();
     if (accessToken().isEmpty() || !m_config.replyPath || id.isEmpty() || !navigator)
         return;
-    auto *dialog = new ReplyDialog(textOr(item, "admin_reply"));
+    auto *dialog = new ReplyDialog(json::textOf(item, {"admin_reply"}));
     ModalOptions options;
     options.objectName = QStringLiteral("replyScrim");
     options.maxWidth = 520;
@@ -745,7 +739,7 @@ QCoro::Task<> ModuleFeatureScreen::sendReply(QString id, QString text, QPointer<
     }
     if (failed) {
         if (alive)
-            showMessage(error);
+            showMessage(error, MessageKind::failure);
         if (dialog)
             dialog->setSending(false); // the text stays, so the user can send again
         co_return;
@@ -757,7 +751,7 @@ QCoro::Task<> ModuleFeatureScreen::sendReply(QString id, QString text, QPointer<
     }
     Overlay::handleOf(dialog).close();
     reload();
-    showMessage(QStringLiteral("Reply sent"));
+    showMessage(QStringLiteral("Reply sent"), MessageKind::success);
 }
 
 QCoro::Task<> ModuleFeatureScreen::deleteItem(QString id)
@@ -781,11 +775,11 @@ QCoro::Task<> ModuleFeatureScreen::deleteItem(QString id)
     m_busy.remove(id);
     if (failed) {
         rebuildList();
-        showMessage(error);
+        showMessage(error, MessageKind::failure);
         co_return;
     }
     reload();
-    showMessage(m_config.title + QStringLiteral(" deleted"));
+    showMessage(m_config.title + QStringLiteral(" deleted"), MessageKind::success);
 }
 
 QCoro::Task<> ModuleFeatureScreen::deleteSelected()
@@ -823,7 +817,7 @@ QCoro::Task<> ModuleFeatureScreen::deleteSelected()
         if (failed) {
             m_bulkRunning = false;
             updateBulkBar();
-            showMessage(error);
+            showMessage(error, MessageKind::failure);
             co_return;
         }
     }
@@ -831,7 +825,7 @@ QCoro::Task<> ModuleFeatureScreen::deleteSelected()
     m_selectMode = false;
     m_selected.clear();
     reload();
-    showMessage(QStringLiteral("%1 records deleted").arg(ids.size()));
+    showMessage(QStringLiteral("%1 records deleted").arg(ids.size()), MessageKind::success);
 }
 
 } // namespace qb

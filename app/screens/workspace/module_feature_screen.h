@@ -24,6 +24,7 @@
 #include "screens/workspace/feature_list_rules.h"
 #include "screens/workspace/feature_tiles.h"
 #include "services/school_api_service.h"
+#include "widgets/app_feedback.h"
 #include "widgets/upload_file_preparer.h"
 
 #include <qcoro/qcorotask.h>
@@ -136,7 +137,7 @@ private:
     QCoro::Task<> sendReply(QString id, QString text, QPointer<ReplyDialog> dialog);
     QCoro::Task<> deleteItem(QString id);
     QCoro::Task<> deleteSelected();
-    void showMessage(const QString &text);
+    void showMessage(const QString &text, MessageKind kind);
 
     FeatureScreenConfig m_config;
     QPointer<AuthProvider> m_auth;

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QSignalSpy>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>

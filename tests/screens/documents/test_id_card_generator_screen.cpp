@@ -27,6 +27,7 @@
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 
+#include <QSignalSpy>
 #include <QBuffer>
 #include <QComboBox>
 #include <QDeadlineTimer>

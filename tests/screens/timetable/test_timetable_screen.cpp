@@ -520,6 +520,7 @@ private slots:
         typeInto(name, QStringLiteral("monday"));
         click(f.find<QPushButton>(QStringLiteral("addRowButton")));
         QTRY_COMPARE(toastText(), QStringLiteral("This row already exists"));
+        QCOMPARE(toastKind(), QStringLiteral("refusal"));
         QVERIFY(f.navigator->overlay()->hasModal());
 
         // A hidden standard day comes back in its place, after Friday.
@@ -631,6 +632,7 @@ private slots:
         typeInto(sheet->startField(), QStringLiteral("10:00"));
         click(sheet->saveButton());
         QTRY_COMPARE(toastText(), QStringLiteral("Enter valid start/end time"));
+        QCOMPARE(toastKind(), QStringLiteral("refusal"));
         QCOMPARE(requestsFor("POST", QStringLiteral("/api/timetable/periods")), 0);
         typeInto(sheet->startField(), QStringLiteral("9:5"));
         typeInto(sheet->endField(), QStringLiteral(" 10:0 "));
@@ -945,6 +947,7 @@ private slots:
         const int after = requestsFor("GET", QStringLiteral("/api/timetable/entries"));
         click(f.find<QToolButton>(QStringLiteral("saveTimetableButton")));
         QTRY_COMPARE(toastText(), QStringLiteral("Create timetable before saving"));
+        QCOMPARE(toastKind(), QStringLiteral("refusal"));
         QCOMPARE(requestsFor("GET", QStringLiteral("/api/timetable/entries")), after);
     }
 
@@ -1104,6 +1107,7 @@ private slots:
         f.backend->clearRequests();
         click(f.find<QPushButton>(button));
         QTRY_COMPARE(toastText(), QStringLiteral("Select subject, period name, or teacher first"));
+        QCOMPARE(toastKind(), QStringLiteral("refusal"));
         QVERIFY(cellSheet());
         QCOMPARE(f.backend->count(), 0);
     }

@@ -40,6 +40,13 @@ inline bool chooseTimetableMenuItem(ClassTimetableGridScreen *screen, const QStr
     return false;
 }
 
+// How the toast on screen tells its message: "success", "refusal" or "failure".
+inline QString toastKind()
+{
+    QWidget *toast = AppFeedback::currentToast();
+    return toast ? toast->property("kind").toString() : QString();
+}
+
 inline QString toastText()
 {
     QWidget *toast = AppFeedback::currentToast();

@@ -18,6 +18,7 @@
 
 class QLabel;
 class QToolButton;
+class QVBoxLayout;
 
 namespace qb {
 
@@ -108,7 +109,7 @@ private:
     VanResendState m_state;
     BusyButton *m_resend = nullptr;
     bool m_resending = false;
-    class QVBoxLayout *m_rows = nullptr;
+    QVBoxLayout *m_rows = nullptr;
 };
 
 } // namespace qb

@@ -32,6 +32,15 @@ QThreadPool *decodePool()
 
 } // namespace
 
+QSize statedImageSize(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    return QImageReader(&buffer).size();
+}
+
 DecodedImage decodeImage(const QByteArray &bytes, QSize bound, QImage::Format format)
 {
     DecodedImage decoded;

@@ -22,6 +22,10 @@ struct DecodedImage
 // when bound is not valid), in format when one is given. Runs on any thread.
 DecodedImage decodeImage(const QByteArray &bytes, QSize bound, QImage::Format format = QImage::Format_Invalid);
 
+// The size the picture in bytes states in its header (read without decoding it); invalid when
+// it states none.
+QSize statedImageSize(const QByteArray &bytes);
+
 // decodeImage on the decoding pool, awaited; the caller resumes on its own thread.
 QCoro::Task<DecodedImage> decodeImageOffThread(QByteArray bytes, QSize bound, QImage::Format format = QImage::Format_Invalid);
 

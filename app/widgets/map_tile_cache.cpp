@@ -18,6 +18,7 @@ constexpr int kCacheKiB = 64 * 1024;
 // A reply larger than this is no tile.
 constexpr qint64 kLargestTile = 4 * 1024 * 1024;
 
+
 QPointer<MapTileCache> &slot()
 {
     static QPointer<MapTileCache> cache;
@@ -150,9 +151,18 @@ QCoro::Task<> MapTileCache::fetch(QUrl url, QByteArray userAgent, std::shared_pt
         co_return;
     DecodedImage decoded;
     if (reply.isSuccess() && !reply.tooLarge && !reply.body.isEmpty()) {
-        QCoro::Task<DecodedImage> decoding =
-            decodeImageOffThread(reply.body, QSize(kLargestTileSide, kLargestTileSide), QImage::Format_ARGB32_Premultiplied);
-        decoded = co_await std::move(decoding);
+        // A tile of a tile's size (256 × 256) decodes in about a millisecond, where it arrived;
+        // a larger picture, of any size a server may send, decodes on a worker thread.
+        const QSize bound(kLargestTileSide, kLargestTileSide);
+        const QSize stated = statedImageSize(reply.body);
+        if (stated.isValid() && stated.width() <= kLargestTileSide && stated.height() <= kLargestTileSide) {
+            decoded = decodeImage(reply.body, bound, QImage::Format_ARGB32_Premultiplied);
+        } else {
+            QCoro::Task<DecodedImage> decoding = decodeImageOffThread(reply.body, bound, QImage::Format_ARGB32_Premultiplied);
+            decoded = co_await std::move(decoding);
+            if (!alive || m_running.value(url) != cancel)
+                co_return;
+        }
         if (!alive || m_running.value(url) != cancel)
             co_return;
     }

@@ -5,8 +5,9 @@
 // shows; only those are fetched, a few at a time, and a tile no map shows any longer is dropped
 // from the queue (or its download cancelled). Every download has a deadline: a server that
 // stalls, before its headers or half-way through a tile, fails the tile then and frees its
-// slot. Tiles are decoded on worker threads (widgets/image_decoding.h) straight into the
-// format they are drawn in, fitted within kLargestTileSide. A tile that failed is asked for
+// slot. Tiles are decoded straight into the format they are drawn in, fitted within
+// kLargestTileSide; a picture larger than that decodes on a worker thread
+// (widgets/image_decoding.h). A tile that failed is asked for
 // again only when a map that did not show it before shows it again, or once the retry delay
 // has passed; never on every repaint.
 

@@ -198,14 +198,24 @@ private slots:
         QCOMPARE(server.hits(seventh), 1);
     }
 
-    // Twelve posters of 5,700 × 5,700 pixels load while a timer on the UI thread keeps firing:
+    void largePicturesDecodeOffTheUiThread_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::newRow("notice posters") << Kind::image;
+        QTest::newRow("map tiles of a hostile server") << Kind::tile;
+    }
+    // Twelve pictures of 5,700 × 5,700 pixels load while a timer on the UI thread keeps firing:
     // they are decoded elsewhere. Each is fitted to the size it is shown at, all twelve stay
     // cached together, and showing them again fetches none of them again.
-    void largeImagesDecodeOffTheUiThread()
+    void largePicturesDecodeOffTheUiThread()
     {
+        QFETCH(Kind, kind);
         NetworkImageTimings timings = NetworkImageCache::timings();
         timings.deadlineMs = 120'000;
         NetworkImageCache::setTimings(timings);
+        MapTileCache &tiles = MapTileCache::instance();
+        tiles.setDeadline(120'000);
+        tiles.setMaxParallel(12);
         StallingHttpServer server;
         const QByteArray poster = posterPng(5700);
         QList<QUrl> urls;
@@ -216,35 +226,45 @@ private slots:
         }
         NetworkImageCache &images = NetworkImageCache::instance();
         QSignalSpy loaded(&images, &NetworkImageCache::loaded);
+        QSignalSpy tileLoaded(&tiles, &MapTileCache::tileLoaded);
+        TileWanter map;
+        // The posters: half shown as 600 × 400 cards, half at no stated size.
+        const auto show = [&] {
+            if (kind == Kind::tile) {
+                map.want(urls);
+                return;
+            }
+            for (qsizetype i = 0; i < urls.size(); ++i)
+                images.load(urls.at(i), i % 2 == 0 ? QSize(600, 400) : QSize());
+        };
 
         qint64 longestGap = 0;
         QElapsedTimer sinceTick;
         QTimer ticker;
         ticker.setInterval(5);
-        connect(&ticker, &QTimer::timeout, this, [&] {
-            longestGap = std::max(longestGap, sinceTick.restart());
-        });
+        connect(&ticker, &QTimer::timeout, this, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
         sinceTick.start();
         ticker.start();
-        // Half of them are shown as 600 × 400 cards, half at no stated size.
-        for (qsizetype i = 0; i < urls.size(); ++i)
-            images.load(urls.at(i), i % 2 == 0 ? QSize(600, 400) : QSize());
-        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 12, 120'000);
+        show();
+        QTRY_COMPARE_WITH_TIMEOUT(kind == Kind::image ? loaded.count() : tileLoaded.count(), 12, 120'000);
         ticker.stop();
         qInfo() << "longest pause of the UI thread while loading:" << longestGap << "ms";
         QVERIFY2(longestGap < 50, qPrintable(QStringLiteral("the UI thread paused for %1 ms").arg(longestGap)));
 
         for (qsizetype i = 0; i < urls.size(); ++i) {
-            const std::optional<QImage> image = images.cached(urls.at(i));
-            QVERIFY2(image, qPrintable(urls.at(i).toString()));
-            QCOMPARE(image->size(), i % 2 == 0 ? QSize(400, 400) : QSize(NetworkImageCache::kLargestSide, NetworkImageCache::kLargestSide));
-            QCOMPARE(image->pixelColor(image->width() / 2, image->height() / 4), QColor(0x1E, 0x5A, 0x8C));
+            const QImage image = kind == Kind::image ? images.cached(urls.at(i)).value_or(QImage())
+                                                     : (tiles.tile(urls.at(i)) ? *tiles.tile(urls.at(i)) : QImage());
+            QVERIFY2(!image.isNull(), qPrintable(urls.at(i).toString()));
+            const QSize expected = kind == Kind::tile ? QSize(MapTileCache::kLargestTileSide, MapTileCache::kLargestTileSide)
+                                   : i % 2 == 0       ? QSize(400, 400)
+                                                      : QSize(NetworkImageCache::kLargestSide, NetworkImageCache::kLargestSide);
+            QCOMPARE(image.size(), expected);
+            QCOMPARE(image.pixelColor(image.width() / 2, image.height() / 4), QColor(0x1E, 0x5A, 0x8C));
         }
-        for (qsizetype i = 0; i < urls.size(); ++i)
-            images.load(urls.at(i), i % 2 == 0 ? QSize(600, 400) : QSize());
+        show();
         for (qsizetype i = 0; i < urls.size(); ++i) {
-            QVERIFY(images.cached(urls.at(i)));
-            QVERIFY(!images.isLoading(urls.at(i)));
+            QVERIFY(kind == Kind::image ? images.cached(urls.at(i)).has_value() : tiles.contains(urls.at(i)));
+            QVERIFY(kind == Kind::image ? !images.isLoading(urls.at(i)) : !tiles.isLoading(urls.at(i)));
             QCOMPARE(server.hits(urls.at(i).path()), 1);
         }
     }

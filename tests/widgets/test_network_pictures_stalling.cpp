@@ -5,6 +5,7 @@
 // they are shown at, and twelve of them fit the cache together without being fetched twice.
 #include "support/environment.h"
 #include "support/images.h"
+#include "support/raw_http_server.h"
 #include "support/stalling_http_server.h"
 #include "widgets/map_tile_cache.h"
 #include "widgets/network_image.h"
@@ -153,6 +154,40 @@ private slots:
         QTRY_COMPARE(failed.count(), 2);
         QVERIFY(!images.isLoading(url));
         QCOMPARE(server.hits(path), 1);
+    }
+
+    // A picture whose reply announces more than an image may be is refused unread.
+    void oversizedImageIsRefusedUnread()
+    {
+        RawHttpServer server;
+        server.reply(200, QByteArray(), NetworkImageCache::kLargestImageBytes + 1, "image/png");
+        server.streamBytes = NetworkImageCache::kLargestImageBytes + 1;
+        const QUrl url(server.origin() + QStringLiteral("/huge.png"));
+        NetworkImageCache &images = NetworkImageCache::instance();
+        QSignalSpy failed(&images, &NetworkImageCache::failed);
+        images.load(url);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kImageDeadlineMs + kSlackMs);
+        QVERIFY(!images.cached(url));
+        QVERIFY2(server.streamed < NetworkImageCache::kLargestImageBytes, qPrintable(QString::number(server.streamed)));
+    }
+
+    // A tile that no map shows any longer gives up its stalled connection at once, well before
+    // its deadline, and the tile the map shows instead loads.
+    void tileNoLongerShownFreesItsConnection()
+    {
+        StallingHttpServer server;
+        server.route(QStringLiteral("/tiles/stalled.png"), tilePng(Qt::gray), "image/png", Stall::beforeHead);
+        server.route(QStringLiteral("/tiles/next.png"), tilePng(Qt::darkYellow), "image/png");
+        MapTileCache &tiles = MapTileCache::instance();
+        tiles.setDeadline(120'000);
+        tiles.setMaxParallel(1);
+        TileWanter map;
+        map.want({server.url(QStringLiteral("/tiles/stalled.png"))});
+        QTRY_COMPARE_WITH_TIMEOUT(server.hits(QStringLiteral("/tiles/stalled.png")), 1, kSlackMs);
+        map.want({server.url(QStringLiteral("/tiles/next.png"))});
+        QTRY_COMPARE_WITH_TIMEOUT(server.abandoned(), 1, kSlackMs);
+        QTRY_VERIFY_WITH_TIMEOUT(tiles.contains(server.url(QStringLiteral("/tiles/next.png"))), kSlackMs);
+        QVERIFY(!tiles.hasFailed(server.url(QStringLiteral("/tiles/stalled.png"))));
     }
 
     void stalledLoadsLeaveRoomForOthers_data()

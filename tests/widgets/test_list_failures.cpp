@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <QSignalSpy>
 
 #include <memory>
 

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 
 using namespace qb;
 using namespace qb::test;

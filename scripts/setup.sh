@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 
 # gstreamer1.0-plugins-good carries the MP3 decoder (mpg123audiodec) and parser that Qt
 # Multimedia plays the app's sounds with; sox with MP3 support makes those sounds
-# (scripts/make_sounds.sh). poppler-utils (pdfinfo, pdftotext) reads written PDFs back in tests.
+# (scripts/make_sounds.sh). poppler-utils (pdfinfo, pdftotext) reads written PDFs back in tests, and
+# unzip opens written ZIP archives as a user's extractor does.
 # libexpat1-dev: the XLSX reader parses sheets and shared strings with expat, in well under half
 # the time QXmlStreamReader takes (bench_users_import).
 packages=(
@@ -23,7 +24,7 @@ packages=(
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
   librsvg2-bin icoutils
   g++-mingw-w64-x86-64 googletest wine wine64
-  poppler-utils
+  poppler-utils unzip
 )
 
 missing=()

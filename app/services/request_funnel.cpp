@@ -1,4 +1,5 @@
 #include "services/request_funnel.h"
+#include "services/request_limits.h"
 
 #include "core/json_async.h"
 
@@ -19,6 +20,8 @@
 #include <QStringDecoder>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace qb {
 
 namespace {
@@ -26,6 +29,7 @@ namespace {
 constexpr int kMaxHops = 5;
 const char *const kTimeoutProperty = "qbTimeout";
 const char *const kTooLargeProperty = "qbTooLarge";
+const char *const kCancelledProperty = "qbCancelled";
 
 RequestTimeouts &timeoutSlot()
 {
@@ -176,6 +180,7 @@ struct Receiver
 {
     QByteArray body;
     BodySink sink;
+    qint64 maxBytes = RequestFunnel::kMaxReplyBytes;
 
     void take(QNetworkReply *reply)
     {
@@ -186,7 +191,7 @@ struct Receiver
             sink(chunk);
             return;
         }
-        if (body.size() + chunk.size() > RequestFunnel::kMaxReplyBytes) {
+        if (body.size() + chunk.size() > maxBytes) {
             body = QByteArray();
             abortWith(reply, kTooLargeProperty, true);
             return;
@@ -202,7 +207,7 @@ void watchBody(QNetworkReply *reply, const std::shared_ptr<Receiver> &receiver)
         if (receiver->sink && isSuccessStatus(statusOf(reply)))
             return;
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > RequestFunnel::kMaxReplyBytes)
+        if (length.isValid() && length.toLongLong() > receiver->maxBytes)
             abortWith(reply, kTooLargeProperty, true);
     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, receiver] { receiver->take(reply); });
@@ -267,13 +272,15 @@ HeaderList RequestFunnel::credentialHeaders(const QUrl &url, const std::optional
     return headers;
 }
 
-QCoro::Task<RawReply> RequestFunnel::send(std::shared_ptr<QNetworkAccessManager> client, OutgoingRequest out)
+namespace {
+
+QCoro::Task<RawReply> sendAll(std::shared_ptr<QNetworkAccessManager> client, OutgoingRequest out, ReplyLimits caps)
 {
     // The form belongs to the funnel until a reply takes it over.
     std::unique_ptr<QHttpMultiPart> form(out.form);
     out.form = nullptr;
     const bool byHand = out.redirects == Redirects::hopByHop;
-    const RequestTimeouts limits = timeouts();
+    const RequestTimeouts limits = RequestFunnel::timeouts();
     // A client the call does not own may be gone by the next hop.
     const QPointer<QNetworkAccessManager> clientAlive(client.get());
     const QString lateText = QStringLiteral("Request timed out: the server did not answer in time");
@@ -284,7 +291,7 @@ QCoro::Task<RawReply> RequestFunnel::send(std::shared_ptr<QNetworkAccessManager>
     QUrl url = out.url;
 
     for (int hop = 0;; ++hop) {
-        if (!clientAlive)
+        if (!clientAlive || (caps.cancel && caps.cancel->cancelled()))
             co_return noReply(QStringLiteral("The request was cancelled"));
         if (deadline.hasExpired()) {
             RawReply late = noReply(lateText);
@@ -297,7 +304,7 @@ QCoro::Task<RawReply> RequestFunnel::send(std::shared_ptr<QNetworkAccessManager>
         QNetworkRequest request(url);
         for (const auto &[name, value] : out.headers)
             request.setRawHeader(name, value);
-        for (const auto &[name, value] : credentialHeaders(url, out.token, out.clientKey))
+        for (const auto &[name, value] : RequestFunnel::credentialHeaders(url, out.token, out.clientKey))
             request.setRawHeader(name, value);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              byHand ? QNetworkRequest::ManualRedirectPolicy : QNetworkRequest::SameOriginRedirectPolicy);
@@ -310,6 +317,8 @@ QCoro::Task<RawReply> RequestFunnel::send(std::shared_ptr<QNetworkAccessManager>
         const QPointer<QNetworkReply> reply(raw);
         auto receiver = std::make_shared<Receiver>();
         receiver->sink = out.sink;
+        if (caps.maxBytes > 0)
+            receiver->maxBytes = std::min(caps.maxBytes, RequestFunnel::kMaxReplyBytes);
         watchBody(raw, receiver);
         if (out.deadline == Deadline::total)
             startTimer(raw, int(std::max<qint64>(0, deadline.remainingTime())), lateText);
@@ -322,7 +331,14 @@ QCoro::Task<RawReply> RequestFunnel::send(std::shared_ptr<QNetworkAccessManager>
             });
         }
 
+        if (caps.cancel)
+            caps.cancel->setAbort([reply] {
+                if (reply)
+                    abortWith(reply, kCancelledProperty, true);
+            });
         const bool finished = co_await replyFinished(raw);
+        if (caps.cancel)
+            caps.cancel->setAbort({});
         // The reply went away with its client: nothing of it may be touched.
         if (!finished || !reply)
             co_return noReply(QStringLiteral("The request was cancelled"));
@@ -332,6 +348,8 @@ QCoro::Task<RawReply> RequestFunnel::send(std::shared_ptr<QNetworkAccessManager>
             file->close();
         const std::unique_ptr<QNetworkReply, LaterDeleter> owner(reply.data());
 
+        if (reply->property(kCancelledProperty).toBool())
+            co_return noReply(QStringLiteral("The request was cancelled"));
         RawReply result;
         result.timeoutText = reply->property(kTimeoutProperty).toString();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -369,6 +387,18 @@ QCoro::Task<RawReply> RequestFunnel::send(std::shared_ptr<QNetworkAccessManager>
         }
         co_return result;
     }
+}
+
+} // namespace
+
+QCoro::Task<RawReply> RequestFunnel::send(std::shared_ptr<QNetworkAccessManager> client, OutgoingRequest out)
+{
+    return sendAll(std::move(client), std::move(out), ReplyLimits{});
+}
+
+QCoro::Task<RawReply> sendWithin(std::shared_ptr<QNetworkAccessManager> client, OutgoingRequest request, ReplyLimits limits)
+{
+    return sendAll(std::move(client), std::move(request), std::move(limits));
 }
 
 // ---- Reading replies -----------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #pragma once
 // The one way out to the network. Every request of the app goes through RequestFunnel::send:
-// the backend operations, the session calls, the school-registration form, uploads, and the
-// downloads of stored files. It decides, for each request:
+// the backend operations, the session calls, the form, uploads, downloads of stored files,
+// network images and map tiles (sendWithin, request_limits.h). It decides, for each request:
 // - the address: a backend path joined onto the base URL (ids and texts in a path are single
 //   percent-encoded segments, see services/school_api_paths.h); only http and https are asked;
 // - the credentials: the client key and the bearer token are added here and nowhere else, and

@@ -1,11 +1,11 @@
 #include "widgets/map_tile_cache.h"
+#include "core/async.h"
 #include "core/web_url.h"
-#include "services/request_funnel.h"
+#include "services/request_limits.h"
+#include "widgets/image_decoding.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 
 #include <algorithm>
@@ -18,6 +18,7 @@ constexpr int kCacheKiB = 64 * 1024;
 // A reply larger than this is no tile.
 constexpr qint64 kLargestTile = 4 * 1024 * 1024;
 
+
 QPointer<MapTileCache> &slot()
 {
     static QPointer<MapTileCache> cache;
@@ -25,9 +26,8 @@ QPointer<MapTileCache> &slot()
 }
 } // namespace
 
-MapTileCache::MapTileCache(QObject *parent) : QObject(parent), m_manager(new QNetworkAccessManager(this))
+MapTileCache::MapTileCache(QObject *parent) : QObject(parent), m_client(RequestFunnel::makeClient())
 {
-    RequestFunnel::keepNoCookies(*m_manager);
     m_tiles.setMaxCost(kCacheKiB);
     m_clock.start();
     m_retryTimer.setSingleShot(true);
@@ -111,10 +111,7 @@ void MapTileCache::prune()
     for (const QUrl &url : running) {
         if (wantedByAnyone(url))
             continue;
-        QNetworkReply *reply = m_running.take(url);
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
+        m_running.take(url)->cancel();
     }
 }
 
@@ -130,34 +127,51 @@ void MapTileCache::start(const QUrl &url, const QByteArray &userAgent)
 {
     if (!isWebUrl(url))
         return;
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent);
-    // Redirects stay on http and https and never go from https to http.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply *reply = m_manager->get(request);
-    m_running.insert(url, reply);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kLargestTile)
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url] { finish(reply, url); });
+    auto cancel = std::make_shared<RequestCancel>();
+    m_running.insert(url, cancel);
+    launch(fetch(url, userAgent, cancel), QStringLiteral("map tile"));
 }
 
-void MapTileCache::finish(QNetworkReply *reply, const QUrl &url)
+QCoro::Task<> MapTileCache::fetch(QUrl url, QByteArray userAgent, std::shared_ptr<RequestCancel> cancel)
 {
-    reply->deleteLater();
-    if (m_running.value(url) != reply)
-        return;
+    const QPointer<MapTileCache> alive(this);
+    OutgoingRequest request;
+    request.url = url;
+    request.clientKey = false;
+    request.headers.append({QByteArrayLiteral("User-Agent"), userAgent});
+    request.deadline = Deadline::total;
+    request.totalMs = std::max(1, m_deadlineMs);
+    request.redirects = Redirects::hopByHop;
+    ReplyLimits limits;
+    limits.maxBytes = kLargestTile;
+    limits.cancel = cancel;
+    const RawReply reply = co_await sendWithin(m_client, std::move(request), std::move(limits));
+    // A download no map wants any longer (or one from before clear()) was let go of already.
+    if (!alive || m_running.value(url) != cancel)
+        co_return;
+    DecodedImage decoded;
+    if (reply.isSuccess() && !reply.tooLarge && !reply.body.isEmpty()) {
+        // A tile of a tile's size (256 × 256) decodes in about a millisecond, where it arrived;
+        // a larger picture, of any size a server may send, decodes on a worker thread.
+        const QSize bound(kLargestTileSide, kLargestTileSide);
+        const QSize stated = statedImageSize(reply.body);
+        if (stated.isValid() && stated.width() <= kLargestTileSide && stated.height() <= kLargestTileSide) {
+            decoded = decodeImage(reply.body, bound, QImage::Format_ARGB32_Premultiplied);
+        } else {
+            QCoro::Task<DecodedImage> decoding = decodeImageOffThread(reply.body, bound, QImage::Format_ARGB32_Premultiplied);
+            decoded = co_await std::move(decoding);
+            if (!alive || m_running.value(url) != cancel)
+                co_return;
+        }
+        if (!alive || m_running.value(url) != cancel)
+            co_return;
+    }
     m_running.remove(url);
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    QImage image;
-    if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300)
-        image = QImage::fromData(reply->readAll());
-    if (image.isNull()) {
+    if (decoded.image.isNull()) {
         m_failed.insert(url, m_clock.elapsed());
         armRetry();
     } else {
-        insert(url, image);
+        insert(url, decoded.image);
         emit tileLoaded(url);
     }
     pump();
@@ -175,7 +189,10 @@ void MapTileCache::armRetry()
 
 void MapTileCache::insert(const QUrl &url, const QImage &image)
 {
-    QImage *stored = new QImage(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    // A tile decoded in the drawing format is kept as it is, not copied.
+    QImage *stored = new QImage(image.format() == QImage::Format_ARGB32_Premultiplied
+                                    ? image
+                                    : image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     const int cost = int(std::max<qsizetype>(1, stored->sizeInBytes() / 1024));
     m_tiles.insert(url, stored, std::min(cost, kCacheKiB));
 }
@@ -184,6 +201,11 @@ void MapTileCache::setMaxParallel(int downloads)
 {
     m_maxParallel = std::max(1, downloads);
     pump();
+}
+
+void MapTileCache::setDeadline(int milliseconds)
+{
+    m_deadlineMs = std::max(1, milliseconds);
 }
 
 void MapTileCache::setRetryDelay(int milliseconds)
@@ -200,11 +222,8 @@ void MapTileCache::setCapacityKiB(int kib)
 
 void MapTileCache::clear()
 {
-    for (QNetworkReply *reply : std::as_const(m_running)) {
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
+    for (const std::shared_ptr<RequestCancel> &cancel : std::as_const(m_running))
+        cancel->cancel();
     m_running.clear();
     m_queue.clear();
     m_queued.clear();

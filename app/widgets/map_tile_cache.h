@@ -1,10 +1,17 @@
 #pragma once
 // The map tiles of every map on screen, in one bounded memory cache (the least recently drawn
-// tile goes first) fed by one network client without cookies or credentials. Each map says
-// which tiles it shows; only those are fetched, a few at a time, and a tile no map shows any
-// longer is dropped from the queue (or its download cancelled). A tile that failed is asked
-// for again only when a map that did not show it before shows it again, or once the retry
-// delay has passed; never on every repaint.
+// tile goes first, each costed by its decoded bytes) fed through the request funnel
+// (services/request_funnel.h) without cookies or credentials. Each map says which tiles it
+// shows; only those are fetched, a few at a time, and a tile no map shows any longer is dropped
+// from the queue (or its download cancelled). Every download has a deadline: a server that
+// stalls, before its headers or half-way through a tile, fails the tile then and frees its
+// slot. Tiles are decoded straight into the format they are drawn in, fitted within
+// kLargestTileSide; a picture larger than that decodes on a worker thread
+// (widgets/image_decoding.h). A tile that failed is asked for
+// again only when a map that did not show it before shows it again, or once the retry delay
+// has passed; never on every repaint.
+
+#include <qcoro/qcorotask.h>
 
 #include <QByteArray>
 #include <QCache>
@@ -17,10 +24,13 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <memory>
+
 class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace qb {
+
+class RequestCancel;
 
 class MapTileCache : public QObject
 {
@@ -45,6 +55,8 @@ public:
 
     // Tuning, and tests.
     void setMaxParallel(int downloads);
+    // The deadline of a download started afterwards.
+    void setDeadline(int milliseconds);
     void setRetryDelay(int milliseconds);
     void setCapacityKiB(int kib);
     // Stores an image as a loaded tile (benchmarks fill the cache without a server).
@@ -54,6 +66,9 @@ public:
 
     static constexpr int kDefaultMaxParallel = 6;
     static constexpr int kDefaultRetryDelayMs = 30'000;
+    static constexpr int kDefaultDeadlineMs = 8'000;
+    // A tile larger than this on either side is fitted within it as it is decoded.
+    static constexpr int kLargestTileSide = 512;
 
 signals:
     // A tile arrived: maps showing it repaint.
@@ -73,20 +88,21 @@ private:
     void prune();
     void pump();
     void start(const QUrl &url, const QByteArray &userAgent);
-    void finish(QNetworkReply *reply, const QUrl &url);
+    QCoro::Task<> fetch(QUrl url, QByteArray userAgent, std::shared_ptr<RequestCancel> cancel);
     void armRetry();
 
-    QNetworkAccessManager *m_manager;
+    std::shared_ptr<QNetworkAccessManager> m_client;
     QCache<QUrl, QImage> m_tiles;
     QHash<const QObject *, Owner> m_owners;
     QList<QUrl> m_queue;
     QHash<QUrl, QByteArray> m_queued; // url -> User-Agent
-    QHash<QUrl, QNetworkReply *> m_running;
+    QHash<QUrl, std::shared_ptr<RequestCancel>> m_running;
     QHash<QUrl, qint64> m_failed; // url -> when it failed (m_clock)
     QElapsedTimer m_clock;
     QTimer m_retryTimer;
     int m_maxParallel = kDefaultMaxParallel;
     int m_retryDelayMs = kDefaultRetryDelayMs;
+    int m_deadlineMs = kDefaultDeadlineMs;
 };
 
 } // namespace qb

@@ -38,6 +38,8 @@ namespace {
 
 // How much more a hostile read may raise the peak resident size than a small valid file does.
 constexpr long kAllowedGrowthMb = 320;
+// How far the resident size may stay above where it was once a read has ended.
+constexpr long kAllowedKeptMb = 50;
 // A read still running after this long is taken as hung. It guards against a read that never
 // ends, not a slow one: the sanitizer build on a loaded machine has taken over 120 s for a
 // file of line feeds that a quiet machine reads in well under a minute.
@@ -79,6 +81,7 @@ struct Measured
 {
     QString outcome;
     long growthKb = 0;
+    long keptKb = 0;   // how far the resident size stayed above where it was once the read ended
     QString fault; // a crash, a time-out or a kill for memory
 };
 
@@ -110,10 +113,13 @@ Child startRead(Importer importer, const QString &path)
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         rusage before{};
         getrusage(RUSAGE_SELF, &before);
+        const long residentBefore = residentKb(getpid());
         const QString outcome = readThrough(importer, path);
         rusage after{};
         getrusage(RUSAGE_SELF, &after);
-        const QByteArray report = QByteArray::number(qlonglong(after.ru_maxrss - before.ru_maxrss)) + '\n' + outcome.toUtf8();
+        const long kept = residentKb(getpid()) - residentBefore;
+        const QByteArray report = QByteArray::number(qlonglong(after.ru_maxrss - before.ru_maxrss)) + ' ' + QByteArray::number(qlonglong(kept))
+                                  + '\n' + outcome.toUtf8();
         qsizetype written = 0;
         while (written < report.size()) {
             const ssize_t n = write(fds[1], report.constData() + written, size_t(report.size() - written));
@@ -188,7 +194,9 @@ QList<Measured> measureReads(const QString &path)
         if (measured.fault.isEmpty() && lineEnd < 0)
             measured.fault = QStringLiteral("no report");
         if (lineEnd >= 0) {
-            measured.growthKb = child.report.left(lineEnd).toLong();
+            const QList<QByteArray> figures = child.report.left(lineEnd).split(' ');
+            measured.growthKb = figures.value(0).toLong();
+            measured.keptKb = figures.value(1).toLong();
             measured.outcome = QString::fromUtf8(child.report.mid(lineEnd + 1));
         }
         results.push_back(measured);
@@ -227,6 +235,25 @@ QByteArray workbook(const QByteArray &sheet, const QByteArray &shared = {})
         entries.push_back({QStringLiteral("xl/sharedStrings.xml"), shared});
     entries.push_back({QStringLiteral("xl/worksheets/sheet1.xml"), sheet});
     return writeZip(entries);
+}
+
+// A header row the three imports accept, then cells A to CV of rows below it, as many as cells
+// asks for, each referring to one shared string of `length` characters.
+QByteArray sharedStringWorkbook(int length, int cells)
+{
+    QByteArray xml = "<row r=\"1\">" + inlineCell("A1", "name") + inlineCell("B1", "book_name") + inlineCell("C1", "class") + "</row>";
+    constexpr int kPerRow = 100;
+    QList<QByteArray> letters;
+    for (int column = 0; column < kPerRow; ++column)
+        letters.append(columnLetters(column).toLatin1());
+    for (int row = 0; row * kPerRow < cells; ++row) {
+        const QByteArray number = QByteArray::number(row + 2);
+        xml += "<row r=\"" + number + "\">";
+        for (int column = 0; column < kPerRow && row * kPerRow + column < cells; ++column)
+            xml += "<c r=\"" + letters.at(column) + number + "\" t=\"s\"><v>0</v></c>";
+        xml += "</row>";
+    }
+    return workbook(sheetXml(xml), "<sst xmlns=\"" + kMain + "\"><si><t>" + QByteArray(length, 'q') + "</t></si></sst>");
 }
 
 const char kTooLarge[] = "The sheet is too large to import.";
@@ -313,6 +340,14 @@ private slots:
             << workbook(sheetXml("<row><c r=\"A1\" t=\"s\"><v>0</v></c></row>"),
                         "<sst xmlns=\"" + kMain + "\">" + QByteArray("<si/>").repeated(12'000'000) + "</sst>")
             << tooLarge;
+        // One shared string of 20,000 characters used by many cells: some 100 KB of workbook
+        // that expands to 16 thousand million characters when each cell holds its own copy.
+        QTest::newRow("long shared string x 800,000 cells") << "shared800k.xlsx" << sharedStringWorkbook(20'000, 800'000) << tooLarge;
+        QTest::newRow("long shared string x 20,000 cells") << "shared20k.xlsx" << sharedStringWorkbook(20'000, 20'000) << tooLarge;
+        QTest::newRow("long shared string x 5,000 cells") << "shared5k.xlsx" << sharedStringWorkbook(20'000, 5'000) << tooLarge;
+        // 20 million characters: within the budget, and kept once.
+        QTest::newRow("long shared string x 1,000 cells") << "shared1k.xlsx" << sharedStringWorkbook(20'000, 1'000)
+                                                          << QStringList{"11 rows", "11 rows", "10 books"};
     }
     void hostileFiles()
     {
@@ -333,6 +368,10 @@ private slots:
                               << m_baselineKb[int(importer)] / 1024 << "MB";
             QVERIFY2(growthMb <= kAllowedGrowthMb,
                      qPrintable(label + QStringLiteral(": %1 MB over the baseline, %2 MB allowed").arg(growthMb).arg(kAllowedGrowthMb)));
+            // Whatever the read gave, refused or read, its memory is given back when it ends.
+            qInfo().noquote() << label << "kept" << measured.keptKb / 1024 << "MB after the read";
+            QVERIFY2(measured.keptKb <= kAllowedKeptMb * 1024,
+                     qPrintable(label + QStringLiteral(": %1 MB kept after the read, %2 MB allowed").arg(measured.keptKb / 1024).arg(kAllowedKeptMb)));
         }
     }
 };

@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QSignalSpy>
 
 #include <memory>
 

@@ -688,7 +688,9 @@ QCoro::Task<> PublishedDocumentsListScreen::downloadClassZip()
                 co_return;
             QString name = AttachmentActions::cleanFileName(documentFileName(*document, item, format));
             if (name.isEmpty())
-                name = item.studentName + QLatin1Char('.') + format;
+                name = AttachmentActions::cleanFileName(item.studentName + QLatin1Char('.') + format);
+            if (name.isEmpty())
+                name = QStringLiteral("document.") + format;
             name = uniqueEntryName(name, taken);
             taken.append(name);
             entries.append({name, std::move(bytes)});

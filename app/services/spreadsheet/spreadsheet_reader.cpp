@@ -52,11 +52,15 @@ std::optional<int> leadingColumn(const Text &reference, Upper &&upper)
 
 // ---- Rows ------------------------------------------------------------------------------
 
-// The cell budget of one read: the cells of the rows handed over (and the shared strings).
+// The budgets of one read: the cells of the rows handed over (and the shared strings), and the
+// characters those cells hold.
 class CellBudget
 {
 public:
-    explicit CellBudget(qint64 maxCells) : m_left(maxCells) {}
+    explicit CellBudget(qint64 maxCells, qint64 maxCharacters = kMaxSheetCharacters)
+        : m_left(maxCells), m_charactersLeft(maxCharacters)
+    {
+    }
 
     // Claims cells for a row before it is handed over; fails the read when the budget is spent.
     void claim(qint64 cells)
@@ -65,11 +69,22 @@ public:
             throw sheetTooLarge();
         m_left -= cells;
     }
+    // Claims the characters of a row's cells before it is handed over: a text that many cells
+    // share counts once for each of them, as the importer that reads the rows will see it.
+    void claimCharacters(const SheetRow &row)
+    {
+        for (const QString &cell : row) {
+            if (cell.size() > m_charactersLeft)
+                throw sheetTooLarge();
+            m_charactersLeft -= cell.size();
+        }
+    }
     // Gives back the cells of a row that is dropped.
     void release(qint64 cells) { m_left += cells; }
 
 private:
     qint64 m_left;
+    qint64 m_charactersLeft;
 };
 
 // The rows of one read, gathered. Rows whose cells are all empty share one list per width, so
@@ -673,15 +688,22 @@ void parsePart(Archive &archive, const QString &part, Handler &handler)
     }
 }
 
-// A workbook's shared strings, each trimmed as cells are, held as one UTF-8 text.
+// A workbook's shared strings, each trimmed as cells are, held as one UTF-8 text. A string is
+// made a QString once, at its first use: every cell that refers to it then holds the same
+// (implicitly shared) text rather than a copy of its own.
 class SharedStrings
 {
 public:
     qsizetype size() const { return qsizetype(m_ends.size()); }
     QString at(qsizetype index) const
     {
+        const auto made = m_made.constFind(index);
+        if (made != m_made.constEnd())
+            return *made;
         const size_t begin = index > 0 ? m_ends[size_t(index) - 1] : 0;
-        return QString::fromUtf8(m_text.data() + begin, qsizetype(m_ends[size_t(index)] - begin));
+        QString text = QString::fromUtf8(m_text.data() + begin, qsizetype(m_ends[size_t(index)] - begin));
+        m_made.insert(index, text);
+        return text;
     }
     void add(std::string_view text)
     {
@@ -706,6 +728,7 @@ public:
 private:
     std::string m_text;
     std::vector<size_t> m_ends;
+    mutable QHash<qsizetype, QString> m_made;
 };
 
 // The text of each si element (at any depth outside another): every text node below it, or
@@ -804,7 +827,7 @@ public:
         , m_options(options)
         , m_sink(sink)
         // The shared strings have taken their part of the budget.
-        , m_budget(options.maxCells - context.shared.size())
+        , m_budget(options.maxCells - context.shared.size(), options.maxCharacters)
     {
     }
 
@@ -958,6 +981,7 @@ private:
             return;
         }
         m_budget.claim(m_row.size());
+        m_budget.claimCharacters(m_row);
         handOver(m_sink, m_row);
     }
 

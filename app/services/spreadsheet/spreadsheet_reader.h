@@ -11,7 +11,8 @@
 // UTF-8 fails the read (Qt's decoder would quietly put U+FFFD in place of bad bytes), and an XML
 // part with a document type declaration is refused, so no entity is ever resolved. What a small
 // file may expand into is bounded too: no column lies past XFD, and a read holds at most a
-// budget of cells, so no sheet can take the program's memory.
+// budget of cells and a budget of characters (a shared string counted for every cell that uses
+// it, though its text is kept once), so no sheet can take the program's memory.
 
 #include <QByteArray>
 #include <QDate>
@@ -49,6 +50,10 @@ inline constexpr int kMaxSheetColumns = 16384;
 // column), rows that are dropped while reading not counted. Some 120 MB of empty cells; far
 // more than any school's sheet (5,000 books of 8 columns are 40,000 cells).
 inline constexpr qint64 kMaxSheetCells = 5'000'000;
+// The characters the cells of one workbook's sheet may hold, summed over its cells: a text
+// shared by many cells counts once for each. 64 Mi characters are 128 MB of text, as much as
+// an import may build its records from; a school's sheet holds a few million at most.
+inline constexpr qint64 kMaxSheetCharacters = 64LL * 1024 * 1024;
 
 // The failure of a read past the cell budget, or of one that ran out of memory.
 SheetReadError sheetTooLarge();
@@ -109,6 +114,8 @@ struct SheetReadOptions
     // The cell budget of the read (kMaxSheetCells); a workbook's shared strings count against
     // it too, one cell each.
     qint64 maxCells = kMaxSheetCells;
+    // The character budget of a workbook's sheet (kMaxSheetCharacters).
+    qint64 maxCharacters = kMaxSheetCharacters;
 
     // The options of imports that read stored values only: the first worksheet, the texts of
     // t elements, a cell's own v element, no date formats, trimmed CSV cells and no blank XLSX

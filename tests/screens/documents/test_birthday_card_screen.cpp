@@ -20,6 +20,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 
 using namespace qb;
 using namespace qb::test;

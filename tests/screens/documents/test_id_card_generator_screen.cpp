@@ -34,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>

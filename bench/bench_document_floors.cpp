@@ -9,6 +9,7 @@
 
 #include "bench_summary.h"
 #include "core/fonts.h"
+#include "sample_id_cards.h"
 #include "screens/documents/certificate_files.h"
 #include "screens/documents/certificate_page.h"
 #include "screens/documents/id_card_page.h"
@@ -54,30 +55,6 @@ QImage photo()
     p.setBrush(QColor(0x60, 0x7D, 0x8B));
     p.drawEllipse(QRectF(90, 60, 120, 140));
     return image;
-}
-
-std::vector<IdCardPackEntry> classOf60()
-{
-    const QImage face = photo();
-    QImage logo(128, 128, QImage::Format_RGB32);
-    logo.fill(QColor(46, 125, 50));
-    std::vector<IdCardPackEntry> cards;
-    for (int i = 0; i < kCards; ++i) {
-        IdCardModel m;
-        m.design = idCardDesigns().at(i % idCardDesigns().size());
-        m.includeBackSide = true;
-        m.schoolName = QStringLiteral("Greenfield Public Senior Secondary School");
-        m.address = QStringLiteral("12 Mall Road, Ludhiana, Punjab");
-        m.schoolPhone = QStringLiteral("0161-2345678");
-        m.parentPhone = QStringLiteral("98765 %1").arg(43210 + i);
-        const std::string name = "Student " + std::to_string(i + 1);
-        m.person = Json{{"id", 1000 + i}, {"name", name}, {"class_name", "8"}, {"section", "A"}, {"father_name", "Rajesh Sharma"},
-                        {"mother_name", "Sunita Sharma"}, {"date_of_birth", "2012-08-12"}, {"profile_photo_url", "/p.jpg"}};
-        m.profilePhoto = face;
-        m.logo = logo;
-        cards.push_back({m, QStringLiteral("ID_Card_Student_%1.jpg").arg(i + 1)});
-    }
-    return cards;
 }
 
 // The plain painter's card: what a program drawing the same card by hand paints.
@@ -245,7 +222,7 @@ private slots:
     void initTestCase()
     {
         loadDocumentFonts();
-        m_cards = classOf60();
+        m_cards = bench::sampleClassPack(kCards, photo(), QStringLiteral(".jpg"));
         // One warm-up of each, so fonts and caches are there for both sides alike.
         renderIdCard(m_cards.front().model, kIdCardFileRatio);
         plainCard(m_cards.front());

@@ -4,6 +4,7 @@
 // painting the same 60 cards without encoding or archiving them.
 
 #include "core/fonts.h"
+#include "sample_id_cards.h"
 #include "screens/documents/id_card_page.h"
 #include "screens/documents/id_card_redraw.h"
 
@@ -12,35 +13,6 @@
 
 using namespace qb;
 using namespace qb::documents;
-
-namespace {
-
-std::vector<IdCardPackEntry> classOf60()
-{
-    QImage photo(300, 380, QImage::Format_RGB32);
-    photo.fill(QColor(0xDB, 0xEA, 0xFE));
-    QImage logo(128, 128, QImage::Format_RGB32);
-    logo.fill(QColor(46, 125, 50));
-    std::vector<IdCardPackEntry> cards;
-    for (int i = 0; i < 60; ++i) {
-        IdCardModel m;
-        m.design = idCardDesigns().at(i % idCardDesigns().size());
-        m.includeBackSide = true;
-        m.schoolName = QStringLiteral("Greenfield Public Senior Secondary School");
-        m.address = QStringLiteral("12 Mall Road, Ludhiana, Punjab");
-        m.schoolPhone = QStringLiteral("0161-2345678");
-        m.parentPhone = QStringLiteral("98765 %1").arg(43210 + i);
-        const std::string name = "Student " + std::to_string(i + 1);
-        m.person = Json{{"id", 1000 + i}, {"name", name}, {"class_name", "8"}, {"section", "A"}, {"father_name", "Rajesh Sharma"},
-                        {"mother_name", "Sunita Sharma"}, {"date_of_birth", "2012-08-12"}, {"profile_photo_url", "/p.jpg"}};
-        m.profilePhoto = photo;
-        m.logo = logo;
-        cards.push_back({m, QStringLiteral("ID_Card_Student_%1").arg(i + 1)});
-    }
-    return cards;
-}
-
-} // namespace
 
 class BenchIdCardPacks : public QObject
 {
@@ -52,7 +24,9 @@ private slots:
     void initTestCase()
     {
         loadDocumentFonts();
-        m_cards = classOf60();
+        QImage photo(300, 380, QImage::Format_RGB32);
+        photo.fill(QColor(0xDB, 0xEA, 0xFE));
+        m_cards = bench::sampleClassPack(60, photo);
     }
 
     void paintOnly()

@@ -7,11 +7,9 @@
 // Run offscreen in a Release build: QT_QPA_PLATFORM=offscreen bench/bench_live_van_grid
 
 #include "bench_summary.h"
-#include "context/session_fixture.h"
-#include "core/fonts.h"
+#include "van_fleet.h"
 #include "screens/transport/all_vans_live_screen.h"
 #include "screens/transport/toggle_map.h"
-#include "services/map_tile_config.h"
 #include "support/environment.h"
 #include "widgets/map_tile_cache.h"
 
@@ -25,44 +23,9 @@ using namespace qb::transport;
 
 namespace {
 
-const GeoPoint kSchool{30.7333, 76.7794};
-
-// Every tile of level z within radius tiles of the school.
-void fillCache(int z, int radius)
-{
-    MapTileCache &cache = MapTileCache::instance();
-    cache.setCapacityKiB(512 * 1024);
-    QImage image(256, 256, QImage::Format_RGB32);
-    image.fill(QColor(0xF2, 0xEF, 0xE9));
-    const QPointF world = mercator::project(kSchool, z);
-    const int cx = int(world.x() / 256);
-    const int cy = int(world.y() / 256);
-    const TileSource source = streetTiles();
-    for (int y = cy - radius; y <= cy + radius; ++y)
-        for (int x = cx - radius; x <= cx + radius; ++x)
-            cache.insert(source.tileUrl(z, x, y), image);
-}
-
 std::vector<Json> fleet(double step)
 {
-    std::vector<Json> vans;
-    for (int i = 0; i < 30; ++i) {
-        const double lat = kSchool.latitude + 0.002 * (i % 5 - 2) + step;
-        const double lng = kSchool.longitude + 0.002 * (i % 6 - 3) + step;
-        Json students = Json::array();
-        for (int s = 0; s < 4; ++s)
-            students.push_back(Json{{"name", "Student " + std::to_string(i * 4 + s)},
-                                    {"is_dropped", s % 2 == 0},
-                                    {"home_latitude", lat + 0.001 * (s - 2)},
-                                    {"home_longitude", lng - 0.001 * (s - 1)}});
-        vans.push_back(Json{{"id", i + 1},
-                            {"plate_number", "PB 65 AX " + std::to_string(1000 + i)},
-                            {"driver_name", "Driver " + std::to_string(i)},
-                            {"is_trip_active", i % 3 != 0},
-                            {"location", Json{{"latitude", lat}, {"longitude", lng}, {"speed", 20 + i}}},
-                            {"students", students}});
-    }
-    return vans;
+    return bench::vanFleet({}, step);
 }
 
 } // namespace
@@ -71,28 +34,12 @@ class BenchLiveVanGrid : public QObject
 {
     Q_OBJECT
 
-    test::SessionFixture f;
-    std::unique_ptr<AuthProvider> auth;
+    bench::FleetSession session;
     double m_bare = 0;
 
 private slots:
-    void initTestCase()
-    {
-        loadAppFonts();
-        f.setUp();
-        // The list request never answers: the grid shows the vans it was given.
-        test::CannedReply never = test::CannedReply::json(Json::object());
-        never.never = true;
-        f.backend->on("GET", QStringLiteral("/api/admin/vans"), never);
-        auth = f.signedIn(nullptr, false, test::backendUser("admin"));
-        MapTileConfig::setOverride(QStringLiteral("http://tiles.invalid/osm/"), QStringLiteral("http://tiles.invalid/esri/"));
-        fillCache(14, 4);
-        fillCache(13, 3);
-    }
-    void cleanupTestCase()
-    {
-        auth.reset();
-    }
+    void initTestCase() { session.setUp(); }
+    void cleanupTestCase() { session.auth.reset(); }
 
     void barePage()
     {
@@ -108,7 +55,7 @@ private slots:
     {
         const std::vector<Json> vans = fleet(0);
         const auto build = [&] {
-            AllVansLiveTrackingScreen screen(*auth, vans);
+            AllVansLiveTrackingScreen screen(*session.auth, vans);
             screen.resize(1280, 720);
             const QPixmap shot = screen.grab();
             Q_UNUSED(shot);
@@ -123,11 +70,8 @@ private slots:
 
     void oneRefresh()
     {
-        AllVansLiveTrackingScreen screen(*auth, fleet(0));
-        screen.resize(1280, 720);
-        screen.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&screen));
-        screen.repaint();
+        AllVansLiveTrackingScreen screen(*session.auth, fleet(0));
+        QVERIFY(bench::showPainted(screen));
         const std::vector<Json> moved[2] = {fleet(0.00005), fleet(0)};
         int i = 0;
         const auto refresh = [&] {

@@ -1,6 +1,7 @@
 #pragma once
 // What the picture tests share: the app's light or dark theme on the whole application, back
-// to the plain one afterwards, and writing a picture to QB_SCREENSHOT_DIR when it is set.
+// to the plain one afterwards, writing a picture to QB_SCREENSHOT_DIR when it is set, and the
+// runs of pixels along one row that show something (cards side by side, for one).
 
 #include "context/theme_provider.h"
 #include "support/app_theme_switch.h"
@@ -8,9 +9,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace qb::test {
 
@@ -38,6 +42,21 @@ inline void savePicture(const QImage &image, const QString &name)
         return;
     QDir().mkpath(QString::fromLocal8Bit(dir));
     image.save(QDir(QString::fromLocal8Bit(dir)).filePath(name));
+}
+
+// The runs of neighbouring pixels of row y of image for which shows holds: first and last x.
+inline QList<std::pair<int, int>> runsAlong(const QImage &image, int y, const std::function<bool(QRgb)> &shows)
+{
+    QList<std::pair<int, int>> runs;
+    for (int x = 0; x < image.width(); ++x) {
+        if (!shows(image.pixel(x, y)))
+            continue;
+        if (!runs.isEmpty() && runs.last().second == x - 1)
+            runs.last().second = x;
+        else
+            runs.append({x, x});
+    }
+    return runs;
 }
 
 } // namespace qb::test

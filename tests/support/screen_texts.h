@@ -6,6 +6,7 @@
 #include "widgets/elided_label.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QFontInfo>
 #include <QLabel>
 #include <QStringList>
@@ -68,6 +69,20 @@ inline QStringList faintTexts(const QImage &image, const std::vector<ShownText> 
             faint << QStringLiteral("%1: %2 on %3 = %4:1").arg(shown.what, measured.text.name(), measured.ground.name())
                          .arg(measured.ratio, 0, 'f', 2);
     }
+    return faint;
+}
+
+// The faint texts shown under root (and extra, boxes in the window), read from a grab of root's
+// window once pending paints are done; each line starts with "where: " when where is given.
+inline QStringList faintTextsIn(QWidget *root, const QString &where = {}, std::vector<ShownText> extra = {})
+{
+    QCoreApplication::processEvents();
+    std::vector<ShownText> texts = shownTexts(root);
+    texts.insert(texts.end(), extra.begin(), extra.end());
+    QStringList faint = faintTexts(root->window()->grab().toImage(), texts);
+    if (!where.isEmpty())
+        for (QString &line : faint)
+            line.prepend(where + QStringLiteral(": "));
     return faint;
 }
 

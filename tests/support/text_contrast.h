@@ -27,6 +27,23 @@ inline double contrastRatio(const QColor &a, const QColor &b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+inline double contrastRatio(QRgb a, QRgb b)
+{
+    return contrastRatio(QColor::fromRgb(a), QColor::fromRgb(b));
+}
+
+// The strongest contrast any pixel inside area of image (clipped to the image) makes with
+// ground: how readable the ink of a text painted there is; 1 when nothing stands out.
+inline double strongestContrast(const QImage &image, QRect area, QRgb ground)
+{
+    area = area.intersected(image.rect());
+    double best = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            best = std::max(best, contrastRatio(image.pixel(x, y), ground));
+    return best;
+}
+
 struct TextContrast
 {
     QColor text;

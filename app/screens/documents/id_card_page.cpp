@@ -2,11 +2,10 @@
 
 #include "core/fonts.h"
 #include "core/icons.h"
+#include "screens/documents/shared_cache.h"
 #include "widgets/card_shadow.h"
 
 #include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <QPainter>
 
@@ -915,13 +914,8 @@ void paintFrontShadow(QPainter &painter, const QRectF &front)
     const qreal reach = shadowReach(kBlur);
     const QRectF where = front.adjusted(-reach, -reach, reach, reach);
     const QString key = QStringLiteral("%1x%2@%3").arg(front.width(), 0, 'g', 17).arg(front.height(), 0, 'g', 17).arg(scale, 0, 'g', 17);
-    static QMutex lock;
-    static QHash<QString, QImage> pictures;
-    QImage picture;
-    {
-        QMutexLocker locked(&lock);
-        picture = pictures.value(key);
-    }
+    static SharedCache<QImage> pictures(16);
+    QImage picture = pictures.value(key);
     if (picture.isNull()) {
         picture = QImage((where.size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
         picture.fill(Qt::transparent);
@@ -931,9 +925,6 @@ void paintFrontShadow(QPainter &painter, const QRectF &front)
             pp.scale(scale, scale);
             paintBoxShadow(pp, QRectF(QPointF(reach, reach), front.size()), 10, colour, kBlur);
         }
-        QMutexLocker locked(&lock);
-        if (pictures.size() >= 16)
-            pictures.clear();
         pictures.insert(key, picture);
     }
     // Only what the device shows: a file holds the card alone, so little of the shadow is inside.

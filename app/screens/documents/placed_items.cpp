@@ -1,12 +1,11 @@
 #include "screens/documents/placed_items.h"
 
 #include "core/icons.h"
+#include "screens/documents/shared_cache.h"
 #include "widgets/card_shadow.h"
 
 #include <QHash>
 #include <QLinearGradient>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QPainter>
 
 #include <algorithm>
@@ -221,13 +220,8 @@ void paintLogo(QPainter &p, const PlacedItem &item)
                             .arg(item.topAligned)
                             .arg(pixels.width())
                             .arg(pixels.height());
-    static QMutex lock;
-    static QHash<QString, QImage> pictures;
-    QImage picture;
-    {
-        QMutexLocker locked(&lock);
-        picture = pictures.value(key);
-    }
+    static SharedCache<QImage> pictures(64);
+    QImage picture = pictures.value(key);
     if (picture.isNull()) {
         picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         picture.fill(Qt::transparent);
@@ -240,9 +234,6 @@ void paintLogo(QPainter &p, const PlacedItem &item)
             inside.strokeWidth = 0;
             paintLogoInside(pp, inside);
         }
-        QMutexLocker locked(&lock);
-        if (pictures.size() >= 64)
-            pictures.clear();
         pictures.insert(key, picture);
     }
     p.drawImage(item.rect, picture);
@@ -278,11 +269,6 @@ void paintLogoInside(QPainter &p, const PlacedItem &item)
 
 // An icon painted into a picture: once per name, colour and pixel size, then drawn as an image.
 // Only for pictures (a PDF keeps its icons as vectors).
-struct IconCache
-{
-    QMutex lock;
-    QHash<QString, QImage> pictures;
-};
 
 void paintIconItem(QPainter &p, const QString &name, const QColor &color, const QRectF &box, bool filled)
 {
@@ -295,12 +281,8 @@ void paintIconItem(QPainter &p, const QString &name, const QColor &color, const 
     }
     const QSize pixels = t.mapRect(QRectF(QPointF(0, 0), box.size())).size().toSize().expandedTo(QSize(1, 1));
     const QString key = QStringLiteral("%1|%2|%3|%4x%5").arg(name).arg(color.rgba()).arg(filled).arg(pixels.width()).arg(pixels.height());
-    static IconCache cache;
-    QImage picture;
-    {
-        QMutexLocker locked(&cache.lock);
-        picture = cache.pictures.value(key);
-    }
+    static SharedCache<QImage> pictures(256);
+    QImage picture = pictures.value(key);
     if (picture.isNull()) {
         picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         picture.fill(Qt::transparent);
@@ -308,42 +290,27 @@ void paintIconItem(QPainter &p, const QString &name, const QColor &color, const 
             QPainter ip(&picture);
             icons::paintIcon(ip, name, color, QRectF(QPointF(0, 0), QSizeF(pixels)), filled);
         }
-        QMutexLocker locked(&cache.lock);
-        if (cache.pictures.size() >= 256)
-            cache.pictures.clear();
-        cache.pictures.insert(key, picture);
+        pictures.insert(key, picture);
     }
     p.drawImage(box, picture);
 }
 
 // Blurred shadows already drawn, shared by the UI thread and the workers that draw packs; a few
 // dozen pictures, started again when full.
-struct ShadowCache
+SharedCache<QImage> &shadowCache()
 {
-    QMutex lock;
-    QHash<QString, QImage> pictures;
-};
-
-ShadowCache &shadowCache()
-{
-    static ShadowCache cache;
+    static SharedCache<QImage> cache(64);
     return cache;
 }
 
 QImage cachedShadow(const QString &key)
 {
-    ShadowCache &cache = shadowCache();
-    QMutexLocker locked(&cache.lock);
-    return cache.pictures.value(key);
+    return shadowCache().value(key);
 }
 
 void keepShadow(const QString &key, const QImage &picture)
 {
-    ShadowCache &cache = shadowCache();
-    QMutexLocker locked(&cache.lock);
-    if (cache.pictures.size() >= 64)
-        cache.pictures.clear();
-    cache.pictures.insert(key, picture);
+    shadowCache().insert(key, picture);
 }
 
 // The text's shadow: its glyphs in the shadow colour, offset, blurred at the painter's scale.

@@ -193,10 +193,17 @@ QString documentFileName(const Json &document, const PublishedDocumentItem &item
 
 namespace {
 
-// The stamp of created_at, issued_at, published_at or date (the first that is not blank), in
-// milliseconds since the epoch, UTC; a date alone is its midnight and a stamp without a zone
-// counts in UTC, so stamps compare among themselves. None when it does not parse.
-std::optional<qint64> documentStampMs(const Json &document)
+// The stamp of created_at, issued_at, published_at or date (the first that is not blank), read
+// as an ISO date with an optional time (seconds and fractions optional) and an optional zone
+// (Z or an offset). None when it does not parse or names a day, time or zone that does not exist.
+struct DocumentStamp
+{
+    QDate day;
+    std::optional<QTime> time;      // with its milliseconds
+    std::optional<int> zoneSeconds; // the zone's offset from UTC, when it names one
+};
+
+std::optional<DocumentStamp> documentStamp(const Json &document)
 {
     static const QRegularExpression iso(QStringLiteral(
         "^(\\d{4})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d+))?)?\\s*(Z|[+-]\\d{2}(?::?\\d{2})?)?)?$"),
@@ -204,26 +211,39 @@ std::optional<qint64> documentStampMs(const Json &document)
     const auto m = iso.match(field(document, {"created_at", "issued_at", "published_at", "date"}));
     if (!m.hasMatch())
         return std::nullopt;
-    const QDate day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    if (!day.isValid())
+    DocumentStamp stamp;
+    stamp.day = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!stamp.day.isValid())
         return std::nullopt;
-    QTime time(0, 0);
-    if (m.hasCaptured(4)) {
-        const int ms = m.hasCaptured(7) ? m.captured(7).left(3).leftJustified(3, QLatin1Char('0')).toInt() : 0;
-        time = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.hasCaptured(6) ? m.captured(6).toInt() : 0, ms);
-        if (!time.isValid())
-            return std::nullopt;
-    }
-    int offsetSeconds = 0;
-    if (const QString zone = m.captured(8); !zone.isEmpty() && zone.compare(QLatin1String("Z"), Qt::CaseInsensitive) != 0) {
+    if (!m.hasCaptured(4))
+        return stamp;
+    const int ms = m.hasCaptured(7) ? m.captured(7).left(3).leftJustified(3, QLatin1Char('0')).toInt() : 0;
+    stamp.time = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.hasCaptured(6) ? m.captured(6).toInt() : 0, ms);
+    if (!stamp.time->isValid())
+        return std::nullopt;
+    const QString zone = m.captured(8);
+    if (zone.isEmpty())
+        return stamp;
+    stamp.zoneSeconds = 0;
+    if (zone.compare(QLatin1String("Z"), Qt::CaseInsensitive) != 0) {
         const QString digits = zone.mid(1).remove(QLatin1Char(':'));
         const int hours = digits.left(2).toInt();
         const int minutes = digits.size() > 2 ? digits.mid(2, 2).toInt() : 0;
         if (hours > 23 || minutes > 59)
             return std::nullopt;
-        offsetSeconds = (hours * 3600 + minutes * 60) * (zone.startsWith(QLatin1Char('-')) ? -1 : 1);
+        stamp.zoneSeconds = (hours * 3600 + minutes * 60) * (zone.startsWith(QLatin1Char('-')) ? -1 : 1);
     }
-    return QDateTime(day, time, QTimeZone(offsetSeconds)).toMSecsSinceEpoch();
+    return stamp;
+}
+
+// The document's stamp in milliseconds since the epoch, UTC; a date alone is its midnight and a
+// stamp without a zone counts in UTC, so stamps compare among themselves.
+std::optional<qint64> documentStampMs(const Json &document)
+{
+    const std::optional<DocumentStamp> stamp = documentStamp(document);
+    if (!stamp)
+        return std::nullopt;
+    return QDateTime(stamp->day, stamp->time.value_or(QTime(0, 0)), QTimeZone(stamp->zoneSeconds.value_or(0))).toMSecsSinceEpoch();
 }
 
 // A document's id as a number, when it is one.
@@ -270,33 +290,12 @@ void sortNewestFirst(JsonList &documents)
 
 std::optional<QDate> documentDate(const Json &document)
 {
-    static const QRegularExpression iso(QStringLiteral(
-        "^(\\d{4})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,]\\d+)?)?\\s*(Z|[+-]\\d{2}(?::?\\d{2})?)?)?$"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    const auto m = iso.match(field(document, {"created_at", "issued_at", "published_at", "date"}));
-    if (!m.hasMatch())
+    const std::optional<DocumentStamp> stamp = documentStamp(document);
+    if (!stamp)
         return std::nullopt;
-    const QDate day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    if (!day.isValid())
-        return std::nullopt;
-    if (!m.hasCaptured(4))
-        return day;
-    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.hasCaptured(6) ? m.captured(6).toInt() : 0);
-    if (!time.isValid())
-        return std::nullopt;
-    const QString zone = m.captured(7);
-    if (zone.isEmpty())
-        return day;
-    int offsetSeconds = 0;
-    if (zone.compare(QLatin1String("Z"), Qt::CaseInsensitive) != 0) {
-        const QString digits = zone.mid(1).remove(QLatin1Char(':'));
-        const int hours = digits.left(2).toInt();
-        const int minutes = digits.size() > 2 ? digits.mid(2, 2).toInt() : 0;
-        if (hours > 23 || minutes > 59)
-            return std::nullopt;
-        offsetSeconds = (hours * 3600 + minutes * 60) * (zone.startsWith(QLatin1Char('-')) ? -1 : 1);
-    }
-    return QDateTime(day, time, QTimeZone(offsetSeconds)).toUTC().date();
+    if (!stamp->time || !stamp->zoneSeconds)
+        return stamp->day;
+    return QDateTime(stamp->day, *stamp->time, QTimeZone(*stamp->zoneSeconds)).toUTC().date();
 }
 
 bool matchesSearch(const PublishedDocumentItem &item, const QString &search)

@@ -1,11 +1,12 @@
 #include "screens/documents/school_name_fitter.h"
 
+#include "screens/documents/shared_cache.h"
+
 #include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QRegularExpression>
 
 #include <cmath>
+#include <optional>
 
 namespace qb::documents {
 
@@ -60,19 +61,11 @@ namespace {
 // Fits already worked out, by name, box and face: a class pack fits the same name into the same
 // box for every card. Packs run on workers, so the cache is shared under a lock; it holds a few
 // hundred fits and starts again when full.
-struct FitCache
+SharedCache<SchoolNameFit> &fitCache()
 {
-    QMutex lock;
-    QHash<QString, SchoolNameFit> fits;
-};
-
-FitCache &fitCache()
-{
-    static FitCache cache;
+    static SharedCache<SchoolNameFit> cache(512);
     return cache;
 }
-
-constexpr qsizetype kCachedFits = 512;
 
 QString fitKey(const SchoolNameRequest &request, qreal width)
 {
@@ -97,21 +90,12 @@ SchoolNameFit fitSchoolName(const SchoolNameRequest &request, qreal width);
 SchoolNameFit autoFitSchoolName(const SchoolNameRequest &request, qreal width)
 {
     const QString key = fitKey(request, width);
-    FitCache &cache = fitCache();
-    {
-        QMutexLocker locked(&cache.lock);
-        const auto found = cache.fits.constFind(key);
-        if (found != cache.fits.constEnd()) {
-            SchoolNameFit fit = *found;
-            fit.style.color = request.style.color;
-            return fit;
-        }
+    if (std::optional<SchoolNameFit> fit = fitCache().find(key)) {
+        fit->style.color = request.style.color;
+        return *fit;
     }
     SchoolNameFit fit = fitSchoolName(request, width);
-    QMutexLocker locked(&cache.lock);
-    if (cache.fits.size() >= kCachedFits)
-        cache.fits.clear();
-    cache.fits.insert(key, fit);
+    fitCache().insert(key, fit);
     return fit;
 }
 

@@ -13,6 +13,7 @@
 #include "screens/console/analytics_views.h"
 #include "support/app_theme_switch.h"
 #include "support/environment.h"
+#include "support/text_contrast.h"
 #include "widgets/loading_page.h"
 #include "widgets/server_state.h"
 #include "widgets/shimmer_loading.h"
@@ -136,42 +137,15 @@ struct PaintedChart
     }
 };
 
-double luminance(QRgb rgb)
-{
-    const auto channel = [](int value) {
-        const double c = value / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
-}
-
-// The contrast ratio of two colours, as the readability of text is judged.
-double contrast(QRgb a, QRgb b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // The pixel inside area (of image) that stands out most from ground: the text's ink.
 QRgb inkOf(const QImage &image, const QRect &area, QRgb ground)
 {
     QRgb ink = ground;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
-            if (contrast(image.pixel(x, y), ground) > contrast(ink, ground))
+            if (contrastRatio(image.pixel(x, y), ground) > contrastRatio(ink, ground))
                 ink = image.pixel(x, y);
     return ink;
-}
-
-// The strongest contrast the ink inside area (of image) makes with ground.
-double inkContrast(const QImage &image, const QRect &area, QRgb ground)
-{
-    double best = 1;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            best = std::max(best, contrast(image.pixel(x, y), ground));
-    return best;
 }
 
 } // namespace
@@ -657,17 +631,17 @@ private slots:
         QVERIFY(title);
         const QRgb ground = image.pixel(title->mapTo(page, QPoint(-6, title->height() / 2)));
         QCOMPARE(ground, QRgb(0xFFF8FAFC));
-        QVERIFY(contrast(inkOf(image, rectIn(title), ground), 0xFF1E293B) < 1.2); // the titles' slate ink
+        QVERIFY(contrastRatio(inkOf(image, rectIn(title), ground), 0xFF1E293B) < 1.2); // the titles' slate ink
 
         analytics::MiniCard *mini = inContent<analytics::MiniCard>(view).first();
         QCOMPARE(image.pixel(mini->mapTo(page, QPoint(mini->width() / 2, 4))), card);
-        QVERIFY(inkContrast(image, rectIn(mini).adjusted(2, 2, -2, -2), card) >= 3);
+        QVERIFY(strongestContrast(image, rectIn(mini).adjusted(2, 2, -2, -2), card) >= 3);
         auto *chartCard = view->content()->findChild<QWidget *>(QStringLiteral("chartCard"));
         QCOMPARE(image.pixel(chartCard->mapTo(page, QPoint(chartCard->width() / 2, 4))), card);
         // A class row on the page: its label and its track.
         analytics::ProgressRow *row = inContent<analytics::ProgressRow>(view).first();
         const QRect label = rectIn(row).adjusted(0, 0, -row->width() / 2, -(row->height() - 14));
-        QVERIFY(inkContrast(image, label, ground) >= 4.5);
+        QVERIFY(strongestContrast(image, label, ground) >= 4.5);
     }
 
     void feesWithoutListsLeaveSectionsOut()

@@ -16,6 +16,7 @@
 #include "support/app_theme_switch.h"
 #include "support/environment.h"
 #include "support/multipart_reader.h"
+#include "support/text_contrast.h"
 #include "widgets/failure_bar.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
@@ -75,23 +76,6 @@ CannedReply heldReply(int status, const QByteArray &body)
 }
 
 
-// Relative luminance and contrast ratio of two colours, as the readability of text is judged.
-double luminance(QRgb rgb)
-{
-    const auto channel = [](int value) {
-        const double c = value / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
-}
-
-double contrast(QRgb a, QRgb b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // The painted pixel of widget at point (in widget's coordinates), read from the grab of root.
 QRgb pixelOf(const QImage &rootImage, QWidget *root, QWidget *widget, QPoint point)
 {
@@ -102,12 +86,7 @@ QRgb pixelOf(const QImage &rootImage, QWidget *root, QWidget *widget, QPoint poi
 // its text is.
 double inkContrast(const QImage &rootImage, QWidget *root, QWidget *widget, QRgb ground)
 {
-    const QRect area(widget->mapTo(root, QPoint(0, 0)), widget->size());
-    double best = 1;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            best = std::max(best, contrast(rootImage.pixel(x, y), ground));
-    return best;
+    return strongestContrast(rootImage, QRect(widget->mapTo(root, QPoint(0, 0)), widget->size()), ground);
 }
 
 } // namespace

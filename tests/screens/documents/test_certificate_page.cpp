@@ -7,6 +7,7 @@
 #include "screens/documents/certificate_page.h"
 #include "screens/documents/certificate_preview.h"
 #include "support/environment.h"
+#include "support/text_contrast.h"
 
 #include <QDir>
 #include <QPainter>
@@ -98,23 +99,6 @@ QRgb pixel(const QImage &image, qreal x, qreal y)
     return image.pixel(int(x), int(y));
 }
 
-// WCAG's relative luminance and contrast ratio.
-qreal luminance(QRgb c)
-{
-    auto channel = [](int v) {
-        const qreal s = v / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
-}
-
-qreal contrast(QRgb a, QRgb b)
-{
-    const qreal la = luminance(a);
-    const qreal lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // One text of a painted page: the share of its inked pixels that stand out from the pixels
 // behind them (the page painted without any text) by at least floor.
 struct TextReading
@@ -152,7 +136,7 @@ QList<TextReading> readTexts(const CertificatePage &page, qreal floor)
                 if (qAlpha(ink.pixel(x, y)) < 200)
                     continue;
                 ++reading.inked;
-                if (contrast(item.style.color.rgb(), behind.pixel(x, y)) >= floor)
+                if (qb::test::contrastRatio(item.style.color.rgb(), behind.pixel(x, y)) >= floor)
                     ++reading.readable;
             }
         }

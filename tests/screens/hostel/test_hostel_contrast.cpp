@@ -39,15 +39,6 @@ class HostelContrastTest : public QObject
     WorkspaceFixture f;
     std::unique_ptr<ThemeProvider> m_theme;
 
-    QStringList faintIn(QWidget *root, const QString &where)
-    {
-        QCoreApplication::processEvents();
-        QStringList out;
-        for (const QString &line : faintTexts(root->window()->grab().toImage(), shownTexts(root)))
-            out << where + QStringLiteral(": ") + line;
-        return out;
-    }
-
 private slots:
     void cleanup()
     {
@@ -80,27 +71,27 @@ private slots:
         auto *workspace = f.navigator->findChild<HostelWorkspaceScreen *>();
         QVERIFY(workspace);
         QTRY_COMPARE(workspace->page()->state(), LoadingPage::State::content);
-        QStringList faint = faintIn(f.navigator, QStringLiteral("workspace"));
+        QStringList faint = faintTextsIn(f.navigator, QStringLiteral("workspace"));
 
         // The set-up screen and its sheets.
         launch(f.navigator->pushWidget(new HostelManagementScreen(*auth), QStringLiteral("/hostel/setup")));
         HostelManagementScreen *setup = nullptr;
         QTRY_VERIFY((setup = f.navigator->findChild<HostelManagementScreen *>()) && setup->isVisible() && setup->roomsTab());
         QTRY_COMPARE(setup->roomsTab()->page()->state(), LoadingPage::State::content);
-        faint << faintIn(setup, QStringLiteral("rooms tab"));
+        faint << faintTextsIn(setup, QStringLiteral("rooms tab"));
 
         click(setup->roomsTab()->floatingAdd());
         AddHostelSheet *add = nullptr;
         QTRY_VERIFY((add = f.navigator->findChild<AddHostelSheet *>()) && add->isVisible());
         (void)QTest::qWaitFor([&] { return add->mapTo(add->window(), QPoint(0, add->height())).y() <= add->window()->height(); }, 2000);
-        faint << faintIn(add, QStringLiteral("add-hostel sheet"));
+        faint << faintTextsIn(add, QStringLiteral("add-hostel sheet"));
         f.navigator->overlay()->modals().constLast().close();
         QTRY_VERIFY(!f.navigator->overlay()->hasModal());
 
         launch(setup->roomsTab()->showEditRoomSheet(*parseJson(std::string_view(R"({"id":1,"hostel_name":"Boys Hostel","room_number":"101","capacity":"2"})"))));
         EditRoomSheet *edit = nullptr;
         QTRY_VERIFY((edit = f.navigator->findChild<EditRoomSheet *>()) && edit->isVisible());
-        faint << faintIn(edit, QStringLiteral("room sheet"));
+        faint << faintTextsIn(edit, QStringLiteral("room sheet"));
         f.navigator->overlay()->modals().constLast().close();
         QTRY_VERIFY(!f.navigator->overlay()->hasModal());
 

@@ -107,14 +107,6 @@ class TimetableContrastTest : public QObject
         return out;
     }
 
-    QStringList faintIn(QWidget *root, std::vector<ShownText> extra = {})
-    {
-        QCoreApplication::processEvents();
-        std::vector<ShownText> texts = shownTexts(root);
-        texts.insert(texts.end(), extra.begin(), extra.end());
-        return faintTexts(root->window()->grab().toImage(), texts);
-    }
-
 private slots:
     void cleanup()
     {
@@ -136,7 +128,7 @@ private slots:
         QFETCH(bool, dark);
         QFETCH(QSize, size);
         QVERIFY(open(dark, size));
-        QStringList faint = faintIn(f.navigator, gridTexts());
+        QStringList faint = faintTextsIn(f.navigator, {}, gridTexts());
 
         // The cell editor over the grid.
         auto *grid = f.find<TimetableGridView>(QStringLiteral("timetableGrid"));
@@ -144,8 +136,7 @@ private slots:
         QWidget *sheet = nullptr;
         QTRY_VERIFY((sheet = f.find<QWidget>(QStringLiteral("cellSheet"))) && sheet->isVisible());
         (void)QTest::qWaitFor([&] { return sheet->y() + sheet->height() <= f.navigator->height(); }, 2000);
-        for (const QString &line : faintIn(sheet))
-            faint << QStringLiteral("cell editor: ") + line;
+        faint << faintTextsIn(sheet, QStringLiteral("cell editor"));
         f.navigator->overlay()->modals().constLast().close();
         QTRY_VERIFY(!f.navigator->overlay()->hasModal());
 
@@ -154,8 +145,7 @@ private slots:
         TimetableGeneratorSheet *generator = nullptr;
         QTRY_VERIFY((generator = f.find<TimetableGeneratorSheet>(QStringLiteral("generatorSheet"))) && generator->isVisible());
         QCoreApplication::processEvents();
-        for (const QString &line : faintIn(generator))
-            faint << QStringLiteral("period generator: ") + line;
+        faint << faintTextsIn(generator, QStringLiteral("period generator"));
         f.navigator->overlay()->modals().constLast().close();
         QTRY_VERIFY(!f.navigator->overlay()->hasModal());
 

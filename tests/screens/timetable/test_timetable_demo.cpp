@@ -88,6 +88,21 @@ class TimetableDemoTest : public QObject
                                                && screen->page()->state() == LoadingPage::State::content; }, 15000);
     }
 
+    // Exports the timetable from the menu and opens the saved file from the popup that tells of
+    // it, as the only file opened; its path, or empty when any step does not come.
+    QString exportAndOpen()
+    {
+        if (!chooseTimetableMenuItem(screen, QStringLiteral("Export timetable")))
+            return {};
+        QPushButton *open = nullptr;
+        if (!QTest::qWaitFor([&] { return (open = f.navigator->findChild<QPushButton *>(QStringLiteral("fileSavedOpen"))) != nullptr; }))
+            return {};
+        click(open);
+        if (!QTest::qWaitFor([&] { return f.fake.fileOpener->opened.size() == 1; }))
+            return {};
+        return f.fake.fileOpener->opened.first();
+    }
+
     QString classShown() const
     {
         auto *field = f.find<TimetablePickerTile>(QStringLiteral("timetableClassField"));
@@ -500,12 +515,8 @@ private slots:
         QVERIFY(openTimetable());
 
         // The timetable's files: the export holds the seeded timetable; the popup opens it.
-        QVERIFY(chooseTimetableMenuItem(screen, QStringLiteral("Export timetable")));
-        QPushButton *open = nullptr;
-        QTRY_VERIFY((open = f.navigator->findChild<QPushButton *>(QStringLiteral("fileSavedOpen"))));
-        click(open);
-        QTRY_COMPARE(f.fake.fileOpener->opened.size(), 1);
-        const QString exported = f.fake.fileOpener->opened.first();
+        const QString exported = exportAndOpen();
+        QVERIFY2(!exported.isEmpty(), "the export was not saved and opened from its popup");
         QVERIFY(QFileInfo(exported).fileName().startsWith(QStringLiteral("timetable_export_")));
         QFile file(exported);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -551,12 +562,8 @@ private slots:
         const auto count = [&](const char *path) { return m_sample.call("GET", QString::fromLatin1(path), nullptr, token).data().size(); };
         const size_t periods = count("/timetable/periods");
         const size_t entries = count("/timetable/entries");
-        QVERIFY(chooseTimetableMenuItem(screen, QStringLiteral("Export timetable")));
-        QPushButton *open = nullptr;
-        QTRY_VERIFY((open = f.navigator->findChild<QPushButton *>(QStringLiteral("fileSavedOpen"))));
-        click(open);
-        QTRY_COMPARE(f.fake.fileOpener->opened.size(), 1);
-        const QString exported = f.fake.fileOpener->opened.first();
+        const QString exported = exportAndOpen();
+        QVERIFY2(!exported.isEmpty(), "the export was not saved and opened from its popup");
 
         Dialogs::preload(Dialogs::Answer::file(exported));
         QVERIFY(chooseTimetableMenuItem(screen, QStringLiteral("Import timetable")));

@@ -16,6 +16,7 @@
 #include "services/map_tile_config.h"
 #include "support/environment.h"
 #include "support/map_tiles.h"
+#include "support/pictures.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 #include "widgets/fill_bar.h"
@@ -201,15 +202,7 @@ private slots:
             const QColor c = QColor::fromRgb(pixel);
             return std::max({std::abs(c.red() - ground.red()), std::abs(c.green() - ground.green()), std::abs(c.blue() - ground.blue())}) > 24;
         };
-        QList<std::pair<int, int>> runs;
-        for (int x = 0; x < picture.width(); ++x) {
-            if (!isCard(picture.pixel(x, y)))
-                continue;
-            if (!runs.isEmpty() && runs.last().second == x - 1)
-                runs.last().second = x;
-            else
-                runs.append({x, x});
-        }
+        const QList<std::pair<int, int>> runs = runsAlong(picture, y, isCard);
         QVERIFY2(runs.size() == columns, qPrintable(QStringLiteral("%1 cards in the row").arg(runs.size())));
         // The maps sit 2 pixels inside their cards.
         QVERIFY2(std::abs(runs.first().first - (gap + 2)) <= 2, qPrintable(QString::number(runs.first().first)));

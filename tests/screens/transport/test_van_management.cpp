@@ -14,6 +14,7 @@
 #include "screens/transport/van_sheets.h"
 #include "support/environment.h"
 #include "support/navigation.h"
+#include "support/pictures.h"
 #include "widgets/form_builder.h"
 #include "widgets/form_fields.h"
 #include "widgets/loading_page.h"
@@ -139,15 +140,7 @@ private slots:
         const int y = grid->mapTo(screen, QPoint(0, 0)).y() + kVanGridGap / 2 + 12;
         const QImage picture = screen->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QRgb card = Palette::card.pick(false).rgb();
-        QList<std::pair<int, int>> runs;
-        for (int x = 0; x < picture.width(); ++x) {
-            if (picture.pixel(x, y) != card)
-                continue;
-            if (!runs.isEmpty() && runs.last().second == x - 1)
-                runs.last().second = x;
-            else
-                runs.append({x, x});
-        }
+        const QList<std::pair<int, int>> runs = runsAlong(picture, y, [card](QRgb pixel) { return pixel == card; });
         QVERIFY2(runs.size() == columns, qPrintable(QStringLiteral("%1 cards in the row").arg(runs.size())));
         // The row is filled: the first card starts at the left margin, the last ends at the right.
         QVERIFY2(std::abs(runs.first().first - 16) <= 2, qPrintable(QString::number(runs.first().first)));

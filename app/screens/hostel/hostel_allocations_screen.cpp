@@ -180,7 +180,7 @@ QCoro::Task<bool> HostelAllocationsScreen::showAssignSheet(std::optional<qint64>
     auto *sheet = new HostelAssignSheet(*m_auth, api, roomList.records, classList.records, initialRoomId,
                                         platform::clock().now().date());
     const ModalHandle handle = navigator->overlay()->openSheet(
-        sheet, ModalOptions{.dismissible = true, .objectName = QStringLiteral("assignSheetScrim"), .heights = SheetHeights{0.86, 0.86, 0.86}});
+        sheet, ModalOptions{.dismissible = true, .objectName = QStringLiteral("assignSheetScrim")});
     const QVariant result = co_await handle.result();
     const qsizetype assigned = result.isValid() ? result.value<qsizetype>() : 0;
     if (assigned <= 0)

@@ -13,6 +13,7 @@
 #include "widgets/form_fields.h"
 #include "widgets/save_routine.h"
 #include "widgets/sheet_parts.h"
+#include "widgets/whole_list_view.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QToolButton>
@@ -124,14 +126,22 @@ HostelAssignSheet::HostelAssignSheet(AuthProvider &auth, std::shared_ptr<SchoolA
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 8, 20, 16);
     layout->setSpacing(10);
-    QToolButton *close = addSheetHead(this, QStringLiteral("Assign Hostel Students"), QStringLiteral("assignSheet"), false);
+    QToolButton *close = addSheetHead(this, QStringLiteral("Assign Hostel Students"), QStringLiteral("assignSheet"));
     connect(close, &QToolButton::clicked, this, [this] {
         const ModalHandle handle = Overlay::handleOf(this);
         if (handle.isDismissible())
             handle.close();
     });
 
-    auto *form = new QWidget(this);
+    // The choices and the students scroll together, the list as high as all its rows; the
+    // assign button stays below them.
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    layout->addWidget(makeSheetScroll(content), 1);
+
+    auto *form = new QWidget(content);
     auto *fields = new QVBoxLayout(form);
     fields->setContentsMargins(0, 0, 0, 0);
     fields->setSpacing(8);
@@ -174,29 +184,28 @@ HostelAssignSheet::HostelAssignSheet(AuthProvider &auth, std::shared_ptr<SchoolA
     fields->addLayout(dateAndNotes);
     m_banner = new HostelCapacityBanner(form);
     fields->addWidget(m_banner);
-    form->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    layout->addWidget(form);
+    column->addWidget(form);
 
     auto *selectRow = new QHBoxLayout;
-    m_selected = new QLabel(this);
+    m_selected = new QLabel(content);
     m_selected->setObjectName(QStringLiteral("assignSelected"));
     setTextStyle(m_selected, Type::rowTitle);
-    m_select = new QPushButton(QStringLiteral("Select All"), this);
+    m_select = new QPushButton(QStringLiteral("Select All"), content);
     m_select->setObjectName(QStringLiteral("assignSelectAll"));
     setStyleProperty(m_select, "variant", QStringLiteral("text"));
     selectRow->addWidget(m_selected, 1);
     selectRow->addWidget(m_select);
-    layout->addLayout(selectRow);
-    auto *divider = new QFrame(this);
+    column->addLayout(selectRow);
+    auto *divider = new QFrame(content);
     divider->setFrameShape(QFrame::HLine);
-    layout->addWidget(divider);
+    column->addWidget(divider);
 
-    m_studentArea = new QStackedWidget(this);
+    m_studentArea = new QStackedWidget(content);
     m_studentState = new QLabel(m_studentArea);
     m_studentState->setObjectName(QStringLiteral("assignStudentsState"));
     m_studentState->setAlignment(Qt::AlignCenter);
     setStyleProperty(m_studentState, "secondary", true);
-    m_view = new QListView(m_studentArea);
+    m_view = new WholeListView(m_studentArea);
     m_view->setObjectName(QStringLiteral("assignStudents"));
     m_view->setUniformItemSizes(true);
     m_view->setMinimumHeight(96);
@@ -205,7 +214,7 @@ HostelAssignSheet::HostelAssignSheet(AuthProvider &auth, std::shared_ptr<SchoolA
     m_view->setModel(m_model);
     m_studentArea->addWidget(m_studentState);
     m_studentArea->addWidget(m_view);
-    layout->addWidget(m_studentArea, 1);
+    column->addWidget(m_studentArea);
 
     m_assign = new BusyButton(QStringLiteral("Assign Students"), this);
     m_assign->setObjectName(QStringLiteral("assignSave"));

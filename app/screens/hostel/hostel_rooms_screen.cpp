@@ -315,7 +315,7 @@ QCoro::Task<> HostelRoomsScreen::showAddHostelSheet()
     auto *sheet = new AddHostelSheet(std::move(choices));
     QList<QWidget *> locked = sheet->lockable();
     SaveRoutine *saving = savingFor(sheet, locked, sheet->saveButton());
-    const ModalHandle handle = openHostelSheet(sheet, QStringLiteral("addHostelScrim"), SheetHeights{0.86, 0.5, 0.86});
+    const ModalHandle handle = openHostelSheet(sheet, QStringLiteral("addHostelScrim"));
     if (!handle.isValid())
         co_return;
     // The close button closes the sheet also while a save runs.

@@ -133,10 +133,13 @@ Json editedRoomRecord(const Json &record, const Json &body, const Json &reply)
 AddHostelSheet::AddHostelSheet(RoomList choices, QWidget *parent) : QFrame(parent), m_choices(std::move(choices))
 {
     setObjectName(QStringLiteral("addHostelSheet"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 4, 20, 20);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(20, 10, 20, 20);
+    outer->setSpacing(14);
+    m_close = addSheetHead(this, QStringLiteral("Add Hostel"), QStringLiteral("addHostel"));
+    // The fields and the room numbers scroll together; the save button stays below them.
+    QVBoxLayout *column = scrolledColumn(this, outer);
     column->setSpacing(10);
-    m_close = addSheetHead(this, QStringLiteral("Add Hostel"), QStringLiteral("addHostel"), false);
 
     auto *nameRow = pairRow(column);
     m_name = labelledField(this, nameRow, QStringLiteral("hostelNameField"), QStringLiteral("Hostel Name"), QStringLiteral("home"),
@@ -186,17 +189,10 @@ AddHostelSheet::AddHostelSheet(RoomList choices, QWidget *parent) : QFrame(paren
     m_roomColumn = new QVBoxLayout(m_roomArea);
     m_roomColumn->setContentsMargins(0, 0, 0, 0);
     m_roomColumn->setSpacing(10);
-    m_roomColumn->addStretch(1);
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("roomFieldScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(m_roomArea);
-    column->addWidget(scroll, 1);
+    column->addWidget(m_roomArea);
 
     m_save = saveButtonFor(this, QStringLiteral("saveHostelRoomsButton"), QStringLiteral("Save Hostel Rooms"));
-    column->addWidget(m_save);
+    outer->addWidget(m_save);
 
     connect(m_total, &QLineEdit::textEdited, this, &AddHostelSheet::syncRoomFields);
     setFieldCount(1);
@@ -276,7 +272,7 @@ void AddHostelSheet::setFieldCount(int count)
         remove->setCursor(Qt::PointingHandCursor);
         connect(remove, &QToolButton::clicked, this, [this, row] { removeRoomField(int(m_roomRows.indexOf(row))); });
         line->addWidget(remove);
-        m_roomColumn->insertWidget(m_roomColumn->count() - 1, row);
+        m_roomColumn->addWidget(row);
         m_rooms << field;
         m_roomRows << row;
     }

@@ -15,9 +15,11 @@
 #include "screens/hostel/hostel_records.h"
 #include "screens/hostel/hostel_room_screens.h"
 #include "screens/hostel/hostel_rooms_screen.h"
+#include "screens/hostel/sheet_view.h"
 #include "screens/workspace/workspace_fixture.h"
 #include "support/environment.h"
 #include "support/pictures.h"
+#include "support/wheel.h"
 #include "widgets/action_card_view.h"
 #include "widgets/floating_button.h"
 #include "widgets/form_fields.h"
@@ -31,6 +33,8 @@
 #include <QListView>
 #include <QStandardItemModel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QToolButton>
@@ -208,6 +212,84 @@ private slots:
         Dialogs::reset();
     }
     void cleanup() { f.tearDown(); }
+
+    // A long class in a 1280×720 or 1920×1080 window: the sheet reaches up to the gap above it,
+    // the choices and the students scroll together under the wheel (also over the list) and the
+    // students fill the viewport; the assign button stays in the window; the hostel drop-down
+    // opens with its rows, eight at least.
+    void longClassFitsTheWindow_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("hostels");
+        QTest::newRow("1280×720, 3 hostels") << QSize(1280, 720) << 3;
+        QTest::newRow("1280×720, 14 hostels") << QSize(1280, 720) << 14;
+        QTest::newRow("1920×1080, 3 hostels") << QSize(1920, 1080) << 3;
+    }
+    void longClassFitsTheWindow()
+    {
+        QFETCH(QSize, window);
+        QFETCH(int, hostels);
+        serve();
+        serveSheet();
+        Json rooms = Json::array();
+        for (int i = 0; i < hostels; ++i)
+            rooms.push_back(Json{{"id", i + 1}, {"hostel_name", ss(QStringLiteral("Hostel %1").arg(i + 1))}, {"room_number", "1"}, {"capacity", "60"}});
+        f.backend->on("GET", kRooms, CannedReply::json(envelope(rooms)));
+        Json students = Json::array();
+        for (int i = 0; i < 40; ++i)
+            students.push_back(Json{{"id", 3000 + i}, {"name", ss(QStringLiteral("Student %1").arg(i + 1))}});
+        f.backend->on("GET", kStudents, CannedReply::json(envelope(students)));
+        HostelAllocationsScreen *screen = open();
+        QVERIFY(screen);
+        QWidget *top = f.navigator->window();
+        top->resize(window);
+        QTRY_COMPARE(top->size(), window);
+        HostelAssignSheet *s = openSheet(screen);
+        QVERIFY(s);
+        QVERIFY(chooseClass(s, QStringLiteral("Class 5 - A")));
+        QCOMPARE(int(s->loadedStudents().size()), 40);
+        auto *scroll = s->findChild<QScrollArea *>(QStringLiteral("sheetScroll"));
+        QVERIFY(scroll);
+        QScrollBar *bar = scroll->verticalScrollBar();
+        QListView *view = s->studentView();
+        const auto shown = [&] {
+            int n = 0;
+            for (int row = 0; row < view->model()->rowCount(); ++row)
+                n += shownIn(scroll, inWindow(view->viewport(), view->visualRect(view->model()->index(row, 0)))) ? 1 : 0;
+            return n;
+        };
+        QTRY_VERIFY(bar->maximum() > 0 && inWindow(s).top() <= 60 && inWindow(s).bottom() == top->rect().bottom());
+        QVERIFY(insideWindow(s->assignButton()));
+        QVERIFY(inWindow(s->assignButton()).top() > inWindow(scroll->viewport()).bottom());
+
+        const int before = bar->value();
+        QVERIFY(turnWheel(scroll->viewport(), -3));
+        QTRY_VERIFY(bar->value() > before);
+        QTRY_VERIFY_WITH_TIMEOUT((turnWheel(scroll->viewport(), -5), bar->value() == bar->maximum()), 10000);
+        const int pitch = view->visualRect(view->model()->index(1, 0)).top() - view->visualRect(view->model()->index(0, 0)).top();
+        QVERIFY(pitch > 0);
+        QVERIFY2(shown() >= std::min(40, scroll->viewport()->height() / pitch - 1), qPrintable(QString::number(shown())));
+        QVERIFY(shown() >= 8);
+        QVERIFY(insideWindow(s->assignButton()));
+
+        // Back up to the hostel drop-down and open it as the user does.
+        QTRY_VERIFY_WITH_TIMEOUT((turnWheel(scroll->viewport(), 5), bar->value() == 0), 10000);
+        QComboBox *box = s->hostelPicker();
+        QCOMPARE(box->count(), hostels);
+        QTest::mouseClick(box, Qt::LeftButton);
+        QAbstractItemView *popup = box->view();
+        QTRY_VERIFY(popup->isVisible());
+        const auto rowsShown = [popup] {
+            int n = 0;
+            for (int row = 0; row < popup->model()->rowCount(); ++row) {
+                const QRect r = popup->visualRect(popup->model()->index(row, 0));
+                n += r.isValid() && r.top() >= 0 && r.bottom() < popup->viewport()->height() ? 1 : 0;
+            }
+            return n;
+        };
+        QTRY_VERIFY2(rowsShown() >= std::min(hostels, 8), qPrintable(QString::number(rowsShown())));
+        box->hidePopup();
+    }
 
     void hostelTiles()
     {

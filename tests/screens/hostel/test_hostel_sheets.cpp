@@ -8,8 +8,10 @@
 #include "screens/hostel/hostel_room_screens.h"
 #include "screens/hostel/hostel_rooms_screen.h"
 #include "screens/hostel/hostel_sheets.h"
+#include "screens/hostel/sheet_view.h"
 #include "screens/workspace/workspace_fixture.h"
 #include "support/environment.h"
+#include "support/wheel.h"
 #include "widgets/action_card_view.h"
 #include "widgets/form_fields.h"
 #include "widgets/loading_page.h"
@@ -19,6 +21,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -131,6 +135,65 @@ private slots:
         QCOMPARE(sheet.totalField()->text(), typed.last()); // as typed
         QCOMPARE(sheet.roomFields().first()->text(), QStringLiteral("A1"));
         QCOMPARE(sheet.roomFields().last()->placeholderText(), QStringLiteral("Room %1").arg(fields));
+    }
+
+    // The sheet is as high as its form up to the window; then the fields and the room numbers
+    // scroll under the wheel between the head and the save button, which stays in the window.
+    void addSheetFitsTheWindow_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QString>("rooms");
+        QTest::newRow("1280×720, one room") << QSize(1280, 720) << QStringLiteral("1");
+        QTest::newRow("1280×720, 40 rooms") << QSize(1280, 720) << QStringLiteral("40");
+        QTest::newRow("1920×1080, one room") << QSize(1920, 1080) << QStringLiteral("1");
+        QTest::newRow("1920×1080, 40 rooms") << QSize(1920, 1080) << QStringLiteral("40");
+    }
+    void addSheetFitsTheWindow()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QString, rooms);
+        serve();
+        QVERIFY(open());
+        QWidget *top = f.navigator->window();
+        top->resize(window);
+        QTRY_COMPARE(top->size(), window);
+        AddHostelSheet *s = openAdd();
+        QVERIFY(s);
+        type(s->totalField(), rooms);
+        const int count = rooms.toInt();
+        QTRY_COMPARE(int(s->roomFields().size()), count);
+        auto *scroll = s->findChild<QScrollArea *>(QStringLiteral("sheetScroll"));
+        QVERIFY(scroll);
+        QScrollBar *bar = scroll->verticalScrollBar();
+        const auto shown = [&] {
+            int n = 0;
+            for (QLineEdit *field : s->roomFields())
+                n += shownIn(scroll, inWindow(field)) ? 1 : 0;
+            return n;
+        };
+        const bool scrolls = count > 1;
+        // The sheet stands on the window's bottom; a long form reaches up to the gap above it.
+        QTRY_VERIFY(inWindow(s).bottom() == top->rect().bottom()
+                    && (scrolls ? bar->maximum() > 0 && inWindow(s).top() <= 60 : shown() == 1));
+        QVERIFY(insideWindow(s->saveButton()));
+        QVERIFY(inWindow(s->saveButton()).top() > inWindow(scroll->viewport()).bottom());
+        QVERIFY(inWindow(s->closeButton()).bottom() < inWindow(scroll->viewport()).top());
+        if (!scrolls) {
+            QCOMPARE(bar->maximum(), 0);
+            QVERIFY(inWindow(s).top() > 60); // no taller than the form
+            return;
+        }
+        const int before = bar->value();
+        QVERIFY(turnWheel(scroll->viewport(), -3));
+        QTRY_VERIFY(bar->value() > before);
+        // On to the end of the list: the room fields fill the viewport.
+        QTRY_VERIFY_WITH_TIMEOUT((turnWheel(scroll->viewport(), -5), bar->value() == bar->maximum()), 10000);
+        const int pitch = s->roomFields().at(1)->mapTo(top, QPoint()).y() - s->roomFields().at(0)->mapTo(top, QPoint()).y();
+        QVERIFY(pitch > 0);
+        QVERIFY2(shown() >= scroll->viewport()->height() / pitch - 1, qPrintable(QString::number(shown())));
+        QVERIFY(shown() >= 6);
+        QVERIFY(shownIn(scroll, inWindow(s->roomFields().last())));
+        QVERIFY(insideWindow(s->saveButton()));
     }
 
     void addRoomGoesPast200AndDeleteTakesItsText()

@@ -16,6 +16,7 @@
 #include "screens/transport/student_van_sheet.h"
 #include "screens/transport/van_sheets.h"
 #include "services/school_api_service.h"
+#include "support/app_theme_switch.h"
 #include "support/environment.h"
 #include "support/loopback_backend.h"
 #include "support/navigation.h"
@@ -233,6 +234,10 @@ class AppSheetsTest : public QObject
     }
 
 private slots:
+    // The sheets as the program shows them: the theme's style sheet sets the fields' and
+    // buttons' heights, which decide whether a sheet fits.
+    void initTestCase() { test::applyAppTheme(false); }
+
     void init()
     {
         backend = std::make_unique<LoopbackBackend>();

@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "core/navigator.h"
 #include "core/overlay.h"
+#include "core/sheet_fit.h"
 #include "screens/transport/class_picker_parts.h"
 #include "screens/transport/van_records.h"
 #include "services/api_errors.h"
@@ -15,6 +16,7 @@
 #include "widgets/progress_ring.h"
 #include "widgets/save_routine.h"
 #include "widgets/sheet_parts.h"
+#include "widgets/whole_list_view.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -180,7 +182,9 @@ AssignStudentsSheet::AssignStudentsSheet(std::shared_ptr<SchoolApiService> api, 
     setTextStyle(m_selected, Type::bodyStrong);
     mainColumn->addWidget(m_selected);
     m_rows = new QStandardItemModel(this);
-    m_list = new QListView(main);
+    // As high as its rows: the sheet's fitting scroll moves the list with the fields around it,
+    // and the button row below stays in view.
+    m_list = new WholeListView(main);
     m_list->setObjectName(QStringLiteral("assignStudentList"));
     m_list->setModel(m_rows);
     m_list->setUniformItemSizes(true);
@@ -206,6 +210,7 @@ AssignStudentsSheet::AssignStudentsSheet(std::shared_ptr<SchoolApiService> api, 
     mainColumn->addWidget(m_stop);
     m_assign = new BusyButton(QStringLiteral("Assign Selected Students"), main);
     m_assign->setObjectName(QStringLiteral("assignButton"));
+    m_assign->setProperty(kSheetActionsProperty, true);
     connect(m_assign, &QPushButton::clicked, this, [this] { launch(assign(), QStringLiteral("van assignment")); });
     mainColumn->addWidget(m_assign);
     m_body = makeStudentsBody(main, QStringLiteral("assignNoStudents"));

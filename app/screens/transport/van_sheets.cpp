@@ -16,7 +16,6 @@
 #include "widgets/progress_ring.h"
 #include "widgets/save_routine.h"
 #include "widgets/sheet_parts.h"
-#include "widgets/whole_list_view.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -182,9 +181,7 @@ AssignStudentsSheet::AssignStudentsSheet(std::shared_ptr<SchoolApiService> api, 
     setTextStyle(m_selected, Type::bodyStrong);
     mainColumn->addWidget(m_selected);
     m_rows = new QStandardItemModel(this);
-    // As high as its rows: the sheet's fitting scroll moves the list with the fields around it,
-    // and the button row below stays in view.
-    m_list = new WholeListView(main);
+    m_list = new QListView(main);
     m_list->setObjectName(QStringLiteral("assignStudentList"));
     m_list->setModel(m_rows);
     m_list->setUniformItemSizes(true);
@@ -210,6 +207,7 @@ AssignStudentsSheet::AssignStudentsSheet(std::shared_ptr<SchoolApiService> api, 
     mainColumn->addWidget(m_stop);
     m_assign = new BusyButton(QStringLiteral("Assign Selected Students"), main);
     m_assign->setObjectName(QStringLiteral("assignButton"));
+    // The button row: what is above it scrolls inside the sheet when the window is too low.
     m_assign->setProperty(kSheetActionsProperty, true);
     connect(m_assign, &QPushButton::clicked, this, [this] { launch(assign(), QStringLiteral("van assignment")); });
     mainColumn->addWidget(m_assign);

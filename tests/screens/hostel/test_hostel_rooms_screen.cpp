@@ -368,8 +368,8 @@ private slots:
         if (sent) {
             QTRY_COMPARE(f.toastText(), QStringLiteral("Room 101 still has 3 students."));
         } else {
-            QTest::qWait(0);
-            QVERIFY(f.toastText().isEmpty());
+            // Long past the moment a delete would have reached the server: none comes.
+            QVERIFY(!QTest::qWaitFor([&] { return deletes() > 0 || !f.toastText().isEmpty(); }, 1000));
         }
         QCOMPARE(deletes(), sent);
         QCOMPARE(titles(list->list()), (QStringList{"Room 101", "Room 102"}));

@@ -4,14 +4,14 @@
 // body that goes on and on. Every connection gets the same reply once its request (headers
 // and announced body) has arrived.
 
+#include "support/loopback_http_listener.h"
+
 #include <QByteArray>
-#include <QPointer>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 namespace qb::test {
 
-class RawHttpServer : public QTcpServer
+class RawHttpServer : public LoopbackHttpListener
 {
 public:
     // What each connection is sent, in this order.
@@ -24,16 +24,6 @@ public:
     qint64 streamed = 0;      // filler bytes written so far (all connections)
     bool clientLeft = false;  // a client closed its connection before all was written
 
-    RawHttpServer()
-    {
-        listen(QHostAddress::LocalHost, 0);
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = nextPendingConnection())
-                serve(socket);
-        });
-    }
-
-    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(serverPort()); }
     QString apiBase() const { return origin() + QStringLiteral("/api"); }
 
     // A reply with the given status and body whose head announces `announced` body bytes
@@ -50,31 +40,9 @@ public:
 private:
     static constexpr qint64 kChunk = 1 << 20;
 
-    void serve(QTcpSocket *socket)
+    void answer(QTcpSocket *socket, const QByteArray &) override
     {
-        auto *received = new QByteArray;
-        connect(socket, &QObject::destroyed, socket, [received] { delete received; });
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received] {
-            received->append(socket->readAll());
-            const qsizetype end = received->indexOf("\r\n\r\n");
-            if (end < 0 || socket->property("answered").toBool())
-                return;
-            qint64 length = 0;
-            for (const QByteArray &line : received->left(end).split('\n')) {
-                if (line.toLower().startsWith("content-length:"))
-                    length = line.mid(15).trimmed().toLongLong();
-            }
-            if (received->size() < end + 4 + length)
-                return;
-            socket->setProperty("answered", true);
-            ++requests;
-            answer(socket);
-        });
-    }
-
-    void answer(QTcpSocket *socket)
-    {
+        ++requests;
         socket->write(head);
         socket->write(body);
         auto *left = new qint64(streamBytes);

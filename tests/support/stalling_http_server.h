@@ -4,29 +4,20 @@
 // stays open, silent, until the client gives up. What a path does can change while the test
 // runs (the server "answers again"). Paths it does not know get a 404.
 
+#include "support/loopback_http_listener.h"
+
 #include <QByteArray>
 #include <QHash>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
 
 namespace qb::test {
 
-class StallingHttpServer : public QTcpServer
+class StallingHttpServer : public LoopbackHttpListener
 {
 public:
     enum class Stall { none, beforeHead, halfBody };
 
-    StallingHttpServer()
-    {
-        listen(QHostAddress::LocalHost, 0);
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = nextPendingConnection())
-                serve(socket);
-        });
-    }
-
-    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(serverPort()); }
     QUrl url(const QString &path) const { return QUrl(origin() + path); }
 
     void route(const QString &path, const QByteArray &body, const QByteArray &type, Stall stall = Stall::none)
@@ -49,23 +40,13 @@ private:
         Stall stall = Stall::none;
     };
 
-    void serve(QTcpSocket *socket)
+    void answer(QTcpSocket *socket, const QByteArray &request) override
     {
-        auto *received = new QByteArray;
-        connect(socket, &QObject::destroyed, socket, [received] { delete received; });
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received] {
-            received->append(socket->readAll());
-            const qsizetype end = received->indexOf("\r\n\r\n");
-            if (end < 0 || socket->property("answered").toBool())
-                return;
-            socket->setProperty("answered", true);
-            const QList<QByteArray> requestLine = received->left(received->indexOf("\r\n")).split(' ');
-            answer(socket, QString::fromUtf8(requestLine.value(1)));
-        });
+        const QList<QByteArray> requestLine = request.left(request.indexOf("\r\n")).split(' ');
+        answerPath(socket, QString::fromUtf8(requestLine.value(1)));
     }
 
-    void answer(QTcpSocket *socket, const QString &path)
+    void answerPath(QTcpSocket *socket, const QString &path)
     {
         ++m_hits[path];
         ++m_allHits;

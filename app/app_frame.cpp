@@ -15,7 +15,7 @@
 #include "route_table.h"
 #include "screens/documents/document_redraws.h"
 #include "screens/documents/id_card_redraw.h"
-#include "screens/students/student_profile_id_card.h"
+#include "student_profile/student_profile_id_card.h"
 #include "splash_gate.h"
 
 #include <QApplication>

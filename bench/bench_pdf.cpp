@@ -3,7 +3,7 @@
 // Run with QT_QPA_PLATFORM=offscreen on a machine without a display.
 
 #include "core/fonts.h"
-#include "screens/workspace/gatepass_pdf.h"
+#include "workspace/gatepass_pdf.h"
 #include "services/pdf/pdf_document.h"
 #include "services/pdf/pdf_renderer.h"
 

@@ -3,7 +3,7 @@
 // search field runs (the case-insensitive filter of the option names, as the form's picker sheet
 // does it).
 
-#include "screens/workspace/feature_form_rules.h"
+#include "workspace/feature_form_rules.h"
 
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>

@@ -2,8 +2,8 @@
 // (newest first over the date keys, texts for the search), and what a keystroke in the search
 // field runs: filter, the selectable ids, and the tiles of the first page.
 
-#include "screens/workspace/feature_list_rules.h"
-#include "screens/workspace/feature_registers.h"
+#include "workspace/feature_list_rules.h"
+#include "workspace/feature_registers.h"
 
 #include <QTest>
 

@@ -1,10 +1,12 @@
 # Fails when a file of the app library includes a file of a layer above its own.
-# Layers, lowest first: platform, core, services, context, widgets, screens; the application
-# layer (the files at the top of app/: entry, frame, splash gate, route table) may include all.
+# Layers, lowest first: platform, core, services, context, widgets, then the two shared screen
+# kits (workspace: the register engine other areas configure; student_profile: the student
+# profile sheet three areas open), then screens. The application layer (the files at the top
+# of app/: entry, frame, splash gate, route table) may include all.
 # widgets and context are one level: widgets may read context, context never includes widgets.
 # Within screens, an area (app/screens/<area>/) includes no other area's files: what two areas
-# share belongs to widgets (or core). home is the exception, as it hosts other areas' screens as
-# its tabs; the files directly in app/screens/ (the stand-in for a screen not built yet) serve all.
+# share belongs to a kit (widgets, workspace, student_profile) or core. home is the exception,
+# as it hosts other areas' screens as its tabs.
 #   cmake -DAPP_DIR=<source>/app -P check_layers.cmake
 if(NOT APP_DIR)
   message(FATAL_ERROR "APP_DIR is not set")
@@ -15,15 +17,10 @@ set(allowed_core "platform;core")
 set(allowed_services "platform;core;services")
 set(allowed_context "platform;core;services;context")
 set(allowed_widgets "platform;core;services;context;widgets")
-set(allowed_screens "platform;core;services;context;widgets;screens")
-set(known_layers "platform;core;services;context;widgets;screens")
-# Screens one area opens from another, still to be given a home of their own: the student
-# profile the user list opens, the module screen the library builds on and the feature form
-# rules the online tests share. Nothing may be added here.
-set(known_crossings
-  "administration>screens/students/student_profile_sheet.h"
-  "library>screens/workspace/module_feature_screen.h"
-  "academics>screens/workspace/feature_form_rules.h")
+set(allowed_workspace "platform;core;services;context;widgets;workspace")
+set(allowed_student_profile "platform;core;services;context;widgets;student_profile")
+set(allowed_screens "platform;core;services;context;widgets;workspace;student_profile;screens")
+set(known_layers "platform;core;services;context;widgets;workspace;student_profile;screens")
 
 set(violations "")
 foreach(layer IN LISTS known_layers)
@@ -58,10 +55,7 @@ foreach(layer IN LISTS known_layers)
         if(relative MATCHES "^([a-z_]+)/")
           set(source_area "${CMAKE_MATCH_1}")
           if(NOT source_area STREQUAL "home" AND NOT source_area STREQUAL target_area)
-            list(FIND known_crossings "${source_area}>${target}" known)
-            if(known EQUAL -1)
-              string(APPEND violations "  screens/${relative} includes \"${target}\" (an area includes only its own files; shared pieces go to widgets or core)\n")
-            endif()
+            string(APPEND violations "  screens/${relative} includes \"${target}\" (an area includes only its own files; shared pieces go to a kit or core)\n")
           endif()
         endif()
       endif()

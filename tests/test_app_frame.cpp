@@ -10,7 +10,7 @@
 #include "core/json.h"
 #include "services/notification_navigation.h"
 #include "main.h"
-#include "screens/unavailable_screen.h"
+#include "widgets/unavailable_screen.h"
 #include "splash_gate.h"
 #include "support/await.h"
 #include "support/environment.h"

@@ -3,7 +3,7 @@
 #include "core/navigator.h"
 #include "route_table.h"
 #include "services/notification_navigation.h"
-#include "screens/unavailable_screen.h"
+#include "widgets/unavailable_screen.h"
 #include "support/environment.h"
 #include "support/navigation.h"
 

@@ -1,7 +1,7 @@
 #include "screens/academics/online_test_rules.h"
 
 #include "core/number_text.h"
-#include "screens/workspace/feature_form_rules.h"
+#include "workspace/feature_form_rules.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>

@@ -10,7 +10,7 @@
 #include "screens/administration/admin_users_rules.h"
 #include "screens/administration/staff_form_sheet.h"
 #include "screens/administration/student_form_sheet.h"
-#include "screens/students/student_profile_sheet.h"
+#include "student_profile/student_profile_sheet.h"
 #include "screens/administration/users_export.h"
 #include "screens/administration/users_import_flow.h"
 #include "screens/administration/users_import_help.h"

@@ -10,7 +10,7 @@
 #include "screens/home/dashboard_actions.h"
 #include "screens/home/notice_carousel.h"
 #include "screens/home/notification_dots.h"
-#include "screens/students/student_profile_sheet.h"
+#include "student_profile/student_profile_sheet.h"
 #include "widgets/chip_row.h"
 #include "widgets/tap_card.h"
 #include "widgets/elided_label.h"

@@ -2,7 +2,7 @@
 // What the hostel workspace is made of, apart from its widgets: the eleven tools and which of
 // them each role sees, the dashboard's figures and the width rules of its tiles and cards. The
 // nine record registers behind the tools are the module workspace's
-// (screens/workspace/hostel_registers.h).
+// (screens/hostel/hostel_registers.h).
 
 #include "core/json.h"
 #include "services/session_records.h"

@@ -7,7 +7,7 @@
 #include "core/navigator.h"
 #include "screens/hostel/hostel_attendance_screen.h"
 #include "screens/hostel/hostel_management_screen.h"
-#include "screens/unavailable_screen.h"
+#include "widgets/unavailable_screen.h"
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
 #include "widgets/chip_label.h"

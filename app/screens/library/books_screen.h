@@ -6,7 +6,7 @@
 //
 // Object names: the buttons "bookCatalogInfo", "bookCatalogImport", "bookCatalogExport".
 
-#include "screens/workspace/module_feature_screen.h"
+#include "workspace/module_feature_screen.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -4,7 +4,7 @@
 // student insights and admission enquiries. The configurations and their item functions are
 // public so tests can table them.
 
-#include "screens/workspace/module_feature_screen.h"
+#include "workspace/module_feature_screen.h"
 
 namespace qb {
 

@@ -1,6 +1,7 @@
 #include "screens/session/profile_screen.h"
 
 #include "context/auth_provider.h"
+#include "context/sign_out.h"
 #include "context/theme_provider.h"
 #include "widgets/app_feedback.h"
 #include "core/app_theme.h"
@@ -417,15 +418,7 @@ void ProfileScreen::rebuild(const std::optional<AppUser> &current)
 void ProfileScreen::logout()
 {
     if (AuthProvider *auth = m_auth)
-        signOut(*auth);
-}
-
-void ProfileScreen::signOut(AuthProvider &auth)
-{
-    if (Navigator *navigator = Navigator::instance())
-        launch(navigator->pushAndRemoveUntil(QStringLiteral("/login"), [](const RouteEntry &) { return false; }),
-               QStringLiteral("sign-out"));
-    launch(auth.logout(), QStringLiteral("sign-out"));
+        qb::signOut(*auth);
 }
 
 } // namespace qb

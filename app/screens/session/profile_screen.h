@@ -75,10 +75,6 @@ public:
     };
     static QList<Detail> detailsOf(const AppUser &user);
 
-    // Signs out: the sign-in page replaces every page, then the session is forgotten and the
-    // backend told. Signing out never fails, so the backend being away keeps no one signed in.
-    static void signOut(AuthProvider &auth);
-
 protected:
     void showEvent(QShowEvent *event) override;
 

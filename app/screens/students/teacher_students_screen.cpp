@@ -6,7 +6,7 @@
 #include "core/dialogs.h"
 #include "core/icons.h"
 #include "core/navigator.h"
-#include "screens/students/student_profile_sheet.h"
+#include "student_profile/student_profile_sheet.h"
 #include "screens/students/teacher_student_sheets.h"
 #include "screens/students/teacher_students_rules.h"
 #include "services/api_errors.h"

@@ -4,7 +4,7 @@
 // closed while its delete runs.
 #include "screens/administration/admin_summary.h"
 #include "screens/administration/admin_users_screen.h"
-#include "screens/students/student_profile_sheet.h"
+#include "student_profile/student_profile_sheet.h"
 #include "screens/screen_fixture.h"
 #include "services/school_api_service.h"
 #include "support/api_outcome.h"

@@ -16,7 +16,7 @@
 #include "screens/hostel/hostel_room_screens.h"
 #include "screens/hostel/hostel_rooms_screen.h"
 #include "screens/hostel/sheet_view.h"
-#include "screens/workspace/workspace_fixture.h"
+#include "support/workspace_fixture.h"
 #include "support/environment.h"
 #include "support/pictures.h"
 #include "support/wheel.h"

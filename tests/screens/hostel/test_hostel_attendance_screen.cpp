@@ -5,7 +5,7 @@
 
 #include "core/dialogs.h"
 #include "screens/hostel/hostel_attendance_screen.h"
-#include "screens/workspace/workspace_fixture.h"
+#include "support/workspace_fixture.h"
 #include "support/environment.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"

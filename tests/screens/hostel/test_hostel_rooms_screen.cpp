@@ -9,7 +9,7 @@
 #include "screens/hostel/hostel_room_screens.h"
 #include "screens/hostel/hostel_rooms_screen.h"
 #include "screens/hostel/hostel_views.h"
-#include "screens/workspace/workspace_fixture.h"
+#include "support/workspace_fixture.h"
 #include "support/environment.h"
 #include "widgets/action_card_view.h"
 #include "widgets/floating_button.h"

@@ -9,7 +9,7 @@
 #include "screens/hostel/hostel_rooms_screen.h"
 #include "screens/hostel/hostel_sheets.h"
 #include "screens/hostel/sheet_view.h"
-#include "screens/workspace/workspace_fixture.h"
+#include "support/workspace_fixture.h"
 #include "support/environment.h"
 #include "support/wheel.h"
 #include "widgets/action_card_view.h"

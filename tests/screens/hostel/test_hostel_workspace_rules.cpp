@@ -3,8 +3,8 @@
 
 #include "core/icons.h"
 #include "screens/hostel/hostel_workspace_rules.h"
-#include "screens/workspace/hostel_registers.h"
-#include "screens/workspace/feature_config_text.h"
+#include "screens/hostel/hostel_registers.h"
+#include "support/feature_config_text.h"
 #include "support/environment.h"
 
 #include <QTest>

@@ -3,7 +3,7 @@
 // export (the file it writes and its failures), the help dialog and its sample file, and the
 // librarian's "Books" and "Resources" tabs.
 
-#include "screens/workspace/workspace_fixture.h"
+#include "support/workspace_fixture.h"
 
 #include "screens/home/home_tabs.h"
 #include "screens/home/tab_bodies.h"

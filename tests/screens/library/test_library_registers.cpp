@@ -4,7 +4,7 @@
 
 #include "screens/library/books_screen.h"
 #include "screens/library/library_registers.h"
-#include "screens/workspace/feature_config_text.h"
+#include "support/feature_config_text.h"
 #include "support/environment.h"
 
 #include <QTest>

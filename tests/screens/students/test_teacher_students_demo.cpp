@@ -7,7 +7,7 @@
 #include "core/dialogs.h"
 #include "screens/sample_session.h"
 #include "screens/screen_fixture.h"
-#include "screens/students/student_profile_sheet.h"
+#include "student_profile/student_profile_sheet.h"
 #include "screens/students/teacher_student_sheets.h"
 #include "screens/students/teacher_students_screen.h"
 #include "services/api_config.h"

@@ -3,7 +3,7 @@
 // edit sends, the checks of both sheets, remove, the profile sheet from a tile, and the roles
 // that may not manage students.
 #include "screens/screen_fixture.h"
-#include "screens/students/student_profile_sheet.h"
+#include "student_profile/student_profile_sheet.h"
 #include "screens/students/teacher_student_sheets.h"
 #include "screens/students/teacher_students_screen.h"
 #include "services/school_api_service.h"

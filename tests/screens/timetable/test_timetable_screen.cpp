@@ -13,7 +13,7 @@
 #include "screens/timetable/timetable_period_sheet.h"
 #include "screens/timetable/timetable_quick_rows.h"
 #include "screens/timetable/timetable_rules.h"
-#include "screens/unavailable_screen.h"
+#include "widgets/unavailable_screen.h"
 #include "core/async.h"
 #include "support/environment.h"
 #include "support/fake_platform.h"

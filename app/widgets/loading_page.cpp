@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QStackedWidget>
+#include <QEvent>
 #include <QVBoxLayout>
 
 namespace qb {
@@ -23,12 +24,14 @@ LoadingPage::LoadingPage(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    // The bar over stale content; its row takes no room while it is hidden.
+    // The bar over stale content; its row takes no room while it is hidden (a layout keeps its
+    // margins when all it holds is hidden, so the row has margins only while the bar shows).
     m_bar->setObjectName(QStringLiteral("loadingPageFailureBar"));
-    auto *barRow = new QVBoxLayout;
-    barRow->setContentsMargins(12, 8, 12, 8);
-    barRow->addWidget(m_bar);
-    layout->addLayout(barRow);
+    m_barRow = new QVBoxLayout;
+    m_barRow->setContentsMargins(0, 0, 0, 0);
+    m_barRow->addWidget(m_bar);
+    layout->addLayout(m_barRow);
+    m_bar->installEventFilter(this);
     layout->addWidget(m_stack, 1);
     connect(m_bar, &FailureBar::retryRequested, this, &LoadingPage::refresh);
     m_blank->setObjectName(QStringLiteral("loadingPageBlank"));
@@ -48,6 +51,13 @@ LoadingPage::LoadingPage(QWidget *parent)
 }
 
 LoadingPage::~LoadingPage() = default;
+
+bool LoadingPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_bar && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+        m_barRow->setContentsMargins(event->type() == QEvent::ShowToParent ? QMargins(12, 8, 12, 8) : QMargins());
+    return QWidget::eventFilter(watched, event);
+}
 
 void LoadingPage::setSlot(QWidget *&slot, QWidget *widget)
 {

@@ -38,6 +38,7 @@
 #include <optional>
 
 class QAction;
+class QLayout;
 class QStackedWidget;
 
 namespace qb {
@@ -113,6 +114,9 @@ signals:
     // A load answered (or failed) after a newer one had started, and was dropped.
     void staleLoadDropped();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     using Apply = std::function<bool()>;
     using Runner = std::function<QCoro::Task<Apply>()>;
@@ -132,6 +136,7 @@ private:
 
     QStackedWidget *m_stack;
     FailureBar *m_bar;
+    QLayout *m_barRow = nullptr;
     QWidget *m_placeholder = nullptr;
     QWidget *m_content = nullptr;
     QWidget *m_empty = nullptr;

@@ -5,6 +5,7 @@
 #include "core/pending_result.h"
 #include "services/api_errors.h"
 #include "support/environment.h"
+#include "widgets/failure_bar.h"
 #include "widgets/loading_page.h"
 #include "widgets/record_list_model.h"
 #include "widgets/server_state.h"
@@ -236,6 +237,40 @@ private slots:
         QCOMPARE(page->state(), LoadingPage::State::content);
         QCOMPARE(records->rowCount(), 6);
         QVERIFY(page->refreshAction()->isEnabled());
+    }
+
+    // The failure bar's row takes room only while the bar shows: with no failure the content
+    // (a screen's own top bar, usually) starts at the page's top edge, with no strip above it.
+    void theContentStartsAtTheTopUnlessTheBarShows_data()
+    {
+        QTest::addColumn<bool>("refreshFails");
+        QTest::newRow("loaded") << false;
+        QTest::newRow("refresh failed") << true;
+    }
+    void theContentStartsAtTheTopUnlessTheBarShows()
+    {
+        QFETCH(bool, refreshFails);
+        build();
+        auto *content = qobject_cast<QLabel *>(page->content());
+        content->setAutoFillBackground(true);
+        QPalette palette = content->palette();
+        palette.setColor(QPalette::Window, QColor(0xFF0000));
+        content->setPalette(palette);
+        page->load();
+        loads->answerLast(3);
+        QTRY_COMPARE(showing(), QStringLiteral("content"));
+        if (refreshFails) {
+            QSignalSpy finished(page.data(), &LoadingPage::loadFinished);
+            page->refreshAction()->trigger();
+            loads->answerLast(QStringLiteral("Session expired"));
+            QTRY_COMPARE(finished.size(), 1);
+            QTRY_VERIFY(page->failureBar()->isVisible());
+        }
+        const QImage shot = page->grab().toImage();
+        const bool contentAtTop = shot.pixelColor(shot.width() / 2, 1) == QColor(0xFF0000);
+        QCOMPARE(contentAtTop, !refreshFails);
+        // The content is drawn somewhere either way.
+        QCOMPARE(shot.pixelColor(shot.width() / 2, shot.height() - 2), QColor(0xFF0000));
     }
 
     void refreshButtonInTheTopBar()

@@ -29,7 +29,7 @@ class ElidedLabel;
 namespace student_profile {
 
 // Colours that carry meaning, the same in light and dark.
-inline constexpr PaletteColor kBlue{0xFF2563EB, 0xFF2563EB};
+inline constexpr PaletteColor kBlue = Palette::brand;
 inline constexpr PaletteColor kGreen{0xFF10B981, 0xFF10B981};
 inline constexpr PaletteColor kAmber{0xFFF59E0B, 0xFFF59E0B};
 inline constexpr PaletteColor kRed{0xFFEF4444, 0xFFEF4444};

@@ -1,5 +1,6 @@
 #include "screens/academics/results_date_view.h"
 
+#include "core/app_theme.h"
 #include "core/icons.h"
 #include "core/number_text.h"
 #include "screens/academics/results_records.h"
@@ -17,7 +18,7 @@ namespace qb {
 
 namespace {
 
-constexpr PaletteColor kIcon{0xFF2563EB, 0xFF60A5FA};
+constexpr PaletteColor kIcon{Palette::brand.light, 0xFF60A5FA};
 
 // A round badge holding a grade in a colour.
 class GradeBadge : public QWidget

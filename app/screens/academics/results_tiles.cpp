@@ -1,6 +1,7 @@
 #include "screens/academics/results_tiles.h"
 
 #include "context/theme_provider.h"
+#include "core/app_theme.h"
 #include "core/icons.h"
 #include "core/number_text.h"
 #include "screens/academics/results_records.h"
@@ -26,8 +27,8 @@ namespace {
 
 // Scores in green, icons and the average card in blue; preview rows by their state.
 constexpr PaletteColor kScore{0xFF10B981, 0xFF10B981};
-constexpr PaletteColor kIcon{0xFF2563EB, 0xFF60A5FA};
-constexpr PaletteColor kAverageGround{0xFF2563EB, 0xFF2563EB};
+constexpr PaletteColor kIcon{Palette::brand.light, 0xFF60A5FA};
+constexpr PaletteColor kAverageGround = Palette::brand;
 constexpr PaletteColor kMatched{0xFF059669, 0xFF059669};
 constexpr PaletteColor kUnmatched{0xFFDC2626, 0xFFDC2626};
 constexpr int kRingEdge = 58;

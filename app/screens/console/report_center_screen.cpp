@@ -33,7 +33,7 @@ namespace qb {
 
 namespace {
 
-constexpr QRgb kBarColor = 0xFF2563EB;
+constexpr QRgb kBarColor = Palette::brand.light;
 constexpr int kMaxCardWidth = 270;
 constexpr qreal kCardAspect = 1.15; // width over height
 constexpr int kGridPadding = 16;

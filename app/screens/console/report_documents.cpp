@@ -2,6 +2,7 @@
 
 #include "context/auth_provider.h"
 #include "core/app_log.h"
+#include "core/app_theme.h"
 #include "platform/platform.h"
 #include "services/pdf/pdf_renderer.h"
 #include "widgets/attachment_actions.h"
@@ -55,7 +56,7 @@ const QColor kMetricValue = QColor::fromRgba(0xFF0D47A1);
 const QColor kGreyText = QColor::fromRgba(0xFF616161);
 const QColor kEmptyFill = QColor::fromRgba(0xFFF5F5F5);
 const QColor kFooterText = QColor::fromRgba(0xFF757575);
-constexpr quint32 kDefaultBrandColor = 0xFF2563EB;
+constexpr quint32 kDefaultBrandColor = Palette::brand.light;
 
 const QString kDefaultSchoolName = QStringLiteral("Quillbury");
 

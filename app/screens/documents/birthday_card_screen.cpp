@@ -48,7 +48,7 @@ QWidget *stateMessage(const QString &icon, const QString &title, const QString &
     column->setSpacing(0);
     column->addStretch(1);
     auto *glyph = new QLabel(panel);
-    glyph->setPixmap(icons::pixmapByName(icon, QColor(0xFF2563EB), 42));
+    glyph->setPixmap(icons::pixmapByName(icon, Palette::brand.pick(false), 42));
     glyph->setAlignment(Qt::AlignCenter);
     column->addWidget(glyph);
     column->addSpacing(14);

@@ -96,7 +96,7 @@ CertificateGeneratorScreen::CertificateGeneratorScreen(AuthProvider &auth, QWidg
     m_issuedOn = platform::clock().now();
 
     const std::optional<AppUser> &user = m_auth->user();
-    const QColor accent = user ? QColor::fromRgba(user->primaryColor) : QColor(0xFF2563EB);
+    const QColor accent = user ? QColor::fromRgba(user->primaryColor) : Palette::brand.pick(false);
     m_bar = new TopBar(QStringLiteral("Certificate Generator"), true, accent, this);
     popOnBack(m_bar, this);
     m_listAction = new QAction(QStringLiteral("List"), this);

@@ -167,7 +167,7 @@ private:
     QColor m_primary;
 };
 
-// One destination of the bottom bar: the icon over the label; 0xFF2563EB when selected.
+// One destination of the bottom bar: the icon over the label; the brand colour when selected.
 class BottomBarItem : public QAbstractButton
 {
     Q_OBJECT

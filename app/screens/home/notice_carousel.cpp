@@ -31,7 +31,7 @@ namespace qb {
 
 namespace {
 
-constexpr quint32 kWelcomeBlue = 0xFF2563EB;
+constexpr quint32 kWelcomeBlue = Palette::brand.light;
 constexpr quint32 kDotGrey = 0xFFCBD5E1;
 constexpr int kDotsGap = 8;
 constexpr int kDotHeight = 6;

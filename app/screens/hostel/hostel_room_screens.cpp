@@ -33,7 +33,7 @@ const QString kRoomsPath = QStringLiteral("/hostel/rooms");
 const QString kAllocationsPath = QStringLiteral("/hostel/allocations");
 
 constexpr PaletteColor kRed{0xFFEF4444, 0xFFEF4444};
-constexpr PaletteColor kBlue{0xFF2563EB, 0xFF2563EB};
+constexpr PaletteColor kBlue = Palette::brand;
 constexpr PaletteColor kRedGround{0xFFFEE2E2, 0xFF7F1D1D};
 
 PaletteColor tintOf(PaletteColor color, qreal light, qreal dark)

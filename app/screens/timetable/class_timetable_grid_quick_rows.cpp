@@ -21,15 +21,20 @@ constexpr double kQuickRowsHeight = 0.86;
 
 QCoro::Task<> ClassTimetableGridScreen::openQuickRowsEditor(QString initialDay)
 {
-    auto alive = guard(this);
-    Navigator *navigator = co_await toolReady(m_quickRowsSheet);
-    if (!alive || !navigator)
+    if (!m_canManage || m_quickRowsSheet.isOpen())
         co_return;
-    if (timetable::visiblePeriods(m_periods, m_selectedClassId).empty()) {
+    auto alive = guard(this);
+    const bool classShown = co_await ensureClass();
+    if (!alive || !classShown)
+        co_return;
+    Navigator *navigator = Navigator::instance();
+    if (!navigator)
+        co_return;
+    if (m_board.shownPeriods().empty()) {
         setupPeriods();
         co_return;
     }
-    const QStringList days = timetableDays();
+    const QStringList days = m_board.days();
     if (days.isEmpty())
         co_return;
     auto shown = std::make_shared<QString>(days.contains(initialDay) ? initialDay : days.first());
@@ -62,11 +67,11 @@ QCoro::Task<> ClassTimetableGridScreen::openQuickRowsEditor(QString initialDay)
     const auto fill = [self, open, shown, editRow] {
         if (!self || !open)
             return;
-        open->classField()->setValue(timetable::classLabelById(self->m_classes, self->m_selectedClassId));
+        open->classField()->setValue(self->m_board.classLabel());
         open->dayField()->setValue(*shown);
         std::vector<std::pair<Json, std::optional<Json>>> rows;
-        for (Json &period : timetable::visiblePeriods(self->m_periods, self->m_selectedClassId)) {
-            const Json *entry = timetable::entryFor(self->m_entries, self->m_selectedClassId, *shown, period);
+        for (Json &period : self->m_board.shownPeriods()) {
+            const Json *entry = timetable::entryFor(self->m_board.entries, self->m_board.selectedClassId, *shown, period);
             rows.emplace_back(std::move(period), entry ? std::optional<Json>(*entry) : std::nullopt);
         }
         open->setRows(rows, editRow);
@@ -93,7 +98,7 @@ QCoro::Task<> ClassTimetableGridScreen::openQuickRowsEditor(QString initialDay)
                 co_return;
             *day = chosen->toString();
             redraw();
-        }(self->timetableDays(), shown, open, fill),
+        }(self->m_board.days(), shown, open, fill),
                QStringLiteral("quick rows day"));
     });
     co_await handle.result();

@@ -2,23 +2,16 @@
 
 #include "context/auth_provider.h"
 #include "screens/timetable/class_timetable_grid_screen.h"
-#include "core/async.h"
-#include "screens/timetable/timetable_transfer.h"
-#include "services/school_api_service.h"
 
 #include <QVBoxLayout>
 
 namespace qb {
 
 TimetableManagementScreen::TimetableManagementScreen(AuthProvider &auth, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>())
+    : QWidget(parent), m_auth(&auth)
 {
     setObjectName(QStringLiteral("timetableManagementScreen"));
-    TimetableFileActions actions;
-    actions.onImport = [this](std::function<void()> onFinished) { importTimetable(std::move(onFinished)); };
-    actions.onExport = [this] { exportTimetable(); };
-    actions.onShowImportInfo = [this] { showTimetableImportInfo(); };
-    m_grid = new ClassTimetableGridScreen(auth, canManage(auth), std::move(actions), this);
+    m_grid = new ClassTimetableGridScreen(auth, canManage(auth), this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_grid);
@@ -39,26 +32,6 @@ bool TimetableManagementScreen::canManage(const AuthProvider &auth)
     case UserRole::officeExecutive: return true;
     default: return false;
     }
-}
-
-QString TimetableManagementScreen::token() const
-{
-    return m_auth ? m_auth->accessToken().value_or(QString()) : QString();
-}
-
-void TimetableManagementScreen::importTimetable(std::function<void()> onFinished)
-{
-    launch(timetable::importTimetable(this, m_api, token(), std::move(onFinished)), QStringLiteral("timetable import"));
-}
-
-void TimetableManagementScreen::exportTimetable()
-{
-    launch(timetable::exportTimetable(this, m_api, token()), QStringLiteral("timetable export"));
-}
-
-void TimetableManagementScreen::showTimetableImportInfo()
-{
-    launch(timetable::showTimetableImportInfo(this), QStringLiteral("timetable import help"));
 }
 
 } // namespace qb

@@ -1,19 +1,14 @@
 #pragma once
 // The screen of "/timetable": the class timetable grid, told whether the signed-in user may
-// manage timetables (admin, receptionist, office executive) each time the session changes, and
-// handed the timetable's file actions (import, export, import help).
+// manage timetables (admin, receptionist, office executive) each time the session changes.
 
 #include <QPointer>
 #include <QWidget>
-
-#include <functional>
-#include <memory>
 
 namespace qb {
 
 class AuthProvider;
 class ClassTimetableGridScreen;
-class SchoolApiService;
 
 class TimetableManagementScreen : public QWidget
 {
@@ -27,14 +22,7 @@ public:
     static bool canManage(const AuthProvider &auth);
 
 private:
-    void importTimetable(std::function<void()> onFinished);
-    void exportTimetable();
-    void showTimetableImportInfo();
-    QString token() const;
-
     QPointer<AuthProvider> m_auth;
-    // The import and the export send their requests through this service.
-    std::shared_ptr<SchoolApiService> m_api;
     ClassTimetableGridScreen *m_grid;
 };
 

@@ -1,5 +1,6 @@
 #include "screens/timetable/timetable_picture.h"
 
+#include "core/app_theme.h"
 #include "core/file_write.h"
 #include "core/private_temp.h"
 #include "core/worker.h"
@@ -100,7 +101,7 @@ PictureContent pictureContent(const QAbstractItemModel &grid, const QString &cla
     if (c.schoolName.isEmpty())
         c.schoolName = QStringLiteral("School");
     c.classLabel = classLabel;
-    c.color = QColor::fromRgba(user ? user->primaryColor : 0xFF2563EB);
+    c.color = QColor::fromRgba(user ? user->primaryColor : Palette::brand.light);
     c.dark = dark;
     for (int i = 0; i < grid.columnCount(); ++i)
         c.columns.push_back({grid.headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(),

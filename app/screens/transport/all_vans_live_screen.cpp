@@ -35,9 +35,9 @@ namespace qb::transport {
 
 namespace {
 
-const QColor kBarBlue = QColor::fromRgba(0xFF2563EB);
+const QColor kBarBlue = Palette::brand.pick(false);
 const QColor kLiveBorder = withOpacity(QColor::fromRgba(0xFF22C55E), 0.7);
-const QColor kFullScreenBlue = QColor::fromRgba(0xFF2563EB);
+const QColor kFullScreenBlue = Palette::brand.pick(false);
 constexpr int kMapInset = 2;
 // How far beyond the view cards are made, and from how far they are released, in views.
 constexpr double kBuildReach = 1.0;

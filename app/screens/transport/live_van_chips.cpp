@@ -8,7 +8,7 @@ namespace {
 const QColor kAmber = QColor::fromRgba(0xFFFBBF24);
 const QColor kDarkGreen = QColor::fromRgba(0xFF064E3B);
 const QColor kMint = QColor::fromRgba(0xFF34D399);
-const QColor kBlue = QColor::fromRgba(0xFF2563EB);
+const QColor kBlue = Palette::brand.pick(false);
 const QColor kNight = QColor::fromRgba(0xFF0F172A);
 } // namespace
 

@@ -28,7 +28,7 @@ namespace qb::transport {
 
 namespace {
 
-const QColor kBarBlue = QColor::fromRgba(0xFF2563EB);
+const QColor kBarBlue = Palette::brand.pick(false);
 const QColor kGreen = QColor::fromRgba(0xFF10B981);
 constexpr int kPanelMargin = 16;
 constexpr int kPanelCorner = 16;

@@ -279,7 +279,7 @@ FlatMarkerLook homeMarkerLook(FlatMarkerSize size)
 MapMarker flatVanMarker(const GeoPoint &position, const QString &label, FlatMarkerSize size)
 {
     const Colors colors{QColor::fromRgba(0xFF1E3A8A), QColor::fromRgba(0xFF93C5FD), QColor::fromRgba(0xFF93C5FD),
-                        QStringLiteral("truck"),      QColor::fromRgba(0xFF2563EB), QStringLiteral("truck")};
+                        QStringLiteral("truck"),      Palette::brand.pick(false), QStringLiteral("truck")};
     return flatMarker(position, vanMarkerLook(size), colors, label);
 }
 

@@ -2,6 +2,7 @@
 // What the transport maps draw: the flat van and home markers in their sizes, the start and
 // end of a route with its line, and the pointer triangle under the rounded markers.
 
+#include "core/app_theme.h"
 #include "widgets/tile_map_view.h"
 
 #include <QColor>
@@ -58,7 +59,7 @@ MapMarker raisedVanMarker(const GeoPoint &position, const QString &label);
 // The raised home marker (box width 140, or 145 in the staff's view); a blank label is "Home".
 MapMarker raisedHomeMarker(const GeoPoint &position, const QString &label, bool dropped = false, qreal boxWidth = 140);
 
-inline constexpr QRgb kRouteLineColor = 0xFF2563EB;
+inline constexpr QRgb kRouteLineColor = Palette::brand.light;
 inline constexpr qreal kRouteLineWidth = 4;
 inline constexpr QRgb kRouteStartColor = 0xFF10B981;
 inline constexpr QRgb kRouteEndColor = 0xFFEF4444;

@@ -38,7 +38,7 @@ namespace {
 
 constexpr PaletteColor kGreen{0xFF10B981, 0xFF10B981};
 constexpr PaletteColor kBlue{0xFF3B82F6, 0xFF60A5FA};
-constexpr PaletteColor kPillBlue{0xFF2563EB, 0xFF2563EB};
+constexpr PaletteColor kPillBlue = Palette::brand;
 constexpr PaletteColor kGrey{0xFF64748B, 0xFF94A3B8};
 constexpr PaletteColor kAmber{0xFFF59E0B, 0xFFF59E0B};
 constexpr PaletteColor kHouseAmber{0xFFFBBF24, 0xFFFBBF24};

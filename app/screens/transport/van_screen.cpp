@@ -16,7 +16,7 @@ namespace qb::transport {
 namespace {
 
 constexpr char32_t kVanIcon = 0xE9F5;
-const QColor kBarBlue = QColor::fromRgba(0xFF2563EB);
+const QColor kBarBlue = Palette::brand.pick(false);
 
 } // namespace
 

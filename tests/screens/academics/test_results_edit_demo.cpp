@@ -153,7 +153,7 @@ private slots:
             QSKIP("QB_SCREENSHOTS is not set");
         const bool dark = qEnvironmentVariableIsSet("QB_SCREENSHOTS_DARK");
         ThemeProvider::setDarkFlag(dark);
-        const AppThemeData theme = dark ? AppTheme::buildDark(QColor::fromRgba(0xFF2563EB)) : AppTheme::buildLight(QColor::fromRgba(0xFF2563EB));
+        const AppThemeData theme = dark ? AppTheme::buildDark(Palette::brand.pick(false)) : AppTheme::buildLight(Palette::brand.pick(false));
         qApp->setPalette(theme.toPalette());
         qApp->setStyleSheet(theme.styleSheet());
         QVERIFY(openAsTeacher(QSize(1280, 860)));

@@ -33,7 +33,7 @@ class ResultsImportPictures : public QObject
     {
         theme = std::make_unique<ThemeProvider>(dark ? ThemeMode::dark : ThemeMode::light);
         ThemeProvider::setDarkFlag(dark);
-        const AppThemeData data = dark ? AppTheme::buildDark(QColor::fromRgba(0xFF2563EB)) : AppTheme::buildLight(QColor::fromRgba(0xFF2563EB));
+        const AppThemeData data = dark ? AppTheme::buildDark(Palette::brand.pick(false)) : AppTheme::buildLight(Palette::brand.pick(false));
         qApp->setPalette(data.toPalette());
         qApp->setStyleSheet(data.styleSheet());
     }

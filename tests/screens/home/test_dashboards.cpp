@@ -554,7 +554,7 @@ private slots:
     {
         QFETCH(QString, role);
         answerEveryDashboard();
-        const AppThemeData theme = AppTheme::buildLight(QColor::fromRgba(0xFF2563EB));
+        const AppThemeData theme = AppTheme::buildLight(Palette::brand.pick(false));
         qApp->setPalette(theme.toPalette());
         qApp->setStyleSheet(theme.styleSheet());
         QVERIFY(f.openHome(roleUser(role.toLatin1().constData(), UserFlags{true, true, true}), QSize(1280, 720)));
@@ -597,7 +597,7 @@ private slots:
         answerEveryDashboard();
         f.theme = std::make_unique<ThemeProvider>(dark ? ThemeMode::dark : ThemeMode::light);
         QTRY_COMPARE(ThemeProvider::isDark(), dark);
-        const AppThemeData theme = dark ? AppTheme::buildDark(QColor::fromRgba(0xFF2563EB)) : AppTheme::buildLight(QColor::fromRgba(0xFF2563EB));
+        const AppThemeData theme = dark ? AppTheme::buildDark(Palette::brand.pick(false)) : AppTheme::buildLight(Palette::brand.pick(false));
         qApp->setPalette(theme.toPalette());
         qApp->setStyleSheet(theme.styleSheet());
         Json user = role == QLatin1String("parent") ? parentUser(2) : roleUser(role.toLatin1().constData(), UserFlags{true, true, true});

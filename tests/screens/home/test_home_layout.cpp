@@ -60,8 +60,8 @@ private slots:
         f.theme = std::make_unique<ThemeProvider>(dark ? ThemeMode::dark : ThemeMode::light);
         QTRY_COMPARE(ThemeProvider::isDark(), dark);
         // The application's theme, as the frame applies it.
-        const AppThemeData theme = dark ? AppTheme::buildDark(QColor::fromRgba(0xFF2563EB))
-                                        : AppTheme::buildLight(QColor::fromRgba(0xFF2563EB));
+        const AppThemeData theme = dark ? AppTheme::buildDark(Palette::brand.pick(false))
+                                        : AppTheme::buildLight(Palette::brand.pick(false));
         qApp->setPalette(theme.toPalette());
         qApp->setStyleSheet(theme.styleSheet());
         QVERIFY(f.openHome(roleUser(role.toLatin1().constData(), UserFlags{true, true, true}), QSize(width, 720)));
@@ -76,7 +76,7 @@ private slots:
         }
         // The header band in the school's colour (the default blue).
         const QRect header = home->header()->geometry();
-        QCOMPARE(at(image, QPoint(header.right() - 60, header.top() + 4)).rgb(), QColor::fromRgba(0xFF2563EB).rgb());
+        QCOMPARE(at(image, QPoint(header.right() - 60, header.top() + 4)).rgb(), Palette::brand.pick(false).rgb());
         // The page background between the body's cards.
         QCOMPARE(at(image, home->contentArea()->geometry().bottomRight() - QPoint(2, 2)).rgb(),
                  Palette::pageBackground.pick(dark).rgb());
@@ -85,7 +85,7 @@ private slots:
             QCOMPARE(at(image, QPoint(100, home->height() - 200)).rgb(), Palette::card.pick(dark).rgb());
         } else {
             QVERIFY(home->bottomBar()->isVisible());
-            QCOMPARE(home->bottomBar()->items().at(0)->drawColor(), QColor::fromRgba(0xFF2563EB));
+            QCOMPARE(home->bottomBar()->items().at(0)->drawColor(), Palette::brand.pick(false));
         }
     }
 };

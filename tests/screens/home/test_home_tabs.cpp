@@ -1,5 +1,6 @@
 // The home screen's tabs for every role, the sidebar and the bottom bar, the breakpoint between
 // them, the reuse of a body shared by two tabs, the keyboard, and the page without a user.
+#include "core/app_theme.h"
 #include "screens/home/home_fixture.h"
 
 #include "screens/home/library_tools_tab.h"
@@ -422,10 +423,10 @@ private slots:
         user.primaryColor = 0xFF059669;
         HomeBottomBar bar;
         bar.setTabs(tabsFor(UserRole::teacher), 1);
-        QCOMPARE(bar.items().at(1)->drawColor(), QColor::fromRgba(0xFF2563EB));
+        QCOMPARE(bar.items().at(1)->drawColor(), Palette::brand.pick(false));
         QCOMPARE(bar.items().at(0)->drawColor(), QColor::fromRgba(0xFF64748B));
         ThemeProvider::setDarkFlag(true);
-        QCOMPARE(bar.items().at(1)->drawColor(), QColor::fromRgba(0xFF2563EB));
+        QCOMPARE(bar.items().at(1)->drawColor(), Palette::brand.pick(false));
         QCOMPARE(bar.items().at(0)->drawColor(), QColor::fromRgba(0xFF94A3B8));
         ThemeProvider::setDarkFlag(false);
 

@@ -1,6 +1,7 @@
 // The timetable's shareable picture: its geometry, file name and heading texts, the decoded
 // JPEG's pixels in light and dark, the letter tile when the logo cannot be had, the texts cut
 // with "...", and the share driven from the grid's menu against a loopback backend.
+#include "core/app_theme.h"
 #include "core/fonts.h"
 #include "core/private_temp.h"
 #include "screens/screen_fixture.h"
@@ -273,7 +274,7 @@ private slots:
         QTEST(content.columns[0].times, "expected");
         QCOMPARE(content.columns[0].name, QStringLiteral("Period"));
         QCOMPARE(content.schoolName, QStringLiteral("School"));
-        QCOMPARE(content.color, QColor::fromRgba(0xFF2563EB));
+        QCOMPARE(content.color, Palette::brand.pick(false));
     }
 
     void pixels_data()

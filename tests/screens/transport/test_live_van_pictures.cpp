@@ -1,6 +1,7 @@
 // The all-vans grid at 800, 1280 and 1920 px wide and the single-van screen, light and dark, on
 // made-up tiles of a loopback tile server. A few pixels are checked (the title bar, a live
 // card's green border, the route line); with QB_SCREENSHOT_DIR set, each picture is written.
+#include "core/app_theme.h"
 #include "screens/screen_fixture.h"
 
 #include "core/fonts.h"
@@ -121,7 +122,7 @@ private slots:
         QVERIFY(screen);
         QTRY_VERIFY(screen->grid()->cardAt(0) && f.backend->count() > 1);
         const QImage image = picture(QStringLiteral("all_vans_%1_%2.png").arg(width).arg(dark ? "dark" : "light"));
-        QCOMPARE(image.pixel(width / 2, 4), 0xFF2563EBu);
+        QCOMPARE(image.pixel(width / 2, 4), Palette::brand.light);
         // The first van is live: its card's border is green.
         const QRect card = screen->grid()->cardAt(0)->geometry();
         const QPoint edge = screen->grid()->widget()->mapTo(f.navigator, QPoint(card.left() + card.width() / 2, card.top()));
@@ -146,7 +147,7 @@ private slots:
         QVERIFY(screen);
         QTRY_VERIFY(f.backend->count() > 1);
         const QImage image = picture(QStringLiteral("single_van_%1.png").arg(dark ? "dark" : "light"));
-        QCOMPARE(image.pixel(640, 4), 0xFF2563EBu);
+        QCOMPARE(image.pixel(640, 4), Palette::brand.light);
         // The route line between two of its points.
         const QPointF a = screen->map()->view()->toScreen({30.7359, 76.7751});
         const QPointF b = screen->map()->view()->toScreen({30.7371, 76.7731});

@@ -1,6 +1,7 @@
 // The transport map: the camera follow rule, the recentre control, the Map/Satellite switch
 // against a loopback tile server, the tile settings, and the markers it is fed (route ends
 // and line, the flat van and home markers, the pointer triangle).
+#include "core/app_theme.h"
 #include "support/environment.h"
 #include "support/images.h"
 #include "support/loopback_backend.h"
@@ -348,7 +349,7 @@ private slots:
         if (lines > 0) {
             QCOMPARE(layers.polylines.first().points, route);
             QCOMPARE(layers.polylines.first().width, 4.0);
-            QCOMPARE(layers.polylines.first().color.rgba(), 0xFF2563EBu);
+            QCOMPARE(layers.polylines.first().color.rgba(), Palette::brand.light);
         }
     }
 
@@ -378,9 +379,9 @@ private slots:
         QTest::addColumn<QRgb>("circleFill");
         const auto details = int(FlatMarkerSize::detailsSheet);
         const auto compact = int(FlatMarkerSize::allVansCompact);
-        QTest::newRow("van, details sheet") << "van" << details << QSizeF(130, 74) << 0xFF1E3A8Au << 0xFF2563EBu;
-        QTest::newRow("van, single van") << "van" << int(FlatMarkerSize::singleVan) << QSizeF(135, 74) << 0xFF1E3A8Au << 0xFF2563EBu;
-        QTest::newRow("van, compact card") << "van" << compact << QSizeF(110, 64) << 0xFF1E3A8Au << 0xFF2563EBu;
+        QTest::newRow("van, details sheet") << "van" << details << QSizeF(130, 74) << 0xFF1E3A8Au << Palette::brand.light;
+        QTest::newRow("van, single van") << "van" << int(FlatMarkerSize::singleVan) << QSizeF(135, 74) << 0xFF1E3A8Au << Palette::brand.light;
+        QTest::newRow("van, compact card") << "van" << compact << QSizeF(110, 64) << 0xFF1E3A8Au << Palette::brand.light;
         QTest::newRow("home on its way") << "home" << details << QSizeF(145, 74) << 0xFF0F172Au << 0xFFF59E0Bu;
         QTest::newRow("home dropped") << "dropped" << details << QSizeF(145, 74) << 0xFF064E3Bu << 0xFF10B981u;
         QTest::newRow("home dropped, compact card") << "dropped" << compact << QSizeF(120, 64) << 0xFF064E3Bu << 0xFF10B981u;

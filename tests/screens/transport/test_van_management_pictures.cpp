@@ -1,6 +1,7 @@
 // The staff side of the van screen as drawn, light and dark: the view with rejection warnings
 // and vans at 800 and 1280 wide, the van sheet, the delete confirmation, the assignment sheet
 // and the rejection dialog. With QB_SCREENSHOT_DIR set, each picture is also written there.
+#include "core/app_theme.h"
 #include "screens/screen_fixture.h"
 #include "screens/transport/van_test_support.h"
 
@@ -116,7 +117,7 @@ private slots:
             QTRY_VERIFY(f.navigator->findChild<VanRejectionAlertDialog *>());
         }
         const QImage image = grabVanPicture(f, QStringLiteral("van_manage_"));
-        QCOMPARE(image.pixel(width / 2, 20) == 0xFF2563EBu, view == QLatin1String("staff") || view == QLatin1String("vans"));
+        QCOMPARE(image.pixel(width / 2, 20) == Palette::brand.light, view == QLatin1String("staff") || view == QLatin1String("vans"));
     }
 };
 

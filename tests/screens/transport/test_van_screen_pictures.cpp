@@ -2,6 +2,7 @@
 // the home and the arrival question on loopback tiles, the no-van state, and the staff frame.
 // A few pixels are checked (the title bar's blue, the page ground); with QB_SCREENSHOT_DIR
 // set, each picture is also written there.
+#include "core/app_theme.h"
 #include "screens/screen_fixture.h"
 #include "screens/transport/van_test_support.h"
 
@@ -72,7 +73,7 @@ private slots:
         QVERIFY(screen);
         QTRY_VERIFY(!screen->page()->isLoading());
         const QImage image = picture();
-        QCOMPARE(image.pixel(640, 20), 0xFF2563EBu); // the title bar
+        QCOMPARE(image.pixel(640, 20), Palette::brand.light); // the title bar
         QCOMPARE(image.pixel(4, 700), Palette::pageBackground.pick(dark).rgba());
     }
 };

@@ -1,18 +1,12 @@
-// The cell editor of the class timetable: a subject (or a custom period such as "Lunch Break")
-// and a teacher for one day and period, saved as a timetable entry, copied to the next day or
-// the whole week, or cleared.
-
-#include "screens/timetable/class_timetable_grid_screen.h"
+#include "screens/timetable/timetable_cell_editor.h"
 
 #include "context/auth_provider.h"
 #include "core/app_theme.h"
 #include "core/async.h"
-#include "core/class_records.h"
-#include "core/dialogs.h"
 #include "core/icons.h"
 #include "core/navigator.h"
+#include "screens/timetable/timetable_board.h"
 #include "screens/timetable/timetable_custom_period_dialog.h"
-#include "screens/timetable/timetable_grid.h"
 #include "screens/timetable/timetable_parts.h"
 #include "screens/timetable/timetable_rules.h"
 #include "screens/timetable/timetable_subject_dialog.h"
@@ -31,14 +25,7 @@
 
 namespace qb {
 
-// The editor's choice while its sheet is open.
-struct CellEditorState : timetable::CellChoice
-{
-};
-
 namespace {
-
-const QString kEntriesPath = QStringLiteral("/timetable/entries");
 
 QPushButton *sheetButton(QWidget *parent, const QString &objectName, const QString &icon, const QString &label)
 {
@@ -137,35 +124,47 @@ QCoro::Task<std::optional<qint64>> pickRecord(std::vector<ChoiceOption> options,
 
 } // namespace
 
-ModalHandle ClassTimetableGridScreen::editCell(QString day, Json period)
+TimetableCellEditor::TimetableCellEditor(TimetableBoard &board, AuthProvider &auth, std::shared_ptr<SchoolApiService> api,
+                                         QObject *parent)
+    : QObject(parent), m_board(board), m_auth(&auth), m_api(std::move(api))
+{
+}
+
+TimetableCellEditor::~TimetableCellEditor() = default;
+
+QString TimetableCellEditor::token() const
+{
+    return m_auth ? m_auth->accessToken().value_or(QString()) : QString();
+}
+
+ModalHandle TimetableCellEditor::open(const QString &day, const Json &period)
 {
     Navigator *navigator = Navigator::instance();
-    if (!m_canManage || !m_selectedClassId || !navigator || m_cellSheet.isOpen())
+    if (!m_board.selectedClassId || !navigator || m_sheet.isOpen())
         return {};
-    const Json *found = timetable::entryFor(m_entries, m_selectedClassId, day, period);
+    const Json *found = timetable::entryFor(m_board.entries, m_board.selectedClassId, day, period);
     const std::optional<Json> entry = found ? std::optional<Json>(*found) : std::nullopt;
-    auto state = std::make_shared<CellEditorState>();
-    static_cast<timetable::CellChoice &>(*state) = timetable::initialCellChoice(found, period);
+    auto state = std::make_shared<State>(timetable::initialCellChoice(found, period));
     const Json *name = json::find(period, "name");
     auto *sheet = new CellSheet(day + QStringLiteral(" - ") + (json::isNone(name) ? QStringLiteral("Period") : json::text(name)),
                                 entry.has_value());
-    m_cellSheet = openToolSheet(navigator, sheet, QStringLiteral("cellScrim"), sheet->subject);
-    const ModalHandle handle = m_cellSheet;
-    const QPointer<ClassTimetableGridScreen> self(this);
+    m_sheet = timetable::openToolSheet(navigator, sheet, QStringLiteral("cellScrim"), sheet->subject);
+    const ModalHandle handle = m_sheet;
+    const QPointer<TimetableCellEditor> self(this);
     const QPointer<CellSheet> sheetAlive(sheet);
     const auto show = [self, sheetAlive, state] {
         if (!self || !sheetAlive)
             return;
         sheetAlive->subject->setValue(!state->customLabel.isEmpty() ? state->customLabel
-                                                                    : timetable::labelById(self->m_subjects, state->subjectId,
+                                                                    : timetable::labelById(self->m_board.subjects, state->subjectId,
                                                                                            QStringLiteral("Subject")));
-        sheetAlive->teacher->setValue(timetable::labelById(self->m_teachers, state->teacherId, QStringLiteral("Teacher")));
+        sheetAlive->teacher->setValue(timetable::labelById(self->m_board.teachers, state->teacherId, QStringLiteral("Teacher")));
     };
     show();
     sheet->subject->setOnTap([self, sheetAlive, state, show] {
         if (!self || !sheetAlive || sheetAlive->routine->isRunning())
             return;
-        launch([](std::vector<ChoiceOption> options, std::shared_ptr<CellEditorState> choice, QPointer<CellSheet> open,
+        launch([](std::vector<ChoiceOption> options, std::shared_ptr<State> choice, QPointer<CellSheet> open,
                   std::function<void()> redraw) -> QCoro::Task<> {
             const auto picked = co_await pickRecord(std::move(options), choice->subjectId, QStringLiteral("Select Subject"),
                                                     QStringLiteral("cellSubject"));
@@ -174,13 +173,13 @@ ModalHandle ClassTimetableGridScreen::editCell(QString day, Json period)
             choice->subjectId = picked;
             choice->customLabel.clear();
             redraw();
-        }(optionsOf(self->m_subjects, [](const Json &r) { return json::text(json::find(r, "name")); }), state, sheetAlive, show),
+        }(optionsOf(self->m_board.subjects, [](const Json &r) { return json::text(json::find(r, "name")); }), state, sheetAlive, show),
                QStringLiteral("cell subject"));
     });
     sheet->teacher->setOnTap([self, sheetAlive, state, show] {
         if (!self || !sheetAlive || sheetAlive->routine->isRunning())
             return;
-        launch([](std::vector<ChoiceOption> options, std::shared_ptr<CellEditorState> choice, QPointer<CellSheet> open,
+        launch([](std::vector<ChoiceOption> options, std::shared_ptr<State> choice, QPointer<CellSheet> open,
                   std::function<void()> redraw) -> QCoro::Task<> {
             const auto picked = co_await pickRecord(std::move(options), choice->teacherId, QStringLiteral("Select Teacher"),
                                                     QStringLiteral("cellTeacher"));
@@ -188,11 +187,11 @@ ModalHandle ClassTimetableGridScreen::editCell(QString day, Json period)
                 co_return;
             choice->teacherId = picked;
             redraw();
-        }(optionsOf(self->m_teachers, &timetable::teacherLabel), state, sheetAlive, show),
+        }(optionsOf(self->m_board.teachers, &timetable::teacherLabel), state, sheetAlive, show),
                QStringLiteral("cell teacher"));
     });
     connect(sheet->addPeriod, &QPushButton::clicked, sheet, [sheetAlive, state, show] {
-        launch([](std::shared_ptr<CellEditorState> choice, QPointer<CellSheet> open, std::function<void()> redraw) -> QCoro::Task<> {
+        launch([](std::shared_ptr<State> choice, QPointer<CellSheet> open, std::function<void()> redraw) -> QCoro::Task<> {
             const std::optional<QString> name = co_await askCustomPeriod();
             if (!name || name->trimmed().isEmpty() || !open)
                 co_return;
@@ -203,19 +202,19 @@ ModalHandle ClassTimetableGridScreen::editCell(QString day, Json period)
                QStringLiteral("custom period"));
     });
     connect(sheet->addSubject, &QPushButton::clicked, sheet, [self, sheetAlive, state, show] {
-        const QString token = self && self->m_auth ? self->m_auth->accessToken().value_or(QString()) : QString();
+        const QString token = self ? self->token() : QString();
         if (token.isEmpty())
             return;
-        launch([](QPointer<ClassTimetableGridScreen> screen, std::shared_ptr<SchoolApiService> api, QString access,
-                  std::shared_ptr<CellEditorState> choice, QPointer<CellSheet> open, std::function<void()> redraw) -> QCoro::Task<> {
+        launch([](QPointer<TimetableCellEditor> editor, std::shared_ptr<SchoolApiService> api, QString access,
+                  std::shared_ptr<State> choice, QPointer<CellSheet> open, std::function<void()> redraw) -> QCoro::Task<> {
             // The dialog posts the name itself and stays open, with what was typed, on a refusal.
             const std::optional<Json> made = co_await askNewSubject(api, access);
             if (!made)
                 co_return;
             const Json created = *made;
-            if (!screen || !open)
+            if (!editor || !open)
                 co_return;
-            screen->m_subjects.push_back(created);
+            editor->m_board.subjects.push_back(created);
             choice->subjectId = timetable::recordId(created);
             choice->customLabel.clear();
             redraw();
@@ -224,40 +223,40 @@ ModalHandle ClassTimetableGridScreen::editCell(QString day, Json period)
     });
     connect(sheet->save, &QPushButton::clicked, sheet, [self, handle, day, period, entry, state] {
         if (self)
-            launch(self->saveCell(handle, day, period, entry, state, false, false), QStringLiteral("save cell"));
+            launch(self->save(handle, day, period, entry, state, false, false), QStringLiteral("save cell"));
     });
     connect(sheet->nextDay, &QPushButton::clicked, sheet, [self, handle, day, period, entry, state] {
         if (self)
-            launch(self->saveCell(handle, day, period, entry, state, false, true), QStringLiteral("copy cell"));
+            launch(self->save(handle, day, period, entry, state, false, true), QStringLiteral("copy cell"));
     });
     connect(sheet->fullWeek, &QPushButton::clicked, sheet, [self, handle, day, period, entry, state] {
         if (self)
-            launch(self->saveCell(handle, day, period, entry, state, true, true), QStringLiteral("copy cell"));
+            launch(self->save(handle, day, period, entry, state, true, true), QStringLiteral("copy cell"));
     });
     if (sheet->clear) {
         connect(sheet->clear, &QPushButton::clicked, sheet, [self, handle, entry] {
             if (self && entry)
-                launch(self->clearCell(handle, *entry), QStringLiteral("clear cell"));
+                launch(self->clear(handle, *entry), QStringLiteral("clear cell"));
         });
     }
     return handle;
 }
 
-QCoro::Task<std::optional<Json>> ClassTimetableGridScreen::upsertCell(QString token, const CellEditorState &state, QString day,
-                                                                     std::optional<Json> entry, Json period)
+QCoro::Task<std::optional<Json>> TimetableCellEditor::upsert(QString token, const State &state, QString day, std::optional<Json> entry,
+                                                             Json period)
 {
-    if (token.isEmpty() || !m_selectedClassId)
+    if (token.isEmpty() || !m_board.selectedClassId)
         co_return std::nullopt;
-    const qint64 classId = *m_selectedClassId;
-    const Json body = timetable::cellBody(classId, timetable::classLabelById(m_classes, classId), state,
-                                          timetable::recordById(m_subjects, state.subjectId),
-                                          timetable::recordById(m_teachers, state.teacherId), day, period);
+    const qint64 classId = *m_board.selectedClassId;
+    const Json body = timetable::cellBody(classId, timetable::classLabelById(m_board.classes, classId), state,
+                                          timetable::recordById(m_board.subjects, state.subjectId),
+                                          timetable::recordById(m_board.teachers, state.teacherId), day, period);
     std::shared_ptr<SchoolApiService> service = m_api;
     Json reply;
     if (entry)
-        reply = co_await service->updateFeatureItem(token, kEntriesPath + QLatin1Char('/') + api::seg(json::text(json::find(*entry, "id"))), body);
+        reply = co_await service->updateFeatureItem(token, timetable::entriesPath() + QLatin1Char('/') + api::seg(json::text(json::find(*entry, "id"))), body);
     else
-        reply = co_await service->createFeatureItem(token, kEntriesPath, body);
+        reply = co_await service->createFeatureItem(token, timetable::entriesPath(), body);
     Json record = entry ? *entry : Json::object();
     for (const Json *part : std::initializer_list<const Json *>{&body, &reply}) {
         if (part->is_object()) {
@@ -268,19 +267,14 @@ QCoro::Task<std::optional<Json>> ClassTimetableGridScreen::upsertCell(QString to
     co_return record;
 }
 
-void ClassTimetableGridScreen::mergeTimetableEntry(const Json &record, const Json *existing)
-{
-    timetable::mergeEntry(m_entries, record, existing);
-}
-
-QCoro::Task<> ClassTimetableGridScreen::saveCell(ModalHandle handle, QString day, Json period, std::optional<Json> entry,
-                                                 std::shared_ptr<CellEditorState> state, bool fullWeek, bool duplicate)
+QCoro::Task<> TimetableCellEditor::save(ModalHandle handle, QString day, Json period, std::optional<Json> entry,
+                                        std::shared_ptr<State> state, bool fullWeek, bool duplicate)
 {
     auto *sheet = qobject_cast<QWidget *>(handle.content());
     auto *cells = dynamic_cast<CellSheet *>(sheet);
     if (!cells || cells->routine->isRunning())
         co_return;
-    const QString token = m_auth ? m_auth->accessToken().value_or(QString()) : QString();
+    const QString token = this->token();
     // The days written: the cell's own, or the copies' targets.
     QStringList targets{day};
     if (duplicate) {
@@ -288,7 +282,7 @@ QCoro::Task<> ClassTimetableGridScreen::saveCell(ModalHandle handle, QString day
             AppFeedback::showMessage(QStringLiteral("Select subject, period name, or teacher first"), MessageKind::refusal);
             co_return;
         }
-        targets = timetable::copyTargets(timetableDays(), day, fullWeek);
+        targets = timetable::copyTargets(m_board.days(), day, fullWeek);
         if (targets.isEmpty()) {
             AppFeedback::showMessage(QStringLiteral("No next day available"), MessageKind::refusal);
             co_return;
@@ -296,20 +290,20 @@ QCoro::Task<> ClassTimetableGridScreen::saveCell(ModalHandle handle, QString day
     }
     auto alive = guard(this);
     auto written = std::make_shared<std::vector<Json>>();
-    const QPointer<ClassTimetableGridScreen> self(this);
+    const QPointer<TimetableCellEditor> self(this);
     const auto work = [self, token, state, targets, day, entry, period, written]() -> QCoro::Task<> {
-        return [](QPointer<ClassTimetableGridScreen> screen, QString access, std::shared_ptr<CellEditorState> choice,
+        return [](QPointer<TimetableCellEditor> editor, QString access, std::shared_ptr<State> choice,
                   QStringList days, QString own, std::optional<Json> ownEntry, Json column,
                   std::shared_ptr<std::vector<Json>> out) -> QCoro::Task<> {
             for (const QString &target : days) {
-                if (!screen)
+                if (!editor)
                     co_return;
                 std::optional<Json> existing = target == own ? ownEntry : std::nullopt;
                 if (target != own) {
-                    if (const Json *found = timetable::entryFor(screen->m_entries, screen->m_selectedClassId, target, column))
+                    if (const Json *found = timetable::entryFor(editor->m_board.entries, editor->m_board.selectedClassId, target, column))
                         existing = *found;
                 }
-                if (auto record = co_await screen->upsertCell(access, *choice, target, existing, column))
+                if (auto record = co_await editor->upsert(access, *choice, target, existing, column))
                     out->push_back(std::move(*record));
             }
         }(self, token, state, targets, day, entry, period, written);
@@ -318,34 +312,34 @@ QCoro::Task<> ClassTimetableGridScreen::saveCell(ModalHandle handle, QString day
     if (!alive || !saved || !handle.isOpen() || written->empty())
         co_return;
     for (const Json &record : *written)
-        mergeTimetableEntry(record, duplicate || !entry ? nullptr : &*entry);
-    redraw();
+        timetable::mergeEntry(m_board.entries, record, duplicate || !entry ? nullptr : &*entry);
+    emit boardChanged();
     handle.close();
-    refresh();
+    emit reloadRequested();
     if (duplicate)
         AppFeedback::showMessage(fullWeek ? QStringLiteral("Duplicated to full week") : QStringLiteral("Duplicated to next day"), MessageKind::success);
 }
 
-QCoro::Task<> ClassTimetableGridScreen::clearCell(ModalHandle handle, Json entry)
+QCoro::Task<> TimetableCellEditor::clear(ModalHandle handle, Json entry)
 {
-    const QString token = m_auth ? m_auth->accessToken().value_or(QString()) : QString();
+    const QString token = this->token();
     const QString id = json::text(json::find(entry, "id"));
     if (token.isEmpty() || id.isEmpty())
         co_return;
     auto alive = guard(this);
     std::shared_ptr<SchoolApiService> service = m_api;
     try {
-        co_await service->deleteFeatureItem(token, kEntriesPath + QLatin1Char('/') + api::seg(id));
+        co_await service->deleteFeatureItem(token, timetable::entriesPath() + QLatin1Char('/') + api::seg(id));
     } catch (...) {
         AppFeedback::showMessage(failureMessage(std::current_exception()), MessageKind::failure);
         co_return;
     }
     if (!alive || !handle.isOpen())
         co_return;
-    std::erase_if(m_entries, [&](const Json &e) { return json::text(json::find(e, "id")) == id; });
-    redraw();
+    std::erase_if(m_board.entries, [&](const Json &e) { return json::text(json::find(e, "id")) == id; });
+    emit boardChanged();
     handle.close();
-    refresh();
+    emit reloadRequested();
 }
 
 } // namespace qb

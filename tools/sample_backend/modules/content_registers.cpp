@@ -24,6 +24,7 @@
 //   admissions.json        [{"application_no", "student_name", "guardian_name", "phone", "email",
 //                            "class_id", "class_name", "source", "follow_up_at", "notes", "status"}]
 
+#include "clock.h"
 #include "collection.h"
 #include "module.h"
 
@@ -153,7 +154,7 @@ QB_SAMPLE_MODULE(content_registers)
             if (!creating)
                 return;
             // The number and the status are the office's, never the form's.
-            const QString year = QString::number(QDate::currentDate().year());
+            const QString year = QString::number(Clock::today().year());
             const qsizetype next = admissions.records(call.schoolId()).size() + 1;
             record["application_no"] = qb::ss(QStringLiteral("ENQ-%1-%2").arg(year).arg(next, 3, 10, QLatin1Char('0')));
             record["status"] = 0;

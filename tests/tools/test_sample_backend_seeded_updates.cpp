@@ -1,0 +1,277 @@
+// The sample backend's seed fits its own rules: every seeded record of every collection that the
+// app changes takes the update the app sends for it. The app's forms send the record's own
+// values back (the whole record is sent here, which holds them all), its status menus and
+// review buttons send a body of their own; either must be accepted for every record the demo
+// school starts with. A seeded collection the app never changes is named with the reason, so a
+// new seed file is always looked at.
+#include "core/json.h"
+#include "screens/academics/ptm_rules.h"
+#include "support/sample_backend_client.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QtTest>
+
+#include <functional>
+
+using qb::Json;
+using qb::ss;
+namespace json = qb::json;
+using qb::test::BackendReply;
+using qb::test::SampleBackendClient;
+
+namespace {
+
+constexpr qint64 kDemoSchool = 1;
+
+QString dataDir()
+{
+    return QDir(qEnvironmentVariable("QB_SOURCE_DIR")).filePath(QStringLiteral("tools/sample_backend/data"));
+}
+
+using BodyOf = std::function<Json(const Json &record)>;
+
+// The record as listed: what a form that sends the record's fields back sends at most.
+Json wholeRecord(const Json &record)
+{
+    return record;
+}
+
+// A body of its own, as a status menu or a one-tap button sends it.
+BodyOf fixed(const char *text)
+{
+    const Json body = qb::parseJson(QByteArray(text)).value_or(Json());
+    return [body](const Json &) { return body; };
+}
+
+// The parent-teacher meeting sheet's save, its fields filled from the record.
+Json ptmEdit(const Json &record)
+{
+    return qb::ptm::requestBody(qb::ptm::formDefaults(record, QDateTime::currentDateTime()), true);
+}
+
+// How the app changes the records of one collection.
+struct Update
+{
+    const char *collection;
+    const char *list;    // the list holding every record of the demo school, as the app reads it
+    const char *path;    // the update: path + "/" + id + suffix
+    const char *suffix;
+    const char *account; // a demo account that changes these records in the app
+    BodyOf body;         // the body the app sends for a record
+};
+
+// Every collection the app changes, with its client's update.
+const QList<Update> &updates()
+{
+    static const QList<Update> all = {
+        // Forms that send the record's fields back.
+        {"academic_sessions", "/admin/academic-sessions", "/admin/academic-sessions", "", "admin", &wholeRecord},
+        {"accountant_cash_closings", "/accountant/cash-closings?per_page=100", "/accountant/cash-closings", "", "accountant", fixed(R"({"status": "A"})")},
+        {"accountant_expenses", "/accountant/expenses?per_page=100", "/accountant/expenses", "", "accountant", fixed(R"({"status": "A"})")},
+        {"accountant_payment_matches", "/accountant/payment-matches?per_page=100", "/accountant/payment-matches", "", "accountant", fixed(R"({"status": "M"})")},
+        {"accountant_refunds", "/accountant/refunds?per_page=100", "/accountant/refunds", "", "accountant", fixed(R"({"status": "A"})")},
+        {"alumni", "/alumni?per_page=100", "/alumni", "", "admin", &wholeRecord},
+        {"announcements", "/announcements?per_page=100", "/announcements", "", "admin", &wholeRecord},
+        {"asset_categories", "/inventory/categories", "/inventory/categories", "", "admin", &wholeRecord},
+        {"assets", "/inventory/assets?per_page=100", "/inventory/assets", "", "admin", &wholeRecord},
+        {"books", "/books?per_page=100", "/books", "", "librarian", &wholeRecord},
+        {"circulars", "/circulars?per_page=100", "/circulars", "", "admin", &wholeRecord},
+        {"classes", "/admin/classes", "/admin/classes", "", "admin", &wholeRecord},
+        {"fee_payment_options", "/fees/payment-options", "/fees/payment-options", "", "accountant", &wholeRecord},
+        {"gallery_categories", "/gallery/categories", "/gallery/categories", "", "admin", &wholeRecord},
+        {"homework", "/homework?per_page=100", "/homework", "", "admin", &wholeRecord},
+        {"hostel_complaints", "/hostel/complaints?per_page=100", "/hostel/complaints", "", "warden", &wholeRecord},
+        {"hostel_gate_events", "/hostel/gate-events?per_page=100", "/hostel/gate-events", "", "warden", &wholeRecord},
+        {"hostel_incidents", "/hostel/incidents?per_page=100", "/hostel/incidents", "", "warden", &wholeRecord},
+        {"hostel_inspections", "/hostel/inspections?per_page=100", "/hostel/inspections", "", "warden", &wholeRecord},
+        {"hostel_leave_requests", "/hostel/leave-requests?per_page=100", "/hostel/leave-requests", "", "warden", &wholeRecord},
+        {"hostel_maintenance", "/hostel/maintenance?per_page=100", "/hostel/maintenance", "", "warden", &wholeRecord},
+        {"hostel_mess_feedback", "/hostel/mess-feedback?per_page=100", "/hostel/mess-feedback", "", "warden", &wholeRecord},
+        {"hostel_mess_menu", "/hostel/mess-menu?per_page=100", "/hostel/mess-menu", "", "warden", &wholeRecord},
+        {"hostel_rooms", "/hostel/rooms?per_page=100", "/hostel/rooms", "", "warden", &wholeRecord},
+        {"hostel_visitors", "/hostel/visitors?per_page=100", "/hostel/visitors", "", "warden", &wholeRecord},
+        {"online_tests", "/online-tests?per_page=100", "/online-tests", "", "admin", &wholeRecord},
+        {"ptm_sessions", "/ptm?per_page=100", "/ptm", "", "admin", &ptmEdit},
+        {"staff_accounts", "/admin/users?per_page=100", "/admin/users", "", "admin", &wholeRecord},
+        {"subjects", "/subjects", "/subjects", "", "admin", &wholeRecord},
+        {"timetable_entries", "/timetable/entries?per_page=100", "/timetable/entries", "", "admin", &wholeRecord},
+        {"timetable_periods", "/timetable/periods?per_page=100", "/timetable/periods", "", "admin", &wholeRecord},
+        {"vans", "/admin/vans", "/admin/van", "", "admin", &wholeRecord},
+        // Status menus and one-tap buttons.
+        {"office_appointments", "/office/appointments?per_page=100", "/office/appointments", "", "front office", fixed(R"({"status": "approved"})")},
+        {"office_complaints", "/office/complaints?per_page=100", "/office/complaints", "", "front office", fixed(R"({"status": "in_progress"})")},
+        {"office_couriers", "/office/couriers?per_page=100", "/office/couriers", "", "front office",
+         fixed(R"({"status": "delivered", "delivered_at": "2025-03-14T09:30:00.000"})")},
+        {"office_documents", "/office/documents?per_page=100", "/office/documents", "", "front office",
+         fixed(R"({"status": "verified", "verified": true})")},
+        {"office_enquiries", "/office/enquiries?per_page=100", "/office/enquiries", "", "front office", fixed(R"({"status": "contacted"})")},
+        {"office_student_requests", "/office/student-requests?per_page=100", "/office/student-requests", "", "front office",
+         fixed(R"({"status": "processing"})")},
+    };
+    return all;
+}
+
+// Seeded collections the app lists or counts but never changes through an update of its own
+// records, and why.
+const QMap<QString, QString> &unchanged()
+{
+    static const QMap<QString, QString> all = {
+        {"admissions", "listed only"},
+        {"attendance_records", "marked by day and class, not record by record"},
+        {"class_levels", "listed only"},
+        {"class_students", "students change through /admin/students, whose form is a multipart form of its own"},
+        {"class_test_results", "marks are saved by class and test"},
+        {"custom_fields", "listed only"},
+        {"date_sheets", "created and deleted only"},
+        {"exam_results", "marks are saved by class and exam"},
+        {"fee_items", "a due date is changed by its own dialog on the student's fees"},
+        {"fee_payment_requests", "approved or rejected by actions"},
+        {"fee_payments", "recorded only"},
+        {"feedback", "answered by a reply, which the feedback test covers"},
+        {"gallery_items", "uploaded and deleted only"},
+        {"gatepasses", "reviewed with a verification code, which the gatepass test covers"},
+        {"hostel_allocations", "assigned many at once and vacated"},
+        {"hostel_attendance", "marked by day"},
+        {"leave_requests", "reviewed by the class teacher, which the leave test covers"},
+        {"library_loans", "issued and returned by actions"},
+        {"library_reservations", "reserved and cancelled by actions"},
+        {"locations", "the address pickers' lists"},
+        {"office_visitors", "checked out by an action"},
+        {"online_test_attempts", "written by the students' attempts"},
+        {"payroll_batches", "processed by actions"},
+        {"payroll_structures", "listed only"},
+        {"published_documents", "published and withdrawn by actions"},
+        {"report_attendance", "a report"},
+        {"report_class_strength", "a report"},
+        {"report_fee_defaulters", "a report"},
+        {"resources", "created and deleted only"},
+        {"schools", "changed by the super admin's school form"},
+        {"staff_leave_requests", "reviewed by the administration, which the leave test covers"},
+        {"student_documents", "uploaded and deleted only"},
+        {"student_insights", "created and deleted only"},
+        {"student_online_tests", "written by the students' attempts"},
+        {"student_profile_details", "listed only"},
+        {"students", "a list of its own format"},
+        {"study_materials", "created and deleted only"},
+        {"syllabus", "created and deleted only"},
+        {"users", "the demo accounts"},
+    };
+    return all;
+}
+
+// The ids of the demo school's records in a seed file, numbered as the backend numbers them.
+QList<qint64> seededIds(const QString &collection, QString *error)
+{
+    QFile file(QDir(dataDir()).filePath(collection + QStringLiteral(".json")));
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return {};
+    }
+    const std::optional<Json> records = qb::parseJson(file.readAll());
+    if (!records || !records->is_array()) {
+        *error = QStringLiteral("not a list");
+        return {};
+    }
+    qint64 last = 0;
+    for (const Json &record : *records)
+        last = std::max(last, json::wholeNumber(json::find(record, "id")).value_or(0));
+    QList<qint64> ids;
+    for (const Json &record : *records) {
+        const auto id = json::wholeNumber(json::find(record, "id"));
+        const qint64 number = id ? *id : ++last;
+        if (json::wholeNumber(json::find(record, "school_id")).value_or(kDemoSchool) == kDemoSchool)
+            ids.append(number);
+    }
+    return ids;
+}
+
+// The records of a list reply: data as a list, or the list of a page object.
+Json listedRows(const BackendReply &reply)
+{
+    const Json data = reply.data();
+    if (data.is_array())
+        return data;
+    const Json *rows = json::find(data, "data");
+    return rows && rows->is_array() ? *rows : Json::array();
+}
+
+} // namespace
+
+class SampleBackendSeededUpdatesTest : public QObject
+{
+    Q_OBJECT
+
+    SampleBackendClient m_backend;
+    QMap<QString, QString> m_tokens;
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_backend.start({}, &error), qPrintable(error));
+        QStringList accounts;
+        for (const Update &u : updates())
+            accounts << QString::fromLatin1(u.account);
+        accounts.removeDuplicates();
+        QString refused;
+        QVERIFY2(m_backend.signInDemo(accounts, m_tokens, &refused), qPrintable(refused));
+    }
+
+    // Each seed file is either changed by the app (a row of the table below) or named as one it
+    // never changes.
+    void everySeedFileIsAccountedFor()
+    {
+        QSet<QString> changed;
+        for (const Update &u : updates())
+            changed.insert(QString::fromLatin1(u.collection));
+        const QStringList files = QDir(dataDir()).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+        QVERIFY(!files.isEmpty());
+        for (const QString &file : files) {
+            const QString collection = QFileInfo(file).completeBaseName();
+            QVERIFY2(changed.contains(collection) != unchanged().contains(collection),
+                     qPrintable(collection + QStringLiteral(": say how the app changes it, or that it does not")));
+        }
+        for (const QString &collection : changed)
+            QVERIFY2(files.contains(collection + QStringLiteral(".json")), qPrintable(collection));
+    }
+
+    void seededRecordTakesTheAppsUpdate_data()
+    {
+        QTest::addColumn<int>("row");
+        for (int i = 0; i < updates().size(); ++i)
+            QTest::newRow(updates().at(i).collection) << i;
+    }
+    void seededRecordTakesTheAppsUpdate()
+    {
+        QFETCH(int, row);
+        const Update &u = updates().at(row);
+        const QString token = m_tokens.value(QString::fromLatin1(u.account));
+
+        QString error;
+        const QList<qint64> ids = seededIds(QString::fromLatin1(u.collection), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(!ids.isEmpty());
+
+        const BackendReply list = m_backend.call("GET", QString::fromLatin1(u.list), nullptr, token);
+        QVERIFY2(list.succeeded(), qPrintable(list.message()));
+        QMap<qint64, Json> listed;
+        for (const Json &record : listedRows(list))
+            listed.insert(json::wholeNumber(json::find(record, "id")).value_or(0), record);
+
+        for (qint64 id : ids) {
+            QVERIFY2(listed.contains(id), qPrintable(QStringLiteral("record %1 is not in %2").arg(id).arg(u.list)));
+            const Json body = u.body(listed.value(id));
+            const QString path = QString::fromLatin1(u.path) + QLatin1Char('/') + QString::number(id) + QString::fromLatin1(u.suffix);
+            const BackendReply r = m_backend.call("PUT", path, body, token);
+            QVERIFY2(r.succeeded(), qPrintable(QStringLiteral("PUT %1: %2 %3").arg(path).arg(r.status).arg(r.message())));
+        }
+    }
+
+    void cleanupTestCase() { m_backend.stop(); }
+};
+
+QTEST_GUILESS_MAIN(SampleBackendSeededUpdatesTest)
+#include "test_sample_backend_seeded_updates.moc"

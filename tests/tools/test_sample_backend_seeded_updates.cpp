@@ -52,6 +52,16 @@ Json ptmEdit(const Json &record)
     return qb::ptm::requestBody(qb::ptm::formDefaults(record, QDateTime::currentDateTime()), true);
 }
 
+// The payment option sheet's save: a multipart form (the QR picture is optional) sent as an
+// overridden POST, the active flag written "1" or "0".
+Json paymentOptionForm(const Json &record)
+{
+    return Json{{"_method", "PUT"},
+                {"title", ss(json::text(json::find(record, "title")))},
+                {"upi_id", ss(json::text(json::find(record, "upi_id")).trimmed())},
+                {"is_active", json::isTrue(json::find(record, "is_active")) ? "1" : "0"}};
+}
+
 // How the app changes the records of one collection.
 struct Update
 {
@@ -60,7 +70,7 @@ struct Update
     const char *path;    // the update: path + "/" + id + suffix
     const char *suffix;
     const char *account; // a demo account that changes these records in the app
-    BodyOf body;         // the body the app sends for a record
+    BodyOf body;         // the body the app sends for a record; one with "_method" goes as a form
 };
 
 // Every collection the app changes, with its client's update.
@@ -73,14 +83,16 @@ const QList<Update> &updates()
         {"accountant_expenses", "/accountant/expenses?per_page=100", "/accountant/expenses", "", "accountant", fixed(R"({"status": "A"})")},
         {"accountant_payment_matches", "/accountant/payment-matches?per_page=100", "/accountant/payment-matches", "", "accountant", fixed(R"({"status": "M"})")},
         {"accountant_refunds", "/accountant/refunds?per_page=100", "/accountant/refunds", "", "accountant", fixed(R"({"status": "A"})")},
+        {"admissions", "/admissions?per_page=100", "/admissions", "", "admin", &wholeRecord},
         {"alumni", "/alumni?per_page=100", "/alumni", "", "admin", &wholeRecord},
         {"announcements", "/announcements?per_page=100", "/announcements", "", "admin", &wholeRecord},
         {"asset_categories", "/inventory/categories", "/inventory/categories", "", "admin", &wholeRecord},
         {"assets", "/inventory/assets?per_page=100", "/inventory/assets", "", "admin", &wholeRecord},
         {"books", "/books?per_page=100", "/books", "", "librarian", &wholeRecord},
         {"circulars", "/circulars?per_page=100", "/circulars", "", "admin", &wholeRecord},
+        {"date_sheets", "/date-sheets?per_page=100", "/date-sheets", "", "teacher", &wholeRecord},
         {"classes", "/admin/classes", "/admin/classes", "", "admin", &wholeRecord},
-        {"fee_payment_options", "/fees/payment-options", "/fees/payment-options", "", "accountant", &wholeRecord},
+        {"fee_payment_options", "/fees/payment-options", "/fees/payment-options", "", "accountant", &paymentOptionForm},
         {"gallery_categories", "/gallery/categories", "/gallery/categories", "", "admin", &wholeRecord},
         {"homework", "/homework?per_page=100", "/homework", "", "admin", &wholeRecord},
         {"hostel_complaints", "/hostel/complaints?per_page=100", "/hostel/complaints", "", "warden", &wholeRecord},
@@ -95,8 +107,11 @@ const QList<Update> &updates()
         {"hostel_visitors", "/hostel/visitors?per_page=100", "/hostel/visitors", "", "warden", &wholeRecord},
         {"online_tests", "/online-tests?per_page=100", "/online-tests", "", "admin", &wholeRecord},
         {"ptm_sessions", "/ptm?per_page=100", "/ptm", "", "admin", &ptmEdit},
+        {"resources", "/resources?per_page=100", "/resources", "", "teacher", &wholeRecord},
         {"staff_accounts", "/admin/users?per_page=100", "/admin/users", "", "admin", &wholeRecord},
+        {"study_materials", "/study-materials?per_page=100", "/study-materials", "", "teacher", &wholeRecord},
         {"subjects", "/subjects", "/subjects", "", "admin", &wholeRecord},
+        {"syllabus", "/syllabus?per_page=100", "/syllabus", "", "teacher", &wholeRecord},
         {"timetable_entries", "/timetable/entries?per_page=100", "/timetable/entries", "", "admin", &wholeRecord},
         {"timetable_periods", "/timetable/periods?per_page=100", "/timetable/periods", "", "admin", &wholeRecord},
         {"vans", "/admin/vans", "/admin/van", "", "admin", &wholeRecord},
@@ -119,15 +134,13 @@ const QList<Update> &updates()
 const QMap<QString, QString> &unchanged()
 {
     static const QMap<QString, QString> all = {
-        {"admissions", "listed only"},
         {"attendance_records", "marked by day and class, not record by record"},
         {"class_levels", "listed only"},
-        {"class_students", "students change through /admin/students, whose form is a multipart form of its own"},
+        {"class_students", "listed class by class; the admin users test sends the student form's update"},
         {"class_test_results", "marks are saved by class and test"},
         {"custom_fields", "listed only"},
-        {"date_sheets", "created and deleted only"},
         {"exam_results", "marks are saved by class and exam"},
-        {"fee_items", "a due date is changed by its own dialog on the student's fees"},
+        {"fee_items", "changed one student's fees at a time by the due dialog, whose body the fees desk test sends"},
         {"fee_payment_requests", "approved or rejected by actions"},
         {"fee_payments", "recorded only"},
         {"feedback", "answered by a reply, which the feedback test covers"},
@@ -147,7 +160,6 @@ const QMap<QString, QString> &unchanged()
         {"report_attendance", "a report"},
         {"report_class_strength", "a report"},
         {"report_fee_defaulters", "a report"},
-        {"resources", "created and deleted only"},
         {"schools", "changed by the super admin's school form"},
         {"staff_leave_requests", "reviewed by the administration, which the leave test covers"},
         {"student_documents", "uploaded and deleted only"},
@@ -155,8 +167,6 @@ const QMap<QString, QString> &unchanged()
         {"student_online_tests", "written by the students' attempts"},
         {"student_profile_details", "listed only"},
         {"students", "a list of its own format"},
-        {"study_materials", "created and deleted only"},
-        {"syllabus", "created and deleted only"},
         {"users", "the demo accounts"},
     };
     return all;
@@ -265,7 +275,15 @@ private slots:
             QVERIFY2(listed.contains(id), qPrintable(QStringLiteral("record %1 is not in %2").arg(id).arg(u.list)));
             const Json body = u.body(listed.value(id));
             const QString path = QString::fromLatin1(u.path) + QLatin1Char('/') + QString::number(id) + QString::fromLatin1(u.suffix);
-            const BackendReply r = m_backend.call("PUT", path, body, token);
+            BackendReply r;
+            if (json::find(body, "_method")) {
+                QList<qb::test::FormField> fields;
+                for (const auto &[key, value] : body.items())
+                    fields.append({QByteArray::fromStdString(key), json::text(value).toUtf8()});
+                r = m_backend.sendForm(path, fields, token);
+            } else {
+                r = m_backend.call("PUT", path, body, token);
+            }
             QVERIFY2(r.succeeded(), qPrintable(QStringLiteral("PUT %1: %2 %3").arg(path).arg(r.status).arg(r.message())));
         }
     }

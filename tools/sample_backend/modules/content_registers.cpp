@@ -95,12 +95,11 @@ void checkDateSheet(Call &, Json &record, const Json &, Validator &v, bool)
     checkDay(record, "exam_date", QStringLiteral("exam date"), v, true);
 }
 
+// The external link is kept as written: the form sends any text, and the app opens only the
+// links that start with http:// or https://.
 void checkResource(Call &, Json &record, const Json &, Validator &v, bool)
 {
     checkTitle(record, v);
-    const QString url = json::text(json::find(record, "url")).trimmed();
-    if (!url.isEmpty() && !url.startsWith(QLatin1String("http://")) && !url.startsWith(QLatin1String("https://")))
-        v.add("url", QStringLiteral("Invalid external link: it must start with http:// or https://."));
 }
 
 void checkInsight(Call &, Json &record, const Json &, Validator &v, bool)

@@ -5,6 +5,7 @@
 // school starts with. A seeded collection the app never changes is named with the reason, so a
 // new seed file is always looked at.
 #include "core/json.h"
+#include "screens/academics/online_test_rules.h"
 #include "screens/academics/ptm_rules.h"
 #include "support/sample_backend_client.h"
 
@@ -31,10 +32,12 @@ QString dataDir()
     return QDir(qEnvironmentVariable("QB_SOURCE_DIR")).filePath(QStringLiteral("tools/sample_backend/data"));
 }
 
-using BodyOf = std::function<Json(const Json &record)>;
+// The body of an update, from the record as listed and as shown alone (GET path/id; null when
+// there is no such route).
+using BodyOf = std::function<Json(const Json &record, const Json &shown)>;
 
 // The record as listed: what a form that sends the record's fields back sends at most.
-Json wholeRecord(const Json &record)
+Json wholeRecord(const Json &record, const Json &)
 {
     return record;
 }
@@ -43,18 +46,29 @@ Json wholeRecord(const Json &record)
 BodyOf fixed(const char *text)
 {
     const Json body = qb::parseJson(QByteArray(text)).value_or(Json());
-    return [body](const Json &) { return body; };
+    return [body](const Json &, const Json &) { return body; };
+}
+
+// The online test editor's save: it opens with the test and its questions as shown alone.
+Json onlineTestEdit(const Json &record, const Json &shown)
+{
+    const Json *test = json::find(shown, "test");
+    std::vector<Json> questions;
+    if (const Json *list = json::find(shown, "questions"); list && list->is_array())
+        for (const Json &q : *list)
+            questions.push_back(q);
+    return qb::onlineTests::editorBody(qb::onlineTests::editorStateFor(test && test->is_object() ? *test : record, questions));
 }
 
 // The parent-teacher meeting sheet's save, its fields filled from the record.
-Json ptmEdit(const Json &record)
+Json ptmEdit(const Json &record, const Json &)
 {
     return qb::ptm::requestBody(qb::ptm::formDefaults(record, QDateTime::currentDateTime()), true);
 }
 
 // The payment option sheet's save: a multipart form (the QR picture is optional) sent as an
 // overridden POST, the active flag written "1" or "0".
-Json paymentOptionForm(const Json &record)
+Json paymentOptionForm(const Json &record, const Json &)
 {
     return Json{{"_method", "PUT"},
                 {"title", ss(json::text(json::find(record, "title")))},
@@ -67,8 +81,7 @@ struct Update
 {
     const char *collection;
     const char *list;    // the list holding every record of the demo school, as the app reads it
-    const char *path;    // the update: path + "/" + id + suffix
-    const char *suffix;
+    const char *path;    // the update: path + "/" + id
     const char *account; // a demo account that changes these records in the app
     BodyOf body;         // the body the app sends for a record; one with "_method" goes as a form
 };
@@ -78,52 +91,52 @@ const QList<Update> &updates()
 {
     static const QList<Update> all = {
         // Forms that send the record's fields back.
-        {"academic_sessions", "/admin/academic-sessions", "/admin/academic-sessions", "", "admin", &wholeRecord},
-        {"accountant_cash_closings", "/accountant/cash-closings?per_page=100", "/accountant/cash-closings", "", "accountant", fixed(R"({"status": "A"})")},
-        {"accountant_expenses", "/accountant/expenses?per_page=100", "/accountant/expenses", "", "accountant", fixed(R"({"status": "A"})")},
-        {"accountant_payment_matches", "/accountant/payment-matches?per_page=100", "/accountant/payment-matches", "", "accountant", fixed(R"({"status": "M"})")},
-        {"accountant_refunds", "/accountant/refunds?per_page=100", "/accountant/refunds", "", "accountant", fixed(R"({"status": "A"})")},
-        {"admissions", "/admissions?per_page=100", "/admissions", "", "admin", &wholeRecord},
-        {"alumni", "/alumni?per_page=100", "/alumni", "", "admin", &wholeRecord},
-        {"announcements", "/announcements?per_page=100", "/announcements", "", "admin", &wholeRecord},
-        {"asset_categories", "/inventory/categories", "/inventory/categories", "", "admin", &wholeRecord},
-        {"assets", "/inventory/assets?per_page=100", "/inventory/assets", "", "admin", &wholeRecord},
-        {"books", "/books?per_page=100", "/books", "", "librarian", &wholeRecord},
-        {"circulars", "/circulars?per_page=100", "/circulars", "", "admin", &wholeRecord},
-        {"date_sheets", "/date-sheets?per_page=100", "/date-sheets", "", "teacher", &wholeRecord},
-        {"classes", "/admin/classes", "/admin/classes", "", "admin", &wholeRecord},
-        {"fee_payment_options", "/fees/payment-options", "/fees/payment-options", "", "accountant", &paymentOptionForm},
-        {"gallery_categories", "/gallery/categories", "/gallery/categories", "", "admin", &wholeRecord},
-        {"homework", "/homework?per_page=100", "/homework", "", "admin", &wholeRecord},
-        {"hostel_complaints", "/hostel/complaints?per_page=100", "/hostel/complaints", "", "warden", &wholeRecord},
-        {"hostel_gate_events", "/hostel/gate-events?per_page=100", "/hostel/gate-events", "", "warden", &wholeRecord},
-        {"hostel_incidents", "/hostel/incidents?per_page=100", "/hostel/incidents", "", "warden", &wholeRecord},
-        {"hostel_inspections", "/hostel/inspections?per_page=100", "/hostel/inspections", "", "warden", &wholeRecord},
-        {"hostel_leave_requests", "/hostel/leave-requests?per_page=100", "/hostel/leave-requests", "", "warden", &wholeRecord},
-        {"hostel_maintenance", "/hostel/maintenance?per_page=100", "/hostel/maintenance", "", "warden", &wholeRecord},
-        {"hostel_mess_feedback", "/hostel/mess-feedback?per_page=100", "/hostel/mess-feedback", "", "warden", &wholeRecord},
-        {"hostel_mess_menu", "/hostel/mess-menu?per_page=100", "/hostel/mess-menu", "", "warden", &wholeRecord},
-        {"hostel_rooms", "/hostel/rooms?per_page=100", "/hostel/rooms", "", "warden", &wholeRecord},
-        {"hostel_visitors", "/hostel/visitors?per_page=100", "/hostel/visitors", "", "warden", &wholeRecord},
-        {"online_tests", "/online-tests?per_page=100", "/online-tests", "", "admin", &wholeRecord},
-        {"ptm_sessions", "/ptm?per_page=100", "/ptm", "", "admin", &ptmEdit},
-        {"resources", "/resources?per_page=100", "/resources", "", "teacher", &wholeRecord},
-        {"staff_accounts", "/admin/users?per_page=100", "/admin/users", "", "admin", &wholeRecord},
-        {"study_materials", "/study-materials?per_page=100", "/study-materials", "", "teacher", &wholeRecord},
-        {"subjects", "/subjects", "/subjects", "", "admin", &wholeRecord},
-        {"syllabus", "/syllabus?per_page=100", "/syllabus", "", "teacher", &wholeRecord},
-        {"timetable_entries", "/timetable/entries?per_page=100", "/timetable/entries", "", "admin", &wholeRecord},
-        {"timetable_periods", "/timetable/periods?per_page=100", "/timetable/periods", "", "admin", &wholeRecord},
-        {"vans", "/admin/vans", "/admin/van", "", "admin", &wholeRecord},
+        {"academic_sessions", "/admin/academic-sessions", "/admin/academic-sessions", "admin", &wholeRecord},
+        {"accountant_cash_closings", "/accountant/cash-closings?per_page=100", "/accountant/cash-closings", "accountant", fixed(R"({"status": "A"})")},
+        {"accountant_expenses", "/accountant/expenses?per_page=100", "/accountant/expenses", "accountant", fixed(R"({"status": "A"})")},
+        {"accountant_payment_matches", "/accountant/payment-matches?per_page=100", "/accountant/payment-matches", "accountant", fixed(R"({"status": "M"})")},
+        {"accountant_refunds", "/accountant/refunds?per_page=100", "/accountant/refunds", "accountant", fixed(R"({"status": "A"})")},
+        {"admissions", "/admissions?per_page=100", "/admissions", "admin", &wholeRecord},
+        {"alumni", "/alumni?per_page=100", "/alumni", "admin", &wholeRecord},
+        {"announcements", "/announcements?per_page=100", "/announcements", "admin", &wholeRecord},
+        {"asset_categories", "/inventory/categories", "/inventory/categories", "admin", &wholeRecord},
+        {"assets", "/inventory/assets?per_page=100", "/inventory/assets", "admin", &wholeRecord},
+        {"books", "/books?per_page=100", "/books", "librarian", &wholeRecord},
+        {"circulars", "/circulars?per_page=100", "/circulars", "admin", &wholeRecord},
+        {"date_sheets", "/date-sheets?per_page=100", "/date-sheets", "teacher", &wholeRecord},
+        {"classes", "/admin/classes", "/admin/classes", "admin", &wholeRecord},
+        {"fee_payment_options", "/fees/payment-options", "/fees/payment-options", "accountant", &paymentOptionForm},
+        {"gallery_categories", "/gallery/categories", "/gallery/categories", "admin", &wholeRecord},
+        {"homework", "/homework?per_page=100", "/homework", "admin", &wholeRecord},
+        {"hostel_complaints", "/hostel/complaints?per_page=100", "/hostel/complaints", "warden", &wholeRecord},
+        {"hostel_gate_events", "/hostel/gate-events?per_page=100", "/hostel/gate-events", "warden", &wholeRecord},
+        {"hostel_incidents", "/hostel/incidents?per_page=100", "/hostel/incidents", "warden", &wholeRecord},
+        {"hostel_inspections", "/hostel/inspections?per_page=100", "/hostel/inspections", "warden", &wholeRecord},
+        {"hostel_leave_requests", "/hostel/leave-requests?per_page=100", "/hostel/leave-requests", "warden", &wholeRecord},
+        {"hostel_maintenance", "/hostel/maintenance?per_page=100", "/hostel/maintenance", "warden", &wholeRecord},
+        {"hostel_mess_feedback", "/hostel/mess-feedback?per_page=100", "/hostel/mess-feedback", "warden", &wholeRecord},
+        {"hostel_mess_menu", "/hostel/mess-menu?per_page=100", "/hostel/mess-menu", "warden", &wholeRecord},
+        {"hostel_rooms", "/hostel/rooms?per_page=100", "/hostel/rooms", "warden", &wholeRecord},
+        {"hostel_visitors", "/hostel/visitors?per_page=100", "/hostel/visitors", "warden", &wholeRecord},
+        {"online_tests", "/online-tests?per_page=100", "/online-tests", "admin", &onlineTestEdit},
+        {"ptm_sessions", "/ptm?per_page=100", "/ptm", "admin", &ptmEdit},
+        {"resources", "/resources?per_page=100", "/resources", "teacher", &wholeRecord},
+        {"staff_accounts", "/admin/users?per_page=100", "/admin/users", "admin", &wholeRecord},
+        {"study_materials", "/study-materials?per_page=100", "/study-materials", "teacher", &wholeRecord},
+        {"subjects", "/subjects", "/subjects", "admin", &wholeRecord},
+        {"syllabus", "/syllabus?per_page=100", "/syllabus", "teacher", &wholeRecord},
+        {"timetable_entries", "/timetable/entries?per_page=100", "/timetable/entries", "admin", &wholeRecord},
+        {"timetable_periods", "/timetable/periods?per_page=100", "/timetable/periods", "admin", &wholeRecord},
+        {"vans", "/admin/vans", "/admin/van", "admin", &wholeRecord},
         // Status menus and one-tap buttons.
-        {"office_appointments", "/office/appointments?per_page=100", "/office/appointments", "", "front office", fixed(R"({"status": "approved"})")},
-        {"office_complaints", "/office/complaints?per_page=100", "/office/complaints", "", "front office", fixed(R"({"status": "in_progress"})")},
-        {"office_couriers", "/office/couriers?per_page=100", "/office/couriers", "", "front office",
+        {"office_appointments", "/office/appointments?per_page=100", "/office/appointments", "front office", fixed(R"({"status": "approved"})")},
+        {"office_complaints", "/office/complaints?per_page=100", "/office/complaints", "front office", fixed(R"({"status": "in_progress"})")},
+        {"office_couriers", "/office/couriers?per_page=100", "/office/couriers", "front office",
          fixed(R"({"status": "delivered", "delivered_at": "2025-03-14T09:30:00.000"})")},
-        {"office_documents", "/office/documents?per_page=100", "/office/documents", "", "front office",
+        {"office_documents", "/office/documents?per_page=100", "/office/documents", "front office",
          fixed(R"({"status": "verified", "verified": true})")},
-        {"office_enquiries", "/office/enquiries?per_page=100", "/office/enquiries", "", "front office", fixed(R"({"status": "contacted"})")},
-        {"office_student_requests", "/office/student-requests?per_page=100", "/office/student-requests", "", "front office",
+        {"office_enquiries", "/office/enquiries?per_page=100", "/office/enquiries", "front office", fixed(R"({"status": "contacted"})")},
+        {"office_student_requests", "/office/student-requests?per_page=100", "/office/student-requests", "front office",
          fixed(R"({"status": "processing"})")},
     };
     return all;
@@ -273,8 +286,9 @@ private slots:
 
         for (qint64 id : ids) {
             QVERIFY2(listed.contains(id), qPrintable(QStringLiteral("record %1 is not in %2").arg(id).arg(u.list)));
-            const Json body = u.body(listed.value(id));
-            const QString path = QString::fromLatin1(u.path) + QLatin1Char('/') + QString::number(id) + QString::fromLatin1(u.suffix);
+            const QString path = QString::fromLatin1(u.path) + QLatin1Char('/') + QString::number(id);
+            const BackendReply shown = m_backend.call("GET", path, nullptr, token);
+            const Json body = u.body(listed.value(id), shown.succeeded() ? shown.data() : Json());
             BackendReply r;
             if (json::find(body, "_method")) {
                 QList<qb::test::FormField> fields;

@@ -29,6 +29,7 @@
 #include "module.h"
 
 #include <QDate>
+#include <QRegularExpression>
 
 namespace {
 
@@ -95,11 +96,17 @@ void checkDateSheet(Call &, Json &record, const Json &, Validator &v, bool)
     checkDay(record, "exam_date", QStringLiteral("exam date"), v, true);
 }
 
-// The external link is kept as written: the form sends any text, and the app opens only the
-// links that start with http:// or https://.
+// The form sends the external link as typed, so a link without a scheme ("www.example.org")
+// is kept as written; one naming another scheme than http or https (javascript:, file:, data:)
+// is refused, so no client is handed a link that runs or reads something.
 void checkResource(Call &, Json &record, const Json &, Validator &v, bool)
 {
     checkTitle(record, v);
+    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
+    const QString url = json::text(json::find(record, "url")).trimmed();
+    const QRegularExpressionMatch named = scheme.match(url);
+    if (named.hasMatch() && !QStringList{QStringLiteral("http"), QStringLiteral("https")}.contains(named.captured(1).toLower()))
+        v.add("url", QStringLiteral("Invalid external link: it must start with http:// or https://."));
 }
 
 void checkInsight(Call &, Json &record, const Json &, Validator &v, bool)

@@ -388,19 +388,24 @@ private slots:
     }
 
     // A short-lived access token expires, and the refresh path gives a new pair once per
-    // refresh token; a refresh token used twice ends the session.
+    // refresh token; a refresh token used twice ends the session. The backend's clock is moved
+    // past the token's life instead of waiting for it.
     void expiredAccessTokenIsRefreshed()
     {
         Backend backend;
-        // Expiry is counted in whole seconds, so a token lives between ttl - 1 and ttl seconds:
-        // waiting just over ttl always outlives the first token, and the renewed one still has
-        // at least ttl - 1 seconds left when it is used, even on a loaded machine.
-        constexpr int ttl = 4;
-        startOwn(backend, {QStringLiteral("--token-ttl"), QString::number(ttl)});
+        constexpr int ttl = 60;
+        startOwn(backend, {QStringLiteral("--token-ttl"), QString::number(ttl), QStringLiteral("--clock-control"),
+                           QStringLiteral("--now"), QStringLiteral("2025-03-14T09:30:00")});
         const Reply session = signIn(backend.base(), QStringLiteral("admin@greenfield.example"), QStringLiteral("Admin@123"));
         QCOMPARE(session.status, 200);
         QCOMPARE_JSON(session.data()["expires_in"], Json(ttl));
-        QTest::qWait(ttl * 1000 + 100);
+
+        // One second short of its life the token still works; at its end it has expired.
+        const Reply early = call(backend.base(), "POST", QStringLiteral("/sample/clock"), Json{{"advance_seconds", ttl - 1}});
+        QCOMPARE(early.status, 200);
+        QCOMPARE(early.text({"now"}), QStringLiteral("2025-03-14T09:30:59"));
+        QCOMPARE(call(backend.base(), "GET", QStringLiteral("/profile"), nullptr, session.text({"access_token"})).status, 200);
+        QCOMPARE(call(backend.base(), "POST", QStringLiteral("/sample/clock"), Json{{"advance_seconds", 1}}).status, 200);
 
         checkFailure(call(backend.base(), "GET", QStringLiteral("/profile"), nullptr, session.text({"access_token"})), 401,
                      QStringLiteral("Token has expired."));
@@ -417,6 +422,49 @@ private slots:
         const Json newRefresh = {{"refresh_token", qb::ss(renewed.text({"refresh_token"}))}};
         checkFailure(call(backend.base(), "POST", QStringLiteral("/auth/refresh"), newRefresh), 401,
                      QStringLiteral("Your session has expired. Please sign in again."));
+    }
+
+    // The clock is set only by a backend started to allow it; bad settings are refused and
+    // leave the clock as it was.
+    void clockIsSetOnlyWhenAllowed_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("moment") << QByteArray(R"({"now": "2025-06-01T08:00:00"})") << 200 << "";
+        QTest::newRow("advance") << QByteArray(R"({"advance_seconds": 3600})") << 200 << "";
+        QTest::newRow("not a moment") << QByteArray(R"({"now": "tomorrow"})") << 422
+                                      << "The now field must be a date and time such as 2025-03-14T09:30:00.";
+        QTest::newRow("not a number") << QByteArray(R"({"advance_seconds": "soon"})") << 422
+                                      << "The advance seconds field must be a whole number.";
+        QTest::newRow("nothing") << QByteArray("{}") << 422 << "Give now, advance_seconds or reset.";
+    }
+    void clockIsSetOnlyWhenAllowed()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        checkFailure(send(m_shared.base(), "POST", QStringLiteral("/sample/clock"), body, {{"Content-Type", "application/json"}}),
+                     404, QStringLiteral("The requested resource was not found."));
+
+        Backend backend;
+        startOwn(backend, {QStringLiteral("--clock-control"), QStringLiteral("--now"), QStringLiteral("2025-03-14T09:30:00")});
+        const Reply r = send(backend.base(), "POST", QStringLiteral("/sample/clock"), body, {{"Content-Type", "application/json"}});
+        if (status != 200) {
+            checkFailure(r, status, message);
+            QCOMPARE(call(backend.base(), "GET", QStringLiteral("/sample/clock")).text({"now"}), QStringLiteral("2025-03-14T09:30:00"));
+            return;
+        }
+        QCOMPARE(r.status, 200);
+        const QString expected = QTest::currentDataTag() == QByteArrayLiteral("moment") ? QStringLiteral("2025-06-01T08:00:00")
+                                                                                       : QStringLiteral("2025-03-14T10:30:00");
+        QCOMPARE(r.text({"now"}), expected);
+        // New records are stamped by the clock too.
+        const QString admin = signIn(backend.base(), QStringLiteral("admin@greenfield.example"), QStringLiteral("Admin@123"))
+                                  .text({"access_token"});
+        const Reply made = call(backend.base(), "POST", QStringLiteral("/circulars"), Json{{"title", "Sports day"}}, admin);
+        QCOMPARE(made.status, 201);
+        QCOMPARE(made.text({"created_at"}), expected);
     }
 
     void refreshRefusesBadTokens_data()

@@ -1,6 +1,7 @@
 // The sample backend's attendance module over HTTP, as the demo teacher and parent use it: the
 // teacher's class and students, the month's records with the edit window, marking today, and
-// the refusals (another day, a closed mark, a student of another class, another parent's child).
+// the refusals (another day, a closed mark, a student of another class, another parent's child),
+// and the five hours a mark stays open, on the backend's own clock.
 #include "core/json.h"
 #include "support/environment.h"
 #include "support/sample_backend_client.h"
@@ -19,10 +20,10 @@ QString monthQuery(QDate day)
     return QStringLiteral("year=%1&month=%2").arg(day.year()).arg(day.month());
 }
 
-// Today's record of a student in a list of records, or null.
-Json todayOf(const Json &rows, qint64 studentId)
+// The record of a student on a day (today by default) in a list of records, or null.
+Json todayOf(const Json &rows, qint64 studentId, QDate day = QDate::currentDate())
 {
-    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QString today = day.toString(Qt::ISODate);
     Json found;
     for (const Json &row : rows)
         if (json::wholeNumber(json::find(row, "student_id")) == studentId && json::text(json::find(row, "attendance_date")) == today)
@@ -127,6 +128,39 @@ private slots:
             QVERIFY(saved.is_null());
             QCOMPARE(json::text(json::find(todayOf(month.data(), 1004), "status")), QStringLiteral("H"));
         }
+    }
+
+    // A mark stays open for five hours after it is made and closes then: the backend's clock is
+    // moved to either side of that moment.
+    void markClosesAfterFiveHours_data()
+    {
+        QTest::addColumn<int>("later");
+        QTest::addColumn<bool>("open");
+        QTest::newRow("a second before") << 5 * 3600 - 1 << true;
+        QTest::newRow("at five hours") << 5 * 3600 << false;
+    }
+    void markClosesAfterFiveHours()
+    {
+        QFETCH(int, later);
+        QFETCH(bool, open);
+        SampleBackendClient own;
+        QString error;
+        // The session outlives the hours the clock moves on.
+        QVERIFY2(own.start({QStringLiteral("--clock-control"), QStringLiteral("--now"), QStringLiteral("2025-03-14T09:00:00"),
+                            QStringLiteral("--token-ttl"), QStringLiteral("86400")},
+                           &error),
+                 qPrintable(error));
+        const QString token = own.signIn(QStringLiteral("priya.verma@greenfield.example"), QStringLiteral("Teacher@123"));
+        const QDate day(2025, 3, 14);
+        const Json mark = {{"attendance_date", "2025-03-14"}, {"records", Json::array({Json{{"student_id", 1005}, {"status", "P"}}})}};
+        QCOMPARE(own.call("POST", QStringLiteral("/attendance/mark"), mark, token).status, 200);
+
+        QCOMPARE(own.call("POST", QStringLiteral("/sample/clock"), Json{{"advance_seconds", later}}).status, 200);
+        const BackendReply month = own.call("GET", QStringLiteral("/attendance/monthly?") + monthQuery(day), nullptr, token);
+        QCOMPARE(json::isTrue(json::find(todayOf(month.data(), 1005, day), "can_edit")), open);
+        const Json change = {{"attendance_date", "2025-03-14"}, {"records", Json::array({Json{{"student_id", 1005}, {"status", "A"}}})}};
+        QCOMPARE(own.call("POST", QStringLiteral("/attendance/mark"), change, token).status, open ? 200 : 422);
+        own.stop();
     }
 
     void cleanupTestCase() { backend.stop(); }

@@ -235,6 +235,11 @@ private slots:
         const BackendReply bad = call("POST", QStringLiteral("/resources"), Json{{"title", "Link"}, {"url", "javascript:alert(1)"}}, "teacher");
         QCOMPARE(bad.status, 422);
         QVERIFY(!bad.fieldError("url").isEmpty());
+        // The form sends a link as typed; one without a scheme is kept.
+        const BackendReply typed =
+            call("POST", QStringLiteral("/resources"), Json{{"title", "Bus routes"}, {"url", "www.greenfield.example/bus"}}, "teacher");
+        QCOMPARE(typed.status, 201);
+        QCOMPARE(typed.text("url"), QStringLiteral("www.greenfield.example/bus"));
     }
 
     // The desk's people read the staff they lend to, all at once when no role is asked.

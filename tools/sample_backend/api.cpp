@@ -1,5 +1,6 @@
 #include "api.h"
 
+#include "clock.h"
 #include "collection.h"
 #include "credentials.h"
 #include "multipart.h"
@@ -88,6 +89,42 @@ SampleApi::SampleApi(DemoStore &store, TokenSigner signer, ApiOptions options)
     addRoute("GET", QStringLiteral("/notifications/unread-summary"), &SampleApi::unreadSummary);
     addRoute("POST", QStringLiteral("/notifications/mark-viewed"), &SampleApi::markViewed);
     addRoute("POST", QStringLiteral("/school-requests"), &SampleApi::registerSchool);
+    if (m_options.clockControl) {
+        addRoute("GET", QStringLiteral("/sample/clock"), &SampleApi::clockState);
+        addRoute("POST", QStringLiteral("/sample/clock"), &SampleApi::setClock);
+    }
+}
+
+// {"now": local "yyyy-MM-ddTHH:mm:ss", "standing": whether the clock was set}.
+ApiReply SampleApi::clockState(const ApiRequest &, const Params &)
+{
+    return ok(Json{{"now", ss(Clock::now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")))}, {"standing", Clock::isSet()}});
+}
+
+// Body: {"now": an ISO date-time (local unless it gives a zone)} stands the clock still there,
+// {"advance_seconds": n} moves it on, {"reset": true} follows the system clock again; the
+// answer is the clock's state after the change.
+ApiReply SampleApi::setClock(const ApiRequest &request, const Params &params)
+{
+    const Json body = jsonBody(request);
+    const Json *moment = json::find(body, "now");
+    const Json *advance = json::find(body, "advance_seconds");
+    if (json::isTrue(json::find(body, "reset"))) {
+        Clock::reset();
+    } else if (!json::isNone(moment)) {
+        const QDateTime at = QDateTime::fromString(json::text(moment), Qt::ISODate);
+        if (!moment->is_string() || !at.isValid())
+            refuseField("now", QStringLiteral("The now field must be a date and time such as 2025-03-14T09:30:00."));
+        Clock::set(at);
+    } else if (!json::isNone(advance)) {
+        const auto seconds = json::wholeNumber(advance);
+        if (!seconds)
+            refuseField("advance_seconds", QStringLiteral("The advance seconds field must be a whole number."));
+        Clock::advance(*seconds);
+    } else {
+        refuseField("now", QStringLiteral("Give now, advance_seconds or reset."));
+    }
+    return clockState(request, params);
 }
 
 SampleApi::~SampleApi() = default;
@@ -99,7 +136,7 @@ public:
     Setup(SampleApi &api, QString dataDir)
         : m_api(api)
         , m_dataDir(std::move(dataDir))
-        , m_now(QDateTime::currentDateTime())
+        , m_now(Clock::now())
     {
     }
 
@@ -581,7 +618,7 @@ ApiReply SampleApi::registerSchool(const ApiRequest &request, const Params &)
         {"phone", ss(phone)},
         {"status", "pending"},
         {"logo", logo},
-        {"created_at", ss(QDateTime::currentDateTimeUtc().toString(Qt::ISODate))},
+        {"created_at", ss(Clock::now().toUTC().toString(Qt::ISODate))},
     };
     return ok(m_store.addSchoolRequest(std::move(record), hashSecret(password), logoBytes),
               QStringLiteral("Your school registration request has been submitted for review."), 201);

@@ -29,6 +29,7 @@ struct ApiOptions
     QString clientKey;                    // required in X-Quillby-Client-Key when not empty
     qint64 accessTtl = 120;               // seconds
     qint64 refreshTtl = 30 * 24 * 3600;   // seconds
+    bool clockControl = false;            // GET and POST /sample/clock read and set the clock
 };
 
 class SampleApi
@@ -83,6 +84,9 @@ private:
     ApiReply markViewed(const ApiRequest &request, const Params &);
     // School registration (multipart, no token).
     ApiReply registerSchool(const ApiRequest &request, const Params &);
+    // The clock, for tests of time rules (only with ApiOptions::clockControl).
+    ApiReply clockState(const ApiRequest &request, const Params &);
+    ApiReply setClock(const ApiRequest &request, const Params &);
 
     ApiReply signIn(Account *account, const QString &password, const QString &refusal);
     ApiReply sessionReply(const Account &account, const QString &sessionId, const QString &message);

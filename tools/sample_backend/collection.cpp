@@ -1,5 +1,6 @@
 #include "collection.h"
 
+#include "clock.h"
 #include "module.h"
 #include "store.h"
 
@@ -104,7 +105,7 @@ Json *Collection::find(qint64 id, qint64 schoolId)
 
 QString Collection::stamp() const
 {
-    return stampText(QDateTime::currentDateTime(), m_stampForm);
+    return stampText(Clock::now(), m_stampForm);
 }
 
 Json &Collection::insert(const Json &record, qint64 schoolId)

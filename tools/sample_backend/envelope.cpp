@@ -1,5 +1,6 @@
 #include "envelope.h"
 
+#include "clock.h"
 #include "multipart.h"
 
 #include <QDateTime>
@@ -30,7 +31,7 @@ ApiReply failure(const ApiError &e)
 
 qint64 now()
 {
-    return QDateTime::currentSecsSinceEpoch();
+    return Clock::secsSinceEpoch();
 }
 
 void Validator::add(const QString &field, const QString &message)

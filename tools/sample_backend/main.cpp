@@ -3,6 +3,7 @@
 // data folder) and prints "... listening on http://127.0.0.1:<port>/api" once it is ready.
 
 #include "api.h"
+#include "clock.h"
 #include "credentials.h"
 #include "server.h"
 #include "store.h"
@@ -96,7 +97,14 @@ int main(int argc, char *argv[])
         QStringLiteral("File holding the token-signing secret, made when missing, so sessions outlive a restart. "
                        "Default: a new random secret for each run."),
         QStringLiteral("FILE"));
-    parser.addOptions({portOption, dataOption, keyOption, ttlOption, secretOption});
+    const QCommandLineOption clockOption(QStringLiteral("clock-control"),
+        QStringLiteral("Answer GET and POST /api/sample/clock, which read, set and advance the backend's clock, so "
+                       "tests of time rules need not wait."));
+    const QCommandLineOption nowOption(QStringLiteral("now"),
+        QStringLiteral("Start with the clock standing still at this local date and time (yyyy-MM-ddTHH:mm:ss); "
+                       "seed dates are counted from it."),
+        QStringLiteral("DATETIME"));
+    parser.addOptions({portOption, dataOption, keyOption, ttlOption, secretOption, clockOption, nowOption});
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(parser.errorText());
     if (parser.isSet(QStringLiteral("help")))
@@ -111,6 +119,13 @@ int main(int argc, char *argv[])
     const qint64 ttl = parser.value(ttlOption).toLongLong(&ok);
     if (!ok || ttl < 1 || ttl > 7 * 24 * 3600)
         return usageError(QStringLiteral("--token-ttl must be a number of seconds from 1 to 604800"));
+
+    if (parser.isSet(nowOption)) {
+        const QDateTime at = QDateTime::fromString(parser.value(nowOption), Qt::ISODate);
+        if (!at.isValid())
+            return usageError(QStringLiteral("--now must be a date and time such as 2025-03-14T09:30:00"));
+        Clock::set(at);
+    }
 
     QString error;
     DemoStore store;
@@ -132,6 +147,7 @@ int main(int argc, char *argv[])
     ApiOptions options;
     options.clientKey = parser.value(keyOption);
     options.accessTtl = ttl;
+    options.clockControl = parser.isSet(clockOption);
     SampleApi api(store, TokenSigner(secret), options);
     if (!api.loadModules(parser.value(dataOption), &error)) {
         QTextStream(stderr) << "quillbury-sample-backend: " << error << Qt::endl;

@@ -1,5 +1,6 @@
 #include "store.h"
 
+#include "clock.h"
 #include "credentials.h"
 #include "seed.h"
 
@@ -237,7 +238,7 @@ qint64 DemoStore::defaultSchoolId() const
 Json DemoStore::linkedStudents(const Account &account) const
 {
     Json students = Json::array();
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::today();
     for (const Json &student : m_students) {
         if (json::wholeNumber(json::find(student, "parent_user_id")) != account.id)
             continue;

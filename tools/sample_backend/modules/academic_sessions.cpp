@@ -32,6 +32,7 @@
 //                            the day the backend starts
 //   promotion_moves          (no seed) {"session_id", "student_id", "to_class_id" or "graduate"}
 
+#include "clock.h"
 #include "collection.h"
 #include "module.h"
 
@@ -221,7 +222,7 @@ QB_SAMPLE_MODULE(academic_sessions)
                                                m.collection(QStringLiteral("student_online_tests"))});
 
     // The seeded "current year" session follows the day the backend starts.
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::today();
     const int year = today.month() < 4 ? today.year() - 1 : today.year();
     for (Json *session : store->sessions.all()) {
         if (!json::isTrue(json::find(*session, "current_year")))

@@ -23,6 +23,7 @@
 //                                      "expense_amount", "note", "status"}]
 //   accountant_payment_matches.json  [{"provider_reference", "amount", "provider", "paid_at", "note", "status"}]
 
+#include "clock.h"
 #include "collection.h"
 #include "module.h"
 
@@ -232,7 +233,7 @@ double approvedExpensesIn(Books &books, qint64 school, const QDate &today)
 
 Json dashboard(Books &books, qint64 school)
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::today();
     double todayTotal = 0, month = 0, total = 0;
     std::vector<const Json *> payments;
     for (const Json *payment : books.payments.records(school)) {
@@ -289,7 +290,7 @@ Json dashboard(Books &books, qint64 school)
 
 Json report(Books &books, qint64 school)
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::today();
     double cash = 0, upi = 0, bank = 0;
     for (const Json *payment : books.payments.records(school)) {
         if (!inMonth(dayOf(*payment, "paid_at"), today))

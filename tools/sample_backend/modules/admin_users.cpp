@@ -186,7 +186,10 @@ void fillStaff(Call &call, Collection &classes, Json &record, const Json &body, 
     }
     if (creating || json::find(body, "role")) {
         const QString role = json::text(json::find(body, "role")).trimmed();
-        if (!kStaffRoles.contains(role))
+        // The staff form sends the account's role back with every change, also for an account
+        // of another kind that the list shows (a parent): a role kept as it is passes.
+        const bool kept = !creating && role == json::text(json::find(record, "role"));
+        if (!kept && !kStaffRoles.contains(role))
             v.add("role", QStringLiteral("The selected role is invalid."));
         record["role"] = qb::ss(role);
     }

@@ -8,6 +8,7 @@
 //   alumni.json  [{"name", "graduation_year", "last_class", "current_occupation", "city",
 //                  "phone", "email"}, ...]
 
+#include "clock.h"
 #include "collection.h"
 #include "module.h"
 
@@ -47,7 +48,7 @@ void validateAlumnus(Call &, Json &record, const Json &, Validator &v, bool)
     if (!v.has("email") && !email.isEmpty() && (!email.contains(u'@') || email.startsWith(u'@') || email.endsWith(u'@')))
         v.add("email", QStringLiteral("The email must be a valid email address."));
     const std::optional<qint64> year = json::wholeNumber(json::find(record, "graduation_year"));
-    const int latest = QDate::currentDate().year() + 1;
+    const int latest = Clock::today().year() + 1;
     if (!year || *year < 1900 || *year > latest)
         v.add("graduation_year", QStringLiteral("The graduation year must be a year between 1900 and %1.").arg(latest));
     else

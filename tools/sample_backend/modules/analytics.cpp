@@ -17,6 +17,7 @@
 // Overview, fees and payroll are for the admin, the super admin, the accountant and the office
 // executive; attendance and academic results for every signed-in account of the school.
 
+#include "clock.h"
 #include "collection.h"
 #include "module.h"
 
@@ -86,7 +87,7 @@ QString textOf(const Json &record, const char *key)
 QStringList lastMonths()
 {
     QStringList months;
-    const QDate first = QDate::currentDate().addMonths(1 - kMonths);
+    const QDate first = Clock::today().addMonths(1 - kMonths);
     for (int i = 0; i < kMonths; ++i) {
         const QDate month = first.addMonths(i);
         months << QLocale::c().monthName(month.month()) + QLatin1Char(' ') + QString::number(month.year());
@@ -204,9 +205,9 @@ struct School
 std::vector<double> payrollTrend(double bill)
 {
     std::vector<double> totals;
-    const QDate first = QDate::currentDate().addMonths(1 - kMonths);
+    const QDate first = Clock::today().addMonths(1 - kMonths);
     // Before the last April, pay was kPayRise lower.
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::today();
     const QDate april(today.month() >= 4 ? today.year() : today.year() - 1, 4, 1);
     for (int i = 0; i < kMonths; ++i) {
         const QDate month = first.addMonths(i);

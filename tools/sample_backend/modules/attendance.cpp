@@ -8,6 +8,7 @@
 //   class_students.json      [{"id", "name", "class_id", "class_name", "section", "roll_no"}]
 //   attendance_records.json  [{"student_id", "class_id", "status", "attendance_date", "marked_at"}]
 
+#include "clock.h"
 #include "collection.h"
 #include "module.h"
 
@@ -64,7 +65,7 @@ const Json *studentById(Call &call, Collection &students, qint64 id)
 bool canEdit(const Json &record)
 {
     const QDateTime marked = QDateTime::fromString(json::text(json::find(record, "marked_at")), Qt::ISODate);
-    return marked.isValid() && marked.secsTo(QDateTime::currentDateTime()) < kEditWindowSecs;
+    return marked.isValid() && marked.secsTo(Clock::now()) < kEditWindowSecs;
 }
 
 // A record as the app reads it: the student's name beside it and whether it may still change.
@@ -94,7 +95,7 @@ qint64 queryNumber(Call &call, const char *key, qint64 fallback, qint64 low, qin
 
 ApiReply monthly(Call &call, Collection &records, Collection &students, Collection &classes)
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::today();
     const qint64 year = queryNumber(call, "year", today.year(), 2000, 2100);
     const qint64 month = queryNumber(call, "month", today.month(), 1, 12);
     const QString prefix = QStringLiteral("%1-%2-").arg(year).arg(month, 2, 10, QLatin1Char('0'));
@@ -144,7 +145,7 @@ ApiReply mark(Call &call, Collection &records, Collection &students, Collection 
     if (!call.hasRole({"teacher", "admin"}))
         throw ApiError{403, QStringLiteral("Only teachers can mark attendance.")};
     const Json body = call.jsonBody();
-    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QString today = Clock::today().toString(Qt::ISODate);
     const QString date = json::textOf(body, {"attendance_date", "date"});
     Validator v;
     if (date.isEmpty())
@@ -207,7 +208,7 @@ ApiReply mark(Call &call, Collection &records, Collection &students, Collection 
     }
     v.check();
 
-    const QString now = QDateTime::currentDateTime().toString(Qt::ISODate);
+    const QString now = Clock::now().toString(Qt::ISODate);
     for (const Row &row : rows) {
         if (row.existing) {
             records.update(*row.existing, Json{{"status", qb::ss(row.status)}});
@@ -233,7 +234,7 @@ QB_SAMPLE_MODULE(attendance)
     Collection &records = m.collection(QStringLiteral("attendance_records"));
     for (Json *record : records.all()) {
         const QDate day = QDate::fromString(json::text(json::find(*record, "attendance_date")), Qt::ISODate);
-        if (day.isValid() && day.dayOfWeek() == Qt::Sunday && day != QDate::currentDate())
+        if (day.isValid() && day.dayOfWeek() == Qt::Sunday && day != Clock::today())
             records.remove(idOf(*record, "id"), idOf(*record, "school_id"));
     }
 

@@ -6,6 +6,7 @@
 //     with it: that student's card when today is the student's birthday (a parent asks only
 //     for a child of their own).
 
+#include "clock.h"
 #include "collection.h"
 #include "module.h"
 
@@ -16,8 +17,6 @@ namespace {
 using namespace qb::sample;
 using qb::Json;
 namespace json = qb::json;
-
-const QDate kStarted = QDate::currentDate();
 
 // The caller's child whose birthday it is, or null.
 Json birthdayChild(Call &call)
@@ -30,7 +29,8 @@ Json birthdayChild(Call &call)
     return children.at(1);
 }
 
-Json birthdayCard(Call &call)
+// The card of the caller's child whose birthday it is, dated started (the day the sample started).
+Json birthdayCard(Call &call, const QDate &started)
 {
     const Json child = birthdayChild(call);
     if (child.is_null())
@@ -39,13 +39,13 @@ Json birthdayCard(Call &call)
     if (!wanted.isEmpty() && wanted != json::text(json::find(child, "id")))
         return Json();
     const QDate born = QDate::fromString(json::text(json::find(child, "date_of_birth")), Qt::ISODate);
-    const int age = born.isValid() ? kStarted.year() - born.year() : 8;
+    const int age = born.isValid() ? started.year() - born.year() : 8;
     return Json{{"student_id", child.value("id", Json())},
                 {"student_name", child.value("name", Json())},
                 {"class_name", child.value("class_name", Json())},
                 {"roll_no", child.value("roll_no", Json())},
                 {"age", age},
-                {"date", qb::ss(kStarted.toString(Qt::ISODate))},
+                {"date", qb::ss(started.toString(Qt::ISODate))},
                 {"wish", "Wishing you a year full of learning, laughter and friendship!"}};
 }
 
@@ -53,5 +53,7 @@ Json birthdayCard(Call &call)
 
 QB_SAMPLE_MODULE(birthdays)
 {
-    m.route("GET", QStringLiteral("/birthdays/today-card"), [](Call &call) { return ok(birthdayCard(call)); });
+    const QDate started = Clock::today();
+    m.route("GET", QStringLiteral("/birthdays/today-card"),
+            [started](Call &call) { return ok(birthdayCard(call, started)); });
 }

@@ -4,6 +4,7 @@
 //
 //   circulars.json  [{"title", "description", "file_url", "published_at"}, ...]
 
+#include "clock.h"
 #include "collection.h"
 #include "module.h"
 
@@ -18,7 +19,7 @@ void checkCircular(Call &, Json &record, const Json &, Validator &v, bool creati
 {
     textField(record, "title", QStringLiteral("title"), v);
     if (creating)
-        record["published_at"] = qb::ss(QDateTime::currentDateTime().toString(Qt::ISODate));
+        record["published_at"] = qb::ss(Clock::now().toString(Qt::ISODate));
 }
 
 } // namespace

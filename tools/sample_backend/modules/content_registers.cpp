@@ -24,10 +24,12 @@
 //   admissions.json        [{"application_no", "student_name", "guardian_name", "phone", "email",
 //                            "class_id", "class_name", "source", "follow_up_at", "notes", "status"}]
 
+#include "clock.h"
 #include "collection.h"
 #include "module.h"
 
 #include <QDate>
+#include <QRegularExpression>
 
 namespace {
 
@@ -94,11 +96,16 @@ void checkDateSheet(Call &, Json &record, const Json &, Validator &v, bool)
     checkDay(record, "exam_date", QStringLiteral("exam date"), v, true);
 }
 
+// The form sends the external link as typed, so a link without a scheme ("www.example.org")
+// is kept as written; one naming another scheme than http or https (javascript:, file:, data:)
+// is refused, so no client is handed a link that runs or reads something.
 void checkResource(Call &, Json &record, const Json &, Validator &v, bool)
 {
     checkTitle(record, v);
+    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
     const QString url = json::text(json::find(record, "url")).trimmed();
-    if (!url.isEmpty() && !url.startsWith(QLatin1String("http://")) && !url.startsWith(QLatin1String("https://")))
+    const QRegularExpressionMatch named = scheme.match(url);
+    if (named.hasMatch() && !QStringList{QStringLiteral("http"), QStringLiteral("https")}.contains(named.captured(1).toLower()))
         v.add("url", QStringLiteral("Invalid external link: it must start with http:// or https://."));
 }
 
@@ -153,7 +160,7 @@ QB_SAMPLE_MODULE(content_registers)
             if (!creating)
                 return;
             // The number and the status are the office's, never the form's.
-            const QString year = QString::number(QDate::currentDate().year());
+            const QString year = QString::number(Clock::today().year());
             const qsizetype next = admissions.records(call.schoolId()).size() + 1;
             record["application_no"] = qb::ss(QStringLiteral("ENQ-%1-%2").arg(year).arg(next, 3, 10, QLatin1Char('0')));
             record["status"] = 0;

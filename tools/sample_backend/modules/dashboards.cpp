@@ -10,6 +10,7 @@
 //   GET /admin/dashboard-stats      {"student_count", "teacher_count", "class_count", "van_count", "storage": {...}}
 //   GET /admin/storage-analysis     {"summary", "tools", "classes"}
 
+#include "clock.h"
 #include "collection.h"
 #include "module.h"
 
@@ -159,7 +160,7 @@ QB_SAMPLE_MODULE(dashboards)
     m.route("GET", QStringLiteral("/parent/dashboard-stats"), [school](Call &call) {
         requireRole(call, {"parent"});
         const qint64 schoolId = call.schoolId();
-        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const QString today = Clock::today().toString(Qt::ISODate);
         Json children = Json::array();
         double fees = 0;
         int homework = 0;
@@ -191,7 +192,7 @@ QB_SAMPLE_MODULE(dashboards)
             const QString status = json::text(json::find(*row, "status")).toLower();
             pending += students.contains(idOf(*row, "student_id")) && (status.isEmpty() || status == QLatin1String("pending")) ? 1 : 0;
         }
-        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const QString today = Clock::today().toString(Qt::ISODate);
         return ok(Json{{"class_count", qint64(own.size())},
                        {"homework_today_count", school->homeworkDue(schoolId, own, today, true)},
                        {"pending_count", pending},

@@ -34,6 +34,7 @@
 //   fee_items.json, fee_payments.json, fee_payment_requests.json, fee_payment_options.json
 //   (shared with the fees module), classes.json (read only) and class_students.json (the roster).
 
+#include "clock.h"
 #include "collection.h"
 #include "module.h"
 #include "store.h"
@@ -247,7 +248,7 @@ struct Office
         madeUp.push_back(std::move(admission));
 
         // Fee items and payments for everyone but the seeded family.
-        const QDate today = QDate::currentDate();
+        const QDate today = Clock::today();
         std::vector<Json> everyone;
         for (const Json *row : known)
             everyone.push_back(*row);
@@ -428,7 +429,7 @@ QB_SAMPLE_MODULE(fees_office)
     for (const Json &row : office->madeUp)
         madeUp.push_back(row);
     office->madeUp.clear();
-    office->students.seed(madeUp, school, QDateTime::currentDateTime(), QStringLiteral("fees_office"));
+    office->students.seed(madeUp, school, Clock::now(), QStringLiteral("fees_office"));
 
     m.route("GET", QStringLiteral("/fees/students"), [office](Call &call) {
         if (!call.hasRole({"admin", "super_admin", "receptionist", "accountant", "office_executive", "teacher"}))
@@ -593,7 +594,7 @@ QB_SAMPLE_MODULE(fees_office)
         payment["admission_number"] = student.value("admission_number", Json(""));
         payment["title"] = qb::ss(title);
         payment["amount"] = request.value("amount", Json(0));
-        payment["paid_at"] = qb::ss(QDate::currentDate().toString(Qt::ISODate));
+        payment["paid_at"] = qb::ss(Clock::today().toString(Qt::ISODate));
         payment["payment_mode"] = request.value("payment_mode", Json("UPI"));
         payment["receipt_no"] = qb::ss(office->receiptNo());
         payment["reference_no"] = qb::ss(QStringLiteral("UPI-") + json::text(json::find(request, "transaction_id")));

@@ -17,9 +17,11 @@
 //                               "notes", "status"}]
 //   office_couriers.json      [{"company", "tracking_number", "sender", "recipient", "received_by", "direction",
 //                               "status", "received_at", "delivered_at"}]
-//   office_documents.json     [{"student_name", "admission_number", "class_name", "document_type", "status", "verified"}]
+//   office_documents.json     [{"student_name" (or "name"), "admission_number", "class_name", "document_type" (or "type"),
+//                               "status", "verified"}]
 //   office_student_requests.json [{"student_name", "admission_number", "class_name", "type", "notes", "status"}]
 
+#include "clock.h"
 #include "collection.h"
 #include "module.h"
 
@@ -35,10 +37,15 @@ using qb::Json;
 
 const std::initializer_list<const char *> kOffice = {"admin", "receptionist", "office_executive", "super_admin"};
 
+// A new record must carry the register's main texts (the sample's own rule); a change, such as
+// a status from the card's menu, is checked only for what it sends, so records the office wrote
+// with other keys (the register reads "name" for "student_name", "phone" for "mobile") still
+// take their status changes.
+
 // The status, when sent, must be one of words.
-void checkStatus(const Json &record, const QStringList &words, Validator &v)
+void checkStatus(const Json &sent, const QStringList &words, Validator &v)
 {
-    const Json *status = qb::json::find(record, "status");
+    const Json *status = qb::json::find(sent, "status");
     if (qb::json::isNone(status))
         return;
     if (!status->is_string() || !words.contains(qb::json::text(status)))
@@ -47,44 +54,51 @@ void checkStatus(const Json &record, const QStringList &words, Validator &v)
 
 void checkVisitor(Call &, Json &record, const Json &, Validator &v, bool creating)
 {
-    textField(record, "name", QStringLiteral("name"), v);
-    textField(record, "purpose", QStringLiteral("purpose"), v);
-    if (creating && qb::json::isNone(qb::json::find(record, "check_in")))
-        record["check_in"] = qb::ss(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+    if (creating) {
+        textField(record, "name", QStringLiteral("name"), v);
+        textField(record, "purpose", QStringLiteral("purpose"), v);
+        if (qb::json::isNone(qb::json::find(record, "check_in")))
+            record["check_in"] = qb::ss(Clock::now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+    }
 }
 
-void checkAppointment(Call &, Json &record, const Json &, Validator &v, bool creating)
+void checkAppointment(Call &, Json &record, const Json &sent, Validator &v, bool creating)
 {
-    textField(record, "name", QStringLiteral("name"), v);
-    textField(record, "purpose", QStringLiteral("purpose"), v);
-    if (creating)
+    if (creating) {
+        textField(record, "name", QStringLiteral("name"), v);
+        textField(record, "purpose", QStringLiteral("purpose"), v);
         textField(record, "appointment_date", QStringLiteral("appointment date"), v);
-    if (creating && qb::json::isNone(qb::json::find(record, "status")))
-        record["status"] = "pending";
-    checkStatus(record, {QStringLiteral("pending"), QStringLiteral("approved"), QStringLiteral("rejected"),
-                         QStringLiteral("rescheduled"), QStringLiteral("cancelled"), QStringLiteral("completed")},
-                v);
+        if (qb::json::isNone(qb::json::find(record, "status")))
+            record["status"] = "pending";
+    }
+    checkStatus(sent, {QStringLiteral("pending"), QStringLiteral("approved"), QStringLiteral("rejected"),
+                       QStringLiteral("rescheduled"), QStringLiteral("cancelled"), QStringLiteral("completed")},
+              v);
 }
 
-void checkEnquiry(Call &, Json &record, const Json &, Validator &v, bool creating)
+void checkEnquiry(Call &, Json &record, const Json &sent, Validator &v, bool creating)
 {
-    textField(record, "parent_name", QStringLiteral("parent name"), v);
-    textField(record, "mobile", QStringLiteral("mobile"), v);
-    if (creating && qb::json::isNone(qb::json::find(record, "status")))
-        record["status"] = "new";
-    checkStatus(record, {QStringLiteral("new"), QStringLiteral("contacted"), QStringLiteral("follow_up"),
-                         QStringLiteral("interested"), QStringLiteral("admission_done"), QStringLiteral("not_interested")},
-                v);
+    if (creating) {
+        textField(record, "parent_name", QStringLiteral("parent name"), v);
+        textField(record, "mobile", QStringLiteral("mobile"), v);
+        if (qb::json::isNone(qb::json::find(record, "status")))
+            record["status"] = "new";
+    }
+    checkStatus(sent, {QStringLiteral("new"), QStringLiteral("contacted"), QStringLiteral("follow_up"),
+                       QStringLiteral("interested"), QStringLiteral("admission_done"), QStringLiteral("not_interested")},
+              v);
 }
 
-void checkComplaint(Call &, Json &record, const Json &, Validator &v, bool creating)
+void checkComplaint(Call &, Json &record, const Json &sent, Validator &v, bool creating)
 {
-    textField(record, "title", QStringLiteral("title"), v);
-    if (creating && qb::json::isNone(qb::json::find(record, "status")))
-        record["status"] = "new";
-    checkStatus(record, {QStringLiteral("new"), QStringLiteral("assigned"), QStringLiteral("in_progress"),
-                         QStringLiteral("resolved"), QStringLiteral("closed")},
-                v);
+    if (creating) {
+        textField(record, "title", QStringLiteral("title"), v);
+        if (qb::json::isNone(qb::json::find(record, "status")))
+            record["status"] = "new";
+    }
+    checkStatus(sent, {QStringLiteral("new"), QStringLiteral("assigned"), QStringLiteral("in_progress"),
+                       QStringLiteral("resolved"), QStringLiteral("closed")},
+              v);
     const Json *priority = qb::json::find(record, "priority");
     if (!qb::json::isNone(priority)
         && !QStringList{QStringLiteral("low"), QStringLiteral("normal"), QStringLiteral("medium"), QStringLiteral("high")}
@@ -92,41 +106,59 @@ void checkComplaint(Call &, Json &record, const Json &, Validator &v, bool creat
         v.add("priority", QStringLiteral("The selected priority is invalid."));
 }
 
-void checkCourier(Call &, Json &record, const Json &, Validator &v, bool creating)
+void checkCourier(Call &, Json &record, const Json &sent, Validator &v, bool creating)
 {
-    textField(record, "company", QStringLiteral("company"), v);
-    textField(record, "recipient", QStringLiteral("recipient"), v);
-    if (creating && qb::json::isNone(qb::json::find(record, "status")))
-        record["status"] = "pending";
-    checkStatus(record, {QStringLiteral("pending"), QStringLiteral("delivered")}, v);
+    if (creating) {
+        textField(record, "company", QStringLiteral("company"), v);
+        textField(record, "recipient", QStringLiteral("recipient"), v);
+        if (qb::json::isNone(qb::json::find(record, "status")))
+            record["status"] = "pending";
+    }
+    checkStatus(sent, {QStringLiteral("pending"), QStringLiteral("delivered")}, v);
     const Json *direction = qb::json::find(record, "direction");
     if (!qb::json::isNone(direction)
         && !QStringList{QStringLiteral("incoming"), QStringLiteral("outgoing")}.contains(qb::json::text(direction)))
         v.add("direction", QStringLiteral("The selected direction is invalid."));
 }
 
-void checkDocument(Call &, Json &record, const Json &, Validator &v, bool creating)
+// A text under the first of keys that holds one; "required" for the first key when none does.
+void requireOneOf(const Json &record, std::initializer_list<const char *> keys, const QString &label, Validator &v)
 {
-    textField(record, "student_name", QStringLiteral("student name"), v);
-    textField(record, "document_type", QStringLiteral("document type"), v);
-    if (creating && qb::json::isNone(qb::json::find(record, "status")))
-        record["status"] = "missing";
-    checkStatus(record, {QStringLiteral("missing"), QStringLiteral("pending"), QStringLiteral("verified"),
-                         QStringLiteral("rejected")},
-                v);
+    for (const char *key : keys)
+        if (!qb::json::text(qb::json::find(record, key)).trimmed().isEmpty())
+            return;
+    v.add(*keys.begin(), QStringLiteral("The %1 field is required.").arg(label));
+}
+
+// The office records documents as they are handed in (the app only lists and verifies them), so
+// a new record names its student and its document, under either key the register reads; a
+// change such as the verification checks only what it sends.
+void checkDocument(Call &, Json &record, const Json &sent, Validator &v, bool creating)
+{
+    if (creating) {
+        requireOneOf(record, {"student_name", "name"}, QStringLiteral("student name"), v);
+        requireOneOf(record, {"document_type", "type"}, QStringLiteral("document type"), v);
+        if (qb::json::isNone(qb::json::find(record, "status")))
+            record["status"] = "missing";
+    }
+    checkStatus(sent, {QStringLiteral("missing"), QStringLiteral("pending"), QStringLiteral("verified"),
+                       QStringLiteral("rejected")},
+              v);
     const Json *verified = qb::json::find(record, "verified");
     if (!qb::json::isNone(verified) && !verified->is_boolean())
         v.add("verified", QStringLiteral("The verified field must be true or false."));
 }
 
-void checkStudentRequest(Call &, Json &record, const Json &, Validator &v, bool creating)
+void checkStudentRequest(Call &, Json &record, const Json &sent, Validator &v, bool creating)
 {
-    textField(record, "student_name", QStringLiteral("student name"), v);
-    if (creating && qb::json::isNone(qb::json::find(record, "status")))
-        record["status"] = "pending";
-    checkStatus(record, {QStringLiteral("pending"), QStringLiteral("processing"), QStringLiteral("approved"),
-                         QStringLiteral("completed"), QStringLiteral("rejected")},
-                v);
+    if (creating) {
+        textField(record, "student_name", QStringLiteral("student name"), v);
+        if (qb::json::isNone(qb::json::find(record, "status")))
+            record["status"] = "pending";
+    }
+    checkStatus(sent, {QStringLiteral("pending"), QStringLiteral("processing"), QStringLiteral("approved"),
+                       QStringLiteral("completed"), QStringLiteral("rejected")},
+              v);
 }
 
 // A document still to be handed in or checked.
@@ -153,7 +185,7 @@ QString checkOut(Call &, Json &record, const Json &sent)
     if (!qb::json::text(qb::json::find(record, "check_out")).isEmpty())
         throw ApiError{422, QStringLiteral("Visitor has already checked out.")};
     const QString stamp = qb::json::text(qb::json::find(sent, "check_out"));
-    record["check_out"] = qb::ss(stamp.isEmpty() ? QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))
+    record["check_out"] = qb::ss(stamp.isEmpty() ? Clock::now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))
                                                  : stamp);
     return QStringLiteral("Visitor checked out");
 }
@@ -197,8 +229,9 @@ QB_SAMPLE_MODULE(front_office)
                             QStringLiteral("status"), QStringLiteral("received_at"), QStringLiteral("delivered_at")}));
     Collection &documents = m.collection(QStringLiteral("office_documents"));
     m.mount(office(QStringLiteral("/office/documents"), documents, QStringLiteral("Document"), &checkDocument)
-                .accepting({QStringLiteral("student_name"), QStringLiteral("admission_number"), QStringLiteral("class_name"),
-                            QStringLiteral("document_type"), QStringLiteral("status"), QStringLiteral("verified")}));
+                .accepting({QStringLiteral("student_name"), QStringLiteral("name"), QStringLiteral("admission_number"),
+                            QStringLiteral("class_name"), QStringLiteral("document_type"), QStringLiteral("type"),
+                            QStringLiteral("status"), QStringLiteral("verified")}));
     m.route("GET", QStringLiteral("/office/documents/missing"), [&documents](Call &call) {
         if (!call.hasRole(kOffice))
             throw ApiError{403, QStringLiteral("You are not allowed to view documents.")};
@@ -230,7 +263,7 @@ QB_SAMPLE_MODULE(front_office)
                 if (dashboardFails)
                     throw ApiError{500, QStringLiteral("The office dashboard is not available right now.")};
                 const qint64 school = call.schoolId();
-                const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+                const QString today = Clock::today().toString(QStringLiteral("yyyy-MM-dd"));
                 qint64 newEnquiries = 0, followUps = 0, visitorsToday = 0, appointmentsToday = 0, pendingRequests = 0,
                        openComplaints = 0, missingDocs = 0, pendingCouriers = 0;
                 for (const Json *r : enquiries.records(school)) {

@@ -10,6 +10,7 @@
 //                      "pickup_person_phone", "relation", "class_name", "section", "head_teacher",
 //                      "reason", "status", "verification_code"}, ...]
 
+#include "clock.h"
 #include "review.h"
 #include "store.h"
 
@@ -65,7 +66,7 @@ void newPass(Call &call, Json &record, const Json &, Validator &v, bool creating
         }
     }
     record["status"] = "pending";
-    record["requested_at"] = qb::ss(QDateTime::currentDateTime().toString(Qt::ISODate));
+    record["requested_at"] = qb::ss(Clock::now().toString(Qt::ISODate));
     record["verification_code"] = qb::ss(QString::number(QRandomGenerator::system()->bounded(100000, 1000000)));
 }
 

@@ -20,6 +20,7 @@
 //   hostel_<register>.json    the register's records, keyed as its form fields
 //   hostel_attendance.json    marks of the daily roll call (absent today counts "A" of today)
 
+#include "clock.h"
 #include "collection.h"
 #include "module.h"
 
@@ -174,14 +175,14 @@ Resource::Validate validatorFor(const Register &reg, Collection &collection, std
                 record["status"] = reg.parentStatus;
         }
         if (creating && QLatin1String(reg.slug) == QLatin1String("gate-events"))
-            record["event_at"] = qb::ss(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+            record["event_at"] = qb::ss(Clock::now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
         hostel->complete(call, record);
     };
 }
 
 bool today(const Json &record, std::string_view key)
 {
-    return json::text(json::find(record, key)).startsWith(QDate::currentDate().toString(Qt::ISODate));
+    return json::text(json::find(record, key)).startsWith(Clock::today().toString(Qt::ISODate));
 }
 
 // Records of a register whose status is one of words.
@@ -282,7 +283,7 @@ QB_SAMPLE_MODULE(hostel)
                         {"student_name", student->value("name", Json(""))},
                         {"class_id", idIn(body, "class_id").value_or(0)},
                         {"class_name", qb::ss(json::text(json::find(body, "class_name")).trimmed())},
-                        {"allocated_on", qb::ss(allocatedOn.isEmpty() ? QDate::currentDate().toString(Qt::ISODate) : allocatedOn)},
+                        {"allocated_on", qb::ss(allocatedOn.isEmpty() ? Clock::today().toString(Qt::ISODate) : allocatedOn)},
                         {"status", qb::ss(json::text(json::find(body, "status")).trimmed().isEmpty()
                                               ? QStringLiteral("active")
                                               : json::text(json::find(body, "status")).trimmed())},

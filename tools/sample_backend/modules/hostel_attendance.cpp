@@ -7,6 +7,7 @@
 //   hostel_attendance.json  [{"room_id", "student_id", "attendance_date", "status", "marked_at"}]
 //   (rooms and allocations: the hostel module's hostel_rooms.json and hostel_allocations.json)
 
+#include "clock.h"
 #include "collection.h"
 #include "module.h"
 
@@ -35,7 +36,7 @@ bool isManager(const Call &call)
 
 QString today()
 {
-    return QDate::currentDate().toString(Qt::ISODate);
+    return Clock::today().toString(Qt::ISODate);
 }
 
 // The day of a request: "yyyy-MM-dd", today when none is given.
@@ -88,7 +89,7 @@ struct Roll
     {
         const QDateTime made = QDateTime::fromString(json::text(json::find(mark, "marked_at")), Qt::ISODate);
         return json::text(json::find(mark, "attendance_date")) == today() && made.isValid()
-               && made.secsTo(QDateTime::currentDateTime()) < kEditWindowSecs;
+               && made.secsTo(Clock::now()) < kEditWindowSecs;
     }
 };
 
@@ -153,7 +154,7 @@ QB_SAMPLE_MODULE(hostel_attendance)
                                         {"student_id", student},
                                         {"attendance_date", qb::ss(day)},
                                         {"status", qb::ss(status)},
-                                        {"marked_at", qb::ss(QDateTime::currentDateTime().toString(Qt::ISODate))}},
+                                        {"marked_at", qb::ss(Clock::now().toString(Qt::ISODate))}},
                                    call.schoolId());
             }
         }

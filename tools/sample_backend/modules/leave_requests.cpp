@@ -10,6 +10,7 @@
 //   staff_leave_requests.json  [{"teacher_id", "teacher_name", "from_date", "to_date", "reason",
 //                                "status"}, ...]
 
+#include "clock.h"
 #include "review.h"
 #include "store.h"
 
@@ -33,7 +34,7 @@ void checkPeriod(Json &record, Validator &v)
     textField(record, "to_date", QStringLiteral("to date"), v);
     textField(record, "reason", QStringLiteral("reason"), v);
     record["status"] = "pending";
-    record["requested_at"] = qb::ss(QDateTime::currentDateTime().toString(Qt::ISODate));
+    record["requested_at"] = qb::ss(Clock::now().toString(Qt::ISODate));
 }
 
 // A parent's request: for one of their own children (the active one when the app sends its id).

@@ -36,6 +36,7 @@
 //   library_reservations.json  [{"book_id", "student_id" | "staff_id", "reserved_on", "status"}]
 //   class_students.json, staff_accounts.json   the borrowers (shared with the users module)
 
+#include "clock.h"
 #include "collection.h"
 #include "module.h"
 #include "store.h"
@@ -180,7 +181,7 @@ struct Library
 
         const QString dueText = json::text(json::find(body, "due_on")).trimmed();
         const QDate due = QDate::fromString(dueText, QStringLiteral("yyyy-MM-dd"));
-        const QDate today = QDate::currentDate();
+        const QDate today = Clock::today();
         if (dueText.isEmpty())
             v.add("due_on", QStringLiteral("The due date field is required."));
         else if (!due.isValid())
@@ -213,7 +214,7 @@ struct Library
             throw ApiError{422, QStringLiteral("This book has already been returned.")};
         Json changed = *loan;
         changed["status"] = kReturned;
-        changed["returned_on"] = qb::ss(QDate::currentDate().toString(Qt::ISODate));
+        changed["returned_on"] = qb::ss(Clock::today().toString(Qt::ISODate));
         loans.update(*loan, changed);
         if (Json *book = books.find(idOf(*loan, "book_id"), school)) {
             Json copies = *book;
@@ -378,7 +379,7 @@ struct Library
             v.add(key, forStaff ? QStringLiteral("The selected staff member is invalid.") : QStringLiteral("The selected student is invalid."));
         reservation[key] = id.value_or(0);
         v.check();
-        reservation["reserved_on"] = qb::ss(QDate::currentDate().toString(Qt::ISODate));
+        reservation["reserved_on"] = qb::ss(Clock::today().toString(Qt::ISODate));
         reservation["status"] = "pending";
         const Json &stored = reservations.insert(reservation, school);
         return ok(present(call, stored), QStringLiteral("Reservation created successfully"), 201);

@@ -13,6 +13,7 @@
 //   payroll_batches.json     [{"months_ago", "status", "staff_ids"}]: the month, document number,
 //                            dates and slips are made at start from the structures
 
+#include "clock.h"
 #include "collection.h"
 #include "module.h"
 #include "multipart.h"
@@ -366,7 +367,7 @@ struct Payroll
                     nextSlipId = std::max(nextSlipId, json::wholeNumber(json::find(slip, "id")).value_or(0) + 1);
             }
         }
-        const QDate today = QDate::currentDate();
+        const QDate today = Clock::today();
         for (Json *batch : batches.all()) {
             const Json *ago = json::find(*batch, "months_ago");
             if (!ago)

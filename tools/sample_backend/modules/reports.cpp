@@ -19,6 +19,7 @@
 //   report_fee_defaulters.json   [{"student_name", "class_id", "class_name", "phone", "due_month",
 //                                  "pending_amount" | "total_due"}, ...]
 
+#include "clock.h"
 #include "collection.h"
 #include "module.h"
 
@@ -133,9 +134,9 @@ QB_SAMPLE_MODULE(reports)
             students.push_back(Json{{"name", (*row)["name"]}, {"present_count", present}, {"absent_count", absent},
                                     {"late_count", late}, {"percentage", percentage}});
         }
-        const QString label = month == 0 ? QStringLiteral("Full year %1").arg(QDate::currentDate().year())
+        const QString label = month == 0 ? QStringLiteral("Full year %1").arg(Clock::today().year())
                                          : QLocale::c().standaloneMonthName(month) + QLatin1Char(' ')
-                                               + QString::number(QDate::currentDate().year());
+                                               + QString::number(Clock::today().year());
         return ok(Json{{"class_id", classId}, {"class_name", qb::ss(classLabel(*klass))}, {"month", qb::ss(label)},
                        {"students", std::move(students)}});
     });

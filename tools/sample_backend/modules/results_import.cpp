@@ -13,6 +13,7 @@
 // one bad row refuses the whole file with 422 and the row's number, and nothing is stored.
 // Student names and class labels come from the student records, not from the request.
 
+#include "clock.h"
 #include "collection.h"
 #include "module.h"
 
@@ -48,7 +49,7 @@ QString dayOf(const Json &body, const char *key)
 {
     const QString text = json::text(json::find(body, key)).trimmed();
     if (text.isEmpty())
-        return QDate::currentDate().toString(Qt::ISODate);
+        return Clock::today().toString(Qt::ISODate);
     const QDate day = QDate::fromString(text, Qt::ISODate);
     if (!day.isValid())
         refuseField(key, QStringLiteral("The date must be written yyyy-MM-dd."));

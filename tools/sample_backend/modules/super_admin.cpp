@@ -4,6 +4,7 @@
 // super admin may call these routes. A school's detail sheet reads the school with its
 // administrators and vans, renames it, clears its data, adds administrators and imports parents
 // and students from a CSV file (its columns: tools/sample_backend/README.md).
+#include "clock.h"
 #include "collection.h"
 #include "credentials.h"
 #include "module.h"
@@ -76,7 +77,7 @@ void seedRequests(DemoStore &store)
             {"phone", phone},
             {"status", status},
             {"logo", Json()},
-            {"submitted_at", ss(QDateTime::currentDateTime().addDays(-daysAgo).toString(QStringLiteral("yyyy-MM-dd HH:mm")))},
+            {"submitted_at", ss(Clock::now().addDays(-daysAgo).toString(QStringLiteral("yyyy-MM-dd HH:mm")))},
         };
         if (reason)
             record["rejection_reason"] = reason;
@@ -95,7 +96,7 @@ std::map<qint64, Json> seedVans(qint64 schoolId)
     vans[schoolId] = Json::array({
         Json{{"id", 1}, {"plate_number", "RJ 14 PA 2231"}, {"route_name", "Route 1 - Civil Lines"},
              {"last_route_url", "https://maps.quillbury.example/routes/rj14pa2231-latest"}, {"last_route_points", 148},
-             {"last_route_ended_at", ss(QDateTime::currentDateTime().addDays(-1).toString(QStringLiteral("yyyy-MM-dd 08:05")))}},
+             {"last_route_ended_at", ss(Clock::now().addDays(-1).toString(QStringLiteral("yyyy-MM-dd 08:05")))}},
         Json{{"id", 2}, {"plate_number", "RJ 14 PB 7719"}, {"route_name", "Route 2 - Malviya Nagar"}, {"last_route_points", 0}},
     });
     return vans;

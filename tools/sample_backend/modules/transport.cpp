@@ -20,12 +20,12 @@
 // whether he reached home. A lap takes four minutes. The van PB 65 BK 3307 (id 5) drives its own
 // loop south-east of the school; the vans 6 to 12 stand at the school after their last trips.
 
+#include "clock.h"
 #include "module.h"
 #include "collection.h"
 #include "store.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QHash>
 
 #include <cmath>
@@ -94,7 +94,9 @@ struct Transport
 {
     Collection *vans = nullptr;
     Collection *students = nullptr;
-    QElapsedTimer clock;
+    QDateTime started; // when the demo van set off, by the backend's clock
+
+    double elapsedSeconds() const { return double(started.msecsTo(Clock::now())) / 1000.0; }
     QHash<qint64, Point> savedHomes;        // student id -> the parent's marked home
     QHash<qint64, Confirmation> questions;   // student id -> the latest arrival question
     qint64 nextConfirmation = 7101;
@@ -103,7 +105,7 @@ struct Transport
     // Where the demo van is now, between two route points, and its lap and point index.
     Point position(qint64 &lap, int &index) const
     {
-        const double at = double(clock.elapsed()) / 1000.0 / kSecondsPerPoint;
+        const double at = elapsedSeconds() / kSecondsPerPoint;
         lap = qint64(at) / kRoutePoints;
         index = int(qint64(at) % kRoutePoints);
         const double t = at - std::floor(at);
@@ -166,7 +168,7 @@ struct Transport
     // Between low and high km/h, changing as the van goes.
     double speedAt(double low, double high, double period) const
     {
-        const double at = double(clock.elapsed()) / 1000.0 / kSecondsPerPoint;
+        const double at = elapsedSeconds() / kSecondsPerPoint;
         return std::round(((low + high) / 2 + (high - low) / 2 * std::cos(at / period)) * 10) / 10;
     }
 
@@ -174,7 +176,7 @@ struct Transport
     // and its riders dropped once it has passed their stops.
     void addSecondVanLiveParts(Json &van) const
     {
-        const double at = double(clock.elapsed()) / 1000.0 / kSecondsPerPoint;
+        const double at = elapsedSeconds() / kSecondsPerPoint;
         const int index = int(qint64(at) % kSecondRoutePoints);
         const double t = at - std::floor(at);
         const Point &a = kSecondRoute[index];
@@ -286,14 +288,14 @@ Json alerts(const Transport &t)
 QB_SAMPLE_MODULE(transport)
 {
     state() = std::make_shared<Transport>();
-    state()->clock.start();
+    state()->started = Clock::now();
     state()->vans = &m.collection(QStringLiteral("vans"));
     state()->students = &m.collection(QStringLiteral("class_students"));
     // The demo's one pending rejection: this morning Ananya's parent said she was not home when
     // the van reported her there. One is enough to show the alert; a queue of them would greet a
     // newcomer's first sign-in with one dialog after another.
     state()->questions.insert(1002, Confirmation{7041, 1002, QStringLiteral("rejected"),
-                                                 QDateTime::currentDateTime().addSecs(-12 * 60).toString(QStringLiteral("yyyy-MM-dd HH:mm")), 0});
+                                                 Clock::now().addSecs(-12 * 60).toString(QStringLiteral("yyyy-MM-dd HH:mm")), 0});
     const std::shared_ptr<Transport> transport = state();
 
     m.route("GET", QStringLiteral("/admin/vans"), [transport](Call &call) {
@@ -482,7 +484,7 @@ QB_SAMPLE_MODULE(transport)
             if (q.status != QLatin1String("pending"))
                 return failure({409, QStringLiteral("This arrival was already answered.")});
             q.status = qs(status);
-            q.respondedAt = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+            q.respondedAt = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
             return ok(Json{{"confirmation_id", q.id}, {"status", status}}, QStringLiteral("Response saved"));
         }
         return failure({404, QStringLiteral("Arrival confirmation not found.")});

@@ -11,6 +11,7 @@
 #include "screens/documents/document_redraws.h"
 #include "screens/documents/document_tool_parts.h"
 #include "screens/documents/id_card_page.h"
+#include "screens/documents/id_card_pictures.h"
 #include "screens/documents/id_card_redraw.h"
 #include "screens/documents/id_card_studio_layout.h"
 #include "screens/documents/published_documents_list_screen.h"
@@ -111,6 +112,8 @@ IdCardGeneratorScreen::IdCardGeneratorScreen(AuthProvider &auth, QWidget *parent
     connect(m_refreshAction, &QAction::triggered, this, [this] { launch(loadStudents(), QStringLiteral("ID card students")); });
 
     m_flow = new StudioFlow(auth, m_api, this);
+    m_pictures = new IdCardPictures(this);
+    connect(m_pictures, &IdCardPictures::arrived, this, &IdCardGeneratorScreen::redraw);
     buildForm();
     auto *formColumn = new QWidget;
     formColumn->setObjectName(QStringLiteral("idCardFormColumn"));
@@ -375,14 +378,8 @@ IdCardModel IdCardGeneratorScreen::modelFor(const Json &person) const
     // The picked photo belongs to the student it was picked for (cleared on another choice).
     const QImage photo = !isStaffMode() && selected ? m_cardPhoto : QImage();
     IdCardModel model = designerCardModel(settings(), person, selected, photo, ThemeProvider::isDark());
-    applyPictures(model);
+    m_pictures->apply(model, logoUrl());
     return model;
-}
-
-void IdCardGeneratorScreen::applyPictures(IdCardModel &model) const
-{
-    model.profilePhoto = m_pictures.value(cardPhotoUrl(model));
-    model.logo = m_pictures.value(logoUrl());
 }
 
 const IdCardModel &IdCardGeneratorScreen::shownModel() const
@@ -390,54 +387,18 @@ const IdCardModel &IdCardGeneratorScreen::shownModel() const
     return m_preview->model();
 }
 
-void IdCardGeneratorScreen::requestPicture(const QString &reference)
-{
-    if (reference.trimmed().isEmpty() || m_pictures.contains(reference) || m_fetching.contains(reference))
-        return;
-    m_fetching.insert(reference);
-    auto fetch = [](QPointer<IdCardGeneratorScreen> screen, QString ref) -> QCoro::Task<> {
-        std::optional<QImage> picture = co_await fetchPicture(ref, idCardPictureDeadlineMs());
-        if (!screen)
-            co_return;
-        screen->m_fetching.remove(ref);
-        screen->m_pictures.insert(ref, picture.value_or(QImage()));
-        screen->redraw();
-    };
-    launch(fetch(QPointer<IdCardGeneratorScreen>(this), reference), QStringLiteral("ID card picture"));
-}
-
-// The person's card with the photo and the logo fetched first (a picture already fetched is
-// not fetched again; one that failed is drawn as the placeholder).
+// The person's card with the photo and the logo fetched first.
 QCoro::Task<IdCardModel> IdCardGeneratorScreen::modelWithPictures(Json person)
 {
-    IdCardModel model = modelFor(person);
-    const QString photoUrl = cardPhotoUrl(model);
-    const QString logo = logoUrl();
-    QPointer<IdCardGeneratorScreen> alive(this);
-    const bool needPhoto = !photoUrl.trimmed().isEmpty() && !m_pictures.contains(photoUrl);
-    const bool needLogo = !logo.trimmed().isEmpty() && !m_pictures.contains(logo);
-    if (needPhoto || needLogo) {
-        QCoro::Task<IdCardModel> fetching = withIdCardPictures(model, needLogo ? logo : QString());
-        IdCardModel fetched = co_await std::move(fetching);
-        if (alive) {
-            if (needPhoto)
-                m_pictures.insert(photoUrl, fetched.profilePhoto);
-            if (needLogo)
-                m_pictures.insert(logo, fetched.logo);
-        }
-        if (!needLogo)
-            fetched.logo = model.logo;
-        co_return fetched;
-    }
-    co_return model;
+    return m_pictures->withPictures(modelFor(person), logoUrl());
 }
 
 void IdCardGeneratorScreen::redraw()
 {
     const Json shown = person().value_or(Json::object());
     IdCardModel model = modelFor(shown);
-    requestPicture(cardPhotoUrl(model));
-    requestPicture(logoUrl());
+    m_pictures->request(cardPhotoUrl(model));
+    m_pictures->request(logoUrl());
     m_preview->setModel(std::move(model));
 }
 

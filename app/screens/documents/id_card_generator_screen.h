@@ -5,7 +5,8 @@
 // are packed into one ZIP, and student cards are published with their render payload.
 //
 // The designer is the form and its state; its parts each have one job: the card on screen
-// (IdCardView), the page's two arrangements (IdCardStudioLayout), and the student lists, the
+// (IdCardView) and its pictures (IdCardPictures), the page's two arrangements
+// (IdCardStudioLayout), and the student lists, the
 // file and publish actions and their lock (StudioFlow, which the certificate studio shares).
 
 #include "core/async.h"
@@ -41,6 +42,7 @@ class WorkProgress;
 class WorkProgressPanel;
 
 namespace documents {
+class IdCardPictures;
 class IdCardStudioLayout;
 class IdCardView;
 class StudioFlow;
@@ -128,9 +130,7 @@ private:
     void redraw();
     bool isSelected(const Json &record) const;
     documents::IdCardModel modelFor(const Json &person) const;
-    void applyPictures(documents::IdCardModel &model) const;
     QString logoUrl() const;
-    void requestPicture(const QString &reference);
     QCoro::Task<documents::IdCardModel> modelWithPictures(Json person);
     void toastError(const QString &text) const;
 
@@ -170,8 +170,7 @@ private:
     bool m_loading = true;
     Generation m_staffLoads;
     int m_applying = 0;
-    QHash<QString, QImage> m_pictures; // fetched photos and logos by reference; null: failed
-    QSet<QString> m_fetching;
+    documents::IdCardPictures *m_pictures = nullptr;
 };
 
 } // namespace qb

@@ -1,13 +1,16 @@
 // The studios' parts on their own, as a user meets them: the certificate's signature tile (a
 // picked image shown as its thumbnail and name, kept for the next opening, removed with ✕, and
 // the toasts when the preferences cannot be written), and the ID card designer's page, which
-// puts the form beside the card from 820 pixels up and above it below that.
+// puts the form beside the card from 820 pixels up and above it below that, and the card's
+// pictures, each fetched once.
 #include "screens/screen_fixture.h"
 
 #include "platform/platform.h"
 #include "screens/documents/certificate_signature.h"
 #include "screens/documents/certificate_signature_tile.h"
+#include "screens/documents/id_card_pictures.h"
 #include "screens/documents/id_card_studio_layout.h"
+#include "support/picture_replies.h"
 #include "support/environment.h"
 #include "support/images.h"
 #include "widgets/elided_label.h"
@@ -116,6 +119,52 @@ private slots:
         launch(tile->loadSaved());
         QTRY_COMPARE(tile->findChild<ElidedLabel *>(QStringLiteral("signatureLabel"))->text(), QStringLiteral("principal-signature.png"));
         QCOMPARE(tile->picked(), signaturePng(QSize(300, 100)));
+    }
+
+    // A photo and a logo asked for by the preview and again by a file: one request each; a
+    // picture that fails is drawn as the placeholder and not asked for again.
+    void idCardPictures_data()
+    {
+        QTest::addColumn<QString>("photo"); // how the backend answers the photo
+        QTest::newRow("a photo") << "png";
+        QTest::newRow("no photo") << "404";
+    }
+    void idCardPictures()
+    {
+        QFETCH(QString, photo);
+        const QString photoPath = QStringLiteral("/storage/photo.png");
+        const QString logoPath = QStringLiteral("/storage/logo.png");
+        f.backend->on("GET", photoPath, pictureReply(photo, QSize(40, 50), Qt::red));
+        f.backend->on("GET", logoPath, pictureReply(QStringLiteral("png"), QSize(30, 30), Qt::blue));
+        const QString logo = f.backend->origin() + logoPath;
+        IdCardModel model;
+        model.showPhoto = true;
+        model.person = Json{{"name", "Aarav"}, {"profile_photo_url", (f.backend->origin() + photoPath).toStdString()}};
+
+        IdCardPictures pictures;
+        QSignalSpy arrived(&pictures, &IdCardPictures::arrived);
+        pictures.request(cardPhotoUrl(model));
+        pictures.request(logo);
+        pictures.request(cardPhotoUrl(model)); // on its way: not asked for twice
+        QTRY_COMPARE(arrived.count(), 2);
+        IdCardModel shown = model;
+        pictures.apply(shown, logo);
+        QCOMPARE(shown.profilePhoto.isNull(), photo == u"404");
+        QCOMPARE(shown.logo.size(), QSize(30, 30));
+
+        // A file of the same card: the pictures come from what was fetched.
+        auto ready = std::make_shared<std::optional<IdCardModel>>();
+        launch([](IdCardPictures *p, IdCardModel m, QString l, std::shared_ptr<std::optional<IdCardModel>> out) -> QCoro::Task<> {
+            *out = co_await p->withPictures(m, l);
+        }(&pictures, model, logo, ready));
+        QTRY_VERIFY(ready->has_value());
+        QCOMPARE((*ready)->profilePhoto.isNull(), photo == u"404");
+        QCOMPARE((*ready)->logo.size(), QSize(30, 30));
+        pictures.request(cardPhotoUrl(model));
+        pictures.request(logo);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.requestsTo(photoPath), 1);
+        QCOMPARE(f.requestsTo(logoPath), 1);
     }
 
     void idCardLayout_data()

@@ -17,8 +17,16 @@ SaveRoutine::~SaveRoutine() = default;
 
 void SaveRoutine::lock(QWidget *widget)
 {
-    if (widget)
-        m_widgets.append({widget, false});
+    if (!widget)
+        return;
+    m_widgets.removeIf([](const Locked &entry) { return entry.widget.isNull(); });
+    Locked entry{widget, false};
+    // A widget named while a run is in flight (a form built again meanwhile) is locked at once.
+    if (m_locked) {
+        entry.disabledBefore = widget->testAttribute(Qt::WA_ForceDisabled);
+        widget->setEnabled(false);
+    }
+    m_widgets.append(entry);
 }
 
 void SaveRoutine::lock(std::initializer_list<QWidget *> widgets)

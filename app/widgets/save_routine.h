@@ -78,6 +78,7 @@ public:
     QWidget *form() const { return m_form; }
 
     // ---- what it locks -------------------------------------------------------------------------
+    // A widget named while a run is in flight is locked at once.
     void lock(QWidget *widget);
     void lock(std::initializer_list<QWidget *> widgets);
     // Locks container as a whole: its children (and their children) while the run lasts.

@@ -17,6 +17,7 @@
 #include "widgets/form_builder.h"
 #include "widgets/form_fields.h"
 #include "widgets/multi_select_field.h"
+#include "widgets/save_routine.h"
 #include "widgets/upload_progress_dialog.h"
 
 #include <QDebug>
@@ -266,7 +267,7 @@ FeatureFormSheet::FeatureFormSheet(ModuleFeatureScreen *screen, FeatureScreenCon
     m_close->setAutoRaise(true);
     m_close->setToolTip(QStringLiteral("Close"));
     connect(m_close, &QToolButton::clicked, this, [this] {
-        if (!m_saving)
+        if (!isSaving())
             m_handle.close();
     });
     header->addWidget(m_close);
@@ -278,6 +279,18 @@ FeatureFormSheet::FeatureFormSheet(ModuleFeatureScreen *screen, FeatureScreenCon
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(3);
     m_progress->hide();
+
+    // The save: the ✕ and the sheet's own controls locked, the form busy, the failure in the
+    // footer and as the toast.
+    m_saveRoutine = new SaveRoutine(this);
+    m_saveRoutine->lock(m_close);
+    m_saveRoutine->showFailureIn(SaveRoutine::Failure::footer);
+    m_saveRoutine->setFailureText(&failureText);
+    connect(m_saveRoutine, &SaveRoutine::runningChanged, this, &FeatureFormSheet::showSaving);
+    connect(m_saveRoutine, &SaveRoutine::failed, this, [this](const QString &text) {
+        if (m_handle.isOpen() && m_screen)
+            toast(text, MessageKind::failure);
+    });
     outer->addWidget(m_progress);
 
     auto *scroll = new QScrollArea(this);
@@ -487,14 +500,20 @@ void FeatureFormSheet::rebuild()
 
     connect(m_form, &FormBuilder::valueChanged, this, &FeatureFormSheet::onValueChanged);
     m_form->setSubmitAction([this](Json) { return save(); });
-    setSaving(m_saving);
+    m_form->footer()->button()->setBusyLabel(QStringLiteral("Saving..."));
+    m_saveRoutine->setFooter(m_form->footer());
+    for (const QPointer<QWidget> &control : std::as_const(m_ownControls))
+        m_saveRoutine->lock(control);
+    // Drawn again while a save runs (a student list arrived): the new form is busy too.
+    if (isSaving())
+        m_form->setBusy(true);
     emit rebuilt();
 }
 
 void FeatureFormSheet::onValueChanged(const QString &key)
 {
     const FeatureField *field = fieldOf(key);
-    if (!field || !m_form || m_saving)
+    if (!field || !m_form || isSaving())
         return;
     const Json value = json::find(m_form->values(), ss(key)) ? *json::find(m_form->values(), ss(key)) : Json();
     const Control control = controlOf(m_config, m_state, *field);
@@ -610,7 +629,7 @@ QWidget *FeatureFormSheet::classTargeting()
         },
         m_form);
     m_classesField = field;
-    field->setState(m_state.classes, false, m_state.allClasses, m_state.classIds, !m_saving);
+    field->setState(m_state.classes, false, m_state.allClasses, m_state.classIds, !isSaving());
     m_ownControls << field;
     return field;
 }
@@ -634,7 +653,7 @@ QWidget *FeatureFormSheet::subjectTargeting(const FeatureField &def)
     m_subjectsField = field;
     if (!m_token.isEmpty())
         field->setAddAction([this] { return addSubjectFromPicker(); });
-    field->setState(m_state.subjects, false, m_state.allSubjects, m_state.subjectIds, !m_saving);
+    field->setState(m_state.subjects, false, m_state.allSubjects, m_state.subjectIds, !isSaving());
     m_ownControls << field;
     return field;
 }
@@ -643,9 +662,9 @@ QWidget *FeatureFormSheet::subjectTargeting(const FeatureField &def)
 void FeatureFormSheet::refreshTargeting()
 {
     if (m_classesField)
-        m_classesField->setState(m_state.classes, false, m_state.allClasses, m_state.classIds, !m_saving);
+        m_classesField->setState(m_state.classes, false, m_state.allClasses, m_state.classIds, !isSaving());
     if (m_subjectsField)
-        m_subjectsField->setState(m_state.subjects, false, m_state.allSubjects, m_state.subjectIds, !m_saving);
+        m_subjectsField->setState(m_state.subjects, false, m_state.allSubjects, m_state.subjectIds, !isSaving());
 }
 
 QCoro::Task<std::optional<Json>> FeatureFormSheet::createSubject()
@@ -702,7 +721,7 @@ QCoro::Task<std::optional<Json>> FeatureFormSheet::createSubject()
 QCoro::Task<> FeatureFormSheet::addSubjectFromField()
 {
     auto alive = guard(this);
-    if (m_saving || m_token.isEmpty())
+    if (isSaving() || m_token.isEmpty())
         co_return;
     const std::optional<Json> row = co_await createSubject();
     if (!alive || !row || !m_handle.isOpen())
@@ -800,14 +819,14 @@ QWidget *FeatureFormSheet::attachmentGroup(const FeatureField &field)
         sub->setForegroundRole(QPalette::PlaceholderText);
         texts->addWidget(sub);
         line->addLayout(texts, 1);
-        if (!m_saving) {
+        if (!isSaving()) {
             auto *removeButton = new QToolButton(row);
             removeButton->setObjectName(QStringLiteral("featureAttachmentRemove"));
             removeButton->setIcon(icons::pixmapByName(QStringLiteral("x-circle"), Palette::error.pick(dark), 20));
             removeButton->setAutoRaise(true);
             removeButton->setToolTip(QStringLiteral("Remove"));
             connect(removeButton, &QToolButton::clicked, this, [this, remove] {
-                if (m_saving)
+                if (isSaving())
                     return;
                 syncTexts();
                 remove();
@@ -850,7 +869,7 @@ void FeatureFormSheet::setAttachmentsText()
 
 QCoro::Task<> FeatureFormSheet::pickAttachments()
 {
-    if (m_token.isEmpty() || m_saving || !m_preparer)
+    if (m_token.isEmpty() || isSaving() || !m_preparer)
         co_return;
     const int room = kMaxAttachments - int(m_state.keptUrls.size() + m_picked.size());
     if (room <= 0) {
@@ -860,7 +879,7 @@ QCoro::Task<> FeatureFormSheet::pickAttachments()
     auto alive = guard(this);
     auto preparer = m_preparer;
     const QList<PreparedUploadFile> files = co_await preparer->pickMultiplePdfOrImage(room);
-    if (!alive || !m_handle.isOpen() || files.isEmpty() || m_saving)
+    if (!alive || !m_handle.isOpen() || files.isEmpty() || isSaving())
         co_return;
     syncTexts();
     for (const PreparedUploadFile &file : files) {
@@ -873,20 +892,61 @@ QCoro::Task<> FeatureFormSheet::pickAttachments()
 
 // ---- saving --------------------------------------------------------------------------------------
 
-void FeatureFormSheet::setSaving(bool saving)
+bool FeatureFormSheet::isSaving() const
 {
-    m_saving = saving;
+    return m_saveRoutine && m_saveRoutine->isRunning();
+}
+
+// What the sheet shows besides the routine's lock while a save runs: the bar under the head, no
+// remove buttons on the attachments, and the form (also one drawn again meanwhile) busy.
+void FeatureFormSheet::showSaving(bool saving)
+{
     m_progress->setVisible(saving);
-    m_close->setEnabled(!saving);
-    for (const QPointer<QWidget> &control : std::as_const(m_ownControls)) {
-        if (control)
-            control->setEnabled(!saving && !(control->objectName() == QLatin1String("featureAddSubjectButton") && m_token.isEmpty()));
-    }
     for (QToolButton *remove : findChildren<QToolButton *>(QStringLiteral("featureAttachmentRemove")))
         remove->setVisible(!saving);
     if (m_form)
-        m_form->footer()->button()->setText(saving ? QStringLiteral("Saving...") : QStringLiteral("Save"));
+        m_form->setBusy(saving);
 }
+
+namespace {
+
+// The picked files uploaded (one progress dialog each), then the item sent with every address.
+QCoro::Task<> sendItem(std::shared_ptr<SchoolApiService> api, QString token, QList<PreparedUploadFile> files, QStringList urls,
+                       QString module, Json body, std::optional<QString> updatePath, QString createPath,
+                       QPointer<QWidget> dialogParent)
+{
+    for (int i = 0; i < files.size(); ++i) {
+        const PreparedUploadFile &file = files.at(i);
+        auto progress = UploadProgressDialog::show(dialogParent, file.name,
+                                                   QStringLiteral("Uploading Attachment (%1/%2)").arg(i + 1).arg(files.size()));
+        Json answer;
+        const UploadProgress onProgress = progress->callback();
+        try {
+            answer = co_await api->uploadFile(token, file.path, module, onProgress);
+        } catch (...) {
+            progress->close();
+            throw;
+        }
+        progress->close();
+        const Json *data = json::find(answer, "data");
+        const Json &record = data && data->is_object() ? *data : answer;
+        QString url = json::text(json::find(record, "url")).trimmed();
+        if (url.isEmpty())
+            url = json::text(json::find(record, "path")).trimmed();
+        // An answer without a place for the file is a failed upload: the item is not saved
+        // without it.
+        if (url.isEmpty())
+            throw SchoolApiException(QStringLiteral("Upload failed"));
+        urls << url;
+    }
+    putAttachmentUrls(body, urls);
+    if (updatePath)
+        co_await api->updateFeatureItem(token, *updatePath, body);
+    else
+        co_await api->createFeatureItem(token, createPath, body);
+}
+
+} // namespace
 
 QCoro::Task<std::optional<QString>> FeatureFormSheet::save()
 {
@@ -901,54 +961,18 @@ QCoro::Task<std::optional<QString>> FeatureFormSheet::save()
         co_return result.stop;
     }
     Json body = std::move(result.body);
-    setSaving(true);
-
-    std::optional<QString> failure;
-    try {
-        // The picked files, one progress dialog each.
-        QStringList urls = m_state.keptUrls;
-        const QList<PreparedUploadFile> files = m_picked;
-        const QString module = uploadModule(m_config.title);
-        for (int i = 0; i < files.size(); ++i) {
-            const PreparedUploadFile &file = files.at(i);
-            auto progress = UploadProgressDialog::show(m_screen ? static_cast<QWidget *>(m_screen.data()) : this, file.name,
-                                                       QStringLiteral("Uploading Attachment (%1/%2)").arg(i + 1).arg(files.size()));
-            Json answer;
-            const UploadProgress onProgress = progress->callback();
-            try {
-                answer = co_await m_api->uploadFile(m_token, file.path, module, onProgress);
-            } catch (...) {
-                progress->close();
-                throw;
-            }
-            progress->close();
-            const Json *data = json::find(answer, "data");
-            const Json &record = data && data->is_object() ? *data : answer;
-            QString url = json::text(json::find(record, "url")).trimmed();
-            if (url.isEmpty())
-                url = json::text(json::find(record, "path")).trimmed();
-            // An answer without a place for the file is a failed upload: the item is not saved
-            // without it.
-            if (url.isEmpty())
-                throw SchoolApiException(QStringLiteral("Upload failed"));
-            urls << url;
-        }
-        putAttachmentUrls(body, urls);
-        if (m_state.editing)
-            co_await m_api->updateFeatureItem(m_token, featureRequests::itemPath(m_config.updatePath.value_or(QString()), m_state.itemId), body);
-        else
-            co_await m_api->createFeatureItem(m_token, m_config.createPath, body);
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    if (!alive)
+    const std::optional<QString> updatePath =
+        m_state.editing ? std::optional<QString>(featureRequests::itemPath(m_config.updatePath.value_or(QString()), m_state.itemId))
+                        : std::nullopt;
+    const auto work = [api = m_api, token = m_token, files = m_picked, urls = m_state.keptUrls,
+                       module = uploadModule(m_config.title), body, updatePath, createPath = m_config.createPath,
+                       parent = QPointer<QWidget>(m_screen ? static_cast<QWidget *>(m_screen.data()) : this)] {
+        return sendItem(api, token, files, urls, module, body, updatePath, createPath, parent);
+    };
+    // A failure shows in the footer and as the toast (see the constructor); the form stays.
+    const bool saved = co_await m_saveRoutine->run(work);
+    if (!alive || !saved)
         co_return std::nullopt;
-    if (failure) {
-        if (m_handle.isOpen() && m_screen)
-            toast(*failure, MessageKind::failure);
-        setSaving(false);
-        co_return failure;
-    }
     const QString message = m_config.title + (m_state.editing ? QStringLiteral(" updated") : QStringLiteral(" saved"));
     if (m_screen && m_handle.isOpen()) {
         m_handle.close();

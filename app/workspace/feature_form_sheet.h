@@ -40,6 +40,7 @@ class AuthProvider;
 class FormBuilder;
 class MultiSelectField;
 class ModuleFeatureScreen;
+class SaveRoutine;
 class SchoolApiService;
 
 class FeatureFormSheet : public QWidget
@@ -55,7 +56,7 @@ public:
 
     const featureForm::FeatureFormState &state() const { return m_state; }
     FormBuilder *form() const { return m_form; }
-    bool isSaving() const { return m_saving; }
+    bool isSaving() const;
     ModalHandle handle() const { return m_handle; }
 
 signals:
@@ -83,7 +84,7 @@ private:
     QWidget *subjectTargeting(const FeatureField &field);
     void setAttachmentsText();
     void refreshTargeting();
-    void setSaving(bool saving);
+    void showSaving(bool saving);
 
     QCoro::Task<> reloadStudents(qint64 classId);
     QCoro::Task<> loadStaff();
@@ -101,7 +102,7 @@ private:
     std::shared_ptr<UploadFilePreparer> m_preparer;
     QList<PreparedUploadFile> m_picked;
     ModalHandle m_handle;
-    bool m_saving = false;
+    SaveRoutine *m_saveRoutine = nullptr;
     bool m_rebuildQueued = false;
     quint64 m_studentRequest = 0;
 

@@ -177,6 +177,41 @@ private slots:
         sheet.close();
     }
 
+    // A widget named while a run is in flight (a form built again meanwhile) is locked at once
+    // and given back as it was when the run ends; one the form had switched off stays off.
+    void lockedWhileRunning_data()
+    {
+        QTest::addColumn<bool>("offBefore");
+        QTest::newRow("enabled") << false;
+        QTest::newRow("switched off by the form") << true;
+    }
+    void lockedWhileRunning()
+    {
+        QFETCH(bool, offBefore);
+        auto *form = new QFrame;
+        auto *layout = new QVBoxLayout(form);
+        auto *routine = new SaveRoutine(form);
+        const ModalHandle sheet = navigator->overlay()->openSheet(form);
+        QTRY_VERIFY(form->isVisible());
+        auto reply = std::make_shared<PendingResult>();
+        auto outcome = std::make_shared<std::optional<bool>>();
+        launch(record(routine->run([reply] { return throwing(reply); }), outcome));
+        QVERIFY(routine->isRunning());
+
+        auto *late = new QLineEdit(form);
+        layout->addWidget(late);
+        late->setEnabled(!offBefore);
+        routine->lock(late);
+        QVERIFY(!late->isEnabled());
+        QTest::keyClicks(late, QStringLiteral("typed"));
+        QCOMPARE(late->text(), QString());
+
+        reply->complete(QVariant());
+        QTRY_VERIFY(outcome->has_value());
+        QCOMPARE(late->isEnabled(), !offBefore);
+        sheet.close();
+    }
+
     // The value of a work that answers one comes back when it succeeded.
     void runForGivesTheValue()
     {

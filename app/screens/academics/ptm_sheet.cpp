@@ -13,6 +13,7 @@
 #include "widgets/app_feedback.h"
 #include "widgets/form_builder.h"
 #include "widgets/form_fields.h"
+#include "widgets/save_routine.h"
 
 #include <QAction>
 #include <QFrame>
@@ -127,6 +128,9 @@ PtmSheet::PtmSheet(PtmScreen *screen, std::shared_ptr<SchoolApiService> api, QSt
     m_form->addField({.kind = FieldKind::multiLine, .key = "notes", .label = QStringLiteral("Notes"), .hint = QStringLiteral("Notes"),
                       .lines = 3});
     m_form->footer()->button()->setIcon(icons::pixmapByName(QStringLiteral("save"), Palette::onFill.pick(dark), 18));
+    // While the save runs: "Saving..." beside the ring, and the ✕ does nothing.
+    m_form->footer()->button()->setBusyLabel(QStringLiteral("Saving..."));
+    m_form->saveRoutine()->lock(m_close);
 
     // The time is typed, or chosen from the clock at the end of the field.
     if (auto *line = qobject_cast<QLineEdit *>(timeField)) {
@@ -191,12 +195,6 @@ ptm::Draft PtmSheet::draft() const
     return d;
 }
 
-void PtmSheet::setSaving(bool saving)
-{
-    m_close->setEnabled(!saving);
-    m_form->footer()->button()->setText(saving ? QStringLiteral("Saving...") : QStringLiteral("Save"));
-}
-
 QCoro::Task<std::optional<QString>> PtmSheet::save()
 {
     auto alive = guard(this);
@@ -205,7 +203,6 @@ QCoro::Task<std::optional<QString>> PtmSheet::save()
     const std::shared_ptr<SchoolApiService> api = m_api;
     const QString token = m_token;
     const QString id = editing ? json::text(json::find(*m_session, "id")) : QString();
-    setSaving(true);
     std::optional<QString> failure;
     try {
         if (editing)
@@ -218,7 +215,6 @@ QCoro::Task<std::optional<QString>> PtmSheet::save()
     if (!alive || !m_handle.isOpen())
         co_return std::nullopt;
     if (failure) {
-        setSaving(false);
         AppFeedback::showSnackBar(SnackBarRequest::plain(*failure, MessageKind::failure));
         co_return failure;
     }

@@ -45,7 +45,6 @@ public:
 private:
     QCoro::Task<std::optional<QString>> save();
     QCoro::Task<> pickTime();
-    void setSaving(bool saving);
 
     QPointer<PtmScreen> m_screen;
     std::shared_ptr<SchoolApiService> m_api;

@@ -11,6 +11,7 @@
 #include "widgets/app_feedback.h"
 #include "widgets/form_builder.h"
 #include "widgets/form_fields.h"
+#include "widgets/save_routine.h"
 #include "widgets/progress_ring.h"
 #include "widgets/upload_progress_dialog.h"
 
@@ -83,7 +84,7 @@ ResultMarksEntry::ResultMarksEntry(ResultsScreen *screen, std::shared_ptr<School
     m_close->setAutoRaise(true);
     m_close->setToolTip(QStringLiteral("Close"));
     connect(m_close, &QToolButton::clicked, this, [this] {
-        if (!m_saving)
+        if (!m_form->isBusy())
             m_handle.close();
     });
     header->addWidget(m_close);
@@ -168,6 +169,8 @@ ResultMarksEntry::ResultMarksEntry(ResultsScreen *screen, std::shared_ptr<School
             subjectChosen();
     });
     m_form->setSubmitAction([this](Json) { return save(); });
+    // The form's save routine also holds the ✕ and the file button while a save runs.
+    m_form->saveRoutine()->lock({m_close, m_fileButton});
 
     column->addWidget(m_form);
     column->addStretch(1);
@@ -314,7 +317,7 @@ void ResultMarksEntry::showSubjects()
 
 QCoro::Task<> ResultMarksEntry::pickFile()
 {
-    if (m_picking || m_saving)
+    if (m_picking || m_form->isBusy())
         co_return;
     auto alive = guard(this);
     m_picking = true;
@@ -332,7 +335,7 @@ QCoro::Task<> ResultMarksEntry::pickFile()
         toast(describeException(failure), MessageKind::failure);
         co_return;
     }
-    if (picked && m_handle.isOpen() && !m_saving) {
+    if (picked && m_handle.isOpen() && !m_form->isBusy()) {
         m_newFile = std::move(picked);
         refreshFile();
     }
@@ -357,17 +360,8 @@ void ResultMarksEntry::refreshFile()
 
 // ---- Saving ----------------------------------------------------------------------------------------
 
-void ResultMarksEntry::setSaving(bool saving)
-{
-    m_saving = saving;
-    m_close->setEnabled(!saving);
-    m_fileButton->setEnabled(!saving);
-}
-
 QCoro::Task<std::optional<QString>> ResultMarksEntry::save()
 {
-    if (m_saving)
-        co_return std::nullopt;
     if (!m_newFile && m_start.storedFileUrl.isEmpty()) {
         const QString text = QStringLiteral("Attach result file first");
         toast(text, MessageKind::refusal);
@@ -388,7 +382,6 @@ QCoro::Task<std::optional<QString>> ResultMarksEntry::save()
     if (file)
         progress = UploadProgressDialog::show(m_screen ? static_cast<QWidget *>(m_screen.data()) : this, file->name,
                                               QStringLiteral("Uploading Result File"));
-    setSaving(true);
     std::exception_ptr failure;
     try {
         std::optional<results::UploadedResultFile> uploaded;
@@ -408,7 +401,6 @@ QCoro::Task<std::optional<QString>> ResultMarksEntry::save()
         progress->close();
     if (!alive)
         co_return std::nullopt;
-    setSaving(false);
     if (failure) {
         const QString text = describeException(failure);
         if (m_handle.isOpen())

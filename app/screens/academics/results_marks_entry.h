@@ -61,7 +61,6 @@ private:
     void subjectChosen();
     void showSubjects();
     void refreshFile();
-    void setSaving(bool saving);
 
     QPointer<ResultsScreen> m_screen;
     std::shared_ptr<SchoolApiService> m_api;
@@ -77,7 +76,6 @@ private:
     quint64 m_subjectRequest = 0;
     bool m_applying = false; // the entry itself is setting a field
     bool m_picking = false;
-    bool m_saving = false;
 
     FormBuilder *m_form = nullptr;
     QWidget *m_subjectsSpinner = nullptr;

@@ -12,12 +12,13 @@
 #include "screens/documents/certificate_page.h"
 #include "screens/documents/certificate_payload.h"
 #include "screens/documents/certificate_preview.h"
-#include "screens/documents/certificate_signature.h"
+#include "screens/documents/certificate_signature_tile.h"
 #include "screens/documents/certificate_studio_rules.h"
 #include "screens/documents/document_redraws.h"
 #include "screens/documents/document_tool_parts.h"
 #include "screens/documents/published_documents_list_screen.h"
 #include "screens/documents/student_documents_screens.h"
+#include "screens/documents/studio_flow.h"
 #include "services/pdf/pdf_image_page.h"
 #include "services/school_api_service.h"
 #include "widgets/adaptive_split.h"
@@ -65,11 +66,6 @@ QLabel *sectionTitle(const QString &text, const QString &name)
     return label;
 }
 
-void toastError(const QString &text)
-{
-    AppFeedback::showMessage(text, MessageKind::failure);
-}
-
 } // namespace
 
 // ==== Route ==============================================================================
@@ -112,6 +108,7 @@ CertificateGeneratorScreen::CertificateGeneratorScreen(AuthProvider &auth, QWidg
     m_bar->addAction(m_refreshAction, QStringLiteral("refresh-cw"));
     connect(m_refreshAction, &QAction::triggered, this, [this] { launch(loadStudents(), QStringLiteral("certificate students")); });
 
+    m_flow = new StudioFlow(auth, m_api, this);
     buildForm();
     m_preview = new CertificatePreview;
     m_split = new AdaptiveSplit(m_form, m_preview, AdaptiveSplit::Look{});
@@ -134,11 +131,17 @@ CertificateGeneratorScreen::CertificateGeneratorScreen(AuthProvider &auth, QWidg
     }
     updateResultFields();
     updateStudentOptions();
-    updateSignatureTile();
-    updateWorking();
+    m_flow->lock(m_listAction);
+    m_flow->lock({m_download});
+    m_flow->setButton(m_publish);
 
     connect(m_form, &FormBuilder::valueChanged, this, &CertificateGeneratorScreen::onValueChanged);
     connect(m_markRows, &MarkRowsEditor::changed, this, &CertificateGeneratorScreen::redraw);
+    connect(m_signature, &CertificateSignatureTile::changed, this, [this] {
+        redraw();
+        emit signatureChanged();
+    });
+    connect(m_flow, &StudioFlow::actionEnded, this, &CertificateGeneratorScreen::actionEnded);
     connect(&NetworkImageCache::instance(), &NetworkImageCache::loaded, this, [this](const QUrl &url) {
         if (url == QUrl(previewLogoUrl()))
             redraw();
@@ -150,7 +153,7 @@ CertificateGeneratorScreen::CertificateGeneratorScreen(AuthProvider &auth, QWidg
 
     syncSchoolLogo();
     redraw();
-    launch(loadSavedSignature(), QStringLiteral("certificate signature"));
+    launch(m_signature->loadSaved(), QStringLiteral("certificate signature"));
     launch(loadStudents(), QStringLiteral("certificate students"));
 }
 
@@ -186,7 +189,8 @@ void CertificateGeneratorScreen::buildForm()
     date.lastDay = QDate(2100, 1, 1);
     date.dateFormat = kDateShown;
     m_form->addField(date);
-    m_form->addWidget(buildSignatureTile());
+    m_signature = new CertificateSignatureTile;
+    m_form->addWidget(m_signature);
 
     m_form->addWidget(sectionTitle(QStringLiteral("Student Details"), QStringLiteral("studentSectionTitle")));
     m_form->addField({.kind = FieldKind::dropDown, .key = "class_id", .label = QStringLiteral("Select Class")});
@@ -271,48 +275,6 @@ QWidget *CertificateGeneratorScreen::buildHeader()
     m_chips->layout()->setSpacing(6);
     row->addWidget(m_chips, 0, Qt::AlignVCenter);
     return card;
-}
-
-QWidget *CertificateGeneratorScreen::buildSignatureTile()
-{
-    auto *tile = new QFrame;
-    tile->setObjectName(QStringLiteral("signatureTile"));
-    tile->setProperty("fieldRow", true);
-    auto *row = new QHBoxLayout(tile);
-    row->setContentsMargins(10, 8, 8, 8);
-    row->setSpacing(12);
-    m_signatureThumb = new QLabel(tile);
-    m_signatureThumb->setObjectName(QStringLiteral("signatureThumbnail"));
-    m_signatureThumb->setFixedSize(44, 44);
-    m_signatureThumb->setAlignment(Qt::AlignCenter);
-    row->addWidget(m_signatureThumb);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto *title = new QLabel(QStringLiteral("Principal Signature"), tile);
-    title->setObjectName(QStringLiteral("signatureTitle"));
-    setTextStyle(title, Type::bodyEmphasis);
-    m_signatureText = new ElidedLabel(QString(), tile);
-    m_signatureText->setObjectName(QStringLiteral("signatureLabel"));
-    m_signatureText->setMaxLines(1);
-    m_signatureText->setProperty("secondary", true);
-    texts->addWidget(title);
-    texts->addWidget(m_signatureText);
-    row->addLayout(texts, 1);
-    m_signaturePick = new QPushButton(tile);
-    m_signaturePick->setObjectName(QStringLiteral("signaturePickButton"));
-    m_signaturePick->setProperty("variant", QStringLiteral("text"));
-    m_signaturePick->setMinimumWidth(0);
-    connect(m_signaturePick, &QPushButton::clicked, this, [this] { launch(pickAsset(), QStringLiteral("certificate signature pick")); });
-    row->addWidget(m_signaturePick);
-    m_signatureRemove = new QToolButton(tile);
-    m_signatureRemove->setObjectName(QStringLiteral("signatureRemoveButton"));
-    m_signatureRemove->setToolTip(QStringLiteral("Remove"));
-    m_signatureRemove->setAccessibleName(QStringLiteral("Remove"));
-    m_signatureRemove->setAutoRaise(true);
-    m_signatureRemove->setIcon(icons::pixmapByName(QStringLiteral("x"), Palette::error.pick(), 18));
-    connect(m_signatureRemove, &QToolButton::clicked, this, &CertificateGeneratorScreen::clearSignature);
-    row->addWidget(m_signatureRemove);
-    return tile;
 }
 
 QWidget *CertificateGeneratorScreen::buildStudentNotice()
@@ -405,7 +367,7 @@ CertificateModel CertificateGeneratorScreen::model() const
     for (const QString &name : certificateFieldKeys())
         model.fields.insert(name, fieldText(name));
     model.markRows = m_markRows->rows();
-    model.signature = m_signatureImage;
+    model.signature = m_signature->image();
     const std::optional<AppUser> &user = m_auth->user();
     if (user && !user->schoolName.trimmed().isEmpty())
         model.schoolName = user->schoolName;
@@ -610,7 +572,6 @@ void CertificateGeneratorScreen::updateStudentOptions()
 QCoro::Task<> CertificateGeneratorScreen::loadStudents()
 {
     auto alive = guard(this);
-    const quint64 ticket = m_loads.next();
     const std::optional<AppUser> user = m_auth->user();
     if (!user || user->role == UserRole::parent) {
         m_loadingStudents = false;
@@ -619,45 +580,27 @@ QCoro::Task<> CertificateGeneratorScreen::loadStudents()
         co_return;
     }
     const std::optional<QString> token = m_auth->accessToken();
-    auto api = m_api;
-    std::vector<Json> classes;
-    std::vector<Json> students;
-    try {
-        if (token && !token->isEmpty()) {
-            try {
-                QCoro::Task<JsonList> classLoad = api->getContentClasses(*token);
-                classes = co_await std::move(classLoad);
-            } catch (...) {
-                classes.clear();
-            }
-            if (!alive)
-                co_return;
-            QCoro::Task<JsonList> studentLoad = api->getAllTeacherStudents(*token);
-            students = co_await std::move(studentLoad);
-        }
-    } catch (...) {
-        const QString failure = describeException(std::current_exception());
-        if (!alive || !m_loads.isCurrent(ticket))
-            co_return;
-        m_loadingStudents = false;
+    QCoro::Task<StudioFlow::StudentLists> loading = m_flow->loadStudents(token.value_or(QString()));
+    StudioFlow::StudentLists lists = co_await std::move(loading);
+    if (!alive || !lists.current)
+        co_return;
+    m_loadingStudents = false;
+    if (!lists.ok) {
+        // The failure's toast shows; the studio stays as it was, to be filled by hand.
         refreshBody();
         updateStudentOptions();
         redraw();
-        toastError(QStringLiteral("Unable to load students: ") + failure);
         emit studentsLoaded();
         co_return;
     }
-    if (!alive || !m_loads.isCurrent(ticket))
-        co_return;
-    m_classRows = std::move(classes);
-    m_studentRows = std::move(students);
+    m_classRows = std::move(lists.classes);
+    m_studentRows = std::move(lists.students);
     if (!m_selectedClassId.isEmpty()) {
         const bool known = std::any_of(m_classRows.begin(), m_classRows.end(),
                                        [this](const Json &row) { return certificateClassId(row) == m_selectedClassId; });
         if (!known)
             m_selectedClassId.clear();
     }
-    m_loadingStudents = false;
     updateClassOptions();
     updateStudentOptions();
     const std::vector<Json> filtered = classFilteredStudents(m_studentRows, m_selectedClassId);
@@ -681,124 +624,31 @@ bool CertificateGeneratorScreen::validateForFile()
 
 // ==== Signature =========================================================================
 
-void CertificateGeneratorScreen::updateSignatureTile()
+QByteArray CertificateGeneratorScreen::signaturePicked() const
 {
-    const bool has = !m_signaturePicked.isEmpty();
-    m_signatureText->setText(m_signatureLabel.isEmpty() ? QStringLiteral("PNG/JPG image upload") : m_signatureLabel);
-    m_signaturePick->setText(has ? QStringLiteral("Change") : QStringLiteral("Upload"));
-    m_signatureRemove->setVisible(has);
-    QImage thumb;
-    if (has)
-        thumb = QImage::fromData(m_signaturePicked);
-    if (!thumb.isNull()) {
-        const qreal ratio = devicePixelRatioF();
-        QPixmap pixmap = QPixmap::fromImage(thumb.scaled(QSize(44, 44) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        pixmap.setDevicePixelRatio(ratio);
-        m_signatureThumb->setPixmap(pixmap);
-    } else {
-        m_signatureThumb->setPixmap(icons::pixmapByName(QStringLiteral("image"), Palette::secondaryText.pick(), 22));
-    }
+    return m_signature->picked();
 }
 
-QCoro::Task<> CertificateGeneratorScreen::setSignature(QByteArray bytes, QString label, bool store)
+QByteArray CertificateGeneratorScreen::signatureForRender() const
 {
-    auto alive = guard(this);
-    const quint64 ticket = m_signatures.next();
-    const QByteArray picked = bytes;
-    QCoro::Task<QByteArray> cleaning = runOnWorker([picked] { return prepareSignatureForCertificate(picked); });
-    const QByteArray cleaned = co_await std::move(cleaning);
-    if (!alive || !m_signatures.isCurrent(ticket))
-        co_return;
-    m_signaturePicked = bytes;
-    m_signatureForRender = cleaned;
-    m_signatureImage = QImage::fromData(cleaned);
-    m_signatureLabel = label;
-    updateSignatureTile();
-    redraw();
-    emit signatureChanged();
-    if (store) {
-        try {
-            storeSignature(bytes, label);
-        } catch (...) {
-            toastError(QStringLiteral("Unable to save signature: ") + describeException(std::current_exception()));
-        }
-    }
+    return m_signature->forRender();
 }
 
-QCoro::Task<> CertificateGeneratorScreen::loadSavedSignature()
+QString CertificateGeneratorScreen::signatureLabel() const
 {
-    std::optional<SavedSignature> saved = documents::loadSavedSignature();
-    // Stored text that is not Base64, or bytes that are no image: the studio opens without a
-    // signature and the stored values stay.
-    if (!saved || !isReadableImage(saved->bytes))
-        co_return;
-    // A named task: GCC 12 destroys temporaries made inside a co_await expression twice.
-    QCoro::Task<> setting = setSignature(saved->bytes, saved->label, false);
-    co_await std::move(setting);
-}
-
-QCoro::Task<> CertificateGeneratorScreen::pickAsset()
-{
-    auto alive = guard(this);
-    PickFilesOptions options;
-    options.type = PickFileType::image;
-    options.dialogTitle = QStringLiteral("Select Signature Image");
-    options.withData = true;
-    std::optional<QList<PickedFile>> files;
-    try {
-        files = co_await AuthProvider::pickFilesSafe(options);
-    } catch (...) {
-        co_return;
-    }
-    if (!alive || !files || files->isEmpty())
-        co_return;
-    const PickedFile file = files->first();
-    QByteArray bytes = file.bytes.value_or(QByteArray());
-    if (bytes.isEmpty() && !file.path.isEmpty()) {
-        QFile read(file.path);
-        if (!read.open(QIODevice::ReadOnly))
-            co_return; // a file that cannot be read ends the picking without a message
-        bytes = read.readAll();
-    }
-    // Bytes no reader can draw are refused as well as none at all.
-    if (bytes.isEmpty() || !isReadableImage(bytes)) {
-        toastError(QStringLiteral("Unable to read selected image"));
-        co_return;
-    }
-    const QString name = file.name.isEmpty() ? QFileInfo(file.path).fileName() : file.name;
-    QCoro::Task<> setting = setSignature(bytes, name, true);
-    co_await std::move(setting);
-}
-
-void CertificateGeneratorScreen::clearSignature()
-{
-    try {
-        clearSavedSignature();
-    } catch (...) {
-        toastError(QStringLiteral("Unable to remove signature: ") + describeException(std::current_exception()));
-    }
-    m_signatures.invalidate();
-    m_signaturePicked.clear();
-    m_signatureForRender.clear();
-    m_signatureImage = QImage();
-    m_signatureLabel.clear();
-    updateSignatureTile();
-    redraw();
-    emit signatureChanged();
+    return m_signature->label();
 }
 
 // ==== Actions ===========================================================================
 
-void CertificateGeneratorScreen::updateWorking()
+bool CertificateGeneratorScreen::isWorking() const
 {
-    m_listAction->setEnabled(!m_working);
-    m_download->setEnabled(!m_working);
-    m_publish->setBusy(m_working);
+    return m_flow->isBusy();
 }
 
 void CertificateGeneratorScreen::openList()
 {
-    if (m_working)
+    if (isWorking())
         return;
     if (m_auth)
         launch(PublishedDocumentsListScreen::open(*m_auth, {QStringLiteral("Certificate List"), QStringLiteral("certificate"),
@@ -809,7 +659,7 @@ void CertificateGeneratorScreen::openList()
 
 QCoro::Task<> CertificateGeneratorScreen::downloadCertificate()
 {
-    if (m_working)
+    if (isWorking())
         co_return;
     auto alive = guard(this);
     FormatSheetSetup setup;
@@ -819,7 +669,7 @@ QCoro::Task<> CertificateGeneratorScreen::downloadCertificate()
     setup.namePrefix = QStringLiteral("certificateFormat");
     QCoro::Task<std::optional<QString>> picking = pickFormat(std::move(setup));
     const std::optional<QString> format = co_await std::move(picking);
-    if (!format || !alive || m_working)
+    if (!format || !alive || isWorking())
         co_return;
     QCoro::Task<std::optional<QString>> generating = generateFile(*format == u"jpg");
     co_await std::move(generating);
@@ -835,70 +685,52 @@ QCoro::Task<std::optional<QString>> CertificateGeneratorScreen::generateJpg()
     return generateFile(true);
 }
 
+namespace {
+
+// The certificate's file: the logo fetched within the deadline (else the placeholder stays),
+// the page painted and encoded on a worker, the bytes written. The written path.
+QCoro::Task<QString> writeCertificate(CertificateModel page, QString logoUrl, QString name, bool jpg,
+                                      CertificateGeneratorScreen::Renderer renderer, QPointer<QObject> studio)
+{
+    if (!logoUrl.isEmpty()) {
+        QCoro::Task<std::optional<QImage>> fetching = AttachmentActions::fetchImage(logoUrl, SchoolApiService::timeouts().requestMs);
+        const std::optional<QImage> logo = co_await std::move(fetching);
+        if (!studio)
+            throw CertificateFileError(QStringLiteral("Exception: Certificate preview is not ready"));
+        if (logo)
+            page.logo = *logo;
+    }
+    QCoro::Task<QString> writing = runOnWorker([page, renderer, jpg, name] {
+        const QImage picture = renderer(page, 3.0);
+        if (picture.isNull())
+            throw CertificateFileError(QStringLiteral("Exception: Could not create certificate image"));
+        const QByteArray bytes =
+            jpg ? encodeCertificateJpeg(picture, 94)
+                : encodeCertificatePdf(picture, pdf::a4PagePoints(page.landscape() ? QPageLayout::Landscape : QPageLayout::Portrait));
+        return writeCertificateFile(name, bytes);
+    });
+    co_return co_await std::move(writing);
+}
+
+} // namespace
+
 QCoro::Task<std::optional<QString>> CertificateGeneratorScreen::generateFile(bool jpg)
 {
-    auto alive = guard(this);
-    if (m_working || !validateForFile())
+    if (isWorking() || !validateForFile())
         co_return std::nullopt;
-    m_working = true;
-    updateWorking();
     const QString prefix = jpg ? QStringLiteral("Unable to generate JPG: ") : QStringLiteral("Unable to generate certificate: ");
-    QString path;
-    QString failure;
-    QString name;
-    try {
-        // The logo is in the file when it can be had within the deadline; else the placeholder.
-        syncSchoolLogo();
-        CertificateModel page = model();
-        if (const QString url = previewLogoUrl(); !url.isEmpty()) {
-            QCoro::Task<std::optional<QImage>> fetching = AttachmentActions::fetchImage(url, SchoolApiService::timeouts().requestMs);
-            const std::optional<QImage> logo = co_await std::move(fetching);
-            if (!alive)
-                throw CertificateFileError(QStringLiteral("Exception: Certificate preview is not ready"));
-            if (logo)
-                page.logo = *logo;
-        }
-        name = studioCertificateFileName(page.kind, fieldText(QStringLiteral("student_name")),
-                                         jpg ? QStringLiteral("jpg") : QStringLiteral("pdf"), platform::clock().now());
-        const Renderer renderer = m_renderer ? m_renderer : Renderer(&renderCertificate);
-        QCoro::Task<QString> writing = runOnWorker([page, renderer, jpg, name] {
-            const QImage picture = renderer(page, 3.0);
-            if (picture.isNull())
-                throw CertificateFileError(QStringLiteral("Exception: Could not create certificate image"));
-            const QByteArray bytes =
-                jpg ? encodeCertificateJpeg(picture, 94)
-                    : encodeCertificatePdf(picture, pdf::a4PagePoints(page.landscape() ? QPageLayout::Landscape : QPageLayout::Portrait));
-            return writeCertificateFile(name, bytes);
-        });
-        path = co_await std::move(writing);
-    } catch (...) {
-        failure = describeException(std::current_exception());
-    }
-    Navigator *nav = Navigator::instance();
-    const bool shown = alive && nav && nav->currentPage() == this;
-    std::optional<QString> written;
-    if (!failure.isEmpty()) {
-        if (shown)
-            toastError(prefix + failure);
-    } else {
-        written = path;
-        if (shown) {
-            launch(AttachmentActions::showFileSavedPopup(this, path, name, QStringLiteral("Certificate Saved")),
-                   QStringLiteral("certificate saved popup"));
-        } else {
-            // The studio was left meanwhile: the file opens instead (its outcome is not checked).
-            try {
-                AttachmentActions::openDownloadedFile(path);
-            } catch (...) {
-            }
-        }
-    }
-    if (alive) {
-        m_working = false;
-        updateWorking();
-        emit actionEnded();
-    }
-    co_return written;
+    // The logo is in the file when it can be had within the deadline; else the placeholder.
+    syncSchoolLogo();
+    const CertificateModel page = model();
+    const QString name = studioCertificateFileName(page.kind, fieldText(QStringLiteral("student_name")),
+                                                   jpg ? QStringLiteral("jpg") : QStringLiteral("pdf"), platform::clock().now());
+    const StudioFlow::FileWork work = [page, logo = previewLogoUrl(), name, jpg,
+                                       renderer = m_renderer ? m_renderer : Renderer(&renderCertificate),
+                                       studio = QPointer<QObject>(this)] {
+        return writeCertificate(page, logo, name, jpg, renderer, studio);
+    };
+    QCoro::Task<std::optional<QString>> writing = m_flow->writeFile(work, prefix, {name, QStringLiteral("Certificate Saved")});
+    co_return co_await std::move(writing);
 }
 
 Json CertificateGeneratorScreen::certificateRenderPayload() const
@@ -907,7 +739,7 @@ Json CertificateGeneratorScreen::certificateRenderPayload() const
     CertificateSource source;
     source.model = model();
     source.issuedOn = m_issuedOn;
-    source.signaturePicked = m_signaturePicked;
+    source.signaturePicked = m_signature->picked();
     source.schoolName = user ? user->schoolName : QString();
     source.schoolLogoUrl = user ? user->schoolLogoUrl : QString();
     return documents::certificateRenderPayload(source);
@@ -915,11 +747,10 @@ Json CertificateGeneratorScreen::certificateRenderPayload() const
 
 QCoro::Task<> CertificateGeneratorScreen::publishCertificate()
 {
-    if (m_working)
+    if (isWorking())
         co_return;
-    auto alive = guard(this);
-    const std::optional<QString> token = m_auth->accessToken();
-    if (!token || token->isEmpty()) {
+    const QString token = m_flow->token();
+    if (token.isEmpty()) {
         AppFeedback::showMessage(QStringLiteral("Session expired. Please login again."), MessageKind::refusal);
         co_return;
     }
@@ -928,28 +759,12 @@ QCoro::Task<> CertificateGeneratorScreen::publishCertificate()
         AppFeedback::showMessage(QStringLiteral("Select a student before publishing."), MessageKind::refusal);
         co_return;
     }
-    m_working = true;
-    updateWorking();
     const QString student = fieldText(QStringLiteral("student_name")).trimmed();
     const QString title = selectedKind().trimmed() + QStringLiteral(" - ") + (student.isEmpty() ? QStringLiteral("Student") : student);
-    const Json payload = certificateRenderPayload();
-    auto api = m_api;
-    QString failure;
-    try {
-        QCoro::Task<Json> sending = api->publishRenderedStudentDocument(*token, QStringLiteral("certificate"), payload, studentId, title);
-        co_await std::move(sending);
-    } catch (...) {
-        failure = describeException(std::current_exception());
-    }
-    if (!alive)
-        co_return;
-    if (failure.isEmpty())
-        AppFeedback::showMessage(QStringLiteral("Certificate content published."), MessageKind::success);
-    else
-        toastError(QStringLiteral("Unable to publish certificate: ") + failure);
-    m_working = false;
-    updateWorking();
-    emit actionEnded();
+    QCoro::Task<bool> publishing =
+        m_flow->publish(QStringLiteral("certificate"), {{studentId, title, certificateRenderPayload()}},
+                        {QStringLiteral("Certificate content published."), QStringLiteral("Unable to publish certificate: ")});
+    co_await std::move(publishing);
 }
 
 } // namespace qb

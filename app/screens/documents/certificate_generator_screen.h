@@ -3,6 +3,11 @@
 // certificate's fields, chooses its kind, design and page, adds the principal's signature, and
 // sees the page drawn live beside the form (below it on a narrow window). The form and the
 // preview are one widget tree that is re-laid at 900 pixels.
+//
+// The studio is the page and the form's state; its parts each have one job: the page it draws
+// (CertificatePreview, from certificateModel), the signature tile (CertificateSignatureTile),
+// the mark rows (MarkRowsEditor), and the student lists, the file and the publish actions and
+// their lock (StudioFlow, which the ID card designer shares).
 
 #include "core/async.h"
 #include "core/json.h"
@@ -37,7 +42,9 @@ class TopBar;
 
 namespace documents {
 class CertificatePreview;
+class CertificateSignatureTile;
 class MarkRowsEditor;
+class StudioFlow;
 } // namespace documents
 
 class CertificateGeneratorScreen : public QWidget
@@ -62,16 +69,18 @@ public:
     QString selectedClassId() const { return m_selectedClassId; }
     QString selectedStudentId() const { return m_selectedStudentId; }
     bool isLoadingStudents() const { return m_loadingStudents; }
-    bool isWorking() const { return m_working; }
-    QByteArray signaturePicked() const { return m_signaturePicked; }
-    QByteArray signatureForRender() const { return m_signatureForRender; }
-    QString signatureLabel() const { return m_signatureLabel; }
+    bool isWorking() const;
+    QByteArray signaturePicked() const;
+    QByteArray signatureForRender() const;
+    QString signatureLabel() const;
     // The school logo URL last made absolute.
     QString syncedLogoUrl() const { return m_syncedLogoUrl; }
 
     FormBuilder *form() const { return m_form; }
     documents::CertificatePreview *preview() const { return m_preview; }
     documents::MarkRowsEditor *markRows() const { return m_markRows; }
+    documents::CertificateSignatureTile *signatureTile() const { return m_signature; }
+    documents::StudioFlow *flow() const { return m_flow; }
     AdaptiveSplit *split() const { return m_split; }
 
     // ---- operations --------------------------------------------------------------------------
@@ -83,8 +92,6 @@ public:
     void syncSchoolLogo();
     // The checks run before a file is made: required texts, then the mark rows' numbers.
     bool validateForFile();
-    QCoro::Task<> pickAsset();
-    void clearSignature();
 
     // ---- files and publishing ----------------------------------------------------------------
     // How a file paints the page (tests replace it to reach the failure of an empty picture).
@@ -110,7 +117,6 @@ signals:
 private:
     void buildForm();
     QWidget *buildHeader();
-    QWidget *buildSignatureTile();
     QWidget *buildStudentNotice();
     QWidget *buildBottomBar();
     void onValueChanged(const QString &key);
@@ -120,13 +126,9 @@ private:
     void updateClassOptions();
     void updateStudentOptions();
     void updateResultFields();
-    void updateSignatureTile();
-    void updateWorking();
     void redraw();
     void requestLogo();
     QString previewLogoUrl() const;
-    QCoro::Task<> loadSavedSignature();
-    QCoro::Task<> setSignature(QByteArray bytes, QString label, bool store);
     QCoro::Task<std::optional<QString>> generateFile(bool jpg);
     void openList();
 
@@ -145,10 +147,8 @@ private:
     QWidget *m_ratioChip = nullptr;
     QWidget *m_designChip = nullptr;
     QWidget *m_chips = nullptr;
-    QLabel *m_signatureThumb = nullptr;
-    ElidedLabel *m_signatureText = nullptr;
-    QPushButton *m_signaturePick = nullptr;
-    QToolButton *m_signatureRemove = nullptr;
+    documents::CertificateSignatureTile *m_signature = nullptr;
+    documents::StudioFlow *m_flow = nullptr;
     QPushButton *m_download = nullptr;
     BusyButton *m_publish = nullptr;
     QAction *m_listAction = nullptr;
@@ -161,14 +161,7 @@ private:
     QString m_selectedClassId;
     QString m_selectedStudentId;
     bool m_loadingStudents = true;
-    bool m_working = false;
     QString m_syncedLogoUrl;
-    QByteArray m_signaturePicked;
-    QByteArray m_signatureForRender;
-    QImage m_signatureImage;
-    QString m_signatureLabel;
-    Generation m_loads;
-    Generation m_signatures;
     Renderer m_renderer;
     int m_applying = 0; // programmatic changes: the reactions to input stay quiet
 };

@@ -11,9 +11,12 @@
 #include "screens/documents/document_redraws.h"
 #include "screens/documents/document_tool_parts.h"
 #include "screens/documents/id_card_page.h"
+#include "screens/documents/id_card_pictures.h"
 #include "screens/documents/id_card_redraw.h"
+#include "screens/documents/id_card_studio_layout.h"
 #include "screens/documents/published_documents_list_screen.h"
 #include "screens/documents/student_documents_screens.h"
+#include "screens/documents/studio_flow.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
 #include "widgets/attachment_actions.h"
@@ -43,14 +46,7 @@ using namespace documents;
 
 namespace {
 
-constexpr int kBreakpoint = 820;
-constexpr int kFormWidth = 380;
-constexpr int kWideGap = 18;
-constexpr int kNarrowGap = 16;
 constexpr char32_t kCreditCard = 0xE951;
-
-// The preview panel's ground: 0xFF2D3748 dark, 0xFFF1F5F9 light.
-constexpr PaletteColor kPreviewGround{0xFFF1F5F9, 0xFF2D3748};
 
 IdCardGeneratorScreen::CardEncoder &encoderSlot()
 {
@@ -71,38 +67,6 @@ QString jsonText(const Json &value)
 }
 
 } // namespace
-
-// ==== IdCardView ===========================================================================
-
-documents::IdCardView::IdCardView(QWidget *parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("idCardPreview"));
-    setFixedSize(sizeHint());
-}
-
-void documents::IdCardView::setModel(IdCardModel model)
-{
-    const QSize size = idCardSize(model.portrait, model.includeBackSide).toSize();
-    m_model = std::move(model);
-    if (this->size() != size)
-        setFixedSize(size);
-    update();
-}
-
-QSize documents::IdCardView::sizeHint() const
-{
-    return idCardSize(m_model.portrait, m_model.includeBackSide).toSize();
-}
-
-void documents::IdCardView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QSizeF size = idCardSize(m_model.portrait, m_model.includeBackSide);
-    painter.translate((width() - size.width()) / 2, (height() - size.height()) / 2);
-    paintIdCard(painter, layoutIdCard(m_model));
-}
 
 // ==== Route ================================================================================
 
@@ -147,12 +111,15 @@ IdCardGeneratorScreen::IdCardGeneratorScreen(AuthProvider &auth, QWidget *parent
     m_bar->addAction(m_refreshAction, QStringLiteral("refresh-cw"));
     connect(m_refreshAction, &QAction::triggered, this, [this] { launch(loadStudents(), QStringLiteral("ID card students")); });
 
+    m_flow = new StudioFlow(auth, m_api, this);
+    m_pictures = new IdCardPictures(this);
+    connect(m_pictures, &IdCardPictures::arrived, this, &IdCardGeneratorScreen::redraw);
     buildForm();
-    m_formColumn = new QWidget;
-    m_formColumn->setObjectName(QStringLiteral("idCardFormColumn"));
-    auto *formLayout = new QVBoxLayout(m_formColumn);
+    auto *formColumn = new QWidget;
+    formColumn->setObjectName(QStringLiteral("idCardFormColumn"));
+    auto *formLayout = new QVBoxLayout(formColumn);
     formLayout->setContentsMargins(0, 0, 0, 12);
-    auto *progress = new QProgressBar(m_formColumn);
+    auto *progress = new QProgressBar(formColumn);
     progress->setObjectName(QStringLiteral("idCardProgress"));
     progress->setRange(0, 0);
     progress->setTextVisible(false);
@@ -163,46 +130,13 @@ IdCardGeneratorScreen::IdCardGeneratorScreen(AuthProvider &auth, QWidget *parent
     formLayout->addStretch(1);
 
     m_preview = new IdCardView;
-    m_previewPanel = new QFrame;
-    m_previewPanel->setObjectName(QStringLiteral("idCardPreviewPanel"));
-    m_previewPanel->setStyleSheet(QStringLiteral("QFrame#idCardPreviewPanel { background: %1; border-radius: 12px; }")
-                                      .arg(cssColor(kPreviewGround.pick())));
-    auto *sideways = new QScrollArea(m_previewPanel);
-    sideways->setObjectName(QStringLiteral("idCardPreviewScroll"));
-    sideways->setFrameShape(QFrame::NoFrame);
-    sideways->setWidgetResizable(true);
-    sideways->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    sideways->setStyleSheet(QStringLiteral("background: transparent;"));
-    auto *holder = new QWidget;
-    auto *centred = new QHBoxLayout(holder);
-    centred->setContentsMargins(0, 0, 0, 0);
-    centred->addWidget(m_preview, 0, Qt::AlignCenter);
-    sideways->setWidget(holder);
-    auto *panelLayout = new QVBoxLayout(m_previewPanel);
-    panelLayout->setContentsMargins(12, 12, 12, 12);
-    panelLayout->addWidget(sideways);
-
-    m_outerScroll = new QScrollArea;
-    m_column = new QWidget;
-    m_formScroll = new QScrollArea(m_column);
-    m_formScroll->setObjectName(QStringLiteral("idCardFormScroll"));
-    m_formScroll->setFrameShape(QFrame::NoFrame);
-    m_formScroll->setWidgetResizable(true);
-    m_formScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_formScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_outerScroll->setObjectName(QStringLiteral("idCardPageScroll"));
-    m_outerScroll->setFrameShape(QFrame::NoFrame);
-    m_outerScroll->setWidgetResizable(true);
-    m_outerScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_columnLayout = new QBoxLayout(QBoxLayout::TopToBottom, m_column);
-    m_columnLayout->setContentsMargins(16, 16, 16, 16);
-    m_outerScroll->setWidget(m_column);
+    m_layout = new IdCardStudioLayout(formColumn, m_preview);
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     page->addWidget(m_bar);
-    page->addWidget(m_outerScroll, 1);
+    page->addWidget(m_layout, 1);
 
     // The opening texts: this year's session, the next year's end of March, the school's phone.
     const QDate today = platform::clock().now().date();
@@ -221,8 +155,15 @@ IdCardGeneratorScreen::IdCardGeneratorScreen(AuthProvider &auth, QWidget *parent
     connect(this, &IdCardGeneratorScreen::loadingChanged, progress, [this, progress] { progress->setVisible(m_loading); });
     connect(m_form, &FormBuilder::valueChanged, this, &IdCardGeneratorScreen::onValueChanged);
     connect(m_auth, &AuthProvider::changed, this, &IdCardGeneratorScreen::redraw);
+    m_flow->lock(m_listAction);
+    m_flow->lock({m_download, m_publish, m_pickPhoto, m_profilePhoto});
+    connect(m_flow, &StudioFlow::busyChanged, this, [this](bool busy) {
+        if (!busy)
+            m_packProgress->finish();
+        updateEnabled();
+    });
+    connect(m_flow, &StudioFlow::actionEnded, this, &IdCardGeneratorScreen::actionEnded);
 
-    arrange(width() >= kBreakpoint);
     updateClassOptions();
     updatePersonOptions();
     updateShown();
@@ -360,51 +301,16 @@ QWidget *IdCardGeneratorScreen::buildActions()
     return actions;
 }
 
-// One widget tree, re-laid at the breakpoint: side by side the form scrolls on its own in a
-// column 380 wide; below it form and preview scroll as one column.
-void IdCardGeneratorScreen::arrange(bool sideBySide)
-{
-    if (m_arranged && sideBySide == m_sideBySide)
-        return;
-    m_arranged = true;
-    m_sideBySide = sideBySide;
-    while (m_columnLayout->count() > 0)
-        delete m_columnLayout->takeAt(0);
-    if (m_formScroll->widget())
-        m_formScroll->takeWidget();
-    if (sideBySide) {
-        m_formScroll->setWidget(m_formColumn);
-        m_formScroll->setFixedWidth(kFormWidth + m_formScroll->verticalScrollBar()->sizeHint().width());
-        m_formScroll->show();
-        m_columnLayout->setDirection(QBoxLayout::LeftToRight);
-        m_columnLayout->setSpacing(kWideGap);
-        m_columnLayout->addWidget(m_formScroll);
-        m_columnLayout->addWidget(m_previewPanel, 1);
-        m_outerScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    } else {
-        m_formScroll->hide();
-        m_formColumn->setParent(m_column);
-        m_columnLayout->setDirection(QBoxLayout::TopToBottom);
-        m_columnLayout->setSpacing(kNarrowGap);
-        m_columnLayout->addWidget(m_formColumn);
-        m_columnLayout->addWidget(m_previewPanel);
-        m_columnLayout->addStretch(1);
-        m_formColumn->show();
-        m_outerScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    }
-}
-
-void IdCardGeneratorScreen::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    arrange(width() >= kBreakpoint);
-}
-
 // ==== State ================================================================================
 
-QString IdCardGeneratorScreen::token() const
+bool IdCardGeneratorScreen::isBusy() const
 {
-    return m_auth->accessToken() ? m_auth->accessToken()->trimmed() : QString();
+    return m_flow->isBusy();
+}
+
+bool IdCardGeneratorScreen::isSideBySide() const
+{
+    return m_layout->isSideBySide();
 }
 
 Records IdCardGeneratorScreen::classStudents() const
@@ -472,14 +378,8 @@ IdCardModel IdCardGeneratorScreen::modelFor(const Json &person) const
     // The picked photo belongs to the student it was picked for (cleared on another choice).
     const QImage photo = !isStaffMode() && selected ? m_cardPhoto : QImage();
     IdCardModel model = designerCardModel(settings(), person, selected, photo, ThemeProvider::isDark());
-    applyPictures(model);
+    m_pictures->apply(model, logoUrl());
     return model;
-}
-
-void IdCardGeneratorScreen::applyPictures(IdCardModel &model) const
-{
-    model.profilePhoto = m_pictures.value(cardPhotoUrl(model));
-    model.logo = m_pictures.value(logoUrl());
 }
 
 const IdCardModel &IdCardGeneratorScreen::shownModel() const
@@ -487,54 +387,18 @@ const IdCardModel &IdCardGeneratorScreen::shownModel() const
     return m_preview->model();
 }
 
-void IdCardGeneratorScreen::requestPicture(const QString &reference)
-{
-    if (reference.trimmed().isEmpty() || m_pictures.contains(reference) || m_fetching.contains(reference))
-        return;
-    m_fetching.insert(reference);
-    auto fetch = [](QPointer<IdCardGeneratorScreen> screen, QString ref) -> QCoro::Task<> {
-        std::optional<QImage> picture = co_await fetchPicture(ref, idCardPictureDeadlineMs());
-        if (!screen)
-            co_return;
-        screen->m_fetching.remove(ref);
-        screen->m_pictures.insert(ref, picture.value_or(QImage()));
-        screen->redraw();
-    };
-    launch(fetch(QPointer<IdCardGeneratorScreen>(this), reference), QStringLiteral("ID card picture"));
-}
-
-// The person's card with the photo and the logo fetched first (a picture already fetched is
-// not fetched again; one that failed is drawn as the placeholder).
+// The person's card with the photo and the logo fetched first.
 QCoro::Task<IdCardModel> IdCardGeneratorScreen::modelWithPictures(Json person)
 {
-    IdCardModel model = modelFor(person);
-    const QString photoUrl = cardPhotoUrl(model);
-    const QString logo = logoUrl();
-    QPointer<IdCardGeneratorScreen> alive(this);
-    const bool needPhoto = !photoUrl.trimmed().isEmpty() && !m_pictures.contains(photoUrl);
-    const bool needLogo = !logo.trimmed().isEmpty() && !m_pictures.contains(logo);
-    if (needPhoto || needLogo) {
-        QCoro::Task<IdCardModel> fetching = withIdCardPictures(model, needLogo ? logo : QString());
-        IdCardModel fetched = co_await std::move(fetching);
-        if (alive) {
-            if (needPhoto)
-                m_pictures.insert(photoUrl, fetched.profilePhoto);
-            if (needLogo)
-                m_pictures.insert(logo, fetched.logo);
-        }
-        if (!needLogo)
-            fetched.logo = model.logo;
-        co_return fetched;
-    }
-    co_return model;
+    return m_pictures->withPictures(modelFor(person), logoUrl());
 }
 
 void IdCardGeneratorScreen::redraw()
 {
     const Json shown = person().value_or(Json::object());
     IdCardModel model = modelFor(shown);
-    requestPicture(cardPhotoUrl(model));
-    requestPicture(logoUrl());
+    m_pictures->request(cardPhotoUrl(model));
+    m_pictures->request(logoUrl());
     m_preview->setModel(std::move(model));
 }
 
@@ -712,66 +576,47 @@ void IdCardGeneratorScreen::updateShown()
     m_pack->setText(staffMode ? QStringLiteral("ZIP role") : QStringLiteral("ZIP class"));
 }
 
+// The list, Download, Publish and the photo buttons follow the flow's lock alone; the pack and
+// the class publish also need someone to draw.
 void IdCardGeneratorScreen::updateEnabled()
 {
-    m_listAction->setEnabled(!m_busy);
+    const bool busy = isBusy();
     m_refreshAction->setEnabled(!m_loading);
-    m_download->setEnabled(!m_busy);
-    m_publish->setEnabled(!m_busy);
-    m_pickPhoto->setEnabled(!m_busy);
-    m_profilePhoto->setEnabled(!m_busy);
     const bool packable = isStaffMode() ? !m_staff.empty() : !classStudents().empty();
-    m_pack->setEnabled(!m_busy && packable);
-    m_publishClass->setEnabled(!m_busy && !classStudents().empty());
-}
-
-void IdCardGeneratorScreen::setBusy(bool busy)
-{
-    m_busy = busy;
-    updateEnabled();
+    m_pack->setEnabled(!busy && packable);
+    m_publishClass->setEnabled(!busy && !classStudents().empty());
 }
 
 // ==== Loads ================================================================================
 
 QCoro::Task<> IdCardGeneratorScreen::loadStudents()
 {
-    const QString bearer = token();
+    const QString bearer = m_flow->token();
     if (!m_auth->user() || bearer.isEmpty())
         co_return;
     QPointer<IdCardGeneratorScreen> alive(this);
-    const quint64 load = m_studentLoads.next();
     m_loading = true;
     updateEnabled();
     emit loadingChanged();
-    std::shared_ptr<SchoolApiService> api = m_api;
-    Records classes;
-    try {
-        classes = co_await api->getContentClasses(bearer);
-    } catch (...) {
-        classes.clear();
-    }
-    if (!alive || !m_studentLoads.isCurrent(load))
+    // The class picker fills as soon as the classes are there.
+    const StudioFlow::ClassesArrived classesArrived = [this](const Records &classes) {
+        m_classes = classes;
+        updateClassOptions();
+        updateShown();
+    };
+    QCoro::Task<StudioFlow::StudentLists> loading = m_flow->loadStudents(bearer, classesArrived);
+    StudioFlow::StudentLists lists = co_await std::move(loading);
+    if (!alive || !lists.current)
         co_return;
-    m_classes = std::move(classes);
-    updateClassOptions();
-    updateShown();
-    try {
-        Records students = co_await api->getAllTeacherStudents(bearer);
-        if (!alive || !m_studentLoads.isCurrent(load))
-            co_return;
-        m_students = std::move(students);
+    m_loading = false;
+    if (lists.ok) {
+        m_students = std::move(lists.students);
         if (!selectedClass(m_classes, m_selectedClassId))
             m_selectedClassId.clear();
         selectFirstOfClass();
         updateClassOptions();
         updatePersonOptions();
         syncParentPhone();
-        m_loading = false;
-    } catch (...) {
-        if (!alive || !m_studentLoads.isCurrent(load))
-            co_return;
-        m_loading = false;
-        toastError(QStringLiteral("Unable to load students: ") + describeException(std::current_exception()));
     }
     updateShown();
     updateEnabled();
@@ -782,7 +627,7 @@ QCoro::Task<> IdCardGeneratorScreen::loadStudents()
 
 QCoro::Task<> IdCardGeneratorScreen::loadStaff()
 {
-    const QString bearer = token();
+    const QString bearer = m_flow->token();
     if (bearer.isEmpty())
         co_return;
     QPointer<IdCardGeneratorScreen> alive(this);
@@ -844,7 +689,7 @@ QCoro::Task<> IdCardGeneratorScreen::pickCardPhoto()
 QCoro::Task<> IdCardGeneratorScreen::openList()
 {
     Navigator *navigator = Navigator::instance();
-    if (!navigator || m_busy)
+    if (!navigator || isBusy())
         co_return;
     QPointer<IdCardGeneratorScreen> alive(this);
     auto *list = new PublishedDocumentsListScreen(*m_auth, {QStringLiteral("ID Card List"), QStringLiteral("id card"),
@@ -868,18 +713,9 @@ QCoro::Task<std::optional<QString>> IdCardGeneratorScreen::chooseFormat()
     co_return co_await std::move(picking);
 }
 
-// Ends an action while the screen is shown: the lock goes and the action says it ended.
-void IdCardGeneratorScreen::endAction()
-{
-    if (!m_busy)
-        return;
-    setBusy(false);
-    emit actionEnded();
-}
-
 QCoro::Task<> IdCardGeneratorScreen::download()
 {
-    if (m_busy)
+    if (isBusy())
         co_return;
     QPointer<IdCardGeneratorScreen> alive(this);
     QCoro::Task<std::optional<QString>> picking = chooseFormat();
@@ -890,87 +726,32 @@ QCoro::Task<> IdCardGeneratorScreen::download()
     co_await std::move(saving);
 }
 
-QCoro::Task<std::optional<QString>> IdCardGeneratorScreen::saveCard(QString format)
+namespace {
+
+// One card's file: the model with its pictures, painted and encoded on a worker, written.
+QCoro::Task<QString> writeCardFile(QCoro::Task<IdCardModel> preparing, QString extension, QString name)
 {
-    const std::optional<Json> shown = person();
-    if (!shown) {
-        AppFeedback::showMessage(QStringLiteral("Select a student first"), MessageKind::refusal);
-        co_return std::nullopt;
-    }
-    if (m_busy)
-        co_return std::nullopt;
-    QPointer<IdCardGeneratorScreen> alive(this);
-    const QString extension = idCardFileExtension(format);
-    const QString failurePrefix = extension == QLatin1String("jpg") ? QStringLiteral("Unable to save JPG: ")
-                                                                     : QStringLiteral("Unable to save PDF: ");
-    setBusy(true);
-    std::optional<QString> written;
-    try {
-        QCoro::Task<IdCardModel> preparing = modelWithPictures(*shown);
-        const IdCardModel model = co_await std::move(preparing);
-        const QString name = idCardFileName(*shown, extension, fileStamp());
-        auto encode = [model, extension]() {
-            const QImage card = renderIdCard(model, kIdCardFileRatio);
-            if (card.isNull())
-                throw IdCardFileError(QStringLiteral("Could not create ID card image"));
-            return encodeCard(card, extension, idCardSize(model.portrait, model.includeBackSide));
-        };
-        QCoro::Task<QByteArray> encoding = runOnWorker(std::move(encode));
-        const QByteArray bytes = co_await std::move(encoding);
-        const QString path = writeDownloadFile(name, bytes);
-        written = path;
-        if (alive) {
-            endAction();
-            co_await AttachmentActions::showFileSavedPopup(this, path, name, QStringLiteral("ID Card Saved"));
-        } else {
-            // Left while the file was written: open it instead of reporting it.
-            AttachmentActions::openDownloadedFile(path);
-        }
-    } catch (...) {
-        if (alive)
-            toastError(failurePrefix + describeException(std::current_exception()));
-    }
-    if (alive)
-        endAction();
-    co_return written;
+    const IdCardModel model = co_await std::move(preparing);
+    auto encode = [model, extension]() {
+        const QImage card = renderIdCard(model, kIdCardFileRatio);
+        if (card.isNull())
+            throw IdCardFileError(QStringLiteral("Could not create ID card image"));
+        return encodeCard(card, extension, idCardSize(model.portrait, model.includeBackSide));
+    };
+    QCoro::Task<QByteArray> encoding = runOnWorker(std::move(encode));
+    const QByteArray bytes = co_await std::move(encoding);
+    co_return writeDownloadFile(name, bytes);
 }
 
-QCoro::Task<> IdCardGeneratorScreen::downloadClassPack()
+// The pack's ZIP: every card waits for its own pictures, then all are drawn on a worker, so the
+// window stays live; Cancel stops it before anything is written (an empty path), which the
+// studio, while it is there, says.
+QCoro::Task<QString> writePackFile(std::vector<QCoro::Task<IdCardModel>> preparing, QStringList names, QString extension,
+                                   QString packName, std::shared_ptr<WorkProgress> progress, QPointer<QObject> studio)
 {
-    if (m_busy)
-        co_return;
-    const bool staffMode = isStaffMode();
-    const Records records = staffMode ? m_staff : classStudents();
-    if (records.empty()) {
-        AppFeedback::showMessage(staffMode ? QStringLiteral("Select a role with staff members first")
-                                           : QStringLiteral("Select a class with students first"),
-                                 MessageKind::refusal);
-        co_return;
-    }
-    QPointer<IdCardGeneratorScreen> alive(this);
-    QCoro::Task<std::optional<QString>> picking = chooseFormat();
-    const std::optional<QString> format = co_await std::move(picking);
-    if (!format || !alive || m_busy)
-        co_return;
-    const QString extension = idCardFileExtension(*format);
-    const QString packName = idCardPackName(selectedClass(m_classes, m_selectedClassId), fileStamp());
-    setBusy(true);
-    // Drawn on a worker, so the window stays live; Cancel stops it before anything is written.
-    auto progress = std::make_shared<WorkProgress>(int(records.size()));
-    m_packWork = progress;
-    m_packProgress->follow(progress);
     try {
-        QStringList names;
-        for (const Json &record : records)
-            names.append(idCardEntryName(record, extension));
-        names = uniqueEntryNames(names);
-        // Every picture is asked for at once; each card waits for its own.
-        std::vector<QCoro::Task<IdCardModel>> preparing;
-        preparing.reserve(records.size());
-        for (const Json &record : records)
-            preparing.push_back(modelWithPictures(record));
         std::vector<IdCardPackEntry> jobs;
-        jobs.reserve(records.size());
+        jobs.reserve(preparing.size());
         for (size_t i = 0; i < preparing.size(); ++i) {
             IdCardModel model = co_await std::move(preparing[i]);
             jobs.push_back({std::move(model), names.at(qsizetype(i))});
@@ -983,81 +764,117 @@ QCoro::Task<> IdCardGeneratorScreen::downloadClassPack()
         const QByteArray zip = co_await std::move(packing);
         // A Cancel pressed while the last card was drawn still writes nothing.
         progress->throwIfCancelled();
-        if (!alive)
-            co_return;
-        const QString path = writeDownloadFile(packName, zip);
-        m_packProgress->finish();
-        endAction();
-        co_await AttachmentActions::showFileSavedPopup(this, path, packName, QStringLiteral("Class ID Cards ZIP"));
+        co_return writeDownloadFile(packName, zip);
     } catch (const WorkCancelled &) {
-        if (alive)
+        if (studio)
             AppFeedback::showMessage(QStringLiteral("The ZIP was cancelled; no file was written"), MessageKind::refusal);
-    } catch (...) {
-        if (alive)
-            toastError(QStringLiteral("Unable to create class file: ") + describeException(std::current_exception()));
     }
-    if (alive) {
-        if (m_packWork == progress)
-            m_packWork.reset();
-        m_packProgress->finish();
-        endAction();
+    co_return QString();
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> IdCardGeneratorScreen::saveCard(QString format)
+{
+    const std::optional<Json> shown = person();
+    if (!shown) {
+        AppFeedback::showMessage(QStringLiteral("Select a student first"), MessageKind::refusal);
+        co_return std::nullopt;
     }
+    if (isBusy())
+        co_return std::nullopt;
+    const QString extension = idCardFileExtension(format);
+    const QString failurePrefix = extension == QLatin1String("jpg") ? QStringLiteral("Unable to save JPG: ")
+                                                                     : QStringLiteral("Unable to save PDF: ");
+    const QString name = idCardFileName(*shown, extension, fileStamp());
+    // The pictures are asked for when the work starts, the screen being there then.
+    const StudioFlow::FileWork work = [this, person = *shown, extension, name] {
+        return writeCardFile(modelWithPictures(person), extension, name);
+    };
+    QCoro::Task<std::optional<QString>> writing = m_flow->writeFile(work, failurePrefix, {name, QStringLiteral("ID Card Saved")});
+    co_return co_await std::move(writing);
+}
+
+QCoro::Task<> IdCardGeneratorScreen::downloadClassPack()
+{
+    if (isBusy())
+        co_return;
+    const bool staffMode = isStaffMode();
+    const Records records = staffMode ? m_staff : classStudents();
+    if (records.empty()) {
+        AppFeedback::showMessage(staffMode ? QStringLiteral("Select a role with staff members first")
+                                           : QStringLiteral("Select a class with students first"),
+                                 MessageKind::refusal);
+        co_return;
+    }
+    QPointer<IdCardGeneratorScreen> alive(this);
+    QCoro::Task<std::optional<QString>> picking = chooseFormat();
+    const std::optional<QString> format = co_await std::move(picking);
+    if (!format || !alive || isBusy())
+        co_return;
+    const QString extension = idCardFileExtension(*format);
+    const QString packName = idCardPackName(selectedClass(m_classes, m_selectedClassId), fileStamp());
+    QStringList names;
+    for (const Json &record : records)
+        names.append(idCardEntryName(record, extension));
+    names = uniqueEntryNames(names);
+    auto progress = std::make_shared<WorkProgress>(int(records.size()));
+    // Every picture is asked for at once when the work starts; each card waits for its own.
+    const StudioFlow::FileWork work = [this, records, names, extension, packName, progress] {
+        m_packWork = progress;
+        m_packProgress->follow(progress);
+        std::vector<QCoro::Task<IdCardModel>> preparing;
+        preparing.reserve(records.size());
+        for (const Json &record : records)
+            preparing.push_back(modelWithPictures(record));
+        return writePackFile(std::move(preparing), names, extension, packName, progress, QPointer<QObject>(this));
+    };
+    QCoro::Task<std::optional<QString>> writing =
+        m_flow->writeFile(work, QStringLiteral("Unable to create class file: "), {packName, QStringLiteral("Class ID Cards ZIP")});
+    co_await std::move(writing);
+    if (!alive)
+        co_return;
+    if (m_packWork == progress)
+        m_packWork.reset();
 }
 
 // ==== Publishing ===========================================================================
 
 QCoro::Task<> IdCardGeneratorScreen::publish()
 {
-    const QString bearer = token();
+    const QString bearer = m_flow->token();
     const QString studentId = m_selectedStudentId.trimmed();
-    if (m_busy || isStaffMode() || bearer.isEmpty() || studentId.isEmpty())
+    if (isBusy() || isStaffMode() || bearer.isEmpty())
         co_return;
-    QPointer<IdCardGeneratorScreen> alive(this);
-    const Json shown = person().value_or(Json::object());
-    const Json payload = idCardRenderPayload(settings(), shown, true);
-    std::shared_ptr<SchoolApiService> api = m_api;
-    setBusy(true);
-    try {
-        co_await api->publishRenderedStudentDocument(bearer, QStringLiteral("id_card"), payload, studentId, idCardTitle(shown));
-        if (alive)
-            AppFeedback::showMessage(QStringLiteral("ID card content published."), MessageKind::success);
-    } catch (...) {
-        if (alive)
-            toastError(QStringLiteral("Unable to publish ID card: ") + describeException(std::current_exception()));
+    if (studentId.isEmpty()) {
+        AppFeedback::showMessage(QStringLiteral("Select a student first"), MessageKind::refusal);
+        co_return;
     }
-    if (alive)
-        endAction();
+    const Json shown = person().value_or(Json::object());
+    QCoro::Task<bool> publishing =
+        m_flow->publish(QStringLiteral("id_card"), {{studentId, idCardTitle(shown), idCardRenderPayload(settings(), shown, true)}},
+                        {QStringLiteral("ID card content published."), QStringLiteral("Unable to publish ID card: ")});
+    co_await std::move(publishing);
 }
 
 QCoro::Task<> IdCardGeneratorScreen::publishClass()
 {
-    const QString bearer = token();
+    const QString bearer = m_flow->token();
     const Records records = classStudents();
-    if (m_busy || isStaffMode() || bearer.isEmpty() || records.empty())
+    if (isBusy() || isStaffMode() || bearer.isEmpty() || records.empty())
         co_return;
-    QPointer<IdCardGeneratorScreen> alive(this);
     const IdCardSettings current = settings();
-    std::shared_ptr<SchoolApiService> api = m_api;
-    setBusy(true);
-    try {
-        // One request at a time; each record carries its own phone.
-        for (const Json &record : records) {
-            const QString id = studentIdOf(record);
-            if (id.isEmpty())
-                continue;
-            const Json payload = idCardRenderPayload(current, record, isSelected(record));
-            co_await api->publishRenderedStudentDocument(bearer, QStringLiteral("id_card"), payload, id, idCardTitle(record));
-            if (!alive)
-                co_return;
-        }
-        if (alive)
-            AppFeedback::showMessage(QStringLiteral("Class ID card content published."), MessageKind::success);
-    } catch (...) {
-        if (alive)
-            toastError(QStringLiteral("Unable to publish class ID cards: ") + describeException(std::current_exception()));
+    // One request at a time; each record carries its own phone.
+    std::vector<StudioFlow::Publication> documents;
+    for (const Json &record : records) {
+        const QString id = studentIdOf(record);
+        if (!id.isEmpty())
+            documents.push_back({id, idCardTitle(record), idCardRenderPayload(current, record, isSelected(record))});
     }
-    if (alive)
-        endAction();
+    QCoro::Task<bool> publishing =
+        m_flow->publish(QStringLiteral("id_card"), std::move(documents),
+                        {QStringLiteral("Class ID card content published."), QStringLiteral("Unable to publish class ID cards: ")});
+    co_await std::move(publishing);
 }
 
 } // namespace qb

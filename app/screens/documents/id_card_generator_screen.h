@@ -3,10 +3,16 @@
 // design, an orientation and the card's texts, and sees the card drawn beside the form (below
 // it on a narrow window). From here a card is saved as JPG or PDF, a class's or a role's cards
 // are packed into one ZIP, and student cards are published with their render payload.
+//
+// The designer is the form and its state; its parts each have one job: the card on screen
+// (IdCardView) and its pictures (IdCardPictures), the page's two arrangements
+// (IdCardStudioLayout), and the student lists, the
+// file and publish actions and their lock (StudioFlow, which the certificate studio shares).
 
 #include "core/async.h"
 #include "core/json.h"
 #include "screens/documents/id_card_designer_rules.h"
+#include "screens/documents/id_card_view.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -36,25 +42,10 @@ class WorkProgress;
 class WorkProgressPanel;
 
 namespace documents {
-
-// The card painted at its own size from a model, centred in the space it is given.
-class IdCardView : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit IdCardView(QWidget *parent = nullptr);
-    void setModel(IdCardModel model);
-    const IdCardModel &model() const { return m_model; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    IdCardModel m_model;
-};
-
+class IdCardPictures;
+class IdCardStudioLayout;
+class IdCardView;
+class StudioFlow;
 } // namespace documents
 
 class IdCardGeneratorScreen : public QWidget
@@ -76,7 +67,7 @@ public:
     QString selectedStaffId() const { return m_selectedStaffId; }
     QString staffRole() const { return m_staffRole; }
     bool isLoading() const { return m_loading; }
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
     const documents::Records &students() const { return m_students; }
     const documents::Records &classes() const { return m_classes; }
     const documents::Records &staff() const { return m_staff; }
@@ -90,7 +81,8 @@ public:
 
     FormBuilder *form() const { return m_form; }
     documents::IdCardView *preview() const { return m_preview; }
-    bool isSideBySide() const { return m_sideBySide; }
+    bool isSideBySide() const;
+    documents::StudioFlow *flow() const { return m_flow; }
 
     // ---- operations --------------------------------------------------------------------------
     QCoro::Task<> loadStudents();
@@ -118,13 +110,9 @@ signals:
     void staffLoaded();
     void actionEnded();
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     void buildForm();
     QWidget *buildActions();
-    void arrange(bool sideBySide);
     void onValueChanged(const QString &key);
     void chooseMode(const QString &mode);
     void chooseClass(const QString &classId);
@@ -133,23 +121,18 @@ private:
     void selectStudent(const QString &studentId);
     void dropCardPhoto();
     QCoro::Task<std::optional<QString>> chooseFormat();
-    void endAction();
     void chooseStaff(const QString &staffId);
     void syncParentPhone();
     void updateClassOptions();
     void updatePersonOptions();
     void updateShown();
     void updateEnabled();
-    void setBusy(bool busy);
     void redraw();
     bool isSelected(const Json &record) const;
     documents::IdCardModel modelFor(const Json &person) const;
-    void applyPictures(documents::IdCardModel &model) const;
     QString logoUrl() const;
-    void requestPicture(const QString &reference);
     QCoro::Task<documents::IdCardModel> modelWithPictures(Json person);
     void toastError(const QString &text) const;
-    QString token() const;
 
     AuthProvider *m_auth;
     std::shared_ptr<SchoolApiService> m_api;
@@ -170,15 +153,9 @@ private:
     // The class pack's progress and Cancel, shown while a pack is drawn.
     WorkProgressPanel *m_packProgress = nullptr;
     std::shared_ptr<WorkProgress> m_packWork;
-    QWidget *m_formColumn = nullptr;
-    QWidget *m_previewPanel = nullptr;
     documents::IdCardView *m_preview = nullptr;
-    QScrollArea *m_formScroll = nullptr;
-    QScrollArea *m_outerScroll = nullptr;
-    QWidget *m_column = nullptr;
-    QBoxLayout *m_columnLayout = nullptr;
-    bool m_sideBySide = false;
-    bool m_arranged = false;
+    documents::IdCardStudioLayout *m_layout = nullptr;
+    documents::StudioFlow *m_flow = nullptr;
 
     QString m_mode = QStringLiteral("student");
     QString m_staffRole = QStringLiteral("teacher");
@@ -191,12 +168,9 @@ private:
     QString m_cardPhotoPath;
     QImage m_cardPhoto;
     bool m_loading = true;
-    bool m_busy = false;
-    Generation m_studentLoads;
     Generation m_staffLoads;
     int m_applying = 0;
-    QHash<QString, QImage> m_pictures; // fetched photos and logos by reference; null: failed
-    QSet<QString> m_fetching;
+    documents::IdCardPictures *m_pictures = nullptr;
 };
 
 } // namespace qb

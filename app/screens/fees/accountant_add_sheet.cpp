@@ -9,6 +9,7 @@
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
 #include "widgets/form_builder.h"
+#include "widgets/save_routine.h"
 #include "widgets/form_fields.h"
 #include "widgets/sheet_parts.h"
 
@@ -54,7 +55,7 @@ AccountantAddSheet::AccountantAddSheet(const QString &kind, AuthProvider &auth, 
     column->setSpacing(12);
     m_close = addSheetHead(this, entryHeading(kind), QStringLiteral("accountantAddSheet"));
     connect(m_close, &QToolButton::clicked, this, [this] {
-        if (!m_saving)
+        if (!isSaving())
             Overlay::handleOf(this).close();
     });
 
@@ -100,6 +101,8 @@ AccountantAddSheet::AccountantAddSheet(const QString &kind, AuthProvider &auth, 
     m_form->addField({.kind = FieldKind::text, .key = kNoteKey, .label = QStringLiteral("Note"), .icon = QStringLiteral("align-left")});
     m_form->setValidator([this](const Json &values) { return entryErrors(m_kind, entryOf(values)); });
     m_form->setSubmitAction([this](Json) { return save(); });
+    // The form's save routine also holds the ✕ and the student search while a save runs.
+    m_form->saveRoutine()->lock({m_close, m_search, m_searchButton});
     connect(m_form, &FormBuilder::valueChanged, this, [this](const QString &key) {
         if (key == QLatin1String(kStudentKey))
             rememberChosen();
@@ -209,14 +212,9 @@ void AccountantAddSheet::rememberChosen()
     }
 }
 
-void AccountantAddSheet::setSaving(bool saving)
+bool AccountantAddSheet::isSaving() const
 {
-    m_saving = saving;
-    m_close->setEnabled(!saving);
-    if (m_search)
-        m_search->setEnabled(!saving);
-    if (m_searchButton)
-        m_searchButton->setEnabled(!saving);
+    return m_form->isBusy();
 }
 
 QCoro::Task<std::optional<QString>> AccountantAddSheet::save()
@@ -229,7 +227,6 @@ QCoro::Task<std::optional<QString>> AccountantAddSheet::save()
     const std::function<void()> afterSave = m_afterSave;
     std::shared_ptr<SchoolApiService> api = m_api;
     Json body = payload();
-    setSaving(true);
     std::optional<QString> failure;
     try {
         co_await api->createAccountantRecord(token, m_kind, std::move(body));
@@ -238,7 +235,6 @@ QCoro::Task<std::optional<QString>> AccountantAddSheet::save()
     }
     if (!self)
         co_return std::nullopt;
-    setSaving(false);
     if (failure) {
         // The failure shows as a toast; the sheet keeps what was entered.
         AppFeedback::showMessage(*failure, MessageKind::failure);

@@ -53,7 +53,7 @@ public:
     void loadStudents(const QString &search);
     const accountant::JsonList &students() const { return m_students; }
     bool isLoadingStudents() const { return m_loadingStudents; }
-    bool isSaving() const { return m_saving; }
+    bool isSaving() const;
 
 signals:
     // A student load ended (replaced the list or failed).
@@ -66,7 +66,6 @@ private:
     QCoro::Task<std::optional<QString>> save();
     void showStudents();
     void rememberChosen();
-    void setSaving(bool saving);
 
     QString m_kind;
     QPointer<AuthProvider> m_auth;
@@ -81,7 +80,6 @@ private:
     std::optional<accountant::StudentChoice> m_chosen;
     quint64 m_studentGeneration = 0;
     bool m_loadingStudents = false;
-    bool m_saving = false;
 };
 
 } // namespace qb

@@ -95,20 +95,25 @@ std::optional<QString> exportValue(const Json &row, const QString &column)
     return valueOf(json::firstOf(row, {key, camel}));
 }
 
-QString exportText(bool studentMode, const std::vector<Json> &rows)
+QByteArray exportBytes(bool studentMode, const std::vector<Json> &rows)
 {
     const QStringList columns = exportColumns(studentMode);
-    QString text; // the whole file, reserved once for about 16 characters a cell
-    text.reserve(qsizetype(rows.size() + 1) * columns.size() * 16);
-    spreadsheet::appendCsvLine(text, columns, false);
+    QByteArray bytes; // the whole file, reserved once for about 16 bytes a cell
+    bytes.reserve(qsizetype(rows.size() + 1) * columns.size() * 16);
+    spreadsheet::appendCsvLine(bytes, columns, false);
     QStringList cells;
     for (const Json &row : rows) {
         cells.clear();
         for (const QString &column : columns)
             cells.push_back(exportValue(row, column).value_or(QString()));
-        spreadsheet::appendCsvLine(text, cells, true);
+        spreadsheet::appendCsvLine(bytes, cells, true);
     }
-    return text;
+    return bytes;
+}
+
+QString exportText(bool studentMode, const std::vector<Json> &rows)
+{
+    return QString::fromUtf8(exportBytes(studentMode, rows));
 }
 
 QString exportFileName(bool studentMode, qint64 msSinceEpoch)
@@ -156,10 +161,10 @@ QCoro::Task<QString> exportCurrentData(QWidget *screen, std::shared_ptr<SchoolAp
     QString path;
     try {
         const std::vector<Json> rows = co_await gatherRows(api, token, studentMode);
-        const QString text = exportText(studentMode, rows);
+        const QByteArray bytes = exportBytes(studentMode, rows);
         const QString folder = AttachmentActions::getAppDownloadsDirectory();
         path = QDir(folder).filePath(exportFileName(studentMode, platform::clock().now().toMSecsSinceEpoch()));
-        spreadsheet::saveFileAtomically(path, text.toUtf8());
+        spreadsheet::saveFileAtomically(path, bytes);
     } catch (const SchoolApiException &e) {
         if (shown)
             AppFeedback::showMessage(QStringLiteral("Export failed: ") + e.message, MessageKind::failure);

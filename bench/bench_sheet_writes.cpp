@@ -58,15 +58,17 @@ FILE *devNull()
     return file;
 }
 
+// As the staff and student export writes its file: the lines joined into one reserved QString,
+// then its UTF-8.
 QByteArray appCsv()
 {
     const QList<QStringList> &rows = sheetRows();
-    QByteArray bytes;
-    bytes.reserve(qsizetype(rows.size()) * 160);
-    spreadsheet::appendCsvLine(bytes, rows.constFirst(), false);
+    QString text;
+    text.reserve(qsizetype(rows.size()) * 160);
+    spreadsheet::appendCsvLine(text, rows.constFirst(), false);
     for (qsizetype r = 1; r < rows.size(); ++r)
-        spreadsheet::appendCsvLine(bytes, rows.at(r), true);
-    return bytes;
+        spreadsheet::appendCsvLine(text, rows.at(r), true);
+    return text.toUtf8();
 }
 
 QByteArray floorCsv()

@@ -147,11 +147,6 @@ private slots:
         QString appended = QStringLiteral("head\n");
         appendCsvLine(appended, cells, quoted);
         QCOMPARE(appended, QStringLiteral("head\n") + line);
-        // The file's bytes, encoded as they are written, line after line into one buffer.
-        QByteArray bytes("head\n");
-        appendCsvLine(bytes, cells, quoted);
-        appendCsvLine(bytes, cells, quoted);
-        QCOMPARE(bytes, QByteArray("head\n") + line.toUtf8() + line.toUtf8());
     }
 
     void refusedFiles_data()

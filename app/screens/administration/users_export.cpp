@@ -95,25 +95,20 @@ std::optional<QString> exportValue(const Json &row, const QString &column)
     return valueOf(json::firstOf(row, {key, camel}));
 }
 
-QByteArray exportBytes(bool studentMode, const std::vector<Json> &rows)
+QString exportText(bool studentMode, const std::vector<Json> &rows)
 {
     const QStringList columns = exportColumns(studentMode);
-    QByteArray bytes; // the whole file, reserved once for about 16 bytes a cell
-    bytes.reserve(qsizetype(rows.size() + 1) * columns.size() * 16);
-    spreadsheet::appendCsvLine(bytes, columns, false);
+    QString text; // the whole file, reserved once for about 16 characters a cell
+    text.reserve(qsizetype(rows.size() + 1) * columns.size() * 16);
+    spreadsheet::appendCsvLine(text, columns, false);
     QStringList cells;
     for (const Json &row : rows) {
         cells.clear();
         for (const QString &column : columns)
             cells.push_back(exportValue(row, column).value_or(QString()));
-        spreadsheet::appendCsvLine(bytes, cells, true);
+        spreadsheet::appendCsvLine(text, cells, true);
     }
-    return bytes;
-}
-
-QString exportText(bool studentMode, const std::vector<Json> &rows)
-{
-    return QString::fromUtf8(exportBytes(studentMode, rows));
+    return text;
 }
 
 QString exportFileName(bool studentMode, qint64 msSinceEpoch)
@@ -161,10 +156,10 @@ QCoro::Task<QString> exportCurrentData(QWidget *screen, std::shared_ptr<SchoolAp
     QString path;
     try {
         const std::vector<Json> rows = co_await gatherRows(api, token, studentMode);
-        const QByteArray bytes = exportBytes(studentMode, rows);
+        const QString text = exportText(studentMode, rows);
         const QString folder = AttachmentActions::getAppDownloadsDirectory();
         path = QDir(folder).filePath(exportFileName(studentMode, platform::clock().now().toMSecsSinceEpoch()));
-        spreadsheet::saveFileAtomically(path, bytes);
+        spreadsheet::saveFileAtomically(path, text.toUtf8());
     } catch (const SchoolApiException &e) {
         if (shown)
             AppFeedback::showMessage(QStringLiteral("Export failed: ") + e.message, MessageKind::failure);

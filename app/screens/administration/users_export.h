@@ -30,8 +30,6 @@ QString snakeToCamel(const QString &key);
 std::optional<QString> exportValue(const Json &row, const QString &column);
 // The header line (unquoted) and one quoted line per row.
 QString exportText(bool studentMode, const std::vector<Json> &rows);
-// The same text as the file's UTF-8 bytes, encoded as it is written.
-QByteArray exportBytes(bool studentMode, const std::vector<Json> &rows);
 // "students_export_<ms>.csv" or "staff_export_<ms>.csv".
 QString exportFileName(bool studentMode, qint64 msSinceEpoch);
 

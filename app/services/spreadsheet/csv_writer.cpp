@@ -2,8 +2,6 @@
 
 #include "core/file_write.h"
 
-#include <QStringEncoder>
-
 #include <algorithm>
 
 
@@ -22,27 +20,6 @@ QChar *writeQuoted(QChar *to, QStringView cell)
         *to++ = c;
     }
     *to++ = QLatin1Char('"');
-    return to;
-}
-
-// Writes cell as UTF-8 at to, between double quotes when quoted, each quote inside twice when
-// quoted; returns the end of what it wrote. Room for 3 × size + 2 + the quotes doubled must be
-// there (UTF-8 takes at most three bytes for a UTF-16 unit).
-char *writeUtf8(char *to, QStringEncoder &utf8, QStringView cell, bool quoted)
-{
-    if (!quoted)
-        return utf8.appendToBuffer(to, cell);
-    *to++ = '"';
-    for (;;) {
-        const qsizetype quote = cell.indexOf(QLatin1Char('"'));
-        if (quote < 0)
-            break;
-        to = utf8.appendToBuffer(to, cell.first(quote + 1));
-        *to++ = '"';
-        cell = cell.sliced(quote + 1);
-    }
-    to = utf8.appendToBuffer(to, cell);
-    *to++ = '"';
     return to;
 }
 
@@ -84,26 +61,6 @@ void appendCsvLine(QString &out, const QStringList &cells, bool quoted)
         }
     }
     *to++ = QLatin1Char('\n');
-    out.truncate(to - out.constData());
-}
-
-void appendCsvLine(QByteArray &out, const QStringList &cells, bool quoted)
-{
-    QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-    qsizetype room = cells.size() + 1;
-    for (const QString &cell : cells)
-        room += quoted ? 4 * cell.size() + 2 : 3 * cell.size(); // a doubled quote takes two of its four
-    const qsizetype start = out.size();
-    if (out.capacity() < start + room)
-        out.reserve(std::max(start + room, 2 * out.capacity())); // grows as a list does, not by each line
-    out.resize(start + room);
-    char *to = out.data() + start;
-    for (qsizetype i = 0; i < cells.size(); ++i) {
-        if (i > 0)
-            *to++ = ',';
-        to = writeUtf8(to, utf8, cells.at(i), quoted);
-    }
-    *to++ = '\n';
     out.truncate(to - out.constData());
 }
 

@@ -17,9 +17,6 @@ void appendCsvQuoted(QString &out, QStringView cell);
 QString csvLine(const QStringList &cells, bool quoted);
 // The same line appended to out in place: a file's text is one buffer, reserved once.
 void appendCsvLine(QString &out, const QStringList &cells, bool quoted);
-// The same line as UTF-8, appended to out in place: a file written this way is encoded as it is
-// joined, with no UTF-16 copy of the whole text.
-void appendCsvLine(QByteArray &out, const QStringList &cells, bool quoted);
 
 // Writes bytes to path as a whole, replacing an older file only once everything is written.
 // Throws SheetWriteError with the file system's text when that fails.

@@ -1,9 +1,10 @@
-// Process start to first frame: the Quillbury program against two yardsticks of the same size,
-// in turn in one run: a bare Qt window, and the same window drawing one line of text in Inter.
-// Prints the medians and the program's ratio to each. Then the resident memory of each once it
-// has sat idle (the program on its sign-in page), with the ratios.
+// Process start to first frame: the Quillbury program against its yardstick, in turn in one run:
+// a plain Qt window of the same size drawing the sign-in page's texts with the same fonts
+// (bare_window.cpp). Prints the medians, their spread and the ratio (bound 1.1). Then the
+// resident memory of each once it has sat idle (the program on its sign-in page), with the
+// ratio (bound 1.25) and the shared objects each has loaded.
 //
-//   bench_start_first_frame [--runs N] [--idle-seconds S] [--program PATH] [--bare PATH]
+//   bench_start_first_frame [--runs N] [--idle-seconds S] [--memory-runs M] [--program PATH] [--bare PATH]
 //
 // Each program keeps one home folder of its own for the whole run, as a user's would (its caches
 // fill on the first, uncounted start); nobody signs in, so no session is ever stored. Run it on
@@ -163,10 +164,13 @@ int main(int argc, char *argv[])
     QString bare = QStringLiteral(QB_BARE_WINDOW_PATH);
     int runs = 15;
     int idleSeconds = 5;
+    int memoryRuns = 3;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--runs"))
             runs = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--memory-runs"))
+            memoryRuns = std::max(1, args[i + 1].toInt());
         else if (args[i] == QLatin1String("--idle-seconds"))
             idleSeconds = std::max(0, args[i + 1].toInt());
         else if (args[i] == QLatin1String("--program"))
@@ -176,7 +180,7 @@ int main(int argc, char *argv[])
     }
     std::printf("program: %s\nbare window: %s\n", qPrintable(program), qPrintable(bare));
 
-    // The three in one run: each with a home of its own, started in turn.
+    // The two in one run: each with a home of its own, started in turn.
     struct Contender
     {
         const char *name;
@@ -187,9 +191,8 @@ int main(int argc, char *argv[])
         Memory memory;
     };
     Contender contenders[] = {{"Quillbury", program, {}, {}, {}, {}, {}},
-                              {"bare window", bare, {}, {}, {}, {}, {}},
-                              {"bare window + one line in Inter", bare, {QStringLiteral("--text")}, {}, {}, {}, {}}};
-    constexpr int kContenders = 3;
+                              {"bare window, sign-in texts", bare, {}, {}, {}, {}, {}}};
+    constexpr int kContenders = 2;
 
     // One start of each first, not counted: it fills the file cache, and it sits idle as long as
     // the memory run so that the program's caches and stored state are those of a user's first
@@ -216,28 +219,41 @@ int main(int argc, char *argv[])
                 c.cpuMs.push_back(s.cpuMs);
         }
     }
-    std::printf("start to first frame, median of %d:\n", runs);
-    for (const Contender &c : contenders)
-        std::printf("  %-34s %7.1f ms  (processor time %.1f ms)\n", c.name, median(c.ms), median(c.cpuMs));
+    std::printf("start to first frame, median of %d (lowest-highest):\n", runs);
+    for (const Contender &c : contenders) {
+        const auto [low, high] = std::minmax_element(c.ms.begin(), c.ms.end());
+        std::printf("  %-34s %7.1f ms  (%.1f-%.1f; processor time %.1f ms)\n", c.name, median(c.ms),
+                    c.ms.empty() ? 0.0 : *low, c.ms.empty() ? 0.0 : *high, median(c.cpuMs));
+    }
     const double programMedian = median(contenders[0].ms);
     for (int k = 1; k < kContenders; ++k) {
         const double yardstick = median(contenders[k].ms);
         const double cpu = median(contenders[k].cpuMs);
         if (yardstick > 0 && cpu > 0)
             std::printf("ratio Quillbury / %s: %.2f (processor time %.2f)%s\n", contenders[k].name, programMedian / yardstick,
-                        median(contenders[0].cpuMs) / cpu, k == 2 ? " (goal 1.3)" : "");
+                        median(contenders[0].cpuMs) / cpu, " (bound 1.1)");
     }
 
     if (idleSeconds > 0) {
-        std::printf("resident memory after %d s idle:\n", idleSeconds);
-        for (Contender &c : contenders) {
-            c.memory = idleMemory(c.path, c.home, idleSeconds, c.arguments);
-            std::printf("  %-34s %7.1f MB  (%d shared objects)\n", c.name, c.memory.rssKb / 1024.0, c.memory.sharedObjects);
+        // In turn again, a few times: each its median, lowest and highest.
+        std::vector<double> rss[kContenders];
+        for (int i = 0; i < memoryRuns; ++i) {
+            for (int k = 0; k < kContenders; ++k) {
+                Contender &c = contenders[(k + i) % kContenders];
+                c.memory = idleMemory(c.path, c.home, idleSeconds, c.arguments);
+                if (c.memory.rssKb > 0)
+                    rss[(k + i) % kContenders].push_back(c.memory.rssKb / 1024.0);
+            }
+        }
+        std::printf("resident memory after %d s idle, median of %d (lowest-highest):\n", idleSeconds, memoryRuns);
+        for (int k = 0; k < kContenders; ++k) {
+            const auto [low, high] = std::minmax_element(rss[k].begin(), rss[k].end());
+            std::printf("  %-34s %7.1f MB  (%.1f-%.1f; %d shared objects)\n", contenders[k].name, median(rss[k]),
+                        rss[k].empty() ? 0.0 : *low, rss[k].empty() ? 0.0 : *high, contenders[k].memory.sharedObjects);
         }
         for (int k = 1; k < kContenders; ++k) {
-            if (contenders[k].memory.rssKb > 0)
-                std::printf("ratio Quillbury / %s: %.2f%s\n", contenders[k].name,
-                            double(contenders[0].memory.rssKb) / double(contenders[k].memory.rssKb), k == 1 ? " (goal 1.5)" : "");
+            if (median(rss[k]) > 0)
+                std::printf("ratio Quillbury / %s: %.2f (bound 1.25)\n", contenders[k].name, median(rss[0]) / median(rss[k]));
         }
     }
     return 0;

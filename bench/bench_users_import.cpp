@@ -1,9 +1,8 @@
 // The staff and student import over a 5,000-row sheet: reading it as CSV and as an XLSX
 // workbook (shared strings, as office programs write them), then the automatic mapping, the
 // rows to send and the class matching against 60 classes. The 50,000 x 10 workbook read by ours
-// (streamed and gathered) and by the floor reader, with each one's peak memory a cell. Beside them, writing a 50,000 x 10
-// sheet as CSV (every cell quoted, as the export does): our writer, the way it joined cells
-// before (a temporary per field), and the floor of one reserved std::string and one fwrite.
+// (streamed and gathered) and by the floor reader, with each one's peak memory a cell. Writing
+// such a sheet is measured by bench_sheet_writes.
 // Run in a Release build: bench/bench_users_import
 
 #include "screens/administration/class_matching.h"
@@ -16,8 +15,6 @@
 
 #include <QStringList>
 
-#include <cstdio>
-#include <string>
 
 using namespace qb;
 using namespace qb::spreadsheet;
@@ -25,7 +22,6 @@ using namespace qb::spreadsheet;
 namespace {
 
 constexpr int kRows = 5'000;
-constexpr int kWriteRows = 50'000;
 
 const QStringList &kHeaders = bench::studentHeaders();
 
@@ -116,105 +112,5 @@ void mapAndMatch5000(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(mapAndMatch5000)->Unit(benchmark::kMillisecond);
-
-const std::vector<QStringList> &writeRows()
-{
-    static const std::vector<QStringList> rows = [] {
-        std::vector<QStringList> out;
-        out.reserve(kWriteRows);
-        for (int i = 0; i < kWriteRows; ++i) {
-            QStringList cells = rowCells(i);
-            if (i % 10 == 0)
-                cells[6] += QStringLiteral(" \"Jr\", Sr");
-            out.push_back(cells);
-        }
-        return out;
-    }();
-    return rows;
-}
-
-// The file the writes go to: nothing is kept, so the disk does not enter the figures.
-FILE *sink()
-{
-    static FILE *file = std::fopen("/dev/null", "wb");
-    return file;
-}
-
-void writeCsv50000(benchmark::State &state)
-{
-    const auto &rows = writeRows();
-    for (auto _ : state) {
-        QString text;
-        text.reserve(qsizetype(kWriteRows) * 160);
-        appendCsvLine(text, kHeaders, false);
-        for (const QStringList &cells : rows)
-            appendCsvLine(text, cells, true);
-        const QByteArray bytes = text.toUtf8();
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), sink());
-    }
-    state.SetItemsProcessed(state.iterations() * kWriteRows);
-}
-BENCHMARK(writeCsv50000)->Unit(benchmark::kMillisecond);
-
-// How the writer joined a line before: a copy, a replace and two concatenations per field.
-void writeCsvTemporaries50000(benchmark::State &state)
-{
-    const auto quotedCopy = [](const QString &cell) {
-        QString out = cell;
-        out.replace(QLatin1Char('"'), QLatin1String("\"\""));
-        return QLatin1Char('"') + out + QLatin1Char('"');
-    };
-    const auto &rows = writeRows();
-    for (auto _ : state) {
-        QString text = kHeaders.join(u',') + u'\n';
-        for (const QStringList &cells : rows) {
-            QString line;
-            for (qsizetype i = 0; i < cells.size(); ++i) {
-                if (i > 0)
-                    line += QLatin1Char(',');
-                line += quotedCopy(cells.at(i));
-            }
-            text += line + QLatin1Char('\n');
-        }
-        const QByteArray bytes = text.toUtf8();
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), sink());
-    }
-    state.SetItemsProcessed(state.iterations() * kWriteRows);
-}
-BENCHMARK(writeCsvTemporaries50000)->Unit(benchmark::kMillisecond);
-
-// The floor: the cells already UTF-8, one reserved std::string, one fwrite.
-void writeCsvFloor50000(benchmark::State &state)
-{
-    std::vector<std::vector<std::string>> rows;
-    for (const QStringList &cells : writeRows()) {
-        std::vector<std::string> row;
-        for (const QString &cell : cells)
-            row.push_back(cell.toStdString());
-        rows.push_back(std::move(row));
-    }
-    for (auto _ : state) {
-        std::string text;
-        text.reserve(size_t(kWriteRows) * 160);
-        text += ss(kHeaders.join(u',')) + '\n';
-        for (const auto &row : rows) {
-            for (size_t i = 0; i < row.size(); ++i) {
-                if (i > 0)
-                    text += ',';
-                text += '"';
-                for (const char c : row[i]) {
-                    if (c == '"')
-                        text += '"';
-                    text += c;
-                }
-                text += '"';
-            }
-            text += '\n';
-        }
-        std::fwrite(text.data(), 1, text.size(), sink());
-    }
-    state.SetItemsProcessed(state.iterations() * kWriteRows);
-}
-BENCHMARK(writeCsvFloor50000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -320,8 +320,22 @@ const Json *find(const Json &object, std::string_view key)
 {
     if (!object.is_object())
         return nullptr;
-    auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
+    // A record keeps its keys in order, so this is a walk over them, as nlohmann's own find is.
+    // Names are short: the length first, then the bytes in a loop, with no call per name (a
+    // memcmp per name took as long as the rest of a lookup).
+    const size_t size = key.size();
+    const char *wanted = key.data();
+    for (const auto &[name, value] : *object.get_ptr<const Json::object_t *>()) {
+        if (name.size() != size)
+            continue;
+        const char *have = name.data();
+        size_t i = 0;
+        while (i < size && have[i] == wanted[i])
+            ++i;
+        if (i == size)
+            return &value;
+    }
+    return nullptr;
 }
 
 const Json *firstOf(const Json &object, std::initializer_list<std::string_view> keys)

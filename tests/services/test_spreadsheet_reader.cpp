@@ -133,6 +133,10 @@ private slots:
         QTest::newRow("non-Latin text") << QStringList{QString::fromUtf8("\xE2\x82\xB9 \"5\"")} << true
                                         << QString::fromUtf8("\"\xE2\x82\xB9 \"\"5\"\"\"\n");
         QTest::newRow("plain line left as it is") << QStringList{"name", "a\"b", ""} << false << QStringLiteral("name,a\"b,\n");
+        QTest::newRow("emoji beside quotes") << QStringList{QString::fromUtf8("\"\xF0\x9F\x98\x80\""), QString::fromUtf8("\xE0\xA4\x85")} << true
+                                             << QString::fromUtf8("\"\"\"\xF0\x9F\x98\x80\"\"\",\"\xE0\xA4\x85\"\n");
+        QTest::newRow("plain non-Latin cells") << QStringList{QString::fromUtf8("\xE2\x82\xB9"), QString::fromUtf8("\xE0\xA4\x85\"")} << false
+                                               << QString::fromUtf8("\xE2\x82\xB9,\xE0\xA4\x85\"\n");
     }
     void writtenCsvLine()
     {

@@ -192,6 +192,8 @@ QString roleWord(UserRole role)
 
 double numValue(const Json *value)
 {
+    if (value && value->is_number_integer())
+        return value->is_number_unsigned() ? double(value->get<quint64>()) : double(value->get<qint64>());
     if (value && value->is_number()) {
         const double n = value->get<double>();
         return std::isfinite(n) ? n : 0.0;
@@ -244,8 +246,13 @@ std::pair<double, double> markSums(const Json &record)
     for (const Json &row : *list) {
         if (!row.is_object())
             continue;
-        marks += numValue(json::find(row, "marks"));
-        total += numValue(json::find(row, "total_marks"));
+        // One walk over the row's keys for both values; a key that is missing counts 0.
+        for (const auto &[key, value] : *row.get_ptr<const Json::object_t *>()) {
+            if (key == "marks")
+                marks += numValue(&value);
+            else if (key == "total_marks")
+                total += numValue(&value);
+        }
     }
     return {marks, total};
 }

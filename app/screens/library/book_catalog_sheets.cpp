@@ -3,6 +3,10 @@
 #include "services/spreadsheet/csv_writer.h"
 
 #include <QPair>
+#include <QStringEncoder>
+
+#include <algorithm>
+#include <cstdio>
 
 namespace qb::books {
 
@@ -32,19 +36,81 @@ bool xmlChar(char32_t c)
         || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-QByteArray cellXml(const QString &reference, const QString &text)
+// Whether text can go into a worksheet as it is: nothing to escape, no character XML refuses and
+// no lone surrogate. Most cells are; the rest take bookXmlText.
+bool plainXmlText(QStringView text)
 {
-    return QByteArrayLiteral("<c r=\"") + reference.toUtf8() + QByteArrayLiteral("\" t=\"inlineStr\"><is><t>")
-        + bookXmlText(text).toUtf8() + QByteArrayLiteral("</t></is></c>");
+    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x20 && c < 0xD800) {
+            if (c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\'')
+                return false;
+            continue;
+        }
+        if (c == 0x9 || c == 0xA || c == 0xD || (c >= 0xE000 && c <= 0xFFFD))
+            continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            ++i;
+            continue;
+        }
+        return false;
+    }
+    return true;
 }
+
+// Appends the rows' worksheet cells to xml, encoding each text to UTF-8 straight into it: one
+// buffer for the whole sheet, no text of a cell copied on the way.
+class RowWriter
+{
+public:
+    explicit RowWriter(QByteArray &xml) : m_xml(xml) {}
+
+    void add(int number, const QStringList &cells)
+    {
+        while (m_columns.size() < cells.size())
+            m_columns.push_back(spreadsheet::columnLetters(int(m_columns.size())).toLatin1());
+        char digits[16];
+        const int length = std::snprintf(digits, sizeof digits, "%d", number);
+        const QByteArrayView row(digits, length);
+        append("<row r=\"");
+        append(row);
+        append("\">");
+        for (qsizetype column = 0; column < cells.size(); ++column) {
+            append("<c r=\"");
+            append(m_columns.at(column));
+            append(row);
+            append("\" t=\"inlineStr\"><is><t>");
+            const QString &text = cells.at(column);
+            if (plainXmlText(text))
+                appendUtf8(text);
+            else
+                appendUtf8(bookXmlText(text));
+            append("</t></is></c>");
+        }
+        append("</row>");
+    }
+
+private:
+    void append(QByteArrayView bytes) { m_xml.append(bytes); }
+    void appendUtf8(QStringView text)
+    {
+        const qsizetype start = m_xml.size();
+        const qsizetype room = m_utf8.requiredSpace(text.size());
+        if (m_xml.capacity() < start + room)
+            m_xml.reserve(std::max(start + room, 2 * m_xml.capacity()));
+        m_xml.resize(start + room);
+        m_xml.truncate(m_utf8.appendToBuffer(m_xml.data() + start, text) - m_xml.constData());
+    }
+
+    QByteArray &m_xml;
+    QStringEncoder m_utf8{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+    QList<QByteArray> m_columns;
+};
 
 QByteArray rowXml(int number, const QStringList &cells)
 {
-    const QString row = QString::number(number);
-    QByteArray xml = QByteArrayLiteral("<row r=\"") + row.toUtf8() + QByteArrayLiteral("\">");
-    for (int column = 0; column < cells.size(); ++column)
-        xml += cellXml(spreadsheet::columnLetters(column) + row, cells.at(column));
-    xml += QByteArrayLiteral("</row>");
+    QByteArray xml;
+    RowWriter(xml).add(number, cells);
     return xml;
 }
 
@@ -186,8 +252,14 @@ QString bookXmlText(const QString &text)
 QByteArray bookWorksheetXml(const QList<QStringList> &rows)
 {
     QByteArray xml = kDeclaration + worksheetOpening();
+    // About 40 bytes of markup a cell besides its text.
+    qsizetype room = xml.size() + 64;
+    for (const QStringList &cells : rows)
+        room += 16 + cells.size() * 40 + (cells.isEmpty() ? 0 : cells.constFirst().size() * cells.size());
+    xml.reserve(room);
+    RowWriter writer(xml);
     for (int i = 0; i < rows.size(); ++i)
-        xml += rowXml(i + 1, rows.at(i));
+        writer.add(i + 1, rows.at(i));
     xml += worksheetClosing();
     return xml;
 }

@@ -177,10 +177,11 @@ Json importEntryBody(const ImportRecord &record, const Json *period, const Json 
     const qint64 cellId = classIdCell.toLongLong(&cellIsNumber);
     // The row's own id goes as written when it is the class matched; a class found by its name
     // goes by its own id, so the entry lands on that class.
-    if (!classIdCell.isEmpty() && (!classId || (cellIsNumber && cellId == *classId)))
+    const qint64 matchedId = classId.value_or(0);
+    if (!classIdCell.isEmpty() && (!classId || (cellIsNumber && cellId == matchedId)))
         body["class_id"] = ss(classIdCell);
     else if (classId)
-        body["class_id"] = *classId;
+        body["class_id"] = matchedId;
     else
         body["class_id"] = nullptr;
     const QString className = record.value(QStringLiteral("class_name"));

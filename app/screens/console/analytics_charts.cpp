@@ -60,10 +60,23 @@ QValueAxis *newAxis(double low, double high)
     auto *axis = new QValueAxis;
     axis->setRange(low, high);
     axis->setLabelsVisible(false);
+    // Hidden labels are still formatted and measured at every layout (as rich text, the most of
+    // a chart's first layout) unless they are empty: a format with no conversion in it makes
+    // every label empty.
+    axis->setLabelFormat(QStringLiteral("-"));
     axis->setLineVisible(false);
     axis->setGridLineVisible(false);
     axis->setMinorGridLineVisible(false);
     axis->setTitleVisible(false);
+    return axis;
+}
+
+// The row axis places rows and draws nothing: the fewest ticks an axis takes, so the fewest
+// items to build and lay out.
+QValueAxis *rowAxis(double low, double high)
+{
+    QValueAxis *axis = newAxis(low, high);
+    axis->setTickCount(2);
     return axis;
 }
 
@@ -173,7 +186,7 @@ private:
 
 // ---- AnalyticsChartView -------------------------------------------------------------------
 
-AnalyticsChartView::AnalyticsChartView(QWidget *parent) : QChartView(parent)
+AnalyticsChartView::AnalyticsChartView(QChart *chart, QWidget *parent) : QChartView(chart, parent)
 {
     setObjectName(QStringLiteral("analyticsChart"));
     setRenderHint(QPainter::Antialiasing);
@@ -342,7 +355,6 @@ QList<QPointF> sampleSpline(const QList<QPointF> &points, int steps)
 
 AnalyticsChartView *buildBarChart(const BarChartPlan &plan)
 {
-    auto *view = new AnalyticsChartView;
     QChart *chart = newChart();
     const auto count = qsizetype(plan.values.size());
 
@@ -368,14 +380,15 @@ AnalyticsChartView *buildBarChart(const BarChartPlan &plan)
     auto *series = new QStackedBarSeries;
     series->append(sets);
 
-    QValueAxis *x = newAxis(-0.5, double(count) - 0.5);
+    QValueAxis *x = rowAxis(-0.5, double(count) - 0.5);
     QValueAxis *y = valueAxis(0, plan.top, plan.valueTicks);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     chart->addSeries(series);
     series->attachAxis(x);
     series->attachAxis(y);
-    view->setChart(chart);
+    // The view takes the chart whole: it never builds a chart of its own to replace.
+    auto *view = new AnalyticsChartView(chart);
     view->setAxes(y, valueLabelsOf(0, plan.top, plan.valueTicks, plan.valueText), 9, plan.valueWidth, x,
                   rowLabelsOf(plan.labels, plan.values.size()), plan.labelSize);
 
@@ -402,7 +415,6 @@ AnalyticsChartView *buildBarChart(const BarChartPlan &plan)
 
 AnalyticsChartView *buildLineChart(const LineChartPlan &plan)
 {
-    auto *view = new AnalyticsChartView;
     QChart *chart = newChart();
     QList<QPointF> points;
     points.reserve(qsizetype(plan.values.size()));
@@ -434,7 +446,7 @@ AnalyticsChartView *buildLineChart(const LineChartPlan &plan)
     const auto count = qsizetype(plan.values.size());
     const double right = count > 1 ? double(count - 1) : 0.5;
     const double left = count > 1 ? 0.0 : -0.5;
-    QValueAxis *x = newAxis(left, right);
+    QValueAxis *x = rowAxis(left, right);
     QValueAxis *y = valueAxis(low, high, plan.valueTicks);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
@@ -444,7 +456,8 @@ AnalyticsChartView *buildLineChart(const LineChartPlan &plan)
         series->attachAxis(x);
         series->attachAxis(y);
     }
-    view->setChart(chart);
+    // The view takes the chart whole: it never builds a chart of its own to replace.
+    auto *view = new AnalyticsChartView(chart);
     view->setAxes(y, valueLabelsOf(low, high, plan.valueTicks, plan.valueText), 9, plan.valueWidth, x,
                   rowLabelsOf(plan.labels, plan.values.size()), plan.labelSize);
 
@@ -464,7 +477,6 @@ AnalyticsChartView *buildLineChart(const LineChartPlan &plan)
 
 AnalyticsChartView *buildDonut(const std::vector<PieEntry> &entries)
 {
-    auto *view = new AnalyticsChartView;
     QChart *chart = newChart();
     auto *series = new QPieSeries;
     for (const PieEntry &entry : entries) {
@@ -484,13 +496,14 @@ AnalyticsChartView *buildDonut(const std::vector<PieEntry> &entries)
         series->setPieSize(size);
         series->setHoleSize(size * kHoleRadius / kPieRadius);
     });
+    // The view takes the chart whole: it never builds a chart of its own to replace.
+    auto *view = new AnalyticsChartView(chart);
     QObject::connect(series, &QPieSeries::hovered, view, [](QPieSlice *slice, bool state) {
         if (state)
             showTip(slice->label() + QStringLiteral(": ") + formatCurrency(slice->value()));
         else
             QToolTip::hideText();
     });
-    view->setChart(chart);
     return view;
 }
 

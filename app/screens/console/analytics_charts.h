@@ -31,7 +31,8 @@ class AnalyticsChartView : public QChartView
 {
     Q_OBJECT
 public:
-    explicit AnalyticsChartView(QWidget *parent = nullptr);
+    // Shows chart, built whole beforehand (series, axes); the view owns it.
+    explicit AnalyticsChartView(QChart *chart, QWidget *parent = nullptr);
     ~AnalyticsChartView() override;
 
     // The left (value) and bottom (row) axes; nullptr for a pie.

@@ -122,7 +122,7 @@ void showTip(const QString &text)
 class AxisLabels : public QGraphicsItem
 {
 public:
-    AxisLabels(QChart *chart, QValueAxis *value, QValueAxis *rows, std::vector<std::pair<QString, double>> valueLabels,
+    AxisLabels(QChart *chart, QValueAxis *value, std::pair<double, double> rows, std::vector<std::pair<QString, double>> valueLabels,
                int valueSize, int valueRoom, std::vector<std::pair<QString, double>> rowLabels, int rowSize)
         : QGraphicsItem(chart), m_chart(chart), m_value(value), m_rows(rows), m_valueLabels(std::move(valueLabels)),
           m_rowLabels(std::move(rowLabels)), m_valueFont(TextStyle{valueSize, 400}.font()),
@@ -158,8 +158,8 @@ public:
         // One label per row, centred under the row, cut to the row's width.
         painter->setFont(m_rowFont);
         const QFontMetricsF rowMetrics(m_rowFont);
-        const qreal first = m_rows->min();
-        const qreal rowSpan = m_rows->max() - first;
+        const qreal first = m_rows.first;
+        const qreal rowSpan = m_rows.second - first;
         const qreal slot = rowSpan > 0 ? plot.width() / rowSpan : plot.width();
         for (const auto &[text, row] : m_rowLabels) {
             if (text.isEmpty())
@@ -175,7 +175,7 @@ public:
 private:
     QChart *m_chart;
     QValueAxis *m_value;
-    QValueAxis *m_rows;
+    std::pair<double, double> m_rows; // the x values of the plot's left and right edges
     std::vector<std::pair<QString, double>> m_valueLabels;
     std::vector<std::pair<QString, double>> m_rowLabels;
     QFont m_valueFont;
@@ -205,12 +205,12 @@ AnalyticsChartView::AnalyticsChartView(QChart *chart, QWidget *parent) : QChartV
 AnalyticsChartView::~AnalyticsChartView() = default;
 
 void AnalyticsChartView::setAxes(QValueAxis *value, std::vector<std::pair<QString, double>> valueLabels, int valueSize,
-                                 int valueRoom, QValueAxis *rows, std::vector<std::pair<QString, double>> rowLabels, int rowSize)
+                                 int valueRoom, std::pair<double, double> rows, std::vector<std::pair<QString, double>> rowLabels,
+                                 int rowSize)
 {
     m_valueAxis = value;
-    m_rowAxis = rows;
     m_valueRoom = valueRoom;
-    if (chart() && value && rows)
+    if (chart() && value)
         m_labels = new AxisLabels(chart(), value, rows, std::move(valueLabels), valueSize, valueRoom, std::move(rowLabels), rowSize);
 }
 
@@ -380,17 +380,15 @@ AnalyticsChartView *buildBarChart(const BarChartPlan &plan)
     auto *series = new QStackedBarSeries;
     series->append(sets);
 
-    QValueAxis *x = rowAxis(-0.5, double(count) - 0.5);
+    // No row axis: a bar series spans its rows from -0.5 to count - 0.5 by itself.
     QValueAxis *y = valueAxis(0, plan.top, plan.valueTicks);
-    chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     chart->addSeries(series);
-    series->attachAxis(x);
     series->attachAxis(y);
     // The view takes the chart whole: it never builds a chart of its own to replace.
     auto *view = new AnalyticsChartView(chart);
-    view->setAxes(y, valueLabelsOf(0, plan.top, plan.valueTicks, plan.valueText), 9, plan.valueWidth, x,
-                  rowLabelsOf(plan.labels, plan.values.size()), plan.labelSize);
+    view->setAxes(y, valueLabelsOf(0, plan.top, plan.valueTicks, plan.valueText), 9, plan.valueWidth,
+                  {-0.5, double(count) - 0.5}, rowLabelsOf(plan.labels, plan.values.size()), plan.labelSize);
 
     // Rods keep their width in pixels whatever the plot's width.
     const int rod = plan.rodWidth;
@@ -446,19 +444,22 @@ AnalyticsChartView *buildLineChart(const LineChartPlan &plan)
     const auto count = qsizetype(plan.values.size());
     const double right = count > 1 ? double(count - 1) : 0.5;
     const double left = count > 1 ? 0.0 : -0.5;
-    QValueAxis *x = rowAxis(left, right);
+    // A row axis only for a single point: two or more points span their rows by themselves.
+    QValueAxis *x = count > 1 ? nullptr : rowAxis(left, right);
     QValueAxis *y = valueAxis(low, high, plan.valueTicks);
-    chart->addAxis(x, Qt::AlignBottom);
+    if (x)
+        chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     chart->addSeries(area);
     chart->addSeries(line);
     for (QAbstractSeries *series : {static_cast<QAbstractSeries *>(area), static_cast<QAbstractSeries *>(line)}) {
-        series->attachAxis(x);
+        if (x)
+            series->attachAxis(x);
         series->attachAxis(y);
     }
     // The view takes the chart whole: it never builds a chart of its own to replace.
     auto *view = new AnalyticsChartView(chart);
-    view->setAxes(y, valueLabelsOf(low, high, plan.valueTicks, plan.valueText), 9, plan.valueWidth, x,
+    view->setAxes(y, valueLabelsOf(low, high, plan.valueTicks, plan.valueText), 9, plan.valueWidth, {left, right},
                   rowLabelsOf(plan.labels, plan.values.size()), plan.labelSize);
 
     // Near a point: its label and value.

@@ -35,16 +35,16 @@ public:
     explicit AnalyticsChartView(QChart *chart, QWidget *parent = nullptr);
     ~AnalyticsChartView() override;
 
-    // The left (value) and bottom (row) axes; nullptr for a pie.
+    // The left (value) axis; nullptr for a pie.
     QValueAxis *valueAxis() const { return m_valueAxis; }
-    QValueAxis *rowAxis() const { return m_rowAxis; }
     // The texts painted at the left, each with its value, and at the bottom, each with its row.
     std::vector<std::pair<QString, double>> valueLabels() const;
     std::vector<std::pair<QString, double>> rowLabels() const;
 
-    // Installs the axes and their labels; rooms are the left and bottom label rooms in pixels.
+    // Installs the value axis and the labels of both axes; valueRoom is the left label room in
+    // pixels, rows the x values at the plot's left and right edges.
     void setAxes(QValueAxis *value, std::vector<std::pair<QString, double>> valueLabels, int valueSize, int valueRoom,
-                 QValueAxis *rows, std::vector<std::pair<QString, double>> rowLabels, int rowSize);
+                 std::pair<double, double> rows, std::vector<std::pair<QString, double>> rowLabels, int rowSize);
     // Run with the plot area whenever it is laid out anew (rod widths that stay in pixels).
     void setOnPlotArea(std::function<void(const QRectF &)> onPlotArea) { m_onPlotArea = std::move(onPlotArea); }
     // The tool tip for a point of the plot in chart values; empty for none.
@@ -60,7 +60,6 @@ private:
     std::function<QString(QPointF)> m_tipAt;
     std::function<void(const QRectF &)> m_onPlotArea;
     QValueAxis *m_valueAxis = nullptr;
-    QValueAxis *m_rowAxis = nullptr;
     AxisLabels *m_labels = nullptr;
     int m_valueRoom = 0;
     bool m_drawn = false;

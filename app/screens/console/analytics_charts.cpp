@@ -192,8 +192,12 @@ AnalyticsChartView::AnalyticsChartView(QChart *chart, QWidget *parent) : QChartV
     setRenderHint(QPainter::Antialiasing);
     setFrameShape(QFrame::NoFrame);
     setRubberBand(QChartView::NoRubberBand);
-    setStyleSheet(QStringLiteral("background: transparent;"));
+    // A transparent ground, the card's showing through: no fill of the view or its viewport
+    // (a style sheet of its own would cost the view a style of its own to build).
     setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    setBackgroundBrush(Qt::NoBrush);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A chart's scene holds a few dozen items: finding them by a list is cheaper than building

@@ -54,11 +54,14 @@ QChart *newChart()
     return chart;
 }
 
-// An axis that draws nothing of its own but, for the value axis, its grid lines.
+// An axis that places values and draws nothing: its labels and the value axis's grid lines are
+// painted by the view (AxisLabels), so it keeps the fewest ticks an axis takes, the fewest items
+// to build and lay out before the first frame.
 QValueAxis *newAxis(double low, double high)
 {
     auto *axis = new QValueAxis;
     axis->setRange(low, high);
+    axis->setTickCount(2);
     axis->setLabelsVisible(false);
     // Hidden labels are still formatted and measured at every layout (as rich text, the most of
     // a chart's first layout) unless they are empty: a format with no conversion in it makes
@@ -71,26 +74,16 @@ QValueAxis *newAxis(double low, double high)
     return axis;
 }
 
-// The row axis places rows and draws nothing: the fewest ticks an axis takes, so the fewest
-// items to build and lay out.
-QValueAxis *rowAxis(double low, double high)
+// Horizontal grid lines only, at the value ticks: thin, dashed and blue-grey.
+QPen gridPen()
 {
-    QValueAxis *axis = newAxis(low, high);
-    axis->setTickCount(2);
-    return axis;
-}
-
-QValueAxis *valueAxis(double low, double high, int intervals)
-{
-    QValueAxis *axis = newAxis(low, high);
-    axis->setTickCount(std::max(1, intervals) + 1);
-    // Horizontal grid lines only: the value axis's, thin, dashed and blue-grey.
-    axis->setGridLineVisible(true);
     QPen grid(withOpacity(QColor::fromRgba(0xFF607D8B), 0.35), 1);
     grid.setDashPattern({6, 4});
-    axis->setGridLinePen(grid);
-    return axis;
+    return grid;
 }
+
+// The stacking order of a chart's grid lines: over the plot area, under the series.
+constexpr qreal kGridZ = 2;
 
 std::vector<std::pair<QString, double>> valueLabelsOf(double low, double high, int intervals, const AxisText &text)
 {
@@ -122,13 +115,16 @@ void showTip(const QString &text)
 class AxisLabels : public QGraphicsItem
 {
 public:
-    AxisLabels(QChart *chart, QValueAxis *value, std::pair<double, double> rows, std::vector<std::pair<QString, double>> valueLabels,
-               int valueSize, int valueRoom, std::vector<std::pair<QString, double>> rowLabels, int rowSize)
-        : QGraphicsItem(chart), m_chart(chart), m_value(value), m_rows(rows), m_valueLabels(std::move(valueLabels)),
+    AxisLabels(QChart *chart, QValueAxis *value, std::pair<double, double> rows, int gridIntervals,
+               std::vector<std::pair<QString, double>> valueLabels, int valueSize, int valueRoom,
+               std::vector<std::pair<QString, double>> rowLabels, int rowSize)
+        : QGraphicsItem(chart), m_chart(chart), m_value(value), m_rows(rows), m_gridIntervals(std::max(1, gridIntervals)),
+          m_gridPen(gridPen()), m_valueLabels(std::move(valueLabels)),
           m_rowLabels(std::move(rowLabels)), m_valueFont(TextStyle{valueSize, 400}.font()),
           m_rowFont(TextStyle{rowSize, 400}.font()), m_valueRoom(valueRoom), m_color(Palette::secondaryText.pick())
     {
         setFlag(ItemHasNoContents, false);
+        setZValue(kGridZ);
         setAcceptedMouseButtons(Qt::NoButton);
         setAcceptHoverEvents(false);
     }
@@ -143,6 +139,15 @@ public:
         const QRectF plot = m_chart->plotArea();
         if (plot.isEmpty())
             return;
+        // The grid lines, bottom to top, at the places a value axis of as many ticks gives them;
+        // a line that falls outside the plot by rounding is left out.
+        painter->setPen(m_gridPen);
+        const qreal step = plot.height() / qreal(m_gridIntervals);
+        for (int i = 0; i <= m_gridIntervals; ++i) {
+            const qreal y = qreal(i) * -step + plot.bottom();
+            if (y >= plot.top() && y <= plot.bottom())
+                painter->drawLine(QLineF(plot.left(), y, plot.right(), y));
+        }
         painter->setPen(m_color);
         // The left labels, right-aligned in their room, centred on their ticks.
         painter->setFont(m_valueFont);
@@ -176,6 +181,8 @@ private:
     QChart *m_chart;
     QValueAxis *m_value;
     std::pair<double, double> m_rows; // the x values of the plot's left and right edges
+    int m_gridIntervals;
+    QPen m_gridPen;
     std::vector<std::pair<QString, double>> m_valueLabels;
     std::vector<std::pair<QString, double>> m_rowLabels;
     QFont m_valueFont;
@@ -214,8 +221,11 @@ void AnalyticsChartView::setAxes(QValueAxis *value, std::vector<std::pair<QStrin
 {
     m_valueAxis = value;
     m_valueRoom = valueRoom;
+    // One grid line at every value label.
+    const int gridIntervals = int(valueLabels.size()) - 1;
     if (chart() && value)
-        m_labels = new AxisLabels(chart(), value, rows, std::move(valueLabels), valueSize, valueRoom, std::move(rowLabels), rowSize);
+        m_labels = new AxisLabels(chart(), value, rows, gridIntervals, std::move(valueLabels), valueSize, valueRoom,
+                                  std::move(rowLabels), rowSize);
 }
 
 std::vector<std::pair<QString, double>> AnalyticsChartView::valueLabels() const
@@ -385,7 +395,7 @@ AnalyticsChartView *buildBarChart(const BarChartPlan &plan)
     series->append(sets);
 
     // No row axis: a bar series spans its rows from -0.5 to count - 0.5 by itself.
-    QValueAxis *y = valueAxis(0, plan.top, plan.valueTicks);
+    QValueAxis *y = newAxis(0, plan.top);
     chart->addAxis(y, Qt::AlignLeft);
     chart->addSeries(series);
     series->attachAxis(y);
@@ -449,8 +459,8 @@ AnalyticsChartView *buildLineChart(const LineChartPlan &plan)
     const double right = count > 1 ? double(count - 1) : 0.5;
     const double left = count > 1 ? 0.0 : -0.5;
     // A row axis only for a single point: two or more points span their rows by themselves.
-    QValueAxis *x = count > 1 ? nullptr : rowAxis(left, right);
-    QValueAxis *y = valueAxis(low, high, plan.valueTicks);
+    QValueAxis *x = count > 1 ? nullptr : newAxis(left, right);
+    QValueAxis *y = newAxis(low, high);
     if (x)
         chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);

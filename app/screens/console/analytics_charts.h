@@ -5,7 +5,8 @@
 // legend, dashed horizontal grid lines only, axis labels at the left and the bottom only, no
 // zooming, hover tool tips and 150 ms linear animations.
 //
-// The axes' labels are painted by the view itself: the left ones at their tick values, in the
+// The axes' labels and the horizontal grid lines are painted by the view itself, in one item
+// under the series; the Qt Charts axes only place values. The left labels stand at their tick values, in the
 // room the plan reserves for them, and one bottom label per row under the row's own rod or point,
 // whatever its text (an empty text keeps its place, equal texts each keep their own, a text too
 // wide for its row is cut with an ellipsis). The plot area is fixed by those rooms, so a chart is

@@ -126,13 +126,17 @@ QImage plainCard(const IdCardPackEntry &card)
     return image;
 }
 
+// The picture on white, pixel for pixel (a picture of ratio 3 drawn as it is would be painted at
+// a third of its size), written as a JPEG.
 QByteArray jpegOf(const QImage &image, int quality)
 {
     QImage flat(image.size(), QImage::Format_RGB32);
     flat.fill(Qt::white);
     {
         QPainter p(&flat);
-        p.drawImage(0, 0, image);
+        QImage pixels = image;
+        pixels.setDevicePixelRatio(1);
+        p.drawImage(0, 0, pixels);
     }
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -280,6 +284,10 @@ private slots:
                 direct = spreadsheet::writeZip(entries);
             });
         QVERIFY(!zip.isEmpty() && !direct.isEmpty());
+        // Both sides write the same card files.
+        const IdCardModel &first = m_cards.front().model;
+        QCOMPARE(jpegOf(renderIdCard(first, kIdCardFileRatio), 95),
+                 encodeIdCardFile(renderIdCard(first, kIdCardFileRatio), QStringLiteral("jpg"), idCardSize(first.portrait, first.includeBackSide)));
         bench::printAgainst(QStringLiteral("60-card JPG pack"), app, QStringLiteral("drawing + QImageWriter + one ZIP call"), floor);
     }
 
@@ -292,6 +300,13 @@ private slots:
             kRounds * 3, [&m, &jpg] { jpg = encodeCertificateJpeg(renderCertificate(m, 3.0), 94); },
             [&m, &direct] { direct = jpegOf(plainCertificate(m), 94); });
         QVERIFY(!jpg.isEmpty() && !direct.isEmpty());
+        // Both pages fill their whole picture: the floor's gold border stands at its right edge.
+        const QImage appPage = QImage::fromData(jpg, "JPEG");
+        const QImage floorPage = QImage::fromData(direct, "JPEG");
+        QCOMPARE(floorPage.size(), appPage.size());
+        const QColor edge = floorPage.pixelColor(floorPage.width() - 3, floorPage.height() / 2);
+        QVERIFY2(std::abs(edge.red() - 0xC9) + std::abs(edge.green() - 0xA0) + std::abs(edge.blue() - 0x4E) < 60,
+                 qPrintable(edge.name()));
         bench::printAgainst(QStringLiteral("certificate JPG"), app, QStringLiteral("QPainter + QImageWriter"), floor);
     }
 };

@@ -54,12 +54,19 @@ QChart *newChart()
     return chart;
 }
 
-// An axis that draws nothing of its own but, for the value axis, its grid lines.
+// An axis that places values and draws nothing: its labels and the value axis's grid lines are
+// painted by the view (AxisLabels), so it keeps the fewest ticks an axis takes, the fewest items
+// to build and lay out before the first frame.
 QValueAxis *newAxis(double low, double high)
 {
     auto *axis = new QValueAxis;
     axis->setRange(low, high);
+    axis->setTickCount(2);
     axis->setLabelsVisible(false);
+    // Hidden labels are still formatted and measured at every layout (as rich text, the most of
+    // a chart's first layout) unless they are empty: a format with no conversion in it makes
+    // every label empty.
+    axis->setLabelFormat(QStringLiteral("-"));
     axis->setLineVisible(false);
     axis->setGridLineVisible(false);
     axis->setMinorGridLineVisible(false);
@@ -67,17 +74,16 @@ QValueAxis *newAxis(double low, double high)
     return axis;
 }
 
-QValueAxis *valueAxis(double low, double high, int intervals)
+// Horizontal grid lines only, at the value ticks: thin, dashed and blue-grey.
+QPen gridPen()
 {
-    QValueAxis *axis = newAxis(low, high);
-    axis->setTickCount(std::max(1, intervals) + 1);
-    // Horizontal grid lines only: the value axis's, thin, dashed and blue-grey.
-    axis->setGridLineVisible(true);
     QPen grid(withOpacity(QColor::fromRgba(0xFF607D8B), 0.35), 1);
     grid.setDashPattern({6, 4});
-    axis->setGridLinePen(grid);
-    return axis;
+    return grid;
 }
+
+// The stacking order of a chart's grid lines: over the plot area, under the series.
+constexpr qreal kGridZ = 2;
 
 std::vector<std::pair<QString, double>> valueLabelsOf(double low, double high, int intervals, const AxisText &text)
 {
@@ -109,13 +115,16 @@ void showTip(const QString &text)
 class AxisLabels : public QGraphicsItem
 {
 public:
-    AxisLabels(QChart *chart, QValueAxis *value, QValueAxis *rows, std::vector<std::pair<QString, double>> valueLabels,
-               int valueSize, int valueRoom, std::vector<std::pair<QString, double>> rowLabels, int rowSize)
-        : QGraphicsItem(chart), m_chart(chart), m_value(value), m_rows(rows), m_valueLabels(std::move(valueLabels)),
+    AxisLabels(QChart *chart, QValueAxis *value, std::pair<double, double> rows, int gridIntervals,
+               std::vector<std::pair<QString, double>> valueLabels, int valueSize, int valueRoom,
+               std::vector<std::pair<QString, double>> rowLabels, int rowSize)
+        : QGraphicsItem(chart), m_chart(chart), m_value(value), m_rows(rows), m_gridIntervals(std::max(1, gridIntervals)),
+          m_gridPen(gridPen()), m_valueLabels(std::move(valueLabels)),
           m_rowLabels(std::move(rowLabels)), m_valueFont(TextStyle{valueSize, 400}.font()),
           m_rowFont(TextStyle{rowSize, 400}.font()), m_valueRoom(valueRoom), m_color(Palette::secondaryText.pick())
     {
         setFlag(ItemHasNoContents, false);
+        setZValue(kGridZ);
         setAcceptedMouseButtons(Qt::NoButton);
         setAcceptHoverEvents(false);
     }
@@ -130,6 +139,15 @@ public:
         const QRectF plot = m_chart->plotArea();
         if (plot.isEmpty())
             return;
+        // The grid lines, bottom to top, at the places a value axis of as many ticks gives them;
+        // a line that falls outside the plot by rounding is left out.
+        painter->setPen(m_gridPen);
+        const qreal step = plot.height() / qreal(m_gridIntervals);
+        for (int i = 0; i <= m_gridIntervals; ++i) {
+            const qreal y = qreal(i) * -step + plot.bottom();
+            if (y >= plot.top() && y <= plot.bottom())
+                painter->drawLine(QLineF(plot.left(), y, plot.right(), y));
+        }
         painter->setPen(m_color);
         // The left labels, right-aligned in their room, centred on their ticks.
         painter->setFont(m_valueFont);
@@ -145,8 +163,8 @@ public:
         // One label per row, centred under the row, cut to the row's width.
         painter->setFont(m_rowFont);
         const QFontMetricsF rowMetrics(m_rowFont);
-        const qreal first = m_rows->min();
-        const qreal rowSpan = m_rows->max() - first;
+        const qreal first = m_rows.first;
+        const qreal rowSpan = m_rows.second - first;
         const qreal slot = rowSpan > 0 ? plot.width() / rowSpan : plot.width();
         for (const auto &[text, row] : m_rowLabels) {
             if (text.isEmpty())
@@ -162,7 +180,9 @@ public:
 private:
     QChart *m_chart;
     QValueAxis *m_value;
-    QValueAxis *m_rows;
+    std::pair<double, double> m_rows; // the x values of the plot's left and right edges
+    int m_gridIntervals;
+    QPen m_gridPen;
     std::vector<std::pair<QString, double>> m_valueLabels;
     std::vector<std::pair<QString, double>> m_rowLabels;
     QFont m_valueFont;
@@ -173,14 +193,18 @@ private:
 
 // ---- AnalyticsChartView -------------------------------------------------------------------
 
-AnalyticsChartView::AnalyticsChartView(QWidget *parent) : QChartView(parent)
+AnalyticsChartView::AnalyticsChartView(QChart *chart, QWidget *parent) : QChartView(chart, parent)
 {
     setObjectName(QStringLiteral("analyticsChart"));
     setRenderHint(QPainter::Antialiasing);
     setFrameShape(QFrame::NoFrame);
     setRubberBand(QChartView::NoRubberBand);
-    setStyleSheet(QStringLiteral("background: transparent;"));
+    // A transparent ground, the card's showing through: no fill of the view or its viewport
+    // (a style sheet of its own would cost the view a style of its own to build).
     setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    setBackgroundBrush(Qt::NoBrush);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A chart's scene holds a few dozen items: finding them by a list is cheaper than building
@@ -192,13 +216,16 @@ AnalyticsChartView::AnalyticsChartView(QWidget *parent) : QChartView(parent)
 AnalyticsChartView::~AnalyticsChartView() = default;
 
 void AnalyticsChartView::setAxes(QValueAxis *value, std::vector<std::pair<QString, double>> valueLabels, int valueSize,
-                                 int valueRoom, QValueAxis *rows, std::vector<std::pair<QString, double>> rowLabels, int rowSize)
+                                 int valueRoom, std::pair<double, double> rows, std::vector<std::pair<QString, double>> rowLabels,
+                                 int rowSize)
 {
     m_valueAxis = value;
-    m_rowAxis = rows;
     m_valueRoom = valueRoom;
-    if (chart() && value && rows)
-        m_labels = new AxisLabels(chart(), value, rows, std::move(valueLabels), valueSize, valueRoom, std::move(rowLabels), rowSize);
+    // One grid line at every value label.
+    const int gridIntervals = int(valueLabels.size()) - 1;
+    if (chart() && value)
+        m_labels = new AxisLabels(chart(), value, rows, gridIntervals, std::move(valueLabels), valueSize, valueRoom,
+                                  std::move(rowLabels), rowSize);
 }
 
 std::vector<std::pair<QString, double>> AnalyticsChartView::valueLabels() const
@@ -342,7 +369,6 @@ QList<QPointF> sampleSpline(const QList<QPointF> &points, int steps)
 
 AnalyticsChartView *buildBarChart(const BarChartPlan &plan)
 {
-    auto *view = new AnalyticsChartView;
     QChart *chart = newChart();
     const auto count = qsizetype(plan.values.size());
 
@@ -368,16 +394,15 @@ AnalyticsChartView *buildBarChart(const BarChartPlan &plan)
     auto *series = new QStackedBarSeries;
     series->append(sets);
 
-    QValueAxis *x = newAxis(-0.5, double(count) - 0.5);
-    QValueAxis *y = valueAxis(0, plan.top, plan.valueTicks);
-    chart->addAxis(x, Qt::AlignBottom);
+    // No row axis: a bar series spans its rows from -0.5 to count - 0.5 by itself.
+    QValueAxis *y = newAxis(0, plan.top);
     chart->addAxis(y, Qt::AlignLeft);
     chart->addSeries(series);
-    series->attachAxis(x);
     series->attachAxis(y);
-    view->setChart(chart);
-    view->setAxes(y, valueLabelsOf(0, plan.top, plan.valueTicks, plan.valueText), 9, plan.valueWidth, x,
-                  rowLabelsOf(plan.labels, plan.values.size()), plan.labelSize);
+    // The view takes the chart whole: it never builds a chart of its own to replace.
+    auto *view = new AnalyticsChartView(chart);
+    view->setAxes(y, valueLabelsOf(0, plan.top, plan.valueTicks, plan.valueText), 9, plan.valueWidth,
+                  {-0.5, double(count) - 0.5}, rowLabelsOf(plan.labels, plan.values.size()), plan.labelSize);
 
     // Rods keep their width in pixels whatever the plot's width.
     const int rod = plan.rodWidth;
@@ -402,7 +427,6 @@ AnalyticsChartView *buildBarChart(const BarChartPlan &plan)
 
 AnalyticsChartView *buildLineChart(const LineChartPlan &plan)
 {
-    auto *view = new AnalyticsChartView;
     QChart *chart = newChart();
     QList<QPointF> points;
     points.reserve(qsizetype(plan.values.size()));
@@ -434,18 +458,22 @@ AnalyticsChartView *buildLineChart(const LineChartPlan &plan)
     const auto count = qsizetype(plan.values.size());
     const double right = count > 1 ? double(count - 1) : 0.5;
     const double left = count > 1 ? 0.0 : -0.5;
-    QValueAxis *x = newAxis(left, right);
-    QValueAxis *y = valueAxis(low, high, plan.valueTicks);
-    chart->addAxis(x, Qt::AlignBottom);
+    // A row axis only for a single point: two or more points span their rows by themselves.
+    QValueAxis *x = count > 1 ? nullptr : newAxis(left, right);
+    QValueAxis *y = newAxis(low, high);
+    if (x)
+        chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     chart->addSeries(area);
     chart->addSeries(line);
     for (QAbstractSeries *series : {static_cast<QAbstractSeries *>(area), static_cast<QAbstractSeries *>(line)}) {
-        series->attachAxis(x);
+        if (x)
+            series->attachAxis(x);
         series->attachAxis(y);
     }
-    view->setChart(chart);
-    view->setAxes(y, valueLabelsOf(low, high, plan.valueTicks, plan.valueText), 9, plan.valueWidth, x,
+    // The view takes the chart whole: it never builds a chart of its own to replace.
+    auto *view = new AnalyticsChartView(chart);
+    view->setAxes(y, valueLabelsOf(low, high, plan.valueTicks, plan.valueText), 9, plan.valueWidth, {left, right},
                   rowLabelsOf(plan.labels, plan.values.size()), plan.labelSize);
 
     // Near a point: its label and value.
@@ -464,7 +492,6 @@ AnalyticsChartView *buildLineChart(const LineChartPlan &plan)
 
 AnalyticsChartView *buildDonut(const std::vector<PieEntry> &entries)
 {
-    auto *view = new AnalyticsChartView;
     QChart *chart = newChart();
     auto *series = new QPieSeries;
     for (const PieEntry &entry : entries) {
@@ -484,13 +511,14 @@ AnalyticsChartView *buildDonut(const std::vector<PieEntry> &entries)
         series->setPieSize(size);
         series->setHoleSize(size * kHoleRadius / kPieRadius);
     });
+    // The view takes the chart whole: it never builds a chart of its own to replace.
+    auto *view = new AnalyticsChartView(chart);
     QObject::connect(series, &QPieSeries::hovered, view, [](QPieSlice *slice, bool state) {
         if (state)
             showTip(slice->label() + QStringLiteral(": ") + formatCurrency(slice->value()));
         else
             QToolTip::hideText();
     });
-    view->setChart(chart);
     return view;
 }
 

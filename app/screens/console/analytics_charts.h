@@ -5,7 +5,8 @@
 // legend, dashed horizontal grid lines only, axis labels at the left and the bottom only, no
 // zooming, hover tool tips and 150 ms linear animations.
 //
-// The axes' labels are painted by the view itself: the left ones at their tick values, in the
+// The axes' labels and the horizontal grid lines are painted by the view itself, in one item
+// under the series; the Qt Charts axes only place values. The left labels stand at their tick values, in the
 // room the plan reserves for them, and one bottom label per row under the row's own rod or point,
 // whatever its text (an empty text keeps its place, equal texts each keep their own, a text too
 // wide for its row is cut with an ellipsis). The plot area is fixed by those rooms, so a chart is
@@ -31,19 +32,20 @@ class AnalyticsChartView : public QChartView
 {
     Q_OBJECT
 public:
-    explicit AnalyticsChartView(QWidget *parent = nullptr);
+    // Shows chart, built whole beforehand (series, axes); the view owns it.
+    explicit AnalyticsChartView(QChart *chart, QWidget *parent = nullptr);
     ~AnalyticsChartView() override;
 
-    // The left (value) and bottom (row) axes; nullptr for a pie.
+    // The left (value) axis; nullptr for a pie.
     QValueAxis *valueAxis() const { return m_valueAxis; }
-    QValueAxis *rowAxis() const { return m_rowAxis; }
     // The texts painted at the left, each with its value, and at the bottom, each with its row.
     std::vector<std::pair<QString, double>> valueLabels() const;
     std::vector<std::pair<QString, double>> rowLabels() const;
 
-    // Installs the axes and their labels; rooms are the left and bottom label rooms in pixels.
+    // Installs the value axis and the labels of both axes; valueRoom is the left label room in
+    // pixels, rows the x values at the plot's left and right edges.
     void setAxes(QValueAxis *value, std::vector<std::pair<QString, double>> valueLabels, int valueSize, int valueRoom,
-                 QValueAxis *rows, std::vector<std::pair<QString, double>> rowLabels, int rowSize);
+                 std::pair<double, double> rows, std::vector<std::pair<QString, double>> rowLabels, int rowSize);
     // Run with the plot area whenever it is laid out anew (rod widths that stay in pixels).
     void setOnPlotArea(std::function<void(const QRectF &)> onPlotArea) { m_onPlotArea = std::move(onPlotArea); }
     // The tool tip for a point of the plot in chart values; empty for none.
@@ -59,7 +61,6 @@ private:
     std::function<QString(QPointF)> m_tipAt;
     std::function<void(const QRectF &)> m_onPlotArea;
     QValueAxis *m_valueAxis = nullptr;
-    QValueAxis *m_rowAxis = nullptr;
     AxisLabels *m_labels = nullptr;
     int m_valueRoom = 0;
     bool m_drawn = false;

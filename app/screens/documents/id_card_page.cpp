@@ -936,34 +936,122 @@ void paintFrontShadow(QPainter &painter, const QRectF &front)
     painter.drawImage(shown, picture, source);
 }
 
+QPainterPath insideBorder(const IdCardPicture &card)
+{
+    QPainterPath inside;
+    inside.addRoundedRect(card.front.adjusted(2, 2, -2, -2), 8, 8);
+    return inside;
+}
+
+// The card's ground: the front's soft shadow (a file holds the element's own size, so only a
+// preview with room around the card shows it), its fill and border, and the pattern inside the
+// border.
+void paintGround(QPainter &painter, const IdCardPicture &card)
+{
+    paintFrontShadow(painter, card.front);
+    paintLayer(painter, card.frame);
+    painter.save();
+    painter.setClipPath(insideBorder(card), Qt::IntersectClip);
+    paintLayer(painter, card.pattern);
+    painter.restore();
+}
+
+// What is painted over the ground: the layout inside the border and the inner area, and the
+// back side.
+void paintOverGround(QPainter &painter, const IdCardPicture &card)
+{
+    painter.save();
+    painter.setClipPath(insideBorder(card), Qt::IntersectClip);
+    painter.setClipRect(card.inner, Qt::IntersectClip);
+    paintLayer(painter, card.content);
+    painter.restore();
+    paintLayer(painter, card.backSide);
+}
+
+void setCardHints(QPainter &painter)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+}
+
+// The shape items' every drawn property, so two grounds with equal keys paint alike.
+void addShapeKey(QString &key, const QList<PlacedItem> &items)
+{
+    for (const PlacedItem &item : items) {
+        key += QStringLiteral("|%1,%2,%3,%4,%5,%6,%7,%8,%9")
+                   .arg(int(item.kind))
+                   .arg(item.rect.x(), 0, 'g', 17)
+                   .arg(item.rect.y(), 0, 'g', 17)
+                   .arg(item.rect.width(), 0, 'g', 17)
+                   .arg(item.rect.height(), 0, 'g', 17)
+                   .arg(item.angle, 0, 'g', 17)
+                   .arg(item.fill.isValid() ? qint64(item.fill.rgba()) : -1)
+                   .arg(item.stroke.isValid() ? qint64(item.stroke.rgba()) : -1)
+                   .arg(item.strokeWidth, 0, 'g', 17);
+        key += QStringLiteral(",%1,%2").arg(item.radius, 0, 'g', 17).arg(item.ellipse);
+        for (const QColor &colour : item.gradient)
+            key += QStringLiteral(",g%1").arg(colour.rgba());
+        for (int i = 0; i < item.path.elementCount(); ++i) {
+            const QPainterPath::Element e = item.path.elementAt(i);
+            key += QStringLiteral(",p%1:%2:%3").arg(int(e.type)).arg(e.x, 0, 'g', 17).arg(e.y, 0, 'g', 17);
+        }
+    }
+}
+
+// A card image with its ground painted, once per ground, size and ratio: a pack paints the same
+// ground on every card of a design. A copy of the picture is the image as painting the ground
+// into a fresh one leaves it, pixel for pixel.
+QImage groundImage(const IdCardPicture &card, qreal ratio)
+{
+    const bool onlyShapes = std::all_of(card.frame.begin(), card.frame.end(), [](const PlacedItem &i) { return i.kind == PlacedItem::Kind::shape; })
+                            && std::all_of(card.pattern.begin(), card.pattern.end(), [](const PlacedItem &i) { return i.kind == PlacedItem::Kind::shape; });
+    const auto paint = [&card](QPainter &painter) {
+        setCardHints(painter);
+        paintGround(painter, card);
+    };
+    if (!onlyShapes)
+        return paintedImage(card.size, ratio, paint);
+    QString key = QStringLiteral("%1x%2@%3|%4,%5,%6,%7")
+                      .arg(card.size.width(), 0, 'g', 17)
+                      .arg(card.size.height(), 0, 'g', 17)
+                      .arg(ratio, 0, 'g', 17)
+                      .arg(card.front.x(), 0, 'g', 17)
+                      .arg(card.front.y(), 0, 'g', 17)
+                      .arg(card.front.width(), 0, 'g', 17)
+                      .arg(card.front.height(), 0, 'g', 17);
+    addShapeKey(key, card.frame);
+    key += u'#';
+    addShapeKey(key, card.pattern);
+    static SharedCache<QImage> grounds(24);
+    QImage ground = grounds.value(key);
+    if (ground.isNull()) {
+        ground = paintedImage(card.size, ratio, paint);
+        grounds.insert(key, ground);
+    }
+    return ground;
+}
+
 } // namespace
 
 void paintIdCard(QPainter &painter, const IdCardPicture &card)
 {
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    // The front's soft shadow; a file holds the element's own size, so only a preview with room
-    // around the card shows it.
-    paintFrontShadow(painter, card.front);
-    paintLayer(painter, card.frame);
-    painter.save();
-    QPainterPath inside;
-    inside.addRoundedRect(card.front.adjusted(2, 2, -2, -2), 8, 8);
-    painter.setClipPath(inside, Qt::IntersectClip);
-    paintLayer(painter, card.pattern);
-    painter.setClipRect(card.inner, Qt::IntersectClip);
-    paintLayer(painter, card.content);
-    painter.restore();
-    paintLayer(painter, card.backSide);
+    setCardHints(painter);
+    paintGround(painter, card);
+    paintOverGround(painter, card);
     painter.restore();
 }
 
 QImage renderIdCard(const IdCardModel &model, qreal ratio)
 {
     const IdCardPicture card = layoutIdCard(model);
-    return paintedImage(card.size, ratio, [&card](QPainter &painter) { paintIdCard(painter, card); });
+    QImage image = groundImage(card, ratio);
+    QPainter painter(&image);
+    setCardHints(painter);
+    paintOverGround(painter, card);
+    painter.end();
+    return image;
 }
 
 } // namespace qb::documents

@@ -62,11 +62,38 @@ PlacedItem textItem(const QString &role, const TextBlock &block, const PaintedTe
     return item;
 }
 
+namespace {
+
+// A text laid out, once per text, face, width and limits: the cards of a pack and the pages of a
+// batch lay out the same labels, school name and address again and again. The colour plays no
+// part in a layout.
+TextBlock laidOutText(const QString &content, const PaintedTextStyle &s, qreal width, TextLimits limits)
+{
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|")
+                            .arg(s.size, 0, 'g', 17)
+                            .arg(s.weight)
+                            .arg(s.lineHeight, 0, 'g', 17)
+                            .arg(s.letterSpacing, 0, 'g', 17)
+                            .arg(s.italic)
+                            .arg(width, 0, 'g', 17)
+                            .arg(limits.maxLines)
+                            .arg(limits.ellipsis)
+                        + content;
+    static SharedCache<TextBlock> blocks(1024);
+    if (std::optional<TextBlock> found = blocks.find(key))
+        return *std::move(found);
+    TextBlock block = layoutText(content, s, width, limits);
+    blocks.insert(key, block);
+    return block;
+}
+
+} // namespace
+
 ItemGroup textGroup(const QString &role, const QString &content, const PaintedTextStyle &s, qreal width, TextLimits limits,
                     TextAlign align)
 {
     ItemGroup g;
-    g.add(textItem(role, layoutText(content, s, width, limits), s, align));
+    g.add(textItem(role, laidOutText(content, s, width, limits), s, align));
     g.width = width;
     g.height = g.items.first().block.height;
     return g;

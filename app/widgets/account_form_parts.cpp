@@ -11,8 +11,10 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -37,6 +39,20 @@ QCoro::Task<std::optional<QString>> askDateOfBirth(QString fieldText, QDate firs
     if (!picked)
         co_return std::nullopt;
     co_return picked->toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QCoro::Task<> pickDateOfBirthInto(QLineEdit *field, bool &picking, QDate first, QDate fallback)
+{
+    // The field is the form's child: while it is there, so is the form that holds picking.
+    QPointer<QLineEdit> alive(field);
+    picking = true;
+    const QString current = field->text();
+    const std::optional<QString> picked = co_await askDateOfBirth(current, first, fallback);
+    if (!alive)
+        co_return;
+    picking = false;
+    if (picked)
+        field->setText(*picked);
 }
 
 QString saveFailureText(std::exception_ptr error)
@@ -152,6 +168,50 @@ QLabel *fieldErrorLine(QWidget *parent, const QString &fieldName)
     error->setStyleSheet(cssFont(Type::fieldMessage) + QStringLiteral(" color: %1;").arg(cssColor(Palette::error.pick())));
     error->hide();
     return error;
+}
+
+QLineEdit *addCaptionedLine(QWidget *parent, QVBoxLayout *into, const QString &label, const QString &name, const QString &value)
+{
+    auto *field = new QLineEdit(value, parent);
+    field->setObjectName(name);
+    into->addWidget(fieldCaption(parent, label, name + QStringLiteral("Caption")));
+    into->addWidget(field);
+    into->addWidget(fieldErrorLine(parent, name));
+    return field;
+}
+
+AccountFormFrame addAccountFormFrame(QWidget *sheet, const QString &prefix, const QString &title, const QString &closeTip,
+                                     std::function<void()> onClose)
+{
+    auto *outer = new QVBoxLayout(sheet);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(20, 16, 12, 8);
+    auto *heading = new QLabel(title, sheet);
+    heading->setObjectName(prefix + QStringLiteral("Title"));
+    heading->setStyleSheet(cssFont(Type::sheetTitle));
+    auto *close = new QToolButton(sheet);
+    close->setObjectName(prefix + QStringLiteral("Close"));
+    close->setProperty("plain", true);
+    if (!closeTip.isEmpty())
+        close->setToolTip(closeTip);
+    close->setIcon(icons::pixmapByName(QStringLiteral("x"), Palette::primaryText.pick(processDarkFlag()), 20));
+    QObject::connect(close, &QToolButton::clicked, sheet, std::move(onClose));
+    titleRow->addWidget(heading, 1);
+    titleRow->addWidget(close);
+    outer->addLayout(titleRow);
+
+    auto *scroll = new QScrollArea(sheet);
+    scroll->setObjectName(prefix + QStringLiteral("Scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(20, 4, 20, 20);
+    column->setSpacing(6);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+    return {column, close};
 }
 
 bool showFieldError(QWidget *form, const QString &fieldName, const QString &message)

@@ -5,6 +5,7 @@
 #include "core/dialogs.h"
 #include "core/icons.h"
 #include "services/school_api_service.h"
+#include "widgets/location_selector.h"
 #include "widgets/save_routine.h"
 
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -178,6 +180,28 @@ QLineEdit *addCaptionedLine(QWidget *parent, QVBoxLayout *into, const QString &l
     into->addWidget(field);
     into->addWidget(fieldErrorLine(parent, name));
     return field;
+}
+
+AddressFields addAddressFields(QWidget *body, QVBoxLayout *into, const QString &prefix, const QString &address,
+                               std::optional<qint64> &countryId, std::optional<qint64> &stateId, std::optional<qint64> &cityId)
+{
+    into->addWidget(fieldCaption(body, QStringLiteral("Address (optional)"), prefix + QStringLiteral("AddressCaption")));
+    auto *text = new QPlainTextEdit(address, body);
+    text->setObjectName(prefix + QStringLiteral("AddressField"));
+    text->setFixedHeight(text->fontMetrics().lineSpacing() * 2 + 20);
+    into->addWidget(text);
+    // The selector is the body's child, so the ids it writes outlive it.
+    auto *location = new LocationSelector(countryId, stateId, cityId,
+                                          [&countryId, &stateId, &cityId](std::optional<qint64> country, std::optional<qint64> state,
+                                                                          std::optional<qint64> city) {
+                                              countryId = country;
+                                              stateId = state;
+                                              cityId = city;
+                                          },
+                                          body);
+    location->setObjectName(prefix + QStringLiteral("Location"));
+    into->addWidget(location);
+    return {text, location};
 }
 
 AccountFormFrame addAccountFormFrame(QWidget *sheet, const QString &prefix, const QString &title, const QString &closeTip,

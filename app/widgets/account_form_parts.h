@@ -19,11 +19,13 @@ class QComboBox;
 class QLineEdit;
 class QVBoxLayout;
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
 
 namespace qb {
 
+class LocationSelector;
 class SchoolApiService;
 
 // The day a date-of-birth picker opens on: the field's yyyy-MM-dd day, else fallback; a day
@@ -83,6 +85,18 @@ bool showFieldError(QWidget *form, const QString &fieldName, const QString &mess
 // A text field named name with its caption above ("<name>Caption") and its message line under
 // it, added to into.
 QLineEdit *addCaptionedLine(QWidget *parent, QVBoxLayout *into, const QString &label, const QString &name, const QString &value);
+
+// The address of an account, added to into: "Address (optional)" over a two-line text
+// ("<prefix>AddressField", starting on address), then the location selector ("<prefix>Location")
+// starting on and writing back the country, state and city ids (which belong to the form the
+// body lives in).
+struct AddressFields
+{
+    QPlainTextEdit *address = nullptr;
+    LocationSelector *location = nullptr;
+};
+AddressFields addAddressFields(QWidget *body, QVBoxLayout *into, const QString &prefix, const QString &address,
+                               std::optional<qint64> &countryId, std::optional<qint64> &stateId, std::optional<qint64> &cityId);
 
 // The frame of an account form, laid out on sheet: the title ("<prefix>Title") with the close
 // button ("<prefix>Close", with closeTip as its tooltip unless empty) that runs onClose, and

@@ -149,20 +149,10 @@ void StaffFormSheet::build()
                             {QStringLiteral("Other"), QStringLiteral("other")}},
                            startGender(m_row));
     column->addWidget(m_gender);
-    column->addWidget(fieldCaption(body, QStringLiteral("Address (optional)"), QStringLiteral("staffAddressCaption")));
-    m_address = new QPlainTextEdit(rowText(m_row, {"address"}), body);
-    m_address->setObjectName(QStringLiteral("staffAddressField"));
-    m_address->setFixedHeight(m_address->fontMetrics().lineSpacing() * 2 + 20);
-    column->addWidget(m_address);
-    m_location = new LocationSelector(m_countryId, m_stateId, m_cityId,
-                                      [this](std::optional<qint64> country, std::optional<qint64> state, std::optional<qint64> city) {
-                                          m_countryId = country;
-                                          m_stateId = state;
-                                          m_cityId = city;
-                                      },
-                                      body);
-    m_location->setObjectName(QStringLiteral("staffLocation"));
-    column->addWidget(m_location);
+    const AddressFields address =
+        addAddressFields(body, column, QStringLiteral("staff"), rowText(m_row, {"address"}), m_countryId, m_stateId, m_cityId);
+    m_address = address.address;
+    m_location = address.location;
 
     // Teachers: date of birth, subjects, class.
     auto [teacherBox, teacher] = group(QStringLiteral("staffTeacherFields"));

@@ -191,21 +191,10 @@ void StudentFormSheet::build()
     });
     m_column->addWidget(dobButton, 0, Qt::AlignLeft);
 
-    m_column->addWidget(fieldCaption(body, QStringLiteral("Address (optional)"), QStringLiteral("studentAddressCaption")));
-    m_address = new QPlainTextEdit(rowText(m_row, {"address"}), body);
-    m_address->setObjectName(QStringLiteral("studentAddressField"));
-    m_address->setFixedHeight(m_address->fontMetrics().lineSpacing() * 2 + 20);
-    m_column->addWidget(m_address);
-
-    m_location = new LocationSelector(m_countryId, m_stateId, m_cityId,
-                                      [this](std::optional<qint64> country, std::optional<qint64> state, std::optional<qint64> city) {
-                                          m_countryId = country;
-                                          m_stateId = state;
-                                          m_cityId = city;
-                                      },
-                                      body);
-    m_location->setObjectName(QStringLiteral("studentLocation"));
-    m_column->addWidget(m_location);
+    const AddressFields address =
+        addAddressFields(body, m_column, QStringLiteral("student"), rowText(m_row, {"address"}), m_countryId, m_stateId, m_cityId);
+    m_address = address.address;
+    m_location = address.location;
 
     if (!m_lists.customFields.empty())
         m_column->addWidget(buildCustomFields());

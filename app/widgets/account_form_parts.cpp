@@ -5,14 +5,18 @@
 #include "core/dialogs.h"
 #include "core/icons.h"
 #include "services/school_api_service.h"
+#include "widgets/location_selector.h"
 #include "widgets/save_routine.h"
 
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -37,6 +41,20 @@ QCoro::Task<std::optional<QString>> askDateOfBirth(QString fieldText, QDate firs
     if (!picked)
         co_return std::nullopt;
     co_return picked->toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QCoro::Task<> pickDateOfBirthInto(QLineEdit *field, bool &picking, QDate first, QDate fallback)
+{
+    // The field is the form's child: while it is there, so is the form that holds picking.
+    QPointer<QLineEdit> alive(field);
+    picking = true;
+    const QString current = field->text();
+    const std::optional<QString> picked = co_await askDateOfBirth(current, first, fallback);
+    if (!alive)
+        co_return;
+    picking = false;
+    if (picked)
+        field->setText(*picked);
 }
 
 QString saveFailureText(std::exception_ptr error)
@@ -152,6 +170,72 @@ QLabel *fieldErrorLine(QWidget *parent, const QString &fieldName)
     error->setStyleSheet(cssFont(Type::fieldMessage) + QStringLiteral(" color: %1;").arg(cssColor(Palette::error.pick())));
     error->hide();
     return error;
+}
+
+QLineEdit *addCaptionedLine(QWidget *parent, QVBoxLayout *into, const QString &label, const QString &name, const QString &value)
+{
+    auto *field = new QLineEdit(value, parent);
+    field->setObjectName(name);
+    into->addWidget(fieldCaption(parent, label, name + QStringLiteral("Caption")));
+    into->addWidget(field);
+    into->addWidget(fieldErrorLine(parent, name));
+    return field;
+}
+
+AddressFields addAddressFields(QWidget *body, QVBoxLayout *into, const QString &prefix, const QString &address,
+                               std::optional<qint64> &countryId, std::optional<qint64> &stateId, std::optional<qint64> &cityId)
+{
+    into->addWidget(fieldCaption(body, QStringLiteral("Address (optional)"), prefix + QStringLiteral("AddressCaption")));
+    auto *text = new QPlainTextEdit(address, body);
+    text->setObjectName(prefix + QStringLiteral("AddressField"));
+    text->setFixedHeight(text->fontMetrics().lineSpacing() * 2 + 20);
+    into->addWidget(text);
+    // The selector is the body's child, so the ids it writes outlive it.
+    auto *location = new LocationSelector(countryId, stateId, cityId,
+                                          [&countryId, &stateId, &cityId](std::optional<qint64> country, std::optional<qint64> state,
+                                                                          std::optional<qint64> city) {
+                                              countryId = country;
+                                              stateId = state;
+                                              cityId = city;
+                                          },
+                                          body);
+    location->setObjectName(prefix + QStringLiteral("Location"));
+    into->addWidget(location);
+    return {text, location};
+}
+
+AccountFormFrame addAccountFormFrame(QWidget *sheet, const QString &prefix, const QString &title, const QString &closeTip,
+                                     std::function<void()> onClose)
+{
+    auto *outer = new QVBoxLayout(sheet);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(20, 16, 12, 8);
+    auto *heading = new QLabel(title, sheet);
+    heading->setObjectName(prefix + QStringLiteral("Title"));
+    heading->setStyleSheet(cssFont(Type::sheetTitle));
+    auto *close = new QToolButton(sheet);
+    close->setObjectName(prefix + QStringLiteral("Close"));
+    close->setProperty("plain", true);
+    if (!closeTip.isEmpty())
+        close->setToolTip(closeTip);
+    close->setIcon(icons::pixmapByName(QStringLiteral("x"), Palette::primaryText.pick(processDarkFlag()), 20));
+    QObject::connect(close, &QToolButton::clicked, sheet, std::move(onClose));
+    titleRow->addWidget(heading, 1);
+    titleRow->addWidget(close);
+    outer->addLayout(titleRow);
+
+    auto *scroll = new QScrollArea(sheet);
+    scroll->setObjectName(prefix + QStringLiteral("Scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(20, 4, 20, 20);
+    column->setSpacing(6);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+    return {column, close};
 }
 
 bool showFieldError(QWidget *form, const QString &fieldName, const QString &message)

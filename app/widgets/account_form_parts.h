@@ -10,16 +10,22 @@
 #include <QString>
 #include <QWidget>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 
 class QComboBox;
+class QLineEdit;
+class QVBoxLayout;
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
+class QToolButton;
 
 namespace qb {
 
+class LocationSelector;
 class SchoolApiService;
 
 // The day a date-of-birth picker opens on: the field's yyyy-MM-dd day, else fallback; a day
@@ -28,6 +34,10 @@ QDate birthPickerStart(const QString &fieldText, QDate first, QDate fallback, QD
 // Asks for a date of birth between first and today, opening on birthPickerStart; the chosen day
 // as yyyy-MM-dd, none when the picker was closed without one.
 QCoro::Task<std::optional<QString>> askDateOfBirth(QString fieldText, QDate first, QDate fallback);
+// The same for a form's date-of-birth field: opens on the field's day, writes the chosen day
+// into it, and keeps picking true while the picker is open (the form opens no second one).
+// Nothing is touched when the field is gone by then.
+QCoro::Task<> pickDateOfBirthInto(QLineEdit *field, bool &picking, QDate first, QDate fallback);
 
 // The text to toast for a failed save: a backend refusal's own message, else the failure's
 // description.
@@ -72,6 +82,33 @@ QLabel *fieldErrorLine(QWidget *parent, const QString &fieldName);
 // Shows message on the field's message line under form (hidden when message is empty); true
 // when there is no message.
 bool showFieldError(QWidget *form, const QString &fieldName, const QString &message);
+// A text field named name with its caption above ("<name>Caption") and its message line under
+// it, added to into.
+QLineEdit *addCaptionedLine(QWidget *parent, QVBoxLayout *into, const QString &label, const QString &name, const QString &value);
+
+// The address of an account, added to into: "Address (optional)" over a two-line text
+// ("<prefix>AddressField", starting on address), then the location selector ("<prefix>Location")
+// starting on and writing back the country, state and city ids (which belong to the form the
+// body lives in).
+struct AddressFields
+{
+    QPlainTextEdit *address = nullptr;
+    LocationSelector *location = nullptr;
+};
+AddressFields addAddressFields(QWidget *body, QVBoxLayout *into, const QString &prefix, const QString &address,
+                               std::optional<qint64> &countryId, std::optional<qint64> &stateId, std::optional<qint64> &cityId);
+
+// The frame of an account form, laid out on sheet: the title ("<prefix>Title") with the close
+// button ("<prefix>Close", with closeTip as its tooltip unless empty) that runs onClose, and
+// under them a scroll area ("<prefix>Scroll") around the column the fields go in (its parent
+// widget is the form's body).
+struct AccountFormFrame
+{
+    QVBoxLayout *column = nullptr;
+    QToolButton *close = nullptr;
+};
+AccountFormFrame addAccountFormFrame(QWidget *sheet, const QString &prefix, const QString &title, const QString &closeTip,
+                                     std::function<void()> onClose);
 
 // "Add Profile Photo (optional)" / "Change Profile Photo (optional)" / "Profile Photo Selected",
 // and under it, while a photo is chosen, its file name with a "Remove" button. Object names:

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLayout>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -10,6 +11,17 @@
 #include <cmath>
 
 namespace qb {
+
+QPushButton *makeChoiceChip(const QString &label, const QString &name, bool checked, QWidget *parent)
+{
+    auto *chip = new QPushButton(label, parent);
+    chip->setObjectName(name);
+    chip->setProperty("chip", true);
+    chip->setCheckable(true);
+    chip->setChecked(checked);
+    chip->setCursor(Qt::PointingHandCursor);
+    return chip;
+}
 
 namespace {
 constexpr int kSpacing = 8;

@@ -19,10 +19,16 @@
 
 #include <QList>
 #include <QScrollArea>
+#include <QString>
 
 class QHBoxLayout;
+class QPushButton;
 
 namespace qb {
+
+// A chip of a choice row (a filter, a year): a checkable button with the pointing hand, named
+// name, checked when it is the current choice.
+QPushButton *makeChoiceChip(const QString &label, const QString &name, bool checked, QWidget *parent);
 
 class ChipRow : public QScrollArea
 {

@@ -80,4 +80,12 @@ QScrollArea *makeSheetScroll(QWidget *content)
     return makeFittingScroll(content);
 }
 
+void addSheetField(QHBoxLayout *row, QWidget *parent, const QString &caption, QWidget *field)
+{
+    auto *column = new QVBoxLayout;
+    column->setSpacing(6);
+    addLabelledField(column, parent, caption, field);
+    row->addLayout(column, 1);
+}
+
 } // namespace qb

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QFrame;
+class QHBoxLayout;
 class QScrollArea;
 class QToolButton;
 class QWidget;
@@ -33,5 +34,8 @@ QToolButton *makeSheetCloseButton(QWidget *parent, const QString &objectName);
 // sheet is as high as its form and scrolls only when the window is lower (makeFittingScroll of
 // core/sheet_fit.h, named "sheetScroll").
 QScrollArea *makeSheetScroll(QWidget *content);
+// A caption above a field (addLabelledField of form_fields.h), in a column of its own added to
+// row: fields side by side, sharing the row's width.
+void addSheetField(QHBoxLayout *row, QWidget *parent, const QString &caption, QWidget *field);
 
 } // namespace qb

@@ -2,18 +2,22 @@
 
 #include "context/auth_provider.h"
 #include "core/app_theme.h"
+#include "core/settle.h"
 #include "core/dialogs.h"
 #include "core/navigator.h"
 #include "screens/administration/alumni_rules.h"
 #include "screens/administration/alumni_sheet.h"
-#include "services/api_errors.h"
+#include "screens/administration/record_changes.h"
 #include "services/school_api_service.h"
 #include "widgets/chip_row.h"
 #include "widgets/action_card_view.h"
 #include "widgets/app_feedback.h"
+#include "widgets/clear_layout.h"
 #include "widgets/empty_state.h"
 #include "widgets/form_fields.h"
 #include "widgets/record_list_model.h"
+#include "widgets/refresh_key.h"
+#include "widgets/save_routine.h"
 #include "widgets/shimmer_loading.h"
 #include "widgets/top_bar.h"
 
@@ -30,17 +34,6 @@ namespace qb {
 namespace {
 
 constexpr char32_t kPeopleIcon = 0xEA03;
-
-QString failureText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const SchoolApiException &e) {
-        return e.message;
-    } catch (...) {
-        return describeException(error);
-    }
-}
 
 } // namespace
 
@@ -114,11 +107,7 @@ AlumniScreen::AlumniScreen(AuthProvider &auth, QWidget *parent)
     layout->addWidget(filters);
     layout->addWidget(m_body, 1);
 
-    auto *f5 = new QAction(this);
-    f5->setShortcut(QKeySequence(Qt::Key_F5));
-    f5->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QAction::triggered, this, &AlumniScreen::reload);
-    addAction(f5);
+    addRefreshKey(this, [this] { reload(); });
 
     reload();
 }
@@ -162,24 +151,13 @@ QCoro::Task<> AlumniScreen::load()
     auto alumniTask = api->getAlumni(key, search, year);
     auto yearsTask = api->getAlumniYears(key);
     std::exception_ptr failure;
-    JsonList alumni;
-    JsonList years;
-    try {
-        alumni = co_await std::move(alumniTask);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        years = co_await std::move(yearsTask);
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
+    JsonList alumni = co_await settle(std::move(alumniTask), failure);
+    JsonList years = co_await settle(std::move(yearsTask), failure);
     if (!self || !m_generation.isCurrent(generation))
         co_return;
     if (failure) {
         setLoading(false);
-        AppFeedback::showMessage(failureText(failure), MessageKind::failure);
+        AppFeedback::showMessage(failureMessage(failure), MessageKind::failure);
     } else {
         m_alumni = std::move(alumni);
         m_years = std::move(years);
@@ -205,18 +183,9 @@ void AlumniScreen::showAlumni()
 
 void AlumniScreen::showYears()
 {
-    while (QLayoutItem *item = m_chipLayout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
+    clearLayout(m_chipLayout);
     auto addChip = [this](const QString &label, const QString &name, bool selected, std::optional<QString> year) {
-        auto *chip = new QPushButton(label, m_chipRow);
-        chip->setObjectName(name);
-        chip->setProperty("chip", true);
-        chip->setCheckable(true);
-        chip->setChecked(selected);
-        chip->setCursor(Qt::PointingHandCursor);
+        QPushButton *chip = makeChoiceChip(label, name, selected, m_chipRow);
         // A tap on the selected chip keeps it selected (and reloads, as every tap does).
         connect(chip, &QPushButton::clicked, this, [this, year] { chooseYear(year); });
         m_chipLayout->addWidget(chip);
@@ -252,18 +221,9 @@ QCoro::Task<> AlumniScreen::removeAlumnus(Json alumnus)
                                                QStringLiteral("Cancel"), true);
     if (!self || !yes)
         co_return;
-    std::shared_ptr<SchoolApiService> api = m_api;
-    try {
-        const QString key = token();
-        const QString id = json::text(json::find(alumnus, "id"));
-        co_await api->deleteAlumni(key, id);
-    } catch (...) {
-        if (self)
-            AppFeedback::showMessage(failureText(std::current_exception()), MessageKind::failure);
-        co_return;
-    }
-    if (self)
-        reload();
+    const QString id = json::text(json::find(alumnus, "id"));
+    QCoro::Task<> change = reloadAfter(this, m_api, m_api->deleteAlumni(token(), id), &failureMessage);
+    co_await std::move(change);
 }
 
 } // namespace qb

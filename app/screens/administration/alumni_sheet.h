@@ -6,25 +6,19 @@
 // sheet open with what was typed.
 
 #include "core/json.h"
-#include "core/overlay.h"
+#include "screens/administration/record_sheet.h"
 
-#include <qcoro/qcorotask.h>
-
-#include <QFrame>
 #include <QPointer>
 
 #include <optional>
 
 class QLineEdit;
-class QToolButton;
 
 namespace qb {
 
 class AlumniScreen;
-class BusyButton;
-class SaveRoutine;
 
-class AlumnusSheet : public QFrame
+class AlumnusSheet : public RecordSheet
 {
     Q_OBJECT
 public:
@@ -32,15 +26,11 @@ public:
     // Opens the sheet on the main navigator's overlay; none without a navigator.
     static QPointer<AlumnusSheet> open(AlumniScreen *screen, std::optional<Json> alumnus);
 
-    BusyButton *saveButton() const { return m_save; }
-    bool isSaving() const;
-
 private:
-    QCoro::Task<> save();
+    QCoro::Task<> save() override;
 
     QPointer<AlumniScreen> m_screen;
     std::optional<Json> m_alumnus;
-    ModalHandle m_handle;
     QLineEdit *m_name = nullptr;
     QLineEdit *m_phone = nullptr;
     QLineEdit *m_year = nullptr;
@@ -48,9 +38,6 @@ private:
     QLineEdit *m_lastClass = nullptr;
     QLineEdit *m_city = nullptr;
     QLineEdit *m_occupation = nullptr;
-    QToolButton *m_close = nullptr;
-    BusyButton *m_save = nullptr;
-    SaveRoutine *m_saving = nullptr;
 };
 
 } // namespace qb

@@ -7,7 +7,7 @@
 #include "screens/administration/admin_classes_rules.h"
 #include "screens/administration/admin_classes_screen.h"
 #include "screens/administration/admin_users_rules.h"
-#include "screens/administration/inventory_sheet.h"
+#include "widgets/sheet_parts.h"
 #include "screens/administration/school_promotion_sheet.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"

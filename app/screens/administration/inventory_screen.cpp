@@ -5,19 +5,24 @@
 #include "core/dialogs.h"
 #include "core/icons.h"
 #include "core/navigator.h"
+#include "core/settle.h"
 #include "platform/platform.h"
 #include "screens/administration/inventory_rules.h"
 #include "screens/administration/inventory_sheet.h"
+#include "screens/administration/record_changes.h"
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
 #include "widgets/chip_row.h"
 #include "widgets/action_card_view.h"
 #include "widgets/app_feedback.h"
 #include "widgets/card_shadow.h"
+#include "widgets/clear_layout.h"
 #include "widgets/attachment_actions.h"
 #include "widgets/empty_state.h"
 #include "widgets/form_fields.h"
 #include "widgets/record_list_model.h"
+#include "widgets/refresh_key.h"
+#include "widgets/save_routine.h"
 #include "widgets/shimmer_loading.h"
 #include "widgets/top_bar.h"
 
@@ -45,14 +50,12 @@ QString failureText(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const SchoolApiException &e) {
-        return e.message;
     } catch (const ApiExportError &e) {
         return QStringLiteral("Exception: ") + e.text();
     } catch (const AttachmentError &e) {
         return e.text();
     } catch (...) {
-        return describeException(error);
+        return failureMessage(error);
     }
 }
 
@@ -133,11 +136,7 @@ InventoryScreen::InventoryScreen(AuthProvider &auth, QWidget *parent)
     layout->addWidget(tabGround);
     layout->addWidget(m_body, 1);
 
-    auto *f5 = new QAction(this);
-    f5->setShortcut(QKeySequence(Qt::Key_F5));
-    f5->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QAction::triggered, this, &InventoryScreen::reload);
-    addAction(f5);
+    addRefreshKey(this, [this] { reload(); });
 
     showAssets();
     showCategories();
@@ -186,12 +185,8 @@ QWidget *InventoryScreen::buildAssetsTab()
     QStringList words{inventory::kAllConditions};
     words << inventory::conditionWords();
     for (const QString &word : words) {
-        auto *chip = new QPushButton(inventory::conditionChipLabel(word), chipRow);
-        chip->setObjectName(QStringLiteral("conditionChip_") + word);
-        chip->setProperty("chip", true);
-        chip->setCheckable(true);
-        chip->setChecked(word == m_filter);
-        chip->setCursor(Qt::PointingHandCursor);
+        QPushButton *chip =
+            makeChoiceChip(inventory::conditionChipLabel(word), QStringLiteral("conditionChip_") + word, word == m_filter, chipRow);
         connect(chip, &QPushButton::clicked, this, [this, word] { setFilter(word); });
         chips->addWidget(chip);
         m_chips << chip;
@@ -299,26 +294,9 @@ QCoro::Task<> InventoryScreen::load()
     auto categoriesTask = api->getAssetCategories(key);
     auto assetsTask = api->getAssets(key);
     std::exception_ptr failure;
-    Json summary;
-    JsonList categories;
-    JsonList assets;
-    try {
-        summary = co_await std::move(summaryTask);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        categories = co_await std::move(categoriesTask);
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
-    try {
-        assets = co_await std::move(assetsTask);
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
+    Json summary = co_await settle(std::move(summaryTask), failure);
+    JsonList categories = co_await settle(std::move(categoriesTask), failure);
+    JsonList assets = co_await settle(std::move(assetsTask), failure);
     if (!self)
         co_return;
     const bool current = m_generation.isCurrent(generation);
@@ -357,11 +335,7 @@ void InventoryScreen::showAssets()
 
 void InventoryScreen::showCategories()
 {
-    while (QLayoutItem *item = m_categoryColumn->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
+    clearLayout(m_categoryColumn);
     QWidget *parent = m_categoryColumn->parentWidget();
     int row = 0;
     for (const Json &category : m_categories) {
@@ -427,18 +401,9 @@ QCoro::Task<> InventoryScreen::deleteAsset(Json asset)
                                                QStringLiteral("Cancel"), true);
     if (!self || !yes)
         co_return;
-    std::shared_ptr<SchoolApiService> api = m_api;
-    try {
-        const QString key = token();
-        const QString id = inventory::recordId(asset);
-        co_await api->deleteAsset(key, id);
-    } catch (...) {
-        if (self)
-            AppFeedback::showMessage(failureText(std::current_exception()), MessageKind::failure);
-        co_return;
-    }
-    if (self)
-        reload();
+    const QString id = inventory::recordId(asset);
+    QCoro::Task<> change = reloadAfter(this, m_api, m_api->deleteAsset(token(), id), &failureText);
+    co_await std::move(change);
 }
 
 QCoro::Task<> InventoryScreen::addCategory()
@@ -448,18 +413,9 @@ QCoro::Task<> InventoryScreen::addCategory()
                                                                     QString(), QStringLiteral("Add"), QStringLiteral("Cancel"));
     if (!self || !name || name->trimmed().isEmpty())
         co_return;
-    std::shared_ptr<SchoolApiService> api = m_api;
-    try {
-        const QString key = token();
-        const QString text = *name;
-        co_await api->createAssetCategory(key, text);
-    } catch (...) {
-        if (self)
-            AppFeedback::showMessage(failureText(std::current_exception()), MessageKind::failure);
-        co_return;
-    }
-    if (self)
-        reload();
+    const QString text = *name;
+    QCoro::Task<> change = reloadAfter(this, m_api, m_api->createAssetCategory(token(), text), &failureText);
+    co_await std::move(change);
 }
 
 QCoro::Task<> InventoryScreen::renameCategory(Json category)
@@ -470,19 +426,10 @@ QCoro::Task<> InventoryScreen::renameCategory(Json category)
                                     inventory::categoryName(category), QStringLiteral("Save"), QStringLiteral("Cancel"));
     if (!self || !name || name->trimmed().isEmpty())
         co_return;
-    std::shared_ptr<SchoolApiService> api = m_api;
-    try {
-        const QString key = token();
-        const QString id = inventory::recordId(category);
-        const QString text = name->trimmed();
-        co_await api->updateAssetCategory(key, id, text);
-    } catch (...) {
-        if (self)
-            AppFeedback::showMessage(failureText(std::current_exception()), MessageKind::failure);
-        co_return;
-    }
-    if (self)
-        reload();
+    const QString id = inventory::recordId(category);
+    const QString text = name->trimmed();
+    QCoro::Task<> change = reloadAfter(this, m_api, m_api->updateAssetCategory(token(), id, text), &failureText);
+    co_await std::move(change);
 }
 
 QCoro::Task<> InventoryScreen::deleteCategory(Json category)
@@ -492,18 +439,9 @@ QCoro::Task<> InventoryScreen::deleteCategory(Json category)
                                                QStringLiteral("Delete"), QStringLiteral("Cancel"), true);
     if (!self || !yes)
         co_return;
-    std::shared_ptr<SchoolApiService> api = m_api;
-    try {
-        const QString key = token();
-        const QString id = inventory::recordId(category);
-        co_await api->deleteAssetCategory(key, id);
-    } catch (...) {
-        if (self)
-            AppFeedback::showMessage(failureText(std::current_exception()), MessageKind::failure);
-        co_return;
-    }
-    if (self)
-        reload();
+    const QString id = inventory::recordId(category);
+    QCoro::Task<> change = reloadAfter(this, m_api, m_api->deleteAssetCategory(token(), id), &failureText);
+    co_await std::move(change);
 }
 
 QCoro::Task<> InventoryScreen::importCategories()

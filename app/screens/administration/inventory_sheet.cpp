@@ -2,21 +2,17 @@
 
 #include "core/app_theme.h"
 #include "core/async.h"
-#include "core/navigator.h"
 #include "screens/administration/inventory_rules.h"
 #include "screens/administration/inventory_screen.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
 #include "widgets/form_fields.h"
-#include "widgets/save_routine.h"
+#include "widgets/sheet_parts.h"
 
 #include <QComboBox>
 #include <QDoubleValidator>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace qb {
@@ -32,36 +28,15 @@ QLineEdit *makeLine(QWidget *parent, const QString &objectName, const QString &t
 
 } // namespace
 
-void addSheetField(QHBoxLayout *row, QWidget *parent, const QString &caption, QWidget *field)
-{
-    auto *column = new QVBoxLayout;
-    column->setSpacing(6);
-    addLabelledField(column, parent, caption, field);
-    row->addLayout(column, 1);
-}
-
 AssetSheet::AssetSheet(InventoryScreen *screen, std::optional<Json> asset, const std::vector<Json> &categories)
-    : m_screen(screen), m_asset(std::move(asset))
+    : RecordSheet(QStringLiteral("assetSheet"), asset ? QStringLiteral("Edit Asset") : QStringLiteral("Add Asset")),
+      m_screen(screen), m_asset(std::move(asset))
 {
-    setObjectName(QStringLiteral("assetSheet"));
-    setAttribute(Qt::WA_StyledBackground);
     const bool editing = m_asset.has_value();
     const Json *record = editing ? &*m_asset : nullptr;
     auto text = [record](std::string_view key) { return record ? json::text(json::find(*record, key)) : QString(); };
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 10, 24, 24);
-    column->setSpacing(10);
-    m_close = addSheetHead(this, editing ? QStringLiteral("Edit Asset") : QStringLiteral("Add Asset"),
-                                QStringLiteral("assetSheet"));
-    connect(m_close, &QToolButton::clicked, this, [this] { Overlay::handleOf(this).close(); });
-
-    // The fields scroll when the window is too low for the whole form.
-    auto *content = new QWidget;
-    auto *form = new QVBoxLayout(content);
-    form->setContentsMargins(0, 0, 0, 0);
-    form->setSpacing(10);
-    column->addWidget(makeSheetScroll(content), 1);
+    QWidget *content = this->content();
+    QVBoxLayout *form = this->form();
 
     m_name = makeLine(this, QStringLiteral("assetNameField"), text("name"));
     addLabelledField(form, content, QStringLiteral("Asset Name *"), m_name);
@@ -103,32 +78,17 @@ AssetSheet::AssetSheet(InventoryScreen *screen, std::optional<Json> asset, const
     m_location = makeLine(this, QStringLiteral("assetLocationField"), text("location"));
     addLabelledField(form, content, QStringLiteral("Location (Room/Lab/Floor)"), m_location);
 
-    m_save = new BusyButton(editing ? QStringLiteral("Save Changes") : QStringLiteral("Add Asset"), this);
-    m_save->setObjectName(QStringLiteral("assetSaveButton"));
-    connect(m_save, &QPushButton::clicked, this, [this] { launch(save(), QStringLiteral("asset save")); });
-    form->addSpacing(6);
-    form->addWidget(m_save);
-
-    m_saving = new SaveRoutine(this);
-    m_saving->lock({m_name, m_code, m_quantity, m_unitCost, m_condition, m_category, m_location, m_close});
-    m_saving->setButton(m_save);
+    addSaveButton(editing ? QStringLiteral("Save Changes") : QStringLiteral("Add Asset"), QStringLiteral("assetSaveButton"),
+                  QStringLiteral("asset save"), {m_name, m_code, m_quantity, m_unitCost, m_condition, m_category, m_location});
 }
 
 QPointer<AssetSheet> AssetSheet::open(InventoryScreen *screen, std::optional<Json> asset)
 {
-    Navigator *nav = Navigator::instance();
-    if (!nav || !nav->overlay())
+    if (!canOpen())
         return nullptr;
     auto *sheet = new AssetSheet(screen, std::move(asset), screen->categories());
-    sheet->m_handle = nav->overlay()->openSheet(
-        sheet, ModalOptions{.dismissible = true, .objectName = QStringLiteral("assetSheetScrim"), .maxWidth = 640});
-    sheet->m_name->setFocus();
+    sheet->present(QStringLiteral("assetSheetScrim"), sheet->m_name);
     return sheet;
-}
-
-bool AssetSheet::isSaving() const
-{
-    return m_saving->isRunning();
 }
 
 QCoro::Task<> AssetSheet::save()
@@ -150,15 +110,13 @@ QCoro::Task<> AssetSheet::save()
         co_return;
     }
     const Json body = inventory::assetBody(form, m_asset.has_value());
-    const ModalHandle handle = m_handle;
     // The request holds the service, so it may outlive the screen.
     std::shared_ptr<SchoolApiService> api = screen->api();
     const QString token = screen->token();
     const std::optional<QString> id = m_asset ? std::optional(inventory::recordId(*m_asset)) : std::nullopt;
     const auto work = [api, token, id, body] { return id ? api->updateAsset(token, *id, body) : api->createAsset(token, body); };
-    if (!co_await m_saving->run(work))
+    if (!co_await saveAndClose(work))
         co_return;
-    handle.close();
     if (screen)
         screen->reload();
 }

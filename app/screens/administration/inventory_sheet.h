@@ -6,29 +6,21 @@
 // sheet open with what was typed.
 
 #include "core/json.h"
-#include "core/overlay.h"
-#include "widgets/sheet_parts.h"
+#include "screens/administration/record_sheet.h"
 
-#include <qcoro/qcorotask.h>
-
-#include <QFrame>
 #include <QPointer>
 
 #include <optional>
 #include <vector>
 
 class QComboBox;
-class QHBoxLayout;
 class QLineEdit;
-class QToolButton;
 
 namespace qb {
 
-class BusyButton;
 class InventoryScreen;
-class SaveRoutine;
 
-class AssetSheet : public QFrame
+class AssetSheet : public RecordSheet
 {
     Q_OBJECT
 public:
@@ -39,15 +31,12 @@ public:
     QLineEdit *nameField() const { return m_name; }
     QComboBox *conditionField() const { return m_condition; }
     QComboBox *categoryField() const { return m_category; }
-    BusyButton *saveButton() const { return m_save; }
-    bool isSaving() const;
 
 private:
-    QCoro::Task<> save();
+    QCoro::Task<> save() override;
 
     QPointer<InventoryScreen> m_screen;
     std::optional<Json> m_asset;
-    ModalHandle m_handle;
     QLineEdit *m_name = nullptr;
     QLineEdit *m_code = nullptr;
     QLineEdit *m_quantity = nullptr;
@@ -55,12 +44,6 @@ private:
     QComboBox *m_condition = nullptr;
     QComboBox *m_category = nullptr;
     QLineEdit *m_location = nullptr;
-    QToolButton *m_close = nullptr;
-    BusyButton *m_save = nullptr;
-    SaveRoutine *m_saving = nullptr;
 };
-
-// A caption above a field, in a column added to row.
-void addSheetField(QHBoxLayout *row, QWidget *parent, const QString &caption, QWidget *field);
 
 } // namespace qb

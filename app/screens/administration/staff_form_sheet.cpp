@@ -93,45 +93,15 @@ StaffFormSheet::~StaffFormSheet() = default;
 void StaffFormSheet::build()
 {
     const bool dark = processDarkFlag();
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setContentsMargins(20, 16, 12, 8);
-    auto *title = new QLabel(isEdit() ? QStringLiteral("Edit User") : QStringLiteral("Create User"), this);
-    title->setObjectName(QStringLiteral("staffFormTitle"));
-    title->setStyleSheet(cssFont(Type::sheetTitle));
-    auto *close = new QToolButton(this);
-    close->setObjectName(QStringLiteral("staffFormClose"));
-    close->setProperty("plain", true);
-    close->setToolTip(QStringLiteral("Close"));
-    close->setIcon(icons::pixmapByName(QStringLiteral("x"), Palette::primaryText.pick(dark), 20));
-    connect(close, &QToolButton::clicked, this, [this] {
-        if (!isSaving())
-            m_handle.close();
-    });
-    titleRow->addWidget(title, 1);
-    titleRow->addWidget(close);
-    outer->addLayout(titleRow);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("staffFormScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(20, 4, 20, 20);
-    column->setSpacing(6);
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
-
-    const auto textField = [](QWidget *parent, QVBoxLayout *into, const QString &label, const QString &name, const QString &value) {
-        auto *field = new QLineEdit(value, parent);
-        field->setObjectName(name);
-        into->addWidget(fieldCaption(parent, label, name + QStringLiteral("Caption")));
-        into->addWidget(field);
-        into->addWidget(fieldErrorLine(parent, name));
-        return field;
-    };
+    const AccountFormFrame frame = addAccountFormFrame(this, QStringLiteral("staffForm"),
+                                                       isEdit() ? QStringLiteral("Edit User") : QStringLiteral("Create User"),
+                                                       QStringLiteral("Close"), [this] {
+                                                           if (!isSaving())
+                                                               m_handle.close();
+                                                       });
+    QVBoxLayout *column = frame.column;
+    QToolButton *close = frame.close;
+    QWidget *body = column->parentWidget();
     // A group of fields that the role shows or hides.
     const auto group = [body, column](const QString &name) {
         auto *box = new QWidget(body);
@@ -159,17 +129,17 @@ void StaffFormSheet::build()
     });
     column->addWidget(m_roleField);
 
-    m_name = textField(body, column, QStringLiteral("Full Name"), QStringLiteral("staffNameField"), rowText(m_row, {"name"}));
+    m_name = addCaptionedLine(body, column, QStringLiteral("Full Name"), QStringLiteral("staffNameField"), rowText(m_row, {"name"}));
     connect(m_name, &QLineEdit::editingFinished, this, [this] {
         if (m_classesLoaded)
             rebuildClassPicker();
     });
-    m_email = textField(body, column, QStringLiteral("Email (optional)"), QStringLiteral("staffEmailField"), rowText(m_row, {"email"}));
+    m_email = addCaptionedLine(body, column, QStringLiteral("Email (optional)"), QStringLiteral("staffEmailField"), rowText(m_row, {"email"}));
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    m_phone = textField(body, column, QStringLiteral("Phone"), QStringLiteral("staffPhoneField"), rowText(m_row, {"phone"}));
+    m_phone = addCaptionedLine(body, column, QStringLiteral("Phone"), QStringLiteral("staffPhoneField"), rowText(m_row, {"phone"}));
     m_phone->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,10}")), m_phone));
     m_phone->setInputMethodHints(Qt::ImhDigitsOnly);
-    m_password = textField(body, column, QStringLiteral("Password"), QStringLiteral("staffPasswordField"), QString());
+    m_password = addCaptionedLine(body, column, QStringLiteral("Password"), QStringLiteral("staffPasswordField"), QString());
     m_password->setEchoMode(QLineEdit::Password);
 
     column->addWidget(fieldCaption(body, QStringLiteral("Gender (optional)"), QStringLiteral("staffGenderCaption")));
@@ -179,27 +149,17 @@ void StaffFormSheet::build()
                             {QStringLiteral("Other"), QStringLiteral("other")}},
                            startGender(m_row));
     column->addWidget(m_gender);
-    column->addWidget(fieldCaption(body, QStringLiteral("Address (optional)"), QStringLiteral("staffAddressCaption")));
-    m_address = new QPlainTextEdit(rowText(m_row, {"address"}), body);
-    m_address->setObjectName(QStringLiteral("staffAddressField"));
-    m_address->setFixedHeight(m_address->fontMetrics().lineSpacing() * 2 + 20);
-    column->addWidget(m_address);
-    m_location = new LocationSelector(m_countryId, m_stateId, m_cityId,
-                                      [this](std::optional<qint64> country, std::optional<qint64> state, std::optional<qint64> city) {
-                                          m_countryId = country;
-                                          m_stateId = state;
-                                          m_cityId = city;
-                                      },
-                                      body);
-    m_location->setObjectName(QStringLiteral("staffLocation"));
-    column->addWidget(m_location);
+    const AddressFields address =
+        addAddressFields(body, column, QStringLiteral("staff"), rowText(m_row, {"address"}), m_countryId, m_stateId, m_cityId);
+    m_address = address.address;
+    m_location = address.location;
 
     // Teachers: date of birth, subjects, class.
     auto [teacherBox, teacher] = group(QStringLiteral("staffTeacherFields"));
     m_teacherBox = teacherBox;
     QString dob = rowText(m_row, {"date_of_birth"});
     dob = dob.section(QLatin1Char(' '), 0, 0);
-    m_dateOfBirth = textField(teacherBox, teacher, QStringLiteral("Date of Birth"), QStringLiteral("staffDobField"), dob);
+    m_dateOfBirth = addCaptionedLine(teacherBox, teacher, QStringLiteral("Date of Birth"), QStringLiteral("staffDobField"), dob);
     m_dateOfBirth->setReadOnly(true);
     m_dateOfBirth->setPlaceholderText(QStringLiteral("Select date"));
     auto *dobButton = new QToolButton(m_dateOfBirth);
@@ -242,13 +202,13 @@ void StaffFormSheet::build()
 
     auto [qualificationBox, qualification] = group(QStringLiteral("staffQualificationFields"));
     m_qualificationBox = qualificationBox;
-    m_qualification = textField(qualificationBox, qualification, QStringLiteral("Qualification (e.g. B.Ed, M.Sc)"),
+    m_qualification = addCaptionedLine(qualificationBox, qualification, QStringLiteral("Qualification (e.g. B.Ed, M.Sc)"),
                                 QStringLiteral("staffQualificationField"), rowText(m_row, {"qualification"}));
     m_qualification->setMaxLength(40);
 
     auto [driverBox, driver] = group(QStringLiteral("staffDriverFields"));
     m_driverBox = driverBox;
-    m_vehicle = textField(driverBox, driver, QStringLiteral("Vehicle Number"), QStringLiteral("staffVehicleField"),
+    m_vehicle = addCaptionedLine(driverBox, driver, QStringLiteral("Vehicle Number"), QStringLiteral("staffVehicleField"),
                           rowText(m_row, {"vehicle_number", "vehicle_no"}));
 
     m_photo = new ProfilePhotoChooser(QStringLiteral("staffPhoto"), isEdit(), body);
@@ -355,15 +315,7 @@ void StaffFormSheet::setClasses(std::vector<Json> classes)
 
 QCoro::Task<> StaffFormSheet::pickDateOfBirth()
 {
-    m_picking = true;
-    QPointer<StaffFormSheet> self(this);
-    const QString current = m_dateOfBirth->text();
-    const std::optional<QString> picked = co_await askDateOfBirth(current, QDate(1950, 1, 1), QDate(1990, 1, 1));
-    if (!self)
-        co_return;
-    m_picking = false;
-    if (picked)
-        m_dateOfBirth->setText(*picked);
+    return pickDateOfBirthInto(m_dateOfBirth, m_picking, QDate(1950, 1, 1), QDate(1990, 1, 1));
 }
 
 bool StaffFormSheet::validate()

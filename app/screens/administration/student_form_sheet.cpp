@@ -114,44 +114,17 @@ QDate StudentFormSheet::pickerStart(const QString &fieldText, QDate today)
 void StudentFormSheet::build()
 {
     const bool dark = processDarkFlag();
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setContentsMargins(20, 16, 12, 8);
-    auto *title = new QLabel(isEdit() ? QStringLiteral("Edit Student") : QStringLiteral("Add Student"), this);
-    title->setObjectName(QStringLiteral("studentFormTitle"));
-    title->setStyleSheet(cssFont(Type::sheetTitle));
-    auto *close = new QToolButton(this);
-    close->setObjectName(QStringLiteral("studentFormClose"));
-    close->setProperty("plain", true);
-    close->setIcon(icons::pixmapByName(QStringLiteral("x"), Palette::primaryText.pick(dark), 20));
-    connect(close, &QToolButton::clicked, this, [this] {
-        if (!isSaving())
-            m_handle.close();
-    });
-    titleRow->addWidget(title, 1);
-    titleRow->addWidget(close);
-    outer->addLayout(titleRow);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("studentFormScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *body = new QWidget;
-    m_column = new QVBoxLayout(body);
-    m_column->setContentsMargins(20, 4, 20, 20);
-    m_column->setSpacing(6);
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
-
+    const AccountFormFrame frame = addAccountFormFrame(
+        this, QStringLiteral("studentForm"), isEdit() ? QStringLiteral("Edit Student") : QStringLiteral("Add Student"), QString(), [this] {
+            if (!isSaving())
+                m_handle.close();
+        });
+    m_column = frame.column;
+    QToolButton *close = frame.close;
+    QWidget *body = m_column->parentWidget();
     const auto errorLine = [body](const QString &fieldName) { return fieldErrorLine(body, fieldName); };
     const auto textField = [&](const QString &label, const QString &name, const QString &value) {
-        auto *field = new QLineEdit(value, body);
-        field->setObjectName(name);
-        m_column->addWidget(fieldCaption(body, label, name + QStringLiteral("Caption")));
-        m_column->addWidget(field);
-        m_column->addWidget(errorLine(name));
-        return field;
+        return addCaptionedLine(body, m_column, label, name, value);
     };
 
     if (!m_lists.failure.isEmpty()) {
@@ -218,21 +191,10 @@ void StudentFormSheet::build()
     });
     m_column->addWidget(dobButton, 0, Qt::AlignLeft);
 
-    m_column->addWidget(fieldCaption(body, QStringLiteral("Address (optional)"), QStringLiteral("studentAddressCaption")));
-    m_address = new QPlainTextEdit(rowText(m_row, {"address"}), body);
-    m_address->setObjectName(QStringLiteral("studentAddressField"));
-    m_address->setFixedHeight(m_address->fontMetrics().lineSpacing() * 2 + 20);
-    m_column->addWidget(m_address);
-
-    m_location = new LocationSelector(m_countryId, m_stateId, m_cityId,
-                                      [this](std::optional<qint64> country, std::optional<qint64> state, std::optional<qint64> city) {
-                                          m_countryId = country;
-                                          m_stateId = state;
-                                          m_cityId = city;
-                                      },
-                                      body);
-    m_location->setObjectName(QStringLiteral("studentLocation"));
-    m_column->addWidget(m_location);
+    const AddressFields address =
+        addAddressFields(body, m_column, QStringLiteral("student"), rowText(m_row, {"address"}), m_countryId, m_stateId, m_cityId);
+    m_address = address.address;
+    m_location = address.location;
 
     if (!m_lists.customFields.empty())
         m_column->addWidget(buildCustomFields());
@@ -490,15 +452,7 @@ QCoro::Task<> StudentFormSheet::pickStudentDocument()
 
 QCoro::Task<> StudentFormSheet::pickDateOfBirth()
 {
-    m_picking = true;
-    QPointer<StudentFormSheet> self(this);
-    const QString current = m_dateOfBirth->text();
-    const std::optional<QString> picked = co_await askDateOfBirth(current, QDate(1980, 1, 1), QDate(2015, 1, 1));
-    if (!self)
-        co_return;
-    m_picking = false;
-    if (picked)
-        m_dateOfBirth->setText(*picked);
+    return pickDateOfBirthInto(m_dateOfBirth, m_picking, QDate(1980, 1, 1), QDate(2015, 1, 1));
 }
 
 bool StudentFormSheet::validate()

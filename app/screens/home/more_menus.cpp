@@ -38,13 +38,90 @@ constexpr char32_t kTruck = 0xE9F5;
 
 enum class Needs { nothing, hostel, fees, payroll };
 
-struct Row
+struct Option
 {
     const char *label;
     char32_t icon;
     const char *route;
-    Needs needs = Needs::nothing;
 };
+
+// An option on a page, shown only when the signed-in user has what it needs.
+struct Row
+{
+    constexpr Row(const Option &option, Needs needs = Needs::nothing) : option(option), needs(needs) {}
+    Option option;
+    Needs needs;
+};
+
+// Every option once: its label, icon and route; a page lists the options it offers.
+constexpr Option profile{"Profile", kUser, "/profile"};
+constexpr Option examResults{"Exam Results", kAward, "/results"};
+constexpr Option feeDetails{"Fee Details", kCard, "/fees"};
+constexpr Option certificates{"Certificates", kFileText, "/certificates"};
+constexpr Option idCards{"ID Cards", kCard, "/id-cards"};
+constexpr Option ptm{"PTM", kUsers, "/ptm"};
+constexpr Option announcements{"Announcements", kBell, "/announcements"};
+constexpr Option gallery{"Gallery", kImage, "/gallery"};
+constexpr Option circulars{"Circulars", kFileText, "/circulars"};
+constexpr Option leaveRequest{"Leave Request", kClock, "/leave"};
+constexpr Option gatepass{"Gatepass", kLogOut, "/gatepass"};
+constexpr Option feedback{"Feedback", kMessage, "/feedback"};
+constexpr Option hostel{"Hostel", kHome, "/hostel"};
+constexpr Option vanTracking{"Van Tracking", kTruck, "/van"};
+constexpr Option books{"Books", kBook, "/books"};
+constexpr Option myLibrary{"My Library", kBookOpen, "/my-library"};
+constexpr Option studyMaterial{"Study Material", kFolder, "/study-material"};
+constexpr Option syllabus{"Syllabus", kClipboard, "/syllabus"};
+constexpr Option dateSheet{"DateSheet", kCalendar, "/date-sheets"};
+constexpr Option classTestResults{"Class Test Results", kChart, "/class-test-results"};
+constexpr Option onlineTests{"Online Tests", kEdit, "/online-tests"};
+constexpr Option resources{"Resources", kLink, "/resources"};
+constexpr Option feeManagement{"Fee Management", kCard, "/fees"};
+constexpr Option ptmSessions{"PTM Sessions", kUsers, "/ptm"};
+constexpr Option leaveRequests{"Leave Requests", kClock, "/leave"};
+constexpr Option timetable{"Timetable", kCalendar, "/timetable"};
+constexpr Option payroll{"Payroll", kDollar, "/payroll"};
+constexpr Option studentInsights{"Student Insights", kChart, "/insights"};
+constexpr Option studentVanManagement{"Student Van Management", kTruck, "/van"};
+constexpr Option feeOverview{"Fee Overview", kCard, "/fees"};
+constexpr Option certificateGenerator{"Certificate Generator", kFileText, "/certificates"};
+constexpr Option idCardGenerator{"ID Card Generator", kCard, "/id-cards"};
+constexpr Option studentManagement{"Student Management", kUserPlus, "/admin-students"};
+constexpr Option admissions{"Admissions", kLogIn, "/admissions"};
+constexpr Option staffManagement{"Staff Management", kUsers, "/admin-users"};
+constexpr Option classManagement{"Class Management", kLayers, "/admin-classes"};
+constexpr Option sectionManagement{"Section Management", kGrid, "/admin-sections"};
+constexpr Option subjects{"Subjects", kBookOpen, "/subjects"};
+constexpr Option hostelManagement{"Hostel Management", kHome, "/hostel"};
+constexpr Option timetableManagement{"Timetable Management", kCalendar, "/timetable"};
+constexpr Option payrollManagement{"Payroll Management", kDollar, "/payroll"};
+constexpr Option analyticsReports{"Analytics & Reports", kChart, "/analytics"};
+constexpr Option reportCenter{"Report Center", kClipboard, "/reports"};
+constexpr Option vanManagement{"Van Management", kTruck, "/van"};
+constexpr Option gatepassDesk{"Gatepass Desk", kLogOut, "/gatepass"};
+constexpr Option inventory{"Inventory", kFolder, "/inventory"};
+constexpr Option alumni{"Alumni", kAward, "/alumni"};
+constexpr Option admissionsEnquiry{"Admissions & Enquiry", kLogIn, "/office-enquiries"};
+constexpr Option studentRequests{"Student Requests", kClipboard, "/office-student-requests"};
+constexpr Option complaintDesk{"Complaint Desk", kMessage, "/office-complaints"};
+constexpr Option couriersParcels{"Couriers & Parcels", kTruck, "/office-couriers"};
+constexpr Option documentManagement{"Document Management", kFolder, "/office-documents"};
+constexpr Option feeSupport{"Fee Support", kCard, "/fees"};
+constexpr Option transportInfo{"Transport Info", kTruck, "/van"};
+constexpr Option staffDirectory{"Staff Directory", kUsers, "/admin-users"};
+constexpr Option libraryDesk{"Library Desk", kBook, "/library"};
+constexpr Option libraryReservations{"Library Reservations", kCalendar, "/library-overview"};
+constexpr Option bookCatalog{"Book Catalog", kBookOpen, "/books"};
+constexpr Option reservations{"Reservations", kCalendar, "/library-overview"};
+constexpr Option hostelAttendance{"Hostel Attendance", kCheckSquare, "/hostel-attendance"};
+constexpr Option hostelGateDesk{"Hostel Gate Desk", kHome, "/hostel"};
+constexpr Option accountsDashboard{"Accounts Dashboard", kChart, "/accountant"};
+constexpr Option expenses{"Expenses", kDollar, "/accountant-expenses"};
+constexpr Option refunds{"Refunds", kCard, "/accountant-refunds"};
+constexpr Option cashClosing{"Cash Closing", kClock, "/accountant-cash-closing"};
+constexpr Option paymentMatching{"Payment Matching", kCheckSquare, "/accountant-payment-matches"};
+constexpr Option reports{"Reports", kClipboard, "/accountant-reports"};
+constexpr Option hostelOverview{"Hostel Overview", kHome, "/hostel"};
 
 QList<MoreOption> pick(std::initializer_list<Row> rows, const AppUser *user)
 {
@@ -58,7 +135,7 @@ QList<MoreOption> pick(std::initializer_list<Row> rows, const AppUser *user)
         case Needs::payroll: shown = user && user->canAccessPayroll; break;
         }
         if (shown)
-            options << MoreOption{QString::fromUtf8(row.label), row.icon, QString::fromLatin1(row.route)};
+            options << MoreOption{QString::fromUtf8(row.option.label), row.option.icon, QString::fromLatin1(row.option.route)};
     }
     return options;
 }
@@ -109,208 +186,53 @@ QList<MoreOption> moreOptions(MorePage page, const AppUser *user)
 {
     switch (page) {
     case MorePage::parent:
-        return pick({
-                        {"Profile", kUser, "/profile"},
-                        {"Exam Results", kAward, "/results"},
-                        {"Fee Details", kCard, "/fees"},
-                        {"Certificates", kFileText, "/certificates"},
-                        {"ID Cards", kCard, "/id-cards"},
-                        {"PTM", kUsers, "/ptm"},
-                        {"Announcements", kBell, "/announcements"},
-                        {"Gallery", kImage, "/gallery"},
-                        {"Circulars", kFileText, "/circulars"},
-                        {"Leave Request", kClock, "/leave"},
-                        {"Gatepass", kLogOut, "/gatepass"},
-                        {"Feedback", kMessage, "/feedback"},
-                        {"Hostel", kHome, "/hostel", Needs::hostel},
-                        {"Van Tracking", kTruck, "/van"},
-                        {"Books", kBook, "/books"},
-                        {"My Library", kBookOpen, "/my-library"},
-                        {"Study Material", kFolder, "/study-material"},
-                        {"Syllabus", kClipboard, "/syllabus"},
-                        {"DateSheet", kCalendar, "/date-sheets"},
-                        {"Class Test Results", kChart, "/class-test-results"},
-                        {"Online Tests", kEdit, "/online-tests"},
-                        {"Resources", kLink, "/resources"},
-                    },
+        return pick({profile, examResults, feeDetails, certificates, idCards, ptm, announcements, gallery, circulars,
+                     leaveRequest, gatepass, feedback, {hostel, Needs::hostel}, vanTracking, books, myLibrary,
+                     studyMaterial, syllabus, dateSheet, classTestResults, onlineTests, resources},
                     user);
     case MorePage::teacher:
-        return pick({
-                        {"Profile", kUser, "/profile"},
-                        {"Exam Results", kAward, "/results"},
-                        {"Certificates", kFileText, "/certificates"},
-                        {"ID Cards", kCard, "/id-cards"},
-                        {"Fee Management", kCard, "/fees", Needs::fees},
-                        {"PTM Sessions", kUsers, "/ptm"},
-                        {"Leave Requests", kClock, "/leave"},
-                        {"Timetable", kCalendar, "/timetable"},
-                        {"Payroll", kDollar, "/payroll", Needs::payroll},
-                        {"Student Insights", kChart, "/insights"},
-                        {"Student Van Management", kTruck, "/van"},
-                        {"Gallery", kImage, "/gallery"},
-                        {"Circulars", kFileText, "/circulars"},
-                        {"Books", kBook, "/books"},
-                        {"My Library", kBookOpen, "/my-library"},
-                        {"Study Material", kFolder, "/study-material"},
-                        {"Syllabus", kClipboard, "/syllabus"},
-                        {"DateSheet", kCalendar, "/date-sheets"},
-                        {"Class Test Results", kChart, "/class-test-results"},
-                        {"Online Tests", kEdit, "/online-tests"},
-                        {"Resources", kLink, "/resources"},
-                        {"Feedback", kMessage, "/feedback"},
-                    },
+        return pick({profile, examResults, certificates, idCards, {feeManagement, Needs::fees}, ptmSessions,
+                     leaveRequests, timetable, {payroll, Needs::payroll}, studentInsights, studentVanManagement,
+                     gallery, circulars, books, myLibrary, studyMaterial, syllabus, dateSheet, classTestResults,
+                     onlineTests, resources, feedback},
                     user);
     case MorePage::admin:
-        return pick({
-                        {"Profile", kUser, "/profile"},
-                        {"Fee Overview", kCard, "/fees"},
-                        {"Certificate Generator", kFileText, "/certificates"},
-                        {"ID Card Generator", kCard, "/id-cards"},
-                        {"Student Management", kUserPlus, "/admin-students"},
-                        {"Admissions", kLogIn, "/admissions"},
-                        {"Staff Management", kUsers, "/admin-users"},
-                        {"Class Management", kLayers, "/admin-classes"},
-                        {"Section Management", kGrid, "/admin-sections"},
-                        {"Subjects", kBookOpen, "/subjects"},
-                        {"Hostel Management", kHome, "/hostel", Needs::hostel},
-                        {"Timetable Management", kCalendar, "/timetable"},
-                        {"Payroll Management", kDollar, "/payroll"},
-                        {"Analytics & Reports", kChart, "/analytics"},
-                        {"Report Center", kClipboard, "/reports"},
-                        {"Announcements", kBell, "/announcements"},
-                        {"Van Management", kTruck, "/van"},
-                        {"Gallery", kImage, "/gallery"},
-                        {"Circulars", kFileText, "/circulars"},
-                        {"Feedback", kMessage, "/feedback"},
-                        {"Leave Requests", kClock, "/leave"},
-                        {"Gatepass Desk", kLogOut, "/gatepass"},
-                        {"Inventory", kFolder, "/inventory"},
-                        {"Alumni", kAward, "/alumni"},
-                    },
+        return pick({profile, feeOverview, certificateGenerator, idCardGenerator, studentManagement, admissions,
+                     staffManagement, classManagement, sectionManagement, subjects, {hostelManagement, Needs::hostel},
+                     timetableManagement, payrollManagement, analyticsReports, reportCenter, announcements,
+                     vanManagement, gallery, circulars, feedback, leaveRequests, gatepassDesk, inventory, alumni},
                     user);
     case MorePage::reception:
-        return pick({
-                        {"Profile", kUser, "/profile"},
-                        {"Class Management", kLayers, "/admin-classes"},
-                        {"Staff Management", kUsers, "/admin-users"},
-                        {"Student Management", kUserPlus, "/admin-students"},
-                        {"Admissions", kLogIn, "/admissions"},
-                        {"Fee Management", kCard, "/fees"},
-                        {"Certificate Generator", kFileText, "/certificates"},
-                        {"ID Card Generator", kCard, "/id-cards"},
-                        {"Student Van Management", kTruck, "/van"},
-                        {"Gatepass Desk", kLogOut, "/gatepass"},
-                        {"Leave Requests", kClock, "/leave"},
-                        {"PTM Sessions", kUsers, "/ptm"},
-                        {"Hostel Management", kHome, "/hostel", Needs::hostel},
-                        {"Timetable Management", kCalendar, "/timetable"},
-                        {"Payroll Management", kDollar, "/payroll"},
-                        {"Announcements", kBell, "/announcements"},
-                        {"Circulars", kFileText, "/circulars"},
-                        {"Gallery", kImage, "/gallery"},
-                        {"Feedback", kMessage, "/feedback"},
-                        {"Resources", kLink, "/resources"},
-                    },
+        return pick({profile, classManagement, staffManagement, studentManagement, admissions, feeManagement,
+                     certificateGenerator, idCardGenerator, studentVanManagement, gatepassDesk, leaveRequests,
+                     ptmSessions, {hostelManagement, Needs::hostel}, timetableManagement, payrollManagement,
+                     announcements, circulars, gallery, feedback, resources},
                     user);
     case MorePage::officeExecutive:
-        return pick({
-                        {"Profile", kUser, "/profile"},
-                        {"Admissions & Enquiry", kLogIn, "/office-enquiries"},
-                        {"Student Requests", kClipboard, "/office-student-requests"},
-                        {"Complaint Desk", kMessage, "/office-complaints"},
-                        {"Couriers & Parcels", kTruck, "/office-couriers"},
-                        {"Document Management", kFolder, "/office-documents"},
-                        {"Student Management", kUserPlus, "/admin-students"},
-                        {"Admissions", kLogIn, "/admissions"},
-                        {"Announcements", kBell, "/announcements"},
-                        {"Circulars", kFileText, "/circulars"},
-                        {"PTM Sessions", kUsers, "/ptm"},
-                        {"Certificate Generator", kFileText, "/certificates"},
-                        {"ID Card Generator", kCard, "/id-cards"},
-                        {"Fee Support", kCard, "/fees"},
-                        {"Transport Info", kTruck, "/van"},
-                        {"Staff Directory", kUsers, "/admin-users"},
-                        {"Leave Requests", kClock, "/leave"},
-                        {"Gatepass Desk", kLogOut, "/gatepass"},
-                        {"Payroll Management", kDollar, "/payroll", Needs::payroll},
-                        {"Analytics & Reports", kChart, "/analytics"},
-                        {"Gallery", kImage, "/gallery"},
-                        {"Resources", kLink, "/resources"},
-                        {"Feedback", kMessage, "/feedback"},
-                    },
+        return pick({profile, admissionsEnquiry, studentRequests, complaintDesk, couriersParcels, documentManagement,
+                     studentManagement, admissions, announcements, circulars, ptmSessions, certificateGenerator,
+                     idCardGenerator, feeSupport, transportInfo, staffDirectory, leaveRequests, gatepassDesk,
+                     {payrollManagement, Needs::payroll}, analyticsReports, gallery, resources, feedback},
                     user);
     case MorePage::librarian:
-        return pick({
-                        {"Profile", kUser, "/profile"},
-                        {"Library Desk", kBook, "/library"},
-                        {"Library Reservations", kCalendar, "/library-overview"},
-                        {"Book Catalog", kBookOpen, "/books"},
-                        {"Study Material", kFolder, "/study-material"},
-                        {"Resources", kLink, "/resources"},
-                        {"Announcements", kBell, "/announcements"},
-                        {"Circulars", kFileText, "/circulars"},
-                        {"Feedback", kMessage, "/feedback"},
-                    },
+        return pick({profile, libraryDesk, libraryReservations, bookCatalog, studyMaterial, resources, announcements,
+                     circulars, feedback},
                     user);
     case MorePage::libraryStaff:
-        return pick({
-                        {"Library Desk", kBook, "/library"},
-                        {"Reservations", kCalendar, "/library-overview"},
-                        {"Book Catalog", kBookOpen, "/books"},
-                        {"Announcements", kBell, "/announcements"},
-                    },
-                    user);
+        return pick({libraryDesk, reservations, bookCatalog, announcements}, user);
     case MorePage::hostelWarden:
-        return pick({
-                        {"Profile", kUser, "/profile"},
-                        {"Hostel Management", kHome, "/hostel"},
-                        {"Hostel Attendance", kCheckSquare, "/hostel-attendance"},
-                        {"Student Management", kUserPlus, "/admin-students"},
-                        {"Announcements", kBell, "/announcements"},
-                        {"Feedback", kMessage, "/feedback"},
-                    },
-                    user);
+        return pick({profile, hostelManagement, hostelAttendance, studentManagement, announcements, feedback}, user);
     case MorePage::securityGuard:
-        return pick({
-                        {"Profile", kUser, "/profile"},
-                        {"Gatepass Desk", kLogOut, "/gatepass"},
-                        {"Hostel Gate Desk", kHome, "/hostel"},
-                        {"Announcements", kBell, "/announcements"},
-                        {"Feedback", kMessage, "/feedback"},
-                    },
-                    user);
+        return pick({profile, gatepassDesk, hostelGateDesk, announcements, feedback}, user);
     case MorePage::accountant:
-        return pick({
-                        {"Profile", kUser, "/profile"},
-                        {"Accounts Dashboard", kChart, "/accountant"},
-                        {"Fee Management", kCard, "/fees"},
-                        {"Expenses", kDollar, "/accountant-expenses"},
-                        {"Refunds", kCard, "/accountant-refunds"},
-                        {"Cash Closing", kClock, "/accountant-cash-closing"},
-                        {"Payment Matching", kCheckSquare, "/accountant-payment-matches"},
-                        {"Reports", kClipboard, "/accountant-reports"},
-                        {"Payroll Management", kDollar, "/payroll"},
-                        {"Hostel Overview", kHome, "/hostel", Needs::hostel},
-                        {"Announcements", kBell, "/announcements"},
-                        {"Feedback", kMessage, "/feedback"},
-                    },
+        return pick({profile, accountsDashboard, feeManagement, expenses, refunds, cashClosing, paymentMatching,
+                     reports, payrollManagement, {hostelOverview, Needs::hostel}, announcements, feedback},
                     user);
     case MorePage::messManager:
     case MorePage::hostelStaff:
-        return pick({
-                        {"Profile", kUser, "/profile"},
-                        {"Hostel Management", kHome, "/hostel"},
-                        {"Announcements", kBell, "/announcements"},
-                        {"Feedback", kMessage, "/feedback"},
-                    },
-                    user);
+        return pick({profile, hostelManagement, announcements, feedback}, user);
     case MorePage::driver:
-        return pick({
-                        {"Profile", kUser, "/profile"},
-                        {"Announcements", kBell, "/announcements"},
-                        {"Feedback", kMessage, "/feedback"},
-                    },
-                    user);
+        return pick({profile, announcements, feedback}, user);
     }
     return {};
 }

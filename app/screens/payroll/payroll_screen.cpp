@@ -683,146 +683,139 @@ QCoro::Task<> PayrollManagementScreenV2::processBatch()
     refresh();
 }
 
-QCoro::Task<> PayrollManagementScreenV2::importBatch()
+// ---- File actions ------------------------------------------------------------------------------
+
+namespace {
+
+// The file step of each action: true once the user chose a file and it went, false when they
+// cancelled the picker; a failure throws.
+QCoro::Task<bool> importBatchFile(std::shared_ptr<SchoolApiService> api, QString key, Json batch)
 {
-    if (!m_openedId || !begin(kImportBatch))
-        co_return;
+    const std::optional<qint64> id = json::wholeNumber(json::find(batch, "id"));
+    const auto picked = co_await AuthProvider::pickFilesSafe(importOptions(QStringLiteral("Import Batch (CSV/Excel)")));
+    if (!picked || picked->isEmpty())
+        co_return false;
+    if (!id)
+        throw SchoolApiException(QStringLiteral("Invalid batch id: ") + json::text(json::find(batch, "id")));
+    const QString path = picked->first().path;
+    co_await api->importPayrollBatch(key, *id, path);
+    co_return true;
+}
+
+QCoro::Task<bool> exportBatchFile(std::shared_ptr<SchoolApiService> api, QString key, Json batch)
+{
+    const std::optional<qint64> id = json::wholeNumber(json::find(batch, "id"));
+    const QString suggested = payroll::batchExportName(batch);
+    const QList<FileFilter> filters = csvOnly();
+    const QString path = co_await Dialogs::saveFile(QStringLiteral("Export Batch"), suggested, filters);
+    if (path.isEmpty())
+        co_return false;
+    if (!id)
+        throw SchoolApiException(QStringLiteral("Invalid batch id: ") + json::text(json::find(batch, "id")));
+    co_await api->exportPayrollBatch(key, *id, path);
+    co_return true;
+}
+
+QCoro::Task<bool> importStructuresFile(std::shared_ptr<SchoolApiService> api, QString key)
+{
+    const auto picked = co_await AuthProvider::pickFilesSafe(importOptions(QStringLiteral("Import Salary Structures (CSV/Excel)")));
+    if (!picked || picked->isEmpty())
+        co_return false;
+    const QString path = picked->first().path;
+    co_await api->importPayrollStructures(key, path);
+    co_return true;
+}
+
+QCoro::Task<bool> exportStructuresFile(std::shared_ptr<SchoolApiService> api, QString key)
+{
+    const QList<FileFilter> filters = csvOnly();
+    const QString path =
+        co_await Dialogs::saveFile(QStringLiteral("Export Salary Structures"), QStringLiteral("salary_structures.csv"), filters);
+    if (path.isEmpty())
+        co_return false;
+    co_await api->exportPayrollStructures(key, path);
+    co_return true;
+}
+
+} // namespace
+
+QCoro::Task<> PayrollManagementScreenV2::fileAction(QString operation, QCoro::Task<bool> file, std::function<bool()> shown,
+                                                    std::function<void()> done, QString successText)
+{
     auto self = guard(this);
-    const QString opened = *m_openedId;
-    const std::optional<qint64> id = json::wholeNumber(json::find(m_batch, "id"));
-    std::shared_ptr<SchoolApiService> api = m_api;
-    const QString key = token();
     std::optional<QString> failure;
     bool chosen = false;
     try {
-        const auto picked = co_await AuthProvider::pickFilesSafe(importOptions(QStringLiteral("Import Batch (CSV/Excel)")));
-        if (picked && !picked->isEmpty()) {
-            chosen = true;
-            if (!id)
-                throw SchoolApiException(QStringLiteral("Invalid batch id: ") + json::text(json::find(m_batch, "id")));
-            const QString path = picked->first().path;
-            co_await api->importPayrollBatch(key, *id, path);
-        }
+        chosen = co_await std::move(file);
     } catch (...) {
         failure = payrollFailureText(std::current_exception());
     }
     if (!self)
         co_return;
-    end(kImportBatch);
-    // Shown only while the batch that started it is still open.
+    end(operation);
     if (!chosen && !failure)
         co_return;
-    if (m_openedId != opened)
+    if (!shown())
         co_return;
     if (failure) {
         snack(QStringLiteral("Error: ") + *failure, MessageKind::failure);
         co_return;
     }
-    reloadBatch();
-    snack(QStringLiteral("Imported successfully"), MessageKind::success);
+    if (done)
+        done();
+    snack(successText, MessageKind::success);
+}
+
+QCoro::Task<> PayrollManagementScreenV2::importBatch()
+{
+    if (!m_openedId || !begin(kImportBatch))
+        co_return;
+    // Shown only while the batch that started it is still open.
+    const QString opened = *m_openedId;
+    const std::function<bool()> shown = [this, opened] { return m_openedId == opened; };
+    const std::function<void()> done = [this] { reloadBatch(); };
+    QCoro::Task<> action = fileAction(kImportBatch, importBatchFile(m_api, token(), m_batch), shown, done,
+                                      QStringLiteral("Imported successfully"));
+    co_await std::move(action);
 }
 
 QCoro::Task<> PayrollManagementScreenV2::exportBatch()
 {
     if (!m_openedId || !begin(kExportBatch))
         co_return;
-    auto self = guard(this);
     const QString opened = *m_openedId;
-    const Json batch = m_batch;
-    const std::optional<qint64> id = json::wholeNumber(json::find(batch, "id"));
-    std::shared_ptr<SchoolApiService> api = m_api;
-    const QString key = token();
-    std::optional<QString> failure;
-    bool chosen = false;
-    try {
-        const QString suggested = payroll::batchExportName(batch);
-        const QList<FileFilter> filters = csvOnly();
-        const QString path = co_await Dialogs::saveFile(QStringLiteral("Export Batch"), suggested, filters);
-        if (!path.isEmpty()) {
-            chosen = true;
-            if (!id)
-                throw SchoolApiException(QStringLiteral("Invalid batch id: ") + json::text(json::find(batch, "id")));
-            co_await api->exportPayrollBatch(key, *id, path);
-        }
-    } catch (...) {
-        failure = payrollFailureText(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    end(kExportBatch);
-    if ((!chosen && !failure) || m_openedId != opened)
-        co_return;
-    snack(failure ? QStringLiteral("Error: ") + *failure : QStringLiteral("Exported successfully"), failure ? MessageKind::failure : MessageKind::success);
+    const std::function<bool()> shown = [this, opened] { return m_openedId == opened; };
+    QCoro::Task<> action =
+        fileAction(kExportBatch, exportBatchFile(m_api, token(), m_batch), shown, {}, QStringLiteral("Exported successfully"));
+    co_await std::move(action);
 }
 
 QCoro::Task<> PayrollManagementScreenV2::importStructures(ModalHandle setup)
 {
     if (!begin(kImportStructures))
         co_return;
-    auto self = guard(this);
-    std::shared_ptr<SchoolApiService> api = m_api;
-    const QString key = token();
-    const bool fromSetup = setup.isValid();
-    std::optional<QString> failure;
-    bool chosen = false;
-    try {
-        const auto picked =
-            co_await AuthProvider::pickFilesSafe(importOptions(QStringLiteral("Import Salary Structures (CSV/Excel)")));
-        if (picked && !picked->isEmpty()) {
-            chosen = true;
-            const QString path = picked->first().path;
-            co_await api->importPayrollStructures(key, path);
-        }
-    } catch (...) {
-        failure = payrollFailureText(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    end(kImportStructures);
-    if (!chosen && !failure)
-        co_return;
     // Shown only while the part that started it is still shown.
-    if (fromSetup ? !setup.isOpen() : m_openedId.has_value())
-        co_return;
-    if (failure) {
-        snack(QStringLiteral("Error: ") + *failure, MessageKind::failure);
-        co_return;
-    }
-    if (fromSetup)
-        setup.close();
-    refresh();
-    snack(QStringLiteral("Imported successfully"), MessageKind::success);
+    const bool fromSetup = setup.isValid();
+    const std::function<bool()> shown = [this, setup, fromSetup] { return fromSetup ? setup.isOpen() : !m_openedId.has_value(); };
+    const std::function<void()> done = [this, setup, fromSetup] {
+        if (fromSetup)
+            setup.close();
+        refresh();
+    };
+    QCoro::Task<> action =
+        fileAction(kImportStructures, importStructuresFile(m_api, token()), shown, done, QStringLiteral("Imported successfully"));
+    co_await std::move(action);
 }
 
 QCoro::Task<> PayrollManagementScreenV2::exportStructures(ModalHandle setup)
 {
     if (!begin(kExportStructures))
         co_return;
-    auto self = guard(this);
-    std::shared_ptr<SchoolApiService> api = m_api;
-    const QString key = token();
     const bool fromSetup = setup.isValid();
-    std::optional<QString> failure;
-    bool chosen = false;
-    try {
-        const QList<FileFilter> filters = csvOnly();
-        const QString path =
-            co_await Dialogs::saveFile(QStringLiteral("Export Salary Structures"), QStringLiteral("salary_structures.csv"), filters);
-        if (!path.isEmpty()) {
-            chosen = true;
-            co_await api->exportPayrollStructures(key, path);
-        }
-    } catch (...) {
-        failure = payrollFailureText(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    end(kExportStructures);
-    if (!chosen && !failure)
-        co_return;
-    if (fromSetup ? !setup.isOpen() : m_openedId.has_value())
-        co_return;
-    snack(failure ? QStringLiteral("Error: ") + *failure : QStringLiteral("Exported successfully"), failure ? MessageKind::failure : MessageKind::success);
+    const std::function<bool()> shown = [this, setup, fromSetup] { return fromSetup ? setup.isOpen() : !m_openedId.has_value(); };
+    QCoro::Task<> action =
+        fileAction(kExportStructures, exportStructuresFile(m_api, token()), shown, {}, QStringLiteral("Exported successfully"));
+    co_await std::move(action);
 }
 
 } // namespace qb

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -106,6 +107,10 @@ signals:
     void redrawn();
 
 private:
+    // Runs a file action whose operation has begun: file picks the file and sends it. What came
+    // of it shows as a snack bar only while shown() holds; a success first runs done.
+    QCoro::Task<> fileAction(QString operation, QCoro::Task<bool> file, std::function<bool()> shown, std::function<void()> done,
+                             QString successText);
     QCoro::Task<> fetchStructures(quint64 generation);
     QCoro::Task<> fetchBatches(int page, quint64 generation);
     QCoro::Task<> fetchBatch(QString id, quint64 generation);

@@ -201,7 +201,7 @@ struct OfficeRegister
     // The add sheet.
     QString sheetTitle;
     QString submitLabel;
-    QString submitObjectName;
+    QString submitObjectName = QStringLiteral("submitButton");
     QList<OfficeSheetItem> sheetItems;
     // The body: the sheet's fields in order (texts trimmed), completed with the fixed values.
     std::function<Json(Json fields, const OfficePicks &picks, const QDateTime &now)> completeBody;

@@ -61,7 +61,6 @@ OfficeRegister visitorRegister()
     };
     r.sheetTitle = QStringLiteral("Log New Visitor");
     r.submitLabel = QStringLiteral("Log Visitor & Check In");
-    r.submitObjectName = QStringLiteral("submitButton");
     r.sheetItems = {item(textField("name", QStringLiteral("Visitor Name *"), true)),
                     item(textField("mobile", QStringLiteral("Mobile Number"))),
                     item(textField("purpose", QStringLiteral("Purpose of Visit *"), true)),
@@ -148,7 +147,6 @@ OfficeRegister appointmentRegister()
 
     r.sheetTitle = QStringLiteral("New Appointment");
     r.submitLabel = QStringLiteral("Create Appointment");
-    r.submitObjectName = QStringLiteral("submitButton");
     r.sheetItems = {item(textField("name", QStringLiteral("Name *"), true)),
                     item(textField("mobile", QStringLiteral("Mobile"))),
                     item(textField("purpose", QStringLiteral("Purpose *"), true)),
@@ -163,7 +161,6 @@ OfficeRegister appointmentRegister()
         fields["status"] = "pending";
         return fields;
     };
-    r.failurePrefix = QStringLiteral("Failed: ");
     return r;
 }
 
@@ -236,7 +233,6 @@ OfficeRegister enquiryRegister()
 
     r.sheetTitle = QStringLiteral("New Enquiry");
     r.submitLabel = QStringLiteral("Add Enquiry");
-    r.submitObjectName = QStringLiteral("submitButton");
     r.sheetItems = {item(textField("parent_name", QStringLiteral("Parent Name *"), true)),
                     item(textField("student_name", QStringLiteral("Student Name"))),
                     item(textField("mobile", QStringLiteral("Mobile *"), true)),
@@ -250,7 +246,6 @@ OfficeRegister enquiryRegister()
         fields["status"] = "new";
         return fields;
     };
-    r.failurePrefix = QStringLiteral("Failed: ");
     return r;
 }
 

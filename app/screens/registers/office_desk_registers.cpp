@@ -57,7 +57,6 @@ OfficeRegister complaintRegister()
     };
     r.sheetTitle = QStringLiteral("New Complaint");
     r.submitLabel = QStringLiteral("Submit Complaint");
-    r.submitObjectName = QStringLiteral("submitButton");
     FieldDef mobile = textField("mobile", QStringLiteral("Mobile"));
     mobile.icon = QStringLiteral("phone");
     r.sheetItems = {item(textField("title", QStringLiteral("Complaint Title *"), true)),
@@ -143,7 +142,6 @@ OfficeRegister courierRegister()
 
     r.sheetTitle = QStringLiteral("Add Courier / Parcel");
     r.submitLabel = QStringLiteral("Add Courier");
-    r.submitObjectName = QStringLiteral("submitButton");
     r.sheetItems = {OfficeSheetItem{std::nullopt, std::nullopt, direction},
                     item(textField("company", QStringLiteral("Courier Company *"), true)),
                     item(textField("tracking_number", QStringLiteral("Tracking Number"))),
@@ -259,7 +257,6 @@ OfficeRegister studentRequestRegister()
     };
     r.sheetTitle = QStringLiteral("New Student Request");
     r.submitLabel = QStringLiteral("Submit Request");
-    r.submitObjectName = QStringLiteral("submitButton");
     r.sheetItems = {item(textField("student_name", QStringLiteral("Student Name *"), true)),
                     item(textField("admission_number", QStringLiteral("Admission Number"))),
                     item(dropDown("type", QStringLiteral("Request Type"), requestTypes(), QStringLiteral("bonafide_certificate"))),

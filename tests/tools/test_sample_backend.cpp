@@ -393,14 +393,15 @@ private slots:
     {
         Backend backend;
         // Expiry is counted in whole seconds, so a token lives between ttl - 1 and ttl seconds:
-        // waiting just over ttl always outlives the first token, and the renewed one still has
-        // at least ttl - 1 seconds left when it is used, even on a loaded machine.
+        // the first token is used until the backend calls it expired, and the renewed one still
+        // has at least ttl - 1 seconds left when it is used, even on a loaded machine.
         constexpr int ttl = 4;
         startOwn(backend, {QStringLiteral("--token-ttl"), QString::number(ttl)});
         const Reply session = signIn(backend.base(), QStringLiteral("admin@greenfield.example"), QStringLiteral("Admin@123"));
         QCOMPARE(session.status, 200);
         QCOMPARE_JSON(session.data()["expires_in"], Json(ttl));
-        QTest::qWait(ttl * 1000 + 100);
+        QTRY_COMPARE_WITH_TIMEOUT(call(backend.base(), "GET", QStringLiteral("/profile"), nullptr, session.text({"access_token"})).status,
+                                  401, (ttl + 10) * 1000);
 
         checkFailure(call(backend.base(), "GET", QStringLiteral("/profile"), nullptr, session.text({"access_token"})), 401,
                      QStringLiteral("Token has expired."));

@@ -5,6 +5,7 @@
 #include "core/pending_result.h"
 #include "services/api_errors.h"
 #include "support/environment.h"
+#include "support/settle.h"
 #include "widgets/loading_page.h"
 #include "widgets/record_list_model.h"
 #include "widgets/server_state.h"
@@ -262,7 +263,7 @@ private slots:
         QSignalSpy states(page.data(), &LoadingPage::stateChanged);
         delete page.data();
         loads->answerLast(3);
-        QTest::qWait(50);
+        QVERIFY(qb::test::drainEvents());
         QCOMPARE(shown, 0);
         QCOMPARE(states.size(), 0);
         QCOMPARE(detachedFailureCount(), 0);

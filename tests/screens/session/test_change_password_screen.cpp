@@ -4,7 +4,6 @@
 #include "screens/session/change_password_screen.h"
 #include "services/api_config.h"
 #include "support/environment.h"
-#include "support/settle.h"
 #include "widgets/form_fields.h"
 
 #include <QToolButton>

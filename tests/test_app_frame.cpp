@@ -16,6 +16,7 @@
 #include "support/environment.h"
 #include "support/fake_platform.h"
 #include "support/loopback_backend.h"
+#include "support/settle.h"
 #include "widgets/elided_label.h"
 
 #include <QElapsedTimer>
@@ -356,7 +357,7 @@ private slots:
         emit m_app->auth().lockRequested();
         QTRY_COMPARE(navigator()->names(), QStringList{QStringLiteral("/app-lock")});
         emit m_app->auth().lockRequested(); // already shown: not twice
-        QTest::qWait(20);
+        QVERIFY(test::drainEvents());
         QCOMPARE(navigator()->depth(), 1);
         // With the gate gone, sign-in comes back as the only page.
         emit m_app->auth().signInRequired();

@@ -66,6 +66,8 @@ public:
     // pixels, the picture is drawn at; without it the picture is fitted within kLargestSide.
     void load(const QUrl &url, QSize shownSize = {});
     bool isLoading(const QUrl &url) const { return m_loads.contains(url); }
+    // No load running or waiting for a slot.
+    bool isIdle() const { return m_loads.isEmpty() && m_waiting.isEmpty(); }
     // Forgets every cached image and failure (tests).
     void clear();
 

@@ -4,8 +4,8 @@
 #include "platform/app_lifecycle.h"
 #include "services/api_config.h"
 #include "support/environment.h"
+#include "support/settle.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -403,15 +403,20 @@ private slots:
         lifecycle->report(State::paused);
         QVERIFY(!auth->isAppLocked());
 
-        // Minimised again the moment the dialog returned, and half a second later.
+        // Minimised again the moment the dialog returned, and half way through its 1000 ms guard
+        // (a 500 ms timer started now fires before the guard's, unless the machine stalled
+        // longer than that in between).
         QTRY_VERIFY(!f.fake.fileDialogs->open);
         QTRY_VERIFY(!lockedRightAfter);
-        QElapsedTimer sinceDialog;
-        sinceDialog.start();
-        QTest::qWait(500);
-        lifecycle->report(State::hidden);
-        if (sinceDialog.elapsed() < 900)
-            QVERIFY(!auth->isAppLocked());
+        bool guardHeld = false;
+        bool lockedMidway = true;
+        QVERIFY(test::passTimersOf(500, [&] {
+            guardHeld = AuthProvider::isPickingFiles();
+            lifecycle->report(State::hidden);
+            lockedMidway = auth->isAppLocked();
+        }));
+        if (guardHeld)
+            QVERIFY(!lockedMidway);
 
         QTRY_VERIFY_WITH_TIMEOUT(!AuthProvider::isPickingFiles(), 2000);
         lifecycle->report(State::paused);
@@ -422,25 +427,21 @@ private slots:
 
     void laterDialogKeepsItsOwnGuard()
     {
-        AuthProvider::setGuardDelays(2000, 500);
+        // The first dialog's guard is short, the second one's long.
+        AuthProvider::setGuardDelays(300, 500);
         bool first = false;
         auto one = pickInBackground(first);
         QTRY_VERIFY(first);
-        QElapsedTimer sinceFirst;
-        sinceFirst.start();
-        QTest::qWait(1000);
+        AuthProvider::setGuardDelays(1500, 500);
         bool second = false;
         auto two = pickInBackground(second);
         QTRY_VERIFY(second);
-        QElapsedTimer sinceSecond;
-        sinceSecond.start();
-        // Once the first dialog's guard has run out, the second one's still holds.
-        while (sinceFirst.elapsed() < 2200)
-            QTest::qWait(20);
-        const bool held = AuthProvider::isPickingFiles();
-        if (sinceSecond.elapsed() < 1900)
-            QVERIFY(held);
-        QTRY_VERIFY_WITH_TIMEOUT(!AuthProvider::isPickingFiles(), 2500);
+        // Once the first dialog's guard has run out (a 300 ms timer started now fires after
+        // it), the second one's still holds.
+        bool held = false;
+        QVERIFY(test::passTimersOf(300, [&held] { held = AuthProvider::isPickingFiles(); }));
+        QVERIFY(held);
+        QTRY_VERIFY_WITH_TIMEOUT(!AuthProvider::isPickingFiles(), 5000);
     }
 
     void failedDialogHoldsOffUntilTheNextResume()
@@ -448,7 +449,8 @@ private slots:
         auto auth = unlockedWithPin();
         platform::registerFileSelection(std::make_unique<BrokenFileDialogs>());
         QVERIFY_THROWS_EXCEPTION(PlatformError, awaitTask(AuthProvider::pickFilesSafe(PickFilesOptions{})));
-        QTest::qWait(1200);
+        // Past the 1000 ms a dialog's guard lasts (init): no timer clears this one.
+        QVERIFY(test::passTimersOf(1000));
         lifecycle->report(State::paused);
         QVERIFY(!auth->isAppLocked());
         lifecycle->report(State::resumed);

@@ -398,7 +398,7 @@ private slots:
         QFETCH(bool, closePage);
         test::LoopbackBackend backend;
         auto reply = test::CannedReply::json(Json{{"ok", true}});
-        reply.delayMs = 300;
+        reply.held = true; // answered once the page is gone
         backend.on("GET", QStringLiteral("/slow"), reply);
         QNetworkAccessManager shared;
         LoadLog log;
@@ -412,7 +412,10 @@ private slots:
             QVERIFY(m_nav->pop());
             QTRY_VERIFY(pageGuard.isNull());
         }
-        QTest::qWait(600); // past the reply
+        // The late reply goes out now; once the server has answered two more requests, it has
+        // reached whichever client is still there.
+        QCOMPARE(backend.releaseHeld(), 1);
+        QVERIFY(backend.settle());
         QTRY_COMPARE(log.resumed, 1);
         QCOMPARE(log.touched, closePage ? 0 : 1);
         if (!closePage)

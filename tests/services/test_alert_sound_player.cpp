@@ -2,6 +2,7 @@
 #include "support/await.h"
 #include "support/environment.h"
 #include "support/fake_platform.h"
+#include "support/settle.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,8 +132,11 @@ private slots:
         QCOMPARE(m_fake.sound->beeps, 1);
         QCOMPARE(m_fake.sound->played.size(), 1); // tried once, then the system sound
         QVERIFY(AlertSoundPlayer::isPlaying());
-        QTest::qWait(kQuietMs / 2);
-        QVERIFY(AlertSoundPlayer::isPlaying());
+        // The flag holds for the quiet time after the attempt: a timer of half that time,
+        // started now, still finds it set.
+        bool heldMidway = false;
+        QVERIFY(test::passTimersOf(kQuietMs / 2, [&heldMidway] { heldMidway = AlertSoundPlayer::isPlaying(); }));
+        QVERIFY(heldMidway);
         QTRY_VERIFY_WITH_TIMEOUT(!AlertSoundPlayer::isPlaying(), 3000);
     }
 

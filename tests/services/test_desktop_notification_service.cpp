@@ -7,6 +7,7 @@
 #include "support/fake_platform.h"
 #include "support/loopback_backend.h"
 #include "support/navigation.h"
+#include "support/settle.h"
 
 #include <QLabel>
 #include <QQueue>
@@ -240,7 +241,7 @@ private slots:
         if (signInAgain)
             test::awaitTask(service.initialize(QStringLiteral("second")));
         test::awaitTask(std::move(out));
-        QTest::qWait(50);
+        QVERIFY(test::drainEvents());
         QVERIFY(m_fake.notifier->shown.isEmpty());
         QVERIFY(m_fake.sound->played.isEmpty());
         QCOMPARE(counts(service), signInAgain ? QStringLiteral("{\"homework\":3}") : QStringLiteral("{}"));
@@ -259,7 +260,7 @@ private slots:
         DesktopNotificationService service;
         test::awaitTask(service.initialize(QStringLiteral("t")));
         test::awaitTask(service.fetchAndUpdateCounts(true));
-        QTest::qWait(20);
+        QVERIFY(test::drainEvents());
         QVERIFY(m_fake.notifier->shown.isEmpty());
         QVERIFY(m_fake.sound->played.isEmpty());
         // The rise seen while locked was absorbed; only the next one is told.
@@ -271,7 +272,7 @@ private slots:
         // A click while locked is held until the session is usable again.
         locked = true;
         m_fake.notifier->click(QStringLiteral("/homework"));
-        QTest::qWait(20);
+        QVERIFY(test::drainEvents());
         QCOMPARE(m_nav->names(), QStringList{QStringLiteral("/home")});
         QVERIFY(NotificationNavigation::pendingNotification().has_value());
         locked = false;
@@ -282,7 +283,7 @@ private slots:
         m_nav->pop();
         service.dispose();
         m_fake.notifier->click(QStringLiteral("/homework"));
-        QTest::qWait(20);
+        QVERIFY(test::drainEvents());
         QCOMPARE(m_nav->names(), QStringList{QStringLiteral("/home")});
         QVERIFY(!NotificationNavigation::pendingNotification().has_value());
     }
@@ -295,7 +296,7 @@ private slots:
         Navigator::setInstance(nullptr);
         test::awaitTask(service.fetchAndUpdateCounts(true));
         Navigator::setInstance(m_nav);
-        QTest::qWait(20);
+        QVERIFY(test::drainEvents());
         QVERIFY(m_fake.notifier->shown.isEmpty());
         QVERIFY(m_fake.sound->played.isEmpty());
         QCOMPARE(counts(service), QStringLiteral("{\"homework\":2}"));

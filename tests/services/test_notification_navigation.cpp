@@ -6,6 +6,7 @@
 #include "widgets/unavailable_screen.h"
 #include "support/environment.h"
 #include "support/navigation.h"
+#include "support/settle.h"
 
 #include <QPointer>
 
@@ -321,7 +322,7 @@ private slots:
         QVERIFY(!NotificationNavigation::pendingNotification());
         QTRY_COMPARE(m_navigator->currentName(), QStringLiteral("/fees"));
         NotificationNavigation::consumePendingNotification();
-        QTest::qWait(20);
+        QVERIFY(test::drainEvents());
         QCOMPARE(m_navigator->depth(), 2);
     }
 
@@ -345,7 +346,7 @@ private slots:
         // Unlocked, but the lock screen is still in front: still held.
         m_session.state = SessionState::ready;
         NotificationNavigation::sessionChanged();
-        QTest::qWait(20);
+        QVERIFY(test::drainEvents());
         QCOMPARE(m_navigator->currentName(), QStringLiteral("/app-lock"));
         QVERIFY(NotificationNavigation::pendingNotification().has_value());
 

@@ -343,7 +343,7 @@ private slots:
         const ApiOutcome refused = outcomeOf(api.uploadFile(QStringLiteral("tok"), over, QStringLiteral("homework")));
         QCOMPARE(refused.kind, QStringLiteral("school"));
         QCOMPARE(refused.text, QStringLiteral("File size must be 10 MB or less"));
-        QTest::qWait(100);
+        QVERIFY(backend->settle());
         QCOMPARE(backend->count(), 0);
     }
 

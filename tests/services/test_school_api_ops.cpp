@@ -306,7 +306,7 @@ private slots:
         QFETCH(Case, c);
         QFETCH(QString, text);
         QCOMPARE(run(c.call), QStringLiteral("!school:") + text);
-        QTest::qWait(50);
+        QVERIFY(backend->settle());
         QCOMPARE(backend->count(), 0);
     }
 

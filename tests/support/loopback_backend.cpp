@@ -1,10 +1,14 @@
 #include "support/loopback_backend.h"
 
 #include "services/api_config.h"
+#include "support/settle.h"
 
 #include <QDeadlineTimer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTcpSocket>
@@ -12,6 +16,13 @@
 #include <QTest>
 
 namespace qb::test {
+
+namespace {
+
+// The path of settle()'s own requests: answered at once and never recorded.
+const QString kSettlePath = QStringLiteral("/__loopback_settle__");
+
+} // namespace
 
 Json RecordedRequest::json() const
 {
@@ -88,6 +99,22 @@ bool LoopbackBackend::waitForRequests(int n, int timeoutMs)
     return QTest::qWaitFor([&] { return count() >= n; }, timeoutMs);
 }
 
+bool LoopbackBackend::settle(int timeoutMs)
+{
+    if (!drainEvents(4, timeoutMs))
+        return false;
+    if (!m_settleClient) {
+        m_settleClient = std::make_unique<QNetworkAccessManager>();
+        m_settleClient->setProxy(QNetworkProxy::NoProxy);
+    }
+    for (int round = 0; round < 2; ++round) {
+        std::unique_ptr<QNetworkReply> reply(m_settleClient->get(QNetworkRequest(QUrl(origin() + kSettlePath))));
+        if (!QTest::qWaitFor([&reply] { return reply->isFinished(); }, timeoutMs))
+            return false;
+    }
+    return drainEvents(4, timeoutMs);
+}
+
 int LoopbackBackend::releaseHeld()
 {
     std::vector<Waiting> waiting = std::move(m_waiting);
@@ -118,6 +145,11 @@ bool LoopbackBackend::handleRequest(const QHttpServerRequest &request, QTcpSocke
     default: rec.method = "OTHER"; break;
     }
     const QUrl url = request.url();
+    if (url.path() == kSettlePath) {
+        QHttpServerResponder responder = makeResponder(request, socket);
+        respond(responder, CannedReply::empty(204));
+        return true;
+    }
     rec.path = url.path();
     rec.rawPath = url.path(QUrl::FullyEncoded).toUtf8();
     rec.rawQuery = url.query(QUrl::FullyEncoded).toUtf8();

@@ -6,6 +6,7 @@
 #include "core/navigator.h"
 #include "support/environment.h"
 #include "support/navigation.h"
+#include "support/settle.h"
 #include "widgets/elided_label.h"
 
 #include <QElapsedTimer>
@@ -242,19 +243,25 @@ private slots:
 
     void eachToastKeepsItsOwnTimer()
     {
-        // The real times scaled by a quarter: A at 0 s, B at 3 s, A's timer at 4 s, B gone at 7 s.
-        AppFeedback::setToastDuration(1000);
+        // A, with 400 ms, is replaced by B, with 1000 ms, while A's timer still runs.
+        AppFeedback::setToastDuration(400);
         QElapsedTimer clock;
         clock.start();
         AppFeedback::showMessage(QStringLiteral("A"), MessageKind::success);
-        QTest::qWait(750);
+        AppFeedback::setToastDuration(1000);
         AppFeedback::showMessage(QStringLiteral("B"), MessageKind::success);
         QPointer<QWidget> b = toast();
         const qint64 shownB = clock.elapsed();
-        QTest::qWait(int(1250 - clock.elapsed()));
-        QCOMPARE(toast(), b.data()); // A's timer has passed and left B alone
-        QVERIFY(b->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!toast(), 3000);
+        // A 400 ms timer started now fires after A's: A's timer has passed and left B alone.
+        QWidget *shownThen = nullptr;
+        bool visibleThen = false;
+        QVERIFY(test::passTimersOf(400, [&] {
+            shownThen = toast();
+            visibleThen = b && b->isVisible();
+        }));
+        QCOMPARE(shownThen, b.data());
+        QVERIFY(visibleThen);
+        QTRY_VERIFY_WITH_TIMEOUT(!toast(), 5000);
         QVERIFY2(clock.elapsed() - shownB >= 1000, "B went before its own 4 seconds");
         QTRY_VERIFY(!b);
     }
@@ -267,11 +274,12 @@ private slots:
         QTest::mouseClick(a->findChild<QToolButton *>(QStringLiteral("feedbackToastClose")), Qt::LeftButton);
         QVERIFY(!toast());
         QTRY_VERIFY(!a);
-        QTest::qWait(200);
         AppFeedback::setToastDuration(5000);
         AppFeedback::showMessage(QStringLiteral("B"), MessageKind::success);
-        QTest::qWait(400); // A's 400 ms would have passed by now
-        QCOMPARE(toastText(), QStringLiteral("B"));
+        // A 400 ms timer started now fires after A's 400 ms would have.
+        QString shownThen;
+        QVERIFY(test::passTimersOf(400, [&] { shownThen = toastText(); }));
+        QCOMPARE(shownThen, QStringLiteral("B"));
     }
 
     void swipingUpDismisses()

@@ -10,6 +10,7 @@
 #include "support/environment.h"
 #include "support/fake_platform.h"
 #include "support/navigation.h"
+#include "support/settle.h"
 #include "widgets/elided_label.h"
 #include "widgets/form_builder.h"
 #include "widgets/form_fields.h"
@@ -410,7 +411,7 @@ private slots:
         QCOMPARE(calls, 1);
         QVERIFY(!sheet.isDismissible());
         QTest::keyClick(find(QStringLiteral("saveButton")), Qt::Key_Escape);
-        QTest::qWait(50);
+        QVERIFY(test::drainEvents());
         QVERIFY(sheet.isOpen());
 
         reply->complete(answer);

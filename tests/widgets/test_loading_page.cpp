@@ -6,6 +6,7 @@
 #include "services/api_errors.h"
 #include "support/environment.h"
 #include "widgets/failure_bar.h"
+#include "support/settle.h"
 #include "widgets/loading_page.h"
 #include "widgets/record_list_model.h"
 #include "widgets/server_state.h"
@@ -297,7 +298,7 @@ private slots:
         QSignalSpy states(page.data(), &LoadingPage::stateChanged);
         delete page.data();
         loads->answerLast(3);
-        QTest::qWait(50);
+        QVERIFY(qb::test::drainEvents());
         QCOMPARE(shown, 0);
         QCOMPARE(states.size(), 0);
         QCOMPARE(detachedFailureCount(), 0);

@@ -3,6 +3,7 @@
 #include "support/environment.h"
 #include "support/fake_platform.h"
 #include "support/loopback_backend.h"
+#include "support/settle.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -142,7 +143,7 @@ private slots:
         standardRoutes();
         show(std::nullopt, 7, std::nullopt);
         QTRY_COMPARE(field("countryField")->count(), 2);
-        QTest::qWait(100);
+        QVERIFY(backend->settle());
         QCOMPARE(paths(), QStringList{QStringLiteral("/api/locations/countries")});
         QVERIFY(!field("stateField")->isEnabled());
 
@@ -219,7 +220,7 @@ private slots:
         }
         QTRY_COMPARE(itemsOf(field("stateField")), expectedStates);
         QTRY_COMPARE(indiaCalls, int(choices.count(QStringLiteral("India"))));
-        QTest::qWait(800); // the slow reply has arrived by now
+        QVERIFY(test::repliesHandled()); // the slow reply has come and gone
         QCOMPARE(itemsOf(field("stateField")), expectedStates);
         QVERIFY(field("stateField")->isEnabled());
     }
@@ -242,7 +243,7 @@ private slots:
         show(3, std::nullopt, std::nullopt);
         QVERIFY(backend->waitForRequests(1));
         QTRY_VERIFY(field("countryField")->isEnabled());
-        QTest::qWait(100);
+        QVERIFY(backend->settle());
         QCOMPARE(field("countryField")->count(), 0);
         // The country stays selected, but its states are not loaded after a failed country list.
         QCOMPARE(backend->count(), 1);
@@ -292,7 +293,7 @@ private slots:
         QCOMPARE(field("countryField")->currentIndex(), -1);
         QCOMPARE(describe(reports.last()), QStringLiteral("none/none/none"));
         QVERIFY(!field("stateField")->isEnabled());
-        QTest::qWait(100);
+        QVERIFY(backend->settle());
         QCOMPARE(backend->count(), before);
     }
 };

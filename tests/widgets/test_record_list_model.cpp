@@ -4,6 +4,7 @@
 #include "context/theme_provider.h"
 #include "core/app_theme.h"
 #include "support/environment.h"
+#include "support/settle.h"
 #include "widgets/record_list_model.h"
 #include "widgets/form_fields.h"
 #include "widgets/loading_page.h"
@@ -442,7 +443,8 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_COMPARE(page->state(), LoadingPage::State::content);
-        QTest::qWait(100);
+        QTRY_VERIFY(more->isVisible());
+        QVERIFY(qb::test::drainEvents()); // laid out before it is painted
         QVERIFY(more->isVisible());
         QCOMPARE(more->text(), QStringLiteral("Load more (20)"));
         const QRect first = list->visualRect(pages->index(0, 0));

@@ -321,7 +321,7 @@ private slots:
             QVERIFY(backend.last().header("x-quillby-client-key").isEmpty());
             QCOMPARE(backend.last().path, path);
         } else {
-            QTest::qWait(50);
+            QVERIFY(backend.settle());
         }
         QCOMPARE(int(logo.content()), content);
         QCOMPARE(backend.count(), requests);

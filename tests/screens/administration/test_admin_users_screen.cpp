@@ -436,7 +436,7 @@ private slots:
             QCOMPARE(sheet->student(), row);
             modalNamed(f.navigator, QStringLiteral("studentProfileSheet")).close();
         } else {
-            QCoreApplication::processEvents();
+            QVERIFY(f.backend->settle());
             QVERIFY(!modalNamed(f.navigator, QStringLiteral("studentProfileSheet")).isValid());
             QCOMPARE(f.navigator->currentPage(), screen.data());
         }

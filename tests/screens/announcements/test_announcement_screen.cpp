@@ -10,6 +10,7 @@
 #include "services/api_config.h"
 #include "support/environment.h"
 #include "support/images.h"
+#include "support/settle.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 #include "widgets/network_image.h"
@@ -467,14 +468,14 @@ private slots:
             QTRY_VERIFY(!f.navigator->currentPage()->findChildren<AspectRatioNetworkImage *>().isEmpty());
             for (auto *image : f.navigator->currentPage()->findChildren<AspectRatioNetworkImage *>())
                 QTRY_VERIFY(image->status() != AspectRatioNetworkImage::Status::loading);
-            QTest::qWait(50); // layout settles after the pictures' ratios change (screenshots only)
+            QVERIFY(test::drainEvents()); // layout settles after the pictures' ratios change (screenshots only)
             click(card(QStringLiteral("3")));
             const QString tag = QStringLiteral("%1_%2x%3").arg(dark ? "dark" : "light").arg(size.width()).arg(size.height());
             QVERIFY(f.navigator->window()->grab().save(out + QStringLiteral("/board_%1.png").arg(tag)));
             if (size.width() == 1280) {
                 click(f.find<QToolButton>(QStringLiteral("addAnnouncementButton")));
                 QTRY_VERIFY(f.find<QWidget>(QStringLiteral("announcementEditor")));
-                QTest::qWait(50);
+                QVERIFY(test::drainEvents());
                 QVERIFY(f.navigator->window()->grab().save(out + QStringLiteral("/editor_%1.png").arg(tag)));
                 f.find<QWidget>(QStringLiteral("announcementEditor"))->findChild<QToolButton *>(QStringLiteral("editorClose"))->click();
                 QTRY_VERIFY(!f.find<QWidget>(QStringLiteral("announcementEditor")));

@@ -771,7 +771,7 @@ private slots:
             QTRY_COMPARE(currentToastText(), QStringLiteral("School data cleared"));
             QCOMPARE(f.requestsTo(clear), 1);
         } else {
-            QTest::qWait(0);
+            QVERIFY(f.backend->settle());
             QCOMPARE(f.requestsTo(clear), 0);
             QVERIFY(currentToastText().isEmpty());
             // The question opens again.
@@ -881,7 +881,7 @@ private slots:
         QTRY_VERIFY(dialogNamed(QStringLiteral("brandingDialog")));
         QTest::keyClick(dialogNamed(QStringLiteral("brandingDialog"))->findChild<QLineEdit *>(QStringLiteral("brandingName")), Qt::Key_Escape);
         QTRY_VERIFY(!dialogNamed(QStringLiteral("brandingDialog")));
-        QTest::qWait(0);
+        QVERIFY(f.backend->settle());
         QCOMPARE(int(f.backend->requests().size()), from);
     }
 
@@ -916,7 +916,7 @@ private slots:
         QCOMPARE(asked.title, QStringLiteral("Select CSV File (.csv)"));
         typeInto(className, QStringLiteral("   "));
         click(import);
-        QTest::qWait(0);
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(importPath), 0);
 
         typeInto(className, QStringLiteral("  Class 5 - A "));

@@ -543,8 +543,7 @@ private slots:
                QStringLiteral("download"));
         QTRY_VERIFY(modalNamed(f.navigator, QStringLiteral("documentFormatSheet")).isValid());
         QVERIFY(modalNamed(f.navigator, QStringLiteral("documentFormatSheet")).close());
-        QTest::qWait(0);
-        QCoreApplication::processEvents();
+        QVERIFY(f.backend->settle());
         QVERIFY(!modalNamed(f.navigator, QStringLiteral("fileSavedContent")).isValid());
         QVERIFY(m_log->calls.isEmpty());
     }

@@ -211,7 +211,7 @@ private slots:
         // either: nothing would even say so).
         click(rows[0]);
         click(rows[4]);
-        QTest::qWait(0);
+        QVERIFY(f.backend->settle());
         QCOMPARE(toastText(), QString());
     }
 
@@ -554,7 +554,7 @@ private slots:
         QVERIFY(!s->handle().isDismissible());
         submit->click(); // a disabled button ignores it; the guard would too
         QMetaObject::invokeMethod(submit, "clicked", Qt::DirectConnection, Q_ARG(bool, false));
-        QTest::qWait(0);
+        QVERIFY(f.backend->settle());
         QCOMPARE(posts(), 1);
         QPointer<PayFeeBottomSheet> alive(s);
         QCOMPARE(f.backend->releaseHeld(), 1);

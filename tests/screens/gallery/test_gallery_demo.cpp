@@ -15,6 +15,7 @@
 #include "screens/screen_fixture.h"
 #include "services/api_config.h"
 #include "support/sample_backend_client.h"
+#include "support/settle.h"
 #include "widgets/attachment_actions.h"
 #include "widgets/form_fields.h"
 #include "widgets/loading_page.h"
@@ -229,12 +230,13 @@ private slots:
             // Pictures arrive through the shared cache; the grid repaints as each one does.
             QTRY_VERIFY_WITH_TIMEOUT(!NetworkImageCache::instance().isLoading(QUrl(AttachmentActions::resolveUrl(
                                          gallery::coverImage(*screen->albums()->album(0))))), 15000);
-            QTest::qWait(300); // screenshots only: the remaining covers settle
+            QTRY_VERIFY_WITH_TIMEOUT(NetworkImageCache::instance().isIdle(), 15000);
+            QVERIFY(test::drainEvents()); // screenshots only: the remaining covers are in and drawn
             QVERIFY(f.navigator->window()->grab().save(out + QStringLiteral("/gallery_%1.png").arg(at)));
             if (size.width() == 1280) {
                 screen->createAlbum(screen->albums()->album(0));
                 QTRY_VERIFY(f.find<AlbumSheet>(QStringLiteral("albumSheet")));
-                QTest::qWait(100);
+                QVERIFY(test::drainEvents());
                 QVERIFY(f.navigator->window()->grab().save(out + QStringLiteral("/album_sheet_%1.png").arg(tag)));
                 for (const ModalHandle &h : f.navigator->overlay()->modals())
                     h.close();
@@ -242,7 +244,8 @@ private slots:
             for (const QString &name : {QStringLiteral("Annual Day 2026"), QStringLiteral("Nature Walk")}) {
                 AlbumDetailScreen *page = openAlbum(screen, name);
                 QVERIFY(page);
-                QTest::qWait(400); // screenshots only
+                QTRY_VERIFY_WITH_TIMEOUT(NetworkImageCache::instance().isIdle(), 15000);
+                QVERIFY(test::drainEvents()); // screenshots only: the pictures are in and drawn
                 QVERIFY(f.navigator->window()->grab().save(
                     out + QStringLiteral("/album_%1_%2.png").arg(page->banner() ? "described" : "plain", at)));
                 if (!page->banner() && size.width() == 1280) {

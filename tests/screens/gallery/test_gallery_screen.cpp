@@ -369,12 +369,13 @@ private slots:
         QTRY_VERIFY(sheet());
         typeInto(sheet()->titleField(), QStringLiteral("    "));
         QTest::keyClicks(sheet()->descriptionField(), QStringLiteral("Only a description"));
-        const int before = f.backend->count();
+        // The album's cover picture may still be on its way; nothing goes to the albums.
+        const int before = f.requestsTo(kAlbums);
         click(sheet()->saveButton());
-        QTest::qWait(0);
+        QVERIFY(f.backend->settle());
         QVERIFY(sheet());
         QVERIFY(!sheet()->isSaving());
-        QCOMPARE(f.backend->count(), before);
+        QCOMPARE(f.requestsTo(kAlbums), before);
     }
 
     void typingStopsAtTheLimits_data()
@@ -606,7 +607,7 @@ private slots:
         typeInto(f.field(QStringLiteral("photoTitleField")), QStringLiteral("Choir"));
         click(f.find<QToolButton>(QStringLiteral("photoDetailsClose")));
         QTRY_VERIFY(!f.find<PhotoDetailsSheet>(QStringLiteral("photoDetailsSheet")));
-        QTest::qWait(0);
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(kUpload), 0);
         QVERIFY(!f.find<QWidget>(QStringLiteral("uploadProgressDialog")));
         // A cancelled pick asks nothing further; the next upload can start.

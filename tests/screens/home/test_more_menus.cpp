@@ -271,7 +271,7 @@ private slots:
         QTest::keyClick(gallery, Qt::Key_Return);
         QTRY_COMPARE(f.pages(), (QStringList{"/home", "/gallery"}));
         f.navigator->pop();
-        QTest::qWait(0);
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.marks(), QStringList{});
         QCOMPARE(f.summaryRequests(), 1);
         QCOMPARE(home->dotScope()->countForRoute(QStringLiteral("/gallery")), 4);

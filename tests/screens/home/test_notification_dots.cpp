@@ -7,6 +7,7 @@
 #include "screens/home/notification_dots.h"
 #include "screens/home/tab_bodies.h"
 #include "support/environment.h"
+#include "support/settle.h"
 #include "widgets/icon_tile.h"
 #include "widgets/module_card.h"
 
@@ -236,7 +237,7 @@ private slots:
         QTRY_COMPARE(f.navigator->currentName(), QStringLiteral("/fees"));
         f.navigator->pop();
         QTRY_COMPARE(f.summaryRequests(), 2);
-        QTest::qWait(0);
+        QVERIFY(test::repliesHandled()); // the failed load has been handled
         QCOMPARE(f.home()->dotScope()->countForRoute(QStringLiteral("/homework")), 3);
     }
 
@@ -305,7 +306,7 @@ private slots:
         QTRY_COMPARE(f.pages(), (QStringList{"/blank", "/homework"}));
         QCOMPARE(home.dotScope()->countForRoute(QStringLiteral("/homework")), 0);
         f.navigator->pop();
-        QTest::qWait(0);
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.summaryRequests(), 0);
         QCOMPARE(f.marks(), QStringList{});
     }

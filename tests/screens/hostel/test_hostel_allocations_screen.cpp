@@ -358,7 +358,7 @@ private slots:
         QSignalSpy actions(students->list()->cardDelegate(), &ActionCardDelegate::actionRequested);
         QSignalSpy cardClicks(students->list()->cardDelegate(), &ActionCardDelegate::cardClicked);
         QTest::mouseClick(students->list()->viewport(), Qt::LeftButton, {}, students->list()->actionButtonRect(1).center());
-        QTest::qWait(0);
+        QVERIFY(f.backend->settle());
         QCOMPARE(actions.count(), 0);
         QCOMPARE(cardClicks.count(), 0);
         QVERIFY(f.requestsOf("DELETE", kAllocations + QStringLiteral("/")).isEmpty());
@@ -393,7 +393,7 @@ private slots:
         const int before = f.listRequests(kAllocations);
         click(top<HostelAssignedRoomsScreen>()->findChild<TopBar *>()->backButton());
         QTRY_VERIFY(top<HostelAllocationsScreen>());
-        QTest::qWait(0);
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.listRequests(kAllocations), before);
         // The students screen left unchanged by its arrow: nothing either.
         HostelAssignedStudentsScreen *students = openRoomTwo(screen);
@@ -630,7 +630,7 @@ private slots:
         QTRY_COMPARE(loadsOf(tabStates), 1);
         QVERIFY(settled(tab->page()) && settled(screen->page()));
         QCOMPARE(loadsOf(screenStates), 1);
-        QTest::qWait(0);
+        QVERIFY(f.backend->settle());
         QCOMPARE(listReloads.size(), 1);
         QCOMPARE(detailReloads.size(), 1);
         QCOMPARE(loadsOf(tabStates), 1);

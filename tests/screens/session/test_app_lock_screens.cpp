@@ -5,6 +5,7 @@
 #include "core/overlay.h"
 #include "screens/session/app_lock_screens.h"
 #include "support/environment.h"
+#include "support/settle.h"
 #include "widgets/form_fields.h"
 
 #include <QCheckBox>
@@ -165,7 +166,7 @@ private slots:
         openSetup();
         setupWith(pin, confirmation);
         QTRY_COMPARE(errorShown(), shown);
-        QTest::qWait(50);
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(kSetupPath), 0);
     }
 
@@ -232,7 +233,7 @@ private slots:
     void setupHidesBiometricWithoutSupport()
     {
         openSetup();
-        QTest::qWait(50);
+        QVERIFY(test::drainEvents()); // the check of the device has run
         QVERIFY(!f.find(QStringLiteral("biometricRow"))->isVisible());
     }
 
@@ -303,7 +304,7 @@ private slots:
         fake.biometric->answer = false;
         fake.preferences->values.insert(QStringLiteral("biometric_enabled"), enabledHere);
         openLock(backendAllows);
-        QTest::qWait(100);
+        QVERIFY(test::drainEvents()); // the check of the device and the automatic prompt have run
         QCOMPARE(f.find(QStringLiteral("biometricUnlockButton"))->isVisible(), offered);
         // The automatic prompt runs once, only where the button is offered; it failed here.
         QCOMPARE(fake.biometric->reasons.size(), offered ? 1 : 0);
@@ -313,7 +314,7 @@ private slots:
         QCOMPARE(fake.biometric->reasons.first(), QStringLiteral("Authenticate to access Quillbury"));
         click(f.find(QStringLiteral("biometricUnlockButton")));
         QTRY_COMPARE(fake.biometric->reasons.size(), 2);
-        QTest::qWait(50);
+        QVERIFY(test::drainEvents());
         QCOMPARE(fake.biometric->reasons.size(), 2);
     }
 
@@ -409,7 +410,7 @@ private slots:
         typeInto(f.field(QStringLiteral("resetConfirmPinField")), confirmation);
         click(f.find(QStringLiteral("resetConfirmButton")));
         QCOMPARE(resetProblems(), shown);
-        QTest::qWait(50);
+        QVERIFY(f.backend->settle());
         QVERIFY(dialog.isOpen());
         QCOMPARE(f.requestsTo(kResetPath), 0);
     }
@@ -476,7 +477,7 @@ private slots:
             click(f.find(QStringLiteral("resetCancelButton")));
         }
         QTRY_VERIFY(!dialog.isOpen());
-        QTest::qWait(50);
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.pages(), QStringList{QStringLiteral("/app-lock")});
         QVERIFY(f.auth->isAppLocked());
         QCOMPARE(f.requestsTo(kResetPath), 0);

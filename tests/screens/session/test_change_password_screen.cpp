@@ -78,7 +78,7 @@ private slots:
         openChange();
         submit(password, confirmation);
         QCOMPARE(errorShown(), shown);
-        QTest::qWait(50);
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(kChangePath), 0);
         QCOMPARE(f.pages(), QStringList{QStringLiteral("/change-password")});
     }
@@ -175,7 +175,7 @@ private slots:
         typeInto(f.field(QStringLiteral("confirmPasswordField")), QStringLiteral("abcdefgh"));
         pressEnter(f.field(QStringLiteral("confirmPasswordField")));
         pressEnter(f.field(QStringLiteral("newPasswordField")));
-        QTest::qWait(100);
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(kChangePath), 0);
     }
 

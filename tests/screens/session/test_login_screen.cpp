@@ -4,6 +4,7 @@
 #include "screens/session/login_screen.h"
 #include "services/api_config.h"
 #include "support/environment.h"
+#include "support/settle.h"
 #include "widgets/form_fields.h"
 #include "widgets/progress_ring.h"
 
@@ -221,7 +222,7 @@ private slots:
         typeInto(f.field(QStringLiteral("passwordField")), QStringLiteral("good"));
         // Enter in a field does not sign in; only the button does, and the old error goes at once.
         pressEnter(f.field(QStringLiteral("passwordField")));
-        QTest::qWait(50);
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(QStringLiteral("/api/auth/login")), 1);
         QCOMPARE(errorShown(), QStringLiteral("Invalid credentials"));
         QTest::mouseClick(f.find<BusyButton>(QStringLiteral("signInButton")), Qt::LeftButton);
@@ -276,7 +277,7 @@ private slots:
         QVERIFY(f.backend->waitForRequests(1));
         launch(f.navigator->pushAndRemoveUntil(QStringLiteral("/register-school"), [](const RouteEntry &) { return false; }));
         QTRY_VERIFY(f.auth->user().has_value());
-        QTest::qWait(100);
+        QVERIFY(test::repliesHandled()); // the sign-in has finished all it does
         QCOMPARE(f.pages(), QStringList{QStringLiteral("/register-school")});
     }
 

@@ -6,6 +6,7 @@
 #include "screens/session/profile_screen.h"
 #include "services/api_config.h"
 #include "support/environment.h"
+#include "support/settle.h"
 #include "widgets/elided_label.h"
 
 #include <QCheckBox>
@@ -125,7 +126,7 @@ private slots:
     void biometricCardHiddenWithoutSupport()
     {
         openProfile();
-        QTest::qWait(100);
+        QVERIFY(test::drainEvents()); // the check of the device has run
         QVERIFY(!f.find(QStringLiteral("biometricCard"))->isVisible());
     }
 

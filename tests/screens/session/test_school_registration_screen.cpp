@@ -7,6 +7,7 @@
 #include "services/api_config.h"
 #include "support/environment.h"
 #include "support/multipart_reader.h"
+#include "support/settle.h"
 #include "widgets/elided_label.h"
 #include "widgets/form_fields.h"
 
@@ -140,7 +141,7 @@ private slots:
         submit();
         QCOMPARE(problemsShown().join(QLatin1Char('|')), shown);
         QCOMPARE(f.field(kFields.at(row))->property("error").toBool(), true);
-        QTest::qWait(50);
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(kRequestsPath), 0);
     }
 
@@ -409,7 +410,7 @@ private slots:
                                                                           "Quillbury. Please approve my request and assist.")}}));
         }
         // Nothing answers the channel here, and that shows nothing.
-        QTest::qWait(50);
+        QVERIFY(test::drainEvents());
         QVERIFY(!AppFeedback::currentToast());
         QVERIFY(confirmationShown());
         click(f.find(QStringLiteral("backToLoginButton")));

@@ -13,6 +13,7 @@
 #include "screens/session/profile_screen.h"
 #include "screens/session/school_registration_screen.h"
 #include "support/environment.h"
+#include "support/settle.h"
 
 #include <QDir>
 #include <QScrollArea>
@@ -67,7 +68,8 @@ class SessionScreensLayoutTest : public QObject
                      qPrintable(scroll->objectName() + QStringLiteral(" scrolls at 1280x720")));
         }
     }
-    void settle() { QTest::qWait(150); }
+    // Layouts run from posted events: once those have been handled, the page is as it shows.
+    void settle() { QVERIFY(test::drainEvents()); }
 
 private slots:
     void initTestCase() { loadAppFonts(); }

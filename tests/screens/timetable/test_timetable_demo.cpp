@@ -30,6 +30,7 @@
 #include "support/pictures.h"
 #include "support/fake_platform.h"
 #include "support/sample_backend_client.h"
+#include "support/settle.h"
 #include "timetable_menu.h"
 #include "widgets/attachment_actions.h"
 #include "widgets/choice_sheet.h"
@@ -119,8 +120,7 @@ class TimetableDemoTest : public QObject
         QWidget *window = f.navigator->window();
         for (const int width : {1280, 800}) {
             window->resize(width, 720);
-            QTest::qWait(0);
-            QCoreApplication::processEvents();
+            QVERIFY(test::drainEvents());
             window->grab().toImage().save(QDir(dir).filePath(QStringLiteral("timetable-%1-%2%3.png").arg(name).arg(width).arg(suffix)));
         }
         window->resize(1280, 720);

@@ -13,6 +13,7 @@
 #include "support/await.h"
 #include "support/fake_platform.h"
 #include "support/picture_replies.h"
+#include "support/settle.h"
 #include "widgets/action_menu.h"
 #include "widgets/app_feedback.h"
 #include "widgets/choice_sheet.h"
@@ -415,7 +416,7 @@ private slots:
         const QImage written(expectedPath());
         QCOMPARE(written.size(), QSize(1180, 912));
         QVERIFY(near(written.pixel(136, 136), qRgb(255, 0, 0))); // the logo
-        QTest::qWait(50);
+        QVERIFY(test::drainEvents());
         QVERIFY(toastText().isEmpty());
         QFile::remove(expectedPath());
     }
@@ -442,7 +443,7 @@ private slots:
         QVERIFY(share());
         QTRY_COMPARE(logoRequests(), 1);
         QVERIFY(share());
-        QTest::qWait(100);
+        QVERIFY(f.backend->settle());
         QCOMPARE(logoRequests(), 1);
         QCOMPARE(f.fake.channels->calls.size(), 0);
         QCOMPARE(f.backend->releaseHeld(), 1);

@@ -9,6 +9,7 @@
 #include "services/spreadsheet/spreadsheet_reader.h"
 #include "support/environment.h"
 #include "support/fake_platform.h"
+#include "support/settle.h"
 #include "timetable_menu.h"
 #include "widgets/action_menu.h"
 #include "widgets/app_feedback.h"
@@ -234,7 +235,7 @@ private slots:
                       CannedReply::json(Json{{"success", false}, {"message", "The class is locked."}}, 422));
         QVERIFY(importFile(fixture(QStringLiteral("week.csv"), kCsv + "period,P2,,,,,9:00,9:40,\n")));
         QTRY_COMPARE(toastText(), QStringLiteral("The class is locked."));
-        QTest::qWait(0);
+        QVERIFY(f.backend->settle());
         // The period before the failed row stays; the period after it is never sent; no reload.
         QCOMPARE(sentSinceMark(), (QStringList{"GET /api/admin/classes", "GET /api/admin/users", "GET /api/timetable/periods",
                                                "GET /api/timetable/entries", "POST /api/timetable/periods", "POST /api/timetable/entries"}));
@@ -247,7 +248,7 @@ private slots:
         Dialogs::preload(Dialogs::Answer::cancel());
         QVERIFY(choose(QStringLiteral("Import timetable")));
         QTRY_VERIFY(!Dialogs::asked().isEmpty());
-        QTest::qWait(0);
+        QVERIFY(f.backend->settle());
         QCOMPARE(sentSinceMark(), QStringList());
         QVERIFY(toastText().isEmpty());
     }
@@ -383,7 +384,7 @@ private slots:
             QTRY_VERIFY(toastText().startsWith(QStringLiteral("Timetable export failed: ")));
             QVERIFY(QFileInfo(path).isDir());
         } else {
-            QTest::qWait(0);
+            QVERIFY(test::drainEvents());
             QVERIFY(toastText().isEmpty());
             QVERIFY(!QFileInfo::exists(path));
         }

@@ -429,7 +429,7 @@ private slots:
         QCOMPARE(screen->timer().interval(), 6000);
         screen->tick();
         screen->tick();
-        QCoreApplication::processEvents();
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(kVans), 1);
         screen->refresh();
         QTRY_COMPARE(plates(screen), (QStringList{"PB 65 2", "PB 65 3"}));
@@ -497,7 +497,7 @@ private slots:
         screen->tick();
         QVERIFY(f.backend->waitForRequests(1));
         screen->tick();
-        QCoreApplication::processEvents();
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(kVans), 1);
         QTRY_VERIFY(f.backend->releaseHeld() >= 0 && screen->stateChip()->text() == QStringLiteral("● LIVE"));
     }
@@ -516,7 +516,7 @@ private slots:
         QVERIFY(screen);
         screen->tick();
         screen->tick();
-        QCoreApplication::processEvents();
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(kVans), 0);
     }
 

@@ -90,7 +90,7 @@ private slots:
         Dialogs::preload(Dialogs::Answer::no());
         clickHeading(grid()->dayHeader(), row);
         QTRY_COMPARE(Dialogs::pendingAnswers(), 0);
-        QCoreApplication::processEvents();
+        QVERIFY(f.backend->settle());
         QCOMPARE(requestsFor("DELETE", QStringLiteral("/api/timetable/entries/12")), 0);
 
         Dialogs::preload(Dialogs::Answer::yes());
@@ -215,7 +215,7 @@ private slots:
         Dialogs::preload(Dialogs::Answer::no());
         click(periodSheet()->deleteButton());
         QTRY_COMPARE(Dialogs::pendingAnswers(), 0);
-        QCoreApplication::processEvents();
+        QVERIFY(f.backend->settle());
         QVERIFY(sent("DELETE").isEmpty());
         QCOMPARE(Dialogs::asked().constLast().title, QStringLiteral("Delete Column"));
         QCOMPARE(Dialogs::asked().constLast().text,

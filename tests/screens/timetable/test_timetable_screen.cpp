@@ -2,6 +2,7 @@
 // lists asked for together, the subjects and teachers for managers only, the failure panel and
 // Retry, what a view-only user and a manager are offered, the grid and its width, the class
 // picker, "Save timetable", F5 and the quick rows.
+#include "support/settle.h"
 #include "timetable_screen_support.h"
 
 using namespace qb;
@@ -147,7 +148,7 @@ private slots:
         clickHeading(grid()->periodHeader(), 0);
         clickHeading(grid()->dayHeader(), 0);
         QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, grid()->visualRect(screen->gridModel()->index(0, 0)).center());
-        QCoreApplication::processEvents();
+        QVERIFY(test::drainEvents());
         QVERIFY(toastText().isEmpty());
         QVERIFY(!f.navigator->overlay()->hasModal());
         // The class field still opens the picker.
@@ -372,7 +373,7 @@ private slots:
         QTRY_VERIFY(f.find<ChoiceSheet>(QStringLiteral("timetableClassSheet")));
         f.navigator->overlay()->modals().constLast().close();
         QTRY_VERIFY(!f.navigator->overlay()->hasModal());
-        QCoreApplication::processEvents();
+        QVERIFY(test::drainEvents());
         QVERIFY(!quickRowsSheet());
         QVERIFY(!f.find<TimetableGeneratorSheet>(QStringLiteral("generatorSheet")));
     }

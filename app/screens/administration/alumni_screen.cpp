@@ -45,7 +45,7 @@ QString failureText(std::exception_ptr error)
 } // namespace
 
 AlumniScreen::AlumniScreen(AuthProvider &auth, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>())
+    : QWidget(parent), m_auth(&auth), m_api(auth.api())
 {
     setObjectName(QStringLiteral("alumniScreen"));
     m_bar = new TopBar(title(), true, {}, this);

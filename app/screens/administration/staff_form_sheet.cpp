@@ -184,7 +184,7 @@ void StaffFormSheet::build()
     m_address->setObjectName(QStringLiteral("staffAddressField"));
     m_address->setFixedHeight(m_address->fontMetrics().lineSpacing() * 2 + 20);
     column->addWidget(m_address);
-    m_location = new LocationSelector(m_countryId, m_stateId, m_cityId,
+    m_location = new LocationSelector(m_api, m_countryId, m_stateId, m_cityId,
                                       [this](std::optional<qint64> country, std::optional<qint64> state, std::optional<qint64> city) {
                                           m_countryId = country;
                                           m_stateId = state;
@@ -225,7 +225,7 @@ void StaffFormSheet::build()
     setStyleProperty(pickSubjects, "variant", QStringLiteral("text"));
     connect(pickSubjects, &QPushButton::clicked, this, [this] {
         if (!isSaving())
-            launch(SubjectDialog::open(QPointer<QLineEdit>(m_subject), m_token), QStringLiteral("subject dialog"));
+            launch(SubjectDialog::open(m_api, QPointer<QLineEdit>(m_subject), m_token), QStringLiteral("subject dialog"));
     });
     subjectLine->addWidget(m_subject, 1);
     subjectLine->addWidget(pickSubjects);

@@ -224,7 +224,7 @@ void StudentFormSheet::build()
     m_address->setFixedHeight(m_address->fontMetrics().lineSpacing() * 2 + 20);
     m_column->addWidget(m_address);
 
-    m_location = new LocationSelector(m_countryId, m_stateId, m_cityId,
+    m_location = new LocationSelector(m_api, m_countryId, m_stateId, m_cityId,
                                       [this](std::optional<qint64> country, std::optional<qint64> state, std::optional<qint64> city) {
                                           m_countryId = country;
                                           m_stateId = state;

@@ -128,7 +128,7 @@ ClassTimetableGridScreen::ClassTimetableGridScreen(AuthProvider &auth, bool canM
                                                    QWidget *parent)
     : QWidget(parent)
     , m_auth(&auth)
-    , m_api(std::make_shared<SchoolApiService>())
+    , m_api(auth.api())
     , m_canManage(canManage)
     , m_actions(std::move(actions))
 {

@@ -11,7 +11,7 @@
 namespace qb {
 
 TimetableManagementScreen::TimetableManagementScreen(AuthProvider &auth, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>())
+    : QWidget(parent), m_auth(&auth), m_api(auth.api())
 {
     setObjectName(QStringLiteral("timetableManagementScreen"));
     TimetableFileActions actions;

@@ -76,7 +76,7 @@ MyApp::MyApp(QMainWindow *window, ThemeMode initialMode, QObject *parent) : QObj
     m_auth = new AuthProvider(m_lifecycle, this);
     // The unread-count poll behind desktop notifications, started and stopped by the session
     // holder (its restore runs on the next turn of the event loop, after this).
-    m_notifications = new DesktopNotificationService(this);
+    m_notifications = new DesktopNotificationService(m_auth->api(), this);
     NotificationPoll poll;
     poll.start = [service = QPointer<DesktopNotificationService>(m_notifications)](const QString &token) {
         if (service)

@@ -136,7 +136,7 @@ const std::vector<RouteDefinition> &definitions()
         {"/certificates", withApp("Certificates", [](MyApp &app) { return CertificateGeneratorScreen::forRoute(app.auth()); })},
         {"/id-cards", withApp("ID Cards", [](MyApp &app) { return IdCardGeneratorScreen::forRoute(app.auth()); })},
         {"/debug/remote-config", withApp("Remote Config", [](MyApp &app) { return new RemoteConfigDebugScreen(app.remoteConfig()); })},
-        {"/register-school", [](const RouteSettings &) -> QWidget * { return new RegisterSchoolScreen; }},
+        {"/register-school", withApp("Add Your School", [](MyApp &app) { return new RegisterSchoolScreen(app.auth()); })},
         {"/office-enquiries", withApp("Enquiries", [](MyApp &app) { return new OfficeEnquiryScreen(app.auth()); })},
         {"/office-visitors", withApp("Visitors", [](MyApp &app) { return new OfficeVisitorsScreen(app.auth()); })},
         {"/office-appointments", withApp("Appointments", [](MyApp &app) { return new OfficeAppointmentsScreen(app.auth()); })},

@@ -9,6 +9,8 @@
 #include "core/first_frame.h"
 #include "platform/platform.h"
 #include "services/biometric_service.h"
+#include "services/request_funnel.h"
+#include "services/school_api_service.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -64,7 +66,11 @@ bool containsAny(const QString &text, std::initializer_list<const char *> words)
 
 } // namespace
 
-AuthProvider::AuthProvider(AppLifecycle *lifecycle, QObject *parent) : QObject(parent)
+AuthProvider::AuthProvider(AppLifecycle *lifecycle, QObject *parent)
+    : QObject(parent)
+    , m_client(RequestFunnel::makeClient())
+    , m_api(std::make_shared<SchoolApiService>(m_client))
+    , m_authApi(m_client)
 {
     if (lifecycle)
         connect(lifecycle, &AppLifecycle::stateChanged, this, &AuthProvider::onLifecycle);

@@ -6,6 +6,11 @@
 // changed() after every change that screens show, lockRequested() when the lock screen must
 // open over everything, and signInRequired() when it ended the session on its own.
 //
+// It owns the session's one network client, with the backend service on it (api()) that every
+// screen uses: connections carry over from screen to screen and from one sign-in to the next.
+// The service keeps nothing of a user (each call takes the token; the client keeps no cookies
+// and answers no authentication challenge), so it serves every session of the holder.
+//
 // The object must outlive the operations it runs (it lives as long as the application frame).
 
 #include "services/token_storage_service.h"
@@ -24,9 +29,14 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QNetworkAccessManager;
+
 namespace qb {
+
+class SchoolApiService;
 
 // The unread-count poll (the desktop notification service), started with the access token when a
 // session becomes usable (again: a second start restarts it) and stopped at sign-out.
@@ -66,6 +76,13 @@ public:
     ~AuthProvider() override;
 
     void setNotificationPoll(NotificationPoll poll);
+
+    // The backend service of the session, on its one client. Screens take it from here (never
+    // one of their own) and keep it in their coroutines' frames, so a request may outlive the
+    // screen that sent it.
+    const std::shared_ptr<SchoolApiService> &api() const { return m_api; }
+    // The client itself, for the session's other backend clients (the console's).
+    const std::shared_ptr<QNetworkAccessManager> &networkClient() const { return m_client; }
 
     // State read by the frame and the screens.
     const std::optional<AppUser> &user() const { return m_user; }
@@ -162,6 +179,9 @@ private:
     QString keptStudentId() const;
     static void applyKeptStudent(AppUser &user, const QString &kept);
 
+    // The session's one client (declared first: the services below are built on it).
+    std::shared_ptr<QNetworkAccessManager> m_client;
+    std::shared_ptr<SchoolApiService> m_api;
     AuthApiService m_authApi;
     TokenStorageService m_tokenStorage;
     AppLockDeviceService m_deviceService;

@@ -124,6 +124,8 @@ Json objectWith(std::initializer_list<std::pair<const char *, Json>> entries)
 
 AuthApiService::AuthApiService() : m_client(RequestFunnel::makeClient()) {}
 
+AuthApiService::AuthApiService(std::shared_ptr<QNetworkAccessManager> client) : m_client(std::move(client)) {}
+
 AuthApiService::~AuthApiService() = default;
 
 bool AuthApiService::isPhoneNumber(const QString &trimmedIdentifier)
@@ -150,7 +152,7 @@ QCoro::Task<AuthApiService::Reply> AuthApiService::send(QByteArray method, QUrl 
         out.body = body ? dumpJsonBytes(*body) : QByteArray();
     // A stalled server counts as no connection once the deadline has passed.
     out.deadline = Deadline::total;
-    // The calls do not keep the client alive: when the service goes, its calls end as
+    // The calls do not keep the client alive: when its last holder lets it go, they end as
     // cancelled, and nothing here touches the service after the wait.
     std::shared_ptr<QNetworkAccessManager> client(std::shared_ptr<QNetworkAccessManager>(), m_client.get());
     const RawReply raw = co_await RequestFunnel::send(std::move(client), std::move(out));

@@ -65,7 +65,10 @@ struct AppLockStatusDto
 class AuthApiService
 {
 public:
+    // A service on a client of its own.
     AuthApiService();
+    // A service on client, which it shares (the session holder's one client).
+    explicit AuthApiService(std::shared_ptr<QNetworkAccessManager> client);
     ~AuthApiService();
     AuthApiService(const AuthApiService &) = delete;
     AuthApiService &operator=(const AuthApiService &) = delete;

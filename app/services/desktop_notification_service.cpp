@@ -57,7 +57,10 @@ QCoro::Task<> handOver(QString title, QString body, QString payload)
 
 } // namespace
 
-DesktopNotificationService::DesktopNotificationService(QObject *parent) : QObject(parent) {}
+DesktopNotificationService::DesktopNotificationService(std::shared_ptr<SchoolApiService> api, QObject *parent)
+    : QObject(parent), m_api(std::move(api))
+{
+}
 
 DesktopNotificationService::~DesktopNotificationService() = default;
 
@@ -174,7 +177,8 @@ QCoro::Task<> DesktopNotificationService::fetchAndUpdateCounts(bool notify)
     Json summary;
     bool failed = false;
     try {
-        summary = co_await m_api.getUnreadNotificationSummary(token);
+        const std::shared_ptr<SchoolApiService> api = m_api;
+        summary = co_await api->getUnreadNotificationSummary(token);
     } catch (...) {
         failed = true;
         qCDebug(qb::appLog).noquote() << "Desktop notification poll failed: " + describeException(std::current_exception());

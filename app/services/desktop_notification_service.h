@@ -29,7 +29,8 @@ class DesktopNotificationService : public QObject
 {
     Q_OBJECT
 public:
-    explicit DesktopNotificationService(QObject *parent = nullptr);
+    // Polls through api (the session holder's service).
+    explicit DesktopNotificationService(std::shared_ptr<SchoolApiService> api, QObject *parent = nullptr);
     ~DesktopNotificationService() override;
 
     // Starts, or restarts with a new token: sets up desktop notifications, takes a silent
@@ -74,7 +75,7 @@ private:
     bool isLocked() const;
     QString currentToken() const;
 
-    SchoolApiService m_api;
+    std::shared_ptr<SchoolApiService> m_api;
     std::unique_ptr<QTimer> m_pollTimer;
     std::optional<QString> m_accessToken;
     Json m_lastCounts = Json::object();

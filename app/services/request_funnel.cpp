@@ -249,6 +249,8 @@ std::shared_ptr<QNetworkAccessManager> RequestFunnel::makeClient()
 
 std::shared_ptr<QNetworkAccessManager> RequestFunnel::sharedClient()
 {
+    // Beside the session's client on purpose: a long download of a large file must not hold
+    // one of the connections the session's requests take turns on.
     // Owned by the application and deleted with it; a call still running then ends as cancelled.
     static QPointer<QNetworkAccessManager> client;
     if (!client) {

@@ -350,8 +350,7 @@ QCoro::Task<> SchoolApiService::sendImport(QString path, QString token, FilePart
 {
     OutgoingRequest out = backendRequest("POST", path, HeaderSet::multipart, token);
     out.form = buildForm({}, &file.field, &file.path);
-    // A client for this one request, released once its reply has been read.
-    RawReply raw = co_await RequestFunnel::send(RequestFunnel::makeClient(), std::move(out));
+    RawReply raw = co_await RequestFunnel::send(m_client, std::move(out));
     if (!raw.arrived())
         throw SchoolApiException(kUploadConnection);
     co_await readReply(std::move(raw), std::move(fallback));
@@ -375,8 +374,7 @@ QCoro::Task<Json> SchoolApiService::upload(QString path, QString token, Fields f
     }
     out.deadline = Deadline::uploadPhases;
     out.progress = std::move(progress);
-    // A client of its own for this upload.
-    const RawReply raw = co_await RequestFunnel::send(RequestFunnel::makeClient(), std::move(out));
+    const RawReply raw = co_await RequestFunnel::send(m_client, std::move(out));
 
     // The reply body as JSON: nullopt when it is not JSON (or too large to read), null when
     // it is empty.

@@ -6,9 +6,11 @@
 // transport failures, malformed replies and failed exports raise the other types of
 // services/api_errors.h.
 //
-// The instance owns its HTTP client. A call in flight keeps that client alive until it
-// ends, so an owner may be destroyed while its calls are still running (the owner checks
-// its own guard after the await, as usual).
+// The instance shares its HTTP client: the signed-in session holds one service on its one
+// client (AuthProvider::api()), and every screen uses that one, so connections carry over from
+// screen to screen. A call in flight keeps the client alive until it ends, and an owner keeps
+// the service in its coroutine's frame (a std::shared_ptr), so an owner may be destroyed while
+// its calls are still running (the owner checks its own guard after the await, as usual).
 
 #include "core/json.h"
 #include "services/api_errors.h"
@@ -36,7 +38,11 @@ using JsonList = std::vector<Json>;
 class SchoolApiService
 {
 public:
+    // A service on a client of its own (tests of the service; the session's service is made by
+    // the session holder).
     SchoolApiService();
+    // A service on client, which it shares with its other users.
+    explicit SchoolApiService(std::shared_ptr<QNetworkAccessManager> client);
     ~SchoolApiService();
     SchoolApiService(const SchoolApiService &) = delete;
     SchoolApiService &operator=(const SchoolApiService &) = delete;
@@ -286,8 +292,6 @@ private:
     };
     using ExtraHeaders = std::vector<std::pair<QByteArray, QByteArray>>;
 
-    explicit SchoolApiService(std::shared_ptr<QNetworkAccessManager> client);
-
     // The four common routines: JSON headers, 30-second deadline, fixed fallback texts.
     QCoro::Task<Json> timedGet(QString path, QString token);
     QCoro::Task<Json> timedPost(QString path, QString token, Json body);
@@ -299,10 +303,10 @@ private:
     // Multipart POST through the service's client (photo and QR-image forms).
     QCoro::Task<Json> multipart(QString path, QString token, Fields fields, std::optional<FilePart> file,
                                 QString fallback);
-    // Multipart POST of a spreadsheet on a client of its own; a failure to reach the
-    // backend becomes "Upload failed. Please check your connection.".
+    // Multipart POST of a spreadsheet; a failure to reach the backend becomes
+    // "Upload failed. Please check your connection.".
     QCoro::Task<> sendImport(QString path, QString token, FilePart file, QString fallback);
-    // Upload with progress: compress, size check, own client with phase time-outs.
+    // Upload with progress: compress, size check, phase time-outs.
     QCoro::Task<Json> upload(QString path, QString token, Fields fields, FilePart file, UploadProgress progress);
     // GET a file and write it to savePath.
     QCoro::Task<> exportFile(QString path, QString token, QString savePath);

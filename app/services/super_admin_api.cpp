@@ -45,7 +45,12 @@ JsonList listOf(const Json &value)
 
 } // namespace
 
-SuperAdminApi::SuperAdminApi(TokenSource token) : m_token(std::move(token)), m_client(RequestFunnel::makeClient()) {}
+SuperAdminApi::SuperAdminApi(TokenSource token) : SuperAdminApi(std::move(token), RequestFunnel::makeClient()) {}
+
+SuperAdminApi::SuperAdminApi(TokenSource token, std::shared_ptr<QNetworkAccessManager> client)
+    : m_token(std::move(token)), m_client(std::move(client))
+{
+}
 
 SuperAdminApi::~SuperAdminApi() = default;
 

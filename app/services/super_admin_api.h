@@ -40,7 +40,10 @@ class SuperAdminApi
 public:
     using TokenSource = std::function<std::optional<QString>()>;
 
+    // On a client of its own.
     explicit SuperAdminApi(TokenSource token);
+    // On client, which it shares (the session holder's).
+    SuperAdminApi(TokenSource token, std::shared_ptr<QNetworkAccessManager> client);
     ~SuperAdminApi();
 
     // GET /super-admin/dashboard: the schools, in the order of the reply. Only status 200

@@ -283,6 +283,7 @@ QCoro::Task<> DocumentTile::deleteDocument()
     const QString studentId = m_studentId;
     if (token.isEmpty() || documentId.isEmpty() || studentId.isEmpty())
         co_return;
+    const std::shared_ptr<SchoolApiService> api = m_auth->api();
     const QString question = QStringLiteral("Delete \"%1\" from this student profile?").arg(m_facts.title);
     const QString title = QStringLiteral("Delete document?");
     const QString deleteLabel = QStringLiteral("Delete");
@@ -291,7 +292,6 @@ QCoro::Task<> DocumentTile::deleteDocument()
     if (!yes || !shown)
         co_return;
     setEnabled(false);
-    const auto api = std::make_shared<SchoolApiService>();
     try {
         co_await api->deleteStudentDocument(token, documentId, studentId);
     } catch (...) {
@@ -350,6 +350,7 @@ QCoro::Task<> DocumentsSection::uploadDocument()
     const QString studentId = m_studentId;
     if (token.isEmpty() || studentId.isEmpty())
         co_return;
+    const std::shared_ptr<SchoolApiService> api = m_auth->api();
     const QString dialogTitle = QStringLiteral("Document title");
     const QString fieldLabel = QStringLiteral("Document name");
     const QString start;
@@ -370,7 +371,6 @@ QCoro::Task<> DocumentsSection::uploadDocument()
     const QString path = files.first();
     if (m_add)
         m_add->setEnabled(false);
-    const auto api = std::make_shared<SchoolApiService>();
     try {
         co_await api->uploadStudentDocument(token, path, studentId, name);
     } catch (...) {

@@ -152,7 +152,7 @@ QCoro::Task<> StudentProfileSheet::load()
     const QString id = student_profile::text(m_student, {"id", "student_id"});
     std::optional<Json> answer;
     if (!token.isEmpty()) {
-        const auto api = std::make_shared<SchoolApiService>();
+        const std::shared_ptr<SchoolApiService> api = m_auth->api();
         try {
             answer = co_await api->getStudentProfile(token, id);
         } catch (...) {

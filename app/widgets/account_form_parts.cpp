@@ -182,8 +182,9 @@ QLineEdit *addCaptionedLine(QWidget *parent, QVBoxLayout *into, const QString &l
     return field;
 }
 
-AddressFields addAddressFields(QWidget *body, QVBoxLayout *into, const QString &prefix, const QString &address,
-                               std::optional<qint64> &countryId, std::optional<qint64> &stateId, std::optional<qint64> &cityId)
+AddressFields addAddressFields(QWidget *body, QVBoxLayout *into, std::shared_ptr<SchoolApiService> api, const QString &prefix,
+                               const QString &address, std::optional<qint64> &countryId, std::optional<qint64> &stateId,
+                               std::optional<qint64> &cityId)
 {
     into->addWidget(fieldCaption(body, QStringLiteral("Address (optional)"), prefix + QStringLiteral("AddressCaption")));
     auto *text = new QPlainTextEdit(address, body);
@@ -191,7 +192,7 @@ AddressFields addAddressFields(QWidget *body, QVBoxLayout *into, const QString &
     text->setFixedHeight(text->fontMetrics().lineSpacing() * 2 + 20);
     into->addWidget(text);
     // The selector is the body's child, so the ids it writes outlive it.
-    auto *location = new LocationSelector(countryId, stateId, cityId,
+    auto *location = new LocationSelector(std::move(api), countryId, stateId, cityId,
                                           [&countryId, &stateId, &cityId](std::optional<qint64> country, std::optional<qint64> state,
                                                                           std::optional<qint64> city) {
                                               countryId = country;

@@ -95,8 +95,9 @@ struct AddressFields
     QPlainTextEdit *address = nullptr;
     LocationSelector *location = nullptr;
 };
-AddressFields addAddressFields(QWidget *body, QVBoxLayout *into, const QString &prefix, const QString &address,
-                               std::optional<qint64> &countryId, std::optional<qint64> &stateId, std::optional<qint64> &cityId);
+AddressFields addAddressFields(QWidget *body, QVBoxLayout *into, std::shared_ptr<SchoolApiService> api, const QString &prefix,
+                               const QString &address, std::optional<qint64> &countryId, std::optional<qint64> &stateId,
+                               std::optional<qint64> &cityId);
 
 // The frame of an account form, laid out on sheet: the title ("<prefix>Title") with the close
 // button ("<prefix>Close", with closeTip as its tooltip unless empty) that runs onClose, and

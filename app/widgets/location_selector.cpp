@@ -44,10 +44,11 @@ std::optional<std::vector<Json>> rowsOf(const Json &reply)
 
 } // namespace
 
-LocationSelector::LocationSelector(std::optional<qint64> countryId, std::optional<qint64> stateId,
-                                   std::optional<qint64> cityId, LocationChanged onChanged, QWidget *parent)
+LocationSelector::LocationSelector(std::shared_ptr<SchoolApiService> api, std::optional<qint64> countryId,
+                                   std::optional<qint64> stateId, std::optional<qint64> cityId, LocationChanged onChanged,
+                                   QWidget *parent)
     : QWidget(parent)
-    , m_api(std::make_unique<SchoolApiService>())
+    , m_api(std::move(api))
     , m_onChanged(std::move(onChanged))
     , m_country(countryId)
     , m_state(stateId)

@@ -31,10 +31,11 @@ class LocationSelector : public QWidget
 {
     Q_OBJECT
 public:
-    // The initial selection and the callback run after every choice the user makes. The
-    // selector never takes new ids from its owner once it is on screen.
-    LocationSelector(std::optional<qint64> countryId, std::optional<qint64> stateId, std::optional<qint64> cityId,
-                     LocationChanged onChanged, QWidget *parent = nullptr);
+    // The service the lists are loaded through (the session's), the initial selection and the
+    // callback run after every choice the user makes. The selector never takes new ids from its
+    // owner once it is on screen.
+    LocationSelector(std::shared_ptr<SchoolApiService> api, std::optional<qint64> countryId, std::optional<qint64> stateId,
+                     std::optional<qint64> cityId, LocationChanged onChanged, QWidget *parent = nullptr);
     ~LocationSelector() override;
 
     std::optional<qint64> countryId() const { return m_country; }
@@ -80,7 +81,7 @@ private:
     void fill(Level which, std::optional<qint64> selected);
     void report();
 
-    std::unique_ptr<SchoolApiService> m_api;
+    std::shared_ptr<SchoolApiService> m_api;
     LocationChanged m_onChanged;
     std::optional<qint64> m_country;
     std::optional<qint64> m_state;

@@ -10,6 +10,10 @@
 // (widgets/image_decoding.h). A tile that failed is asked for
 // again only when a map that did not show it before shows it again, or once the retry delay
 // has passed; never on every repaint.
+//
+// The cache has a client of its own, one for the process: tiles come from tile servers, not
+// the backend, so they would share no connection with the session's client, and a map's burst
+// of tiles must not queue the session's requests behind it.
 
 #include <qcoro/qcorotask.h>
 

@@ -13,6 +13,11 @@
 // Pictures are decoded on worker threads (widgets/image_decoding.h), fitted to the size they
 // are shown at, and kept in a memory cache costed by their decoded bytes, so that a large
 // picture cannot push the others out.
+//
+// The cache has a client of its own, one for the process, beside the session's: it keeps its
+// own kSlotsPerHost requests per host, each with a deadline counted from its start, which holds
+// only while no other request can queue ahead of it in the client; and a screenful of pictures
+// must not hold the session's connections while the screen's data waits.
 
 #include <qcoro/qcorotask.h>
 

@@ -194,7 +194,7 @@ QCoro::Task<> VanRejectionAlertDialog::show(QPointer<AuthProvider> auth, Json al
 
 VanRejectionAlertDialog::VanRejectionAlertDialog(QPointer<AuthProvider> auth, Json alert, std::function<void()> onResent, QWidget *parent)
     : QFrame(parent), m_auth(std::move(auth)), m_alert(std::move(alert)), m_onResent(std::move(onResent)),
-      m_api(std::make_shared<SchoolApiService>()), m_state(vanResendState(m_alert))
+      m_api(m_auth ? m_auth->api() : nullptr), m_state(vanResendState(m_alert))
 {
     setObjectName(QStringLiteral("vanRejectionAlertDialog"));
     const bool dark = ThemeProvider::isDark();

@@ -206,7 +206,7 @@ QCoro::Task<> FeatureFormSheet::open(ModuleFeatureScreen *screenPtr, FeatureScre
         if (const Student *active = user->activeStudent(); active && !active->id.isEmpty())
             state.activeStudentId = active->id;
     }
-    auto api = std::make_shared<SchoolApiService>();
+    auto api = auth->api();
     co_await loadOptions(screen, config, token, user, state, *api);
     state.studentsLoading = false;
     Navigator *navigator = Navigator::instance();

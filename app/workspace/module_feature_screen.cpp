@@ -71,7 +71,7 @@ QCoro::Task<JsonList> noItems()
 } // namespace
 
 ModuleFeatureScreen::ModuleFeatureScreen(FeatureScreenConfig config, AuthProvider &auth, QWidget *parent)
-    : QWidget(parent), m_config(std::move(config)), m_auth(&auth)
+    : QWidget(parent), m_config(std::move(config)), m_auth(&auth), m_api(auth.api())
 {
     setObjectName(QStringLiteral("moduleFeatureScreen"));
     setAutoFillBackground(true);
@@ -195,7 +195,7 @@ QCoro::Task<JsonList> ModuleFeatureScreen::fetchItems()
     if (token.isEmpty())
         return noItems(); // signed out: an empty list at once, and no request
     m_loadedToken = token;
-    return m_api.getFeatureList(token, m_config.listPath);
+    return m_api->getFeatureList(token, m_config.listPath);
 }
 
 bool ModuleFeatureScreen::applyLoaded(JsonList &items)
@@ -684,7 +684,7 @@ QCoro::Task<> ModuleFeatureScreen::review(QString id, QString status)
     bool failed = false;
     QString error;
     try {
-        co_await m_api.updateFeatureItem(token, path, featureRequests::reviewBody(status, code));
+        co_await m_api->updateFeatureItem(token, path, featureRequests::reviewBody(status, code));
     } catch (...) {
         failed = true;
         error = describeException(std::current_exception());
@@ -731,7 +731,7 @@ QCoro::Task<> ModuleFeatureScreen::sendReply(QString id, QString text, QPointer<
     bool failed = false;
     QString error;
     try {
-        co_await m_api.updateFeatureItem(token, featureRequests::itemPath(*m_config.replyPath, id),
+        co_await m_api->updateFeatureItem(token, featureRequests::itemPath(*m_config.replyPath, id),
                                          featureRequests::replyBody(text));
     } catch (...) {
         failed = true;
@@ -765,7 +765,7 @@ QCoro::Task<> ModuleFeatureScreen::deleteItem(QString id)
     bool failed = false;
     QString error;
     try {
-        co_await m_api.deleteFeatureItem(token, featureRequests::itemPath(*m_config.deletePath, id));
+        co_await m_api->deleteFeatureItem(token, featureRequests::itemPath(*m_config.deletePath, id));
     } catch (...) {
         failed = true;
         error = describeException(std::current_exception());
@@ -806,7 +806,7 @@ QCoro::Task<> ModuleFeatureScreen::deleteSelected()
         bool failed = false;
         QString error;
         try {
-            co_await m_api.deleteFeatureItem(token, featureRequests::itemPath(deletePath, id));
+            co_await m_api->deleteFeatureItem(token, featureRequests::itemPath(deletePath, id));
         } catch (...) {
             failed = true;
             error = describeException(std::current_exception());

@@ -141,7 +141,7 @@ private:
 
     FeatureScreenConfig m_config;
     QPointer<AuthProvider> m_auth;
-    SchoolApiService m_api;
+    std::shared_ptr<SchoolApiService> m_api; // the session's
     // Picks the form's attachments.
     std::shared_ptr<UploadFilePreparer> m_filePreparer = std::make_shared<UploadFilePreparer>();
     bool m_formOpening = false;

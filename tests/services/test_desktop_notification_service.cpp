@@ -39,6 +39,8 @@ class TestDesktopNotificationService : public QObject
 
     test::FakePlatform m_fake{};
     std::unique_ptr<test::LoopbackBackend> m_backend;
+    // The service the polls go through (the session holder's, in the application).
+    const std::shared_ptr<SchoolApiService> m_api = std::make_shared<SchoolApiService>();
     QQueue<QByteArray> m_replies;
     QPointer<Navigator> m_nav;
 
@@ -159,7 +161,7 @@ private slots:
         QFETCH(Replies, replies);
         QFETCH(Raised, expected);
         queue(replies);
-        DesktopNotificationService service;
+        DesktopNotificationService service(m_api);
         test::awaitTask(service.initialize(QStringLiteral("token-1")));
         QCOMPARE(m_fake.notifier->initialised, QStringList{QStringLiteral("Quillbury")});
         for (qsizetype i = 1; i < replies.size(); ++i)
@@ -174,7 +176,7 @@ private slots:
     void clickOpensTheModuleOverTheFirstScreen()
     {
         queue({"{\"tests\":1}", "{\"tests\":4}"});
-        DesktopNotificationService service;
+        DesktopNotificationService service(m_api);
         test::awaitTask(service.initialize(QStringLiteral("t")));
         m_nav->push(QStringLiteral("/gallery"));
         m_nav->push(QStringLiteral("/leave"));
@@ -186,7 +188,7 @@ private slots:
 
     void startAndStop()
     {
-        DesktopNotificationService service;
+        DesktopNotificationService service(m_api);
         test::awaitTask(service.initialize(QString()));
         QVERIFY(!service.isRunning());
         QCOMPARE(m_backend->count(), 0);
@@ -212,7 +214,7 @@ private slots:
     void thePollNeverOverlapsItself()
     {
         queue({"{}", "slow:{\"homework\":1}", "{\"homework\":9}"});
-        DesktopNotificationService service;
+        DesktopNotificationService service(m_api);
         test::awaitTask(service.initialize(QStringLiteral("t")));
         auto first = service.fetchAndUpdateCounts(true);
         test::awaitTask(service.fetchAndUpdateCounts(true)); // a tick while the first is out: skipped
@@ -234,7 +236,7 @@ private slots:
     {
         QFETCH(bool, signInAgain);
         queue({"{}", "slow:{\"homework\":3}", "{\"homework\":3}"});
-        DesktopNotificationService service;
+        DesktopNotificationService service(m_api);
         test::awaitTask(service.initialize(QStringLiteral("first")));
         auto out = service.fetchAndUpdateCounts(true);
         service.dispose();
@@ -257,7 +259,7 @@ private slots:
             return view;
         });
         queue({"{\"homework\":1}", "{\"homework\":2}", "{\"homework\":4}"});
-        DesktopNotificationService service;
+        DesktopNotificationService service(m_api);
         test::awaitTask(service.initialize(QStringLiteral("t")));
         test::awaitTask(service.fetchAndUpdateCounts(true));
         QVERIFY(test::drainEvents());
@@ -291,7 +293,7 @@ private slots:
     void withoutNavigatorTheRiseIsAbsorbedQuietly()
     {
         queue({"{\"homework\":1}", "{\"homework\":2}"});
-        DesktopNotificationService service;
+        DesktopNotificationService service(m_api);
         test::awaitTask(service.initialize(QStringLiteral("t")));
         Navigator::setInstance(nullptr);
         test::awaitTask(service.fetchAndUpdateCounts(true));
@@ -306,7 +308,7 @@ private slots:
     {
         DesktopNotificationService::setPollIntervalMs(40);
         queue({"{\"gallery\":0}", "{\"gallery\":2}"});
-        DesktopNotificationService service;
+        DesktopNotificationService service(m_api);
         test::awaitTask(service.initialize(QStringLiteral("t")));
         QTRY_COMPARE(m_fake.notifier->shown.size(), 1);
         QCOMPARE(m_fake.notifier->shown.constFirst().body, QStringLiteral("You have 2 new gallery updates"));

@@ -83,6 +83,8 @@ class TestDesktopNotificationsDbus : public QObject
 {
     Q_OBJECT
 
+    // The service the polls go through (the session holder's, in the application).
+    const std::shared_ptr<SchoolApiService> m_api = std::make_shared<SchoolApiService>();
     // The server sits on a connection of its own, as another program on the bus would.
     std::unique_ptr<QDBusConnection> m_serverBus;
     std::unique_ptr<FakeNotificationServer> m_server;
@@ -206,7 +208,7 @@ private slots:
         QVERIFY(test::showNavigator(nav, QStringLiteral("/home")));
         nav->push(QStringLiteral("/gallery"));
 
-        DesktopNotificationService service;
+        DesktopNotificationService service(m_api);
         test::awaitTask(service.initialize(QStringLiteral("token")));
         QCOMPARE(m_server->capabilityCalls, 1);
         test::awaitTask(service.fetchAndUpdateCounts(true));

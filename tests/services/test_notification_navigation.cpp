@@ -139,7 +139,7 @@ private slots:
         std::unique_ptr<QWidget> signIn(AppRoutes::buildPage(QStringLiteral("/login")));
         QCOMPARE(featureOf(signIn.get()), QStringLiteral("Sign In"));
         std::unique_ptr<QWidget> registration(AppRoutes::buildPage(QStringLiteral("/register-school")));
-        QCOMPARE(registration->objectName(), QStringLiteral("registerSchoolScreen"));
+        QCOMPARE(featureOf(registration.get()), QStringLiteral("Add Your School"));
     }
 
     void everyAliasNormalises_data()

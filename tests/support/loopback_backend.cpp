@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QCoreApplication>
 #include <QPointer>
+#include <QSet>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QTest>
@@ -94,6 +95,14 @@ void LoopbackBackend::clearRoutes()
     m_otherwise = nullptr;
 }
 
+int LoopbackBackend::connectionCount() const
+{
+    QSet<quint16> ports;
+    for (const RecordedRequest &r : m_requests)
+        ports.insert(r.peerPort);
+    return static_cast<int>(ports.size());
+}
+
 bool LoopbackBackend::waitForRequests(int n, int timeoutMs)
 {
     return QTest::qWaitFor([&] { return count() >= n; }, timeoutMs);
@@ -157,6 +166,7 @@ bool LoopbackBackend::handleRequest(const QHttpServerRequest &request, QTcpSocke
     for (const auto &h : request.headers())
         rec.headers.insert(h.first.toLower(), h.second);
     rec.body = request.body();
+    rec.peerPort = socket ? socket->peerPort() : 0;
     m_requests.push_back(rec);
     emit requestArrived(count() - 1);
 

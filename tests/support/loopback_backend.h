@@ -32,6 +32,7 @@ struct RecordedRequest
     QUrlQuery query;
     QMap<QByteArray, QByteArray> headers; // lower-cased names
     QByteArray body;
+    quint16 peerPort = 0;   // the client's port of the connection that carried it
 
     QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
     Json json() const;      // the body as JSON (null when it is not JSON)
@@ -77,6 +78,8 @@ public:
     const std::vector<RecordedRequest> &requests() const { return m_requests; }
     const RecordedRequest &last() const { return m_requests.back(); }
     int count() const { return static_cast<int>(m_requests.size()); }
+    // The connections the requests so far arrived on (each has a client port of its own).
+    int connectionCount() const;
     void clearRequests() { m_requests.clear(); }
     // Waits (processing events) until at least n requests have arrived; false on time-out.
     bool waitForRequests(int n, int timeoutMs = 5000);

@@ -1,5 +1,6 @@
 #include "widgets/location_selector.h"
 
+#include "services/school_api_service.h"
 #include "support/environment.h"
 #include "support/fake_platform.h"
 #include "support/loopback_backend.h"
@@ -60,12 +61,14 @@ class LocationSelectorTest : public QObject
     Q_OBJECT
 
     std::unique_ptr<LoopbackBackend> backend;
+    // The service the selector loads through (its form's, the session's in the application).
+    const std::shared_ptr<SchoolApiService> api = std::make_shared<SchoolApiService>();
     std::unique_ptr<LocationSelector> selector;
     QList<Report> reports;
 
     void show(Id country, Id state, Id city)
     {
-        selector = std::make_unique<LocationSelector>(country, state, city, [this](Id c, Id s, Id t) {
+        selector = std::make_unique<LocationSelector>(api, country, state, city, [this](Id c, Id s, Id t) {
             reports << Report{c, s, t};
         });
         selector->resize(360, 240);

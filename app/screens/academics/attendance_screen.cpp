@@ -95,7 +95,7 @@ QScrollArea *scroller(QWidget *content)
 } // namespace
 
 AttendanceScreen::AttendanceScreen(AuthProvider &auth, QWidget *parent)
-    : QWidget(parent), m_auth(&auth)
+    : QWidget(parent), m_auth(&auth), m_api(auth.api())
 {
     setObjectName(QStringLiteral("attendanceScreen"));
     setFocusPolicy(Qt::StrongFocus);
@@ -211,7 +211,7 @@ QCoro::Task<JsonList> AttendanceScreen::loadTeacherStudents(QString token)
     auto self = guard(this);
     JsonList classes;
     try {
-        classes = co_await m_api.getClasses(token);
+        classes = co_await m_api->getClasses(token);
     } catch (...) {
         classes.clear();
     }
@@ -220,7 +220,7 @@ QCoro::Task<JsonList> AttendanceScreen::loadTeacherStudents(QString token)
     if (classes.empty())
         co_return JsonList{};
     m_classId = json::wholeNumber(json::find(classes.front(), "id"));
-    co_return co_await m_api.getAttendanceStudents(token, m_classId);
+    co_return co_await m_api->getAttendanceStudents(token, m_classId);
 }
 
 QCoro::Task<> AttendanceScreen::fetchTeacherData(bool silent)
@@ -241,7 +241,7 @@ QCoro::Task<> AttendanceScreen::fetchTeacherData(bool silent)
         JsonList students = co_await loadTeacherStudents(accessToken);
         if (!self)
             co_return;
-        JsonList records = co_await m_api.getAttendance(accessToken, std::nullopt, m_selectedDate.date().year(),
+        JsonList records = co_await m_api->getAttendance(accessToken, std::nullopt, m_selectedDate.date().year(),
                                                          m_selectedDate.date().month());
         if (!self)
             co_return;
@@ -317,7 +317,7 @@ QCoro::Task<> AttendanceScreen::saveTeacherAttendance()
     m_saving = true;
     render();
     try {
-        co_await m_api.saveAttendance(accessToken, key, m_classId, rows);
+        co_await m_api->saveAttendance(accessToken, key, m_classId, rows);
         if (!self)
             co_return;
         AppFeedback::showMessage(QStringLiteral("Attendance saved successfully"), MessageKind::success);
@@ -511,7 +511,7 @@ QCoro::Task<> AttendanceScreen::load()
                 student = json::wholeNumber(&id);
             }
         }
-        JsonList records = co_await m_api.getAttendance(accessToken, student, shown.year(), shown.month());
+        JsonList records = co_await m_api->getAttendance(accessToken, student, shown.year(), shown.month());
         if (!self || !m_generation.isCurrent(generation))
             co_return;
         m_records = std::move(records);

@@ -69,7 +69,7 @@ private:
     void render();
 
     QPointer<AuthProvider> m_auth;
-    SchoolApiService m_api;
+    std::shared_ptr<SchoolApiService> m_api; // the session's
     QDateTime m_selectedDate;
     attendance::TeacherDay m_day;
     JsonList m_students;

@@ -53,6 +53,7 @@ QWidget *replacePage(QStackedWidget *stack, QWidget *old, QWidget *page)
 HomeworkScreen::HomeworkScreen(AuthProvider &auth, Placement placement, QWidget *parent)
     : QWidget(parent)
     , m_auth(&auth)
+    , m_api(auth.api())
     , m_placement(placement)
     , m_selectedDate(QDate::currentDate())
 {
@@ -191,7 +192,7 @@ QCoro::Task<JsonList> HomeworkScreen::fetch()
     if (token.isEmpty())
         co_return JsonList{}; // nothing to ask without a token
     m_lastToken = token;
-    co_return co_await m_api.getHomework(token);
+    co_return co_await m_api->getHomework(token);
 }
 
 bool HomeworkScreen::showItems()
@@ -319,7 +320,7 @@ QCoro::Task<> HomeworkScreen::showAddDialog(std::optional<Json> homework)
         co_return;
     QPointer<HomeworkScreen> self(this);
     m_sheetOpen = true;
-    co_await HomeworkSheet::open(this, currentToken(*m_auth), std::move(homework));
+    co_await HomeworkSheet::open(this, m_api, currentToken(*m_auth), std::move(homework));
     if (self)
         m_sheetOpen = false;
 }
@@ -342,7 +343,7 @@ QCoro::Task<> HomeworkScreen::deleteHomework(Json homework, QPointer<QWidget> bu
         button->setEnabled(false); // one delete per press
     std::optional<QString> failure;
     try {
-        co_await m_api.deleteHomework(token, id);
+        co_await m_api->deleteHomework(token, id);
     } catch (const SchoolApiException &e) {
         failure = e.message;
     } catch (const std::exception &e) {

@@ -60,7 +60,7 @@ private:
     void authChanged();
 
     AuthProvider *m_auth;
-    SchoolApiService m_api;
+    std::shared_ptr<SchoolApiService> m_api; // the session's
     Placement m_placement;
     QString m_filter = QStringLiteral("All");
     QDate m_selectedDate;

@@ -117,9 +117,10 @@ QCoro::Task<> sendSubject(ModalHandle handle, QPointer<QLineEdit> name, QPointer
 
 } // namespace
 
-HomeworkSheet::HomeworkSheet(HomeworkScreen *screen, QString token, std::optional<Json> homework)
+HomeworkSheet::HomeworkSheet(HomeworkScreen *screen, std::shared_ptr<SchoolApiService> api, QString token,
+                             std::optional<Json> homework)
     : m_screen(screen)
-    , m_service(std::make_shared<SchoolApiService>())
+    , m_service(std::move(api))
     , m_api(*m_service)
     , m_token(std::move(token))
     , m_homework(std::move(homework))
@@ -260,12 +261,13 @@ HomeworkSheet::HomeworkSheet(HomeworkScreen *screen, QString token, std::optiona
 
 HomeworkSheet::~HomeworkSheet() = default;
 
-QCoro::Task<> HomeworkSheet::open(HomeworkScreen *screen, QString token, std::optional<Json> homework)
+QCoro::Task<> HomeworkSheet::open(HomeworkScreen *screen, std::shared_ptr<SchoolApiService> api, QString token,
+                                  std::optional<Json> homework)
 {
     Navigator *nav = navigator();
     if (!nav)
         co_return;
-    auto *sheet = new HomeworkSheet(screen, std::move(token), std::move(homework));
+    auto *sheet = new HomeworkSheet(screen, std::move(api), std::move(token), std::move(homework));
     const ModalHandle handle = nav->overlay()->openSheet(sheet, ModalOptions{.dismissible = true, .objectName = QStringLiteral("homeworkSheetScrim"), .maxWidth = 720});
     sheet->m_handle = handle;
     launch(sheet->loadClasses(), QStringLiteral("homework classes"));

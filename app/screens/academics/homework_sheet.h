@@ -37,11 +37,12 @@ class HomeworkSheet : public QWidget
 {
     Q_OBJECT
 public:
-    HomeworkSheet(HomeworkScreen *screen, QString token, std::optional<Json> homework);
+    HomeworkSheet(HomeworkScreen *screen, std::shared_ptr<SchoolApiService> api, QString token, std::optional<Json> homework);
     ~HomeworkSheet() override;
 
     // Opens the sheet on the main navigator's overlay; completes when it has closed.
-    static QCoro::Task<> open(HomeworkScreen *screen, QString token, std::optional<Json> homework);
+    static QCoro::Task<> open(HomeworkScreen *screen, std::shared_ptr<SchoolApiService> api, QString token,
+                              std::optional<Json> homework);
 
     bool isSaving() const { return m_saving; }
     ModalHandle handle() const { return m_handle; }
@@ -70,7 +71,7 @@ private:
     bool checkForm();
 
     QPointer<HomeworkScreen> m_screen;
-    // The sheet's own client: requests in flight stay sound when the screen goes first.
+    // The session's service, held here: requests in flight stay sound when the screen goes first.
     std::shared_ptr<SchoolApiService> m_service;
     SchoolApiService &m_api;
     QString m_token;

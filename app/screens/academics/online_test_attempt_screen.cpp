@@ -42,7 +42,7 @@ std::optional<QString> letterAt(const Json &question, std::string_view key)
 OnlineTestAttemptScreen::OnlineTestAttemptScreen(AuthProvider &auth, QString testId, bool review, QWidget *parent)
     : QWidget(parent)
     , m_auth(&auth)
-    , m_api(std::make_shared<SchoolApiService>())
+    , m_api(auth.api())
     , m_testId(std::move(testId))
     , m_review(review)
 {

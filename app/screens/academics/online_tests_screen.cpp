@@ -41,7 +41,7 @@ constexpr char32_t kTestIcon = 0xE922; // book-open
 OnlineTestsWorkspace::OnlineTestsWorkspace(AuthProvider &auth, QWidget *parent)
     : QWidget(parent)
     , m_auth(&auth)
-    , m_api(std::make_shared<SchoolApiService>())
+    , m_api(auth.api())
     , m_selectedDate(QDate::currentDate())
 {
     setObjectName(QStringLiteral("onlineTestsWorkspace"));

@@ -163,7 +163,7 @@ void PtmSessionCard::changeEvent(QEvent *event)
 PtmScreen::PtmScreen(AuthProvider &auth, QWidget *parent)
     : QWidget(parent)
     , m_auth(&auth)
-    , m_api(std::make_shared<SchoolApiService>())
+    , m_api(auth.api())
 {
     setObjectName(QStringLiteral("ptmScreen"));
     auto *layout = new QVBoxLayout(this);

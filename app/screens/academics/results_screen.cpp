@@ -152,6 +152,7 @@ ResultsScreen::ResultsScreen(AuthProvider &auth, ResultsScreenMode mode, QWidget
     : QWidget(parent)
     , m_auth(&auth)
     , m_mode(mode)
+    , m_api(auth.api())
 {
     setObjectName(QStringLiteral("resultsScreen"));
     auto *layout = new QVBoxLayout(this);

@@ -81,7 +81,7 @@ private:
     AuthProvider *m_auth;
     ResultsScreenMode m_mode;
     // Shared with the requests in flight, so a load outlives the screen soundly.
-    std::shared_ptr<SchoolApiService> m_api = std::make_shared<SchoolApiService>();
+    std::shared_ptr<SchoolApiService> m_api;
     results::JsonList m_records;
     results::DateSelection m_dates;
     std::optional<qint64> m_filterClassId;

@@ -66,7 +66,7 @@ QString actionFailureText(std::exception_ptr error)
 }
 
 AdminClassesScreen::AdminClassesScreen(AuthProvider &auth, bool withBack, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>())
+    : QWidget(parent), m_auth(&auth), m_api(auth.api())
 {
     setObjectName(QStringLiteral("adminClassesScreen"));
     TopBar *bar = makeTopBar(this, QStringLiteral("Class Management"), withBack);

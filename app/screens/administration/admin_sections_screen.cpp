@@ -118,7 +118,7 @@ QCoro::Task<QString> createSections(std::shared_ptr<SchoolApiService> api, QStri
 } // namespace
 
 SectionManagementScreen::SectionManagementScreen(AuthProvider &auth, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>())
+    : QWidget(parent), m_auth(&auth), m_api(auth.api())
 {
     setObjectName(QStringLiteral("sectionManagementScreen"));
     TopBar *bar = makeTopBar(this, QStringLiteral("Section Management"), true);

@@ -101,7 +101,7 @@ AdminUsersScreen::AdminUsersScreen(AuthProvider &auth, QString initialRole, bool
                                    QWidget *parent)
     : QWidget(parent),
       m_auth(&auth),
-      m_api(std::make_shared<SchoolApiService>()),
+      m_api(auth.api()),
       m_studentMode(studentMode),
       m_selectedRole(studentMode ? QStringLiteral("student") : initialRole),
       m_sortKey(QString::fromLatin1(kSortClassAsc))

@@ -38,7 +38,7 @@ constexpr char32_t kPeopleIcon = 0xEA03;
 } // namespace
 
 AlumniScreen::AlumniScreen(AuthProvider &auth, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>())
+    : QWidget(parent), m_auth(&auth), m_api(auth.api())
 {
     setObjectName(QStringLiteral("alumniScreen"));
     m_bar = new TopBar(title(), true, {}, this);

@@ -90,7 +90,7 @@ QFrame *summaryChip(QWidget *parent, const QString &name, const QString &icon, c
 } // namespace
 
 InventoryScreen::InventoryScreen(AuthProvider &auth, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>()), m_filter(inventory::kAllConditions)
+    : QWidget(parent), m_auth(&auth), m_api(auth.api()), m_filter(inventory::kAllConditions)
 {
     setObjectName(QStringLiteral("inventoryScreen"));
     m_bar = new TopBar(QStringLiteral("Inventory & Assets"), true, {}, this);

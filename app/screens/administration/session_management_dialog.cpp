@@ -53,7 +53,7 @@ std::optional<QString> fieldValue(const QLineEdit *field)
 // ---- The dialog -------------------------------------------------------------------------------
 
 SessionManagementDialog::SessionManagementDialog(AuthProvider &auth, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>())
+    : QWidget(parent), m_auth(&auth), m_api(auth.api())
 {
     setObjectName(QStringLiteral("sessionManagementDialog"));
     TopBar *bar = makeTopBar(this, QStringLiteral("Academic Sessions"), true);

@@ -150,7 +150,7 @@ void StaffFormSheet::build()
                            startGender(m_row));
     column->addWidget(m_gender);
     const AddressFields address =
-        addAddressFields(body, column, QStringLiteral("staff"), rowText(m_row, {"address"}), m_countryId, m_stateId, m_cityId);
+        addAddressFields(body, column, m_api, QStringLiteral("staff"), rowText(m_row, {"address"}), m_countryId, m_stateId, m_cityId);
     m_address = address.address;
     m_location = address.location;
 
@@ -185,7 +185,7 @@ void StaffFormSheet::build()
     setStyleProperty(pickSubjects, "variant", QStringLiteral("text"));
     connect(pickSubjects, &QPushButton::clicked, this, [this] {
         if (!isSaving())
-            launch(SubjectDialog::open(QPointer<QLineEdit>(m_subject), m_token), QStringLiteral("subject dialog"));
+            launch(SubjectDialog::open(m_api, QPointer<QLineEdit>(m_subject), m_token), QStringLiteral("subject dialog"));
     });
     subjectLine->addWidget(m_subject, 1);
     subjectLine->addWidget(pickSubjects);

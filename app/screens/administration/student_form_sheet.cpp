@@ -192,7 +192,7 @@ void StudentFormSheet::build()
     m_column->addWidget(dobButton, 0, Qt::AlignLeft);
 
     const AddressFields address =
-        addAddressFields(body, m_column, QStringLiteral("student"), rowText(m_row, {"address"}), m_countryId, m_stateId, m_cityId);
+        addAddressFields(body, m_column, m_api, QStringLiteral("student"), rowText(m_row, {"address"}), m_countryId, m_stateId, m_cityId);
     m_address = address.address;
     m_location = address.location;
 

@@ -134,9 +134,9 @@ void SubjectMultiSelectContent::apply()
 
 namespace SubjectDialog {
 
-QCoro::Task<> open(QPointer<QLineEdit> field, QString token)
+QCoro::Task<> open(std::shared_ptr<SchoolApiService> api, QPointer<QLineEdit> field, QString token)
 {
-    if (token.isEmpty() || !field)
+    if (token.isEmpty() || !field || !api)
         co_return;
     Navigator *nav = Navigator::instance();
     if (!nav || !nav->overlay())
@@ -173,7 +173,6 @@ QCoro::Task<> open(QPointer<QLineEdit> field, QString token)
     QPointer<QWidget> alive(dialog);
     std::vector<Json> subjects;
     try {
-        auto api = std::make_shared<SchoolApiService>();
         subjects = co_await api->getSubjects(token);
     } catch (...) {
         subjects.clear();

@@ -55,10 +55,9 @@ private:
 
 namespace SubjectDialog {
 
-// Opens "Select Subjects" over the main window, loads the subjects with its own backend client
-// and lets the user pick into field; completes when the dialog closes. Nothing opens without a
-// token.
-QCoro::Task<> open(QPointer<QLineEdit> field, QString token);
+// Opens "Select Subjects" over the main window, loads the subjects through api and lets the
+// user pick into field; completes when the dialog closes. Nothing opens without a token.
+QCoro::Task<> open(std::shared_ptr<SchoolApiService> api, QPointer<QLineEdit> field, QString token);
 
 } // namespace SubjectDialog
 

@@ -105,7 +105,7 @@ QList<qint64> SubjectsScreen::startingClassIds(const std::optional<Json> &row, s
 // ---- Screen ----------------------------------------------------------------------------------
 
 SubjectsScreen::SubjectsScreen(AuthProvider &auth, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>())
+    : QWidget(parent), m_auth(&auth), m_api(auth.api())
 {
     setObjectName(QStringLiteral("subjectsScreen"));
     const std::optional<AppUser> &user = auth.user();

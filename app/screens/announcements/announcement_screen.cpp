@@ -345,7 +345,7 @@ public:
         std::optional<QString> failure;
         bool done = false;
         try {
-            SchoolApiService *api = screen->m_api.get();
+            const std::shared_ptr<SchoolApiService> api = screen->m_api;
             if (m_picked) {
                 // Named first: a temporary in a co_await's arguments is destroyed twice by this compiler.
                 UploadProgress onProgress;
@@ -415,7 +415,7 @@ private:
 // ==== The screen ==============================================================================
 
 AnnouncementsScreen::AnnouncementsScreen(AuthProvider &auth, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_api(std::make_unique<SchoolApiService>()),
+    : QWidget(parent), m_auth(&auth), m_api(auth.api()),
       m_preparer(std::make_unique<UploadFilePreparer>())
 {
     setObjectName(QStringLiteral("announcementsScreen"));

@@ -108,7 +108,7 @@ private:
     void setDeleting(const QString &id, bool deleting);
 
     AuthProvider *m_auth;
-    std::unique_ptr<SchoolApiService> m_api;
+    std::shared_ptr<SchoolApiService> m_api; // the session's
     std::unique_ptr<UploadFilePreparer> m_preparer;
 
     QString m_expandedId;

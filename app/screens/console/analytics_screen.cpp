@@ -66,7 +66,7 @@ bool analyticsShowsAllTabs(const AuthProvider &auth)
 }
 
 AnalyticsScreen::AnalyticsScreen(AuthProvider &auth, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>()), m_showAllTabs(analyticsShowsAllTabs(auth))
+    : QWidget(parent), m_auth(&auth), m_api(auth.api()), m_showAllTabs(analyticsShowsAllTabs(auth))
 {
     setObjectName(QStringLiteral("analyticsScreen"));
     m_bar = new TopBar(QStringLiteral("Analytics & Reports"), true, Palette::brand.pick(), this);

@@ -142,7 +142,7 @@ void ReportCard::paintEvent(QPaintEvent *)
 // ---- The screen ------------------------------------------------------------------------------
 
 ReportCenterScreen::ReportCenterScreen(AuthProvider *auth, QWidget *parent)
-    : QWidget(parent), m_auth(auth), m_api(std::make_shared<SchoolApiService>())
+    : QWidget(parent), m_auth(auth), m_api(auth->api())
 {
     setObjectName(QStringLiteral("reportCenterScreen"));
     auto *page = new QVBoxLayout(this);

@@ -145,7 +145,7 @@ SuperAdminScreen::SuperAdminScreen(AuthProvider &auth, QWidget *parent)
     : QWidget(parent), m_auth(&auth),
       m_api(std::make_shared<SuperAdminApi>([session = QPointer<AuthProvider>(&auth)]() -> std::optional<QString> {
           return session ? session->accessToken() : std::nullopt;
-      }))
+      }, auth.networkClient()))
 {
     setObjectName(QStringLiteral("superAdminScreen"));
     auto *layout = new QVBoxLayout(this);

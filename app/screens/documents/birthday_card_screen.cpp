@@ -148,7 +148,7 @@ void BirthdayCardView::paintEvent(QPaintEvent *)
 
 BirthdayCardScreen::BirthdayCardScreen(AuthProvider &auth, std::optional<Json> card, const QVariant &arguments,
                                        QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>()), m_given(std::move(card)),
+    : QWidget(parent), m_auth(&auth), m_api(auth.api()), m_given(std::move(card)),
       m_renderer([](const documents::BirthdayCardContent &content, qreal ratio, qreal width) {
           return documents::renderBirthdayCard(content, ratio, width);
       })

@@ -86,7 +86,7 @@ QWidget *CertificateGeneratorScreen::forRoute(AuthProvider &auth)
 // ==== Building ===========================================================================
 
 CertificateGeneratorScreen::CertificateGeneratorScreen(AuthProvider &auth, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>())
+    : QWidget(parent), m_auth(&auth), m_api(auth.api())
 {
     setObjectName(QStringLiteral("certificateGeneratorScreen"));
     m_issuedOn = platform::clock().now();

@@ -91,7 +91,7 @@ void IdCardGeneratorScreen::setCardEncoder(CardEncoder encoder)
 // ==== Building =============================================================================
 
 IdCardGeneratorScreen::IdCardGeneratorScreen(AuthProvider &auth, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>())
+    : QWidget(parent), m_auth(&auth), m_api(auth.api())
 {
     setObjectName(QStringLiteral("idCardGeneratorScreen"));
     const std::optional<AppUser> &user = m_auth->user();

@@ -125,7 +125,7 @@ int PublishedDocumentsListScreen::zipFileDeadlineMs() { return g_zipFileDeadline
 void PublishedDocumentsListScreen::setZipFileDeadlineMs(int milliseconds) { g_zipFileDeadlineMs = milliseconds; }
 
 PublishedDocumentsListScreen::PublishedDocumentsListScreen(AuthProvider &auth, PublishedListSettings settings, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_settings(std::move(settings)), m_api(std::make_shared<SchoolApiService>())
+    : QWidget(parent), m_auth(&auth), m_settings(std::move(settings)), m_api(auth.api())
 {
     setObjectName(QStringLiteral("publishedDocumentsList"));
     auto *column = new QVBoxLayout(this);

@@ -61,7 +61,7 @@ void StudentDocumentsScreen::setProfileLimitMs(int milliseconds) { g_profileLimi
 
 StudentDocumentsScreen::StudentDocumentsScreen(AuthProvider &auth, Kind kind, DocumentRenderer renderer, QWidget *parent)
     : QWidget(parent), m_renderer(std::move(renderer)), m_auth(&auth), m_kind(std::move(kind)),
-      m_api(std::make_shared<SchoolApiService>())
+      m_api(auth.api())
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

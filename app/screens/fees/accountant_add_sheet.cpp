@@ -46,7 +46,7 @@ Entry entryOf(const Json &values)
 } // namespace
 
 AccountantAddSheet::AccountantAddSheet(const QString &kind, AuthProvider &auth, std::function<void()> afterSave, QWidget *parent)
-    : QFrame(parent), m_kind(kind), m_auth(&auth), m_afterSave(std::move(afterSave)), m_api(std::make_shared<SchoolApiService>())
+    : QFrame(parent), m_kind(kind), m_auth(&auth), m_afterSave(std::move(afterSave)), m_api(auth.api())
 {
     setObjectName(QStringLiteral("accountantAddSheet"));
     setProperty("kind", kind);

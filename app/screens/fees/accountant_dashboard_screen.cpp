@@ -148,7 +148,7 @@ void QuickActionTile::changeEvent(QEvent *event)
 // ---- the dashboard -----------------------------------------------------------------------------
 
 AccountantDashboardScreen::AccountantDashboardScreen(AuthProvider &auth, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>())
+    : QWidget(parent), m_auth(&auth), m_api(auth.api())
 {
     setObjectName(QStringLiteral("accountantDashboardScreen"));
 

@@ -47,7 +47,7 @@ QWidget *centred(QWidget *inner)
 } // namespace
 
 AccountantToolScreen::AccountantToolScreen(const QString &kind, AuthProvider &auth, QWidget *parent)
-    : QWidget(parent), m_kind(toolKind(kind)), m_auth(&auth), m_api(std::make_shared<SchoolApiService>())
+    : QWidget(parent), m_kind(toolKind(kind)), m_auth(&auth), m_api(auth.api())
 {
     setObjectName(QStringLiteral("accountantToolScreen"));
     setProperty("toolKind", kind);

@@ -77,7 +77,7 @@ private:
 } // namespace
 
 FeesScreen::FeesScreen(AuthProvider &auth, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>())
+    : QWidget(parent), m_auth(&auth), m_api(auth.api())
 {
     setObjectName(QStringLiteral("feesScreen"));
     setAutoFillBackground(true);

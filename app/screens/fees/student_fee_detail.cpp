@@ -83,7 +83,7 @@ QPushButton *bandButton(const QString &text, const QString &featherIcon, const Q
 
 AdminStudentFeeDetail::AdminStudentFeeDetail(AuthProvider &auth, Json student, QWidget *parent)
     : QWidget(parent), m_auth(&auth), m_student(student.is_object() ? std::move(student) : Json::object()),
-      m_api(std::make_shared<SchoolApiService>())
+      m_api(auth.api())
 {
     setObjectName(QStringLiteral("studentFeeDetail"));
     setAutoFillBackground(true);

@@ -96,7 +96,7 @@ AlbumDetailScreen::AlbumDetailScreen(AuthProvider &auth, std::shared_ptr<Json> a
     : QWidget(parent)
     , m_auth(&auth)
     , m_album(album ? std::move(album) : std::make_shared<Json>(Json::object()))
-    , m_api(std::make_unique<SchoolApiService>())
+    , m_api(auth.api())
     , m_preparer(std::make_unique<UploadFilePreparer>())
 {
     setObjectName(QStringLiteral("albumDetailScreen"));

@@ -79,7 +79,7 @@ private:
 
     AuthProvider *m_auth;
     std::shared_ptr<Json> m_album;
-    std::unique_ptr<SchoolApiService> m_api;
+    std::shared_ptr<SchoolApiService> m_api; // the session's
     std::unique_ptr<UploadFilePreparer> m_preparer;
     TopBar *m_bar = nullptr;
     QAction *m_upload = nullptr;

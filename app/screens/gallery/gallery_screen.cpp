@@ -47,7 +47,7 @@ GridShape albumGrid(int width)
 } // namespace
 
 GalleryScreen::GalleryScreen(AuthProvider &auth, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>())
+    : QWidget(parent), m_auth(&auth), m_api(auth.api())
 {
     setObjectName(QStringLiteral("galleryScreen"));
     m_bar = new TopBar(QStringLiteral("Gallery"), true, {}, this);

@@ -149,7 +149,7 @@ void fitToRows(RecordListView *view)
 // ==== DashboardPage =============================================================================
 
 DashboardPage::DashboardPage(const QString &objectName, AuthProvider &auth, ThemeProvider &theme, QWidget *parent)
-    : QWidget(parent), m_auth(&auth)
+    : QWidget(parent), m_auth(&auth), m_api(auth.api())
 {
     setObjectName(objectName);
     auto *page = new QVBoxLayout(this);
@@ -663,7 +663,7 @@ namespace {
 class StorageAnalysisSheet : public QWidget
 {
 public:
-    explicit StorageAnalysisSheet(QString token) : m_token(std::move(token))
+    StorageAnalysisSheet(std::shared_ptr<SchoolApiService> api, QString token) : m_token(std::move(token)), m_api(std::move(api))
     {
         setObjectName(QStringLiteral("storageAnalysisSheet"));
         m_states = new QStackedLayout(this);
@@ -681,7 +681,8 @@ private:
         auto alive = guard(this);
         std::optional<Json> reply;
         try {
-            reply = co_await m_api.getStorageAnalysis(m_token);
+            const std::shared_ptr<SchoolApiService> api = m_api;
+            reply = co_await api->getStorageAnalysis(m_token);
         } catch (...) {
             reply.reset();
         }
@@ -747,7 +748,7 @@ private:
     }
 
     QString m_token;
-    SchoolApiService m_api;
+    std::shared_ptr<SchoolApiService> m_api;
     QStackedLayout *m_states;
 };
 
@@ -809,7 +810,7 @@ void AdminDashboard::showStorageAnalysis()
     Navigator *navigator = Navigator::instance();
     if (access.isEmpty() || !navigator)
         return;
-    navigator->overlay()->openSheet(new StorageAnalysisSheet(access),
+    navigator->overlay()->openSheet(new StorageAnalysisSheet(api(), access),
                                     ModalOptions{.dismissible = true,
                                                  .objectName = QStringLiteral("storageAnalysisScrim"),
                                                  .maxWidth = 720,

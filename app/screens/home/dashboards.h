@@ -63,7 +63,7 @@ protected:
     const AppUser *user() const;
     AuthProvider *auth() const { return m_auth; }
     QString token() const;
-    // The page's client. A load holds its own reference, so requests that follow an await never
+    // The session's service. A load holds its own reference, so requests that follow an await never
     // touch a page closed meanwhile.
     std::shared_ptr<SchoolApiService> api() const { return m_api; }
     QLabel *addHeading(QWidget *content, QVBoxLayout *column, const QString &text, const QString &objectName);
@@ -76,7 +76,7 @@ protected:
 
 private:
     QPointer<AuthProvider> m_auth;
-    std::shared_ptr<SchoolApiService> m_api = std::make_shared<SchoolApiService>();
+    std::shared_ptr<SchoolApiService> m_api;
     QScrollArea *m_scroll;
     QVBoxLayout *m_column = nullptr;
     QAction *m_refresh;

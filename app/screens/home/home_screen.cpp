@@ -63,7 +63,7 @@ QCoro::Task<> ignoreOutcome(QCoro::Task<> request)
 } // namespace
 
 HomeScreen::HomeScreen(AuthProvider &auth, ThemeProvider &theme, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_theme(&theme)
+    : QWidget(parent), m_auth(&auth), m_theme(&theme), m_api(auth.api())
 {
     setObjectName(QStringLiteral("homeScreen"));
     m_scope = new NotificationDotScope([this](QString route) { return openModuleRoute(std::move(route)); }, this);
@@ -284,7 +284,7 @@ QCoro::Task<> HomeScreen::loadUnreadCounts()
     if (!token || token->isEmpty())
         co_return;
     try {
-        Json counts = co_await m_api.getUnreadNotificationSummary(*token);
+        Json counts = co_await m_api->getUnreadNotificationSummary(*token);
         if (!alive)
             co_return;
         installCounts(std::make_shared<const Json>(std::move(counts)));
@@ -304,7 +304,7 @@ QCoro::Task<> HomeScreen::openModuleRoute(QString route)
         installCounts(std::make_shared<const Json>(std::move(cleared)));
         const std::optional<QString> token = m_auth ? m_auth->accessToken() : std::nullopt;
         if (token && !token->isEmpty())
-            launch(ignoreOutcome(m_api.markNotificationViewed(*token, module)), QStringLiteral("mark viewed"));
+            launch(ignoreOutcome(m_api->markNotificationViewed(*token, module)), QStringLiteral("mark viewed"));
     }
     Navigator *navigator = Navigator::instance();
     if (!navigator)

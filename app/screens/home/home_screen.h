@@ -97,7 +97,7 @@ private:
 
     QPointer<AuthProvider> m_auth;
     QPointer<ThemeProvider> m_theme;
-    SchoolApiService m_api;
+    std::shared_ptr<SchoolApiService> m_api; // the session's
     NotificationDotScope *m_scope;
     HomeTimers *m_timers;
 

@@ -60,7 +60,7 @@ void HomeTimers::setSchedulerFactory(std::function<std::unique_ptr<HomeTimerSche
     schedulerFactory() = std::move(factory);
 }
 
-HomeTimers::HomeTimers(QWidget *page, AuthProvider &auth) : QObject(page), m_page(page), m_auth(&auth)
+HomeTimers::HomeTimers(QWidget *page, AuthProvider &auth) : QObject(page), m_page(page), m_auth(&auth), m_api(auth.api())
 {
     m_scheduler = schedulerFactory() ? schedulerFactory()() : std::make_unique<QtScheduler>();
     // A new home page shows again every alert the backend still reports, in the rejection dialog.
@@ -116,7 +116,7 @@ QCoro::Task<> HomeTimers::runVanCheck()
         co_return;
     JsonList alerts;
     try {
-        alerts = co_await m_api.getVanAlerts(*token);
+        alerts = co_await m_api->getVanAlerts(*token);
     } catch (...) {
         co_return; // the next tick tries again
     }
@@ -149,8 +149,8 @@ QCoro::Task<> HomeTimers::runBirthdayCheck()
     const QString userId = m_auth->user()->id;
     std::optional<Json> card;
     try {
-        SchoolApiService api;
-        card = co_await api.getTodayBirthdayCard(*token);
+        const std::shared_ptr<SchoolApiService> api = m_api;
+        card = co_await api->getTodayBirthdayCard(*token);
     } catch (...) {
         co_return;
     }

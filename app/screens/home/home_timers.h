@@ -74,7 +74,7 @@ private:
     QWidget *m_page; // the parent: it outlives the timers
     QPointer<AuthProvider> m_auth;
     std::unique_ptr<HomeTimerScheduler> m_scheduler;
-    SchoolApiService m_api;
+    std::shared_ptr<SchoolApiService> m_api; // the session's
     bool m_started = false;
     bool m_birthdayChecked = false;
     bool m_refreshingProfile = false;

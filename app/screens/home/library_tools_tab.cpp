@@ -92,7 +92,7 @@ LibraryHomeSummary LibraryToolsTab::summarize(const Json &dashboard, const JsonL
 }
 
 LibraryToolsTab::LibraryToolsTab(bool staffMode, AuthProvider &auth, ThemeProvider &theme, QWidget *parent)
-    : QWidget(parent), m_staffMode(staffMode), m_auth(&auth)
+    : QWidget(parent), m_staffMode(staffMode), m_auth(&auth), m_api(auth.api())
 {
     setObjectName(morePageName(page()));
     auto *layout = new QVBoxLayout(this);
@@ -181,8 +181,8 @@ QCoro::Task<LibraryHomeSummary> LibraryToolsTab::loadSummary()
     if (!token || token->isEmpty())
         throw SchoolApiException(QStringLiteral("Please login again"));
     // Both requests at once; the summary needs both answers.
-    auto dashboard = m_api.getFeatureDetail(*token, QStringLiteral("/library/dashboard"));
-    auto reservations = m_api.getFeatureList(*token, QStringLiteral("/library/reservations"));
+    auto dashboard = m_api->getFeatureDetail(*token, QStringLiteral("/library/dashboard"));
+    auto reservations = m_api->getFeatureList(*token, QStringLiteral("/library/reservations"));
     const Json detail = co_await std::move(dashboard);
     const JsonList rows = co_await std::move(reservations);
     co_return summarize(detail, rows);

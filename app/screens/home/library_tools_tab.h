@@ -73,7 +73,7 @@ private:
 
     bool m_staffMode;
     QPointer<AuthProvider> m_auth;
-    SchoolApiService m_api;
+    std::shared_ptr<SchoolApiService> m_api; // the session's
     MoreTabScaffold *m_scaffold;
     Generation m_loads;
     bool m_started = false;

@@ -214,7 +214,7 @@ private:
 
 // ---- the carousel ------------------------------------------------------------------------------
 
-NoticeCarousel::NoticeCarousel(AuthProvider &auth, QWidget *parent) : QWidget(parent), m_auth(&auth)
+NoticeCarousel::NoticeCarousel(AuthProvider &auth, QWidget *parent) : QWidget(parent), m_auth(&auth), m_api(auth.api())
 {
     setObjectName(QStringLiteral("noticeCarousel"));
     m_states = new QStackedLayout(this);
@@ -261,7 +261,7 @@ QCoro::Task<> NoticeCarousel::load()
         co_return; // stays loading
     JsonList notices;
     try {
-        notices = co_await m_api.getAnnouncements(*token);
+        notices = co_await m_api->getAnnouncements(*token);
     } catch (...) {
         notices.clear();
     }

@@ -48,7 +48,7 @@ private:
     void showState();
 
     QPointer<AuthProvider> m_auth;
-    SchoolApiService m_api;
+    std::shared_ptr<SchoolApiService> m_api; // the session's
     bool m_loading = true;
     JsonList m_notices;
     QStackedLayout *m_states;

@@ -69,7 +69,7 @@ QWidget *makeHostelAllocationsScreen(AuthProvider &auth, bool withBack, QWidget 
 }
 
 HostelAllocationsScreen::HostelAllocationsScreen(AuthProvider &auth, bool withBack, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>())
+    : QWidget(parent), m_auth(&auth), m_api(auth.api())
 {
     setObjectName(QStringLiteral("hostelAllocationsScreen"));
     const HostelListLook look{QStringLiteral("Hostel Allocations"),

@@ -89,7 +89,7 @@ QCoro::Task<> HostelAssignedRoomsScreen::openStudents(RoomAllocations room)
 HostelAssignedStudentsScreen::HostelAssignedStudentsScreen(AuthProvider &auth, QString hostelName, QString roomNumber,
                                                            std::optional<qint64> roomId, AllocationList allocations,
                                                            bool canManage, AllocationActions actions, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>()), m_hostelName(std::move(hostelName)),
+    : QWidget(parent), m_auth(&auth), m_api(auth.api()), m_hostelName(std::move(hostelName)),
       m_roomNumber(std::move(roomNumber)), m_roomId(roomId), m_students(std::move(allocations)), m_canManage(canManage),
       m_actions(std::move(actions))
 {

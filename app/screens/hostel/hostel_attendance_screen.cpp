@@ -57,7 +57,7 @@ QLabel *iconLabel(const QString &feather, const QColor &color, const QString &na
 } // namespace
 
 HostelAttendanceScreen::HostelAttendanceScreen(AuthProvider &auth, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_selectedDate(platform::clock().now())
+    : QWidget(parent), m_auth(&auth), m_api(auth.api()), m_selectedDate(platform::clock().now())
 {
     setObjectName(QStringLiteral("hostelAttendanceScreen"));
     m_bar = new TopBar(QStringLiteral("Hostel Attendance"), true, {}, this);
@@ -146,7 +146,7 @@ QCoro::Task<Rows> HostelAttendanceScreen::loadRoomsAndStudents()
     if (m_rooms.empty()) {
         JsonList rooms;
         try {
-            rooms = co_await m_api.getHostelRooms(token);
+            rooms = co_await m_api->getHostelRooms(token);
         } catch (...) {
             rooms.clear(); // no rooms to offer: the empty state says so
         }
@@ -160,7 +160,7 @@ QCoro::Task<Rows> HostelAttendanceScreen::loadRoomsAndStudents()
     }
     if (!m_selectedRoomId)
         co_return Rows{};
-    co_return co_await m_api.getHostelAttendance(token, dateKey(m_selectedDate.date()), *m_selectedRoomId);
+    co_return co_await m_api->getHostelAttendance(token, dateKey(m_selectedDate.date()), *m_selectedRoomId);
 }
 
 bool HostelAttendanceScreen::seedStatusesFromRecords(Rows &rows)
@@ -217,7 +217,7 @@ QCoro::Task<> HostelAttendanceScreen::saveAttendance()
     render();
     // A failure shows its text: the backend's refusal, else what went wrong (no connection, a
     // time-out); the choices stay for another try.
-    const auto work = [api = &m_api, token, key = dateKey(m_selectedDate.date()), records = std::move(records),
+    const auto work = [api = m_api, token, key = dateKey(m_selectedDate.date()), records = std::move(records),
                        room = *m_selectedRoomId] { return api->saveHostelAttendance(token, key, records, room); };
     const bool saved = co_await m_saveRoutine->run(work);
     if (!self)

@@ -65,7 +65,7 @@ private:
     void render();
 
     QPointer<AuthProvider> m_auth;
-    SchoolApiService m_api;
+    std::shared_ptr<SchoolApiService> m_api; // the session's
     QDateTime m_selectedDate;
     hostelAttendance::Sheet m_sheet;
     hostelAttendance::Rows m_rows;

@@ -110,7 +110,7 @@ private:
 
 HostelRoomListScreen::HostelRoomListScreen(AuthProvider &auth, QString hostelName, RoomList rooms, bool canManage,
                                            Actions actions, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>()), m_hostelName(std::move(hostelName)),
+    : QWidget(parent), m_auth(&auth), m_api(auth.api()), m_hostelName(std::move(hostelName)),
       m_rooms(std::move(rooms)), m_canManage(canManage), m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("hostelRoomListScreen"));
@@ -302,7 +302,7 @@ QString HostelDetailLine::value() const
 
 HostelRoomDetailScreen::HostelRoomDetailScreen(AuthProvider &auth, Json room, bool canManage, RoomRecordAction onEdit,
                                                QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>()), m_room(std::move(room)),
+    : QWidget(parent), m_auth(&auth), m_api(auth.api()), m_room(std::move(room)),
       m_canManage(canManage), m_onEdit(std::move(onEdit))
 {
     setObjectName(QStringLiteral("hostelRoomDetailScreen"));

@@ -63,7 +63,7 @@ QCoro::Task<std::optional<Json>> detailThrough(QPointer<HostelRoomsScreen> tab, 
 } // namespace
 
 HostelRoomsScreen::HostelRoomsScreen(AuthProvider &auth, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>())
+    : QWidget(parent), m_auth(&auth), m_api(auth.api())
 {
     setObjectName(QStringLiteral("hostelRoomsScreen"));
     const HostelListLook look{QStringLiteral("Hostel Rooms"),   QStringLiteral("hostelRooms"),   QStringLiteral("hostelList"),

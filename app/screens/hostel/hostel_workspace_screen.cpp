@@ -260,7 +260,7 @@ void ToolCard::changeEvent(QEvent *event)
 // ---- the screen --------------------------------------------------------------------------------
 
 HostelWorkspaceScreen::HostelWorkspaceScreen(AuthProvider &auth, RegisterPage registers, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_registers(std::move(registers)), m_api(std::make_shared<SchoolApiService>())
+    : QWidget(parent), m_auth(&auth), m_registers(std::move(registers)), m_api(auth.api())
 {
     setObjectName(QStringLiteral("hostelWorkspaceScreen"));
     m_bar = new TopBar(QStringLiteral("Hostel Workspace"), true, {}, this);

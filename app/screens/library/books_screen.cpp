@@ -231,6 +231,7 @@ QCoro::Task<> importBookCatalog(QWidget *screen, QPointer<AuthProvider> auth, st
         const QString token = tokenOf(auth);
         if (token.isEmpty())
             co_return;
+        const std::shared_ptr<SchoolApiService> api = auth->api();
         // A large sheet is read on a worker, so the window keeps drawing.
         QCoro::Task<std::vector<Json>> reading =
             runOnWorker([path = picked->first().path] { return readBookImportRows(path); });
@@ -243,7 +244,6 @@ QCoro::Task<> importBookCatalog(QWidget *screen, QPointer<AuthProvider> auth, st
         }
         const qint64 sent = qint64(rows.size());
         Json body = importBody(std::move(rows));
-        auto api = std::make_shared<SchoolApiService>();
         const Json reply = co_await api->createFeatureItem(token, QStringLiteral("/books/import"), std::move(body));
         if (!shown)
             co_return;
@@ -270,7 +270,7 @@ QCoro::Task<QString> exportBookCatalog(QWidget *screen, QPointer<AuthProvider> a
     QString path;
     std::optional<QString> failure;
     try {
-        auto api = std::make_shared<SchoolApiService>();
+        const std::shared_ptr<SchoolApiService> api = auth->api();
         std::vector<Json> books = co_await api->getFeatureList(token, QStringLiteral("/books"));
         path = QDir(AttachmentActions::getAppDownloadsDirectory()).filePath(bookExportFileName(platform::clock().now().toLocalTime()));
         // Writing thousands of rows runs on a worker.

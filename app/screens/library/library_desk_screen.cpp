@@ -360,7 +360,7 @@ QCoro::Task<> LibraryIssueDialog::send()
 // ==== the desk ===================================================================================
 
 LibraryDeskScreen::LibraryDeskScreen(AuthProvider &auth, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>())
+    : QWidget(parent), m_auth(&auth), m_api(auth.api())
 {
     setObjectName(QStringLiteral("libraryDeskScreen"));
     m_bar = new TopBar(QStringLiteral("Library Desk"), true, {}, this);

@@ -129,7 +129,7 @@ void MyLibraryLoanCard::paint(QPainter *painter, const QStyleOptionViewItem &opt
 // ---- the screen --------------------------------------------------------------------------------
 
 MyLibraryScreen::MyLibraryScreen(AuthProvider &auth, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>())
+    : QWidget(parent), m_auth(&auth), m_api(auth.api())
 {
     setObjectName(QStringLiteral("myLibraryScreen"));
     auto *bar = new TopBar(QStringLiteral("My Library"), true, {}, this);

@@ -91,7 +91,7 @@ PayrollManagementScreen::PayrollManagementScreen(AuthProvider &auth, QWidget *pa
 }
 
 PayrollManagementScreenV2::PayrollManagementScreenV2(AuthProvider &auth, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>())
+    : QWidget(parent), m_auth(&auth), m_api(auth.api())
 {
     setObjectName(QStringLiteral("payrollScreen"));
     m_bar = new TopBar(QStringLiteral("Payroll Management"), true, {}, this);

@@ -465,7 +465,7 @@ bool OfficeCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, c
 // ---- the screen ---------------------------------------------------------------------------------
 
 OfficeRegisterScreen::OfficeRegisterScreen(OfficeRegister description, AuthProvider &auth, QWidget *parent)
-    : QWidget(parent), m_desc(std::move(description)), m_auth(&auth), m_api(std::make_shared<SchoolApiService>()),
+    : QWidget(parent), m_desc(std::move(description)), m_auth(&auth), m_api(auth.api()),
       m_word(m_desc.initialWord)
 {
     setObjectName(m_desc.objectName);
@@ -1114,8 +1114,8 @@ QCoro::Task<std::optional<QString>> OfficeAddSheet::save(Json fields)
     const QString prefix = m_desc.failurePrefix;
     Json body = m_desc.completeBody ? m_desc.completeBody(std::move(fields), m_picks, platform::clock().now())
                                     : std::move(fields);
-    // A client for this one request, kept by the task: the sheet may go while it runs.
-    const auto api = std::make_shared<SchoolApiService>();
+    // The session's service, kept by the task: the sheet may go while it runs.
+    const std::shared_ptr<SchoolApiService> api = m_auth->api();
     QString failure;
     bool ok = true;
     try {

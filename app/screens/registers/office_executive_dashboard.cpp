@@ -483,7 +483,7 @@ QString slug(const QString &title)
 } // namespace
 
 OfficeExecutiveDashboard::OfficeExecutiveDashboard(AuthProvider &auth, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>())
+    : QWidget(parent), m_auth(&auth), m_api(auth.api())
 {
     setObjectName(QStringLiteral("officeExecutiveDashboard"));
     auto *outer = new QVBoxLayout(this);

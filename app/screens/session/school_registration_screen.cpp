@@ -5,6 +5,7 @@
 #include "core/async.h"
 #include "core/icons.h"
 #include "core/navigator.h"
+#include "context/auth_provider.h"
 #include "services/school_api_service.h"
 #include "widgets/attachment_actions.h"
 #include "widgets/form_builder.h"
@@ -51,8 +52,8 @@ QPushButton *coloredButton(QWidget *parent, const QString &objectName, const QSt
 
 } // namespace
 
-RegisterSchoolScreen::RegisterSchoolScreen(QWidget *parent)
-    : QWidget(parent), m_api(std::make_unique<SchoolApiService>())
+RegisterSchoolScreen::RegisterSchoolScreen(AuthProvider &auth, QWidget *parent)
+    : QWidget(parent), m_api(auth.api())
 {
     setObjectName(QStringLiteral("registerSchoolScreen"));
     setAttribute(Qt::WA_StyledBackground, true);

@@ -19,6 +19,7 @@ class QStackedWidget;
 
 namespace qb {
 
+class AuthProvider;
 class BusyButton;
 class FormBuilder;
 class SchoolApiService;
@@ -27,7 +28,7 @@ class RegisterSchoolScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit RegisterSchoolScreen(QWidget *parent = nullptr);
+    explicit RegisterSchoolScreen(AuthProvider &auth, QWidget *parent = nullptr);
     ~RegisterSchoolScreen() override;
 
     // The support line in its three forms; all empty when the setting is.
@@ -65,7 +66,7 @@ private:
     void submit();
     QCoro::Task<> send();
 
-    std::unique_ptr<SchoolApiService> m_api;
+    std::shared_ptr<SchoolApiService> m_api; // the session holder's
     QStackedWidget *m_pages;
     FormBuilder *m_form = nullptr;
     BusyButton *m_submit = nullptr;

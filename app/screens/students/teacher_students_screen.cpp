@@ -56,7 +56,7 @@ QCoro::Task<JsonList> loadStudents(std::shared_ptr<SchoolApiService> api, QStrin
 } // namespace
 
 TeacherStudentsScreen::TeacherStudentsScreen(AuthProvider &auth, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>()), m_permitted(managesStudents(auth.user()))
+    : QWidget(parent), m_auth(&auth), m_api(auth.api()), m_permitted(managesStudents(auth.user()))
 {
     setObjectName(QStringLiteral("teacherStudentsScreen"));
     TopBar *bar = makeTopBar(this, QStringLiteral("Student Management"), true);

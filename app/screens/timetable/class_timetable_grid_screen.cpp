@@ -39,7 +39,7 @@ struct ClassTimetableGridScreen::Loaded
 };
 
 ClassTimetableGridScreen::ClassTimetableGridScreen(AuthProvider &auth, bool canManage, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>()), m_canManage(canManage)
+    : QWidget(parent), m_auth(&auth), m_api(auth.api()), m_canManage(canManage)
 {
     setObjectName(QStringLiteral("classTimetableScreen"));
     m_cellEditor = new TimetableCellEditor(m_board, auth, m_api, this);

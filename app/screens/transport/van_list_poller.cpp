@@ -6,7 +6,7 @@
 namespace qb::transport {
 
 VanListPoller::VanListPoller(AuthProvider &auth, Arrived arrived, Failed failed, QObject *parent)
-    : QObject(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>()), m_arrived(std::move(arrived)),
+    : QObject(parent), m_auth(&auth), m_api(auth.api()), m_arrived(std::move(arrived)),
       m_failed(std::move(failed))
 {
 }

@@ -39,7 +39,7 @@ QString VanScreen::titleFor(UserRole role)
 }
 
 VanScreen::VanScreen(AuthProvider &auth, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_api(std::make_shared<SchoolApiService>())
+    : QWidget(parent), m_auth(&auth), m_api(auth.api())
 {
     setObjectName(QStringLiteral("vanScreen"));
     setAutoFillBackground(true);

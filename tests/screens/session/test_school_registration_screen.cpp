@@ -55,7 +55,7 @@ class RegisterSchoolScreenTest : public QObject
     {
         f.auth = f.restored();
         QVERIFY(f.open(QStringLiteral("/login"), [] { return standIn(QStringLiteral("/login")); }));
-        f.navigator->addRoute(QStringLiteral("/register-school"), [](const RouteSettings &) { return new RegisterSchoolScreen; });
+        f.navigator->addRoute(QStringLiteral("/register-school"), [this](const RouteSettings &) { return new RegisterSchoolScreen(*f.auth); });
         launch(f.navigator->push(QStringLiteral("/register-school")));
         QTRY_COMPARE(f.pages(), (QStringList{QStringLiteral("/login"), QStringLiteral("/register-school")}));
         f.backend->clearRequests();

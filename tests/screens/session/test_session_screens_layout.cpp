@@ -175,7 +175,7 @@ private slots:
     void registration()
     {
         f.auth = f.restored();
-        QVERIFY(f.open(QStringLiteral("/register-school"), [] { return new RegisterSchoolScreen; }, kWindow));
+        QVERIFY(f.open(QStringLiteral("/register-school"), [this] { return new RegisterSchoolScreen(*f.auth); }, kWindow));
         settle();
         fitsWithoutScrolling();
         save(QStringLiteral("registration"));

@@ -7,6 +7,7 @@
 #include "services/api_config.h"
 #include "services/pdf/pdf_renderer.h"
 #include "services/school_api_service.h"
+#include "support/temporary_home.h"
 #include "support/await.h"
 #include "support/environment.h"
 #include "support/fake_platform.h"
@@ -95,26 +96,18 @@ class TestGatepassPdf : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_home;
-    QByteArray m_oldHome;
+    // A home of our own, so nothing is written into the user's real Downloads folder.
+    test::TemporaryHome m_home;
     test::FakePlatform m_fake{};
     std::unique_ptr<test::LoopbackBackend> m_backend;
     QPointer<Navigator> m_nav;
 
-    QString downloads() const { return QDir(m_home.path()).filePath(QStringLiteral("Downloads/Quillbury")); }
+    QString downloads() const { return m_home.downloads(); }
     QWidget *page() const { return m_nav->currentPage(); }
     static QString snackBarText() { return test::snackBarText(); }
     ModalHandle modal(const QString &contentName) const { return test::modalNamed(m_nav, contentName); }
 
 private slots:
-    void initTestCase()
-    {
-        // A home of our own, so nothing is written into the user's real Downloads folder.
-        QVERIFY(m_home.isValid());
-        m_oldHome = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(m_home.path()));
-    }
-    void cleanupTestCase() { qputenv("HOME", m_oldHome); }
 
     void init()
     {

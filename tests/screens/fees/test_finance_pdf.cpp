@@ -5,6 +5,7 @@
 #include "screens/fees/finance_pdf.h"
 #include "services/api_config.h"
 #include "services/pdf/pdf_renderer.h"
+#include "support/temporary_home.h"
 #include "support/await.h"
 #include "support/environment.h"
 #include "support/fake_platform.h"
@@ -100,13 +101,13 @@ class TestFinancePdf : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_home;
-    QByteArray m_oldHome;
+    // A home of our own, so nothing is written into the user's real Downloads folder.
+    test::TemporaryHome m_home;
     test::FakePlatform m_fake{};
     std::unique_ptr<test::LoopbackBackend> m_backend;
     QPointer<Navigator> m_nav;
 
-    QString downloads() const { return QDir(m_home.path()).filePath(QStringLiteral("Downloads/Quillbury")); }
+    QString downloads() const { return m_home.downloads(); }
     QString downloaded(const QString &name) const { return QDir::toNativeSeparators(QDir(downloads()).filePath(name)); }
     QWidget *page() const { return m_nav->currentPage(); }
     ModalHandle popup() const { return test::modalNamed(m_nav, QStringLiteral("fileSavedContent")); }
@@ -116,22 +117,9 @@ class TestFinancePdf : public QObject
     {
         QTest::mouseClick(popup().content()->findChild<QPushButton *>(QStringLiteral("fileSavedLater")), Qt::LeftButton);
     }
-    static QString toastText()
-    {
-        QWidget *toast = AppFeedback::currentToast();
-        auto *message = toast ? toast->findChild<ElidedLabel *>(QStringLiteral("feedbackToastMessage")) : nullptr;
-        return message ? message->text() : QString();
-    }
+    static QString toastText() { return test::currentToastText(); }
 
 private slots:
-    void initTestCase()
-    {
-        // A home of our own, so nothing is written into the user's real Downloads folder.
-        QVERIFY(m_home.isValid());
-        m_oldHome = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(m_home.path()));
-    }
-    void cleanupTestCase() { qputenv("HOME", m_oldHome); }
 
     void init()
     {

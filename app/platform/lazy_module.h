@@ -2,7 +2,8 @@
 // A library of the app's own that is loaded at its first use, from the folder of the app's code
 // (the program, or the app library the tests link; the build puts the modules beside both), so
 // that the libraries it needs are not mapped at start: sound (Qt Multimedia), printing,
-// positions, the analytics charts, QR codes and ZIP archives. Once loaded it stays.
+// positions, the analytics charts, QR codes, ZIP archives and the network (Qt Network). Once
+// loaded it stays.
 
 #include <QFunctionPointer>
 #include <QString>
@@ -20,7 +21,8 @@ inline constexpr char location[] = "app_location";
 inline constexpr char qr[] = "app_qr";
 inline constexpr char zip[] = "app_zip";
 inline constexpr char charts[] = "app_charts";
-inline constexpr const char *all[] = {mediaSound, printing, location, qr, zip, charts};
+inline constexpr char network[] = "app_network";
+inline constexpr const char *all[] = {mediaSound, printing, location, qr, zip, charts, network};
 } // namespace modules
 
 // The folder of the app's code (the program or the app library); empty when it cannot be told.

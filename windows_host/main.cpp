@@ -132,10 +132,13 @@ int main(int argc, char *argv[])
     window.setWindowTitle(QString::fromLatin1(qb::kProductName));
     // Logical pixels: Qt scales them by the screen's device pixel ratio.
     window.setGeometry(kWindowX, kWindowY, kWindowWidth, kWindowHeight);
+    qb::waitForFirstFrameOf(&window);
+    // Watching after the app's own first-frame watch: event filters run the last installed
+    // first, so the report is queued before the work the app keeps for after the first frame
+    // (the window icon's images), which is not part of the frame.
     std::optional<FirstFrameReporter> firstFrame;
     if (qEnvironmentVariableIntValue("QUILLBURY_REPORT_FIRST_FRAME") == 1)
         firstFrame.emplace(&window);
-    qb::waitForFirstFrameOf(&window);
 #ifdef Q_OS_WIN
     // The native window, hidden until the first frame: its rectangle scaled to the monitor's
     // DPI, the title bar's theme and the icon.

@@ -4,6 +4,8 @@
 #include "widgets/cover_image.h"
 
 #include <QImageReader>
+#include <QResource>
+#include <QtEndian>
 
 #include <cmath>
 
@@ -21,22 +23,49 @@ QString AppLogoTile::logoResourceFor(int side)
     // The smallest rendering at least as large as the side drawn, else the full-size logo.
     for (const int size : kRenderedSizes) {
         if (side <= size)
-            return QStringLiteral(":/logo/icon_%1.png").arg(size);
+            return QStringLiteral(":/logo/icon_%1.pixels").arg(size);
     }
     return QString::fromLatin1(kLogoResource);
 }
 
-void AppLogoTile::decodeLogo(qreal pixelRatio)
+QImage AppLogoTile::readLogo(const QString &resource, int side)
 {
-    // The logo is decoded at the size it is drawn, from the smallest rendering of it that is large
-    // enough. Its format is named, so no image-format plugin is loaded to guess it.
-    const int side = static_cast<int>(std::ceil(width() * pixelRatio));
-    QImageReader reader(logoResourceFor(side), "png");
+    if (resource.endsWith(QLatin1String(".pixels"))) {
+        // "QBPX", the width and height (32-bit little-endian), then the rows of premultiplied
+        // ARGB: written at build time, read without an image decoder.
+        const QResource file(resource);
+        // Stored uncompressed (app/CMakeLists.txt): the bytes are the program's own.
+        const QByteArray bytes = file.compressionAlgorithm() == QResource::NoCompression
+            ? QByteArray::fromRawData(reinterpret_cast<const char *>(file.data()), file.size())
+            : file.uncompressedData();
+        if (bytes.size() < 12 || !bytes.startsWith("QBPX"))
+            return {};
+        const auto width = qFromLittleEndian<quint32>(bytes.constData() + 4);
+        const auto height = qFromLittleEndian<quint32>(bytes.constData() + 8);
+        if (width == 0 || height == 0 || width > 4096 || height > 4096 || qint64(width) * height * 4 != bytes.size() - 12)
+            return {};
+        const QImage pixels(reinterpret_cast<const uchar *>(bytes.constData() + 12), int(width), int(height),
+                            int(width) * 4, QImage::Format_ARGB32_Premultiplied);
+        if (side <= 0 || side >= int(width))
+            return pixels.copy();
+        return pixels.scaled(QSize(int(width), int(height)).scaled(side, side, Qt::KeepAspectRatioByExpanding),
+                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    // Its format is named, so no image-format plugin is loaded to guess it.
+    QImageReader reader(resource, "png");
     reader.setAutoDetectImageFormat(false);
     const QSize full = reader.size();
     if (full.isValid() && side > 0)
         reader.setScaledSize(full.scaled(side, side, Qt::KeepAspectRatioByExpanding).boundedTo(full));
-    m_logo = reader.read();
+    return reader.read();
+}
+
+void AppLogoTile::decodeLogo(qreal pixelRatio)
+{
+    // The logo is decoded at the size it is drawn, from the smallest rendering of it that is
+    // large enough.
+    const int side = static_cast<int>(std::ceil(width() * pixelRatio));
+    m_logo = readLogo(logoResourceFor(side), side);
     m_logoRatio = pixelRatio;
 }
 

@@ -45,10 +45,26 @@ private slots:
     {
         QFETCH(int, side);
         QFETCH(int, imageSide);
-        QImageReader reader(AppLogoTile::logoResourceFor(side), "png");
+        QCOMPARE(AppLogoTile::readLogo(AppLogoTile::logoResourceFor(side)).size(), QSize(imageSide, imageSide));
+    }
+
+    // The pixels written at build time are those of the rendering they come from, pixel for
+    // pixel: a wrong channel order, row stride or premultiplication shows here.
+    void pixelsAreTheRendering_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("128") << 128;
+        QTest::newRow("256") << 256;
+    }
+    void pixelsAreTheRendering()
+    {
+        QFETCH(int, size);
+        QImageReader reader(QStringLiteral(":/logo/icon_%1.png").arg(size), "png");
         reader.setAutoDetectImageFormat(false);
-        QCOMPARE(reader.size(), QSize(imageSide, imageSide));
-        QVERIFY(!reader.read().isNull());
+        const QImage png = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage pixels = AppLogoTile::readLogo(QStringLiteral(":/logo/icon_%1.pixels").arg(size));
+        QCOMPARE(pixels.format(), QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(pixels, png);
     }
 
     // Nothing in this process has read an image of unknown format, so the plugins that guess

@@ -1,10 +1,7 @@
 // The first draw of each analytics chart against a repaint of the same chart, in the same run:
 // "first draw" builds the chart view from its plan, lays it out at the size of its card and
-// paints the first frame; "repaint" paints the same view again once its animations have ended
-// (after 200 ms of the event loop, as a repaint comes in the app). The summary at the end gives the
-// median of each and their ratio (the goal is at most 1.5), and beside them the median of a repaint
-// right after the first frame, with the caches still warm from it, and the first draw's ratio to
-// that: the same paint, without what the 200 ms between cost it.
+// paints the first frame; "repaint" paints the same view again once its animations have ended.
+// The summary at the end gives the median of each and their ratio (the goal is at most 1.5).
 
 #include "core/app_theme.h"
 #include "screens/console/analytics_charts.h"
@@ -133,7 +130,6 @@ struct Figures
 {
     double first;
     double repaint;
-    double warm; // a repaint right after the first frame
 };
 
 // The medians of kRuns first draws and of the repaints of the same views.
@@ -141,23 +137,18 @@ Figures measure(const Chart &chart)
 {
     std::vector<double> first;
     std::vector<double> repaint;
-    std::vector<double> warm;
     for (int i = 0; i < kRuns; ++i) {
         QElapsedTimer clock;
         clock.start();
         std::unique_ptr<AnalyticsChartView> view = drawFirst(chart);
         first.push_back(double(clock.nsecsElapsed()) / 1e6);
-        clock.restart();
-        const QPixmap again = view->grab();
-        Q_UNUSED(again);
-        warm.push_back(double(clock.nsecsElapsed()) / 1e6);
         settle();
         clock.restart();
         const QPixmap frame = view->grab();
         Q_UNUSED(frame);
         repaint.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
-    return {median(first), median(repaint), median(warm)};
+    return {median(first), median(repaint)};
 }
 
 } // namespace
@@ -193,22 +184,18 @@ private slots:
 
     void cleanupTestCase()
     {
-        qInfo().noquote() << QStringLiteral("%1 %2 %3 %4 %5 %6")
+        qInfo().noquote() << QStringLiteral("%1 %2 %3 %4")
                                  .arg(QStringLiteral("chart"), -26)
                                  .arg(QStringLiteral("first ms"), 10)
                                  .arg(QStringLiteral("repaint ms"), 11)
-                                 .arg(QStringLiteral("× repaint"), 10)
-                                 .arg(QStringLiteral("warm ms"), 9)
-                                 .arg(QStringLiteral("× warm"), 7);
+                                 .arg(QStringLiteral("× repaint"), 10);
         for (const Chart &chart : charts()) {
             const Figures figures = measure(chart);
-            qInfo().noquote() << QStringLiteral("%1 %2 %3 %4 %5 %6")
+            qInfo().noquote() << QStringLiteral("%1 %2 %3 %4")
                                      .arg(QString::fromLatin1(chart.name), -26)
                                      .arg(figures.first, 10, 'f', 2)
                                      .arg(figures.repaint, 11, 'f', 2)
-                                     .arg(figures.first / std::max(figures.repaint, 1e-3), 10, 'f', 2)
-                                     .arg(figures.warm, 9, 'f', 2)
-                                     .arg(figures.first / std::max(figures.warm, 1e-3), 7, 'f', 2);
+                                     .arg(figures.first / std::max(figures.repaint, 1e-3), 10, 'f', 2);
         }
     }
 };

@@ -7,7 +7,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QToolTip>
 #include <QVariantAnimation>
 
@@ -165,6 +164,9 @@ AnalyticsChartView::Shapes AnalyticsChartView::shapesAt(const QRectF &plot) cons
         shapes.points.reserve(qsizetype(m_values.size()));
         for (std::size_t i = 0; i < m_values.size(); ++i)
             shapes.points << QPointF(xOf(plot, double(i)), yOf(plot, m_values[i]));
+    } else {
+        // The donut's centre.
+        shapes.points << plot.center();
     }
     return shapes;
 }
@@ -176,6 +178,7 @@ void AnalyticsChartView::layOut(QSize size) const
     m_laidOut = size;
     if (m_kind == Kind::donut) {
         m_plot = QRectF(QPointF(0, 0), size);
+        m_shapes = shapesAt(m_plot);
         return;
     }
     m_plot = QRectF(m_valueRoom, kTopRoom, std::max(1, size.width() - m_valueRoom - kRightRoom),
@@ -219,7 +222,7 @@ QRectF AnalyticsChartView::rodAt(int row) const
 
 QPointF AnalyticsChartView::donutCentre() const
 {
-    return plotArea().center();
+    return pointAt(0);
 }
 
 std::pair<qreal, qreal> AnalyticsChartView::donutRadii() const
@@ -233,7 +236,7 @@ std::pair<qreal, qreal> AnalyticsChartView::donutRadii() const
 void AnalyticsChartView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (m_kind == Kind::donut || !m_drawn) {
+    if (!m_drawn) {
         layOut(size());
         return;
     }
@@ -261,25 +264,26 @@ void AnalyticsChartView::paintEvent(QPaintEvent *)
     layOut(size());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // The series on their way from where they were painted last to where the layout puts them.
+    Shapes shapes = m_shapes;
+    if (m_progress < 1) {
+        for (qsizetype i = 0; i < shapes.rods.size() && i < m_from.rods.size(); ++i)
+            shapes.rods[i] = QRectF(between(m_from.rods[i].topLeft(), shapes.rods[i].topLeft(), m_progress),
+                                    between(m_from.rods[i].bottomRight(), shapes.rods[i].bottomRight(), m_progress));
+        for (qsizetype i = 0; i < shapes.points.size() && i < m_from.points.size(); ++i)
+            shapes.points[i] = between(m_from.points[i], shapes.points[i], m_progress);
+    }
     if (m_kind == Kind::donut) {
-        paintDonut(painter);
+        paintDonut(painter, shapes);
     } else {
-        // The grid and the labels stand at once where the layout puts them; the series move there.
+        // The grid and the labels stand at once where the layout puts them.
         paintAxes(painter);
-        Shapes shapes = m_shapes;
-        if (m_progress < 1) {
-            for (qsizetype i = 0; i < shapes.rods.size() && i < m_from.rods.size(); ++i)
-                shapes.rods[i] = QRectF(between(m_from.rods[i].topLeft(), shapes.rods[i].topLeft(), m_progress),
-                                        between(m_from.rods[i].bottomRight(), shapes.rods[i].bottomRight(), m_progress));
-            for (qsizetype i = 0; i < shapes.points.size() && i < m_from.points.size(); ++i)
-                shapes.points[i] = between(m_from.points[i], shapes.points[i], m_progress);
-        }
         if (m_kind == Kind::bars)
             paintBars(painter, shapes);
         else
             paintLine(painter, shapes);
-        m_painted = std::move(shapes);
     }
+    m_painted = std::move(shapes);
     m_drawn = true;
 }
 
@@ -355,14 +359,14 @@ void AnalyticsChartView::paintLine(QPainter &painter, const Shapes &shapes) cons
         painter.drawEllipse(point, kDotSize / 2, kDotSize / 2);
 }
 
-void AnalyticsChartView::paintDonut(QPainter &painter) const
+void AnalyticsChartView::paintDonut(QPainter &painter, const Shapes &shapes) const
 {
     double total = 0;
     for (double value : m_values)
         total += value;
-    if (total <= 0)
+    if (total <= 0 || shapes.points.isEmpty())
         return;
-    const QPointF centre = donutCentre();
+    const QPointF centre = shapes.points.front();
     const auto [outer, inner] = donutRadii();
     const QRectF outerBox(centre - QPointF(outer, outer), QSizeF(2 * outer, 2 * outer));
     const QRectF innerBox(centre - QPointF(inner, inner), QSizeF(2 * inner, 2 * inner));

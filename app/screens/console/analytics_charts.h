@@ -49,7 +49,7 @@ public:
 
     // Where things stand at the widget's present size, in its pixels, once any animation has ended:
     // the plot area (the donut's is the whole widget), the x centre of a row's rod or point, a
-    // line's point (the centre of its dot) and a bar chart's rod.
+    // line's point (the centre of its dot; 0 is the donut's centre) and a bar chart's rod.
     QRectF plotArea() const;
     qreal rowCentre(int row) const;
     QPointF pointAt(int row) const;
@@ -74,7 +74,7 @@ private:
     struct Shapes
     {
         QList<QRectF> rods;
-        QList<QPointF> points;
+        QList<QPointF> points; // a line's points, or the donut's centre
     };
 
     explicit AnalyticsChartView(Kind kind, QWidget *parent = nullptr);
@@ -88,7 +88,7 @@ private:
     void paintAxes(QPainter &painter) const;
     void paintBars(QPainter &painter, const Shapes &shapes) const;
     void paintLine(QPainter &painter, const Shapes &shapes) const;
-    void paintDonut(QPainter &painter) const;
+    void paintDonut(QPainter &painter, const Shapes &shapes) const;
 
     Kind m_kind;
     // The plan.

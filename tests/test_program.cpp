@@ -45,6 +45,11 @@ private slots:
         // The program's icon, rendered from the logo: the same seven images as on Windows.
         QVERIFY2(out.contains(QStringLiteral("icon sizes: 16x16 24x24 32x32 48x48 64x64 128x128 256x256\n")),
                  qPrintable(out));
+        // Every module loads into the program with all it calls there: the program holds the
+        // app's code itself, and a symbol it fails to export would fail the module at its first use.
+        QVERIFY2(out.contains(QStringLiteral("modules: app_media_sound ok, app_printing ok, app_location ok, app_qr ok, "
+                                             "app_zip ok, app_charts ok, app_network ok\n")),
+                 qPrintable(out));
     }
 
     void exitsOneWhenTheAppCannotStart()
@@ -110,7 +115,8 @@ private slots:
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
         for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             const bool report = line.startsWith(QStringLiteral("first frame")) || line.startsWith(QStringLiteral("window "))
-                                || line.startsWith(QStringLiteral("arguments:")) || line.startsWith(QStringLiteral("icon sizes:"));
+                                || line.startsWith(QStringLiteral("arguments:")) || line.startsWith(QStringLiteral("icon sizes:"))
+                                || line.startsWith(QStringLiteral("modules:"));
             QVERIFY2(report, qPrintable(line));
         }
     }

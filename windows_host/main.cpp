@@ -7,6 +7,7 @@
 #include "core/allocator_tuning.h"
 #include "core/first_frame.h"
 #include "main.h"
+#include "platform/lazy_module.h"
 #include "platform/platform.h"
 
 #include <QApplication>
@@ -176,10 +177,10 @@ int main(int argc, char *argv[])
                 QStringList iconSizes;
                 for (const QSize &size : sizes)
                     iconSizes << QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
-                std::printf("window \"%s\" %dx%d at %d,%d %s\narguments: %s\nicon sizes: %s\n",
+                std::printf("window \"%s\" %dx%d at %d,%d %s\narguments: %s\nicon sizes: %s\nmodules: %s\n",
                             qPrintable(window.windowTitle()), g.width(), g.height(), g.x(), g.y(),
                             window.isVisible() ? "visible" : "hidden", qPrintable(arguments.join(QLatin1Char('|'))),
-                            qPrintable(iconSizes.join(QLatin1Char(' '))));
+                            qPrintable(iconSizes.join(QLatin1Char(' '))), qPrintable(qb::checkModules().join(QStringLiteral(", "))));
                 std::fflush(stdout);
                 window.close();
             });

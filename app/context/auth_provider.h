@@ -13,6 +13,7 @@
 //
 // The object must outlive the operations it runs (it lives as long as the application frame).
 
+#include "services/http_client.h"
 #include "services/token_storage_service.h"
 #include "services/session_records.h"
 #include "platform/app_lifecycle.h"
@@ -32,7 +33,6 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
 
 namespace qb {
 
@@ -82,7 +82,7 @@ public:
     // screen that sent it.
     const std::shared_ptr<SchoolApiService> &api() const { return m_api; }
     // The client itself, for the session's other backend clients (the console's).
-    const std::shared_ptr<QNetworkAccessManager> &networkClient() const { return m_client; }
+    const std::shared_ptr<HttpClient> &networkClient() const { return m_client; }
 
     // State read by the frame and the screens.
     const std::optional<AppUser> &user() const { return m_user; }
@@ -180,7 +180,7 @@ private:
     static void applyKeptStudent(AppUser &user, const QString &kept);
 
     // The session's one client (declared first: the services below are built on it).
-    std::shared_ptr<QNetworkAccessManager> m_client;
+    std::shared_ptr<HttpClient> m_client;
     std::shared_ptr<SchoolApiService> m_api;
     AuthApiService m_authApi;
     TokenStorageService m_tokenStorage;

@@ -5,7 +5,6 @@
 #include <qcoro/qcorotimer.h>
 
 #include <QDebug>
-#include <QNetworkReply>
 
 #include <stdexcept>
 
@@ -82,23 +81,6 @@ QCoro::Task<> sleepFor(int milliseconds)
     // QCoro's own timer wait: qCoro(&timer, &QTimer::timeout) would bind the signal's private
     // tag argument, which Qt passes as a null pointer, to a reference.
     co_await timer;
-}
-
-QCoro::Task<bool> replyFinished(QNetworkReply *reply)
-{
-    QPointer<QNetworkReply> watched(reply);
-    if (!watched)
-        co_return false;
-    if (!watched->isFinished()) {
-        // The waiter resumes from the event loop, never from inside the code that finished,
-        // aborted or destroyed the reply.
-        auto done = std::make_shared<PendingResult>();
-        PendingResult *signal = done.get();
-        QObject::connect(watched, &QNetworkReply::finished, signal, [signal] { signal->complete(true); });
-        QObject::connect(watched, &QObject::destroyed, signal, [signal] { signal->complete(false); });
-        co_await PendingResult::wait(done);
-    }
-    co_return !watched.isNull() && watched->isFinished();
 }
 
 } // namespace qb

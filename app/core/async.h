@@ -11,7 +11,6 @@
 #include <QString>
 #include <QTimer>
 
-class QNetworkReply;
 
 #include <exception>
 #include <functional>
@@ -78,21 +77,7 @@ private:
 // Sleeps on the event loop.
 QCoro::Task<> sleepFor(int milliseconds);
 
-// Waits until reply has finished. Use it instead of `co_await reply`: QCoro resumes that
-// directly from the reply's finished() signal, so a reply aborted in a destructor resumes the
-// caller inside that destructor (where every guard still reads alive), and a reply deleted
-// with its manager never resumes it at all. This helper always resumes on a later turn of the
-// event loop, also when the reply (or its manager) is destroyed first.
-// True when the reply has finished and still exists; false when it was destroyed.
-//
-// The safe shape of a request made by a widget:
-//     auto alive = qb::guard(this);          // before the first co_await
-//     QNetworkReply *reply = m_manager->get(request);   // manager owned by an object, never a local
-//     const bool finished = co_await qb::replyFinished(reply);
-//     if (!alive)
-//         co_return;                         // touch neither this nor reply
-//     if (!finished) ...                     // the reply went away (its manager was deleted)
-QCoro::Task<bool> replyFinished(QNetworkReply *reply);
+// Waiting for a network reply: core/reply_finished.h.
 
 // Waits for a single emission of signal on object; std::nullopt when object is destroyed first.
 template <typename Obj, typename Sig>

@@ -47,4 +47,15 @@ QFunctionPointer LazyModule::resolve(const char *symbol)
     return found;
 }
 
+QStringList checkModules()
+{
+    QStringList lines;
+    for (const char *name : modules::all) {
+        QLibrary module(QDir(appLibraryFolder()).filePath(QString::fromLatin1(name)));
+        module.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+        lines << QString::fromLatin1(name) + (module.load() ? QStringLiteral(" ok") : QLatin1Char(' ') + module.errorString());
+    }
+    return lines;
+}
+
 } // namespace qb

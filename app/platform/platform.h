@@ -175,6 +175,9 @@ class FirebaseCore
 {
 public:
     virtual ~FirebaseCore() = default;
+    // False where the platform has no Firebase at all, so that starting it would only fail:
+    // the app then skips it without raising (and unwinding) an error at every start.
+    virtual bool present() const { return true; }
     virtual QCoro::Task<> initializeApp() = 0;
 };
 

@@ -106,6 +106,7 @@ private:
 class AbsentFirebase final : public FirebaseCore
 {
 public:
+    bool present() const override { return false; }
     QCoro::Task<> initializeApp() override
     {
         throw PlatformError(QStringLiteral("no-app"), QStringLiteral("Firebase is not available on this platform"));
@@ -231,7 +232,7 @@ private:
     Printer *load()
     {
         if (!m_real) {
-            static LazyModule module("app_printing");
+            static LazyModule module(modules::printing);
             if (const auto make = module.function<Printer *()>("qb_make_printer"))
                 m_real.reset(make());
         }
@@ -282,7 +283,7 @@ private:
     Geolocation *load()
     {
         if (!m_real) {
-            static LazyModule module("app_location");
+            static LazyModule module(modules::location);
             if (const auto make = module.function<Geolocation *()>("qb_make_geolocation")) {
                 m_real.reset(make());
                 connect(m_real.get(), &Geolocation::positionUpdated, this, &Geolocation::positionUpdated);

@@ -134,7 +134,7 @@ private:
         if (m_tried)
             return m_media.get();
         m_tried = true;
-        static LazyModule module("app_media_sound");
+        static LazyModule module(modules::mediaSound);
         if (const auto make = module.function<SoundOutput *()>("qb_make_media_sound"))
             m_media.reset(make());
         return m_media.get();

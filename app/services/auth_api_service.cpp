@@ -2,7 +2,6 @@
 
 #include "services/request_funnel.h"
 
-#include <QNetworkAccessManager>
 #include <QUrlQuery>
 
 namespace qb {
@@ -124,7 +123,7 @@ Json objectWith(std::initializer_list<std::pair<const char *, Json>> entries)
 
 AuthApiService::AuthApiService() : m_client(RequestFunnel::makeClient()) {}
 
-AuthApiService::AuthApiService(std::shared_ptr<QNetworkAccessManager> client) : m_client(std::move(client)) {}
+AuthApiService::AuthApiService(std::shared_ptr<HttpClient> client) : m_client(std::move(client)) {}
 
 AuthApiService::~AuthApiService() = default;
 
@@ -154,7 +153,7 @@ QCoro::Task<AuthApiService::Reply> AuthApiService::send(QByteArray method, QUrl 
     out.deadline = Deadline::total;
     // The calls do not keep the client alive: when its last holder lets it go, they end as
     // cancelled, and nothing here touches the service after the wait.
-    std::shared_ptr<QNetworkAccessManager> client(std::shared_ptr<QNetworkAccessManager>(), m_client.get());
+    std::shared_ptr<HttpClient> client(std::shared_ptr<HttpClient>(), m_client.get());
     const RawReply raw = co_await RequestFunnel::send(std::move(client), std::move(out));
     if (!raw.timeoutText.isEmpty())
         throw AuthTransportError(QStringLiteral("The server did not answer in time"));

@@ -5,6 +5,7 @@
 // cannot be read, throws AuthApiException with the text to show; a backend that cannot be
 // reached, or does not answer in time, throws AuthTransportError.
 
+#include "services/http_client.h"
 #include "core/json.h"
 
 #include <qcoro/qcorotask.h>
@@ -17,7 +18,6 @@
 #include <optional>
 #include <stdexcept>
 
-class QNetworkAccessManager;
 
 namespace qb {
 
@@ -68,7 +68,7 @@ public:
     // A service on a client of its own.
     AuthApiService();
     // A service on client, which it shares (the session holder's one client).
-    explicit AuthApiService(std::shared_ptr<QNetworkAccessManager> client);
+    explicit AuthApiService(std::shared_ptr<HttpClient> client);
     ~AuthApiService();
     AuthApiService(const AuthApiService &) = delete;
     AuthApiService &operator=(const AuthApiService &) = delete;
@@ -105,7 +105,7 @@ private:
     QCoro::Task<AuthSessionDto> postSession(QString path, Json body, QString fallback);
     QCoro::Task<> postAppLock(QString accessToken, Json body, QString fallback, QString path);
 
-    std::shared_ptr<QNetworkAccessManager> m_client;
+    std::shared_ptr<HttpClient> m_client;
 };
 
 } // namespace qb

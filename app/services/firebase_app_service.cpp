@@ -21,6 +21,10 @@ QCoro::Task<> FirebaseAppService::initialize()
 {
     if (g_initialized)
         co_return;
+    if (!platform::firebaseCore().present()) {
+        qCDebug(qb::appLog).noquote() << "Firebase initialization skipped: Firebase is not available on this platform";
+        co_return;
+    }
     try {
         co_await platform::firebaseCore().initializeApp();
         g_initialized = true;

@@ -13,7 +13,8 @@ namespace qb {
 
 // The multipart body: text fields in order, then the file part named fileField with the file
 // at filePath (under its own file name), when both are given. Throws ApiFileError when the
-// file cannot be read. The caller owns the result (the request funnel takes it over).
+// file cannot be read. The caller owns the result (the request funnel takes it over); null when
+// the network module is missing (a request then ends without a reply all the same).
 QHttpMultiPart *buildForm(const std::vector<std::pair<QString, QString>> &fields, const QString *fileField,
                           const QString *filePath);
 

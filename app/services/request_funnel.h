@@ -15,6 +15,7 @@
 // Its clients keep no cookies. The two rules that turn a failed reply into the text to show
 // live here as well, one function per rule; the fallback text is the operation's own.
 
+#include "services/http_client.h"
 #include "core/json.h"
 
 #include <qcoro/qcorotask.h>
@@ -30,7 +31,6 @@
 #include <optional>
 
 class QHttpMultiPart;
-class QNetworkAccessManager;
 
 namespace qb {
 
@@ -111,12 +111,11 @@ public:
     static QUrl backendUrl(const QString &path);
 
     // A client that keeps no cookies. The last owner may let go of it inside one of its
-    // replies' signals: it is deleted from the event loop.
-    static std::shared_ptr<QNetworkAccessManager> makeClient();
-    // The process-wide client of downloads, created on first use.
-    static std::shared_ptr<QNetworkAccessManager> sharedClient();
-    // Gives a client of its own (the shared image cache's) a cookie jar that keeps nothing.
-    static void keepNoCookies(QNetworkAccessManager &client);
+    // replies' signals: it is deleted from the event loop. Nothing is loaded or made until its
+    // first request.
+    static std::shared_ptr<HttpClient> makeClient();
+    // The process-wide client of downloads, made at its first request.
+    static std::shared_ptr<HttpClient> sharedClient();
 
     // "X-Quillby-Client-Key" (when asked for and configured) and "Authorization: Bearer <token>"
     // (when token is not empty), only when url has exactly the backend's scheme, host and
@@ -126,7 +125,7 @@ public:
     // Sends request on client. Never throws for the network's sake: a failure is a reply with
     // status 0. The call keeps client alive until it ends; when the client is destroyed all the
     // same, the call ends with status 0.
-    static QCoro::Task<RawReply> send(std::shared_ptr<QNetworkAccessManager> client, OutgoingRequest request);
+    static QCoro::Task<RawReply> send(std::shared_ptr<HttpClient> client, OutgoingRequest request);
 
     // ---- Reading replies -------------------------------------------------------------------
 

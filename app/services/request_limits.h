@@ -4,6 +4,7 @@
 // images and the map tiles are sent so: an image or a tile is never 64 MB, and a tile no map
 // shows any longer frees its connection at once.
 
+#include "services/http_client.h"
 #include "services/request_funnel.h"
 
 #include <functional>
@@ -41,6 +42,6 @@ struct ReplyLimits
 };
 
 // RequestFunnel::send with the limits: the same address, credential, deadline and redirect rules.
-QCoro::Task<RawReply> sendWithin(std::shared_ptr<QNetworkAccessManager> client, OutgoingRequest request, ReplyLimits limits);
+QCoro::Task<RawReply> sendWithin(std::shared_ptr<HttpClient> client, OutgoingRequest request, ReplyLimits limits);
 
 } // namespace qb

@@ -5,9 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHttpMultiPart>
 #include <QMimeDatabase>
-#include <QNetworkAccessManager>
 #include <QSaveFile>
 
 namespace qb {
@@ -74,7 +72,7 @@ QString uploadMessage(const Json &object)
 
 SchoolApiService::SchoolApiService() : m_client(RequestFunnel::makeClient()) {}
 
-SchoolApiService::SchoolApiService(std::shared_ptr<QNetworkAccessManager> client) : m_client(std::move(client)) {}
+SchoolApiService::SchoolApiService(std::shared_ptr<HttpClient> client) : m_client(std::move(client)) {}
 
 SchoolApiService::~SchoolApiService() = default;
 

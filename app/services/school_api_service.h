@@ -12,6 +12,7 @@
 // the service in its coroutine's frame (a std::shared_ptr), so an owner may be destroyed while
 // its calls are still running (the owner checks its own guard after the await, as usual).
 
+#include "services/http_client.h"
 #include "core/json.h"
 #include "services/api_errors.h"
 #include "services/request_funnel.h"
@@ -28,7 +29,6 @@
 #include <utility>
 #include <vector>
 
-class QNetworkAccessManager;
 
 namespace qb {
 
@@ -42,7 +42,7 @@ public:
     // the session holder).
     SchoolApiService();
     // A service on client, which it shares with its other users.
-    explicit SchoolApiService(std::shared_ptr<QNetworkAccessManager> client);
+    explicit SchoolApiService(std::shared_ptr<HttpClient> client);
     ~SchoolApiService();
     SchoolApiService(const SchoolApiService &) = delete;
     SchoolApiService &operator=(const SchoolApiService &) = delete;
@@ -325,7 +325,7 @@ private:
     QCoro::Task<JsonList> pagedList(QString path, QString token, QString fallback);
     QCoro::Task<Json> strictReport(QString path, QString token);
 
-    std::shared_ptr<QNetworkAccessManager> m_client;
+    std::shared_ptr<HttpClient> m_client;
 };
 
 } // namespace qb

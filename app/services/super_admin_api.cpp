@@ -6,7 +6,6 @@
 #include "services/request_funnel.h"
 #include "services/school_api_paths.h"
 
-#include <QNetworkAccessManager>
 
 namespace qb {
 
@@ -47,7 +46,7 @@ JsonList listOf(const Json &value)
 
 SuperAdminApi::SuperAdminApi(TokenSource token) : SuperAdminApi(std::move(token), RequestFunnel::makeClient()) {}
 
-SuperAdminApi::SuperAdminApi(TokenSource token, std::shared_ptr<QNetworkAccessManager> client)
+SuperAdminApi::SuperAdminApi(TokenSource token, std::shared_ptr<HttpClient> client)
     : m_token(std::move(token)), m_client(std::move(client))
 {
 }

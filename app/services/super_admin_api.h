@@ -13,6 +13,7 @@
 // message or the operation's own text for a refusal, "Error: " and the description for an
 // exchange that brought no readable reply.
 
+#include "services/http_client.h"
 #include "core/json.h"
 
 #include <qcoro/qcorotask.h>
@@ -27,7 +28,6 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
 
 namespace qb {
 
@@ -43,7 +43,7 @@ public:
     // On a client of its own.
     explicit SuperAdminApi(TokenSource token);
     // On client, which it shares (the session holder's).
-    SuperAdminApi(TokenSource token, std::shared_ptr<QNetworkAccessManager> client);
+    SuperAdminApi(TokenSource token, std::shared_ptr<HttpClient> client);
     ~SuperAdminApi();
 
     // GET /super-admin/dashboard: the schools, in the order of the reply. Only status 200
@@ -126,7 +126,7 @@ private:
     QCoro::Task<RawReply> sendImageForm(QString path, std::vector<std::pair<QString, QString>> fields, QString imagePath);
 
     TokenSource m_token;
-    std::shared_ptr<QNetworkAccessManager> m_client;
+    std::shared_ptr<HttpClient> m_client;
 };
 
 } // namespace qb

@@ -15,6 +15,8 @@
 // the backend, so they would share no connection with the session's client, and a map's burst
 // of tiles must not queue the session's requests behind it.
 
+#include "services/http_client.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <QByteArray>
@@ -30,7 +32,6 @@
 
 #include <memory>
 
-class QNetworkAccessManager;
 
 namespace qb {
 
@@ -95,7 +96,7 @@ private:
     QCoro::Task<> fetch(QUrl url, QByteArray userAgent, std::shared_ptr<RequestCancel> cancel);
     void armRetry();
 
-    std::shared_ptr<QNetworkAccessManager> m_client;
+    std::shared_ptr<HttpClient> m_client;
     QCache<QUrl, QImage> m_tiles;
     QHash<const QObject *, Owner> m_owners;
     QList<QUrl> m_queue;

@@ -5,7 +5,6 @@
 #include "widgets/image_decoding.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
 #include <QPointer>
 
 #include <algorithm>

@@ -19,6 +19,8 @@
 // only while no other request can queue ahead of it in the client; and a screenful of pictures
 // must not hold the session's connections while the screen's data waits.
 
+#include "services/http_client.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <QCache>
@@ -33,7 +35,6 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
 
 namespace qb {
 
@@ -101,7 +102,7 @@ private:
     QCoro::Task<> fetch(QUrl url);
     void fail(const QUrl &url);
 
-    std::shared_ptr<QNetworkAccessManager> m_client;
+    std::shared_ptr<HttpClient> m_client;
     QCache<QUrl, Picture> m_images;
     QHash<QUrl, Load> m_loads;
     QList<QUrl> m_waiting;

@@ -12,7 +12,7 @@ namespace qb {
 std::optional<QrPainter> QrPainter::encode(const QString &text)
 {
     // The encoder (libqrencode) is in a module of its own, loaded at the first code.
-    static LazyModule module("app_qr");
+    static LazyModule module(modules::qr);
     const auto encodeBytes = module.function<bool(const QByteArray &, int &, int &, std::vector<unsigned char> &)>("qb_encode_qr");
     QrPainter painter;
     if (!encodeBytes || !encodeBytes(text.toUtf8(), painter.m_size, painter.m_version, painter.m_dark))

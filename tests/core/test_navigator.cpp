@@ -1,5 +1,6 @@
 #include "core/async.h"
 #include "core/navigator.h"
+#include "core/reply_finished.h"
 #include "support/await.h"
 #include "support/environment.h"
 #include "support/navigation.h"

@@ -10,7 +10,7 @@ namespace {
 
 LazyModule &charts()
 {
-    static LazyModule module("app_charts");
+    static LazyModule module(modules::charts);
     return module;
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 LazyModule &zipModule()
 {
-    static LazyModule module("app_zip");
+    static LazyModule module(modules::zip);
     return module;
 }
 

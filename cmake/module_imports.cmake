@@ -1,0 +1,33 @@
+# Writes a linker dynamic list of every symbol the app's modules leave for the process to give:
+#   cmake -DNM=<nm> -DOUTPUT=<file> -DMODULES="<module files, ;-separated>" -P module_imports.cmake
+# The program, which holds the app's code, exports those (and only those) of them it defines.
+set(symbols)
+foreach(module ${MODULES})
+  execute_process(COMMAND "${NM}" -D --undefined-only --format=posix "${module}"
+                  OUTPUT_VARIABLE listed RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "nm could not read ${module}")
+  endif()
+  string(REPLACE "\n" ";" lines "${listed}")
+  foreach(line ${lines})
+    string(REGEX MATCH "^[^ @]+" name "${line}")
+    if(name)
+      list(APPEND symbols "${name}")
+    endif()
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES symbols)
+list(SORT symbols)
+set(text "{\n")
+foreach(name ${symbols})
+  string(APPEND text "  ${name};\n")
+endforeach()
+string(APPEND text "};\n")
+# Written only when it changes, so the program is not linked again for nothing.
+set(previous "")
+if(EXISTS "${OUTPUT}")
+  file(READ "${OUTPUT}" previous)
+endif()
+if(NOT previous STREQUAL text)
+  file(WRITE "${OUTPUT}" "${text}")
+endif()

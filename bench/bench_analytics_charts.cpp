@@ -163,7 +163,7 @@ private slots:
         const AppThemeData theme = AppTheme::buildLight(QColor::fromRgba(0xFF2563EB));
         qApp->setPalette(theme.toPalette());
         qApp->setStyleSheet(theme.styleSheet());
-        // Warm the fonts and Qt Charts' first-use costs out of the figures.
+        // Warm the fonts and the first-use costs of painting out of the figures.
         for (const Chart &chart : charts())
             drawFirst(chart);
     }

@@ -1,5 +1,5 @@
-// Cost of opening each analytics tab: building its content (cards, progress rows and the Qt
-// Charts charts) from the sample backend's reply, laying it out in a 1280×720 page and painting
+// Cost of opening each analytics tab: building its content (cards, progress rows and the
+// charts) from the sample backend's reply, laying it out in a 1280×720 page and painting
 // the first frame. The yardstick is the same page with an empty column; the summary at the end
 // gives each tab's median time and its ratio to the yardstick. The goal is under 100 ms a tab.
 //

@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build pkg-config git libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-l10n-tools
-  qt6-svg-dev qt6-charts-dev qt6-multimedia-dev qt6-positioning-dev qt6-httpserver-dev
+  qt6-svg-dev qt6-multimedia-dev qt6-positioning-dev qt6-httpserver-dev
   qt6-qpa-plugins qt6-image-formats-plugins libgl-dev
   qcoro-qt6-dev nlohmann-json3-dev libsimdjson-dev libquazip1-qt6-dev libexpat1-dev qtkeychain-qt6-dev libqrencode-dev
   libzbar-dev

@@ -94,7 +94,7 @@ private slots:
         QTest::newRow("printing") << "printing" << QByteArray("libQt6PrintSupport") << QByteArray("app_printing");
         QTest::newRow("positions") << "positions" << QByteArray("libQt6Positioning") << QByteArray("app_location");
         QTest::newRow("QR codes") << "QR codes" << QByteArray("libqrencode") << QByteArray("app_qr");
-        QTest::newRow("charts") << "charts" << QByteArray("libQt6Charts") << QByteArray("app_charts");
+        QTest::newRow("charts") << "charts" << QByteArray("app_charts") << QByteArray("app_charts");
         QTest::newRow("ZIP archives") << "ZIP archives" << QByteArray("libquazip") << QByteArray("app_zip");
     }
     void modulesWaitForTheirFirstUse()

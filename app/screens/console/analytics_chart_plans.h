@@ -1,7 +1,7 @@
 #pragma once
-// What the analytics tabs ask of a chart, and the charts built from it. The charts are drawn with
-// Qt Charts by the app_charts library (analytics_charts.h), which the app loads at the first
-// chart: Qt Charts and the OpenGL libraries it needs are not mapped at start.
+// What the analytics tabs ask of a chart, and the charts built from it. The charts are painted by
+// the app_charts library (analytics_charts.h), which the app loads at the first chart, so that no
+// screen before the analytics tabs maps it.
 
 #include <QColor>
 #include <QStringList>

@@ -3,25 +3,15 @@
 #include "core/app_theme.h"
 #include "screens/console/analytics_format.h"
 
-#include <QCursor>
 #include <QLineF>
 #include <QMouseEvent>
-#include <QEasingCurve>
-#include <QGraphicsItem>
-#include <QGraphicsLayout>
-#include <QGraphicsScene>
 #include <QPainter>
-#include <QTimer>
+#include <QPainterPath>
 #include <QToolTip>
-#include <QtCharts/QAreaSeries>
-#include <QtCharts/QBarSet>
-#include <QtCharts/QLineSeries>
-#include <QtCharts/QPieSeries>
-#include <QtCharts/QSplineSeries>
-#include <QtCharts/QStackedBarSeries>
-#include <QtCharts/QValueAxis>
+#include <QVariantAnimation>
 
 #include <cmath>
+#include <numbers>
 
 namespace qb::analytics {
 
@@ -30,6 +20,7 @@ namespace {
 constexpr int kAnimationMs = 150;
 constexpr qreal kPieRadius = 50;
 constexpr qreal kHoleRadius = 30;
+constexpr qreal kSliceGap = 2;
 
 // Room above the plot for the top label, which stands half outside it, and at the right for the
 // last point's dot and label; below it for the row labels (6 below the axis, then the text).
@@ -38,41 +29,8 @@ constexpr int kRightRoom = 14;
 constexpr int kBottomRoom = 30;
 constexpr int kLabelGap = 6;
 
-QChart *newChart()
-{
-    auto *chart = new QChart;
-    chart->setBackgroundVisible(false);
-    chart->setPlotAreaBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 0, 0, 0));
-    chart->layout()->setContentsMargins(0, 0, 0, 0);
-    chart->setBackgroundRoundness(0);
-    chart->legend()->hide();
-    // The animations animate changes: the view turns them on once its first frame is drawn.
-    chart->setAnimationOptions(QChart::NoAnimation);
-    chart->setAnimationDuration(kAnimationMs);
-    chart->setAnimationEasingCurve(QEasingCurve::Linear);
-    return chart;
-}
-
-// An axis that places values and draws nothing: its labels and the value axis's grid lines are
-// painted by the view (AxisLabels), so it keeps the fewest ticks an axis takes, the fewest items
-// to build and lay out before the first frame.
-QValueAxis *newAxis(double low, double high)
-{
-    auto *axis = new QValueAxis;
-    axis->setRange(low, high);
-    axis->setTickCount(2);
-    axis->setLabelsVisible(false);
-    // Hidden labels are still formatted and measured at every layout (as rich text, the most of
-    // a chart's first layout) unless they are empty: a format with no conversion in it makes
-    // every label empty.
-    axis->setLabelFormat(QStringLiteral("-"));
-    axis->setLineVisible(false);
-    axis->setGridLineVisible(false);
-    axis->setMinorGridLineVisible(false);
-    axis->setTitleVisible(false);
-    return axis;
-}
+constexpr qreal kLineWidth = 3;
+constexpr qreal kDotSize = 12;
 
 // Horizontal grid lines only, at the value ticks: thin, dashed and blue-grey.
 QPen gridPen()
@@ -81,9 +39,6 @@ QPen gridPen()
     grid.setDashPattern({6, 4});
     return grid;
 }
-
-// The stacking order of a chart's grid lines: over the plot area, under the series.
-constexpr qreal kGridZ = 2;
 
 std::vector<std::pair<QString, double>> valueLabelsOf(double low, double high, int intervals, const AxisText &text)
 {
@@ -101,178 +56,386 @@ std::vector<std::pair<QString, double>> rowLabelsOf(const QStringList &labels, s
     return out;
 }
 
-void showTip(const QString &text)
+// The control points of the Bézier segments of the natural cubic spline through points: one
+// pair per segment.
+std::pair<QList<QPointF>, QList<QPointF>> splineControls(const QList<QPointF> &points)
 {
-    QToolTip::showText(QCursor::pos(), text);
+    const qsizetype n = points.size() - 1;
+    QList<QPointF> first(std::max<qsizetype>(n, 0));
+    QList<QPointF> second(std::max<qsizetype>(n, 0));
+    if (n < 1)
+        return {first, second};
+    if (n == 1) {
+        first[0] = (2 * points[0] + points[1]) / 3;
+        second[0] = 2 * first[0] - points[0];
+        return {first, second};
+    }
+    QList<QPointF> rhs(n);
+    rhs[0] = points[0] + 2 * points[1];
+    for (qsizetype i = 1; i < n - 1; ++i)
+        rhs[i] = 4 * points[i] + 2 * points[i + 1];
+    rhs[n - 1] = (8 * points[n - 1] + points[n]) / 2.0;
+    QList<qreal> temp(n);
+    qreal b = 2.0;
+    first[0] = rhs[0] / b;
+    for (qsizetype i = 1; i < n; ++i) {
+        temp[i] = 1 / b;
+        b = (i < n - 1 ? 4.0 : 3.5) - temp[i];
+        first[i] = (rhs[i] - first[i - 1]) / b;
+    }
+    for (qsizetype i = 1; i < n; ++i)
+        first[n - i - 1] -= temp[n - i] * first[n - i];
+    for (qsizetype i = 0; i < n; ++i)
+        second[i] = i < n - 1 ? 2 * points[i + 1] - first[i + 1] : (points[n] + first[n - 1]) / 2;
+    return {first, second};
+}
+
+// The curve through points as a path (a spline is affine: the curve through the points in pixels
+// is the curve through the values, placed).
+QPainterPath curveThrough(const QList<QPointF> &points)
+{
+    QPainterPath path;
+    if (points.isEmpty())
+        return path;
+    path.moveTo(points[0]);
+    const auto [first, second] = splineControls(points);
+    for (qsizetype i = 0; i + 1 < points.size(); ++i)
+        path.cubicTo(first[i], second[i], points[i + 1]);
+    return path;
+}
+
+QPointF between(QPointF from, QPointF to, qreal t)
+{
+    return from + (to - from) * t;
+}
+
+// The angle of a point around centre, clockwise from 12 o'clock, in degrees from 0 to 360.
+qreal clockAngle(QPointF centre, QPointF at)
+{
+    const qreal degrees = std::atan2(at.x() - centre.x(), centre.y() - at.y()) * 180 / std::numbers::pi;
+    return degrees < 0 ? degrees + 360 : degrees;
 }
 
 } // namespace
 
-// ---- AxisLabels ---------------------------------------------------------------------------
-
-// The labels of both axes, painted in one item over the chart, from the chart's plot area and the
-// axes' ranges.
-class AxisLabels : public QGraphicsItem
-{
-public:
-    AxisLabels(QChart *chart, QValueAxis *value, std::pair<double, double> rows, int gridIntervals,
-               std::vector<std::pair<QString, double>> valueLabels, int valueSize, int valueRoom,
-               std::vector<std::pair<QString, double>> rowLabels, int rowSize)
-        : QGraphicsItem(chart), m_chart(chart), m_value(value), m_rows(rows), m_gridIntervals(std::max(1, gridIntervals)),
-          m_gridPen(gridPen()), m_valueLabels(std::move(valueLabels)),
-          m_rowLabels(std::move(rowLabels)), m_valueFont(TextStyle{valueSize, 400}.font()),
-          m_rowFont(TextStyle{rowSize, 400}.font()), m_valueRoom(valueRoom), m_color(Palette::secondaryText.pick())
-    {
-        setFlag(ItemHasNoContents, false);
-        setZValue(kGridZ);
-        setAcceptedMouseButtons(Qt::NoButton);
-        setAcceptHoverEvents(false);
-    }
-
-    const std::vector<std::pair<QString, double>> &valueLabels() const { return m_valueLabels; }
-    const std::vector<std::pair<QString, double>> &rowLabels() const { return m_rowLabels; }
-
-    QRectF boundingRect() const override { return m_chart->rect(); }
-
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
-    {
-        const QRectF plot = m_chart->plotArea();
-        if (plot.isEmpty())
-            return;
-        // The grid lines, bottom to top, at the places a value axis of as many ticks gives them;
-        // a line that falls outside the plot by rounding is left out.
-        painter->setPen(m_gridPen);
-        const qreal step = plot.height() / qreal(m_gridIntervals);
-        for (int i = 0; i <= m_gridIntervals; ++i) {
-            const qreal y = qreal(i) * -step + plot.bottom();
-            if (y >= plot.top() && y <= plot.bottom())
-                painter->drawLine(QLineF(plot.left(), y, plot.right(), y));
-        }
-        painter->setPen(m_color);
-        // The left labels, right-aligned in their room, centred on their ticks.
-        painter->setFont(m_valueFont);
-        const QFontMetricsF valueMetrics(m_valueFont);
-        const qreal valueHeight = valueMetrics.height();
-        const qreal low = m_value->min();
-        const qreal span = m_value->max() - low;
-        for (const auto &[text, value] : m_valueLabels) {
-            const qreal y = span > 0 ? plot.bottom() - (value - low) / span * plot.height() : plot.bottom();
-            const QRectF room(plot.left() - m_valueRoom, y - valueHeight / 2, m_valueRoom - kLabelGap, valueHeight);
-            painter->drawText(room, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, text);
-        }
-        // One label per row, centred under the row, cut to the row's width.
-        painter->setFont(m_rowFont);
-        const QFontMetricsF rowMetrics(m_rowFont);
-        const qreal first = m_rows.first;
-        const qreal rowSpan = m_rows.second - first;
-        const qreal slot = rowSpan > 0 ? plot.width() / rowSpan : plot.width();
-        for (const auto &[text, row] : m_rowLabels) {
-            if (text.isEmpty())
-                continue;
-            const qreal x = rowSpan > 0 ? plot.left() + (row - first) / rowSpan * plot.width() : plot.center().x();
-            const qreal width = std::max<qreal>(slot - 4, rowMetrics.averageCharWidth());
-            const QString shown = rowMetrics.horizontalAdvance(text) > width ? rowMetrics.elidedText(text, Qt::ElideRight, width) : text;
-            const QRectF room(x - width / 2, plot.bottom() + kLabelGap, width, rowMetrics.height());
-            painter->drawText(room, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, shown);
-        }
-    }
-
-private:
-    QChart *m_chart;
-    QValueAxis *m_value;
-    std::pair<double, double> m_rows; // the x values of the plot's left and right edges
-    int m_gridIntervals;
-    QPen m_gridPen;
-    std::vector<std::pair<QString, double>> m_valueLabels;
-    std::vector<std::pair<QString, double>> m_rowLabels;
-    QFont m_valueFont;
-    QFont m_rowFont;
-    int m_valueRoom;
-    QColor m_color;
-};
-
 // ---- AnalyticsChartView -------------------------------------------------------------------
 
-AnalyticsChartView::AnalyticsChartView(QChart *chart, QWidget *parent) : QChartView(chart, parent)
+AnalyticsChartView::AnalyticsChartView(Kind kind, QWidget *parent) : QWidget(parent), m_kind(kind)
 {
     setObjectName(QStringLiteral("analyticsChart"));
-    setRenderHint(QPainter::Antialiasing);
-    setFrameShape(QFrame::NoFrame);
-    setRubberBand(QChartView::NoRubberBand);
-    // A transparent ground, the card's showing through: no fill of the view or its viewport
-    // (a style sheet of its own would cost the view a style of its own to build).
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // A transparent ground, the card's showing through.
     setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_NoSystemBackground);
     setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
-    setBackgroundBrush(Qt::NoBrush);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // A chart's scene holds a few dozen items: finding them by a list is cheaper than building
-    // the scene's search tree before the first frame.
-    if (scene())
-        scene()->setItemIndexMethod(QGraphicsScene::NoIndex);
+    setMouseTracking(true);
 }
 
 AnalyticsChartView::~AnalyticsChartView() = default;
 
-void AnalyticsChartView::setAxes(QValueAxis *value, std::vector<std::pair<QString, double>> valueLabels, int valueSize,
-                                 int valueRoom, std::pair<double, double> rows, std::vector<std::pair<QString, double>> rowLabels,
-                                 int rowSize)
+qreal AnalyticsChartView::xOf(const QRectF &plot, double row) const
 {
-    m_valueAxis = value;
-    m_valueRoom = valueRoom;
-    // One grid line at every value label.
-    const int gridIntervals = int(valueLabels.size()) - 1;
-    if (chart() && value)
-        m_labels = new AxisLabels(chart(), value, rows, gridIntervals, std::move(valueLabels), valueSize, valueRoom,
-                                  std::move(rowLabels), rowSize);
+    const double span = m_lastRow - m_firstRow;
+    return span > 0 ? plot.left() + (row - m_firstRow) / span * plot.width() : plot.center().x();
 }
 
-std::vector<std::pair<QString, double>> AnalyticsChartView::valueLabels() const
+qreal AnalyticsChartView::yOf(const QRectF &plot, double value) const
 {
-    return m_labels ? m_labels->valueLabels() : std::vector<std::pair<QString, double>>{};
+    const double span = m_high - m_low;
+    return span > 0 ? plot.bottom() - (value - m_low) / span * plot.height() : plot.bottom();
 }
 
-std::vector<std::pair<QString, double>> AnalyticsChartView::rowLabels() const
+AnalyticsChartView::Shapes AnalyticsChartView::shapesAt(const QRectF &plot) const
 {
-    return m_labels ? m_labels->rowLabels() : std::vector<std::pair<QString, double>>{};
+    Shapes shapes;
+    if (m_kind == Kind::bars) {
+        // Rods keep their width in pixels whatever the plot's width, up to the width of their row.
+        const qreal slot = m_values.empty() ? plot.width() : plot.width() / qreal(m_values.size());
+        const qreal rod = std::min<qreal>(m_rodWidth, slot);
+        shapes.rods.reserve(qsizetype(m_values.size()));
+        for (std::size_t i = 0; i < m_values.size(); ++i) {
+            // On whole pixels, for crisp edges.
+            const qreal left = std::round(xOf(plot, double(i)) - rod / 2);
+            const qreal top = std::round(yOf(plot, m_values[i]));
+            const qreal bottom = std::round(yOf(plot, 0));
+            shapes.rods << QRectF(QPointF(left, std::min(top, bottom)), QPointF(left + rod, std::max(top, bottom)));
+        }
+    } else if (m_kind == Kind::line) {
+        shapes.points.reserve(qsizetype(m_values.size()));
+        for (std::size_t i = 0; i < m_values.size(); ++i)
+            shapes.points << QPointF(xOf(plot, double(i)), yOf(plot, m_values[i]));
+    } else {
+        // The donut's centre.
+        shapes.points << plot.center();
+    }
+    return shapes;
+}
+
+void AnalyticsChartView::layOut(QSize size) const
+{
+    if (size == m_laidOut)
+        return;
+    m_laidOut = size;
+    if (m_kind == Kind::donut) {
+        m_plot = QRectF(QPointF(0, 0), size);
+        m_shapes = shapesAt(m_plot);
+        return;
+    }
+    m_plot = QRectF(m_valueRoom, kTopRoom, std::max(1, size.width() - m_valueRoom - kRightRoom),
+                    std::max(1, size.height() - kTopRoom - kBottomRoom));
+    m_shapes = shapesAt(m_plot);
+    // One label per row, cut to the row's width.
+    const double rowSpan = m_lastRow - m_firstRow;
+    const qreal slot = rowSpan > 0 ? m_plot.width() / rowSpan : m_plot.width();
+    const QFontMetricsF metrics(m_rowFont);
+    m_rowLabelWidth = std::max<qreal>(slot - 4, metrics.averageCharWidth());
+    m_shownRowLabels.clear();
+    m_shownRowLabels.reserve(qsizetype(m_rowLabels.size()));
+    for (const auto &[text, row] : m_rowLabels)
+        m_shownRowLabels << (text.isEmpty() || metrics.horizontalAdvance(text) <= m_rowLabelWidth
+                                 ? text
+                                 : metrics.elidedText(text, Qt::ElideRight, m_rowLabelWidth));
+}
+
+QRectF AnalyticsChartView::plotArea() const
+{
+    layOut(size());
+    return m_plot;
+}
+
+qreal AnalyticsChartView::rowCentre(int row) const
+{
+    return xOf(plotArea(), double(row));
+}
+
+QPointF AnalyticsChartView::pointAt(int row) const
+{
+    plotArea();
+    return row >= 0 && row < m_shapes.points.size() ? m_shapes.points[row] : QPointF();
+}
+
+QRectF AnalyticsChartView::rodAt(int row) const
+{
+    plotArea();
+    return row >= 0 && row < m_shapes.rods.size() ? m_shapes.rods[row] : QRectF();
+}
+
+QPointF AnalyticsChartView::donutCentre() const
+{
+    return pointAt(0);
+}
+
+std::pair<qreal, qreal> AnalyticsChartView::donutRadii() const
+{
+    // A radius of 50 and a hole of 30, smaller together in less room.
+    const QRectF plot = plotArea();
+    const qreal outer = std::min(kPieRadius, std::min(plot.width(), plot.height()) / 2);
+    return {outer, outer * kHoleRadius / kPieRadius};
 }
 
 void AnalyticsChartView::resizeEvent(QResizeEvent *event)
 {
-    // The plot area is set before the chart takes its new size, so the chart lays out once.
-    if (chart() && m_valueAxis) {
-        const QSize size = event->size();
-        const QRectF plot(m_valueRoom, kTopRoom, std::max(1, size.width() - m_valueRoom - kRightRoom),
-                          std::max(1, size.height() - kTopRoom - kBottomRoom));
-        if (m_onPlotArea)
-            m_onPlotArea(plot);
-        chart()->setPlotArea(plot);
+    QWidget::resizeEvent(event);
+    if (!m_drawn) {
+        layOut(size());
+        return;
     }
-    QChartView::resizeEvent(event);
+    // A drawn chart moves its series from where they were last painted to their new places.
+    layOut(size());
+    m_from = m_painted;
+    if (!m_animation) {
+        m_animation = new QVariantAnimation(this);
+        m_animation->setStartValue(0.0);
+        m_animation->setEndValue(1.0);
+        m_animation->setDuration(kAnimationMs);
+        m_animation->setEasingCurve(QEasingCurve::Linear);
+        connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_progress = value.toReal();
+            update();
+        });
+    }
+    m_animation->stop();
+    m_progress = 0;
+    m_animation->start();
 }
 
-void AnalyticsChartView::paintEvent(QPaintEvent *event)
+void AnalyticsChartView::paintEvent(QPaintEvent *)
 {
-    QChartView::paintEvent(event);
-    if (m_drawn || !chart())
-        return;
+    layOut(size());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The series on their way from where they were painted last to where the layout puts them.
+    Shapes shapes = m_shapes;
+    if (m_progress < 1) {
+        for (qsizetype i = 0; i < shapes.rods.size() && i < m_from.rods.size(); ++i)
+            shapes.rods[i] = QRectF(between(m_from.rods[i].topLeft(), shapes.rods[i].topLeft(), m_progress),
+                                    between(m_from.rods[i].bottomRight(), shapes.rods[i].bottomRight(), m_progress));
+        for (qsizetype i = 0; i < shapes.points.size() && i < m_from.points.size(); ++i)
+            shapes.points[i] = between(m_from.points[i], shapes.points[i], m_progress);
+    }
+    if (m_kind == Kind::donut) {
+        paintDonut(painter, shapes);
+    } else {
+        // The grid and the labels stand at once where the layout puts them.
+        paintAxes(painter);
+        if (m_kind == Kind::bars)
+            paintBars(painter, shapes);
+        else
+            paintLine(painter, shapes);
+    }
+    m_painted = std::move(shapes);
     m_drawn = true;
-    // Changes animate from now on; the first frame shows the chart as it stands.
-    QTimer::singleShot(0, this, [this] {
-        if (chart())
-            chart()->setAnimationOptions(QChart::SeriesAnimations);
-    });
 }
+
+void AnalyticsChartView::paintAxes(QPainter &painter) const
+{
+    const QRectF &plot = m_plot;
+    // One grid line at every value label, bottom to top, each on one row of pixels.
+    painter.setPen(gridPen());
+    const int intervals = std::max(1, int(m_valueLabels.size()) - 1);
+    const qreal step = plot.height() / qreal(intervals);
+    for (int i = 0; i <= intervals; ++i) {
+        const qreal y = std::floor(plot.bottom() - qreal(i) * step) + 0.5;
+        painter.drawLine(QLineF(plot.left(), y, plot.right(), y));
+    }
+    painter.setPen(Palette::secondaryText.pick());
+    // The left labels, right-aligned in their room, centred on their ticks.
+    painter.setFont(m_valueFont);
+    const qreal valueHeight = QFontMetricsF(m_valueFont).height();
+    for (const auto &[text, value] : m_valueLabels) {
+        const qreal y = yOf(plot, value);
+        const QRectF room(plot.left() - m_valueRoom, y - valueHeight / 2, m_valueRoom - kLabelGap, valueHeight);
+        painter.drawText(room, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, text);
+    }
+    // One label per row, centred under the row.
+    painter.setFont(m_rowFont);
+    const qreal rowHeight = QFontMetricsF(m_rowFont).height();
+    for (qsizetype i = 0; i < m_shownRowLabels.size(); ++i) {
+        const QString &text = m_shownRowLabels[i];
+        if (text.isEmpty())
+            continue;
+        const qreal x = xOf(plot, m_rowLabels[std::size_t(i)].second);
+        const QRectF room(x - m_rowLabelWidth / 2, plot.bottom() + kLabelGap, m_rowLabelWidth, rowHeight);
+        painter.drawText(room, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, text);
+    }
+}
+
+void AnalyticsChartView::paintBars(QPainter &painter, const Shapes &shapes) const
+{
+    painter.save();
+    painter.setClipRect(m_plot);
+    painter.setPen(Qt::NoPen);
+    for (qsizetype i = 0; i < shapes.rods.size(); ++i) {
+        painter.setBrush(std::size_t(i) < m_colors.size() ? m_colors[std::size_t(i)] : QColor(Qt::gray));
+        painter.drawRect(shapes.rods[i]);
+    }
+    painter.restore();
+}
+
+void AnalyticsChartView::paintLine(QPainter &painter, const Shapes &shapes) const
+{
+    if (shapes.points.isEmpty() || m_colors.empty())
+        return;
+    const QColor color = m_colors.front();
+    const QPainterPath curve = curveThrough(shapes.points);
+    // The fill under the curve, down to the plot's bottom.
+    QPainterPath fill = curve;
+    fill.lineTo(shapes.points.last().x(), m_plot.bottom());
+    fill.lineTo(shapes.points.first().x(), m_plot.bottom());
+    fill.closeSubpath();
+    painter.save();
+    painter.setClipRect(m_plot);
+    painter.fillPath(fill, withOpacity(color, m_fillOpacity));
+    painter.restore();
+
+    QPen pen(color, kLineWidth);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.strokePath(curve, pen);
+    // A dot at every point.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    for (const QPointF &point : shapes.points)
+        painter.drawEllipse(point, kDotSize / 2, kDotSize / 2);
+}
+
+void AnalyticsChartView::paintDonut(QPainter &painter, const Shapes &shapes) const
+{
+    double total = 0;
+    for (double value : m_values)
+        total += value;
+    if (total <= 0 || shapes.points.isEmpty())
+        return;
+    const QPointF centre = shapes.points.front();
+    const auto [outer, inner] = donutRadii();
+    const QRectF outerBox(centre - QPointF(outer, outer), QSizeF(2 * outer, 2 * outer));
+    const QRectF innerBox(centre - QPointF(inner, inner), QSizeF(2 * inner, 2 * inner));
+    // Clockwise from 12 o'clock, each section outlined in the card's colour: the gap between them.
+    painter.setPen(QPen(Palette::card.pick(), kSliceGap));
+    qreal start = 0;
+    for (std::size_t i = 0; i < m_values.size(); ++i) {
+        const qreal span = 360 * m_values[i] / total;
+        if (span <= 0)
+            continue;
+        QPainterPath section;
+        section.arcMoveTo(outerBox, 90 - start);
+        section.arcTo(outerBox, 90 - start, -span);
+        section.arcTo(innerBox, 90 - start - span, span);
+        section.closeSubpath();
+        painter.setBrush(i < m_colors.size() ? m_colors[i] : QColor(Qt::gray));
+        painter.drawPath(section);
+        start += span;
+    }
+}
+
+QString AnalyticsChartView::tipAt(QPointF at) const
+{
+    const QRectF plot = plotArea();
+    if (m_kind == Kind::donut) {
+        const auto [outer, inner] = donutRadii();
+        const QPointF centre = donutCentre();
+        const qreal distance = QLineF(centre, at).length();
+        double total = 0;
+        for (double value : m_values)
+            total += value;
+        if (distance > outer || distance < inner || total <= 0)
+            return {};
+        const qreal angle = clockAngle(centre, at);
+        qreal start = 0;
+        for (std::size_t i = 0; i < m_values.size(); ++i) {
+            const qreal end = start + 360 * m_values[i] / total;
+            if (angle >= start && angle < end && m_values[i] > 0)
+                return (qsizetype(i) < m_names.size() ? m_names[qsizetype(i)] : QString()) + QStringLiteral(": ") +
+                       formatCurrency(m_values[i]);
+            start = end;
+        }
+        return {};
+    }
+    // The dots at the plot's edges reach a little beyond it.
+    if (!plot.adjusted(-8, -8, 8, 8).contains(at) || m_values.empty())
+        return {};
+    const double rowSpan = m_lastRow - m_firstRow;
+    const double row = rowSpan > 0 ? m_firstRow + (at.x() - plot.left()) / plot.width() * rowSpan : 0;
+    const auto index = qsizetype(std::lround(row));
+    if (index < 0 || index >= qsizetype(m_values.size()))
+        return {};
+    if (m_kind == Kind::bars) {
+        // Within the rod's width and its height.
+        const QRectF rod = m_shapes.rods[index];
+        if (std::fabs(at.x() - rod.center().x()) > rod.width() / 2 + 1 || at.y() < rod.top() || at.y() > rod.bottom())
+            return {};
+    } else if (QLineF(m_shapes.points[index], at).length() > 12) {
+        // Near the point.
+        return {};
+    }
+    const QString label = std::size_t(index) < m_rowLabels.size() ? m_rowLabels[std::size_t(index)].first : QString();
+    return label + QStringLiteral(": ") + (m_tipText ? m_tipText(m_values[std::size_t(index)]) : QString());
+}
+
 void AnalyticsChartView::mouseMoveEvent(QMouseEvent *event)
 {
-    QChartView::mouseMoveEvent(event);
-    if (!m_tipAt || !chart())
-        return;
-    const QPointF scenePoint = mapToScene(event->position().toPoint());
-    // The dots at the plot's edges reach a little beyond it.
-    const QRectF area = chart()->plotArea().adjusted(-8, -8, 8, 8);
-    const QString tip = area.contains(scenePoint) ? m_tipAt(chart()->mapToValue(scenePoint)) : QString();
+    QWidget::mouseMoveEvent(event);
+    const QString tip = tipAt(event->position());
     if (tip.isEmpty())
         QToolTip::hideText();
     else
@@ -281,7 +444,7 @@ void AnalyticsChartView::mouseMoveEvent(QMouseEvent *event)
 
 void AnalyticsChartView::leaveEvent(QEvent *event)
 {
-    QChartView::leaveEvent(event);
+    QWidget::leaveEvent(event);
     QToolTip::hideText();
 }
 
@@ -327,31 +490,7 @@ QList<QPointF> sampleSpline(const QList<QPointF> &points, int steps)
     const qsizetype n = points.size() - 1;
     if (n < 1)
         return points;
-    // The first control point of every segment, solved as the spline series does.
-    QList<QPointF> first(n);
-    QList<QPointF> second(n);
-    if (n == 1) {
-        first[0] = (2 * points[0] + points[1]) / 3;
-        second[0] = 2 * first[0] - points[0];
-    } else {
-        QList<QPointF> rhs(n);
-        rhs[0] = points[0] + 2 * points[1];
-        for (qsizetype i = 1; i < n - 1; ++i)
-            rhs[i] = 4 * points[i] + 2 * points[i + 1];
-        rhs[n - 1] = (8 * points[n - 1] + points[n]) / 2.0;
-        QList<qreal> temp(n);
-        qreal b = 2.0;
-        first[0] = rhs[0] / b;
-        for (qsizetype i = 1; i < n; ++i) {
-            temp[i] = 1 / b;
-            b = (i < n - 1 ? 4.0 : 3.5) - temp[i];
-            first[i] = (rhs[i] - first[i - 1]) / b;
-        }
-        for (qsizetype i = 1; i < n; ++i)
-            first[n - i - 1] -= temp[n - i] * first[n - i];
-        for (qsizetype i = 0; i < n; ++i)
-            second[i] = i < n - 1 ? 2 * points[i + 1] - first[i + 1] : (points[n] + first[n - 1]) / 2;
-    }
+    const auto [first, second] = splineControls(points);
     QList<QPointF> sampled;
     sampled.reserve(n * steps + 1);
     sampled << points[0];
@@ -369,156 +508,55 @@ QList<QPointF> sampleSpline(const QList<QPointF> &points, int steps)
 
 AnalyticsChartView *buildBarChart(const BarChartPlan &plan)
 {
-    QChart *chart = newChart();
-    const auto count = qsizetype(plan.values.size());
-
-    // One set per colour, each rod in the set of its own colour and 0 in the others; every set is
-    // filled before the series takes it, and the series before the chart does.
-    std::vector<QColor> setColors;
-    for (const QColor &color : plan.colors) {
-        if (std::find(setColors.begin(), setColors.end(), color) == setColors.end())
-            setColors.push_back(color);
-    }
-    QList<QBarSet *> sets;
-    for (const QColor &color : setColors) {
-        auto *set = new QBarSet(color.name());
-        set->setColor(color);
-        set->setBorderColor(color);
-        QList<qreal> values;
-        values.reserve(count);
-        for (std::size_t i = 0; i < plan.values.size(); ++i)
-            values << (i < plan.colors.size() && plan.colors[i] == color ? plan.values[i] : 0.0);
-        set->append(values);
-        sets << set;
-    }
-    auto *series = new QStackedBarSeries;
-    series->append(sets);
-
-    // No row axis: a bar series spans its rows from -0.5 to count - 0.5 by itself.
-    QValueAxis *y = newAxis(0, plan.top);
-    chart->addAxis(y, Qt::AlignLeft);
-    chart->addSeries(series);
-    series->attachAxis(y);
-    // The view takes the chart whole: it never builds a chart of its own to replace.
-    auto *view = new AnalyticsChartView(chart);
-    view->setAxes(y, valueLabelsOf(0, plan.top, plan.valueTicks, plan.valueText), 9, plan.valueWidth,
-                  {-0.5, double(count) - 0.5}, rowLabelsOf(plan.labels, plan.values.size()), plan.labelSize);
-
-    // Rods keep their width in pixels whatever the plot's width.
-    const int rod = plan.rodWidth;
-    view->setOnPlotArea([series, rod, count](const QRectF &plot) {
-        if (plot.width() > 0 && count > 0)
-            series->setBarWidth(std::min(1.0, rod * double(count) / plot.width()));
-    });
-    // Over a rod: its label and value.
-    view->setTipAt([labels = plan.labels, values = plan.values, tip = plan.tipText, rod, view](QPointF at) {
-        const auto index = qsizetype(std::lround(at.x()));
-        if (index < 0 || index >= qsizetype(values.size()) || !view->chart())
-            return QString();
-        // Within the rod's width in pixels and below its top.
-        const QPointF centre = view->chart()->mapToPosition(QPointF(double(index), at.y()));
-        const QPointF here = view->chart()->mapToPosition(at);
-        if (std::fabs(here.x() - centre.x()) > rod / 2.0 + 1 || at.y() > values[std::size_t(index)] || at.y() < 0)
-            return QString();
-        return (index < labels.size() ? labels[index] : QString()) + QStringLiteral(": ") + tip(values[std::size_t(index)]);
-    });
+    auto *view = new AnalyticsChartView(AnalyticsChartView::Kind::bars);
+    view->m_values = plan.values;
+    view->m_colors = plan.colors;
+    view->m_low = 0;
+    view->m_high = plan.top;
+    // Each row spans one unit, its rod in the middle.
+    view->m_firstRow = -0.5;
+    view->m_lastRow = double(plan.values.size()) - 0.5;
+    view->m_rodWidth = plan.rodWidth;
+    view->m_valueRoom = plan.valueWidth;
+    view->m_tipText = plan.tipText;
+    view->m_valueLabels = valueLabelsOf(0, plan.top, plan.valueTicks, plan.valueText);
+    view->m_rowLabels = rowLabelsOf(plan.labels, plan.values.size());
+    view->m_valueFont = TextStyle{9, 400}.font();
+    view->m_rowFont = TextStyle{plan.labelSize, 400}.font();
     return view;
 }
 
 AnalyticsChartView *buildLineChart(const LineChartPlan &plan)
 {
-    QChart *chart = newChart();
-    QList<QPointF> points;
-    points.reserve(qsizetype(plan.values.size()));
-    for (std::size_t i = 0; i < plan.values.size(); ++i)
-        points << QPointF(double(i), plan.values[i]);
-
-    // The fill under the curve, its upper line sampled from the curve itself; both series are
-    // filled before the chart takes them.
-    auto *upper = new QLineSeries;
-    upper->replace(sampleSpline(points));
-    auto *area = new QAreaSeries(upper);
-    upper->setParent(area); // an area series does not own its lines
-    area->setColor(withOpacity(plan.color, plan.fillOpacity));
-    area->setBorderColor(Qt::transparent);
-    area->setPen(Qt::NoPen);
-
-    auto *line = new QSplineSeries;
-    line->replace(points);
-    QPen pen(plan.color, 3);
-    pen.setCapStyle(Qt::RoundCap);
-    line->setPen(pen);
-    line->setPointsVisible(true);
-    line->setMarkerSize(6);
-
-    double low = plan.low;
-    double high = plan.high;
+    auto *view = new AnalyticsChartView(AnalyticsChartView::Kind::line);
+    view->m_values = plan.values;
+    view->m_colors = {plan.color};
+    view->m_fillOpacity = plan.fillOpacity;
+    view->m_low = plan.low;
+    view->m_high = plan.high;
     if (!plan.fixedRange)
-        std::tie(low, high) = niceRange(plan.values, plan.valueTicks);
+        std::tie(view->m_low, view->m_high) = niceRange(plan.values, plan.valueTicks);
+    // The points span the plot from edge to edge; a single point stands in the middle.
     const auto count = qsizetype(plan.values.size());
-    const double right = count > 1 ? double(count - 1) : 0.5;
-    const double left = count > 1 ? 0.0 : -0.5;
-    // A row axis only for a single point: two or more points span their rows by themselves.
-    QValueAxis *x = count > 1 ? nullptr : newAxis(left, right);
-    QValueAxis *y = newAxis(low, high);
-    if (x)
-        chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
-    chart->addSeries(area);
-    chart->addSeries(line);
-    for (QAbstractSeries *series : {static_cast<QAbstractSeries *>(area), static_cast<QAbstractSeries *>(line)}) {
-        if (x)
-            series->attachAxis(x);
-        series->attachAxis(y);
-    }
-    // The view takes the chart whole: it never builds a chart of its own to replace.
-    auto *view = new AnalyticsChartView(chart);
-    view->setAxes(y, valueLabelsOf(low, high, plan.valueTicks, plan.valueText), 9, plan.valueWidth, {left, right},
-                  rowLabelsOf(plan.labels, plan.values.size()), plan.labelSize);
-
-    // Near a point: its label and value.
-    view->setTipAt([labels = plan.labels, values = plan.values, tip = plan.tipText, view](QPointF at) {
-        const auto index = qsizetype(std::lround(at.x()));
-        if (index < 0 || index >= qsizetype(values.size()) || !view->chart())
-            return QString();
-        const QPointF point = view->chart()->mapToPosition(QPointF(double(index), values[std::size_t(index)]));
-        const QPointF here = view->chart()->mapToPosition(at);
-        if (QLineF(point, here).length() > 12)
-            return QString();
-        return (index < labels.size() ? labels[index] : QString()) + QStringLiteral(": ") + tip(values[std::size_t(index)]);
-    });
+    view->m_firstRow = count > 1 ? 0.0 : -0.5;
+    view->m_lastRow = count > 1 ? double(count - 1) : 0.5;
+    view->m_valueRoom = plan.valueWidth;
+    view->m_tipText = plan.tipText;
+    view->m_valueLabels = valueLabelsOf(view->m_low, view->m_high, plan.valueTicks, plan.valueText);
+    view->m_rowLabels = rowLabelsOf(plan.labels, plan.values.size());
+    view->m_valueFont = TextStyle{9, 400}.font();
+    view->m_rowFont = TextStyle{plan.labelSize, 400}.font();
     return view;
 }
 
 AnalyticsChartView *buildDonut(const std::vector<PieEntry> &entries)
 {
-    QChart *chart = newChart();
-    auto *series = new QPieSeries;
+    auto *view = new AnalyticsChartView(AnalyticsChartView::Kind::donut);
     for (const PieEntry &entry : entries) {
-        auto *slice = series->append(entry.name, std::max(0.0, entry.value));
-        slice->setColor(entry.color);
-        slice->setBorderColor(Palette::card.pick());
-        slice->setBorderWidth(2);
-        slice->setLabelVisible(false);
+        view->m_values.push_back(std::max(0.0, entry.value));
+        view->m_colors.push_back(entry.color);
+        view->m_names << entry.name;
     }
-    chart->addSeries(series);
-    // A radius of 50 and a hole of 30, whatever the room the chart is given.
-    QObject::connect(chart, &QChart::plotAreaChanged, series, [series](const QRectF &plot) {
-        const qreal side = std::min(plot.width(), plot.height());
-        if (side <= 0)
-            return;
-        const qreal size = std::min(1.0, 2 * kPieRadius / side);
-        series->setPieSize(size);
-        series->setHoleSize(size * kHoleRadius / kPieRadius);
-    });
-    // The view takes the chart whole: it never builds a chart of its own to replace.
-    auto *view = new AnalyticsChartView(chart);
-    QObject::connect(series, &QPieSeries::hovered, view, [](QPieSlice *slice, bool state) {
-        if (state)
-            showTip(slice->label() + QStringLiteral(": ") + formatCurrency(slice->value()));
-        else
-            QToolTip::hideText();
-    });
     return view;
 }
 

@@ -1,9 +1,9 @@
 // The analytics screen against the loopback backend: the tabs and requests of each role, each
 // tab's placeholder and failure panel, "Retry" and Refresh reloading every visible tab, a
 // failed tab leaving the others alone, no requests without a token, an empty overview, a slow
-// reply overtaken by a newer load, malformed replies, and the chart models read back: bar
-// values and axis tops, the axis labels at their ticks, the pie and its legend, the ring and
-// the palette of the role rows.
+// reply overtaken by a newer load, malformed replies, and the charts as painted: rods, points,
+// the fill and the grid from their pixels, the axis labels at their ticks, hover tips, the pie and
+// its legend, the ring and the palette of the role rows.
 #include "screens/screen_fixture.h"
 
 #include "screens/console/analytics_charts.h"
@@ -24,14 +24,11 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QToolTip>
-#include <QtCharts/QAreaSeries>
-#include <QtCharts/QBarSet>
-#include <QtCharts/QLineSeries>
-#include <QtCharts/QPieSeries>
-#include <QtCharts/QSplineSeries>
-#include <QtCharts/QStackedBarSeries>
-#include <QtCharts/QValueAxis>
+#include <QVariantAnimation>
 #include <QtTest>
+
+#include <cmath>
+#include <numbers>
 
 using namespace qb;
 using namespace qb::test;
@@ -67,22 +64,32 @@ QList<T *> inContent(AnalyticsTabView *view)
 }
 
 
-// The painted chart, read back: where its rods stand and where its row labels' ink lies.
+// The painted chart, read back from its card (the chart's ground is the card's): where its rods
+// stand, where its row labels' ink lies, the colour at a point.
 struct PaintedChart
 {
     QImage image;
     QRectF plot;
 
-    explicit PaintedChart(AnalyticsChartView *view)
-        : image(view->grab().toImage().convertToFormat(QImage::Format_ARGB32)), plot(view->chart()->plotArea())
+    static QImage paintedOn(QWidget *view)
     {
+        QWidget *card = view->parentWidget();
+        while (card && card->objectName() != QLatin1String("chartCard"))
+            card = card->parentWidget();
+        const QPixmap picture = card ? card->grab(QRect(view->mapTo(card, QPoint(0, 0)), view->size())) : view->grab();
+        return picture.toImage().convertToFormat(QImage::Format_ARGB32);
     }
+
+    explicit PaintedChart(AnalyticsChartView *view) : image(paintedOn(view)), plot(view->plotArea()) {}
 
     static int distance(QRgb a, QRgb b)
     {
         return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b))
                + std::abs(qAlpha(a) - qAlpha(b));
     }
+
+    QRgb at(QPointF point) const { return image.pixel(point.toPoint()); }
+    QRgb ground() const { return image.pixel(image.width() - 2, image.height() - 2); }
 
     // The horizontal runs of pixels in one of colours along a line just above the plot's bottom,
     // as [left, right] pairs from left to right: one per rod.
@@ -104,6 +111,36 @@ struct PaintedChart
             }
         }
         return runs;
+    }
+
+    // The top of the rod of colour in column x: the highest pixel of the run of that colour that
+    // rises from just above the plot's bottom.
+    int rodTop(int x, QRgb colour) const
+    {
+        int y = int(plot.bottom()) - 3;
+        while (y > 0 && distance(image.pixel(x, y - 1), colour) < 40)
+            --y;
+        return y;
+    }
+
+    // How many pixels of column x, from y0 to y1, are of colour.
+    int inkIn(int x, int y0, int y1, QRgb colour) const
+    {
+        int count = 0;
+        for (int y = std::max(0, y0); y <= std::min(image.height() - 1, y1); ++y)
+            count += distance(image.pixel(x, y), colour) < 100 ? 1 : 0;
+        return count;
+    }
+
+    // Whether nothing but the ground is painted in area.
+    bool blank(const QRect &area) const
+    {
+        const QRgb empty = ground();
+        for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y)
+            for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x)
+                if (distance(image.pixel(x, y), empty) > 8)
+                    return false;
+        return true;
     }
 
     // The centres of the clusters of ink in the strip of the row labels, from left to right;
@@ -136,6 +173,21 @@ struct PaintedChart
         return centres;
     }
 };
+
+// color at opacity over ground, as painted.
+QRgb blended(QRgb color, qreal opacity, QRgb ground)
+{
+    const auto mix = [opacity](int a, int b) { return int(std::lround(a * opacity + b * (1 - opacity))); };
+    return qRgb(mix(qRed(color), qRed(ground)), mix(qGreen(color), qGreen(ground)), mix(qBlue(color), qBlue(ground)));
+}
+
+// The y of value on a chart's value axis, in its pixels.
+qreal yOfValue(AnalyticsChartView *chart, double value)
+{
+    const QRectF plot = chart->plotArea();
+    const auto [low, high] = chart->valueRange();
+    return plot.bottom() - (value - low) / (high - low) * plot.height();
+}
 
 // The pixel inside area (of image) that stands out most from ground: the text's ink.
 QRgb inkOf(const QImage &image, const QRect &area, QRgb ground)
@@ -462,37 +514,87 @@ private slots:
         // Two rods (the entry that is not an object is skipped) on an axis up to 1.2 × 50,000.
         auto *chart = view->content()->findChild<AnalyticsChartView *>(QStringLiteral("feeTrendChart"));
         QVERIFY(chart);
-        auto *bars = qobject_cast<QStackedBarSeries *>(chart->chart()->series().first());
-        QVERIFY(bars);
-        QCOMPARE(bars->barSets().size(), 1);
-        QBarSet *set = bars->barSets().first();
-        QCOMPARE(set->count(), 2);
-        QCOMPARE(set->at(0), 40000.0);
-        QCOMPARE(set->at(1), 50000.0);
-        QCOMPARE(set->color().rgba(), 0xFF3B82F6u);
-        QCOMPARE(chart->valueAxis()->max(), 60000.0);
+        QCOMPARE(chart->valueRange(), (std::pair<double, double>{0, 60000}));
         QCOMPARE(chart->valueLabels().back(), (std::pair<QString, double>{"₹60.0K", 60000.0}));
         QCOMPARE(chart->valueLabels().front(), (std::pair<QString, double>{"₹0", 0.0}));
         QCOMPARE(chart->rowLabels(), (std::vector<std::pair<QString, double>>{{"Jan", 0.0}, {"Feb", 1.0}}));
-        QVERIFY(!chart->chart()->legend()->isVisible());
-        QCOMPARE(chart->chart()->animationDuration(), 150);
+        QTRY_VERIFY(chart->isVisible() && chart->plotArea().width() > 0);
+        // As painted: two blue rods of 16 pixels, each under its row and as high as its amount;
+        // no legend or anything else above the plot.
+        {
+            const PaintedChart painted(chart);
+            const QList<QPair<int, int>> rods = painted.rods({0xFF3B82F6});
+            QCOMPARE(rods.size(), 2);
+            for (int i = 0; i < 2; ++i) {
+                const auto [left, right] = rods[i];
+                QVERIFY2(std::abs(right - left + 1 - 16) <= 1, qPrintable(QString::number(right - left + 1)));
+                QVERIFY(std::fabs((left + right) / 2.0 - chart->rowCentre(i)) <= 1);
+                const double top = painted.rodTop((left + right) / 2, 0xFF3B82F6);
+                const double expected = yOfValue(chart, i == 0 ? 40000 : 50000);
+                QVERIFY2(std::fabs(top - expected) <= 1.5, qPrintable(QStringLiteral("rod %1 top %2, %3 expected").arg(i).arg(top).arg(expected)));
+            }
+            const QRectF plot = chart->plotArea();
+            QVERIFY(painted.blank(QRect(int(plot.left()), 0, int(plot.width()), int(plot.top()) - 1)));
+        }
         // Hovering a rod shows its month and amount.
-        QTRY_VERIFY(chart->chart()->plotArea().width() > 0);
-        const QPointF rod = chart->chart()->mapToPosition(QPointF(1, 20000), bars);
-        QTest::mouseMove(chart->viewport(), QPoint(1, 1));
-        QTest::mouseMove(chart->viewport(), chart->mapFromScene(rod));
+        const QPoint rod(int(chart->rowCentre(1)), int(yOfValue(chart, 20000)));
+        QTest::mouseMove(chart, QPoint(1, 1));
+        QTest::mouseMove(chart, rod);
         QTRY_COMPARE(QToolTip::text(), QStringLiteral("Feb: ₹50,000"));
+        // Off the rod, beside it, no tip.
+        QTest::mouseMove(chart, rod + QPoint(20, 0));
+        QTRY_VERIFY(!QToolTip::isVisible());
 
-        // The pie in palette order with its legend.
+        // Laid out anew once drawn (a narrower card), the rods move to their new places in 150 ms
+        // over linear time: the first frame after the change still shows them where they stood.
+        const double before = chart->rowCentre(0);
+        chart->resize(chart->width() - 300, chart->height());
+        QVERIFY(std::fabs(chart->rowCentre(0) - before) > 50);
+        {
+            const QList<QPair<int, int>> rods = PaintedChart(chart).rods({0xFF3B82F6});
+            QVERIFY(!rods.isEmpty());
+            QVERIFY(std::fabs((rods[0].first + rods[0].second) / 2.0 - before) <= 1);
+        }
+        auto *animation = chart->findChild<QVariantAnimation *>();
+        QVERIFY(animation);
+        QCOMPARE(animation->duration(), 150);
+        QCOMPARE(animation->easingCurve().type(), QEasingCurve::Linear);
+        const auto movedThere = [chart] {
+            const QList<QPair<int, int>> rods = PaintedChart(chart).rods({0xFF3B82F6});
+            return rods.size() == 2 && std::fabs((rods[0].first + rods[0].second) / 2.0 - chart->rowCentre(0)) <= 1 &&
+                   std::fabs((rods[1].first + rods[1].second) / 2.0 - chart->rowCentre(1)) <= 1;
+        };
+        QTRY_VERIFY(movedThere());
+
+        // The pie in palette order, each section at its share of the ring, clockwise from the top;
+        // hovering a section names it with its amount.
         auto *pie = view->content()->findChild<AnalyticsChartView *>(QStringLiteral("paymentModeChart"));
         QVERIFY(pie);
-        auto *slices = qobject_cast<QPieSeries *>(pie->chart()->series().first());
-        QCOMPARE(slices->count(), 2);
-        QCOMPARE(slices->slices()[0]->label(), QStringLiteral("UPI"));
-        QCOMPARE(slices->slices()[0]->value(), 1200.0);
-        QCOMPARE(slices->slices()[0]->color(), analytics::paletteColor(0));
-        QCOMPARE(slices->slices()[1]->value(), 800.0);
-        QCOMPARE(slices->slices()[1]->color(), analytics::paletteColor(1));
+        QTRY_VERIFY(pie->isVisible() && pie->width() > 0);
+        const QPointF centre = pie->donutCentre();
+        const auto [outer, inner] = pie->donutRadii();
+        QCOMPARE(outer, 50.0);
+        QCOMPARE(inner, 30.0);
+        const auto onRing = [&](qreal degrees) {
+            const qreal angle = degrees * std::numbers::pi / 180;
+            const qreal radius = (outer + inner) / 2;
+            return centre + QPointF(radius * std::sin(angle), -radius * std::cos(angle));
+        };
+        {
+            const PaintedChart painted(pie);
+            // UPI: 1,200 of 2,000, from 0° to 216°; CASH the rest.
+            for (qreal degrees : {10.0, 108.0, 206.0})
+                QVERIFY(PaintedChart::distance(painted.at(onRing(degrees)), analytics::paletteColor(0).rgba()) < 12);
+            for (qreal degrees : {226.0, 288.0, 350.0})
+                QVERIFY(PaintedChart::distance(painted.at(onRing(degrees)), analytics::paletteColor(1).rgba()) < 12);
+            // The hole shows the card.
+            QCOMPARE(painted.at(centre), painted.ground());
+        }
+        QTest::mouseMove(pie, QPoint(1, 1));
+        QTest::mouseMove(pie, onRing(108).toPoint());
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("UPI: ₹1,200"));
+        QTest::mouseMove(pie, onRing(288).toPoint());
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("CASH: ₹800"));
         QStringList legend;
         for (analytics::LegendEntry *entry : pie->parentWidget()->findChildren<analytics::LegendEntry *>())
             legend << entry->label();
@@ -558,12 +660,12 @@ private slots:
         QVERIFY(view);
         auto *chart = view->content()->findChild<AnalyticsChartView *>(chartName);
         QVERIFY(chart);
-        QTRY_VERIFY(chart->isVisible() && chart->chart()->plotArea().width() > 0);
+        QTRY_VERIFY(chart->isVisible() && chart->plotArea().width() > 0);
 
-        // Where each row stands: the rods found by their colours, or the line's points.
+        // Where each row stands: the rods found by their colours, or the line's dots.
         QList<double> rowCentres;
         QList<double> halfWidths;
-        const bool bars = qobject_cast<QStackedBarSeries *>(chart->chart()->series().first()) != nullptr;
+        const bool bars = chart->kind() == AnalyticsChartView::Kind::bars;
         if (bars) {
             const QList<QRgb> colours = {0xFF3B82F6, analytics::kGreen, analytics::kAmber, analytics::kRed};
             QTRY_COMPARE(PaintedChart(chart).rods(colours).size(), labels.size());
@@ -572,12 +674,12 @@ private slots:
                 halfWidths << (right - left) / 2.0 + 1;
             }
         } else {
-            QSplineSeries *line = nullptr;
-            for (QAbstractSeries *series : chart->chart()->series())
-                line = line ? line : qobject_cast<QSplineSeries *>(series);
-            QVERIFY(line);
-            for (const QPointF &point : line->points()) {
-                rowCentres << chart->chart()->mapToPosition(point, line).x();
+            const PaintedChart painted(chart);
+            const QRgb colour = tab == int(TabKey::attendance) ? analytics::kGreen : 0xFF6366F1;
+            for (qsizetype i = 0; i < labels.size(); ++i) {
+                const QPointF point = chart->pointAt(int(i));
+                QVERIFY2(PaintedChart::distance(painted.at(point), colour) < 40, qPrintable(QStringLiteral("no dot at row %1").arg(i)));
+                rowCentres << point.x();
                 halfWidths << 3;
             }
         }
@@ -638,6 +740,15 @@ private slots:
         QVERIFY(strongestContrast(image, rectIn(mini).adjusted(2, 2, -2, -2), card) >= 3);
         auto *chartCard = view->content()->findChild<QWidget *>(QStringLiteral("chartCard"));
         QCOMPARE(image.pixel(chartCard->mapTo(page, QPoint(chartCard->width() / 2, 4))), card);
+        // The chart on its card: its rod in blue, its left labels in the mode's secondary text colour.
+        auto *chart = view->content()->findChild<AnalyticsChartView *>(QStringLiteral("feeTrendChart"));
+        QVERIFY(chart);
+        const QRectF plot = chart->plotArea();
+        const QPoint origin = chart->mapTo(page, QPoint(0, 0));
+        QCOMPARE(image.pixel(origin + QPoint(int(chart->rowCentre(0)), int(plot.bottom()) - 3)), 0xFF3B82F6u);
+        const QRect valueLabels(origin + QPoint(0, int(plot.top()) - 6), QSize(int(plot.left()) - 6, int(plot.height()) + 12));
+        const QRgb labelInk = inkOf(image, valueLabels, card);
+        QVERIFY2(contrastRatio(labelInk, Palette::secondaryText.pick(dark).rgba()) < 1.3, qPrintable(QString::number(labelInk, 16)));
         // A class row on the page: its label and its track.
         analytics::ProgressRow *row = inContent<analytics::ProgressRow>(view).first();
         const QRect label = rectIn(row).adjusted(0, 0, -row->width() / 2, -(row->height() - 14));
@@ -695,30 +806,50 @@ private slots:
         // The trend: a curve with a dot at every point over a fill that follows it, 0 to 100 %.
         auto *chart = view->content()->findChild<AnalyticsChartView *>(QStringLiteral("attendanceTrendChart"));
         QVERIFY(chart);
-        QSplineSeries *line = nullptr;
-        QAreaSeries *area = nullptr;
-        for (QAbstractSeries *series : chart->chart()->series()) {
-            line = line ? line : qobject_cast<QSplineSeries *>(series);
-            area = area ? area : qobject_cast<QAreaSeries *>(series);
-        }
-        QVERIFY(line && area);
-        QCOMPARE(line->points(), (QList<QPointF>{{0, 91.5}, {1, 84}}));
-        QVERIFY(line->pointsVisible());
-        QCOMPARE(line->pen().widthF(), 3.0);
-        QCOMPARE(line->color().rgba(), analytics::kGreen);
-        QCOMPARE(area->upperSeries()->points().first(), QPointF(0, 91.5));
-        QCOMPARE(area->upperSeries()->points().last(), QPointF(1, 84));
-        QVERIFY(area->upperSeries()->count() > 2);
-        QCOMPARE(area->color(), withOpacity(QColor::fromRgba(analytics::kGreen), 0.15));
-        QCOMPARE(chart->valueAxis()->min(), 0.0);
-        QCOMPARE(chart->valueAxis()->max(), 100.0);
+        QCOMPARE(chart->kind(), AnalyticsChartView::Kind::line);
+        QCOMPARE(chart->valueRange(), (std::pair<double, double>{0, 100}));
         QCOMPARE(chart->valueLabels().front().first, QStringLiteral("0%"));
         QCOMPARE(chart->valueLabels().back().first, QStringLiteral("100%"));
         QCOMPARE(chart->rowLabels(), (std::vector<std::pair<QString, double>>{{"Apr", 0.0}, {"May", 1.0}}));
+        QTRY_VERIFY(chart->isVisible() && chart->plotArea().width() > 0);
+        {
+            const PaintedChart painted(chart);
+            const QRectF plot = chart->plotArea();
+            const QRgb green = analytics::kGreen;
+            // The points at the plot's edges, at their rates: a green dot of 12 on a line of 3.
+            const QList<QPointF> points = {chart->pointAt(0), chart->pointAt(1)};
+            QCOMPARE(points[0], QPointF(plot.left(), yOfValue(chart, 91.5)));
+            QCOMPARE(points[1], QPointF(plot.right(), yOfValue(chart, 84)));
+            for (const QPointF &point : points) {
+                QVERIFY(PaintedChart::distance(painted.at(point), green) < 40);
+                const int dot = painted.inkIn(int(point.x()), int(point.y()) - 9, int(point.y()) + 9, green);
+                QVERIFY2(dot >= 11 && dot <= 13, qPrintable(QString::number(dot)));
+            }
+            const QList<QPointF> curve = analytics::sampleSpline(points);
+            const QPointF middle = curve[curve.size() / 2];
+            const int line = painted.inkIn(int(middle.x()), int(middle.y()) - 6, int(middle.y()) + 6, green);
+            QVERIFY2(line >= 2 && line <= 4, qPrintable(QString::number(line)));
+            // Under the curve, all along it, the fill of 15 % green over the card; above it the card.
+            const QRgb fill = blended(green, 0.15, painted.ground());
+            for (qsizetype i = 2; i + 2 < curve.size(); i += 3) {
+                const QPointF at = curve[i];
+                QVERIFY2(PaintedChart::distance(painted.at(at + QPointF(0, 6)), fill) < 12,
+                         qPrintable(QStringLiteral("no fill under %1,%2").arg(at.x()).arg(at.y())));
+                QCOMPARE(painted.at(at - QPointF(0, 6)), painted.ground());
+            }
+            // The grid: a dashed line at 100 %, across the plot.
+            int dashes = 0;
+            bool inDash = false;
+            for (int x = int(plot.left()) + 8; x < int(plot.right()) - 8; ++x) {
+                const bool ink = PaintedChart::distance(painted.image.pixel(x, int(std::round(plot.top()))), painted.ground()) > 20;
+                dashes += ink && !inDash ? 1 : 0;
+                inDash = ink;
+            }
+            QVERIFY2(dashes > int(plot.width()) / 12, qPrintable(QString::number(dashes)));
+        }
         // Hovering a point shows its month and rate.
-        QTRY_VERIFY(chart->chart()->plotArea().width() > 0);
-        QTest::mouseMove(chart->viewport(), QPoint(1, 1)); // off the point first: a move to where the mouse is sends nothing
-        QTest::mouseMove(chart->viewport(), chart->mapFromScene(chart->chart()->mapToPosition(QPointF(1, 84), line)));
+        QTest::mouseMove(chart, QPoint(1, 1)); // off the point first: a move to where the mouse is sends nothing
+        QTest::mouseMove(chart, chart->pointAt(1).toPoint());
         QTRY_COMPARE(QToolTip::text(), QStringLiteral("May: 84.0%"));
 
         QStringList classes;
@@ -758,8 +889,9 @@ private slots:
         // The y range follows the data; the labels are in the short form.
         auto *chart = view->content()->findChild<AnalyticsChartView *>(QStringLiteral("payrollTrendChart"));
         QVERIFY(chart);
-        QVERIFY(chart->valueAxis()->min() <= 1700000 && chart->valueAxis()->min() > 0);
-        QVERIFY(chart->valueAxis()->max() >= 1850000 && chart->valueAxis()->max() < 2000000);
+        const auto [low, high] = chart->valueRange();
+        QVERIFY(low <= 1700000 && low > 0);
+        QVERIFY(high >= 1850000 && high < 2000000);
         for (const auto &[label, value] : chart->valueLabels())
             QCOMPARE(label, analytics::shortCurrency(value));
         QCOMPARE(chart->rowLabels().size(), std::size_t(3));
@@ -780,18 +912,21 @@ private slots:
 
         auto *chart = view->content()->findChild<AnalyticsChartView *>(QStringLiteral("classAverageChart"));
         QVERIFY(chart);
-        QCOMPARE(chart->valueAxis()->max(), 100.0);
+        QCOMPARE(chart->valueRange(), (std::pair<double, double>{0, 100}));
         QCOMPARE(chart->valueLabels().back().first, QStringLiteral("100"));
         QCOMPARE(chart->rowLabels(), (std::vector<std::pair<QString, double>>{{"Scienc", 0.0}, {"Grade5", 1.0}, {"", 2.0}}));
-        // Each rod in its status colour: one set per colour, the rod's value in its own set only.
-        auto *bars = qobject_cast<QStackedBarSeries *>(chart->chart()->series().first());
-        QMap<QRgb, QList<qreal>> byColour;
-        for (QBarSet *set : bars->barSets())
-            for (int i = 0; i < set->count(); ++i)
-                byColour[set->color().rgba()] << set->at(i);
-        QCOMPARE(byColour.value(analytics::kGreen), (QList<qreal>{71, 0, 0}));
-        QCOMPARE(byColour.value(analytics::kAmber), (QList<qreal>{0, 70, 0}));
-        QCOMPARE(byColour.value(analytics::kRed), (QList<qreal>{0, 0, 50}));
+        // Each rod in its status colour, under its own row and as high as its average.
+        QTRY_VERIFY(chart->isVisible() && chart->plotArea().width() > 0);
+        const PaintedChart painted(chart);
+        const QList<std::pair<QRgb, double>> rods = {{analytics::kGreen, 71}, {analytics::kAmber, 70}, {analytics::kRed, 50}};
+        for (qsizetype i = 0; i < rods.size(); ++i) {
+            const auto [colour, average] = rods[i];
+            const QList<QPair<int, int>> runs = painted.rods({colour});
+            QCOMPARE(runs.size(), 1);
+            const double centre = (runs[0].first + runs[0].second) / 2.0;
+            QVERIFY(std::fabs(centre - chart->rowCentre(int(i))) <= 1);
+            QVERIFY(std::fabs(painted.rodTop(int(centre), colour) - yOfValue(chart, average)) <= 1.5);
+        }
 
         QStringList subjects;
         for (analytics::ProgressRow *row : inContent<analytics::ProgressRow>(view))

@@ -4,6 +4,7 @@
 // the filled buttons, the picture, the document's badge); with QB_SCREENSHOT_DIR set, each
 // picture is also written there.
 
+#include "support/pictures.h"
 #include "support/workspace_fixture.h"
 
 #include "context/theme_provider.h"
@@ -78,22 +79,11 @@ class FeatureDetailPicturesTest : public QObject
 
     static QColor at(const QImage &image, QPoint point) { return image.pixelColor(point * image.devicePixelRatio()); }
 
-    void applyTheme(bool dark)
-    {
-        theme = std::make_unique<ThemeProvider>(dark ? ThemeMode::dark : ThemeMode::light);
-        ThemeProvider::setDarkFlag(dark);
-        const AppThemeData data = dark ? AppTheme::buildDark(QColor::fromRgba(0xFF2563EB))
-                                       : AppTheme::buildLight(QColor::fromRgba(0xFF2563EB));
-        qApp->setPalette(data.toPalette());
-        qApp->setStyleSheet(data.styleSheet());
-    }
+    void applyTheme(bool dark) { theme = applyTestTheme(dark); }
 
     static void save(const QImage &image, const QString &name)
     {
-        if (const QByteArray dir = qgetenv("QB_SCREENSHOT_DIR"); !dir.isEmpty()) {
-            QDir().mkpath(QString::fromLocal8Bit(dir));
-            image.save(QDir(QString::fromLocal8Bit(dir)).filePath(name + QStringLiteral(".png")));
-        }
+        savePicture(image, name + QStringLiteral(".png"));
     }
 
     FeatureDetailScreen *openDetail(const FeatureScreenConfig &config, const Json &item, QSize size = QSize(1280, 720))
@@ -117,9 +107,7 @@ private slots:
     {
         f.tearDown();
         theme.reset();
-        ThemeProvider::setDarkFlag(false);
-        qApp->setStyleSheet(QString());
-        qApp->setPalette(QPalette());
+        resetTestTheme();
     }
 
     void pagesAsDrawn_data()

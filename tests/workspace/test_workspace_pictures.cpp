@@ -3,6 +3,7 @@
 // bar. A few pixels are checked (page ground, chip grounds, the approve button); with
 // QB_SCREENSHOT_DIR set, each picture is also written there.
 
+#include "support/pictures.h"
 #include "support/workspace_fixture.h"
 
 #include "context/theme_provider.h"
@@ -81,24 +82,13 @@ class WorkspacePicturesTest : public QObject
 
     static QColor at(const QImage &image, QPoint point) { return image.pixelColor(point * image.devicePixelRatio()); }
 
-    void applyTheme(bool dark)
-    {
-        theme = std::make_unique<ThemeProvider>(dark ? ThemeMode::dark : ThemeMode::light);
-        ThemeProvider::setDarkFlag(dark);
-        const AppThemeData data = dark ? AppTheme::buildDark(QColor::fromRgba(0xFF2563EB))
-                                       : AppTheme::buildLight(QColor::fromRgba(0xFF2563EB));
-        qApp->setPalette(data.toPalette());
-        qApp->setStyleSheet(data.styleSheet());
-    }
+    void applyTheme(bool dark) { theme = applyTestTheme(dark); }
 
     QImage picture()
     {
         QCoreApplication::processEvents();
         const QImage image = f.navigator->grab().toImage();
-        if (const QByteArray dir = qgetenv("QB_SCREENSHOT_DIR"); !dir.isEmpty()) {
-            QDir().mkpath(QString::fromLocal8Bit(dir));
-            image.save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png")));
-        }
+        savePicture(image, QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png"));
         return image;
     }
 
@@ -121,9 +111,7 @@ private slots:
     {
         f.tearDown();
         theme.reset();
-        ThemeProvider::setDarkFlag(false);
-        qApp->setStyleSheet(QString());
-        qApp->setPalette(QPalette());
+        resetTestTheme();
     }
 
     void registersAsDrawn_data()

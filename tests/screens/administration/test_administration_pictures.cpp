@@ -13,6 +13,7 @@
 #include "screens/administration/inventory_rules.h"
 #include "screens/administration/inventory_screen.h"
 #include "screens/administration/inventory_sheet.h"
+#include "support/pictures.h"
 #include "support/environment.h"
 #include "widgets/action_card_view.h"
 #include "widgets/loading_page.h"
@@ -87,24 +88,13 @@ class TestAdministrationPictures : public QObject
 
     static QColor at(const QImage &image, QPoint point) { return image.pixelColor(point * image.devicePixelRatio()); }
 
-    void applyTheme(bool dark)
-    {
-        theme = std::make_unique<ThemeProvider>(dark ? ThemeMode::dark : ThemeMode::light);
-        ThemeProvider::setDarkFlag(dark);
-        const AppThemeData data = dark ? AppTheme::buildDark(QColor::fromRgba(0xFF2563EB))
-                                       : AppTheme::buildLight(QColor::fromRgba(0xFF2563EB));
-        qApp->setPalette(data.toPalette());
-        qApp->setStyleSheet(data.styleSheet());
-    }
+    void applyTheme(bool dark) { theme = applyTestTheme(dark); }
 
     QImage picture()
     {
         QCoreApplication::processEvents();
         const QImage image = f.navigator->grab().toImage();
-        if (const QByteArray dir = qgetenv("QB_SCREENSHOT_DIR"); !dir.isEmpty()) {
-            QDir().mkpath(QString::fromLocal8Bit(dir));
-            image.save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png")));
-        }
+        savePicture(image, QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png"));
         return image;
     }
 
@@ -127,9 +117,7 @@ private slots:
     {
         f.tearDown();
         theme.reset();
-        ThemeProvider::setDarkFlag(false);
-        qApp->setStyleSheet(QString());
-        qApp->setPalette(QPalette());
+        resetTestTheme();
     }
 
     void inventoryAsDrawn_data()

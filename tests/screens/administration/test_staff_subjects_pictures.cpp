@@ -2,6 +2,7 @@
 // editor as they are drawn at 1280×720, light and dark. The page ground
 // is checked; with QB_SCREENSHOT_DIR set, each picture is also written there.
 #include "screens/screen_fixture.h"
+#include "support/pictures.h"
 
 #include "context/theme_provider.h"
 #include "core/app_theme.h"
@@ -61,28 +62,17 @@ class TestStaffSubjectsPictures : public QObject
 
     static QColor at(const QImage &image, QPoint point) { return image.pixelColor(point * image.devicePixelRatio()); }
 
-    void applyTheme(bool dark)
-    {
-        theme = std::make_unique<ThemeProvider>(dark ? ThemeMode::dark : ThemeMode::light);
-        ThemeProvider::setDarkFlag(dark);
-        const AppThemeData data = dark ? AppTheme::buildDark(QColor::fromRgba(0xFF2563EB))
-                                       : AppTheme::buildLight(QColor::fromRgba(0xFF2563EB));
-        qApp->setPalette(data.toPalette());
-        qApp->setStyleSheet(data.styleSheet());
-    }
+    void applyTheme(bool dark) { theme = applyTestTheme(dark); }
 
     // The window, and the whole scrolling content of a sheet ("<tag>-whole").
     QImage picture(QScrollArea *sheetScroll = nullptr)
     {
         QCoreApplication::processEvents();
         const QImage image = f.navigator->grab().toImage();
-        if (const QByteArray dir = qgetenv("QB_SCREENSHOT_DIR"); !dir.isEmpty()) {
-            QDir().mkpath(QString::fromLocal8Bit(dir));
-            const QString tag = QString::fromLatin1(QTest::currentDataTag());
-            image.save(QDir(QString::fromLocal8Bit(dir)).filePath(tag + QStringLiteral(".png")));
-            if (sheetScroll)
-                sheetScroll->widget()->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(tag + QStringLiteral("-whole.png")));
-        }
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        savePicture(image, tag + QStringLiteral(".png"));
+        if (sheetScroll && qEnvironmentVariableIsSet("QB_SCREENSHOT_DIR"))
+            savePicture(sheetScroll->widget()->grab().toImage(), tag + QStringLiteral("-whole.png"));
         return image;
     }
 
@@ -98,9 +88,7 @@ private slots:
     {
         f.tearDown();
         theme.reset();
-        ThemeProvider::setDarkFlag(false);
-        qApp->setStyleSheet(QString());
-        qApp->setPalette(QPalette());
+        resetTestTheme();
     }
 
     void asDrawn_data()

@@ -3,6 +3,7 @@
 // The badge of a processed batch is checked to be green; with QB_SCREENSHOT_DIR set, each
 // picture is also written there.
 #include "screens/screen_fixture.h"
+#include "support/pictures.h"
 
 #include "context/theme_provider.h"
 #include "core/app_theme.h"
@@ -56,23 +57,13 @@ class TestPayrollPictures : public QObject
     std::unique_ptr<ThemeProvider> theme;
     Json m_batch;
 
-    void applyTheme(bool dark)
-    {
-        theme = std::make_unique<ThemeProvider>(dark ? ThemeMode::dark : ThemeMode::light);
-        ThemeProvider::setDarkFlag(dark);
-        const AppThemeData data = dark ? AppTheme::buildDark(QColor::fromRgba(0xFF2563EB)) : AppTheme::buildLight(QColor::fromRgba(0xFF2563EB));
-        qApp->setPalette(data.toPalette());
-        qApp->setStyleSheet(data.styleSheet());
-    }
+    void applyTheme(bool dark) { theme = applyTestTheme(dark); }
 
     QImage picture()
     {
         QCoreApplication::processEvents();
         const QImage image = f.navigator->grab().toImage();
-        if (const QByteArray dir = qgetenv("QB_SCREENSHOT_DIR"); !dir.isEmpty()) {
-            QDir().mkpath(QString::fromLocal8Bit(dir));
-            image.save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png")));
-        }
+        savePicture(image, QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png"));
         return image;
     }
 
@@ -90,9 +81,7 @@ private slots:
     {
         f.tearDown();
         theme.reset();
-        ThemeProvider::setDarkFlag(false);
-        qApp->setStyleSheet(QString());
-        qApp->setPalette(QPalette());
+        resetTestTheme();
     }
 
     void payrollAsDrawn_data()

@@ -189,67 +189,6 @@ void FeedbackInfoCard::paintEvent(QPaintEvent *)
 
 // ---- Attachment picture -----------------------------------------------------------------------
 
-AttachmentPreview::AttachmentPreview(const QString &url, QWidget *parent) : QWidget(parent), m_url(url)
-{
-    setObjectName(QStringLiteral("featureAttachmentPreview"));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(kImageHeight);
-    NetworkImageCache &cache = NetworkImageCache::instance();
-    connect(&cache, &NetworkImageCache::loaded, this, [this](const QUrl &loaded) {
-        if (loaded == m_url)
-            take();
-    });
-    connect(&cache, &NetworkImageCache::failed, this, [this](const QUrl &failed) {
-        if (failed == m_url)
-            fail();
-    });
-    if (cache.cached(m_url)) {
-        take();
-        return;
-    }
-    cache.load(m_url);
-    if (!cache.isLoading(m_url) && !cache.cached(m_url))
-        fail(); // never fetched: not a web address
-}
-
-void AttachmentPreview::take()
-{
-    const std::optional<QImage> image = NetworkImageCache::instance().cached(m_url);
-    if (!image || image->isNull()) {
-        fail();
-        return;
-    }
-    m_image = *image;
-    m_failed = false;
-    setFixedHeight(kImageHeight);
-    update();
-}
-
-void AttachmentPreview::fail()
-{
-    m_failed = true;
-    m_image = QImage();
-    setFixedHeight(kPlaceholderHeight);
-    update();
-}
-
-QSize AttachmentPreview::sizeHint() const
-{
-    return {320, m_failed ? kPlaceholderHeight : kImageHeight};
-}
-
-void AttachmentPreview::paintEvent(QPaintEvent *)
-{
-    const bool dark = ThemeProvider::isDark();
-    QPainter painter(this);
-    paintRoundedCover(painter, QRectF(rect()), Corner::field, Palette::fieldFill.pick(dark), m_image);
-    if (m_image.isNull()) {
-        const int edge = 32;
-        painter.drawPixmap(QPoint((width() - edge) / 2, (height() - edge) / 2),
-                           icons::pixmapByName(QStringLiteral("image"), Palette::secondaryText.pick(dark), edge));
-    }
-}
-
 // ---- Open and Download ------------------------------------------------------------------------
 
 AttachmentButtonRow::AttachmentButtonRow(const QString &url, const QString &fileName, QWidget *parent)
@@ -471,7 +410,7 @@ void FeatureDetailScreen::buildDetail(QWidget *body, std::optional<UserRole> rol
         blockColumn->setContentsMargins(0, 4, 0, 0);
         blockColumn->setSpacing(10);
         if (image)
-            blockColumn->addWidget(new AttachmentPreview(url, block));
+            blockColumn->addWidget(new AttachmentPreview(url, QStringLiteral("featureAttachmentPreview"), block));
         const QString name = AttachmentActions::displayFileName(url, title, i, int(m_urls.size()));
         auto *nameRow = new QHBoxLayout;
         nameRow->setSpacing(8);

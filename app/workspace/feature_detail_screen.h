@@ -8,6 +8,7 @@
 // "Download"), the gate pass's "Print" and "Download PDF" for the staff who hand passes out,
 // and every other key of the item as a labelled row.
 
+#include "widgets/attachment_preview.h"
 #include "core/json.h"
 #include "workspace/feature_config.h"
 #include "workspace/feature_tiles.h"
@@ -59,31 +60,6 @@ protected:
 
 private:
     FeatureTile m_tile;
-};
-
-// The picture of an image attachment, filling the width and cropped to fit; a lower box with
-// an image icon (the placeholder) while it cannot be shown.
-class AttachmentPreview : public QWidget
-{
-    Q_OBJECT
-public:
-    static constexpr int kImageHeight = 200;
-    static constexpr int kPlaceholderHeight = 100;
-
-    explicit AttachmentPreview(const QString &url, QWidget *parent = nullptr);
-    bool hasFailed() const { return m_failed; }
-    bool hasImage() const { return !m_image.isNull(); }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    void take();
-    void fail();
-    QUrl m_url;
-    QImage m_image;
-    bool m_failed = false;
 };
 
 // "Open" (outlined) and "Download" (filled) for one attachment: side by side when the row is at

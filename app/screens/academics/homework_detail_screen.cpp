@@ -10,7 +10,7 @@
 #include "services/api_errors.h"
 #include "widgets/app_feedback.h"
 #include "widgets/attachment_actions.h"
-#include "widgets/cover_image.h"
+#include "widgets/attachment_preview.h"
 #include "widgets/elided_label.h"
 #include "widgets/icon_tile.h"
 #include "widgets/network_image.h"
@@ -19,7 +19,6 @@
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -28,9 +27,6 @@
 namespace qb {
 
 namespace {
-
-constexpr int kImageHeight = 200;
-constexpr int kPlaceholderHeight = 100;
 
 QString errorText(std::exception_ptr error)
 {
@@ -55,68 +51,6 @@ QFrame *block(QWidget *parent)
 } // namespace
 
 // ---- Picture ----------------------------------------------------------------------------------
-
-HomeworkAttachmentImage::HomeworkAttachmentImage(const QString &url, QWidget *parent)
-    : QWidget(parent)
-    , m_url(url)
-{
-    setObjectName(QStringLiteral("homeworkAttachmentImage"));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto &cache = NetworkImageCache::instance();
-    connect(&cache, &NetworkImageCache::loaded, this, [this](const QUrl &u) {
-        if (u == m_url)
-            take();
-    });
-    connect(&cache, &NetworkImageCache::failed, this, [this](const QUrl &u) {
-        if (u == m_url) {
-            m_failed = true;
-            setFixedHeight(kPlaceholderHeight);
-            update();
-        }
-    });
-    setFixedHeight(kImageHeight);
-    if (cache.cached(m_url)) {
-        take();
-    } else {
-        cache.load(m_url);
-        // A reference that is not a web address is never fetched: the placeholder stands.
-        if (!cache.isLoading(m_url) && !cache.cached(m_url)) {
-            m_failed = true;
-            setFixedHeight(kPlaceholderHeight);
-        }
-    }
-}
-
-void HomeworkAttachmentImage::take()
-{
-    const auto image = NetworkImageCache::instance().cached(m_url);
-    if (image && !image->isNull()) {
-        m_image = *image;
-        m_failed = false;
-        setFixedHeight(kImageHeight);
-    } else {
-        m_failed = true;
-        setFixedHeight(kPlaceholderHeight);
-    }
-    update();
-}
-
-QSize HomeworkAttachmentImage::sizeHint() const
-{
-    return {320, m_failed ? kPlaceholderHeight : kImageHeight};
-}
-
-void HomeworkAttachmentImage::paintEvent(QPaintEvent *)
-{
-    const bool dark = ThemeProvider::isDark();
-    QPainter p(this);
-    paintRoundedCover(p, QRectF(rect()), 12, Palette::fieldFill.pick(dark), m_image);
-    if (m_image.isNull()) {
-        const int s = 32;
-        p.drawPixmap(QPoint((width() - s) / 2, (height() - s) / 2),
-                     icons::pixmapByName(QStringLiteral("image"), Palette::secondaryText.pick(dark), s));
-    }
-}
 
 // ---- Open and Download ------------------------------------------------------------------------
 
@@ -271,7 +205,7 @@ HomeworkDetailScreen::HomeworkDetailScreen(Json homework, QWidget *parent)
         boxColumn->setContentsMargins(12, 12, 12, 12);
         boxColumn->setSpacing(10);
         if (image)
-            boxColumn->addWidget(new HomeworkAttachmentImage(url, box));
+            boxColumn->addWidget(new AttachmentPreview(url, QStringLiteral("homeworkAttachmentImage"), box));
         const QString name = AttachmentActions::displayFileName(url, title, i, int(m_urls.size()));
         auto *nameRow = new QHBoxLayout;
         auto *icon = new QLabel(box);

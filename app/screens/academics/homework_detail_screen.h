@@ -14,27 +14,6 @@ class QPushButton;
 
 namespace qb {
 
-// The picture of an image attachment, 200 high and cropped to fill; a 100-high box with an
-// image icon while it cannot be shown (the placeholder).
-class HomeworkAttachmentImage : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit HomeworkAttachmentImage(const QString &url, QWidget *parent = nullptr);
-    bool hasFailed() const { return m_failed; }
-    bool hasImage() const { return !m_image.isNull(); }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    void take();
-    QUrl m_url;
-    QImage m_image;
-    bool m_failed = false;
-};
-
 // "Open" (outlined) and "Download" (filled) side by side for one attachment.
 class HomeworkAttachmentActions : public QWidget
 {

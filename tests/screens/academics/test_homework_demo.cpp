@@ -2,6 +2,7 @@
 // posts homework with a picture and a PDF; the demo parent finds it on its due day and opens
 // both attachments.
 #include "core/async.h"
+#include "widgets/attachment_preview.h"
 #include "screens/academics/homework_detail_screen.h"
 #include "screens/academics/homework_screen.h"
 #include "screens/academics/homework_sheet.h"
@@ -115,7 +116,7 @@ private slots:
         HomeworkDetailScreen *detail = nullptr;
         QTRY_VERIFY((detail = qobject_cast<HomeworkDetailScreen *>(f.navigator->currentPage())));
         QCOMPARE(detail->attachmentUrls().size(), 2);
-        const auto images = detail->findChildren<HomeworkAttachmentImage *>();
+        const auto images = detail->findChildren<AttachmentPreview *>();
         QCOMPARE(images.size(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(images.first()->hasImage(), 15000);
 

@@ -2,6 +2,7 @@
 // the value (or only once made absolute) shown once, the picture of an image and the
 // placeholder of one that fails, and the toasts of a failed "Open" and "Download".
 #include "screens/academics/homework_detail_screen.h"
+#include "widgets/attachment_preview.h"
 #include "core/async.h"
 #include "services/api_config.h"
 #include "support/fake_platform.h"
@@ -96,7 +97,7 @@ private slots:
         HomeworkDetailScreen *page = open(homework);
         QVERIFY(page);
         QCOMPARE(page->attachmentUrls().size(), 3);
-        const auto images = page->findChildren<HomeworkAttachmentImage *>();
+        const auto images = page->findChildren<AttachmentPreview *>();
         QCOMPARE(images.size(), 2);
         QTRY_VERIFY_WITH_TIMEOUT(images[0]->hasImage(), 10000);
         QCOMPARE(images[0]->height(), 200);

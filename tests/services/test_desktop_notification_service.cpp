@@ -1,3 +1,4 @@
+#include "context/auth_provider.h"
 #include "services/alert_sound_player.h"
 #include "services/desktop_notification_service.h"
 #include "core/navigator.h"
@@ -39,8 +40,9 @@ class TestDesktopNotificationService : public QObject
 
     test::FakePlatform m_fake{};
     std::unique_ptr<test::LoopbackBackend> m_backend;
-    // The service the polls go through (the session holder's, in the application).
-    const std::shared_ptr<SchoolApiService> m_api = std::make_shared<SchoolApiService>();
+    // The session whose service the polls go through, as in the application.
+    std::unique_ptr<AuthProvider> m_session;
+    std::shared_ptr<SchoolApiService> m_api;
     QQueue<QByteArray> m_replies;
     QPointer<Navigator> m_nav;
 
@@ -69,6 +71,8 @@ private slots:
     {
         QTRY_VERIFY_WITH_TIMEOUT(!AlertSoundPlayer::isPlaying(), 5000);
         m_fake = test::installFakePlatform();
+        m_session = std::make_unique<AuthProvider>();
+        m_api = m_session->api();
         m_replies.clear();
         m_backend = std::make_unique<test::LoopbackBackend>();
         m_backend->useAsApi();
@@ -93,6 +97,8 @@ private slots:
     {
         NotificationNavigation::reset();
         test::destroyNavigator(m_nav);
+        m_api.reset();
+        m_session.reset();
         m_backend.reset();
     }
 

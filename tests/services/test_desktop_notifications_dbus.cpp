@@ -1,5 +1,6 @@
 // Desktop notifications over a real (private) session bus, answered by a stand-in for the
 // desktop's notification server.
+#include "context/auth_provider.h"
 #include "services/alert_sound_player.h"
 #include "services/desktop_notification_service.h"
 #include "core/navigator.h"
@@ -83,8 +84,8 @@ class TestDesktopNotificationsDbus : public QObject
 {
     Q_OBJECT
 
-    // The service the polls go through (the session holder's, in the application).
-    const std::shared_ptr<SchoolApiService> m_api = std::make_shared<SchoolApiService>();
+    // The session whose service the polls go through, as in the application.
+    std::unique_ptr<AuthProvider> m_session;
     // The server sits on a connection of its own, as another program on the bus would.
     std::unique_ptr<QDBusConnection> m_serverBus;
     std::unique_ptr<FakeNotificationServer> m_server;
@@ -123,9 +124,14 @@ private slots:
     void init()
     {
         test::installFakePlatform();
+        m_session = std::make_unique<AuthProvider>();
         startServer();
     }
-    void cleanup() { stopServer(); }
+    void cleanup()
+    {
+        stopServer();
+        m_session.reset();
+    }
 
     void notifyCarriesTheNotificationAndItsClickAction()
     {
@@ -208,7 +214,7 @@ private slots:
         QVERIFY(test::showNavigator(nav, QStringLiteral("/home")));
         nav->push(QStringLiteral("/gallery"));
 
-        DesktopNotificationService service(m_api);
+        DesktopNotificationService service(m_session->api());
         test::awaitTask(service.initialize(QStringLiteral("token")));
         QCOMPARE(m_server->capabilityCalls, 1);
         test::awaitTask(service.fetchAndUpdateCounts(true));

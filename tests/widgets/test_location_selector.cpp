@@ -1,3 +1,4 @@
+#include "context/auth_provider.h"
 #include "widgets/location_selector.h"
 
 #include "services/school_api_service.h"
@@ -61,14 +62,14 @@ class LocationSelectorTest : public QObject
     Q_OBJECT
 
     std::unique_ptr<LoopbackBackend> backend;
-    // The service the selector loads through (its form's, the session's in the application).
-    const std::shared_ptr<SchoolApiService> api = std::make_shared<SchoolApiService>();
+    // The session whose service the selector loads through, as its form's is in the application.
+    std::unique_ptr<AuthProvider> session;
     std::unique_ptr<LocationSelector> selector;
     QList<Report> reports;
 
     void show(Id country, Id state, Id city)
     {
-        selector = std::make_unique<LocationSelector>(api, country, state, city, [this](Id c, Id s, Id t) {
+        selector = std::make_unique<LocationSelector>(session->api(), country, state, city, [this](Id c, Id s, Id t) {
             reports << Report{c, s, t};
         });
         selector->resize(360, 240);
@@ -109,6 +110,7 @@ private slots:
     void init()
     {
         installFakePlatform();
+        session = std::make_unique<AuthProvider>();
         backend = std::make_unique<LoopbackBackend>();
         backend->useAsApi();
         reports.clear();
@@ -116,6 +118,7 @@ private slots:
     void cleanup()
     {
         selector.reset();
+        session.reset();
         backend.reset();
     }
 

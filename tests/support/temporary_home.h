@@ -1,6 +1,7 @@
 #pragma once
 // A home folder of the test's own for as long as it lives, so files the app saves into the
 // downloads folder land in a temporary "Downloads/Quillbury"; the old HOME comes back after.
+// And the bytes of a file the app wrote there.
 
 #include <QByteArray>
 #include <QDir>
@@ -26,5 +27,12 @@ private:
     QTemporaryDir m_dir;
     QByteArray m_old;
 };
+
+// The bytes of the file at path; empty when it cannot be read.
+inline QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 } // namespace qb::test

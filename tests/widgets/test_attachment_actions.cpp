@@ -2,6 +2,7 @@
 #include "widgets/attachment_actions.h"
 #include "core/navigator.h"
 #include "services/api_config.h"
+#include "support/temporary_home.h"
 #include "support/await.h"
 #include "support/environment.h"
 #include "support/images.h"
@@ -26,12 +27,6 @@ namespace {
 
 const QString kKey = QStringLiteral("test-client-key-0123456789abcd");
 
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -142,7 +137,7 @@ private slots:
 
         const QString path = test::awaitTask(AttachmentActions::download(QStringLiteral("storage/fees/receipt.PDF"), QStringLiteral("Fees")));
         QCOMPARE(path, QDir::toNativeSeparators(QDir(downloads()).filePath(QStringLiteral("Fees.pdf"))));
-        QCOMPARE(readAll(path), redirected ? QByteArray("%PDF-elsewhere") : QByteArray("%PDF-1.4 body"));
+        QCOMPARE(test::fileBytes(path), redirected ? QByteArray("%PDF-elsewhere") : QByteArray("%PDF-1.4 body"));
 
         QCOMPARE(m_backend->count(), 1);
         QCOMPARE(m_backend->last().header("x-quillby-client-key"), kKey.toUtf8());
@@ -184,7 +179,7 @@ private slots:
         const QString first = test::awaitTask(AttachmentActions::download(url));
         const QString second = test::awaitTask(AttachmentActions::download(url));
         QCOMPARE(second, first);
-        QCOMPARE(readAll(first), QByteArray("version 2"));
+        QCOMPARE(test::fileBytes(first), QByteArray("version 2"));
         QCOMPARE(QDir(downloads()).entryList(QDir::Files), QStringList{QStringLiteral("notes.pdf")});
 
         try {
@@ -193,7 +188,7 @@ private slots:
         } catch (const AttachmentError &e) {
             QCOMPARE(e.text(), QStringLiteral("The server answered with status 404"));
         }
-        QCOMPARE(readAll(first), QByteArray("version 2"));
+        QCOMPARE(test::fileBytes(first), QByteArray("version 2"));
         QCOMPARE(QDir(downloads()).entryList(QDir::Files), QStringList{QStringLiteral("notes.pdf")});
     }
 
@@ -382,7 +377,7 @@ private slots:
         QFETCH(QString, saved);
         const QString path = AttachmentActions::saveImageBytesToGallery("png bytes", fileName);
         QCOMPARE(path, QDir::toNativeSeparators(QDir(downloads()).filePath(saved)));
-        QCOMPARE(readAll(path), QByteArray("png bytes"));
+        QCOMPARE(test::fileBytes(path), QByteArray("png bytes"));
     }
 
     void handOffs_data()

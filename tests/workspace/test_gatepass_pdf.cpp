@@ -84,12 +84,6 @@ bool near(const QColor &a, const QColor &b, int tolerance)
         && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 } // namespace
 
 class TestGatepassPdf : public QObject
@@ -314,7 +308,7 @@ private slots:
                           Qt::LeftButton);
         test::awaitTask(std::move(first));
         const QString path = QDir(downloads()).filePath(QStringLiteral("gatepass_17.pdf"));
-        const QByteArray earlier = readAll(path);
+        const QByteArray earlier = test::fileBytes(path);
         QVERIFY(earlier.startsWith("%PDF"));
 
         // Files of this process may grow to 4 KiB only, so the new document cannot be written.
@@ -336,7 +330,7 @@ private slots:
         QCOMPARE(snackBarText(), QStringLiteral("Unable to download gatepass: File too large"));
         QVERIFY(!modal(QStringLiteral("fileSavedContent")).isValid());
         QVERIFY(!AppFeedback::currentToast());
-        QCOMPARE(readAll(path), earlier);
+        QCOMPARE(test::fileBytes(path), earlier);
         QCOMPARE(QDir(downloads()).entryList(QDir::Files), QStringList{QStringLiteral("gatepass_17.pdf")});
     }
 

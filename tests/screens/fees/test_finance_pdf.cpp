@@ -89,12 +89,6 @@ QList<FinancePdf::Table> tablesOf(const std::vector<Json> &records)
     return tables;
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 } // namespace
 
 class TestFinancePdf : public QObject
@@ -494,7 +488,7 @@ private slots:
             test::awaitTask(std::move(task));
             QVERIFY(m_fake.fileOpener->opened.isEmpty());
         }
-        QVERIFY(readAll(downloaded(name)).startsWith("%PDF"));
+        QVERIFY(test::fileBytes(downloaded(name)).startsWith("%PDF"));
         QVERIFY(!AppFeedback::currentToast());
     }
 
@@ -515,10 +509,10 @@ private slots:
     {
         test::awaitTask(FinancePdf::saveRecord(page(), nullptr, expense(1), QStringLiteral("Expense Bill"), true));
         const QString path = m_fake.fileOpener->opened.value(0);
-        const QByteArray first = readAll(path);
+        const QByteArray first = test::fileBytes(path);
         test::awaitTask(FinancePdf::saveRecord(page(), nullptr, expense(2), QStringLiteral("Expense Bill"), true));
         QCOMPARE(m_fake.fileOpener->opened, (QStringList{path, path}));
-        QVERIFY(readAll(path) != first);
+        QVERIFY(test::fileBytes(path) != first);
         QVERIFY(test::pdfText(path).contains(QStringLiteral("EXP-0002")));
         QCOMPARE(QDir(downloads()).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()});
     }

@@ -6,6 +6,7 @@
 #include "screens/fees/fees_screen.h"
 #include "screens/fees/pay_fee_sheet.h"
 #include "screens/screen_fixture.h"
+#include "support/temporary_home.h"
 #include "support/environment.h"
 #include "support/home_sandbox.h"
 #include "support/images.h"
@@ -85,12 +86,6 @@ QString textOf(QWidget *root, const QString &name)
     if (auto *elided = root->findChild<ElidedLabel *>(name))
         return elided->text();
     return {};
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -212,7 +207,7 @@ private slots:
         const QString name = popup().content()->findChild<ElidedLabel *>(QStringLiteral("fileSavedName"))->text();
         QVERIFY2(QRegularExpression(QStringLiteral("^Fee_Receipt_\\d{13}\\.pdf$")).match(name).hasMatch(), qPrintable(name));
         const QString path = QDir::toNativeSeparators(QDir(downloads()).filePath(name));
-        QVERIFY(readAll(path).startsWith("%PDF"));
+        QVERIFY(fileBytes(path).startsWith("%PDF"));
 
         QCOMPARE(f.requestsTo(QStringLiteral("/storage/schools/greenfield-logo.png")), 1);
         for (const RecordedRequest &r : f.backend->requests()) {
@@ -249,7 +244,7 @@ private slots:
         QVERIFY(!f.find<QWidget>(QStringLiteral("paymentHistory")));
         f.backend->releaseHeld();
         QTRY_COMPARE_WITH_TIMEOUT(QDir(downloads()).entryList(QDir::Files).size(), 1, 20000);
-        QTRY_VERIFY(readAll(QDir(downloads()).filePath(QDir(downloads()).entryList(QDir::Files).first())).endsWith("%%EOF\n"));
+        QTRY_VERIFY(fileBytes(QDir(downloads()).filePath(QDir(downloads()).entryList(QDir::Files).first())).endsWith("%%EOF\n"));
         QVERIFY(!popup().isValid());
         QVERIFY(f.navigator->overlay()->modals().isEmpty());
     }

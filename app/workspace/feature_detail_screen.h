@@ -8,6 +8,7 @@
 // "Download"), the gate pass's "Print" and "Download PDF" for the staff who hand passes out,
 // and every other key of the item as a labelled row.
 
+#include "widgets/attachment_buttons.h"
 #include "widgets/attachment_preview.h"
 #include "core/json.h"
 #include "workspace/feature_config.h"
@@ -60,32 +61,6 @@ protected:
 
 private:
     FeatureTile m_tile;
-};
-
-// "Open" (outlined) and "Download" (filled) for one attachment: side by side when the row is at
-// least 330 px wide, else one above the other. Each button is disabled while its action runs.
-class AttachmentButtonRow : public QWidget
-{
-    Q_OBJECT
-public:
-    static constexpr int kSideBySideWidth = 330;
-
-    AttachmentButtonRow(const QString &url, const QString &fileName, QWidget *parent = nullptr);
-    bool sideBySide() const;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    QCoro::Task<> open();
-    QCoro::Task<> download();
-    void arrange(int width);
-
-    QString m_url;
-    QString m_fileName;
-    QBoxLayout *m_layout = nullptr;
-    QPushButton *m_open = nullptr;
-    QPushButton *m_download = nullptr;
 };
 
 // "Print" and "Download PDF" of an approved gate pass, side by side. Each is disabled while its

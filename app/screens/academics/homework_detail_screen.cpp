@@ -10,6 +10,7 @@
 #include "services/api_errors.h"
 #include "widgets/app_feedback.h"
 #include "widgets/attachment_actions.h"
+#include "widgets/attachment_buttons.h"
 #include "widgets/attachment_preview.h"
 #include "widgets/elided_label.h"
 #include "widgets/icon_tile.h"
@@ -28,19 +29,6 @@ namespace qb {
 
 namespace {
 
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const SchoolApiException &e) {
-        return e.message;
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
 QFrame *block(QWidget *parent)
 {
     auto *frame = new HomeworkCardFrame({}, parent);
@@ -49,67 +37,6 @@ QFrame *block(QWidget *parent)
 }
 
 } // namespace
-
-// ---- Picture ----------------------------------------------------------------------------------
-
-// ---- Open and Download ------------------------------------------------------------------------
-
-HomeworkAttachmentActions::HomeworkAttachmentActions(const QString &url, const QString &fileName, QWidget *parent)
-    : QWidget(parent)
-    , m_url(url)
-    , m_fileName(fileName)
-{
-    setObjectName(QStringLiteral("homeworkAttachmentActions"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
-    const bool dark = ThemeProvider::isDark();
-    m_open = new QPushButton(QIcon(icons::pixmapByName(QStringLiteral("external-link"), Palette::brand.pick(dark), 16)),
-                             QStringLiteral("Open"), this);
-    m_open->setObjectName(QStringLiteral("homeworkOpenButton"));
-    setStyleProperty(m_open, "variant", QStringLiteral("outlined"));
-    m_download = new QPushButton(QIcon(icons::pixmapByName(QStringLiteral("download"), Palette::onFill.pick(), 16)),
-                                 QStringLiteral("Download"), this);
-    m_download->setObjectName(QStringLiteral("homeworkDownloadButton"));
-    row->addWidget(m_open, 1);
-    row->addWidget(m_download, 1);
-    connect(m_open, &QPushButton::clicked, this, [this] { launch(open(), QStringLiteral("open homework attachment")); });
-    connect(m_download, &QPushButton::clicked, this, [this] { launch(download(), QStringLiteral("download homework attachment")); });
-}
-
-QCoro::Task<> HomeworkAttachmentActions::open()
-{
-    QPointer<HomeworkAttachmentActions> self(this);
-    std::exception_ptr error;
-    m_open->setEnabled(false);
-    try {
-        co_await AttachmentActions::previewOrOpen(window(), m_url, m_fileName);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_open->setEnabled(true);
-    if (error)
-        AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Unable to open: ") + errorText(error), MessageKind::failure));
-}
-
-QCoro::Task<> HomeworkAttachmentActions::download()
-{
-    QPointer<HomeworkAttachmentActions> self(this);
-    std::exception_ptr error;
-    m_download->setEnabled(false);
-    try {
-        co_await AttachmentActions::downloadAndPrompt(window(), m_url, m_fileName);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_download->setEnabled(true);
-    if (error)
-        AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Download failed: ") + errorText(error), MessageKind::failure));
-}
 
 // ---- The page ---------------------------------------------------------------------------------
 
@@ -217,7 +144,7 @@ HomeworkDetailScreen::HomeworkDetailScreen(Json homework, QWidget *parent)
         nameLabel->setColor(Palette::primaryText.pick(dark));
         nameRow->addWidget(nameLabel, 1);
         boxColumn->addLayout(nameRow);
-        boxColumn->addWidget(new HomeworkAttachmentActions(url, name, box));
+        boxColumn->addWidget(new AttachmentButtonRow(url, name, {QStringLiteral("homeworkAttachmentActions"), QStringLiteral("homeworkOpenButton"), QStringLiteral("homeworkDownloadButton")}, 0, box));
         column->addWidget(box);
     }
     column->addStretch(1);

@@ -14,21 +14,6 @@ class QPushButton;
 
 namespace qb {
 
-// "Open" (outlined) and "Download" (filled) side by side for one attachment.
-class HomeworkAttachmentActions : public QWidget
-{
-    Q_OBJECT
-public:
-    HomeworkAttachmentActions(const QString &url, const QString &fileName, QWidget *parent = nullptr);
-
-private:
-    QCoro::Task<> open();
-    QCoro::Task<> download();
-    QString m_url, m_fileName;
-    QPushButton *m_open = nullptr;
-    QPushButton *m_download = nullptr;
-};
-
 class HomeworkDetailScreen : public QWidget
 {
     Q_OBJECT

@@ -88,8 +88,8 @@ private:
     QMetaObject::Connection m_clicks;
 };
 
-// The session holder's push service. There is no push service on this platform: it holds its
-// parts and does nothing.
+// The session holder's push service. There is no push service on this platform: it does
+// nothing (and so needs no school service of its own).
 class PushNotificationService
 {
 public:
@@ -99,7 +99,6 @@ public:
     bool isStarted() const { return m_started; }
 
 private:
-    SchoolApiService m_api;
     bool m_started = false;
 };
 

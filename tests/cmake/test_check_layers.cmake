@@ -1,0 +1,118 @@
+# Runs cmake/check_layers.cmake over small app trees written here, one per case: each that
+# breaks the layers must fail with the include it names, the good ones must pass.
+#   cmake -DCHECKER=<source>/cmake/check_layers.cmake -DWORK_DIR=<scratch folder> -P test_check_layers.cmake
+if(NOT CHECKER OR NOT WORK_DIR)
+  message(FATAL_ERROR "CHECKER and WORK_DIR must be set")
+endif()
+
+set(failures "")
+set(count 0)
+
+# layer_case(<name> <"pass" or a text the failure must show> [CROSSINGS <text>] <path> <text>...):
+# writes the files under <WORK_DIR>/<name>/app and runs the check over them.
+function(layer_case name expected)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "CROSSINGS" "")
+  set(root "${WORK_DIR}/${name}")
+  file(REMOVE_RECURSE "${root}")
+  file(MAKE_DIRECTORY "${root}/app")
+  file(WRITE "${root}/crossings.cmake" "${arg_CROSSINGS}\n")
+  set(files ${arg_UNPARSED_ARGUMENTS})
+  list(LENGTH files n)
+  math(EXPR last "${n} - 1")
+  foreach(i RANGE 0 ${last} 2)
+    math(EXPR j "${i} + 1")
+    list(GET files ${i} path)
+    list(GET files ${j} text)
+    file(WRITE "${root}/app/${path}" "${text}\n")
+  endforeach()
+  execute_process(COMMAND "${CMAKE_COMMAND}" -DAPP_DIR=${root}/app -DCROSSINGS_FILE=${root}/crossings.cmake -P "${CHECKER}"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(expected STREQUAL "pass")
+    if(NOT status EQUAL 0)
+      string(APPEND failures "${name}: should pass, but the check said:\n${out}\n")
+    endif()
+  elseif(status EQUAL 0)
+    string(APPEND failures "${name}: should fail with \"${expected}\", but the check passed\n")
+  else()
+    string(FIND "${out}" "${expected}" at)
+    if(at EQUAL -1)
+      string(APPEND failures "${name}: should fail with \"${expected}\", but the check said:\n${out}\n")
+    endif()
+  endif()
+  set(failures "${failures}" PARENT_SCOPE)
+  math(EXPR count "${count} + 1")
+  set(count ${count} PARENT_SCOPE)
+endfunction()
+
+# The pieces most cases share: an area's screen, a kit widget and a core header.
+set(fees_screen screens/fees/fees_screen.h "#pragma once\n#include \"widgets/card.h\"")
+set(card widgets/card.h "#pragma once\n#include \"core/json.h\"")
+set(json core/json.h "#pragma once\n#include <vector>")
+
+# Good: the area's own files (by app/ path, by bare name, by a relative path), kits below it by
+# quoted and angled name, and names that are none of the app's (Qt, QCoro, a moc file).
+layer_case(good pass ${fees_screen} ${card} ${json}
+  screens/fees/fees_screen.cpp [=[
+#include "screens/fees/fees_screen.h"
+#include "fees_screen.h"
+#include "../fees/fees_screen.h"
+#include "../../widgets/card.h"
+#include <widgets/card.h>
+#include <qcoro/qcorotask.h>
+#include <QWidget>
+#include "fees_screen.moc"]=])
+
+# An area reaches into another by a path relative to itself.
+layer_case(relative_into_another_area "screens/academics/marks.cpp includes \"../fees/fees_screen.h\", which is screens/fees/fees_screen.h"
+  ${fees_screen} ${card} ${json}
+  screens/academics/marks.cpp "#include \"../fees/fees_screen.h\"")
+
+# An area reaches into another by an angled name.
+layer_case(angled_into_another_area "screens/academics/marks.cpp includes <screens/fees/fees_screen.h>"
+  ${fees_screen} ${card} ${json}
+  screens/academics/marks.cpp "#include <screens/fees/fees_screen.h>")
+
+# The kit reaches up into a screen by a relative path.
+layer_case(widgets_into_screens "widgets/card.cpp includes \"../screens/fees/fees_screen.h\", which is screens/fees/fees_screen.h (widgets may include"
+  ${fees_screen} ${card} ${json}
+  widgets/card.cpp "#include \"../screens/fees/fees_screen.h\"")
+
+# core reaches up by an angled name.
+layer_case(core_angled_upwards "core/json.cpp includes <widgets/card.h>, which is widgets/card.h (core may include"
+  ${fees_screen} ${card} ${json}
+  core/json.cpp "#include <widgets/card.h>")
+
+# A quoted name is found beside the file before under app/: a file of the kit's own folder of
+# the same name as a core header is the kit's.
+layer_case(beside_the_file_first pass ${card} ${json}
+  widgets/core/json.h "#pragma once"
+  widgets/card.cpp "#include \"core/json.h\"")
+
+# home is an area like any other: only its listed files may include another area's, and only
+# the files listed for them.
+set(home_crossing [=[allow_crossings(screens/home/tabs.cpp "the tabs are the areas' screens" screens/fees/fees_screen.h)]=])
+layer_case(listed_crossing pass CROSSINGS "${home_crossing}" ${fees_screen} ${card} ${json}
+  screens/home/tabs.cpp "#include \"screens/fees/fees_screen.h\"")
+layer_case(unlisted_file_of_home "screens/home/timers.cpp includes \"screens/fees/fees_screen.h\""
+  CROSSINGS "${home_crossing}" ${fees_screen} ${card} ${json}
+  screens/home/tabs.cpp "#include \"screens/fees/fees_screen.h\""
+  screens/home/timers.cpp "#include \"screens/fees/fees_screen.h\"")
+layer_case(unlisted_target_of_listed_file "screens/home/tabs.cpp includes \"screens/fees/fee_sheet.h\""
+  CROSSINGS "${home_crossing}" ${fees_screen} ${card} ${json}
+  screens/fees/fee_sheet.h "#pragma once"
+  screens/home/tabs.cpp "#include \"screens/fees/fees_screen.h\"\n#include \"screens/fees/fee_sheet.h\"")
+layer_case(stale_crossing "the listed crossing screens/home/tabs.cpp -> screens/fees/fees_screen.h is made by no include"
+  CROSSINGS "${home_crossing}" ${fees_screen} ${card} ${json}
+  screens/home/tabs.cpp "#include \"widgets/card.h\"")
+layer_case(crossing_without_reason "needs a reason"
+  CROSSINGS [=[allow_crossings(screens/home/tabs.cpp "" screens/fees/fees_screen.h)]=] ${fees_screen} ${card} ${json}
+  screens/home/tabs.cpp "#include \"screens/fees/fees_screen.h\"")
+
+# A folder of app/ that is no layer.
+layer_case(unknown_folder "helpers/text.h: app/helpers/ is not one of the layers" ${json}
+  helpers/text.h "#include \"core/json.h\"")
+
+if(failures)
+  message(FATAL_ERROR "The layer check went wrong:\n${failures}")
+endif()
+message(STATUS "The layer check decided all ${count} trees as it should")

@@ -66,8 +66,8 @@ private slots:
         QCOMPARE(json::text(json::find(me.data()["user"], "role")), QStringLiteral("hostel_warden"));
     }
 
-    // The rooms: Boys Hostel with a room over its capacity and an empty one, Girls Hostel
-    // without limits; each with the students living in it.
+    // The rooms: Boys Hostel with a full room and an empty one, Girls Hostel with a full one;
+    // each with the students living in it, none over its capacity.
     void roomsWithTheirOccupants()
     {
         const BackendReply rooms = call("GET", QStringLiteral("/hostel/rooms"), nullptr, QStringLiteral("teacher"));
@@ -76,8 +76,8 @@ private slots:
         for (const Json &room : rooms.data())
             shown << QStringLiteral("%1 %2 %3/%4").arg(json::text(json::find(room, "hostel_name")), json::text(json::find(room, "room_number")),
                                                        json::text(json::find(room, "occupied_count")), json::text(json::find(room, "capacity")));
-        QCOMPARE(shown, (QStringList{"Boys Hostel 101 3/2", "Boys Hostel 102 2/3", "Boys Hostel 103 0/2", "Boys Hostel 201 1/4",
-                                     "Girls Hostel G-01 2/0", "Girls Hostel G-02 0/"}));
+        QCOMPARE(shown, (QStringList{"Boys Hostel 101 3/3", "Boys Hostel 102 2/3", "Boys Hostel 103 0/2", "Boys Hostel 201 1/4",
+                                     "Girls Hostel G-01 2/2", "Girls Hostel G-02 0/2"}));
         QCOMPARE(call("POST", QStringLiteral("/hostel/rooms"), Json{{"room_number", "104"}}, QStringLiteral("teacher")).status, 403);
     }
 
@@ -148,7 +148,7 @@ private slots:
     {
         const Json figures = dashboard();
         QCOMPARE(qb::qs(figures.dump()),
-                 QStringLiteral(R"({"active_allocations":8,"beds":13,"occupied_beds":8,"available_beds":6,"pending_leaves":2,)"
+                 QStringLiteral(R"({"active_allocations":8,"beds":16,"occupied_beds":8,"available_beds":8,"pending_leaves":2,)"
                                 R"("open_complaints":2,"open_maintenance":2,"gate_events_today":3,"today_absent":1})"));
         const BackendReply added = call("POST", QStringLiteral("/hostel/complaints"),
                                         Json{{"student_id", "1006"}, {"title", "Noisy fan"}, {"status", "O"}}, QStringLiteral("warden"));

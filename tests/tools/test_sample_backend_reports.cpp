@@ -1,9 +1,13 @@
 // The sample backend's three reports over HTTP, as the report centre asks for them: the query
-// rules (class and month, refused values), the seeded figures (the long class, fee rows of
-// several classes and some without a class) and who may read them.
+// rules (class and month, refused values), the figures counted from the records (each class's
+// students, their attendance marks, the overdue fee rows of several classes and of a student of
+// no class yet) and who may read them.
 #include "core/json.h"
 #include "support/environment.h"
 #include "support/sample_backend_client.h"
+
+#include <QDate>
+#include <QLocale>
 
 using qb::Json;
 namespace json = qb::json;
@@ -56,25 +60,32 @@ private slots:
         QCOMPARE(int(get(QStringLiteral("/reports/student-strength"), admin).data()["classes"].size()), 10);
     }
 
-    // The first class is long enough for a three-page report; a month's figures times ten make
-    // the full year's.
+    // Every student of the class, with the marks of the month asked for (a year holds them all).
     void attendance()
     {
-        const BackendReply march = get(QStringLiteral("/reports/attendance?class_id=1&month=3"), admin);
-        QVERIFY(march.succeeded());
-        QCOMPARE(march.text("class_name"), QStringLiteral("Class 1 - A"));
-        QVERIFY(march.text("month").startsWith(QStringLiteral("March ")));
-        const Json students = march.data()["students"];
-        QVERIFY(students.size() > 44 && students.size() <= 68);
-        const Json &first = students[0];
-        const qint64 present = *json::wholeNumber(json::find(first, "present_count"));
-        const qint64 days = present + *json::wholeNumber(json::find(first, "absent_count"))
-            + *json::wholeNumber(json::find(first, "late_count"));
-        QCOMPARE(json::find(first, "percentage")->get<double>(), std::round(1000.0 * double(present) / double(days)) / 10.0);
+        const int month = QDate::currentDate().month();
+        const BackendReply now = get(QStringLiteral("/reports/attendance?class_id=5&month=%1").arg(month), admin);
+        QVERIFY(now.succeeded());
+        QCOMPARE(now.text("class_name"), QStringLiteral("Class 5 - A"));
+        QVERIFY(now.text("month").startsWith(QLocale::c().standaloneMonthName(month)));
+        const Json students = now.data()["students"];
+        const Json klass = get(QStringLiteral("/reports/student-strength?class_id=5"), admin).data()["classes"][0];
+        QCOMPARE(qint64(students.size()), *json::wholeNumber(json::find(klass, "total")));
+        qint64 marked = 0;
+        for (const Json &row : students) {
+            const qint64 present = *json::wholeNumber(json::find(row, "present_count"));
+            const qint64 days = present + *json::wholeNumber(json::find(row, "absent_count")) + *json::wholeNumber(json::find(row, "late_count"));
+            QCOMPARE(json::find(row, "percentage")->get<double>(), days ? std::round(1000.0 * double(present) / double(days)) / 10.0 : 0.0);
+            marked += days;
+        }
+        QVERIFY(marked > 0);
 
-        const BackendReply year = get(QStringLiteral("/reports/attendance?class_id=1&month=all"), admin);
-        QCOMPARE(*json::wholeNumber(json::find(year.data()["students"][0], "present_count")), present * 10);
+        const BackendReply year = get(QStringLiteral("/reports/attendance?class_id=5&month=all"), admin);
         QVERIFY(year.text("month").startsWith(QStringLiteral("Full year ")));
+        QCOMPARE(year.data()["students"].size(), students.size());
+        for (std::size_t i = 0; i < students.size(); ++i)
+            QVERIFY(*json::wholeNumber(json::find(year.data()["students"][i], "present_count"))
+                    >= *json::wholeNumber(json::find(students[i], "present_count")));
     }
 
     void refused_data()
@@ -115,7 +126,7 @@ private slots:
                 classes.insert(json::text(id));
         }
         QVERIFY(classes.size() >= 4);
-        QVERIFY(loose >= 2);
+        QVERIFY(loose >= 1);
 
         const Json one = get(QStringLiteral("/reports/fee-defaulters?class_id=5"), admin).data();
         int ofClass = 0;
@@ -126,7 +137,9 @@ private slots:
         }
         QVERIFY(ofClass >= 1);
         QCOMPARE(int(one.size()), ofClass + loose);
-        QVERIFY(get(QStringLiteral("/reports/fee-defaulters?month=2"), admin).data().size() < all.size());
+        // Three months back, fewer fees had fallen due.
+        const int earlier = QDate::currentDate().addMonths(-3).month();
+        QVERIFY(get(QStringLiteral("/reports/fee-defaulters?month=%1").arg(earlier), admin).data().size() < all.size());
     }
 
     void staffOnly()

@@ -53,9 +53,9 @@ private slots:
         QCOMPARE(json::text(json::find(data, "imported")), QStringLiteral("1"));
         QCOMPARE(json::text(json::find(data, "skipped")), QStringLiteral("4"));
         QCOMPARE(json::text(&data["errors"][0]), QStringLiteral("Row 2: the name is missing."));
-        QCOMPARE(json::text(&data["errors"][1]), QStringLiteral("Row 3: the phone 9700000001 is already taken."));
+        QCOMPARE(json::text(&data["errors"][1]), QStringLiteral("Row 3: an account with this phone number already exists."));
         QVERIFY(json::text(&data["errors"][2]).startsWith(QStringLiteral("Row 4: the role")));
-        QCOMPARE(json::text(&data["errors"][3]), QStringLiteral("Row 5: the phone 9812345670 is already taken."));
+        QCOMPARE(json::text(&data["errors"][3]), QStringLiteral("Row 5: an account with this phone number already exists."));
         QVERIFY(hasAccount(QStringLiteral("teacher"), QStringLiteral("Imported Teacher")));
         QVERIFY(!hasAccount(QStringLiteral("librarian"), QStringLiteral("Second Phone")));
     }
@@ -74,7 +74,7 @@ private slots:
         const Json data = reply.data();
         QCOMPARE(json::text(json::find(data, "imported")), QStringLiteral("2"));
         QCOMPARE(json::text(json::find(data, "skipped")), QStringLiteral("2"));
-        QCOMPARE(json::text(&data["errors"][0]), QStringLiteral("Row 3: the phone 9700000101 is already taken."));
+        QCOMPARE(json::text(&data["errors"][0]), QStringLiteral("Row 3: an account with this phone number already exists."));
         QCOMPARE(json::text(&data["errors"][1]), QStringLiteral("Row 4: the name is missing."));
         const Json students = backend.call("GET", QStringLiteral("/meta/students"), nullptr, admin).data();
         bool placed = false;

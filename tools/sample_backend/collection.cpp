@@ -287,6 +287,9 @@ struct ResourceHandlers
             v.check();
         }
         Json &stored = r.collection->insert(draft, school);
+        for (const QString &key : r.createdStamps)
+            if (json::text(json::find(stored, qb::ss(key))).trimmed().isEmpty())
+                stored[qb::ss(key)] = stored["created_at"];
         return ok(present(call, stored), QStringLiteral("%1 created successfully").arg(r.noun), 201);
     }
 

@@ -116,6 +116,7 @@ struct Resource
     Present present;           // the reply form of a record (default: as stored)
     RemoveCheck removeCheck;   // may refuse a delete (default: none)
     QString uploadModule;      // module word for files in forms (default: the collection's name)
+    QStringList createdStamps; // keys a new record gets the creation time in when it gives none
     std::vector<Action> actions;
 
     // Builder forms, so a module mounts a resource in one expression.
@@ -139,6 +140,9 @@ struct Resource
     Resource &visibleWhen(Visible fn) { visible = std::move(fn); return *this; }
     Resource &presentedAs(Present fn) { present = std::move(fn); return *this; }
     Resource &removableWhen(RemoveCheck fn) { removeCheck = std::move(fn); return *this; }
+    // Keys that hold when a record happened (its seeded records all carry one, as "published_at"):
+    // a new record that gives none gets its creation time, so it shows as the seeded ones do.
+    Resource &stampedOnCreate(const QStringList &keys) { createdStamps = keys; return *this; }
     // An action such as POST path/{id}/review; roles empty: every role that may see the record.
     Resource &action(const QByteArray &method, const QString &name, ActionHook hook,
                      std::initializer_list<const char *> roles = {});

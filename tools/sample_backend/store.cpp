@@ -307,15 +307,4 @@ void DemoStore::removeSchoolAccounts(qint64 schoolId, const std::function<bool(c
     });
 }
 
-int DemoStore::studentCount(qint64 schoolId) const
-{
-    int count = 0;
-    for (const Json &student : m_students) {
-        const auto parentId = json::wholeNumber(json::find(student, "parent_user_id"));
-        for (const Account &a : m_accounts)
-            count += parentId && a.id == *parentId && a.schoolId == schoolId;
-    }
-    return count;
-}
-
 } // namespace qb::sample

@@ -88,8 +88,6 @@ public:
     // Removes the accounts of a school that keep returns false for, and the students linked to
     // removed parents.
     void removeSchoolAccounts(qint64 schoolId, const std::function<bool(const Account &)> &keep);
-    // The students of a school (the seeded student records).
-    int studentCount(qint64 schoolId) const;
     std::vector<SchoolRequest> &schoolRequests() { return m_requests; }
 
 private:

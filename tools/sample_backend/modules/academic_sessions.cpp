@@ -22,7 +22,8 @@
 //                                             "ends_on"?, "student_ids"}: records the moves of
 //                                             those students: {"promoted_count"}
 //   GET    /admin/classes/{id}/detail         {"class", "summary", "attendance" (with "monthly"),
-//                                             "teacher", "students_preview"}
+//                                             "teacher", "students_preview" (for a parent, only
+//                                             their own children)}
 //   POST   /admin/classes/{id}/duplicate      {"section"}: a new section of the same class
 //
 // Every account of the school reads; administrators, super admins and receptionists change.
@@ -34,6 +35,7 @@
 
 #include "clock.h"
 #include "collection.h"
+#include "figures.h"
 #include "module.h"
 
 #include <QDate>
@@ -429,32 +431,30 @@ QB_SAMPLE_MODULE(academic_sessions)
                 tests << title;
         }
 
-        // Attendance by month, oldest first.
-        qint64 present = 0, total = 0;
-        std::map<QString, std::pair<qint64, qint64>> months; // "yyyy-MM" -> present, total
+        // Attendance by month, oldest first: the school days marked (holidays left out).
+        AttendanceTally all;
+        std::map<QString, AttendanceTally> months; // "yyyy-MM"
         for (const Json *record : store->attendance.records(school)) {
             if (idOf(*record, "class_id") != id)
                 continue;
-            const QDate day = QDate::fromString(textOf(*record, "attendance_date").left(10), Qt::ISODate);
+            const QDate day = markDay(*record);
             if (!day.isValid())
                 continue;
-            const bool here = textOf(*record, "status") == QLatin1String("P");
-            auto &month = months[day.toString(QStringLiteral("yyyy-MM"))];
-            month.first += here;
-            month.second += 1;
-            present += here;
-            total += 1;
+            months[day.toString(QStringLiteral("yyyy-MM"))].add(*record);
+            all.add(*record);
         }
         Json monthly = Json::array();
-        for (const auto &[key, counts] : months) {
+        for (const auto &[key, tally] : months) {
+            if (tally.days() == 0)
+                continue;
             const QDate first = QDate::fromString(key + QStringLiteral("-01"), Qt::ISODate);
             monthly.push_back(Json{{"label", qb::ss(monthLabel(first))},
-                                   {"percentage", roundedPercent(counts.first, counts.second)},
-                                   {"total", counts.second}});
+                                   {"percentage", roundedPercent(tally.present, tally.days())},
+                                   {"total", tally.days()}});
         }
-        Json attendance{{"percentage", total ? Json(std::round(1000.0 * double(present) / double(total)) / 10.0) : Json(nullptr)},
-                        {"present", present},
-                        {"total", total},
+        Json attendance{{"percentage", all.days() ? Json(all.percent()) : Json(nullptr)},
+                        {"present", all.present},
+                        {"total", all.days()},
                         {"monthly", std::move(monthly)}};
 
         Json teacher = Json::object();
@@ -466,11 +466,15 @@ QB_SAMPLE_MODULE(academic_sessions)
             shown["teacher_name"] = teacher["name"];
         }
 
+        // A parent sees their own children of the class only.
+        const bool parent = call.hasRole({"parent"});
+        const QList<qint64> children = parent ? call.linkedStudentIds() : QList<qint64>();
         Json preview = Json::array();
         for (const Json *student : students) {
             if (preview.size() >= 5)
                 break;
-            preview.push_back(*student);
+            if (!parent || children.contains(idOf(*student, "id")))
+                preview.push_back(*student);
         }
         return ok(Json{{"class", std::move(shown)},
                        {"summary", Json{{"student_count", qint64(students.size())},

@@ -28,12 +28,16 @@
 //
 // Receptionists and office executives manage every staff role but the administrators: creating,
 // changing or deleting an administrator account is refused for them. A teacher saved with a
-// class becomes that class's class teacher. Passwords are checked for presence and not kept.
+// class becomes that class's class teacher. Passwords are checked for presence and not kept. No
+// two accounts share an e-mail or a phone (accounts.h): a form that would make a second one is
+// refused with 422, an import row skipped.
 //   class_students.json    the students (shared with the attendance and form options modules)
 //   custom_fields.json     [{"field_key", "label", "field_type", "is_required"}]
 
+#include "accounts.h"
 #include "collection.h"
 #include "module.h"
+#include "store.h"
 
 #include <QRegularExpression>
 
@@ -78,11 +82,17 @@ QString admissionParentName(const Json &body, Validator &v)
 
 // An edit's parent contact (parent_email, parent_phone) and new password (password) go to the
 // student's parent account; a blank phone or password keeps the stored one.
-void checkStudentParentEdit(const Json &body, Validator &v)
+void checkStudentParentEdit(Call &call, Collection &staff, const Json &student, const Json &body, Validator &v)
 {
     const QString phone = json::text(json::find(body, "parent_phone")).trimmed();
     if (!phone.isEmpty() && !QRegularExpression(QStringLiteral("^[0-9]{10}$")).match(phone).hasMatch())
         v.add("parent_phone", QStringLiteral("The parent phone must be 10 digits."));
+    const auto parentId = json::wholeNumber(json::find(student, "parent_user_id"));
+    if (const Json *parent = parentId ? staff.find(*parentId, call.schoolId()) : nullptr) {
+        const Json *email = json::find(body, "parent_email");
+        checkContact(call.services.store, staff, email && !email->is_null() ? json::text(email) : json::text(json::find(*parent, "email")),
+                     phone.isEmpty() ? json::text(json::find(*parent, "phone")) : phone, v, "parent_email", "parent_phone", parent);
+    }
     const QString password = json::text(json::find(body, "password")).trimmed();
     if (json::find(body, "password") && password.size() < 6)
         v.add("password", QStringLiteral("The password must be at least 6 characters."));
@@ -263,13 +273,13 @@ QString rowText(const Json &row, const char *key)
     return json::text(json::find(row, key)).trimmed();
 }
 
-bool phoneTaken(Collection &accounts, qint64 schoolId, const QString &phone)
+// The reason an import row's account cannot be made with its e-mail and phone, or "".
+QString takenReason(Call &call, Collection &accounts, const QString &email, const QString &phone)
 {
-    for (const Json *account : accounts.records(schoolId)) {
-        if (json::text(json::find(*account, "phone")).trimmed() == phone)
-            return true;
-    }
-    return false;
+    QString reason = contactInUse(call.services.store, accounts, email, phone);
+    if (!reason.isEmpty())
+        reason[0] = reason[0].toLower();
+    return reason;
 }
 
 Json importRows(Call &call)
@@ -318,8 +328,8 @@ void registerImportRoutes(ModuleSetup &m, Collection &staff, Collection &student
                 skip(i, QStringLiteral("you are not allowed to create administrator accounts."));
                 continue;
             }
-            if (!phone.isEmpty() && phoneTaken(staff, call.schoolId(), phone)) {
-                skip(i, QStringLiteral("the phone %1 is already taken.").arg(phone));
+            if (const QString taken = takenReason(call, staff, rowText(row, "email"), phone); !taken.isEmpty()) {
+                skip(i, taken);
                 continue;
             }
             Json account = Json::object();
@@ -357,8 +367,10 @@ void registerImportRoutes(ModuleSetup &m, Collection &staff, Collection &student
                 skip(i, QStringLiteral("the name is missing."));
                 continue;
             }
-            if (!phone.isEmpty() && phoneTaken(staff, call.schoolId(), phone)) {
-                skip(i, QStringLiteral("the phone %1 is already taken.").arg(phone));
+            // The parent's account is made only with a phone; its e-mail then must be free too.
+            if (const QString taken = phone.isEmpty() ? QString() : takenReason(call, staff, rowText(row, "parent_email"), phone);
+                !taken.isEmpty()) {
+                skip(i, taken);
                 continue;
             }
             Json student = Json::object();
@@ -444,6 +456,7 @@ QB_SAMPLE_MODULE(admin_users)
         Validator v;
         Json account = Json::object();
         fillStaff(call, classes, account, body, v, true);
+        checkContact(call.services.store, staff, json::text(json::find(account, "email")), json::text(json::find(account, "phone")), v);
         v.check();
         const Json &stored = staff.insert(account, call.schoolId());
         assignClassTeacher(call, classes, stored);
@@ -465,6 +478,8 @@ QB_SAMPLE_MODULE(admin_users)
         Validator v;
         Json changed = *record;
         fillStaff(call, classes, changed, body, v, false);
+        checkContact(call.services.store, staff, json::text(json::find(changed, "email")), json::text(json::find(changed, "phone")), v,
+                     "email", "phone", record);
         v.check();
         staff.update(*record, changed);
         assignClassTeacher(call, classes, *record);
@@ -499,6 +514,7 @@ QB_SAMPLE_MODULE(admin_users)
         student["name"] = qb::ss(name);
         student["roll_no"] = json::find(body, "roll_number") ? body["roll_number"] : Json("");
         fillStudent(call, classes, student, body, v);
+        checkContact(call.services.store, staff, json::text(json::find(body, "parent_email")), phone, v, "parent_email", "phone");
         v.check();
         Json parent = Json::object();
         parent["role"] = "parent";
@@ -544,7 +560,7 @@ QB_SAMPLE_MODULE(admin_users)
         if (json::find(body, "name"))
             changed["name"] = qb::ss(textField(body, "name", QStringLiteral("name"), v));
         fillStudent(call, classes, changed, body, v);
-        checkStudentParentEdit(body, v);
+        checkStudentParentEdit(call, staff, *record, body, v);
         v.check();
         students.update(*record, changed);
         applyStudentParentEdit(call, staff, *record, body);

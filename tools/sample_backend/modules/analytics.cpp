@@ -1,33 +1,44 @@
-// The analytics figures of a school: a year of fee collections and payroll, today's and the
-// year's attendance, and the academic results. The classes and their students, the staff (with
-// their salary structures) and the payroll batches come from the school's records, so the
-// counts agree with the dashboards; the fees per class, the collection and attendance rates and
-// the scores are fixed here, so the demo always shows the same picture, dated to this month.
+// The analytics figures of a school, counted from its records when they are asked for: the
+// roster (class_students), the classes, the staff, the fee items and payments, the attendance
+// marks, the payroll batches and the published results. So the analytics agree with the
+// dashboards, the reports and the lists, and change with them.
 //
-//   GET /analytics/overview    {"total_students", "total_teachers", "fee_collected", "attendance_rate",
-//                               "payroll_expense", "fee_pending"}
-//   GET /analytics/fees        {"collected_this_month", "total_pending", "total_overdue", "monthly_trend",
-//                               "payment_modes", "class_wise", "defaulters"}
-//   GET /analytics/attendance  {"today", "monthly_trend", "class_wise"}
-//   GET /analytics/payroll     {"this_month", "last_month", "processed_batches", "pending_batches",
-//                               "monthly_trend", "role_wise"}
-//   GET /analytics/academic    {"pass_rate", "fail_rate", "class_averages" (by short class names: "5-A"),
+//   GET /analytics/overview    {"total_students", "total_teachers", "fee_collected" (the payments of
+//                               the last twelve months), "attendance_rate" (their marks),
+//                               "payroll_expense" (the latest salary month's net pay),
+//                               "fee_pending" (what is left of every fee item)}
+//   GET /analytics/fees        {"collected_this_month", "total_pending", "total_overdue" (left of
+//                               the items past their due date: the fee defaulters report's sum),
+//                               "monthly_trend", "payment_modes", "class_wise" (collected),
+//                               "defaulters" (the twelve largest overdue dues)}
+//   GET /analytics/attendance  {"today": {"total" (students), "present", "absent", "late" (today's
+//                               marks)}, "monthly_trend", "class_wise"} (months and classes with marks)
+//   GET /analytics/payroll     {"this_month", "last_month" (the net pay of the latest two salary
+//                               months), "processed_batches", "pending_batches", "monthly_trend"
+//                               (the latest twelve salary months), "role_wise" (the latest
+//                               month's net pay by role)}
+//   GET /analytics/academic    {"pass_rate", "fail_rate" (results of 33 % or more pass),
+//                               "class_averages" (by short class names: "5-A"),
 //                               "subject_performance", "top_students"}
 //
-// Overview, fees and payroll are for the admin, the super admin, the accountant and the office
-// executive; attendance and academic results for every signed-in account of the school.
+// Rates are per cent with one decimal; an attendance rate counts the present marks of the
+// school days marked (see figures.h). Overview, fees and payroll are for the admin, the super
+// admin, the accountant and the office executive; attendance and academic results for every
+// staff account of the school (they name students, so not for parents).
 
 #include "clock.h"
 #include "collection.h"
+#include "figures.h"
 #include "module.h"
 
 #include <QDate>
 #include <QLocale>
 #include <QMap>
-#include <QSet>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <memory>
 
 namespace {
@@ -37,39 +48,18 @@ using qb::Json;
 namespace json = qb::json;
 
 constexpr int kMonths = 12;
-// The share of a month's fees collected in each of the last twelve months, oldest first: the
-// new session's admissions in April lift its month, the summer holidays lower theirs.
-constexpr std::array<double, kMonths> kCollectionShare = {0.93, 0.88, 0.95, 0.97, 0.84, 0.91,
-                                                          0.96, 0.89, 0.92, 0.98, 0.87, 0.78};
-// Attendance of the school in each of the last twelve months, oldest first (the monsoon dips).
-constexpr std::array<double, kMonths> kAttendance = {92.4, 90.8, 88.1, 85.6, 87.9, 91.2,
-                                                     93.5, 94.1, 92.7, 89.3, 91.8, 93.0};
-// Per class (in the school's class order): monthly fee, attendance and average score. The
-// strength of a class is its students on the roster.
-struct ClassFigures
-{
-    int monthlyFee;
-    double attendance;
-    double average;
-};
-constexpr std::array<ClassFigures, 10> kClassFigures = {{{3200, 93.4, 78.6}, {3200, 88.2, 72.1}, {3400, 80.0, 68.4},
-                                                         {3400, 84.7, 74.9}, {3600, 91.6, 81.2}, {3600, 76.3, 59.7},
-                                                         {2600, 72.8, 85.0}, {2800, 60.0, 47.5}, {2800, 86.1, 70.0},
-                                                         {2800, 90.4, 66.3}}};
-// The salary of a role whose staff have no salary structure, and its pay rise in April.
-const QMap<QString, double> kTypicalSalary = {
-    {QStringLiteral("teacher"), 41000},        {QStringLiteral("admin"), 68000},
-    {QStringLiteral("accountant"), 39000},     {QStringLiteral("receptionist"), 24000},
-    {QStringLiteral("office_executive"), 31000}, {QStringLiteral("librarian"), 27000},
-    {QStringLiteral("driver"), 19500},         {QStringLiteral("security_guard"), 16500},
-    {QStringLiteral("hostel_warden"), 29000},  {QStringLiteral("mess_manager"), 26000},
-    {QStringLiteral("hostel_staff"), 15500},   {QStringLiteral("library_staff"), 17000},
-};
-constexpr double kPayRise = 0.06;
+constexpr double kPassPercent = 33.0;
+constexpr std::size_t kListed = 12; // defaulters and top students
 
 void requireManager(Call &call)
 {
     if (!call.hasRole({"admin", "super_admin", "accountant", "office_executive"}))
+        throw ApiError{403, QStringLiteral("You are not allowed to view these figures.")};
+}
+
+void requireStaff(Call &call)
+{
+    if (call.hasRole({"parent", "student"}))
         throw ApiError{403, QStringLiteral("You are not allowed to view these figures.")};
 }
 
@@ -83,26 +73,50 @@ QString textOf(const Json &record, const char *key)
     return json::text(json::find(record, key));
 }
 
-// The last twelve months, oldest first, as "January 2026".
-QStringList lastMonths()
-{
-    QStringList months;
-    const QDate first = Clock::today().addMonths(1 - kMonths);
-    for (int i = 0; i < kMonths; ++i) {
-        const QDate month = first.addMonths(i);
-        months << QLocale::c().monthName(month.month()) + QLatin1Char(' ') + QString::number(month.year());
-    }
-    return months;
-}
-
-double rounded(double value, double step)
-{
-    return std::round(value / step) * step;
-}
-
 double oneDecimal(double value)
 {
     return std::round(value * 10) / 10;
+}
+
+double percentOf(double part, double whole)
+{
+    return whole <= 0 ? 0.0 : oneDecimal(100.0 * part / whole);
+}
+
+// The first day of the oldest of the last twelve months.
+QDate firstMonth()
+{
+    const QDate today = Clock::today();
+    return QDate(today.year(), today.month(), 1).addMonths(1 - kMonths);
+}
+
+// The index of day's month among the last twelve, or -1 outside them.
+int monthIndex(const QDate &day)
+{
+    const QDate first = firstMonth();
+    if (!day.isValid() || day < first || day > Clock::today())
+        return -1;
+    return (day.year() - first.year()) * 12 + day.month() - first.month();
+}
+
+QString monthName(int index)
+{
+    const QDate month = firstMonth().addMonths(index);
+    return QLocale::c().monthName(month.month()) + QLatin1Char(' ') + QString::number(month.year());
+}
+
+QDate dayOf(const Json &record, const char *key)
+{
+    return QDate::fromString(textOf(record, key).left(10), Qt::ISODate);
+}
+
+// "Class 5 - A" → "5-A", "LKG - A" → "LKG-A": what a chart's axis has room for.
+QString shortName(const Json &klass)
+{
+    QString name = textOf(klass, "name");
+    name = name.startsWith(QLatin1String("Class ")) ? name.mid(6) : name.left(3);
+    const QString section = textOf(klass, "section");
+    return section.isEmpty() ? name : name + QLatin1Char('-') + section;
 }
 
 struct School
@@ -110,244 +124,283 @@ struct School
     Collection &classes;
     Collection &roster;
     Collection &staff;
-    Collection &structures;
     Collection &batches;
-    Collection &subjects;
+    Collection &items;
+    Collection &payments;
+    Collection &marks;
+    Collection &results;
 
-    struct Class
+    // Each student's row of the roster, by id.
+    std::map<qint64, const Json *> students(qint64 school)
     {
-        QString name;      // "Class 5 - A"
-        QString shortName; // "5-A", "LKG-A": what a chart's axis has room for
-        int strength;
-        ClassFigures figures;
-    };
-
-    std::vector<Class> classList(qint64 schoolId)
-    {
-        QMap<qint64, int> strengths;
-        for (const Json *row : roster.records(schoolId))
-            ++strengths[idOf(*row, "class_id")];
-        std::vector<Class> list;
-        std::size_t i = 0;
-        for (const Json *row : classes.records(schoolId)) {
-            const QString section = textOf(*row, "section");
-            QString name = textOf(*row, "name");
-            QString shortName = name.startsWith(QLatin1String("Class ")) ? name.mid(6) : name.left(3);
-            if (!section.isEmpty()) {
-                name += QStringLiteral(" - ") + section;
-                shortName += QLatin1Char('-') + section;
-            }
-            list.push_back({name, shortName, strengths.value(idOf(*row, "id")), kClassFigures[i++ % kClassFigures.size()]});
-        }
-        return list;
+        std::map<qint64, const Json *> byId;
+        for (const Json *row : roster.records(school))
+            byId[idOf(*row, "id")] = row;
+        return byId;
     }
 
-    int students(qint64 schoolId)
-    {
-        return int(roster.records(schoolId).size());
-    }
-
-    double monthlyFees(qint64 schoolId)
-    {
-        double total = 0;
-        for (const Class &c : classList(schoolId))
-            total += double(c.strength) * c.figures.monthlyFee;
-        return total;
-    }
-
-    // The students of the roster: name and class, in roster order.
-    std::vector<std::pair<QString, QString>> names(qint64 schoolId)
-    {
-        std::vector<std::pair<QString, QString>> list;
-        for (const Json *row : roster.records(schoolId)) {
-            QString className = textOf(*row, "class_name");
-            if (const QString section = textOf(*row, "section"); !section.isEmpty() && !className.contains(section))
-                className += QStringLiteral(" - ") + section;
-            list.emplace_back(textOf(*row, "name"), className);
-        }
-        return list;
-    }
-
-    // The monthly salary bill of each role: the net pay of the staff with a salary structure,
-    // the role's typical salary for the others.
-    QMap<QString, double> salaries(qint64 schoolId)
-    {
-        QMap<QString, double> byRole;
-        QSet<qint64> structured;
-        for (const Json *row : structures.records(schoolId)) {
-            double net = numberAt(*row, "basic_salary");
-            for (const char *key : {"allowances", "deductions"}) {
-                const Json *list = json::find(*row, key);
-                for (std::size_t i = 0; list && list->is_array() && i < list->size(); ++i)
-                    net += (std::string_view(key) == "allowances" ? 1 : -1) * numberAt(list->at(i), "amount");
-            }
-            byRole[textOf(*row, "role")] += net;
-            structured.insert(idOf(*row, "staff_id"));
-        }
-        for (const Json *row : staff.records(schoolId)) {
-            const QString role = textOf(*row, "role");
-            if (!structured.contains(idOf(*row, "id")) && kTypicalSalary.contains(role))
-                byRole[role] += kTypicalSalary.value(role);
-        }
-        return byRole;
-    }
-
-    int teachers(qint64 schoolId)
+    int teachers(qint64 school)
     {
         int count = 0;
-        for (const Json *row : staff.records(schoolId))
+        for (const Json *row : staff.records(school))
             count += textOf(*row, "role") == QLatin1String("teacher");
         return count;
     }
+
+    // The payments of the last twelve months, month by month.
+    std::array<double, kMonths> collected(qint64 school)
+    {
+        std::array<double, kMonths> months{};
+        for (const Json *payment : payments.records(school))
+            if (const int i = monthIndex(dayOf(*payment, "paid_at")); i >= 0)
+                months[std::size_t(i)] += numberAt(*payment, "amount");
+        return months;
+    }
+
+    double pending(qint64 school, bool onlyOverdue)
+    {
+        const QDate today = Clock::today();
+        double total = 0;
+        for (const Json *item : items.records(school)) {
+            const QDate due = feeDueDate(*item);
+            if (!onlyOverdue || (due.isValid() && due < today))
+                total += feeBalance(*item);
+        }
+        return total;
+    }
+
+    // The marks of the last twelve months.
+    AttendanceTally yearTally(qint64 school)
+    {
+        AttendanceTally tally;
+        for (const Json *mark : marks.records(school))
+            if (monthIndex(markDay(*mark)) >= 0)
+                tally.add(*mark);
+        return tally;
+    }
+
+    // The salary months of the batches, oldest first, with their net pay and slips.
+    struct SalaryMonth
+    {
+        double net = 0;
+        std::vector<const Json *> slips;
+    };
+    std::map<QString, SalaryMonth> salaryMonths(qint64 school)
+    {
+        std::map<QString, SalaryMonth> months;
+        for (const Json *batch : batches.records(school)) {
+            SalaryMonth &month = months[textOf(*batch, "salary_month")];
+            if (const Json *slips = json::find(*batch, "slips"); slips && slips->is_array())
+                for (const Json &slip : *slips) {
+                    month.net += numberAt(slip, "net_pay");
+                    month.slips.push_back(&slip);
+                }
+        }
+        return months;
+    }
 };
 
-// The months from the oldest to this one, the last April's pay rise included from April on.
-std::vector<double> payrollTrend(double bill)
+double latestNet(const std::map<QString, School::SalaryMonth> &months, int back)
 {
-    std::vector<double> totals;
-    const QDate first = Clock::today().addMonths(1 - kMonths);
-    // Before the last April, pay was kPayRise lower.
-    const QDate today = Clock::today();
-    const QDate april(today.month() >= 4 ? today.year() : today.year() - 1, 4, 1);
-    for (int i = 0; i < kMonths; ++i) {
-        const QDate month = first.addMonths(i);
-        const double factor = month < april ? 1 / (1 + kPayRise) : 1.0;
-        // Overtime and arrears vary the bill a little from month to month.
-        const double extra = 1 + 0.012 * ((i * 7) % 5);
-        totals.push_back(rounded(bill * factor * extra, 10));
-    }
-    return totals;
+    if (int(months.size()) <= back)
+        return 0;
+    return std::prev(months.end(), back + 1)->second.net;
 }
 
-Json overview(School &school, qint64 schoolId)
+Json overview(School &school, qint64 id)
 {
-    const double monthly = school.monthlyFees(schoolId);
     double collected = 0;
-    for (double share : kCollectionShare)
-        collected += monthly * share;
-    double sum = 0;
-    for (double p : kAttendance)
-        sum += p;
-    const QMap<QString, double> salaries = school.salaries(schoolId);
-    double bill = 0;
-    for (double v : salaries)
-        bill += v;
-    return Json{{"total_students", school.students(schoolId)},
-                {"total_teachers", school.teachers(schoolId)},
-                {"fee_collected", amountFigure(rounded(collected, 100))},
-                {"attendance_rate", oneDecimal(sum / kMonths)},
-                {"payroll_expense", amountFigure(payrollTrend(bill).back())},
-                {"fee_pending", amountFigure(rounded(monthly * kMonths - collected, 100))}};
+    for (double month : school.collected(id))
+        collected += month;
+    return Json{{"total_students", qint64(school.roster.records(id).size())},
+                {"total_teachers", school.teachers(id)},
+                {"fee_collected", amountFigure(collected)},
+                {"attendance_rate", school.yearTally(id).percent()},
+                {"payroll_expense", amountFigure(latestNet(school.salaryMonths(id), 0))},
+                {"fee_pending", amountFigure(school.pending(id, false))}};
 }
 
-Json fees(School &school, qint64 schoolId)
+Json fees(School &school, qint64 id)
 {
-    const double monthly = school.monthlyFees(schoolId);
-    const QStringList months = lastMonths();
+    const std::array<double, kMonths> months = school.collected(id);
     Json trend = Json::array();
-    double collected = 0;
-    for (int i = 0; i < kMonths; ++i) {
-        const double total = rounded(monthly * kCollectionShare[std::size_t(i)], 50);
-        collected += total;
-        trend.push_back(Json{{"month", qb::ss(months[i])}, {"total", amountFigure(total)}});
+    for (int i = 0; i < kMonths; ++i)
+        trend.push_back(Json{{"month", qb::ss(monthName(i))}, {"total", amountFigure(months[std::size_t(i)])}});
+
+    const std::map<qint64, const Json *> students = school.students(id);
+    QMap<QString, double> modes;
+    std::map<qint64, double> byClass;
+    for (const Json *payment : school.payments.records(id)) {
+        if (monthIndex(dayOf(*payment, "paid_at")) < 0)
+            continue;
+        const double amount = numberAt(*payment, "amount");
+        const QString mode = textOf(*payment, "payment_mode").trimmed().toUpper();
+        modes[mode.isEmpty() ? QStringLiteral("OTHER") : mode] += amount;
+        if (const auto student = students.find(idOf(*payment, "student_id")); student != students.end())
+            byClass[idOf(*student->second, "class_id")] += amount;
     }
-    const double pending = rounded(monthly * kMonths - collected, 50);
+    Json paymentModes = Json::object();
+    for (auto it = modes.cbegin(); it != modes.cend(); ++it)
+        paymentModes[qb::ss(it.key())] = amountFigure(it.value());
     Json classWise = Json::array();
-    for (const School::Class &c : school.classList(schoolId)) {
-        const double share = 0.86 + 0.01 * (c.strength % 9);
-        classWise.push_back(Json{{"class_name", qb::ss(c.name)},
-                                 {"total", amountFigure(rounded(double(c.strength) * c.figures.monthlyFee * kMonths * share, 50))}});
+    for (const Json *klass : school.classes.records(id))
+        classWise.push_back(Json{{"class_name", qb::ss(sectionLabel(*klass))}, {"total", amountFigure(byClass[idOf(*klass, "id")])}});
+
+    // The students with the most left unpaid past its due date.
+    const QDate today = Clock::today();
+    std::map<qint64, double> overdue;
+    for (const Json *item : school.items.records(id)) {
+        const QDate due = feeDueDate(*item);
+        if (due.isValid() && due < today && feeBalance(*item) > 0)
+            overdue[idOf(*item, "student_id")] += feeBalance(*item);
     }
-    // UPI most, then cash at the counter, then cards.
-    const double thisMonth = trend.back()["total"].get<double>();
-    Json modes = Json{{"UPI", amountFigure(rounded(collected * 0.54, 50))},
-                      {"CASH", amountFigure(rounded(collected * 0.31, 50))},
-                      {"CARD", amountFigure(rounded(collected * 0.15, 50))}};
+    std::vector<std::pair<qint64, double>> ranked(overdue.begin(), overdue.end());
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
     Json defaulters = Json::array();
-    const auto names = school.names(schoolId);
-    for (std::size_t i = 0; i < names.size() && defaulters.size() < 12; i += 1) {
-        const double due = rounded(3200.0 * double(12 - defaulters.size()) * 0.75 + 450.0 * double(i % 4), 50);
-        defaulters.push_back(Json{{"name", qb::ss(names[i].first)}, {"class_name", qb::ss(names[i].second)}, {"due", amountFigure(due)}});
+    for (const auto &[studentId, due] : ranked) {
+        const auto student = students.find(studentId);
+        if (student == students.end())
+            continue;
+        defaulters.push_back(Json{{"name", student->second->value("name", Json(""))},
+                                  {"class_name", qb::ss(sectionLabel(*student->second, "class_name"))},
+                                  {"due", amountFigure(due)}});
+        if (defaulters.size() >= kListed)
+            break;
     }
-    return Json{{"collected_this_month", amountFigure(thisMonth)},
-                {"total_pending", amountFigure(pending)},
-                {"total_overdue", amountFigure(rounded(pending * 0.42, 50))},
+    return Json{{"collected_this_month", amountFigure(months.back())},
+                {"total_pending", amountFigure(school.pending(id, false))},
+                {"total_overdue", amountFigure(school.pending(id, true))},
                 {"monthly_trend", std::move(trend)},
-                {"payment_modes", std::move(modes)},
+                {"payment_modes", std::move(paymentModes)},
                 {"class_wise", std::move(classWise)},
                 {"defaulters", std::move(defaulters)}};
 }
 
-Json attendance(School &school, qint64 schoolId)
+Json attendance(School &school, qint64 id)
 {
-    const int total = school.students(schoolId);
-    const int absent = int(std::lround(total * 0.064));
-    const int late = int(std::lround(total * 0.028));
-    const QStringList months = lastMonths();
+    const QDate today = Clock::today();
+    AttendanceTally todays;
+    std::array<AttendanceTally, kMonths> months;
+    std::map<qint64, AttendanceTally> classes;
+    for (const Json *mark : school.marks.records(id)) {
+        const QDate day = markDay(*mark);
+        if (day == today)
+            todays.add(*mark);
+        if (const int i = monthIndex(day); i >= 0) {
+            months[std::size_t(i)].add(*mark);
+            classes[idOf(*mark, "class_id")].add(*mark);
+        }
+    }
     Json trend = Json::array();
     for (int i = 0; i < kMonths; ++i)
-        trend.push_back(Json{{"month", qb::ss(months[i])}, {"percentage", kAttendance[std::size_t(i)]}});
+        if (months[std::size_t(i)].days() > 0)
+            trend.push_back(Json{{"month", qb::ss(monthName(i))}, {"percentage", months[std::size_t(i)].percent()}});
     Json classWise = Json::array();
-    for (const School::Class &c : school.classList(schoolId))
-        classWise.push_back(Json{{"class_name", qb::ss(c.name)}, {"percentage", c.figures.attendance}});
-    return Json{{"today", Json{{"total", total}, {"present", total - absent}, {"absent", absent}, {"late", late}}},
+    for (const Json *klass : school.classes.records(id))
+        if (const auto found = classes.find(idOf(*klass, "id")); found != classes.end() && found->second.days() > 0)
+            classWise.push_back(Json{{"class_name", qb::ss(sectionLabel(*klass))}, {"percentage", found->second.percent()}});
+    return Json{{"today", Json{{"total", qint64(school.roster.records(id).size())},
+                               {"present", todays.present},
+                               {"absent", todays.absent},
+                               {"late", todays.late}}},
                 {"monthly_trend", std::move(trend)},
                 {"class_wise", std::move(classWise)}};
 }
 
-Json payroll(School &school, qint64 schoolId)
+Json payroll(School &school, qint64 id)
 {
-    const QMap<QString, double> salaries = school.salaries(schoolId);
-    double bill = 0;
-    for (double v : salaries)
-        bill += v;
-    const std::vector<double> totals = payrollTrend(bill);
-    const QStringList months = lastMonths();
+    const std::map<QString, School::SalaryMonth> months = school.salaryMonths(id);
+    // The latest twelve salary months, oldest first: the last is "this month".
     Json trend = Json::array();
-    for (int i = 0; i < kMonths; ++i)
-        trend.push_back(Json{{"month", qb::ss(months[i])}, {"total", amountFigure(totals[std::size_t(i)])}});
-    // The largest bills first.
-    std::vector<std::pair<QString, double>> roles(salaries.keyValueBegin(), salaries.keyValueEnd());
-    std::stable_sort(roles.begin(), roles.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+    for (auto it = std::prev(months.end(), std::min<std::ptrdiff_t>(kMonths, std::ssize(months))); it != months.end(); ++it) {
+        const QDate month = QDate::fromString(it->first + QStringLiteral("-01"), Qt::ISODate);
+        const QString name = month.isValid() ? QLocale::c().monthName(month.month()) + QLatin1Char(' ') + QString::number(month.year()) : it->first;
+        trend.push_back(Json{{"month", qb::ss(name)}, {"total", amountFigure(it->second.net)}});
+    }
+    // The latest month's pay by role, the largest bills first.
+    QMap<qint64, QString> roles;
+    for (const Json *row : school.staff.records(id))
+        roles.insert(idOf(*row, "id"), textOf(*row, "role"));
+    QMap<QString, double> byRole;
+    if (!months.empty())
+        for (const Json *slip : months.rbegin()->second.slips)
+            byRole[roles.value(idOf(*slip, "staff_id"), QStringLiteral("staff"))] += numberAt(*slip, "net_pay");
+    std::vector<std::pair<QString, double>> ranked(byRole.keyValueBegin(), byRole.keyValueEnd());
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
     Json roleWise = Json::array();
-    for (const auto &[role, total] : roles)
+    for (const auto &[role, total] : ranked)
         roleWise.push_back(Json{{"role", qb::ss(role)}, {"total", amountFigure(total)}});
     int processed = 0;
     int pending = 0;
-    for (const Json *batch : school.batches.records(schoolId))
+    for (const Json *batch : school.batches.records(id))
         (textOf(*batch, "status") == QLatin1String("processed") ? processed : pending) += 1;
-    return Json{{"this_month", amountFigure(totals.back())},
-                {"last_month", amountFigure(totals[kMonths - 2])},
+    return Json{{"this_month", amountFigure(latestNet(months, 0))},
+                {"last_month", amountFigure(latestNet(months, 1))},
                 {"processed_batches", processed},
                 {"pending_batches", pending},
                 {"monthly_trend", std::move(trend)},
                 {"role_wise", std::move(roleWise)}};
 }
 
-Json academic(School &school, qint64 schoolId)
+// Marks and the most they could have been.
+struct Score
 {
+    double marks = 0;
+    double total = 0;
+    void add(double m, double t) { marks += m; total += t; }
+    double percent() const { return percentOf(marks, total); }
+};
+
+Json academic(School &school, qint64 id)
+{
+    int passed = 0, counted = 0;
+    std::map<qint64, Score> classes, students;
+    QStringList subjectOrder;
+    QMap<QString, Score> subjects;
+    QMap<qint64, std::pair<QString, QString>> names; // student id → name, class
+    for (const Json *result : school.results.records(id)) {
+        Score score;
+        const Json *rows = json::find(*result, "results");
+        for (std::size_t i = 0; rows && rows->is_array() && i < rows->size(); ++i) {
+            const Json &row = rows->at(i);
+            const double marks = numberAt(row, "marks"), total = numberAt(row, "total_marks");
+            if (total <= 0)
+                continue;
+            score.add(marks, total);
+            const QString subject = textOf(row, "subject").trimmed();
+            if (!subjects.contains(subject))
+                subjectOrder << subject;
+            subjects[subject].add(marks, total);
+        }
+        if (score.total <= 0)
+            continue;
+        ++counted;
+        passed += score.percent() >= kPassPercent;
+        classes[idOf(*result, "class_id")].add(score.marks, score.total);
+        const qint64 student = idOf(*result, "student_id");
+        students[student].add(score.marks, score.total);
+        names.insert(student, {textOf(*result, "student_name"), textOf(*result, "class_name")});
+    }
     Json averages = Json::array();
-    for (const School::Class &c : school.classList(schoolId))
-        averages.push_back(Json{{"class_name", qb::ss(c.shortName)}, {"average", c.figures.average}});
-    // Every subject the school teaches, once, by name.
-    QStringList subjects;
-    for (const Json *row : school.subjects.records(schoolId)) {
-        const QString name = textOf(*row, "name");
-        if (!name.isEmpty() && !subjects.contains(name))
-            subjects << name;
-    }
+    for (const Json *klass : school.classes.records(id))
+        if (const auto found = classes.find(idOf(*klass, "id")); found != classes.end())
+            averages.push_back(Json{{"class_name", qb::ss(shortName(*klass))}, {"average", found->second.percent()}});
     Json performance = Json::array();
-    for (qsizetype i = 0; i < subjects.size(); ++i)
-        performance.push_back(Json{{"subject", qb::ss(subjects[i])}, {"average", oneDecimal(82.4 - 6.3 * double(i % 6) + 1.7 * double(i / 6))}});
+    for (const QString &subject : std::as_const(subjectOrder))
+        performance.push_back(Json{{"subject", qb::ss(subject)}, {"average", subjects.value(subject).percent()}});
+    std::vector<std::pair<qint64, double>> ranked;
+    for (const auto &[student, score] : students)
+        ranked.emplace_back(student, score.percent());
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
     Json top = Json::array();
-    const auto names = school.names(schoolId);
-    for (std::size_t i = 0; i < names.size() && top.size() < 12; ++i) {
-        const std::size_t pick = (i * 7) % names.size(); // not the defaulters' order
-        top.push_back(Json{{"name", qb::ss(names[pick].first)}, {"class_name", qb::ss(names[pick].second)},
-                           {"score", oneDecimal(98.6 - 1.35 * double(i))}});
-    }
-    return Json{{"pass_rate", 91.4}, {"fail_rate", 8.6}, {"class_averages", std::move(averages)},
-                {"subject_performance", std::move(performance)}, {"top_students", std::move(top)}};
+    for (std::size_t i = 0; i < ranked.size() && i < kListed; ++i)
+        top.push_back(Json{{"name", qb::ss(names.value(ranked[i].first).first)},
+                           {"class_name", qb::ss(names.value(ranked[i].first).second)},
+                           {"score", ranked[i].second}});
+    const double passRate = percentOf(passed, counted);
+    return Json{{"pass_rate", passRate}, {"fail_rate", counted ? oneDecimal(100.0 - passRate) : 0.0},
+                {"class_averages", std::move(averages)}, {"subject_performance", std::move(performance)},
+                {"top_students", std::move(top)}};
 }
 
 } // namespace
@@ -356,9 +409,11 @@ QB_SAMPLE_MODULE(analytics)
 {
     auto school = std::make_shared<School>(School{m.collection(QStringLiteral("classes")), m.collection(QStringLiteral("class_students")),
                                                   m.collection(QStringLiteral("staff_accounts")),
-                                                  m.collection(QStringLiteral("payroll_structures")),
                                                   m.collection(QStringLiteral("payroll_batches")),
-                                                  m.collection(QStringLiteral("subjects"))});
+                                                  m.collection(QStringLiteral("fee_items")),
+                                                  m.collection(QStringLiteral("fee_payments")),
+                                                  m.collection(QStringLiteral("attendance_records")),
+                                                  m.collection(QStringLiteral("exam_results"))});
     m.route("GET", QStringLiteral("/analytics/overview"), [school](Call &call) {
         requireManager(call);
         return ok(overview(*school, call.schoolId()));
@@ -368,6 +423,7 @@ QB_SAMPLE_MODULE(analytics)
         return ok(fees(*school, call.schoolId()));
     });
     m.route("GET", QStringLiteral("/analytics/attendance"), [school](Call &call) {
+        requireStaff(call);
         return ok(attendance(*school, call.schoolId()));
     });
     m.route("GET", QStringLiteral("/analytics/payroll"), [school](Call &call) {
@@ -375,6 +431,7 @@ QB_SAMPLE_MODULE(analytics)
         return ok(payroll(*school, call.schoolId()));
     });
     m.route("GET", QStringLiteral("/analytics/academic"), [school](Call &call) {
+        requireStaff(call);
         return ok(academic(*school, call.schoolId()));
     });
 }

@@ -1,7 +1,7 @@
 // The school's notice board: GET, POST, PUT and DELETE of "/announcements". Every signed-in role
 // reads the notices of its school; teachers and the office roles post, edit and delete them.
 // A picture is uploaded first ("/uploads", module "announcements") and its URL sent as
-// "image_url".
+// "image_url". A notice posted without "published_at" is published when it is posted.
 //
 //   announcements.json  [{"title", "body", "category", "image_url", "published_at"}, ...]
 
@@ -44,5 +44,6 @@ QB_SAMPLE_MODULE(announcements)
                 .accepting({QStringLiteral("title"), QStringLiteral("body"), QStringLiteral("category"),
                             QStringLiteral("image_url"), QStringLiteral("published_at")})
                 .managedBy({"admin", "receptionist", "office_executive", "super_admin", "teacher"})
-                .validatedBy(&validate));
+                .validatedBy(&validate)
+                .stampedOnCreate({QStringLiteral("published_at")}));
 }

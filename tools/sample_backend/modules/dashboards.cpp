@@ -1,9 +1,9 @@
 // The figures of the home dashboards: the parent's, the teacher's and the admin's statistics,
 // the school's storage use and its analysis, and the fee module's student list that the reception
 // counts (the admin's staff count reads the teachers' list of the admin users module). Every count
-// is taken from the school's records (the roster class_students, the classes, homework, leave requests, fee items
-// and attendance), so the home screens agree with the lists they lead to; only the storage
-// figures and the vans are fixed here. The van-arrival alerts come from the transport module.
+// is taken from the school's records (the roster class_students, the classes, homework, leave requests, fee items,
+// attendance and the active vans), so the home screens agree with the lists they lead to; only
+// the storage figures are fixed here. The van-arrival alerts come from the transport module.
 //
 //   GET /parent/dashboard-stats     {"attendance_percentage", "fees_due", "homework_pending", "children": [...]}
 //   GET /teacher/dashboard-stats    {"class_count", "homework_today_count", "pending_count", "student_count"}
@@ -12,6 +12,7 @@
 
 #include "clock.h"
 #include "collection.h"
+#include "figures.h"
 #include "module.h"
 
 #include <QDate>
@@ -61,6 +62,7 @@ struct School
     Collection &leaves;
     Collection &feeItems;
     Collection &attendance;
+    Collection &vans;
 
     // The students of the given classes.
     QSet<qint64> studentsIn(qint64 schoolId, const QSet<qint64> &classIds)
@@ -84,33 +86,32 @@ struct School
         return count;
     }
 
+    qint64 activeVans(qint64 schoolId)
+    {
+        qint64 n = 0;
+        for (const Json *van : vans.records(schoolId))
+            n += json::isTrue(json::find(*van, "is_active"));
+        return n;
+    }
+
     // What is left to pay of a student's fee items.
     double feesDue(qint64 schoolId, qint64 studentId)
     {
         double due = 0;
-        for (const Json *item : feeItems.records(schoolId)) {
-            if (idOf(*item, "student_id") != studentId || json::isTrue(json::find(*item, "paid")))
-                continue;
-            due += std::max(0.0, json::number(json::find(*item, "amount")).value_or(0)
-                                     - json::number(json::find(*item, "paid_amount")).value_or(0));
-        }
+        for (const Json *item : feeItems.records(schoolId))
+            if (idOf(*item, "student_id") == studentId)
+                due += feeBalance(*item);
         return due;
     }
 
     // Present days of the school days marked (holidays left out), in per cent with one decimal.
     double attendancePercent(qint64 schoolId, qint64 studentId)
     {
-        int present = 0, marked = 0;
-        for (const Json *row : attendance.records(schoolId)) {
-            if (idOf(*row, "student_id") != studentId)
-                continue;
-            const QString status = json::text(json::find(*row, "status"));
-            if (status == QLatin1String("H"))
-                continue;
-            ++marked;
-            present += status == QLatin1String("P") ? 1 : 0;
-        }
-        return marked == 0 ? 0.0 : std::round(1000.0 * present / marked) / 10;
+        AttendanceTally tally;
+        for (const Json *row : attendance.records(schoolId))
+            if (idOf(*row, "student_id") == studentId)
+                tally.add(*row);
+        return tally.percent();
     }
 };
 
@@ -153,7 +154,8 @@ QB_SAMPLE_MODULE(dashboards)
     auto school = std::make_shared<School>(School{m.collection(QStringLiteral("classes")), m.collection(QStringLiteral("class_students")),
                                                   m.collection(QStringLiteral("homework")), m.collection(QStringLiteral("leave_requests")),
                                                   m.collection(QStringLiteral("fee_items")),
-                                                  m.collection(QStringLiteral("attendance_records"))});
+                                                  m.collection(QStringLiteral("attendance_records")),
+                                                  m.collection(QStringLiteral("vans"))});
 
     // The first child's attendance (the one the app shows first), the fees left and the homework
     // still to come of all the children.
@@ -205,7 +207,7 @@ QB_SAMPLE_MODULE(dashboards)
         return ok(Json{{"student_count", qint64(school->students.records(schoolId).size())},
                        {"teacher_count", 0}, // the app counts the teachers' list itself
                        {"class_count", qint64(school->classes.records(schoolId).size())},
-                       {"van_count", 6},
+                       {"van_count", school->activeVans(schoolId)},
                        {"storage", storage()}});
     });
 

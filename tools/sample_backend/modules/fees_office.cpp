@@ -291,7 +291,8 @@ struct Office
                 payment["admission_number"] = row.value("admission_number", Json(""));
                 payment["title"] = qb::ss(due.label);
                 payment["amount"] = money(due.paid);
-                payment["paid_at"] = qb::ss(today.addDays(due.day - 2 - dice.below(10)).toString(Qt::ISODate));
+                // Paid some days before the due date, and never after today.
+                payment["paid_at"] = qb::ss(today.addDays(std::min(0, due.day - 2 - dice.below(10))).toString(Qt::ISODate));
                 payment["payment_mode"] = upi ? "UPI" : "Cash";
                 const QString receipt = receiptNo();
                 payment["receipt_no"] = qb::ss(receipt);

@@ -226,7 +226,8 @@ QB_SAMPLE_MODULE(front_office)
                    QStringLiteral("Courier"), &checkCourier)
                 .accepting({QStringLiteral("company"), QStringLiteral("tracking_number"), QStringLiteral("sender"),
                             QStringLiteral("recipient"), QStringLiteral("received_by"), QStringLiteral("direction"),
-                            QStringLiteral("status"), QStringLiteral("received_at"), QStringLiteral("delivered_at")}));
+                            QStringLiteral("status"), QStringLiteral("received_at"), QStringLiteral("delivered_at")})
+                .stampedOnCreate({QStringLiteral("received_at")}));
     Collection &documents = m.collection(QStringLiteral("office_documents"));
     m.mount(office(QStringLiteral("/office/documents"), documents, QStringLiteral("Document"), &checkDocument)
                 .accepting({QStringLiteral("student_name"), QStringLiteral("name"), QStringLiteral("admission_number"),

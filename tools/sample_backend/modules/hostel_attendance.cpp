@@ -1,7 +1,8 @@
 // Hostel attendance: the roll call of one room on one day ("/hostel/attendance"). GET with
 // "room_id" and "date" lists every student allocated to the room with their mark of that day:
 // "status" ("none" when unmarked), "is_marked" and "can_edit". A mark stays open for a change
-// for five hours after it was made, and only on its own day. POST takes the day's marks from the
+// for five hours after it was made, and only on its own day. A parent reads only the rows of
+// their own children. POST takes the day's marks from the
 // hostel managers (admin, receptionist, hostel warden, super admin), for today only.
 //
 //   hostel_attendance.json  [{"room_id", "student_id", "attendance_date", "status", "marked_at"}]
@@ -105,8 +106,12 @@ QB_SAMPLE_MODULE(hostel_attendance)
         const qint64 room = roll->roomOf(call, call.query(QStringLiteral("room_id")));
         const QString day = dayOf(call.query(QStringLiteral("date")));
         Json rows = Json::array();
+        const bool parent = call.hasRole({"parent"});
+        const QList<qint64> children = parent ? call.linkedStudentIds() : QList<qint64>();
         for (const Json *resident : roll->residents(call, room)) {
             const qint64 student = idOf(*resident, "student_id");
+            if (parent && !children.contains(student))
+                continue;
             const Json *mark = roll->markOf(call, room, student, day);
             rows.push_back(Json{{"student_id", student},
                                 {"student_name", (*resident)["student_name"]},

@@ -61,8 +61,10 @@ bool visibleTest(Call &call, const Json &test)
     return false;
 }
 
-void validateTest(Call &, Json &record, const Json &, Validator &v, bool)
+void validateTest(Call &call, Json &record, const Json &, Validator &v, bool creating)
 {
+    if (creating)
+        record["created_by"] = call.userId();
     record["title"] = qb::ss(textField(record, "title", QStringLiteral("title"), v));
     const Json *description = json::find(record, "description");
     record["description"] = json::isNone(description) ? std::string() : qb::ss(json::text(description).trimmed());

@@ -1,41 +1,44 @@
-// The report centre's three reports, answered from seeded figures for the school's classes:
+// The report centre's three reports, counted from the school's records when they are asked for:
+// the roster (class_students), the attendance marks (attendance_records) and the fee items.
 //
 //   GET /reports/student-strength   {"classes": [{"class_id", "class_name", "total", "male",
-//                                    "female", "other"}], "total"}; ?class_id= one class,
-//                                    ?month= "all" or 1 to 12 (enrolment does not change by month)
+//                                    "female", "other"}], "total"}: the students of each class
+//                                    by gender (a gender not recorded counts as other); ?class_id=
+//                                    one class, ?month= "all" or 1 to 12 (enrolment does not
+//                                    change by month)
 //   GET /reports/attendance         {"class_id", "class_name", "month", "students": [{"name",
 //                                    "present_count", "absent_count", "late_count",
-//                                    "percentage"}]}; class_id and month are required; a month
-//                                    gives that month's figures, "all" the ten school months'
+//                                    "percentage"}]}: every student of the class with their marks;
+//                                    class_id and month are required; a month gives that month's
+//                                    marks (the last one of that name up to today), "all" the
+//                                    school year's (from April)
 //   GET /reports/fee-defaulters     [{"student_name", "class_id", "class_name", "phone",
-//                                    "pending_amount" or "total_due"}]; ?class_id= that class's
-//                                    rows and the rows whose class is not recorded; ?month= the
-//                                    rows due by the end of that month
+//                                    "pending_amount", "due_month"}]: each student with fee items
+//                                    left unpaid past their due date, what is left of them, and
+//                                    the month the oldest fell due; ?class_id= that class's rows and
+//                                    the rows of students of no class yet; ?month= the items due
+//                                    by the end of that month
 //
-// Staff read the reports; parents and students get 403.
-//
-//   report_class_strength.json   [{"class_id", "male", "female", "other"}, ...]
-//   report_attendance.json       [{"class_id", "name", "present_count", "absent_count", "late_count"}, ...]
-//   report_fee_defaulters.json   [{"student_name", "class_id", "class_name", "phone", "due_month",
-//                                  "pending_amount" | "total_due"}, ...]
+// The defaulters' dues are a part of the school's pending fees (the analytics count items not yet
+// due as well). Staff read the reports; parents and students get 403.
 
 #include "clock.h"
 #include "collection.h"
+#include "figures.h"
 #include "module.h"
 
 #include <QDate>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 
 using namespace qb::sample;
 using qb::Json;
 namespace json = qb::json;
-
-// School months in a year: "all" sums this many months of the seeded monthly figures.
-constexpr int kSchoolMonths = 10;
 
 void requireStaff(Call &call)
 {
@@ -45,9 +48,7 @@ void requireStaff(Call &call)
 
 QString classLabel(const Json &klass)
 {
-    const QString name = json::textOf(klass, {"name", "class_name"}).trimmed();
-    const QString section = json::textOf(klass, {"section"}).trimmed();
-    return section.isEmpty() ? name : name + QStringLiteral(" - ") + section;
+    return sectionLabel(klass, json::find(klass, "name") ? "name" : "class_name");
 }
 
 // The class named by ?class_id=: none when absent, empty or "all"; 422 when it is not a class of
@@ -86,29 +87,65 @@ qint64 count(const Json &row, std::string_view key)
     return json::wholeNumber(json::find(row, key)).value_or(0);
 }
 
+// The days a month of the report covers: month 1 to 12 is the last month of that name up to
+// today, 0 the school year up to today (from the last April).
+std::pair<QDate, QDate> reportDays(int month)
+{
+    const QDate today = Clock::today();
+    if (month == 0) {
+        const int year = today.month() >= 4 ? today.year() : today.year() - 1;
+        return {QDate(year, 4, 1), today};
+    }
+    const QDate first(month <= today.month() ? today.year() : today.year() - 1, month, 1);
+    return {first, std::min(first.addMonths(1).addDays(-1), today)};
+}
+
+// The students of a class, by roll number.
+std::vector<const Json *> studentsOf(Collection &roster, qint64 school, qint64 classId)
+{
+    std::vector<const Json *> rows;
+    for (const Json *student : roster.records(school))
+        if (count(*student, "class_id") == classId)
+            rows.push_back(student);
+    std::stable_sort(rows.begin(), rows.end(), [](const Json *a, const Json *b) { return count(*a, "roll_no") < count(*b, "roll_no"); });
+    return rows;
+}
+
+// The phone of a student's parent: the parent's account, else the student record's own.
+QString parentPhone(Collection &accounts, qint64 school, const Json &student)
+{
+    if (const Json *parent = accounts.find(count(student, "parent_user_id"), school))
+        if (const QString phone = json::text(json::find(*parent, "phone")).trimmed(); !phone.isEmpty())
+            return phone;
+    return json::text(json::find(student, "parent_phone")).trimmed();
+}
+
 } // namespace
 
 QB_SAMPLE_MODULE(reports)
 {
     Collection &classes = m.collection(QStringLiteral("classes"));
-    Collection &strength = m.collection(QStringLiteral("report_class_strength"));
-    Collection &attendance = m.collection(QStringLiteral("report_attendance"));
-    Collection &defaulters = m.collection(QStringLiteral("report_fee_defaulters"));
+    Collection &roster = m.collection(QStringLiteral("class_students"));
+    Collection &marks = m.collection(QStringLiteral("attendance_records"));
+    Collection &items = m.collection(QStringLiteral("fee_items"));
+    Collection &accounts = m.collection(QStringLiteral("staff_accounts"));
 
-    m.route("GET", QStringLiteral("/reports/student-strength"), [&classes, &strength](Call &call) {
+    m.route("GET", QStringLiteral("/reports/student-strength"), [&classes, &roster](Call &call) {
         requireStaff(call);
+        const qint64 school = call.schoolId();
         const Json *only = chosenClass(call, classes, false);
         chosenMonth(call, false);
         Json rows = Json::array();
         qint64 total = 0;
-        for (const Json *figures : strength.records(call.schoolId())) {
-            const qint64 classId = count(*figures, "class_id");
-            const Json *klass = classes.find(classId, call.schoolId());
-            if (!klass || (only && count(*only, "id") != classId))
+        for (const Json *klass : classes.records(school)) {
+            const qint64 classId = count(*klass, "id");
+            if (only && count(*only, "id") != classId)
                 continue;
-            const qint64 male = count(*figures, "male");
-            const qint64 female = count(*figures, "female");
-            const qint64 other = count(*figures, "other");
+            qint64 male = 0, female = 0, other = 0;
+            for (const Json *student : studentsOf(roster, school, classId)) {
+                const QString gender = json::text(json::find(*student, "gender")).trimmed().toLower();
+                (gender == QLatin1String("male") ? male : gender == QLatin1String("female") ? female : other) += 1;
+            }
             total += male + female + other;
             rows.push_back(Json{{"class_id", classId}, {"class_name", qb::ss(classLabel(*klass))},
                                 {"total", male + female + other}, {"male", male}, {"female", female}, {"other", other}});
@@ -116,50 +153,75 @@ QB_SAMPLE_MODULE(reports)
         return ok(Json{{"classes", std::move(rows)}, {"total", total}});
     });
 
-    m.route("GET", QStringLiteral("/reports/attendance"), [&classes, &attendance](Call &call) {
+    m.route("GET", QStringLiteral("/reports/attendance"), [&classes, &roster, &marks](Call &call) {
         requireStaff(call);
+        const qint64 school = call.schoolId();
         const Json *klass = chosenClass(call, classes, true);
         const int month = chosenMonth(call, true);
         const qint64 classId = count(*klass, "id");
-        const int months = month == 0 ? kSchoolMonths : 1;
-        Json students = Json::array();
-        for (const Json *row : attendance.records(call.schoolId())) {
-            if (count(*row, "class_id") != classId)
-                continue;
-            const qint64 present = count(*row, "present_count") * months;
-            const qint64 absent = count(*row, "absent_count") * months;
-            const qint64 late = count(*row, "late_count") * months;
-            const qint64 days = present + absent + late;
-            const double percentage = days == 0 ? 0.0 : std::round(1000.0 * double(present) / double(days)) / 10.0;
-            students.push_back(Json{{"name", (*row)["name"]}, {"present_count", present}, {"absent_count", absent},
-                                    {"late_count", late}, {"percentage", percentage}});
+        const auto [from, to] = reportDays(month);
+        std::map<qint64, AttendanceTally> tallies;
+        for (const Json *mark : marks.records(school)) {
+            const QDate day = markDay(*mark);
+            if (day.isValid() && day >= from && day <= to)
+                tallies[count(*mark, "student_id")].add(*mark);
         }
-        const QString label = month == 0 ? QStringLiteral("Full year %1").arg(Clock::today().year())
-                                         : QLocale::c().standaloneMonthName(month) + QLatin1Char(' ')
-                                               + QString::number(Clock::today().year());
+        Json students = Json::array();
+        for (const Json *student : studentsOf(roster, school, classId)) {
+            const AttendanceTally tally = tallies[count(*student, "id")];
+            students.push_back(Json{{"name", student->value("name", Json(""))}, {"present_count", tally.present},
+                                    {"absent_count", tally.absent}, {"late_count", tally.late}, {"percentage", tally.percent()}});
+        }
+        const QString label = month == 0 ? QStringLiteral("Full year %1").arg(from.year())
+                                         : QLocale::c().standaloneMonthName(month) + QLatin1Char(' ') + QString::number(from.year());
         return ok(Json{{"class_id", classId}, {"class_name", qb::ss(classLabel(*klass))}, {"month", qb::ss(label)},
                        {"students", std::move(students)}});
     });
 
-    m.route("GET", QStringLiteral("/reports/fee-defaulters"), [&classes, &defaulters](Call &call) {
+    m.route("GET", QStringLiteral("/reports/fee-defaulters"), [&classes, &roster, &items, &accounts](Call &call) {
         requireStaff(call);
+        const qint64 school = call.schoolId();
         const Json *only = chosenClass(call, classes, false);
         const int month = chosenMonth(call, false);
-        Json rows = Json::array();
-        for (const Json *row : defaulters.records(call.schoolId())) {
-            // A row whose class is not recorded is answered for every class, as a real
-            // register's loose rows would be; the app drops it.
-            const Json *classId = json::find(*row, "class_id");
-            if (only && !json::isNone(classId) && count(*row, "class_id") != count(*only, "id"))
+        // Overdue: due before today, or by the end of the chosen month.
+        const QDate today = Clock::today();
+        const QDate by = month == 0 ? today.addDays(-1) : std::min(reportDays(month).second, today.addDays(-1));
+        struct Due
+        {
+            double amount = 0;
+            QDate oldest;
+        };
+        std::map<qint64, Due> dues;
+        for (const Json *item : items.records(school)) {
+            const double left = feeBalance(*item);
+            const QDate due = feeDueDate(*item);
+            if (left <= 0 || !due.isValid() || due > by)
                 continue;
-            if (month != 0 && count(*row, "due_month") > month)
-                continue;
-            Json shown = *row;
-            shown.erase("school_id");
-            shown.erase("created_at");
-            shown.erase("updated_at");
-            rows.push_back(std::move(shown));
+            Due &d = dues[count(*item, "student_id")];
+            d.amount += left;
+            if (!d.oldest.isValid() || due < d.oldest)
+                d.oldest = due;
         }
+        Json rows = Json::array();
+        for (const Json *student : roster.records(school)) {
+            const auto found = dues.find(count(*student, "id"));
+            if (found == dues.end())
+                continue;
+            // A student of no class yet is answered for every class, as a real register's loose
+            // rows would be; the app drops them.
+            const Json *classId = json::find(*student, "class_id");
+            if (only && !json::isNone(classId) && count(*student, "class_id") != count(*only, "id"))
+                continue;
+            rows.push_back(Json{{"student_name", student->value("name", Json(""))},
+                                {"class_id", json::isNone(classId) ? Json(nullptr) : Json(count(*student, "class_id"))},
+                                {"class_name", qb::ss(sectionLabel(*student, "class_name"))},
+                                {"phone", qb::ss(parentPhone(accounts, school, *student))},
+                                {"pending_amount", amountFigure(found->second.amount)},
+                                {"due_month", found->second.oldest.month()}});
+        }
+        std::stable_sort(rows.begin(), rows.end(), [](const Json &a, const Json &b) {
+            return numberAt(a, "pending_amount") > numberAt(b, "pending_amount");
+        });
         return ok(std::move(rows));
     });
 }

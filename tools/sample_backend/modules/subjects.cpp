@@ -7,6 +7,7 @@
 //   PUT    /subjects/{id}            the same keys; those sent replace the stored ones
 //   DELETE /subjects/{id}            removes the subject
 //
+// A class has one subject of a name (any letter case): a second is refused with 422.
 // Each answered subject carries "class_name", the names of its classes joined by ", ". Teachers,
 // administrators and the office roles add, change and delete subjects; every role reads them.
 //
@@ -48,7 +49,7 @@ QString classLabel(const Json &klass)
     return name.isEmpty() ? section : name + QStringLiteral(" - ") + section;
 }
 
-void validateSubject(Call &call, Collection &classes, Json &record, const Json &sent, Validator &v)
+void validateSubject(Call &call, Collection &subjects, Collection &classes, Json &record, const Json &sent, Validator &v)
 {
     record["name"] = qb::ss(textField(record, "name", QStringLiteral("name"), v, Text::Trimmed, 100));
     for (const char *key : {"code", "description"}) {
@@ -85,6 +86,25 @@ void validateSubject(Call &call, Collection &classes, Json &record, const Json &
     }
     // A body that names no class at all (the timetable's "Add New Subject" sends only the name)
     // makes a subject of no class yet.
+
+    // A class teaches a subject once: no other subject of the same name (any letter case) in
+    // one of its classes.
+    const QString name = json::text(json::find(record, "name"));
+    const std::vector<qint64> mine = classIdsOf(record);
+    const qint64 self = json::wholeNumber(json::find(record, "id")).value_or(0);
+    for (const Json *other : subjects.records(call.schoolId())) {
+        if (name.isEmpty() || json::wholeNumber(json::find(*other, "id")).value_or(0) == self
+            || json::text(json::find(*other, "name")).trimmed().compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        for (qint64 id : classIdsOf(*other)) {
+            if (std::find(mine.begin(), mine.end(), id) == mine.end())
+                continue;
+            const Json *klass = classes.find(id, call.schoolId());
+            v.add("name", QStringLiteral("%1 is already a subject of %2.")
+                             .arg(json::text(json::find(*other, "name")).trimmed(), klass ? classLabel(*klass) : QStringLiteral("this class")));
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -125,8 +145,8 @@ QB_SAMPLE_MODULE(subjects)
         .accepting({QStringLiteral("name"), QStringLiteral("code"), QStringLiteral("description"), QStringLiteral("class_ids"),
                     QStringLiteral("class_id")})
         .managedBy(kManagers)
-        .validatedBy([&classes](Call &call, Json &record, const Json &sent, Validator &v, bool) {
-            validateSubject(call, classes, record, sent, v);
+        .validatedBy([&subjects, &classes](Call &call, Json &record, const Json &sent, Validator &v, bool) {
+            validateSubject(call, subjects, classes, record, sent, v);
         })
         .presentedAs(present);
     resource.list = false;

@@ -4,6 +4,7 @@
 // super admin may call these routes. A school's detail sheet reads the school with its
 // administrators and vans, renames it, clears its data, adds administrators and imports parents
 // and students from a CSV file (its columns: tools/sample_backend/README.md).
+#include "accounts.h"
 #include "clock.h"
 #include "collection.h"
 #include "credentials.h"
@@ -14,6 +15,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -202,9 +204,12 @@ QB_SAMPLE_MODULE(super_admin)
 {
     DemoStore &store = m.services().store;
     Collection &classes = m.collection(QStringLiteral("classes"));
+    Collection &roster = m.collection(QStringLiteral("class_students"));
     seedRequests(store);
 
-    m.route("GET", QStringLiteral("/super-admin/dashboard"), [&store, &classes](Call &call) {
+    // Each school with the administrators, students (the school's roster, as its own screens
+    // count them) and classes it has now.
+    m.route("GET", QStringLiteral("/super-admin/dashboard"), [&store, &classes, &roster](Call &call) {
         requireSuperAdmin(call);
         Json schools = Json::array();
         for (const auto &[id, record] : store.schools()) {
@@ -213,7 +218,7 @@ QB_SAMPLE_MODULE(super_admin)
             for (const Account &a : store.accounts())
                 admins += a.schoolId == id && a.role == QLatin1String("admin");
             school["admin_count"] = admins;
-            school["student_count"] = store.studentCount(id);
+            school["student_count"] = int(roster.records(id).size());
             school["class_count"] = int(classes.records(id).size());
             school["logo_url"] = absoluteUrl(call, qb::json::find(record, "logo_url"));
             schools.push_back(std::move(school));
@@ -262,7 +267,8 @@ QB_SAMPLE_MODULE(super_admin)
         return ok(list);
     });
 
-    m.route("POST", QStringLiteral("/super-admin/school-requests/{}/approve"), [&store](Call &call) {
+    Collection &staff = m.collection(QStringLiteral("staff_accounts"));
+    m.route("POST", QStringLiteral("/super-admin/school-requests/{}/approve"), [&store, &staff](Call &call) {
         requireSuperAdmin(call);
         SchoolRequest *request = requestById(store, call.idParam(0, QStringLiteral("Request")));
         if (!request)
@@ -270,8 +276,14 @@ QB_SAMPLE_MODULE(super_admin)
         if (qb::json::text(qb::json::find(request->record, "status")) != QLatin1String("pending"))
             throw ApiError{422, QStringLiteral("This request has already been reviewed.")};
         const QString email = qb::json::text(qb::json::find(request->record, "email"));
+        // The request's own e-mail is not an account yet.
         if (store.accountByEmail(email))
-            throw ApiError{422, QStringLiteral("An account with this email already exists.")};
+            throw ApiError{422, kEmailInUse};
+        for (const Json *account : staff.all())
+            if (qb::json::text(qb::json::find(*account, "email")).trimmed().compare(email.trimmed(), Qt::CaseInsensitive) == 0)
+                throw ApiError{422, kEmailInUse};
+        if (contactInUse(store, staff, QString(), qb::json::text(qb::json::find(request->record, "phone"))) == kPhoneInUse)
+            throw ApiError{422, kPhoneInUse};
         Json logoUrl;
         if (!request->logo.isEmpty()) {
             const Json *logo = qb::json::find(request->record, "logo");
@@ -317,7 +329,6 @@ QB_SAMPLE_MODULE(super_admin)
 
     // ---- A school's details ----------------------------------------------------------------------
     auto vans = std::make_shared<std::map<qint64, Json>>(seedVans(store.defaultSchoolId()));
-    Collection &staff = m.collection(QStringLiteral("staff_accounts"));
     Collection &students = m.collection(QStringLiteral("class_students"));
 
     m.route("GET", QStringLiteral("/super-admin/schools/{}"), [&store, vans](Call &call) {
@@ -370,7 +381,7 @@ QB_SAMPLE_MODULE(super_admin)
         return ok(nullptr, QStringLiteral("School data cleared"));
     });
 
-    m.route("POST", QStringLiteral("/super-admin/schools/{}/admins"), [&store](Call &call) {
+    m.route("POST", QStringLiteral("/super-admin/schools/{}/admins"), [&store, &staff](Call &call) {
         requireSuperAdmin(call);
         const Json *school = schoolOr404(store, call);
         const Json body = call.jsonBody();
@@ -388,8 +399,8 @@ QB_SAMPLE_MODULE(super_admin)
         if (!phone.isEmpty() && (phone.size() != 10 || !std::all_of(phone.begin(), phone.end(), [](QChar c) { return c.isDigit(); })))
             v.add("phone", QStringLiteral("The phone must be 10 digits."));
         v.check();
-        if (store.accountByEmail(email))
-            throw ApiError{422, QStringLiteral("An account with this email already exists.")};
+        if (const QString taken = contactInUse(store, staff, email, phone); !taken.isEmpty())
+            throw ApiError{422, taken};
         Account admin;
         admin.schoolId = qb::json::wholeNumber(qb::json::find(*school, "id"));
         admin.role = QStringLiteral("admin");
@@ -437,13 +448,27 @@ QB_SAMPLE_MODULE(super_admin)
             throw ApiError{422, QStringLiteral("The CSV file needs the columns parent_name and student_name in its first line.")};
         if (lines.isEmpty())
             throw ApiError{422, QStringLiteral("The CSV file has no rows.")};
-        // Every row is checked before any is kept.
+        // Every row is checked before any is kept; a parent's e-mail or phone in use (by an
+        // account or an earlier row) refuses the file.
         std::vector<QStringList> rows;
+        QSet<QString> emails, phones;
         for (qsizetype row = 0; row < lines.size(); ++row) {
             QStringList cells = csvCells(lines.at(row));
             const auto cell = [&](int column) { return at[column] >= 0 && at[column] < cells.size() ? cells.at(at[column]) : QString(); };
             if (cell(0).isEmpty() || cell(3).isEmpty())
                 throw ApiError{422, QStringLiteral("Row %1: parent_name and student_name are required.").arg(row + 2)};
+            const QString email = cell(1).toLower(), phone = cell(2);
+            QString taken = contactInUse(store, staff, email, phone);
+            if (taken.isEmpty() && !email.isEmpty() && emails.contains(email))
+                taken = kEmailInUse;
+            if (taken.isEmpty() && !phone.isEmpty() && phones.contains(phone))
+                taken = kPhoneInUse;
+            if (!taken.isEmpty())
+                throw ApiError{422, QStringLiteral("Row %1: %2").arg(row + 2).arg(taken)};
+            if (!email.isEmpty())
+                emails.insert(email);
+            if (!phone.isEmpty())
+                phones.insert(phone);
             rows.push_back(std::move(cells));
         }
         int created = 0;

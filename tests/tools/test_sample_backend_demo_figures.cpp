@@ -1,0 +1,269 @@
+// The demo school's figures over HTTP, read through the endpoints the screens call: the super
+// admin's school list, the admin dashboard, the analytics tabs, the report centre's reports and
+// the hostel workspace agree with each other and with the lists they sum up, and they still do
+// (moved by what was done) after adding a student, a payment, an attendance mark and a hostel
+// allocation.
+#include "core/json.h"
+#include "support/environment.h"
+#include "support/sample_backend_client.h"
+
+#include <QDate>
+
+#include <functional>
+
+using qb::Json;
+namespace json = qb::json;
+using qb::test::BackendReply;
+using qb::test::SampleBackendClient;
+
+namespace {
+
+double numberOf(const Json &record, std::string_view key)
+{
+    return json::number(json::find(record, key)).value_or(0);
+}
+
+qint64 countOf(const Json &record, std::string_view key)
+{
+    return json::wholeNumber(json::find(record, key)).value_or(-1);
+}
+
+// Everything the screens show of the school's figures, and the lists they count.
+struct Reading
+{
+    Json roster;       // /fees/students: every student with what they paid and owe
+    qint64 superAdmin = -1; // the super admin's count for the demo school
+    Json dashboard, overview, fees, attendance, strength, defaulters, classes, hostel, rooms, allocations;
+};
+
+} // namespace
+
+class TestSampleBackendDemoFigures : public QObject
+{
+    Q_OBJECT
+
+    SampleBackendClient backend;
+    QMap<QString, QString> tokens;
+    QString superAdmin;
+
+    Json data(const QString &path, const QString &who = QStringLiteral("admin"))
+    {
+        const BackendReply r = backend.call("GET", path, nullptr, who == u"super admin" ? superAdmin : tokens.value(who));
+        if (r.status != 200)
+            qWarning("GET %s answered %d: %s", qPrintable(path), r.status, qPrintable(r.message()));
+        return r.status == 200 ? r.data() : Json();
+    }
+
+    Reading read()
+    {
+        Reading r;
+        r.roster = data(QStringLiteral("/fees/students"))["data"];
+        for (const Json &school : data(QStringLiteral("/super-admin/dashboard"), QStringLiteral("super admin"))["schools"])
+            if (countOf(school, "id") == 1)
+                r.superAdmin = countOf(school, "student_count");
+        r.dashboard = data(QStringLiteral("/admin/dashboard-stats"));
+        r.overview = data(QStringLiteral("/analytics/overview"));
+        r.fees = data(QStringLiteral("/analytics/fees"));
+        r.attendance = data(QStringLiteral("/analytics/attendance"));
+        r.strength = data(QStringLiteral("/reports/student-strength?month=all"));
+        r.defaulters = data(QStringLiteral("/reports/fee-defaulters"));
+        r.classes = data(QStringLiteral("/admin/classes"));
+        r.hostel = data(QStringLiteral("/hostel/dashboard"));
+        r.rooms = data(QStringLiteral("/hostel/rooms"));
+        r.allocations = data(QStringLiteral("/hostel/allocations"));
+        return r;
+    }
+
+    // The figures agree with each other and with the lists.
+    static void agree(const Reading &r)
+    {
+        QVERIFY(r.roster.is_array() && !r.roster.empty());
+        const qint64 students = qint64(r.roster.size());
+
+        // One number of students everywhere.
+        QCOMPARE(r.superAdmin, students);
+        QCOMPARE(countOf(r.dashboard, "student_count"), students);
+        QCOMPARE(countOf(r.overview, "total_students"), students);
+        QCOMPARE(countOf(r.attendance["today"], "total"), students);
+
+        // The strength report counts each class as the class list does; the students of no class
+        // yet are the rest of the roster.
+        QMap<qint64, qint64> inClass;
+        for (const Json &klass : r.classes)
+            inClass.insert(countOf(klass, "id"), countOf(klass, "student_count"));
+        qint64 classed = 0;
+        for (const Json &row : r.strength["classes"]) {
+            QCOMPARE(countOf(row, "total"), inClass.value(countOf(row, "class_id"), -2));
+            QCOMPARE(countOf(row, "male") + countOf(row, "female") + countOf(row, "other"), countOf(row, "total"));
+            classed += countOf(row, "total");
+        }
+        QCOMPARE(qint64(r.strength["classes"].size()), qint64(r.classes.size()));
+        QCOMPARE(countOf(r.strength, "total"), classed);
+        qint64 classless = 0;
+        for (const Json &student : r.roster)
+            classless += json::text(json::find(student, "class_name")).isEmpty();
+        QCOMPARE(classed + classless, students);
+
+        // Fees: the pending dues are what the students owe, the collection what they paid; the
+        // defaulters report sums the overdue part of the dues.
+        double owed = 0, paid = 0;
+        for (const Json &student : r.roster) {
+            owed += numberOf(student, "due");
+            paid += numberOf(student, "paid");
+        }
+        QCOMPARE(numberOf(r.overview, "fee_pending"), owed);
+        QCOMPARE(numberOf(r.fees, "total_pending"), owed);
+        QCOMPARE(numberOf(r.overview, "fee_collected"), paid);
+        double trend = 0;
+        for (const Json &month : r.fees["monthly_trend"])
+            trend += numberOf(month, "total");
+        QCOMPARE(trend, paid);
+        QCOMPARE(numberOf(r.fees, "collected_this_month"), numberOf(r.fees["monthly_trend"].back(), "total"));
+        double modes = 0;
+        for (const auto &[mode, total] : r.fees["payment_modes"].items())
+            modes += total.get<double>();
+        QCOMPARE(modes, paid);
+        double overdue = 0;
+        for (const Json &row : r.defaulters)
+            overdue += numberOf(row, "pending_amount");
+        QCOMPARE(numberOf(r.fees, "total_overdue"), overdue);
+        QVERIFY(overdue <= owed);
+
+        // Today's marks are of the school's students.
+        const Json &today = r.attendance["today"];
+        QVERIFY(countOf(today, "present") + countOf(today, "absent") + countOf(today, "late") <= students);
+
+        // Hostel: the workspace's beds are the rooms', occupied by the active allocations.
+        qint64 beds = 0, occupied = 0, active = 0;
+        for (const Json &room : r.rooms) {
+            const qint64 capacity = json::wholeNumber(json::find(room, "capacity")).value_or(0);
+            const qint64 living = countOf(room, "occupied_count");
+            QVERIFY2(capacity < 1 || living <= capacity, qPrintable(json::text(json::find(room, "room_number"))));
+            beds += std::max(capacity, living);
+            occupied += living;
+        }
+        for (const Json &allocation : r.allocations)
+            active += json::text(json::find(allocation, "status")) == u"active";
+        QCOMPARE(countOf(r.hostel, "beds"), beds);
+        QCOMPARE(countOf(r.hostel, "occupied_beds"), occupied);
+        QCOMPARE(countOf(r.hostel, "active_allocations"), active);
+        QCOMPARE(countOf(r.hostel, "occupied_beds"), active);
+        QCOMPARE(countOf(r.hostel, "available_beds"), beds - occupied);
+    }
+
+    // A student of the roster who owes something, with an open fee item.
+    std::pair<qint64, qint64> debtor()
+    {
+        for (const Json &student : data(QStringLiteral("/fees/students"))["data"]) {
+            if (numberOf(student, "due") < 500)
+                continue;
+            const qint64 id = countOf(student, "id");
+            for (const Json &item : data(QStringLiteral("/fees/students/%1").arg(id))["fee_items"])
+                if (!json::isTrue(json::find(item, "paid")) && numberOf(item, "amount") - numberOf(item, "paid_amount") >= 500)
+                    return {id, countOf(item, "id")};
+        }
+        return {0, 0};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(backend.start({}, &error), qPrintable(error));
+        QString refused;
+        QVERIFY2(backend.signInDemo({"admin", "accountant", "warden"}, tokens, &refused), qPrintable(refused));
+        superAdmin = backend.signIn(QStringLiteral("superadmin@quillbury.example"), QStringLiteral("Super@123"));
+        QVERIFY(!superAdmin.isEmpty());
+    }
+
+    void seededFiguresAgree()
+    {
+        agree(read());
+    }
+
+    // Each change moves the figures that count it, and they still agree.
+    void figuresFollowTheRecords_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a student") << "student";
+        QTest::newRow("a payment") << "payment";
+        QTest::newRow("an attendance mark") << "attendance";
+        QTest::newRow("a hostel allocation") << "allocation";
+    }
+    void figuresFollowTheRecords()
+    {
+        QFETCH(QString, change);
+        const Reading before = read();
+        agree(before);
+        if (QTest::currentTestFailed())
+            return;
+
+        if (change == u"student") {
+            const BackendReply r = backend.call("POST", QStringLiteral("/admin/parents"),
+                                                Json{{"student_name", "Tara Iyer"}, {"parent_name", "Kavya Iyer"}, {"phone", "9700011122"},
+                                                     {"parent_email", "kavya.iyer@example.com"}, {"class_id", 3}, {"gender", "female"},
+                                                     {"roll_number", "50"}},
+                                                tokens.value(QStringLiteral("admin")));
+            QCOMPARE(r.status, 201);
+        } else if (change == u"payment") {
+            const auto [student, item] = debtor();
+            QVERIFY(student > 0);
+            const BackendReply r = backend.call("POST", QStringLiteral("/fees/payments"),
+                                                Json{{"student_id", student}, {"title", "Tuition"}, {"amount", 500}, {"payment_mode", "CASH"},
+                                                     {"paid_at", qb::ss(QDate::currentDate().toString(Qt::ISODate))},
+                                                     {"fee_item_ids", Json::array({item})}},
+                                                tokens.value(QStringLiteral("accountant")));
+            QCOMPARE(r.status, 201);
+        } else if (change == u"attendance") {
+            // The first student of Class 1 - A, whose roll call today is not taken yet.
+            const qint64 student = countOf(data(QStringLiteral("/fees/students"))["data"][0], "id");
+            const BackendReply r = backend.call("POST", QStringLiteral("/attendance/mark"),
+                                                Json{{"attendance_date", qb::ss(QDate::currentDate().toString(Qt::ISODate))},
+                                                     {"records", Json::array({Json{{"student_id", student}, {"status", "P"}}})}},
+                                                tokens.value(QStringLiteral("admin")));
+            QCOMPARE(r.status, 200);
+        } else {
+            const BackendReply r = backend.call("POST", QStringLiteral("/hostel/allocations"),
+                                                Json{{"room_id", 4}, {"class_id", 7}, {"class_name", "Nursery - A"}, {"student_ids", Json::array({1016})}},
+                                                tokens.value(QStringLiteral("warden")));
+            QCOMPARE(r.status, 201);
+        }
+
+        const Reading after = read();
+        agree(after);
+        if (QTest::currentTestFailed())
+            return;
+        const qint64 studentsAdded = qint64(after.roster.size()) - qint64(before.roster.size());
+        QCOMPARE(studentsAdded, change == u"student" ? 1 : 0);
+        QCOMPARE(countOf(after.strength, "total") - countOf(before.strength, "total"), studentsAdded);
+        QCOMPARE(numberOf(after.overview, "fee_collected") - numberOf(before.overview, "fee_collected"), change == u"payment" ? 500.0 : 0.0);
+        QCOMPARE(numberOf(before.overview, "fee_pending") - numberOf(after.overview, "fee_pending"), change == u"payment" ? 500.0 : 0.0);
+        QCOMPARE(countOf(after.attendance["today"], "present") - countOf(before.attendance["today"], "present"),
+                 change == u"attendance" ? 1 : 0);
+        QCOMPARE(countOf(after.hostel, "occupied_beds") - countOf(before.hostel, "occupied_beds"), change == u"allocation" ? 1 : 0);
+        QCOMPARE(countOf(after.hostel, "beds"), countOf(before.hostel, "beds"));
+    }
+
+    // A room takes no more students than it has beds.
+    void aFullRoomIsRefused()
+    {
+        const Json rooms = data(QStringLiteral("/hostel/rooms"));
+        Json full;
+        for (const Json &room : rooms)
+            if (countOf(room, "occupied_count") == json::wholeNumber(json::find(room, "capacity")).value_or(0))
+                full = room;
+        QVERIFY(full.is_object());
+        const BackendReply r = backend.call("POST", QStringLiteral("/hostel/allocations"),
+                                            Json{{"room_id", full["id"]}, {"class_id", 5}, {"student_ids", Json::array({1009})}},
+                                            tokens.value(QStringLiteral("warden")));
+        QCOMPARE(r.status, 422);
+        QCOMPARE(r.message(), QStringLiteral("Room %1 has 0 beds left.").arg(json::text(json::find(full, "room_number"))));
+        const BackendReply shrink = backend.call("PUT", QStringLiteral("/hostel/rooms/%1").arg(countOf(full, "id")),
+                                                 Json{{"capacity", 1}}, tokens.value(QStringLiteral("warden")));
+        QCOMPARE(shrink.status, 422);
+        QVERIFY(!shrink.fieldError("capacity").isEmpty());
+    }
+};
+
+QB_TEST_MAIN(TestSampleBackendDemoFigures)
+#include "test_sample_backend_demo_figures.moc"

@@ -5,6 +5,7 @@
 #include "widgets/action_menu.h"
 #include "widgets/network_image.h"
 #include "widgets/record_list_model.h"
+#include "widgets/list_rows.h"
 
 #include <QAbstractItemView>
 #include <QContextMenuEvent>
@@ -208,7 +209,7 @@ QSize ActionCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
     if (!pills.isEmpty())
         texts = pills.last().bottom() + 1 - (kGap / 2 + kPad);
     const int height = kPad + std::max(texts, kAvatar) + kPad + kGap;
-    return {option.rect.width(), height};
+    return spanningRow(height);
 }
 
 void ActionCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

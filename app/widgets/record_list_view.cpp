@@ -2,6 +2,7 @@
 
 #include "core/app_theme.h"
 #include "widgets/record_list_model.h"
+#include "widgets/list_rows.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -69,7 +70,7 @@ QRect RecordCardDelegate::cardRect(const QRect &row)
     return row.adjusted(0, kGap / 2, 0, -kGap / 2);
 }
 
-QSize RecordCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+QSize RecordCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     const int parts = index.data(RecordListModel::CardPartsRole).toInt();
     const Fonts &f = fonts();
@@ -79,7 +80,7 @@ QSize RecordCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
     if (parts & RecordListModel::HasChips)
         height += kChipGap + chipHeight();
     height += kPadV + kGap;
-    return {option.rect.width(), height};
+    return spanningRow(height);
 }
 
 void RecordCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

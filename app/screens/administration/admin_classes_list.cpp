@@ -2,6 +2,7 @@
 
 #include "core/app_theme.h"
 #include "core/icons.h"
+#include "widgets/list_rows.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -205,7 +206,7 @@ QSize ClassListDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
     const int height = kind == ClassListModel::Kind::header ? kHeaderHeight
                      : kind == ClassListModel::Kind::level  ? kLevelHeight
                                                             : tileHeight(titleLines(index.data(Qt::DisplayRole).toString(), width));
-    return {width, height};
+    return spanningRow(height);
 }
 
 void ClassListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -17,6 +17,7 @@
 #include "widgets/save_routine.h"
 #include "widgets/server_state.h"
 #include "widgets/top_bar.h"
+#include "widgets/list_rows.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -46,9 +47,9 @@ class LevelLineDelegate : public QStyledItemDelegate
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
     {
-        return {option.rect.width(), QFontMetrics(Type::bodyStrong.font()).height() + QFontMetrics(Type::small.font()).height() + 16};
+        return spanningRow(QFontMetrics(Type::bodyStrong.font()).height() + QFontMetrics(Type::small.font()).height() + 16);
     }
 
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override

@@ -9,6 +9,7 @@
 #include "widgets/form_fields.h"
 #include "widgets/icon_tile.h"
 #include "widgets/record_list_model.h"
+#include "widgets/list_rows.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -197,9 +198,9 @@ void AccountRecordCard::clearHover()
     m_hoverPart = Part::none;
 }
 
-QSize AccountRecordCard::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+QSize AccountRecordCard::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    return {option.rect.width(), kRowHeight};
+    return spanningRow(kRowHeight);
 }
 
 void AccountRecordCard::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -13,6 +13,7 @@
 #include "widgets/app_feedback.h"
 #include "widgets/form_fields.h"
 #include "widgets/save_routine.h"
+#include "widgets/list_rows.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -92,10 +93,10 @@ public:
         painter->restore();
     }
 
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
     {
         const int height = QFontMetrics(Type::bodyEmphasis.font()).height() + QFontMetrics(Type::footnote.font()).height() + 18;
-        return {QStyledItemDelegate::sizeHint(option, index).width(), height};
+        return spanningRow(height);
     }
 
 protected:

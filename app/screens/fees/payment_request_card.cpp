@@ -5,6 +5,7 @@
 #include "core/icons.h"
 #include "screens/fees/fee_rules.h"
 #include "widgets/record_list_model.h"
+#include "widgets/list_rows.h"
 
 #include <QAbstractItemView>
 #include <QMouseEvent>
@@ -223,7 +224,7 @@ RequestCardDelegate::RequestCardDelegate(QObject *parent) : QStyledItemDelegate(
 QSize RequestCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const int width = viewWidthOf(option);
-    return {width, RequestCardLayout::of(RecordListModel::recordAt(index), width).height};
+    return spanningRow(RequestCardLayout::of(RecordListModel::recordAt(index), width).height);
 }
 
 void RequestCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

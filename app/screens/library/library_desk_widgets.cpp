@@ -7,6 +7,7 @@
 #include "core/overlay.h"
 #include "widgets/elided_label.h"
 #include "widgets/form_fields.h"
+#include "widgets/list_rows.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -326,9 +327,9 @@ QRect LibraryLoanDelegate::returnRect(const QRect &row)
     return QRect(card.right() - 14 - 92, card.center().y() - 17, 92, 34);
 }
 
-QSize LibraryLoanDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+QSize LibraryLoanDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    return {option.rect.width(), kRowHeight};
+    return spanningRow(kRowHeight);
 }
 
 void LibraryLoanDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -541,7 +542,7 @@ public:
     {
         const QFont font = Type::bodyMedium.font();
         const int lines = int(elidedLines(index.data().toString(), font, std::max(1, option.rect.width() - 2 * kPad), 2).size());
-        return {option.rect.width(), std::max(1, lines) * QFontMetrics(font).lineSpacing() + 2 * kPad};
+        return spanningRow(std::max(1, lines) * QFontMetrics(font).lineSpacing() + 2 * kPad);
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override

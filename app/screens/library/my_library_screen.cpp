@@ -11,6 +11,7 @@
 #include "widgets/progress_ring.h"
 #include "widgets/server_state.h"
 #include "widgets/top_bar.h"
+#include "widgets/list_rows.h"
 
 #include <QAction>
 #include <QLabel>
@@ -68,9 +69,9 @@ QVariant MyLibraryLoanModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QSize MyLibraryLoanCard::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+QSize MyLibraryLoanCard::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    return {option.rect.width(), kRowHeight};
+    return spanningRow(kRowHeight);
 }
 
 void MyLibraryLoanCard::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -9,6 +9,7 @@
 #include "widgets/form_fields.h"
 #include "widgets/progress_ring.h"
 #include "widgets/record_list_model.h"
+#include "widgets/list_rows.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -75,11 +76,11 @@ QString PayrollBatchDelegate::subtitle(const Json &batch)
            + payroll::money(json::find(batch, "total_net"));
 }
 
-QSize PayrollBatchDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+QSize PayrollBatchDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
     const QFontMetrics title(Type::rowTitle.font());
     const QFontMetrics sub(Type::small.font());
-    return {option.rect.width(), 2 * kRowPad + title.height() + 4 + sub.height()};
+    return spanningRow(2 * kRowPad + title.height() + 4 + sub.height());
 }
 
 void PayrollBatchDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -18,6 +18,7 @@
 #include "widgets/progress_ring.h"
 #include "widgets/sheet_parts.h"
 #include "widgets/top_bar.h"
+#include "widgets/list_rows.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -279,7 +280,7 @@ QSize OfficeCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
     const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
     const int width = std::max(view ? view->viewport()->width() : option.rect.width(), 200);
     const Layout l = layout(m_model->card(index.row()), QRect(0, 0, width, 0));
-    return {width, l.height};
+    return spanningRow(l.height);
 }
 
 void OfficeCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -10,8 +10,11 @@
 #include "core/dialogs.h"
 #include "screens/library/library_desk_screen.h"
 #include "screens/library/library_desk_widgets.h"
+#include "core/app_theme.h"
+#include "core/async.h"
 #include "services/school_api_service.h"
 #include "support/fake_platform.h"
+#include "support/painted_box.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 #include "widgets/figure_card.h"
@@ -190,12 +193,28 @@ class LibraryDeskScreenTest : public QObject
         return titles;
     }
 
+    // The "Return" button of a row as painted: the brand-coloured fill of the row's band of the
+    // list's grab (empty for a row that shows none).
+    static QRect paintedReturn(LibraryLoanView *list, int row)
+    {
+        const QRect band = list->visualRect(list->model()->index(row, 0));
+        return paintedBox(list->viewport(), QRect(0, band.top(), list->viewport()->width(), band.height()),
+                          Palette::brand.pick(), 40);
+    }
+
+    // Clicks a row where its "Return" is painted; on a row without one, where the buttons of
+    // the other rows are painted.
     void clickReturn(int row)
     {
         LibraryLoanView *list = screen()->loanList();
-        const QPoint at = list->returnPoint(row);
-        QVERIFY(!at.isNull());
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QRect button = paintedReturn(list, row);
+        if (button.isEmpty()) {
+            for (int other = 0; other < list->model()->rowCount() && button.isEmpty(); ++other)
+                button = paintedReturn(list, other);
+            QVERIFY2(!button.isEmpty(), "no Return painted in any row");
+            button.moveTop(list->visualRect(list->model()->index(row, 0)).center().y() - button.height() / 2);
+        }
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, button.center());
     }
 
     LibraryIssueDialog *openDialog()
@@ -431,6 +450,29 @@ private slots:
         QCOMPARE(desk->noMatchLabel()->text(), QStringLiteral("No matching issued books."));
         QVERIFY(!desk->loanList()->isVisible());
         QVERIFY(!more->isVisible());
+    }
+
+    // As the librarian meets it: the desk pushed from home onto the window's navigator, its rail
+    // showing beside the list from the first open; Return is clicked where it is painted.
+    void returnOnTheFirstOpenFromHome()
+    {
+        serve();
+        f.auth = f.signedIn(nullptr, false, backendUser("librarian"));
+        AuthProvider *auth = f.auth.get();
+        f.navigator = new Navigator;
+        f.navigator->addRoute(QStringLiteral("/home"), [](const RouteSettings &) { return standIn(QStringLiteral("/home")); });
+        f.navigator->addRoute(QStringLiteral("/library"), [auth](const RouteSettings &) { return new LibraryDeskScreen(*auth); });
+        QVERIFY(showNavigator(f.navigator, QStringLiteral("/home"), QSize(1280, 720)));
+        launch(f.navigator->push(QStringLiteral("/library")), QStringLiteral("desk"));
+        LibraryDeskScreen *desk = nullptr;
+        QTRY_VERIFY((desk = screen()) && !desk->page()->isLoading());
+        LibraryLoanView *list = desk->loanList();
+        QTRY_VERIFY(list->isVisible() && f.find<QWidget>(QStringLiteral("libraryRail"))->isVisible());
+        const QRect button = paintedReturn(list, 0);
+        QVERIFY(!button.isEmpty());
+        QVERIFY2(list->viewport()->rect().contains(button), "Return is painted outside the list");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, button.center());
+        QTRY_COMPARE(count("PUT", QStringLiteral("/api/library/loans/5/return")), 1);
     }
 
     void returnOnlyForOpenLoans()

@@ -566,6 +566,8 @@ QPushButton[fieldRow="true"] { background: {fieldFill}; color: {text}; border: 1
 QPushButton[fieldRow="true"]:hover { background: {fieldFill}; border-color: {secondaryText}; }
 QPushButton[fieldRow="true"]:focus { border: 2px solid {seed}; }
 QPushButton[fieldRow="true"]:disabled { background: {fieldFill}; color: {disabledFg}; }
+QPushButton[fieldRow="true"][error="true"] { border: 1px solid {error}; }
+QPushButton[fieldRow="true"][error="true"]:focus { border: 2px solid {error}; }
 QToolButton[plain="true"] { border: none; background: transparent; padding: 0px; }
 /* A raised tool button shows a halo of the text colour on hover, on any ground (the native
    panel is a card-coloured square that hides a light icon). */

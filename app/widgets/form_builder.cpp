@@ -9,6 +9,7 @@
 #include "core/navigator.h"
 #include "widgets/choice_sheet.h"
 #include "widgets/elided_label.h"
+#include "widgets/field_checks.h"
 #include "widgets/form_fields.h"
 #include "widgets/save_routine.h"
 
@@ -25,8 +26,6 @@
 #include <QPushButton>
 #include <QPointer>
 #include <QRegularExpressionValidator>
-#include <QScrollArea>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -73,34 +72,6 @@ void setGapHeight(QSpacerItem *gap, int height)
     gap->invalidate();
 }
 
-// A refused save shows where: the first failing field takes the focus and comes into view, from
-// its caption to its message, in the innermost scroll area first, then in each one around it,
-// once the messages have their room.
-void showFailingField(QWidget *field, QWidget *fieldCaption, QWidget *fieldMessage)
-{
-    const QPointer<QWidget> input = field;
-    const QPointer<QWidget> caption = fieldCaption;
-    const QPointer<QWidget> message = fieldMessage;
-    input->setFocus(Qt::OtherFocusReason);
-    QTimer::singleShot(0, input, [input, caption, message] {
-        if (!input)
-            return;
-        for (QWidget *w = input; w; w = w->parentWidget()) {
-            if (QLayout *layout = w->layout())
-                layout->activate();
-        }
-        for (QWidget *w = input->parentWidget(); w; w = w->parentWidget()) {
-            auto *area = qobject_cast<QScrollArea *>(w);
-            if (!area || !area->widget() || !area->widget()->isAncestorOf(input))
-                continue;
-            if (message)
-                area->ensureWidgetVisible(message, 0, 8);
-            area->ensureWidgetVisible(caption && caption->isVisible() ? caption.data() : input.data(), 0, 8);
-            area->ensureWidgetVisible(input, 0, 8);
-        }
-    });
-}
-
 } // namespace
 
 struct FormBuilder::Field
@@ -126,7 +97,7 @@ struct FormBuilder::Field
 
 FormBuilder::FormBuilder(const QString &buttonLabel, const QString &buttonObjectName, QWidget *parent)
     : QWidget(parent), m_columns(new QHBoxLayout), m_footer(new FormFooter(buttonLabel, FormFooter::ErrorStyle::box, 12, this)),
-      m_saving(new SaveRoutine(this))
+      m_saving(new SaveRoutine(this)), m_checks(new FieldChecks(this))
 {
     setObjectName(QStringLiteral("formBuilder"));
     auto *layout = new QVBoxLayout(this);
@@ -137,6 +108,8 @@ FormBuilder::FormBuilder(const QString &buttonLabel, const QString &buttonObject
     layout->addWidget(m_footer);
     m_footer->button()->setObjectName(buttonObjectName);
     connect(m_footer->button(), &QPushButton::clicked, this, &FormBuilder::submit);
+    // A message goes as soon as its field is valid again (pickers and files tell of their change here).
+    connect(this, &FormBuilder::valueChanged, m_checks, &FieldChecks::recheck);
     // The form's own save routine: the fields are locked as they are declared, the failure
     // shows in the footer.
     m_saving->setFooter(m_footer);
@@ -223,6 +196,19 @@ void FormBuilder::addWidget(QWidget *widget)
     m_added.append({widget, layout->itemAt(layout->count() - 1)->spacerItem()});
 }
 
+QLabel *FormBuilder::addWidget(QWidget *widget, QWidget *input, FieldChecks::Check check)
+{
+    QVBoxLayout *layout = cell();
+    layout->addWidget(widget);
+    auto *message = makeFieldMessage(this, input->objectName() + QStringLiteral("Error"));
+    layout->addSpacing(4);
+    layout->addWidget(message);
+    layout->addSpacing(kWidgetGap);
+    m_added.append({widget, layout->itemAt(layout->count() - 1)->spacerItem()});
+    m_checks->add(input, message, std::move(check), nullptr);
+    return message;
+}
+
 void FormBuilder::setShown(QWidget *added, bool shown)
 {
     for (const Added &entry : std::as_const(m_added)) {
@@ -245,7 +231,7 @@ void FormBuilder::setShown(const std::string &key, bool shown)
         field->caption->setVisible(shown);
     field->input->setVisible(shown);
     if (!shown)
-        setFieldMessage(field->input, field->message, {});
+        m_checks->setMessage(field->input, {});
     for (const auto &[gap, height] : std::as_const(field->gaps))
         setGapHeight(gap, shown ? height : 0);
     layout()->invalidate();
@@ -415,6 +401,7 @@ QWidget *FormBuilder::addField(const FieldDef &def)
     layout->addSpacing(4);
     layout->addWidget(field->message);
     layout->addSpacing(8);
+    m_checks->add(field->input, field->message, [this, field] { return check(*field); }, field->caption);
     for (int i = firstItem; i < layout->count(); ++i)
         if (QSpacerItem *gap = layout->itemAt(i)->spacerItem())
             field->gaps.append({gap, gap->sizeHint().height()});
@@ -795,34 +782,26 @@ void FormBuilder::setValidator(Validator validator)
     m_validator = std::move(validator);
 }
 
+QString FormBuilder::check(const Field &field) const
+{
+    const FieldDef &def = field.def;
+    if (def.required && def.kind != FieldKind::toggle) {
+        const Json value = valueOf(field, true);
+        if (value.is_null() || (value.is_string() && json::text(value).trimmed().isEmpty()))
+            return def.requiredText.isEmpty() ? def.label + QStringLiteral(" is required") : def.requiredText;
+    }
+    return m_validator ? m_validator(values()).value(qs(def.key)) : QString();
+}
+
 bool FormBuilder::validate()
 {
-    const Json raw = values();
-    const QHash<QString, QString> problems = m_validator ? m_validator(raw) : QHash<QString, QString>();
-    bool passed = true;
-    for (Field *field : std::as_const(m_fields)) {
-        const FieldDef &def = field->def;
-        QString message;
-        if (field->hidden)
-            continue;
-        if (def.required) {
-            const Json value = valueOf(*field, true);
-            const bool empty = value.is_null() || (value.is_string() && json::text(value).trimmed().isEmpty());
-            if (empty && def.kind != FieldKind::toggle)
-                message = def.requiredText.isEmpty() ? def.label + QStringLiteral(" is required") : def.requiredText;
-        }
-        if (message.isEmpty())
-            message = problems.value(qs(def.key));
-        setFieldMessage(field->input, field->message, message);
-        passed = passed && message.isEmpty();
-    }
-    return passed;
+    return m_checks->run();
 }
 
 void FormBuilder::setFieldError(const std::string &key, const QString &text)
 {
     if (Field *field = find(key))
-        setFieldMessage(field->input, field->message, text);
+        m_checks->setMessage(field->input, text);
 }
 
 QString FormBuilder::fieldError(const std::string &key) const
@@ -833,8 +812,7 @@ QString FormBuilder::fieldError(const std::string &key) const
 
 void FormBuilder::clearFieldErrors()
 {
-    for (Field *field : std::as_const(m_fields))
-        setFieldMessage(field->input, field->message, {});
+    m_checks->clearMessages();
 }
 
 void FormBuilder::setError(const std::optional<QString> &text)
@@ -863,13 +841,8 @@ void FormBuilder::submit()
 {
     if (isBusy())
         return;
-    if (!validate()) {
-        const auto failing = std::find_if(m_fields.cbegin(), m_fields.cend(),
-                                          [](const Field *field) { return !field->hidden && !field->message->isHidden(); });
-        if (failing != m_fields.cend())
-            showFailingField((*failing)->input, (*failing)->caption, (*failing)->message);
+    if (!validate())
         return;
-    }
     const Json sent = body();
     emit submitRequested(sent);
     if (m_action)

@@ -22,6 +22,7 @@
 // "Caption" and its message "Error".
 
 #include "core/json.h"
+#include "widgets/field_checks.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -120,6 +121,10 @@ public:
     // A control of the screen's own (a group of rows, a spinner standing in for a field) in
     // its place among the fields. It takes no part in values(), body() or the checks.
     void addWidget(QWidget *widget);
+    // The same for a control that is checked with the fields, in its place among them: input
+    // takes the focus and wears the border, the message line goes under widget ("<input's
+    // objectName>Error", returned). The control calls checks()->recheck() when it changes.
+    QLabel *addWidget(QWidget *widget, QWidget *input, FieldChecks::Check check);
     // Shows or hides a field (its caption, input and message) or a widget given to addWidget,
     // with the room around it. A hidden field takes no part in the checks.
     void setShown(const std::string &key, bool shown);
@@ -163,8 +168,11 @@ public:
     // ---- checks and errors -------------------------------------------------------------------
     void setValidator(Validator validator);
     // Runs the checks, shows each failing field's message (and clears the others); true when
-    // none fails.
+    // none fails. A refusal brings the first failing field into view and gives it the focus.
     bool validate();
+    // The checks the form runs (every field at once, messages going once their field is valid,
+    // unless the screen says otherwise).
+    FieldChecks *checks() const { return m_checks; }
     void setFieldError(const std::string &key, const QString &text);
     QString fieldError(const std::string &key) const;
     void clearFieldErrors();
@@ -201,6 +209,8 @@ private:
     QVBoxLayout *cell();
     void chainTabOrder(QWidget *widget);
     Json valueOf(const Field &field, bool forBody) const;
+    // The message of a field's required check, else the screen's validator's.
+    QString check(const Field &field) const;
     void setFieldValue(Field &field, const Json &value);
     void updateFileRow(Field &field);
     QCoro::Task<> pickFile(Field *field);
@@ -224,6 +234,7 @@ private:
     Validator m_validator;
     SubmitAction m_action;
     SaveRoutine *m_saving;
+    FieldChecks *m_checks;
     bool m_picking = false;
 };
 

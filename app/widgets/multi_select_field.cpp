@@ -162,7 +162,10 @@ void MultiSelectField::paintEvent(QPaintEvent *)
     const bool dark = ThemeProvider::isDark();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(hasFocus() ? Palette::brand.pick(dark) : Palette::outline.pick(dark), hasFocus() ? 2 : 1));
+    // A field whose check failed wears the error colour, as the style sheet draws other fields.
+    const bool failed = property("error").toBool();
+    const QColor border = failed ? Palette::error.pick(dark) : hasFocus() ? Palette::brand.pick(dark) : Palette::outline.pick(dark);
+    p.setPen(QPen(border, hasFocus() ? 2 : 1));
     p.setBrush(Palette::card.pick(dark));
     if (!canOpen())
         p.setOpacity(0.7);

@@ -585,26 +585,42 @@ void afterSubjectsLoaded(FeatureFormState &state)
 
 // ---- save ------------------------------------------------------------------------------------
 
+QString relationOtherStop(const FeatureScreenConfig &config, const FeatureFormState &state)
+{
+    const FeatureField *otherField = fieldKeyed(config, QStringLiteral("relation_other"));
+    if (hasField(config, &FeatureField::relationChoice) && state.relation == kOther
+        && (!otherField || state.texts.value(otherField->key).trimmed().isEmpty()))
+        return QStringLiteral("Enter the pickup person relation");
+    return {};
+}
+
+QString classTargetingStop(const FeatureFormState &state)
+{
+    return !state.allClasses && state.classIds.isEmpty() ? QStringLiteral("Select at least one class or All classes") : QString();
+}
+
+QString subjectTargetingStop(const FeatureFormState &state)
+{
+    return !state.allSubjects && state.subjectIds.isEmpty() ? QStringLiteral("Select at least one subject or All subjects") : QString();
+}
+
 BodyResult buildBody(const FeatureScreenConfig &config, const FeatureFormState &state)
 {
     BodyResult result;
     Json &body = result.body;
     const bool relationField = hasField(config, &FeatureField::relationChoice);
     const FeatureField *otherField = fieldKeyed(config, QStringLiteral("relation_other"));
-    if (relationField && state.relation == kOther
-        && (!otherField || state.texts.value(otherField->key).trimmed().isEmpty())) {
-        result.stop = QStringLiteral("Enter the pickup person relation");
+    result.stop = relationOtherStop(config, state);
+    if (!result.stop.isEmpty())
         return result;
-    }
 
     for (const FeatureField &field : config.fields)
         body[ss(field.key)] = ss(state.texts.value(field.key).trimmed());
 
     if (config.classTargeted) {
-        if (!state.allClasses && state.classIds.isEmpty()) {
-            result.stop = QStringLiteral("Select at least one class or All classes");
+        result.stop = classTargetingStop(state);
+        if (!result.stop.isEmpty())
             return result;
-        }
         Json ids = Json::array();
         QStringList names;
         if (!state.allClasses) {
@@ -631,10 +647,9 @@ BodyResult buildBody(const FeatureScreenConfig &config, const FeatureFormState &
     }
 
     if (config.subjectTargeted) {
-        if (!state.allSubjects && state.subjectIds.isEmpty()) {
-            result.stop = QStringLiteral("Select at least one subject or All subjects");
+        result.stop = subjectTargetingStop(state);
+        if (!result.stop.isEmpty())
             return result;
-        }
         Json ids = Json::array();
         QString names = QStringLiteral("All Subjects");
         if (!state.allSubjects) {

@@ -181,6 +181,12 @@ void afterSubjectsLoaded(FeatureFormState &state);
 
 // ---- save ------------------------------------------------------------------------------------
 
+// The save's refusals that name a field, empty when it passes: a relation "other" without its
+// text, no class (or all classes) chosen, no subject (or all subjects) chosen.
+QString relationOtherStop(const FeatureScreenConfig &config, const FeatureFormState &state);
+QString classTargetingStop(const FeatureFormState &state);
+QString subjectTargetingStop(const FeatureFormState &state);
+
 // The body, or the message that stops the save ("Enter the pickup person relation", "Select at
 // least one class or All classes", "Select at least one subject or All subjects").
 struct BodyResult

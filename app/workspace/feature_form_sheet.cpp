@@ -14,6 +14,7 @@
 #include "widgets/app_feedback.h"
 #include "widgets/attachment_actions.h"
 #include "widgets/elided_label.h"
+#include "widgets/field_checks.h"
 #include "widgets/form_builder.h"
 #include "widgets/form_fields.h"
 #include "widgets/multi_select_field.h"
@@ -364,8 +365,11 @@ void FeatureFormSheet::rebuild()
     m_formSlot->insertWidget(0, m_form);
     m_form->show();
 
-    if (m_config.classTargeted)
-        m_form->addWidget(classTargeting());
+    // The targeting fields are checked with the others, in their place.
+    if (m_config.classTargeted) {
+        QWidget *classes = classTargeting();
+        m_form->addWidget(classes, classes, [this] { return featureForm::classTargetingStop(m_state); });
+    }
 
     for (const FeatureField &field : m_config.fields) {
         const Control control = controlOf(m_config, m_state, field);
@@ -443,9 +447,11 @@ void FeatureFormSheet::rebuild()
             m_form->addWidget(spinner);
             continue;
         }
-        case Control::subjectMulti:
-            m_form->addWidget(subjectTargeting(field));
+        case Control::subjectMulti: {
+            QWidget *subjects = subjectTargeting(field);
+            m_form->addWidget(subjects, subjects, [this] { return featureForm::subjectTargetingStop(m_state); });
             continue;
+        }
         case Control::attachment:
             m_form->addWidget(attachmentGroup(field));
             continue;
@@ -499,6 +505,21 @@ void FeatureFormSheet::rebuild()
     }
 
     connect(m_form, &FormBuilder::valueChanged, this, &FeatureFormSheet::onValueChanged);
+    // The other relation's text is checked with the fields, under its field.
+    m_form->setValidator([this](const Json &) {
+        syncTexts();
+        QHash<QString, QString> problems;
+        const QString other = featureForm::relationOtherStop(m_config, m_state);
+        if (!other.isEmpty())
+            problems.insert(QStringLiteral("relation_other"), other);
+        return problems;
+    });
+    // A refusal of the save's own rules is also told as a toast, as every message of this form is.
+    connect(m_form->checks(), &FieldChecks::refused, this, [this](QWidget *field) {
+        const QString text = m_form->checks()->message(field);
+        if (field == m_classesField || field == m_subjectsField || field == m_form->fieldWidget("relation_other"))
+            toast(text, MessageKind::refusal);
+    });
     m_form->setSubmitAction([this](Json) { return save(); });
     m_form->footer()->button()->setBusyLabel(QStringLiteral("Saving..."));
     m_saveRoutine->setFooter(m_form->footer());
@@ -661,6 +682,8 @@ QWidget *FeatureFormSheet::subjectTargeting(const FeatureField &def)
 // The multi-selects are told of a change in place, so a picker sheet open on them stays with them.
 void FeatureFormSheet::refreshTargeting()
 {
+    if (m_form)
+        m_form->checks()->recheck();
     if (m_classesField)
         m_classesField->setState(m_state.classes, false, m_state.allClasses, m_state.classIds, !isSaving());
     if (m_subjectsField)

@@ -1,0 +1,173 @@
+#include "widgets/field_checks.h"
+
+#include "core/app_theme.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace qb {
+
+namespace {
+
+// The message under a field and the field's border, always together.
+void markField(QWidget *field, QLabel *message, const QString &text)
+{
+    if (message) {
+        message->setText(text);
+        message->setVisible(!text.isEmpty());
+    }
+    if (field && field->property("error").toBool() != !text.isEmpty())
+        setStyleProperty(field, "error", !text.isEmpty());
+}
+
+} // namespace
+
+FieldChecks::FieldChecks(QObject *parent, Order order, Clearing clearing)
+    : QObject(parent), m_order(order), m_clearing(clearing)
+{
+}
+
+void FieldChecks::add(QWidget *field, QLabel *message, Check check, QWidget *caption)
+{
+    if (!field)
+        return;
+    m_entries.append({field, message, std::move(check), caption});
+    watch(field);
+}
+
+void FieldChecks::add(QWidget *field, Check check)
+{
+    if (!field)
+        return;
+    QWidget *around = field->parentWidget() ? field->parentWidget() : field;
+    add(field, around->findChild<QLabel *>(field->objectName() + QStringLiteral("Error")), std::move(check),
+        around->findChild<QLabel *>(field->objectName() + QStringLiteral("Caption")));
+}
+
+void FieldChecks::clearFields()
+{
+    m_entries.clear();
+}
+
+void FieldChecks::watch(QWidget *field)
+{
+    const auto changed = [this] { recheck(); };
+    if (auto *line = qobject_cast<QLineEdit *>(field))
+        connect(line, &QLineEdit::textChanged, this, changed);
+    else if (auto *plain = qobject_cast<QPlainTextEdit *>(field))
+        connect(plain, &QPlainTextEdit::textChanged, this, changed);
+    else if (auto *rich = qobject_cast<QTextEdit *>(field))
+        connect(rich, &QTextEdit::textChanged, this, changed);
+    else if (auto *box = qobject_cast<QComboBox *>(field))
+        connect(box, &QComboBox::currentIndexChanged, this, changed);
+    else if (auto *button = qobject_cast<QAbstractButton *>(field); button && button->isCheckable())
+        connect(button, &QAbstractButton::toggled, this, changed);
+}
+
+FieldChecks::Entry *FieldChecks::find(QWidget *field)
+{
+    for (Entry &entry : m_entries) {
+        if (entry.field == field)
+            return &entry;
+    }
+    return nullptr;
+}
+
+bool FieldChecks::shown(const Entry &entry)
+{
+    return entry.field && entry.field->isVisibleTo(entry.field->window());
+}
+
+bool FieldChecks::run()
+{
+    const Entry *first = nullptr;
+    for (const Entry &entry : std::as_const(m_entries)) {
+        if (!entry.field)
+            continue;
+        QString text;
+        // After the first failure of a form that stops there, the rest show nothing.
+        if (shown(entry) && entry.check && !(first && m_order == Order::first))
+            text = entry.check();
+        markField(entry.field, entry.message, text);
+        if (!text.isEmpty() && !first)
+            first = &entry;
+    }
+    if (!first)
+        return true;
+    showFailingField(first->field, first->caption, first->message);
+    emit refused(first->field);
+    return false;
+}
+
+void FieldChecks::recheck()
+{
+    if (m_clearing != Clearing::whenValid)
+        return;
+    for (const Entry &entry : std::as_const(m_entries)) {
+        if (!entry.field || !entry.message || entry.message->isHidden())
+            continue;
+        if (!shown(entry) || !entry.check || entry.check().isEmpty())
+            markField(entry.field, entry.message, {});
+    }
+}
+
+void FieldChecks::setMessage(QWidget *field, const QString &text)
+{
+    if (Entry *entry = find(field))
+        markField(entry->field, entry->message, text);
+}
+
+QString FieldChecks::message(QWidget *field) const
+{
+    for (const Entry &entry : m_entries) {
+        if (entry.field == field)
+            return entry.message && !entry.message->isHidden() ? entry.message->text() : QString();
+    }
+    return {};
+}
+
+void FieldChecks::clearMessages()
+{
+    for (const Entry &entry : std::as_const(m_entries))
+        markField(entry.field, entry.message, {});
+}
+
+void showFailingField(QWidget *field, QWidget *fieldCaption, QWidget *fieldMessage)
+{
+    const QPointer<QWidget> input = field;
+    const QPointer<QWidget> caption = fieldCaption;
+    const QPointer<QWidget> message = fieldMessage;
+    if (!input)
+        return;
+    input->setFocus(Qt::OtherFocusReason);
+    QTimer::singleShot(0, input, [input, caption, message] {
+        if (!input)
+            return;
+        for (QWidget *w = input; w; w = w->parentWidget()) {
+            if (QLayout *layout = w->layout())
+                layout->activate();
+        }
+        for (QWidget *w = input->parentWidget(); w; w = w->parentWidget()) {
+            auto *area = qobject_cast<QScrollArea *>(w);
+            if (!area || !area->widget() || !area->widget()->isAncestorOf(input))
+                continue;
+            if (message && message->isVisible())
+                area->ensureWidgetVisible(message, 0, 8);
+            if (caption && caption->isVisible())
+                area->ensureWidgetVisible(caption, 0, 8);
+            area->ensureWidgetVisible(input, 0, 8);
+        }
+        // A field reached only now (a page of a stack shown late) still gets the focus.
+        if (!input->hasFocus())
+            input->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+} // namespace qb

@@ -5,6 +5,7 @@
 #include "core/dialogs.h"
 #include "core/icons.h"
 #include "services/school_api_service.h"
+#include "widgets/app_feedback.h"
 #include "widgets/location_selector.h"
 #include "widgets/save_routine.h"
 
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -96,6 +98,28 @@ QCoro::Task<StudentSaveOutcome> saveStudent(std::shared_ptr<SchoolApiService> ap
         }
     }
     co_return outcome;
+}
+
+QCoro::Task<> saveStudentForm(SaveRoutine *routine, ModalHandle handle, QPointer<QObject> screen,
+                              std::function<void()> reload, StudentSave save)
+{
+    const bool edit = !save.studentId.isEmpty();
+    const auto work = [save] {
+        return sendStudent(save.api, save.token, save.payload, save.photo, save.studentId, save.documentPath, save.documentTitle);
+    };
+    const std::optional<QString> uploadFailure = co_await routine->runFor(work);
+    if (!uploadFailure)
+        co_return;
+    handle.close();
+    if (!screen)
+        co_return;
+    if (reload)
+        reload();
+    if (!uploadFailure->isEmpty())
+        AppFeedback::showMessage(QStringLiteral("Student added, but document upload failed: ") + *uploadFailure, MessageKind::failure);
+    else
+        AppFeedback::showMessage(edit ? QStringLiteral("Student updated successfully") : QStringLiteral("Student added successfully"),
+                                 MessageKind::success);
 }
 
 QString rowText(const std::optional<Json> &row, std::initializer_list<std::string_view> keys)
@@ -239,13 +263,10 @@ AccountFormFrame addAccountFormFrame(QWidget *sheet, const QString &prefix, cons
     return {column, close};
 }
 
-bool showFieldError(QWidget *form, const QString &fieldName, const QString &message)
+QString tenDigitPhoneMessage(const QString &phone)
 {
-    if (auto *error = form->findChild<QLabel *>(fieldName + QStringLiteral("Error"))) {
-        error->setText(message);
-        error->setVisible(!message.isEmpty());
-    }
-    return message.isEmpty();
+    static const QRegularExpression tenDigits(QStringLiteral("^[0-9]{10}$"));
+    return tenDigits.match(phone.trimmed()).hasMatch() ? QString() : QStringLiteral("Enter 10 digit mobile number");
 }
 
 ProfilePhotoChooser::ProfilePhotoChooser(const QString &prefix, bool editing, QWidget *parent)

@@ -3,10 +3,12 @@
 // starts from, the caption and message lines of a field, a choice box with an empty entry, the
 // date-of-birth picker and the profile photo chooser.
 #include "core/json.h"
+#include "core/overlay.h"
 
 #include <qcoro/qcorotask.h>
 #include <QDate>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <exception>
@@ -26,6 +28,7 @@ class QToolButton;
 namespace qb {
 
 class LocationSelector;
+class SaveRoutine;
 class SchoolApiService;
 
 // The day a date-of-birth picker opens on: the field's yyyy-MM-dd day, else fallback; a day
@@ -61,6 +64,25 @@ QCoro::Task<StudentSaveOutcome> saveStudent(std::shared_ptr<SchoolApiService> ap
 QCoro::Task<QString> sendStudent(std::shared_ptr<SchoolApiService> api, QString token, Json payload, QString photo,
                                  QString studentId, QString documentPath, QString documentTitle);
 
+// What a student form's save sends: the body, the photo, the student of an edit (empty for an
+// admission) and the document that follows an admission.
+struct StudentSave
+{
+    std::shared_ptr<SchoolApiService> api;
+    QString token;
+    Json payload;
+    QString photo;
+    QString studentId;
+    QString documentPath;
+    QString documentTitle;
+};
+// The save of a student form, the same for every role's form: sends through the form's routine
+// (nothing while a save runs; a failure shows as the routine says). Once the student is saved the
+// sheet closes, so a second press cannot admit the student again; the screen reloads (when it is
+// still there) and the toast tells how it went, a failed document upload included.
+QCoro::Task<> saveStudentForm(SaveRoutine *routine, ModalHandle handle, QPointer<QObject> screen,
+                              std::function<void()> reload, StudentSave save);
+
 // The row's text of the first key present, or empty without a row.
 QString rowText(const std::optional<Json> &row, std::initializer_list<std::string_view> keys);
 // The row's text of key, or none when the row has no value there.
@@ -79,9 +101,8 @@ Json idValue(std::optional<qint64> id);
 // The caption above a field, and the hidden message line under it ("<fieldName>Error").
 QLabel *fieldCaption(QWidget *parent, const QString &text, const QString &name);
 QLabel *fieldErrorLine(QWidget *parent, const QString &fieldName);
-// Shows message on the field's message line under form (hidden when message is empty); true
-// when there is no message.
-bool showFieldError(QWidget *form, const QString &fieldName, const QString &message);
+// "Enter 10 digit mobile number" unless the trimmed phone is exactly ten digits (empty then).
+QString tenDigitPhoneMessage(const QString &phone);
 // A text field named name with its caption above ("<name>Caption") and its message line under
 // it, added to into.
 QLineEdit *addCaptionedLine(QWidget *parent, QVBoxLayout *into, const QString &label, const QString &name, const QString &value);

@@ -7,6 +7,7 @@
 #include "core/overlay.h"
 #include "screens/administration/admin_summary.h"
 #include "screens/administration/admin_users_rules.h"
+#include "widgets/form_fields.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -77,10 +78,10 @@ ClassSectionPicker::ClassSectionPicker(QString label, QString placeholder, std::
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    auto *caption = new QLabel(m_label, this);
-    caption->setObjectName(QStringLiteral("classSectionPickerLabel"));
-    caption->setProperty("caption", true);
-    column->addWidget(caption);
+    m_caption = new QLabel(m_label, this);
+    m_caption->setObjectName(QStringLiteral("classSectionPickerLabel"));
+    m_caption->setProperty("caption", true);
+    column->addWidget(m_caption);
     m_field = new QPushButton(this);
     m_field->setObjectName(QStringLiteral("classSectionPickerField"));
     m_field->setIcon(icons::pixmapByName(QStringLiteral("layers"), Palette::brand.pick(), 18));
@@ -170,14 +171,18 @@ void ClassSectionPicker::refresh()
                                .arg(cssColor(showsPlaceholder() ? Palette::secondaryText.pick() : Palette::primaryText.pick())));
 }
 
+std::optional<QString> ClassSectionPicker::failure() const
+{
+    if (m_required && !m_value)
+        return QStringLiteral("Class is required");
+    return std::nullopt;
+}
+
 std::optional<QString> ClassSectionPicker::validate()
 {
-    std::optional<QString> failure;
-    if (m_required && !m_value)
-        failure = QStringLiteral("Class is required");
-    m_error->setText(failure.value_or(QString()));
-    m_error->setVisible(failure.has_value());
-    return failure;
+    const std::optional<QString> failed = failure();
+    setFieldMessage(m_field, m_error, failed.value_or(QString()));
+    return failed;
 }
 
 QString ClassSectionPicker::errorText() const
@@ -197,8 +202,7 @@ QCoro::Task<> ClassSectionPicker::pickAndApply()
         co_return;
     m_value = chosen;
     refresh();
-    if (m_error->isVisible())
-        validate();
+    // The enclosing form's checks decide when its message goes (onChanged tells them).
     if (m_onChanged)
         m_onChanged(*chosen);
 }

@@ -34,9 +34,16 @@ public:
     // The text the field shows ("Class 2 - A"), or the placeholder.
     QString shownText() const;
     bool showsPlaceholder() const;
-    // The form's check: "Class is required" when required and empty; shown under the field.
+    // The form's check: "Class is required" when required and empty, else none.
+    std::optional<QString> failure() const;
+    // The check, its message shown under the field (with the field's border).
     std::optional<QString> validate();
     QString errorText() const;
+    // What a form's checks take: the row that takes the focus and wears the border, its message
+    // line and its caption.
+    QPushButton *field() const { return m_field; }
+    QLabel *messageLabel() const { return m_error; }
+    QLabel *caption() const { return m_caption; }
 
     // Opens the two-page sheet; the chosen class id, or none when it was closed without one.
     QCoro::Task<std::optional<qint64>> pick();
@@ -59,6 +66,7 @@ private:
     std::function<void(qint64)> m_onChanged;
     bool m_required;
     bool m_picking = false;
+    QLabel *m_caption;
     QPushButton *m_field;
     QLabel *m_error;
 };

@@ -13,6 +13,7 @@
 #include "services/school_api_service.h"
 #include "widgets/account_form_parts.h"
 #include "widgets/app_feedback.h"
+#include "widgets/field_checks.h"
 #include "widgets/location_selector.h"
 #include "widgets/save_routine.h"
 
@@ -258,6 +259,7 @@ void StaffFormSheet::build()
     m_saving->lockChildrenOf(body);
     m_saving->lock(close);
     m_saving->setButton(m_save);
+    addChecks();
 }
 
 bool StaffFormSheet::isSaving() const
@@ -320,25 +322,28 @@ QCoro::Task<> StaffFormSheet::pickDateOfBirth()
 
 bool StaffFormSheet::validate()
 {
-    bool ok = true;
-    const auto show = [this, &ok](const QString &fieldName, const QString &message) {
-        ok = showFieldError(this, fieldName, message) && ok;
-    };
-    show(QStringLiteral("staffNameField"), trimText(m_name->text()).isEmpty() ? QStringLiteral("Name is required") : QString());
-    const QString phone = trimText(m_phone->text());
-    static const QRegularExpression tenDigits(QStringLiteral("^[0-9]{10}$"));
-    show(QStringLiteral("staffPhoneField"), phone.isEmpty() ? QStringLiteral("Phone is required")
-                                            : !tenDigits.match(phone).hasMatch() ? QStringLiteral("Enter 10 digit mobile number")
-                                                                                  : QString());
-    show(QStringLiteral("staffPasswordField"),
-         !isEdit() && trimText(m_password->text()).isEmpty() ? QStringLiteral("Password is required") : QString());
-    show(QStringLiteral("staffDobField"), m_role == kTeacher && m_dateOfBirth->text().trimmed().isEmpty()
-                                              ? QStringLiteral("Date of birth is required")
-                                              : QString());
-    show(QStringLiteral("staffVehicleField"), m_role == kDriver && trimText(m_vehicle->text()).isEmpty()
-                                                  ? QStringLiteral("Vehicle number is required")
-                                                  : QString());
-    return ok;
+    return m_checks->run();
+}
+
+void StaffFormSheet::addChecks()
+{
+    // Every shown field is checked on saving, in the form's order; the messages stay until the
+    // next save.
+    m_checks = new FieldChecks(this, FieldChecks::Order::all, FieldChecks::Clearing::atNextSave);
+    m_checks->add(m_name, [this] { return trimText(m_name->text()).isEmpty() ? QStringLiteral("Name is required") : QString(); });
+    m_checks->add(m_phone, [this] {
+        const QString phone = trimText(m_phone->text());
+        return phone.isEmpty() ? QStringLiteral("Phone is required") : tenDigitPhoneMessage(phone);
+    });
+    m_checks->add(m_password, [this] {
+        return !isEdit() && trimText(m_password->text()).isEmpty() ? QStringLiteral("Password is required") : QString();
+    });
+    m_checks->add(m_dateOfBirth, [this] {
+        return m_role == kTeacher && m_dateOfBirth->text().trimmed().isEmpty() ? QStringLiteral("Date of birth is required") : QString();
+    });
+    m_checks->add(m_vehicle, [this] {
+        return m_role == kDriver && trimText(m_vehicle->text()).isEmpty() ? QStringLiteral("Vehicle number is required") : QString();
+    });
 }
 
 Json StaffFormSheet::body() const

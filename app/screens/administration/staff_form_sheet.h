@@ -27,6 +27,7 @@ class QVBoxLayout;
 namespace qb {
 
 class AdminUsersScreen;
+class FieldChecks;
 class SaveRoutine;
 class AuthProvider;
 class ClassSectionPicker;
@@ -70,6 +71,7 @@ private:
     QCoro::Task<> pickDateOfBirth();
     QCoro::Task<> save();
     bool validate();
+    void addChecks();
     QString userId() const;
 
     QPointer<AdminUsersScreen> m_screen;
@@ -87,6 +89,7 @@ private:
     bool m_classesLoaded = false;
     std::optional<qint64> m_classId;
     SaveRoutine *m_saving = nullptr;
+    FieldChecks *m_checks = nullptr;
     bool m_picking = false;
 
     // The fields.

@@ -13,6 +13,7 @@
 #include "services/school_api_service.h"
 #include "widgets/account_form_parts.h"
 #include "widgets/app_feedback.h"
+#include "widgets/field_checks.h"
 #include "widgets/location_selector.h"
 #include "widgets/save_routine.h"
 
@@ -347,6 +348,7 @@ void StudentFormSheet::build()
     m_saving->lockChildrenOf(body);
     m_saving->lock(close);
     m_saving->setButton(m_save);
+    addChecks();
 }
 
 bool StudentFormSheet::isSaving() const
@@ -457,36 +459,40 @@ QCoro::Task<> StudentFormSheet::pickDateOfBirth()
 
 bool StudentFormSheet::validate()
 {
-    bool ok = true;
-    const auto show = [this, &ok](const QString &fieldName, const QString &message) {
-        ok = showFieldError(this, fieldName, message) && ok;
-    };
-    if (m_class->validate())
-        ok = false;
-    show(QStringLiteral("studentNameField"), trimText(m_name->text()).isEmpty() ? QStringLiteral("Name is required") : QString());
-    show(QStringLiteral("studentDobField"), m_dateOfBirth->text().trimmed().isEmpty() ? QStringLiteral("Date of birth is required") : QString());
+    return m_checks->run();
+}
+
+void StudentFormSheet::addChecks()
+{
+    // Every field is checked on saving, in the form's order; the messages stay until the next save.
+    m_checks = new FieldChecks(this, FieldChecks::Order::all, FieldChecks::Clearing::atNextSave);
+    m_checks->add(m_class->field(), m_class->messageLabel(), [this] { return m_class->failure().value_or(QString()); },
+                  m_class->caption());
+    m_checks->add(m_name, [this] { return trimText(m_name->text()).isEmpty() ? QStringLiteral("Name is required") : QString(); });
+    m_checks->add(m_dateOfBirth, [this] {
+        return m_dateOfBirth->text().trimmed().isEmpty() ? QStringLiteral("Date of birth is required") : QString();
+    });
     for (const auto &[definition, field] : m_customFields) {
-        const QString message = isRequiredDefinition(definition) && trimText(field->text()).isEmpty()
-                                    ? json::textOf(definition, {"label"}) + QStringLiteral(" is required")
-                                    : QString();
-        show(field->objectName(), message);
+        const bool required = isRequiredDefinition(definition);
+        const QString message = json::textOf(definition, {"label"}) + QStringLiteral(" is required");
+        m_checks->add(field, [required, message, line = field] {
+            return required && trimText(line->text()).isEmpty() ? message : QString();
+        });
     }
-    if (!isEdit()) {
-        show(QStringLiteral("studentParentField"),
-             m_existingParent && !m_parentId ? QStringLiteral("Select a parent / guardian") : QString());
-        QString phoneMessage;
-        if (!m_existingParent) {
-            const QString phone = trimText(m_parentPhone->text());
-            static const QRegularExpression tenDigits(QStringLiteral("^[0-9]{10}$"));
-            if (phone.isEmpty())
-                phoneMessage = m_relation == QLatin1String("guardian") ? QStringLiteral("Guardian phone is required")
-                                                                       : QStringLiteral("Parent phone is required");
-            else if (!tenDigits.match(phone).hasMatch())
-                phoneMessage = QStringLiteral("Enter 10 digit mobile number");
-        }
-        show(QStringLiteral("studentParentPhoneField"), phoneMessage);
-    }
-    return ok;
+    if (isEdit())
+        return;
+    m_checks->add(m_parent, [this] {
+        return m_existingParent && !m_parentId ? QStringLiteral("Select a parent / guardian") : QString();
+    });
+    m_checks->add(m_parentPhone, [this] {
+        if (m_existingParent)
+            return QString();
+        const QString phone = trimText(m_parentPhone->text());
+        if (phone.isEmpty())
+            return m_relation == QLatin1String("guardian") ? QStringLiteral("Guardian phone is required")
+                                                           : QStringLiteral("Parent phone is required");
+        return tenDigitPhoneMessage(phone);
+    });
 }
 
 Json StudentFormSheet::body() const
@@ -535,33 +541,13 @@ QCoro::Task<> StudentFormSheet::save()
     if (!validate())
         co_return;
     QPointer<AdminUsersScreen> screen = m_screen;
-    std::shared_ptr<SchoolApiService> api = m_api;
-    const QString token = m_token;
-    const bool edit = isEdit();
-    const Json payload = body();
-    const QString photo = m_photo->path();
-    const QString studentId = edit ? json::text(json::find(*m_row, "id")) : QString();
-    const QString documentPath = m_documentPath;
-    const QString documentTitle = trimText(m_documentTitle);
-
-    // The document goes only after a creation that named the new student, and only once: a
-    // failed upload does not send the admission again.
-    const auto work = [api, token, payload, photo, studentId, documentPath, documentTitle] {
-        return sendStudent(api, token, payload, photo, studentId, documentPath, documentTitle);
+    StudentSave save{m_api, m_token, body(), m_photo->path(), isEdit() ? json::text(json::find(*m_row, "id")) : QString(),
+                     m_documentPath, trimText(m_documentTitle)};
+    const auto reload = [screen] {
+        if (screen)
+            screen->reload();
     };
-    const std::optional<QString> uploadFailure = co_await m_saving->runFor(work);
-    if (!uploadFailure)
-        co_return;
-    if (!screen) {
-        m_handle.close();
-        co_return;
-    }
-    m_handle.close();
-    screen->reload();
-    if (!uploadFailure->isEmpty())
-        AppFeedback::showMessage(QStringLiteral("Student added, but document upload failed: ") + *uploadFailure, MessageKind::failure);
-    else
-        AppFeedback::showMessage(edit ? QStringLiteral("Student updated successfully") : QStringLiteral("Student added successfully"), MessageKind::success);
+    co_await saveStudentForm(m_saving, m_handle, QPointer<QObject>(screen.data()), reload, std::move(save));
 }
 
 QCoro::Task<> StudentFormSheet::open(AdminUsersScreen *screen, AuthProvider *auth, std::shared_ptr<SchoolApiService> api,

@@ -25,6 +25,7 @@ class QVBoxLayout;
 namespace qb {
 
 class AdminUsersScreen;
+class FieldChecks;
 class SaveRoutine;
 class AuthProvider;
 class ClassSectionPicker;
@@ -76,6 +77,7 @@ private:
     QCoro::Task<> pickDateOfBirth();
     QCoro::Task<> save();
     bool validate();
+    void addChecks();
     void refreshParentSection();
     void refreshDocument();
 
@@ -99,6 +101,7 @@ private:
     Json m_customValues = Json::object();
     std::vector<qint64> m_parentIds;
     SaveRoutine *m_saving = nullptr;
+    FieldChecks *m_checks = nullptr;
     bool m_picking = false;
 
     // The fields.

@@ -9,6 +9,7 @@
 #include "services/school_api_service.h"
 #include "widgets/account_form_parts.h"
 #include "widgets/app_feedback.h"
+#include "widgets/field_checks.h"
 #include "widgets/progress_ring.h"
 #include "widgets/save_routine.h"
 
@@ -38,12 +39,6 @@ const QDate kFirstBirthDay(1980, 1, 1);
 const QDate kPickerFallback(2015, 1, 1);
 
 enum ClassPage { loadingPage, failedPage, emptyPage, fieldPage };
-
-void showMessage(QLabel *line, const QString &message)
-{
-    line->setText(message);
-    line->setVisible(!message.isEmpty());
-}
 
 } // namespace
 
@@ -240,6 +235,7 @@ void TeacherStudentSheet::build()
     m_saving->lock(close);
     m_saving->setFailureText([](std::exception_ptr error) { return QStringLiteral("Error: ") + saveFailureText(error); });
     connect(m_saving, &SaveRoutine::runningChanged, this, &TeacherStudentSheet::refreshButtons);
+    addChecks();
 
     showClasses();
     refreshButtons();
@@ -399,28 +395,29 @@ Json TeacherStudentSheet::body() const
 
 bool TeacherStudentSheet::validate()
 {
-    bool ok = true;
-    const auto check = [this, &ok](QLineEdit *field, const QString &message) {
-        if (auto *line = findChild<QLabel *>(field->objectName() + QStringLiteral("Error")))
-            showMessage(line, message);
-        ok = ok && message.isEmpty();
-    };
+    return m_checks->run();
+}
+
+void TeacherStudentSheet::addChecks()
+{
+    // Every field is checked on pressing the button, in the form's order; the messages stay until
+    // the next press.
+    m_checks = new FieldChecks(this, FieldChecks::Order::all, FieldChecks::Clearing::atNextSave);
     // The class is required only while its choice is shown with something to choose.
-    const bool classShown = m_classStack->currentIndex() == fieldPage && m_class->count() > 0;
-    const QString classMessage = classShown && !m_classId ? QStringLiteral("Required") : QString();
-    showMessage(m_classError, classMessage);
-    ok = ok && classMessage.isEmpty();
-    check(m_name, requiredMessage(m_name->text()));
-    check(m_dateOfBirth, requiredMessage(m_dateOfBirth->text()));
+    m_checks->add(m_class, [this] {
+        const bool classShown = m_classStack->currentIndex() == fieldPage && m_class->count() > 0;
+        return classShown && !m_classId ? QStringLiteral("Required") : QString();
+    });
+    m_checks->add(m_name, [this] { return requiredMessage(m_name->text()); });
+    m_checks->add(m_dateOfBirth, [this] { return requiredMessage(m_dateOfBirth->text()); });
     if (isEdit()) {
-        check(m_phone, editParentPhoneMessage(m_phone->text()));
-        check(m_password, editPasswordMessage(m_password->text()));
-    } else {
-        check(m_mother, parentNamesMessage(m_father->text(), m_mother->text()));
-        check(m_phone, addParentPhoneMessage(m_phone->text()));
-        check(m_documentTitle, documentTitleMessage(!m_documentPath.isEmpty(), m_documentTitle->text()));
+        m_checks->add(m_phone, [this] { return editParentPhoneMessage(m_phone->text()); });
+        m_checks->add(m_password, [this] { return editPasswordMessage(m_password->text()); });
+        return;
     }
-    return ok;
+    m_checks->add(m_mother, [this] { return parentNamesMessage(m_father->text(), m_mother->text()); });
+    m_checks->add(m_phone, [this] { return addParentPhoneMessage(m_phone->text()); });
+    m_checks->add(m_documentTitle, [this] { return documentTitleMessage(!m_documentPath.isEmpty(), m_documentTitle->text()); });
 }
 
 bool TeacherStudentSheet::isSaving() const
@@ -433,33 +430,13 @@ QCoro::Task<> TeacherStudentSheet::save()
     if (!validate())
         co_return;
     QPointer<TeacherStudentsScreen> screen = m_screen;
-    std::shared_ptr<SchoolApiService> api = m_api;
-    const QString token = m_token;
-    const bool edit = isEdit();
-    const Json payload = body();
-    const QString photo = m_photoPath;
-    const QString studentId = edit ? json::text(json::find(*m_row, "id")) : QString();
-    const QString documentPath = m_documentPath;
-    const QString documentTitle = m_documentTitle ? m_documentTitle->text().trimmed() : QString();
-
-    // Once the student exists the sheet closes whatever the document does, so a second press
-    // cannot create the student and the parent account again.
-    const auto work = [api, token, payload, photo, studentId, documentPath, documentTitle] {
-        return sendStudent(api, token, payload, photo, studentId, documentPath, documentTitle);
+    StudentSave save{m_api, m_token, body(), m_photoPath, isEdit() ? json::text(json::find(*m_row, "id")) : QString(),
+                     m_documentPath, m_documentTitle ? m_documentTitle->text().trimmed() : QString()};
+    const auto reload = [screen] {
+        if (screen)
+            screen->reload();
     };
-    const std::optional<QString> uploadFailure = co_await m_saving->runFor(work);
-    if (!uploadFailure)
-        co_return;
-    if (!screen) {
-        m_handle.close();
-        co_return;
-    }
-    m_handle.close();
-    screen->reload();
-    if (!uploadFailure->isEmpty())
-        AppFeedback::showMessage(QStringLiteral("Student added; document upload failed: ") + *uploadFailure, MessageKind::failure);
-    else
-        AppFeedback::showMessage(edit ? QStringLiteral("Student updated successfully") : QStringLiteral("Student added successfully"), MessageKind::success);
+    co_await saveStudentForm(m_saving, m_handle, QPointer<QObject>(screen.data()), reload, std::move(save));
 }
 
 QCoro::Task<> TeacherStudentSheet::open(TeacherStudentsScreen *screen, std::shared_ptr<SchoolApiService> api, QString token,

@@ -21,6 +21,7 @@ class QStackedWidget;
 
 namespace qb {
 
+class FieldChecks;
 class SaveRoutine;
 
 class SchoolApiService;
@@ -61,6 +62,7 @@ private:
     QCoro::Task<> pickDocument();
     QCoro::Task<> save();
     bool validate();
+    void addChecks();
     teacher_students::StudentFields fields() const;
     void refreshButtons();
 
@@ -76,6 +78,7 @@ private:
     QString m_photoPath, m_photoName;
     QString m_documentPath;
     SaveRoutine *m_saving = nullptr;
+    FieldChecks *m_checks = nullptr;
     bool m_picking = false;
     bool m_fillingClasses = false;
 

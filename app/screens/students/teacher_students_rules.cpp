@@ -1,6 +1,7 @@
 #include "screens/students/teacher_students_rules.h"
 
-#include <QRegularExpression>
+#include "widgets/account_form_parts.h"
+
 #include <QStringList>
 
 namespace qb::teacher_students {
@@ -20,12 +21,6 @@ QString firstTrimmed(const Json &row, std::initializer_list<std::string_view> ke
 {
     const Json *value = json::firstOf(row, keys);
     return value ? json::text(value).trimmed() : QString();
-}
-
-bool isTenDigits(const QString &text)
-{
-    static const QRegularExpression tenDigits(QStringLiteral("^[0-9]{10}$"));
-    return tenDigits.match(text).hasMatch();
 }
 
 } // namespace
@@ -135,13 +130,13 @@ QString addParentPhoneMessage(const QString &phone)
     const QString trimmed = phone.trimmed();
     if (trimmed.isEmpty())
         return QStringLiteral("Parent phone is required");
-    return isTenDigits(trimmed) ? QString() : QStringLiteral("Enter 10 digit mobile number");
+    return tenDigitPhoneMessage(trimmed);
 }
 
 QString editParentPhoneMessage(const QString &phone)
 {
     const QString trimmed = phone.trimmed();
-    return trimmed.isEmpty() || isTenDigits(trimmed) ? QString() : QStringLiteral("Enter 10 digit mobile number");
+    return trimmed.isEmpty() ? QString() : tenDigitPhoneMessage(trimmed);
 }
 
 QString editPasswordMessage(const QString &password)

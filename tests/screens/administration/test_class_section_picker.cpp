@@ -167,7 +167,8 @@ private slots:
         QTRY_COMPARE(picker->value(), std::optional<qint64>(4));
         QCOMPARE(changes, QList<qint64>{4});
         QCOMPARE(picker->shownText(), QStringLiteral("Class 2 - A"));
-        QCOMPARE(picker->errorText(), QString()); // the message goes with the choice
+        // The message stays until the enclosing form checks its fields again.
+        QCOMPARE(picker->errorText(), QStringLiteral("Class is required"));
     }
 
     void closingBeforeASectionKeepsTheValue()

@@ -183,7 +183,7 @@ class TeacherStudentsScreenTest : public QObject
     // sent before it has arrived by then too.
     bool probeArrives()
     {
-        auto api = std::make_shared<SchoolApiService>();
+        auto api = std::make_shared<SchoolApiService>(RequestFunnel::makeClient());
         launch(api->getSubjects(QStringLiteral("token")), QStringLiteral("probe"));
         return QTest::qWaitFor([this] { return f.requestsTo(QStringLiteral("/api/subjects")) > 0; }, 10000);
     }
@@ -368,7 +368,7 @@ private slots:
         f.backend->clearRequests();
         click(sheetButton(QStringLiteral("teacherStudentSaveButton")));
         QTRY_VERIFY(!sheet());
-        QVERIFY(toastText().startsWith(QStringLiteral("Student added; document upload failed: ")));
+        QVERIFY(toastText().startsWith(QStringLiteral("Student added, but document upload failed: ")));
         QCOMPARE(f.requestsTo(QStringLiteral("/api/admin/parents")), 1);
         QTRY_VERIFY(f.requestsTo(QStringLiteral("/api/meta/students")) > 0);
     }

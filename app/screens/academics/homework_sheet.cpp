@@ -12,7 +12,9 @@
 #include "widgets/app_feedback.h"
 #include "widgets/attachment_actions.h"
 #include "widgets/elided_label.h"
+#include "widgets/field_checks.h"
 #include "widgets/form_fields.h"
+#include "widgets/save_routine.h"
 #include "widgets/sheet_parts.h"
 #include "widgets/upload_progress_dialog.h"
 
@@ -68,18 +70,40 @@ QLabel *errorLabel(const char *name, QWidget *parent)
     return makeFieldMessage(parent, QString::fromLatin1(name));
 }
 
-void showError(QLabel *label, QWidget *field, const QString &text)
-{
-    label->setText(text);
-    label->setVisible(!text.isEmpty());
-    if (field)
-        setStyleProperty(field, "error", !text.isEmpty());
-}
-
 Navigator *navigator()
 {
     Navigator *nav = Navigator::instance();
     return nav && nav->overlay() ? nav : nullptr;
+}
+
+// The save's work: the new files uploaded one after another (each with its progress dialog over
+// parent), then the homework sent with every URL.
+QCoro::Task<> sendHomework(std::shared_ptr<SchoolApiService> api, QString token, QList<PreparedUploadFile> files,
+                           homework::HomeworkDraft draft, std::optional<QString> editedId, QPointer<QWidget> parent)
+{
+    for (int i = 0; i < files.size(); ++i) {
+        // Nothing goes once the sheet and its screen are gone.
+        if (!parent)
+            co_return;
+        auto progress = UploadProgressDialog::show(parent, files[i].name,
+                                                   QStringLiteral("Uploading Attachment (%1/%2)").arg(i + 1).arg(files.size()));
+        Json reply;
+        try {
+            reply = co_await api->uploadFile(token, files[i].path, QStringLiteral("homework"), progress->callback());
+        } catch (...) {
+            progress->close();
+            throw;
+        }
+        progress->close();
+        const QString url = json::text(json::firstOf(reply, {"url", "path"})).trimmed();
+        if (!url.isEmpty())
+            draft.urls.append(url);
+    }
+    const Json body = homework::requestBody(draft);
+    if (editedId)
+        co_await api->updateHomework(token, *editedId, body);
+    else
+        co_await api->createHomework(token, body);
 }
 
 // "Add" of the subject dialog: sends the name (and the class) and closes the dialog with the
@@ -171,7 +195,8 @@ HomeworkSheet::HomeworkSheet(HomeworkScreen *screen, std::shared_ptr<SchoolApiSe
     column->addSpacing(8);
 
     // 2. Class.
-    column->addWidget(caption(QStringLiteral("Class"), body));
+    QLabel *classCaption = caption(QStringLiteral("Class"), body);
+    column->addWidget(classCaption);
     m_classProgress = new QProgressBar(body);
     m_classProgress->setObjectName(QStringLiteral("homeworkClassProgress"));
     m_classProgress->setRange(0, 0);
@@ -196,12 +221,14 @@ HomeworkSheet::HomeworkSheet(HomeworkScreen *screen, std::shared_ptr<SchoolApiSe
     column->addSpacing(6);
 
     // 4. Title, 5. Instructions.
-    column->addWidget(caption(QStringLiteral("Title"), body));
+    QLabel *titleCaption = caption(QStringLiteral("Title"), body);
+    column->addWidget(titleCaption);
     m_title = makeInputField(body, QStringLiteral("homeworkTitleField"), QStringLiteral("Title"), QStringLiteral("edit-3"), true);
     column->addWidget(m_title);
     m_titleError = errorLabel("homeworkTitleFieldError", body);
     column->addWidget(m_titleError);
-    column->addWidget(caption(QStringLiteral("Instructions"), body));
+    QLabel *instructionsCaption = caption(QStringLiteral("Instructions"), body);
+    column->addWidget(instructionsCaption);
     m_instructions = new QPlainTextEdit(body);
     m_instructions->setObjectName(QStringLiteral("homeworkInstructionsField"));
     m_instructions->setPlaceholderText(QStringLiteral("Instructions"));
@@ -253,6 +280,29 @@ HomeworkSheet::HomeworkSheet(HomeworkScreen *screen, std::shared_ptr<SchoolApiSe
     outer->addWidget(scroll);
     setMinimumHeight(560);
 
+    // The save: the fields and buttons locked, the sheet kept open, a failure in the error toast.
+    m_saveRoutine = new SaveRoutine(this);
+    m_saveRoutine->lock({m_class, m_title, m_instructions, m_dueButton, m_attachButton, m_close});
+    m_saveRoutine->setButton(m_save);
+    m_saveRoutine->setFailureText([](std::exception_ptr error) {
+        return isSchoolApiError(error) ? errorText(error) : QStringLiteral("Unable to publish homework: ") + errorText(error);
+    });
+    connect(m_saveRoutine, &SaveRoutine::runningChanged, this, &HomeworkSheet::refreshSaving);
+
+    // Every field is checked on saving; a message goes once its field is filled.
+    m_checks = new FieldChecks(this);
+    // The dropdown may show no class while the edited homework's class id stands (a class not
+    // among the loaded rows); only a missing class id fails the check.
+    m_checks->add(m_class, m_classError, [this] {
+        return m_classesLoading || m_classId ? QString() : QStringLiteral("Class is required");
+    }, classCaption);
+    m_checks->add(m_title, m_titleError, [this] {
+        return m_title->text().trimmed().isEmpty() ? QStringLiteral("Title is required") : QString();
+    }, titleCaption);
+    m_checks->add(m_instructions, m_instructionsError, [this] {
+        return m_instructions->toPlainText().trimmed().isEmpty() ? QStringLiteral("Instructions are required") : QString();
+    }, instructionsCaption);
+
     refreshClasses();
     refreshSubjects();
     refreshAttachments();
@@ -260,6 +310,11 @@ HomeworkSheet::HomeworkSheet(HomeworkScreen *screen, std::shared_ptr<SchoolApiSe
 }
 
 HomeworkSheet::~HomeworkSheet() = default;
+
+bool HomeworkSheet::isSaving() const
+{
+    return m_saveRoutine && m_saveRoutine->isRunning();
+}
 
 QCoro::Task<> HomeworkSheet::open(HomeworkScreen *screen, std::shared_ptr<SchoolApiService> api, QString token,
                                   std::optional<Json> homework)
@@ -356,7 +411,7 @@ void HomeworkSheet::classChosen(int index)
     m_subjects.clear();
     m_subjectText.clear();
     m_chosen.clear(); // subject ids of one class are never sent with another
-    showError(m_classError, m_class, {});
+    m_checks->recheck();
     if (!m_token.isEmpty()) {
         launch(loadSubjects(id), QStringLiteral("homework subjects"));
     } else {
@@ -368,7 +423,7 @@ void HomeworkSheet::classChosen(int index)
 
 void HomeworkSheet::refreshSubjects()
 {
-    m_subjectField->setState(m_subjects, m_subjectsLoading, m_all, m_chosen, !m_saving);
+    m_subjectField->setState(m_subjects, m_subjectsLoading, m_all, m_chosen, !isSaving());
 }
 
 void HomeworkSheet::setAll(bool on)
@@ -450,7 +505,7 @@ QCoro::Task<> HomeworkSheet::createSubject()
 QCoro::Task<> HomeworkSheet::pickDueDate()
 {
     Navigator *nav = navigator();
-    if (!nav || m_saving)
+    if (!nav || isSaving())
         co_return;
     QPointer<HomeworkSheet> self(this);
     const auto range = homework::dueDateRange(QDate::currentDate(), m_due);
@@ -491,7 +546,7 @@ QCoro::Task<> HomeworkSheet::pickFiles()
 {
     QPointer<HomeworkSheet> self(this);
     const int room = homework::kMaxAttachments - attachmentCount();
-    if (room <= 0 || m_saving)
+    if (room <= 0 || isSaving())
         co_return;
     const QList<PreparedUploadFile> files = co_await m_preparer.pickMultiplePdfOrImage(room);
     if (!self || !m_handle.isOpen())
@@ -508,7 +563,7 @@ void HomeworkSheet::refreshAttachments()
     const int count = attachmentCount();
     m_attachButton->setText(homework::attachButtonText(count));
     m_attachButton->setVisible(count < homework::kMaxAttachments);
-    m_attachButton->setEnabled(!m_saving);
+    m_attachButton->setEnabled(!isSaving());
 
     while (QLayoutItem *item = m_attachmentLayout->takeAt(0)) {
         if (QWidget *w = item->widget()) {
@@ -537,7 +592,7 @@ void HomeworkSheet::refreshAttachments()
         line->setForegroundRole(QPalette::PlaceholderText);
         texts->addWidget(line);
         h->addLayout(texts, 1);
-        if (!m_saving) {
+        if (!isSaving()) {
             auto *drop = new QToolButton(row);
             drop->setObjectName(QStringLiteral("homeworkAttachmentRemove"));
             drop->setIcon(QIcon(icons::pixmapByName(QStringLiteral("x-circle"), Palette::error.pick(dark), 20)));
@@ -575,48 +630,28 @@ void HomeworkSheet::refreshAttachments()
 
 void HomeworkSheet::refreshSaving()
 {
-    const bool dark = ThemeProvider::isDark();
     const bool editing = m_homework.has_value();
-    if (m_saving)
+    const bool saving = isSaving();
+    if (saving)
         m_save->setText(editing ? QStringLiteral("Saving...") : QStringLiteral("Publishing..."));
     else
         m_save->setText(editing ? QStringLiteral("Save Changes") : QStringLiteral("Publish"));
-    m_save->setIcon(m_saving ? QIcon() : QIcon(icons::pixmapByName(QStringLiteral("send"), Palette::onFill.pick(), 18)));
-    m_save->setEnabled(!m_saving);
-    setStyleProperty(m_save, "busy", m_saving);
+    m_save->setIcon(saving ? QIcon() : QIcon(icons::pixmapByName(QStringLiteral("send"), Palette::onFill.pick(), 18)));
+    setStyleProperty(m_save, "busy", saving);
     m_dueButton->setText(homework::dayKey(m_due));
-    m_dueButton->setEnabled(!m_saving);
-    // A save in flight cannot be dismissed; the sheet closes when it ends.
-    if (m_handle.isValid())
-        m_handle.setDismissible(!m_saving);
-    m_close->setEnabled(!m_saving);
     refreshSubjects();
     refreshAttachments();
-    Q_UNUSED(dark);
-}
-
-bool HomeworkSheet::checkForm()
-{
-    // The dropdown may show no class while the edited homework's class id stands (a class not
-    // among the loaded rows); only a missing class id fails the check.
-    const bool classOk = m_classesLoading || m_classId.has_value();
-    showError(m_classError, m_class, classOk ? QString() : QStringLiteral("Class is required"));
-    const bool titleOk = !m_title->text().trimmed().isEmpty();
-    showError(m_titleError, m_title, titleOk ? QString() : QStringLiteral("Title is required"));
-    const bool instructionsOk = !m_instructions->toPlainText().trimmed().isEmpty();
-    showError(m_instructionsError, m_instructions, instructionsOk ? QString() : QStringLiteral("Instructions are required"));
-    return classOk && titleOk && instructionsOk;
 }
 
 QCoro::Task<> HomeworkSheet::submit()
 {
-    if (m_saving)
+    if (isSaving())
         co_return;
     if (m_token.isEmpty()) {
         AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Please login again"), MessageKind::refusal));
         co_return;
     }
-    if (!checkForm())
+    if (!m_checks->run())
         co_return;
     const QString storedName = m_homework ? json::text(json::find(*m_homework, "class_name")) : QString();
     const QString className = homework::postedClassName(m_classes, m_classId, storedName);
@@ -625,72 +660,33 @@ QCoro::Task<> HomeworkSheet::submit()
         co_return;
     }
 
-    QPointer<HomeworkSheet> self(this);
     QPointer<HomeworkScreen> screen = m_screen;
     const ModalHandle handle = m_handle;
     const bool editing = m_homework.has_value();
-    m_saving = true;
-    refreshSaving();
-
-    std::exception_ptr failure;
-    try {
-        QStringList urls = m_keptUrls;
-        const QList<PreparedUploadFile> files = m_newFiles;
-        for (int i = 0; i < files.size(); ++i) {
-            auto progress = UploadProgressDialog::show(
-                screen ? static_cast<QWidget *>(screen.data()) : static_cast<QWidget *>(this), files[i].name,
-                QStringLiteral("Uploading Attachment (%1/%2)").arg(i + 1).arg(files.size()));
-            Json reply;
-            try {
-                reply = co_await m_api.uploadFile(m_token, files[i].path, QStringLiteral("homework"), progress->callback());
-            } catch (...) {
-                progress->close();
-                throw;
-            }
-            progress->close();
-            const Json *url = json::firstOf(reply, {"url", "path"});
-            const QString text = json::text(url).trimmed();
-            if (!text.isEmpty())
-                urls.append(text);
-            if (!self)
-                co_return;
-        }
-        homework::HomeworkDraft draft;
-        draft.subjectRows = m_subjects;
-        draft.allSubjects = m_all;
-        draft.chosenIds = m_chosen;
-        draft.subjectText = m_subjectText;
-        draft.title = m_title->text();
-        draft.description = m_instructions->toPlainText();
-        draft.classId = m_classId;
-        draft.className = className;
-        draft.dueDate = m_due;
-        draft.urls = urls;
-        const Json body = homework::requestBody(draft);
-        if (editing)
-            co_await m_api.updateHomework(m_token, json::text(json::find(*m_homework, "id")), body);
-        else
-            co_await m_api.createHomework(m_token, body);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-
-    if (!failure) {
-        if (!self || !handle.isOpen() || !screen)
-            co_return;
-        handle.close();
-        screen->savedFromSheet();
-        AppFeedback::showSnackBar(SnackBarRequest::plain(editing ? QStringLiteral("Homework updated successfully")
-                                                                 : QStringLiteral("Homework created successfully"), MessageKind::success));
+    homework::HomeworkDraft draft;
+    draft.subjectRows = m_subjects;
+    draft.allSubjects = m_all;
+    draft.chosenIds = m_chosen;
+    draft.subjectText = m_subjectText;
+    draft.title = m_title->text();
+    draft.description = m_instructions->toPlainText();
+    draft.classId = m_classId;
+    draft.className = className;
+    draft.dueDate = m_due;
+    draft.urls = m_keptUrls;
+    const std::optional<QString> editedId = editing ? std::optional<QString>(json::text(json::find(*m_homework, "id"))) : std::nullopt;
+    const auto work = [api = m_service, token = m_token, files = m_newFiles, draft, editedId,
+                       parent = QPointer<QWidget>(screen ? static_cast<QWidget *>(screen.data()) : static_cast<QWidget *>(this))] {
+        return sendHomework(api, token, files, draft, editedId, parent);
+    };
+    if (!co_await m_saveRoutine->run(work))
         co_return;
-    }
-    if (!self || !handle.isOpen())
+    if (!handle.isOpen() || !screen)
         co_return;
-    AppFeedback::showSnackBar(SnackBarRequest::plain(isSchoolApiError(failure)
-                                                         ? errorText(failure)
-                                                         : QStringLiteral("Unable to publish homework: ") + errorText(failure), MessageKind::failure));
-    m_saving = false;
-    refreshSaving();
+    handle.close();
+    screen->savedFromSheet();
+    AppFeedback::showSnackBar(SnackBarRequest::plain(editing ? QStringLiteral("Homework updated successfully")
+                                                             : QStringLiteral("Homework created successfully"), MessageKind::success));
 }
 
 } // namespace qb

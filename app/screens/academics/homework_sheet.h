@@ -29,6 +29,8 @@ class QVBoxLayout;
 namespace qb {
 
 class AuthProvider;
+class FieldChecks;
+class SaveRoutine;
 class HomeworkMultiSelectDropdownField;
 class HomeworkScreen;
 class SchoolApiService;
@@ -44,7 +46,7 @@ public:
     static QCoro::Task<> open(HomeworkScreen *screen, std::shared_ptr<SchoolApiService> api, QString token,
                               std::optional<Json> homework);
 
-    bool isSaving() const { return m_saving; }
+    bool isSaving() const;
     ModalHandle handle() const { return m_handle; }
     // The state the request is built from (tests read it).
     const QList<qint64> &chosenSubjectIds() const { return m_chosen; }
@@ -68,7 +70,6 @@ private:
     void refreshClasses();
     void refreshAttachments();
     void refreshSaving();
-    bool checkForm();
 
     QPointer<HomeworkScreen> m_screen;
     // The session's service, held here: requests in flight stay sound when the screen goes first.
@@ -91,7 +92,8 @@ private:
     QDate m_due;
     QStringList m_keptUrls;
     QList<PreparedUploadFile> m_newFiles;
-    bool m_saving = false;
+    SaveRoutine *m_saveRoutine = nullptr;
+    FieldChecks *m_checks = nullptr;
 
     QProgressBar *m_classProgress = nullptr;
     QComboBox *m_class = nullptr;

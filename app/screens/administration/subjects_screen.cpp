@@ -13,6 +13,7 @@
 #include "widgets/chip_row.h"
 #include "widgets/account_form_parts.h"
 #include "widgets/app_feedback.h"
+#include "widgets/field_checks.h"
 #include "widgets/card_shadow.h"
 #include "widgets/form_fields.h"
 #include "widgets/loading_page.h"
@@ -510,6 +511,12 @@ SubjectEditorSheet::SubjectEditorSheet(SubjectsScreen *screen, std::shared_ptr<S
     // As tall as every class section needs, up to 210.
     listScroll->setFixedHeight(std::min(210, std::max(32, m_list->sizeHint().height())));
 
+    // The name is checked on saving; its message goes once it is filled.
+    m_checks = new FieldChecks(this);
+    m_checks->add(m_name, m_nameError, [this] {
+        return trimText(m_name->text()).isEmpty() ? QStringLiteral("Subject name is required") : QString();
+    }, body->findChild<QLabel *>(QStringLiteral("subjectNameFieldCaption")));
+
     // While saving, the bar under the title runs and the button says so.
     m_saving = new SaveRoutine(this);
     m_saving->lock({m_searchField, m_selectAll, m_clear, m_name, m_code, m_description});
@@ -577,10 +584,7 @@ QCoro::Task<> SubjectEditorSheet::save()
 {
     if (m_token.isEmpty())
         co_return;
-    const bool nameMissing = trimText(m_name->text()).isEmpty();
-    m_nameError->setText(nameMissing ? QStringLiteral("Subject name is required") : QString());
-    m_nameError->setVisible(nameMissing);
-    if (nameMissing)
+    if (!m_checks->run())
         co_return;
     if (m_selected.isEmpty()) {
         AppFeedback::showMessage(QStringLiteral("Select at least one class section"), MessageKind::refusal);

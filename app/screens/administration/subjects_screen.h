@@ -26,6 +26,7 @@ class QVBoxLayout;
 
 namespace qb {
 
+class FieldChecks;
 class SaveRoutine;
 
 class AuthProvider;
@@ -112,6 +113,7 @@ private:
     QList<qint64> m_selected;
     QString m_search;
     SaveRoutine *m_saving = nullptr;
+    FieldChecks *m_checks = nullptr;
     ModalHandle m_handle;
 
     QProgressBar *m_progress = nullptr;

@@ -8,6 +8,7 @@
 #include "widgets/sheet_parts.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
+#include "widgets/field_checks.h"
 #include "widgets/form_fields.h"
 #include "widgets/save_routine.h"
 
@@ -198,14 +199,17 @@ QCoro::Task<> ClassEditSheet::save()
         emit saveFinished();
         co_return;
     }
-    const bool nameMissing = trimText(m_name->text()).isEmpty();
-    setFieldMessage(m_name, m_nameError, nameMissing ? QStringLiteral("Class name is required") : QString());
-    bool teacherMissing = false;
-    if (!m_loading) {
-        teacherMissing = m_teacher->currentIndex() < 0 || trimText(m_teacher->currentText()).isEmpty();
-        setFieldMessage(m_teacher, m_teacherError, teacherMissing ? QStringLiteral("Class teacher is required") : QString());
+    if (!m_checks) {
+        m_checks = new FieldChecks(this);
+        m_checks->add(m_name, m_nameError, [this] {
+            return trimText(m_name->text()).isEmpty() ? QStringLiteral("Class name is required") : QString();
+        });
+        m_checks->add(m_teacher, m_teacherError, [this] {
+            const bool missing = !m_loading && (m_teacher->currentIndex() < 0 || trimText(m_teacher->currentText()).isEmpty());
+            return missing ? QStringLiteral("Class teacher is required") : QString();
+        });
     }
-    if (nameMissing || teacherMissing) {
+    if (!m_checks->run()) {
         emit saveFinished();
         co_return;
     }
@@ -288,8 +292,13 @@ QCoro::Task<> AddClassLevelDialog::add()
     if (!m_add->isEnabled() || !screen)
         co_return;
     const QString name = trimText(m_name->text());
-    setFieldMessage(m_name, m_error, name.isEmpty() ? QStringLiteral("Class level is required") : QString());
-    if (name.isEmpty()) {
+    if (!m_checks) {
+        m_checks = new FieldChecks(this);
+        m_checks->add(m_name, m_error, [this] {
+            return trimText(m_name->text()).isEmpty() ? QStringLiteral("Class level is required") : QString();
+        });
+    }
+    if (!m_checks->run()) {
         emit addFinished();
         co_return;
     }

@@ -29,6 +29,7 @@ class QToolButton;
 
 namespace qb {
 
+class FieldChecks;
 class SaveRoutine;
 
 class AdminClassesScreen;
@@ -77,6 +78,7 @@ private:
     QToolButton *m_close = nullptr;
     QLineEdit *m_name = nullptr;
     QLabel *m_nameError = nullptr;
+    FieldChecks *m_checks = nullptr;
     QLineEdit *m_section = nullptr;
     QProgressBar *m_teacherLoading = nullptr;
     QLabel *m_teacherNotice = nullptr;
@@ -107,6 +109,7 @@ private:
     friend AddClassLevelDialog *showClassLevelDialog(AdminClassesScreen *screen);
     QLineEdit *m_name = nullptr;
     QLabel *m_error = nullptr;
+    FieldChecks *m_checks = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_add = nullptr;
     SaveRoutine *m_saving = nullptr;

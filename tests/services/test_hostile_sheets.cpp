@@ -38,6 +38,9 @@ namespace {
 
 // How much more a hostile read may raise the peak resident size than a small valid file does.
 constexpr long kAllowedGrowthMb = 320;
+// The same for a workbook whose text runs past the character budget: the budget's 128 MB of
+// text and a few MB more, with room for the sanitizer's red zones and its quarantine.
+constexpr long kTextGrowthMb = 300;
 // How far the resident size may stay above where it was once a read has ended.
 constexpr long kAllowedKeptMb = 50;
 // A read still running after this long is taken as hung. It guards against a read that never
@@ -354,6 +357,44 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, outcomes);
+        verifyReads(name, bytes, outcomes, kAllowedGrowthMb);
+    }
+
+    // Text is held to the character budget as it is read, not once a row ends: a workbook that
+    // packs a cell's text (inline, a value, or a shared string used twice) far past the budget
+    // is refused before the program holds much more than the budget. The first is a 202 KB
+    // workbook that once took the program from 168 MB to 930 MB before it was refused.
+    void textPastTheBudget_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        constexpr int k99Mb = 99 * 1024 * 1024;
+        const QByteArray header = "<row r=\"1\">" + inlineCell("A1", "name") + inlineCell("B1", "book_name") + inlineCell("C1", "class") + "</row>";
+        const QByteArray shared99 = "<sst xmlns=\"" + kMain + "\"><si><t>" + QByteArray(k99Mb, 'q') + "</t></si></sst>";
+        const QByteArray twice = "<c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"B2\" t=\"s\"><v>0</v></c>";
+        QTest::newRow("99 MB shared string used twice, 99 MB inline cell")
+            << "both.xlsx" << workbook(sheetXml(header + "<row r=\"2\">" + twice + inlineCell("C2", QByteArray(k99Mb, 'i')) + "</row>"), shared99);
+        QTest::newRow("99 MB inline cell") << "inline.xlsx" << workbook(sheetXml(header + "<row r=\"2\">" + inlineCell("C2", QByteArray(k99Mb, 'i')) + "</row>"));
+        QTest::newRow("99 MB value") << "value.xlsx"
+                                     << workbook(sheetXml(header + "<row r=\"2\"><c r=\"C2\" t=\"str\"><v>" + QByteArray(k99Mb, '7') + "</v></c></row>"));
+        // 40 Mi characters fit the budget once, not twice: refused at the second cell.
+        QTest::newRow("40 MB shared string used twice")
+            << "shared40.xlsx"
+            << workbook(sheetXml(header + "<row r=\"2\">" + twice + "</row>"),
+                        "<sst xmlns=\"" + kMain + "\"><si><t>" + QByteArray(40 * 1024 * 1024, 'q') + "</t></si></sst>");
+    }
+    void textPastTheBudget()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        verifyReads(name, bytes, {kTooLarge, kTooLarge, kTooLarge}, kTextGrowthMb);
+    }
+
+private:
+    // Writes the file, reads it through the three imports, each in a child of its own, and
+    // checks what each gave and how far its memory rose over the baseline.
+    void verifyReads(const QString &name, QByteArray &bytes, const QStringList &outcomes, long allowedMb)
+    {
         const QString path = write(name, bytes);
         QVERIFY(!path.isEmpty());
         bytes.clear();
@@ -366,8 +407,8 @@ private slots:
             const long growthMb = (measured.growthKb - m_baselineKb[int(importer)]) / 1024;
             qInfo().noquote() << label << "peak rose" << measured.growthKb / 1024 << "MB, baseline"
                               << m_baselineKb[int(importer)] / 1024 << "MB";
-            QVERIFY2(growthMb <= kAllowedGrowthMb,
-                     qPrintable(label + QStringLiteral(": %1 MB over the baseline, %2 MB allowed").arg(growthMb).arg(kAllowedGrowthMb)));
+            QVERIFY2(growthMb <= allowedMb,
+                     qPrintable(label + QStringLiteral(": %1 MB over the baseline, %2 MB allowed").arg(growthMb).arg(allowedMb)));
             // Whatever the read gave, refused or read, its memory is given back when it ends.
             qInfo().noquote() << label << "kept" << measured.keptKb / 1024 << "MB after the read";
             QVERIFY2(measured.keptKb <= kAllowedKeptMb * 1024,

@@ -69,18 +69,23 @@ public:
             throw sheetTooLarge();
         m_left -= cells;
     }
-    // Claims the characters of a row's cells before it is handed over: a text that many cells
-    // share counts once for each of them, as the importer that reads the rows will see it.
-    void claimCharacters(const SheetRow &row)
+    // Claims the characters of a cell's text before it is made: a text that many cells share
+    // counts once for each of them, as the importer that reads the rows will see it.
+    void claimCharacters(qint64 characters)
     {
-        for (const QString &cell : row) {
-            if (cell.size() > m_charactersLeft)
-                throw sheetTooLarge();
-            m_charactersLeft -= cell.size();
-        }
+        checkCharacters(characters);
+        m_charactersLeft -= characters;
     }
-    // Gives back the cells of a row that is dropped.
+    // Fails the read unless that many more characters fit: the text a cell is gathering is
+    // checked as it grows, so no cell is ever read whole past the budget.
+    void checkCharacters(qint64 characters) const
+    {
+        if (characters > m_charactersLeft)
+            throw sheetTooLarge();
+    }
+    // Gives back the cells of a row that is dropped, or the characters of a cell replaced.
     void release(qint64 cells) { m_left += cells; }
+    void releaseCharacters(qint64 characters) { m_charactersLeft += characters; }
 
 private:
     qint64 m_left;
@@ -105,9 +110,9 @@ public:
         m_rows.push_back(std::move(row));
         row = SheetRow();
     }
-    RowSink sink()
+    NumberedRowSink sink()
     {
-        return [this](SheetRow &row) { add(row); };
+        return [this](SheetRow &row, qint64) { add(row); };
     }
 
     SheetRows take() { return std::move(m_rows); }
@@ -118,15 +123,35 @@ private:
 };
 
 // Hands a row to the sink, then clears what the sink left of it (keeping its storage).
-void handOver(const RowSink &sink, SheetRow &row)
+void handOver(const NumberedRowSink &sink, SheetRow &row, qint64 number)
 {
-    sink(row);
+    sink(row, number);
     row.resize(0);
+}
+
+// A sink that takes the rows without their numbers.
+NumberedRowSink unnumbered(const RowSink &sink)
+{
+    return [&sink](SheetRow &row, qint64) { sink(row); };
+}
+
+// The UTF-16 code units of UTF-8 text (valid or not: every byte that starts a character counts
+// one, and one more when it starts a character beyond the Basic Multilingual Plane): the size
+// the text will have as a QString, known before it is made.
+qint64 utf16Length(std::string_view utf8)
+{
+    qint64 units = 0;
+    for (const char c : utf8) {
+        const uchar byte = uchar(c);
+        units += (byte & 0xC0) != 0x80;
+        units += byte >= 0xF0;
+    }
+    return units;
 }
 
 // ---- CSV -------------------------------------------------------------------------------
 
-void parseCsvText(const QString &text, const SheetReadOptions &options, const RowSink &sink)
+void parseCsvText(const QString &text, const SheetReadOptions &options, const NumberedRowSink &sink)
 {
     CellBudget budget(options.maxCells);
     SheetRow row;
@@ -137,6 +162,7 @@ void parseCsvText(const QString &text, const SheetReadOptions &options, const Ro
     qsizetype line = 1;
     qsizetype quoteLine = 0;
     bool firstRow = true;
+    qint64 record = 0; // the number of the row being read, from 1
     const auto endCell = [&] {
         budget.claim(1);
         row.push_back(options.trimCsvCells ? trimBlank(cell) : cell);
@@ -147,8 +173,9 @@ void parseCsvText(const QString &text, const SheetReadOptions &options, const Ro
         const bool keep = !options.dropBlankCsvRows || (firstRow && options.keepFirstCsvRow) ||
                           !std::all_of(row.cbegin(), row.cend(), [](const QString &c) { return trimBlank(c).isEmpty(); });
         firstRow = false;
+        ++record;
         if (keep) {
-            handOver(sink, row);
+            handOver(sink, row, record);
         } else {
             budget.release(row.size());
             row.resize(0); // keeps its storage for the next row
@@ -690,30 +717,59 @@ void parsePart(Archive &archive, const QString &part, Handler &handler)
 
 // A workbook's shared strings, each trimmed as cells are, held as one UTF-8 text. A string is
 // made a QString once, at its first use: every cell that refers to it then holds the same
-// (implicitly shared) text rather than a copy of its own.
+// (implicitly shared) text rather than a copy of its own. A string's text is written straight
+// into the one text as it is read, and one longer than the character budget is not kept.
 class SharedStrings
 {
 public:
     qsizetype size() const { return qsizetype(m_ends.size()); }
+    // The characters of the string as a QString, before it is made; -1 for a string that was
+    // too long to keep.
+    qint64 lengthOf(qsizetype index) const
+    {
+        if (m_tooLong.contains(index))
+            return -1;
+        const auto made = m_made.constFind(index);
+        if (made != m_made.constEnd())
+            return made->size();
+        return utf16Length(textOf(index));
+    }
     QString at(qsizetype index) const
     {
         const auto made = m_made.constFind(index);
         if (made != m_made.constEnd())
             return *made;
-        const size_t begin = index > 0 ? m_ends[size_t(index) - 1] : 0;
-        QString text = QString::fromUtf8(m_text.data() + begin, qsizetype(m_ends[size_t(index)] - begin));
-        m_made.insert(index, text);
-        return text;
+        const std::string_view text = textOf(index);
+        QString string = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        m_made.insert(index, string);
+        return string;
     }
-    void add(std::string_view text)
+
+    // A string is read in three steps: begin(), append() for each piece of its text, and
+    // finish(), or drop() when it turns out too long to keep; discard() gives up what was
+    // appended as soon as that is known.
+    void begin() { m_start = m_text.size(); }
+    void append(std::string_view piece) { m_text.append(piece); }
+    void discard() { m_text.resize(m_start); }
+    void finish()
     {
-        const auto [trimmed, wide] = asciiTrimmed(text);
+        const std::string_view added(m_text.data() + m_start, m_text.size() - m_start);
+        const auto [trimmed, wide] = asciiTrimmed(added);
         if (wide) {
             const QByteArray exact = trimBlank(QString::fromUtf8(trimmed.data(), qsizetype(trimmed.size()))).toUtf8();
+            m_text.resize(m_start);
             m_text.append(exact.constData(), size_t(exact.size()));
         } else {
-            m_text.append(trimmed);
+            const size_t length = trimmed.size();
+            std::memmove(m_text.data() + m_start, trimmed.data(), length);
+            m_text.resize(m_start + length);
         }
+        m_ends.push_back(m_text.size());
+    }
+    void drop()
+    {
+        discard();
+        m_tooLong.insert(size());
         m_ends.push_back(m_text.size());
     }
     // Room for the strings of a part of that many bytes, so that they are never moved while
@@ -726,8 +782,16 @@ public:
     }
 
 private:
+    std::string_view textOf(qsizetype index) const
+    {
+        const size_t begin = index > 0 ? m_ends[size_t(index) - 1] : 0;
+        return std::string_view(m_text.data() + begin, m_ends[size_t(index)] - begin);
+    }
+
     std::string m_text;
     std::vector<size_t> m_ends;
+    size_t m_start = 0;
+    QSet<qsizetype> m_tooLong;
     mutable QHash<qsizetype, QString> m_made;
 };
 
@@ -747,7 +811,9 @@ public:
                     throw sheetTooLarge();
                 m_depth = 1;
                 m_tDepth = 0;
-                m_text.clear();
+                m_length = 0;
+                m_tooLong = false;
+                m_strings.begin();
             }
             return;
         }
@@ -762,19 +828,33 @@ public:
         --m_depth;
         if (m_depth > 0 && name.is("t") && m_tDepth > 0)
             --m_tDepth;
-        if (m_depth == 0)
-            m_strings.add(m_text);
+        if (m_depth == 0) {
+            if (m_tooLong)
+                m_strings.drop();
+            else
+                m_strings.finish();
+        }
     }
     void text(std::string_view text, bool cdata)
     {
-        if (m_depth > 0 && (m_options.sharedStringText == SheetReadOptions::TextOf::allText ? !cdata : m_tDepth > 0))
-            m_text.append(text);
+        if (m_depth == 0 || m_tooLong || !(m_options.sharedStringText == SheetReadOptions::TextOf::allText ? !cdata : m_tDepth > 0))
+            return;
+        // A string longer than the whole budget (its blanks counted) could fill no cell: it is
+        // given up as soon as that is known, and a cell that uses it fails the read.
+        m_length += utf16Length(text);
+        if (m_length > m_options.maxCharacters) {
+            m_tooLong = true;
+            m_strings.discard();
+            return;
+        }
+        m_strings.append(text);
     }
 
 private:
     SharedStrings &m_strings;
     const SheetReadOptions &m_options;
-    std::string m_text;
+    qint64 m_length = 0;
+    bool m_tooLong = false;
     int m_depth = 0;
     int m_tDepth = 0;
 };
@@ -817,12 +897,29 @@ std::optional<int> stringIndex(std::string_view value)
     return index;
 }
 
+// A row number as a sheet writes it, plain digits around which blanks may stand: none for
+// anything else.
+std::optional<qint64> rowNumberOf(std::string_view value)
+{
+    const std::string_view digits = asciiTrimmed(value).first;
+    if (digits.empty() || digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    qint64 number = 0;
+    for (const char c : digits)
+        number = number * 10 + (c - '0');
+    return number;
+}
+
 // The rows of a sheet: each row element (at any depth outside another) with the c elements
-// that are its direct children, handed over when the row ends.
+// that are its direct children, handed over when the row ends with its number. A row is the
+// one its r attribute names, or the one after the row before; a cell is in the column of its
+// reference, and a cell without one (or with one that names no column) is not read. Rows and
+// cells a sheet leaves out are empty: cells up to a row's right-most one are there (and count
+// against the cell budget), rows that hold no cell are not handed over at all.
 class SheetHandler
 {
 public:
-    SheetHandler(const SheetContext &context, const SheetReadOptions &options, const RowSink &sink)
+    SheetHandler(const SheetContext &context, const SheetReadOptions &options, const NumberedRowSink &sink)
         : m_context(context)
         , m_options(options)
         , m_sink(sink)
@@ -838,6 +935,7 @@ public:
             if (name.is("row")) {
                 m_place = Place::row;
                 m_rowDepth = 1;
+                startRow(attributes);
             }
             return;
         case Place::row:
@@ -882,21 +980,45 @@ public:
     }
     void text(std::string_view text, bool cdata)
     {
-        if (m_place != Place::cell)
+        if (m_place != Place::cell || m_column < 0)
             return;
-        if (m_type == Type::inlineText) {
-            if (!cdata)
-                m_all.append(text);
-            if (m_tDepth > 0)
-                m_ofT.append(text);
-        }
-        if (m_vDepth > 0)
-            m_value.append(text);
+        // Only the text the cell's value is made of is gathered, and it counts against the
+        // character budget as it grows.
+        bool gathered = false;
+        if (m_type == Type::inlineText)
+            gathered = m_options.inlineText == SheetReadOptions::TextOf::allText ? !cdata : m_tDepth > 0;
+        else
+            gathered = m_vDepth > 0;
+        if (!gathered)
+            return;
+        m_pending += utf16Length(text);
+        m_budget.checkCharacters(m_pending);
+        m_text.append(text);
     }
 
 private:
     enum class Place { outside, row, cell };
     enum class Type { shared, inlineText, number, other };
+
+    void startRow(const XML_Char **attributes)
+    {
+        const qint64 next = m_rowNumber + 1;
+        if (const XML_Char *reference = attributeOf(attributes, "r")) {
+            const std::optional<qint64> number = rowNumberOf(reference);
+            if (!number || *number < 1 || *number > kMaxSheetRows)
+                throw SheetReadError(QStringLiteral("The sheet has a row numbered \"") + QString::fromUtf8(reference).left(16) +
+                                     QStringLiteral("\"; rows are numbered 1 to %1.").arg(kMaxSheetRows));
+            if (*number < next)
+                throw SheetReadError(*number == m_rowNumber
+                                         ? QStringLiteral("The sheet has two rows numbered %1.").arg(*number)
+                                         : QStringLiteral("The sheet has row %1 after row %2.").arg(*number).arg(m_rowNumber));
+            m_rowNumber = *number;
+        } else {
+            if (next > kMaxSheetRows)
+                throw SheetReadError(QStringLiteral("The sheet has a row past row %1.").arg(kMaxSheetRows));
+            m_rowNumber = next;
+        }
+    }
 
     void startCell(const XML_Char **attributes)
     {
@@ -905,7 +1027,7 @@ private:
         if (column && *column >= kMaxSheetColumns)
             throw SheetReadError(QStringLiteral("The sheet has a cell past column XFD (") +
                                  QString::fromUtf8(reference).left(16) + QStringLiteral(")."));
-        // The cell's value is read (and its element consumed) in any case.
+        // The cell's element is consumed in any case.
         m_column = column.value_or(-1);
         const std::string_view type = [&] {
             const XML_Char *t = attributeOf(attributes, "t");
@@ -921,9 +1043,8 @@ private:
             if (style && *style)
                 m_dateStyle = isDateStyle(style);
         }
-        m_value.clear();
-        m_all.clear();
-        m_ofT.clear();
+        m_text.clear();
+        m_pending = 0;
         m_depth = 1;
         m_tDepth = 0;
         m_vDepth = 0;
@@ -943,22 +1064,31 @@ private:
         return m_lastStyleIsDate;
     }
 
-    QString cellText() const
+    // The cell's text, its characters claimed from the budget before it is made.
+    QString cellText()
     {
         if (m_type == Type::shared) {
-            const std::optional<int> index = stringIndex(m_value);
-            if (index && *index >= 0 && *index < m_context.shared.size())
+            const std::optional<int> index = stringIndex(m_text);
+            if (index && *index >= 0 && *index < m_context.shared.size()) {
+                const qint64 length = m_context.shared.lengthOf(*index);
+                if (length < 0)
+                    throw sheetTooLarge();
+                m_budget.claimCharacters(length);
                 return m_context.shared.at(*index);
-        } else if (m_type == Type::inlineText) {
-            return trimmedText(m_options.inlineText == SheetReadOptions::TextOf::allText ? m_all : m_ofT);
+            }
         } else if (m_dateStyle) {
             bool isNumber = false;
-            const double serial = QString::fromUtf8(m_value.data(), qsizetype(m_value.size())).trimmed().toDouble(&isNumber);
+            const double serial = QString::fromUtf8(m_text.data(), qsizetype(m_text.size())).trimmed().toDouble(&isNumber);
             const QDate day = isNumber ? serialDay(serial, m_context.date1904) : QDate();
-            if (day.isValid())
+            if (day.isValid()) {
+                m_budget.claimCharacters(10);
                 return day.toString(QStringLiteral("yyyy-MM-dd"));
+            }
         }
-        return trimmedText(m_value);
+        // At most the characters gathered, which fit.
+        QString text = trimmedText(m_text);
+        m_budget.claimCharacters(text.size());
+        return text;
     }
 
     void endCell()
@@ -968,7 +1098,14 @@ private:
         QString value = cellText();
         if (m_column >= m_row.size())
             m_row.resize(m_column + 1);
+        // A later cell of the same reference takes its place.
+        m_budget.releaseCharacters(m_row.at(m_column).size());
         m_row[m_column] = std::move(value);
+        // A long text's room is not kept for the cells after it.
+        if (m_text.capacity() > kKeptRoom) {
+            m_text.clear();
+            m_text.shrink_to_fit();
+        }
     }
 
     void endRow()
@@ -981,15 +1118,18 @@ private:
             return;
         }
         m_budget.claim(m_row.size());
-        m_budget.claimCharacters(m_row);
-        handOver(m_sink, m_row);
+        handOver(m_sink, m_row, m_rowNumber);
     }
+
+    // The room for a cell's text kept from one cell to the next.
+    static constexpr size_t kKeptRoom = 64 * 1024;
 
     const SheetContext &m_context;
     const SheetReadOptions &m_options;
-    const RowSink &m_sink;
+    const NumberedRowSink &m_sink;
     CellBudget m_budget;
     SheetRow m_row;
+    qint64 m_rowNumber = 0; // the number of the row being read, or of the last one
     Place m_place = Place::outside;
     int m_rowDepth = 0;
     // The cell being read: its column (-1 without a reference), type, and the depths below it.
@@ -1000,9 +1140,10 @@ private:
     int m_tDepth = 0;
     int m_vDepth = 0;
     bool m_haveValue = false;
-    std::string m_value;
-    std::string m_all;
-    std::string m_ofT;
+    // The text of the cell's value as it is read (its inline text, or its v element), and its
+    // characters so far.
+    std::string m_text;
+    qint64 m_pending = 0;
     std::string m_lastStyle;
     bool m_lastStyleIsDate = false;
 };
@@ -1055,14 +1196,14 @@ QString decodeUtf8Strict(const QByteArray &bytes)
     return text;
 }
 
-void readCsv(const QByteArray &bytes, const SheetReadOptions &options, const RowSink &sink)
+void readCsv(const QByteArray &bytes, const SheetReadOptions &options, const NumberedRowSink &sink)
 {
     if (bytes.size() > options.maxFileBytes)
         throw SheetReadError(QStringLiteral("The file is larger than ") + megabytes(options.maxFileBytes) + QStringLiteral("."));
     parseCsvText(decodeUtf8Strict(bytes), options, sink);
 }
 
-void readXlsx(const QByteArray &bytes, const SheetReadOptions &options, const RowSink &sink)
+void readXlsx(const QByteArray &bytes, const SheetReadOptions &options, const NumberedRowSink &sink)
 {
     if (bytes.size() > options.maxFileBytes)
         throw SheetReadError(QStringLiteral("The file is larger than ") + megabytes(options.maxFileBytes) + QStringLiteral("."));
@@ -1117,7 +1258,7 @@ SheetReadError sheetTooLarge()
 
 namespace {
 
-void readFile(const QString &path, const SheetReadOptions &options, const RowSink &sink)
+void readFile(const QString &path, const SheetReadOptions &options, const NumberedRowSink &sink)
 {
     QFile file(path);
     const QFileInfo info(path);
@@ -1135,9 +1276,24 @@ void readFile(const QString &path, const SheetReadOptions &options, const RowSin
 
 } // namespace
 
-void readSheetFile(const QString &path, const SheetReadOptions &options, const RowSink &sink)
+void readSheetFile(const QString &path, const SheetReadOptions &options, const NumberedRowSink &sink)
 {
     withinMemory([&] { readFile(path, options, sink); });
+}
+
+void readSheetFile(const QString &path, const SheetReadOptions &options, const RowSink &sink)
+{
+    readSheetFile(path, options, unnumbered(sink));
+}
+
+void readCsv(const QByteArray &bytes, const SheetReadOptions &options, const RowSink &sink)
+{
+    readCsv(bytes, options, unnumbered(sink));
+}
+
+void readXlsx(const QByteArray &bytes, const SheetReadOptions &options, const RowSink &sink)
+{
+    readXlsx(bytes, options, unnumbered(sink));
 }
 
 SheetRows readSheetFile(const QString &path, const SheetReadOptions &options)

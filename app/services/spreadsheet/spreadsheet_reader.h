@@ -43,16 +43,27 @@ using SheetRows = QList<SheetRow>;
 // cell, the cells a sheet leaves out empty. The sink may move the row away; whatever it leaves
 // is cleared for the next row. What it throws ends the read.
 using RowSink = std::function<void(SheetRow &row)>;
+// The same, with the row's number in its file, from 1: a workbook's row is numbered as its
+// sheet numbers it (the rows it leaves out hold no cells and are not handed over, so a row
+// numbered 1048576 after row 1 costs nothing), a CSV row is its record's number in the file.
+// Rows dropped by the options are counted all the same.
+using NumberedRowSink = std::function<void(SheetRow &row, qint64 number)>;
 
 // The last column a sheet may use, XFD, as in spreadsheet programs; a cell past it fails the read.
 inline constexpr int kMaxSheetColumns = 16384;
+// The last row a sheet may number, as in spreadsheet programs; a row past it fails the read, and
+// so does a row numbered at or before the row above it.
+inline constexpr qint64 kMaxSheetRows = 1'048'576;
 // The cells one read may hold: the sum over its rows of each row's length (its right-most
 // column), rows that are dropped while reading not counted. Some 120 MB of empty cells; far
 // more than any school's sheet (5,000 books of 8 columns are 40,000 cells).
 inline constexpr qint64 kMaxSheetCells = 5'000'000;
 // The characters the cells of one workbook's sheet may hold, summed over its cells: a text
 // shared by many cells counts once for each. 64 Mi characters are 128 MB of text, as much as
-// an import may build its records from; a school's sheet holds a few million at most.
+// an import may build its records from; a school's sheet holds a few million at most. The
+// budget is checked as a cell's text is read (its blanks counted until it ends), and a shared
+// string longer than the whole budget is not kept at all (a cell that uses it fails the read),
+// so a refused workbook never holds much more text than the budget.
 inline constexpr qint64 kMaxSheetCharacters = 64LL * 1024 * 1024;
 
 // The failure of a read past the cell budget, or of one that ran out of memory.
@@ -145,6 +156,9 @@ SheetRows readXlsx(const QByteArray &bytes, const SheetReadOptions &options = {}
 void readSheetFile(const QString &path, const SheetReadOptions &options, const RowSink &sink);
 void readCsv(const QByteArray &bytes, const SheetReadOptions &options, const RowSink &sink);
 void readXlsx(const QByteArray &bytes, const SheetReadOptions &options, const RowSink &sink);
+void readSheetFile(const QString &path, const SheetReadOptions &options, const NumberedRowSink &sink);
+void readCsv(const QByteArray &bytes, const SheetReadOptions &options, const NumberedRowSink &sink);
+void readXlsx(const QByteArray &bytes, const SheetReadOptions &options, const NumberedRowSink &sink);
 
 // The text without white space (the Unicode white space characters) and byte-order marks at
 // either end, as the readers trim cells.

@@ -2,6 +2,7 @@
 // the workbook's cell references, shared and inline strings, date styles in both date systems,
 // and the files that must fail (not UTF-8, not a workbook, too large, a document type).
 #include "support/environment.h"
+#include "support/temporary_home.h"
 #include "services/spreadsheet/csv_writer.h"
 #include "services/spreadsheet/spreadsheet_reader.h"
 
@@ -11,6 +12,7 @@
 using namespace qb::spreadsheet;
 
 using Entries = QList<QPair<QString, QByteArray>>;
+using NumberedRows = QList<QPair<qint64, QStringList>>;
 
 namespace {
 
@@ -137,6 +139,14 @@ private slots:
                                              << QString::fromUtf8("\"\"\"\xF0\x9F\x98\x80\"\"\",\"\xE0\xA4\x85\"\n");
         QTest::newRow("plain non-Latin cells") << QStringList{QString::fromUtf8("\xE2\x82\xB9"), QString::fromUtf8("\xE0\xA4\x85\"")} << false
                                                << QString::fromUtf8("\xE2\x82\xB9,\xE0\xA4\x85\"\n");
+        const QString highAlone = QString(QChar(0xD83D)) + u'x';
+        const QString lowAlone = QString(QChar(0xDE00));
+        QTest::newRow("lone surrogates") << QStringList{highAlone, lowAlone} << true
+                                         << u'"' + highAlone + QStringLiteral("\",\"") + lowAlone + QStringLiteral("\"\n");
+        // Longer than the file writer's buffer: the line is written whole all the same.
+        const QString longCell = QString::fromUtf8("\xE0\xA4\x85\"").repeated(150'000);
+        QTest::newRow("cell longer than the file writer's buffer")
+            << QStringList{"a", longCell} << true << QStringLiteral("\"a\",\"") + QString(longCell).replace(u'"', QStringLiteral("\"\"")) + QStringLiteral("\"\n");
     }
     void writtenCsvLine()
     {
@@ -147,6 +157,51 @@ private slots:
         QString appended = QStringLiteral("head\n");
         appendCsvLine(appended, cells, quoted);
         QCOMPARE(appended, QStringLiteral("head\n") + line);
+        // The file writer writes the same line as UTF-8, after what came before it.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("line.csv"));
+        CsvFileWriter file(path);
+        file.writeLine({"head"}, false);
+        file.writeLine(cells, quoted);
+        file.commit();
+        QCOMPARE(qb::test::fileBytes(path), QByteArray("head\n") + line.toUtf8());
+    }
+
+    // A file of many lines is written in pieces, with the bytes of its whole text, and reads
+    // back as its rows; an older file of the name stays whole until the new one is complete.
+    void csvFileWriter()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("export.csv"));
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old\n") == 4);
+        old.close();
+        SheetRows rows{{"name", "note"}};
+        QString text = csvLine(rows.constFirst(), false);
+        for (int i = 0; i < 20'000; ++i) {
+            rows.push_back({QStringLiteral("Student %1").arg(i), i % 3 ? QString::fromUtf8("\xE0\xA4\x85 \"%1\", b\nc").arg(i) : QString()});
+            text += csvLine(rows.constLast(), true);
+        }
+        {
+            CsvFileWriter file(path);
+            file.writeLine(rows.constFirst(), false);
+            for (qsizetype i = 1; i < rows.size(); ++i)
+                file.writeLine(rows.at(i), true);
+            QCOMPARE(qb::test::fileBytes(path), QByteArray("old\n")); // not committed: the old file stays
+            // Destroyed before its commit: nothing of it is left.
+        }
+        QCOMPARE(qb::test::fileBytes(path), QByteArray("old\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"export.csv"});
+        CsvFileWriter file(path);
+        file.writeLine(rows.constFirst(), false);
+        for (qsizetype i = 1; i < rows.size(); ++i)
+            file.writeLine(rows.at(i), true);
+        file.commit();
+        const QByteArray written = qb::test::fileBytes(path);
+        QVERIFY(written.size() > 2 * 256 * 1024); // the writer's buffer went to the file more than once
+        QCOMPARE(written, text.toUtf8());
+        QCOMPARE(readCsv(written), rows);
+        QVERIFY_THROWS_EXCEPTION(SheetWriteError, CsvFileWriter(dir.filePath(QStringLiteral("no/such/folder/x.csv"))));
     }
 
     void refusedFiles_data()
@@ -419,6 +474,86 @@ private slots:
             options.dropBlankXlsxRows = true;
         }
         QCOMPARE(readXlsx(writeZip(entries), options), rows);
+    }
+
+    // Rows are read at their numbers: a workbook's rows and cells where their r attributes put
+    // them (a row without one follows the row before, a cell without one is not read), the rows a
+    // sheet leaves out never handed over, the cells it leaves out empty; a CSV row at its record's number, blank rows
+    // that are dropped counted all the same. Numbers a sheet cannot have fail the read.
+    void rowNumbers_data()
+    {
+        QTest::addColumn<QByteArray>("file"); // the rows of a workbook's sheet, or CSV text
+        QTest::addColumn<bool>("csv");
+        QTest::addColumn<NumberedRows>("rows");
+        QTest::addColumn<QString>("failure");
+        const auto c = [](const QByteArray &reference, const QByteArray &value) {
+            return (reference.isEmpty() ? QByteArray("<c>") : "<c r=\"" + reference + "\">") + "<v>" + value + "</v></c>";
+        };
+        const auto row = [](const QByteArray &number, const QByteArray &cells) {
+            return (number.isEmpty() ? QByteArray("<row>") : "<row r=\"" + number + "\">") + cells + "</row>";
+        };
+        QTest::newRow("gap between rows") << row("1", c("A1", "a")) + row("5", c("A5", "b")) << false
+                                          << NumberedRows{{1, {"a"}}, {5, {"b"}}} << QString();
+        QTest::newRow("last row right after the first") << row("1", c("A1", "a")) + row("1048576", c("B1048576", "z")) << false
+                                                        << NumberedRows{{1, {"a"}}, {1048576, {"", "z"}}} << QString();
+        QTest::newRow("cell references skip columns") << row("5", c("C5", "c") + c("E5", "e")) << false
+                                                      << NumberedRows{{5, {"", "", "c", "", "e"}}} << QString();
+        QTest::newRow("cells out of order") << row("2", c("C2", "c") + c("A2", "a")) << false
+                                            << NumberedRows{{2, {"a", "", "c"}}} << QString();
+        QTest::newRow("row without r follows the row before") << row("3", c("A3", "a")) + row("", c("A4", "b")) << false
+                                                              << NumberedRows{{3, {"a"}}, {4, {"b"}}} << QString();
+        QTest::newRow("first row without r is row 1") << row("", c("A1", "a")) << false << NumberedRows{{1, {"a"}}} << QString();
+        QTest::newRow("cell without r is not read") << row("1", c("", "a") + c("B1", "b")) << false
+                                                    << NumberedRows{{1, {"", "b"}}} << QString();
+        QTest::newRow("row without cells is a gap") << row("1", c("A1", "a")) + "<row r=\"2\"/>" + row("", c("A3", "b")) << false
+                                                    << NumberedRows{{1, {"a"}}, {3, {"b"}}} << QString();
+        QTest::newRow("rows out of order") << row("5", c("A5", "a")) + row("3", c("A3", "b")) << false << NumberedRows{}
+                                           << "The sheet has row 3 after row 5.";
+        QTest::newRow("the same row twice") << row("2", c("A2", "a")) + row("2", c("B2", "b")) << false << NumberedRows{}
+                                            << "The sheet has two rows numbered 2.";
+        QTest::newRow("row past the last") << row("1048577", c("A1048577", "a")) << false << NumberedRows{}
+                                           << "The sheet has a row numbered \"1048577\"; rows are numbered 1 to 1048576.";
+        QTest::newRow("row 0") << row("0", c("A1", "a")) << false << NumberedRows{}
+                               << "The sheet has a row numbered \"0\"; rows are numbered 1 to 1048576.";
+        QTest::newRow("row number that is no number") << row("x1", c("A1", "a")) << false << NumberedRows{}
+                                                      << "The sheet has a row numbered \"x1\"; rows are numbered 1 to 1048576.";
+        QTest::newRow("row without r after the last") << row("1048576", c("A1048576", "a")) + row("", c("A1", "b")) << false
+                                                      << NumberedRows{} << "The sheet has a row past row 1048576.";
+        QTest::newRow("CSV records, a dropped blank line counted") << QByteArray("a\n\nb\n") << true
+                                                                   << NumberedRows{{1, {"a"}}, {3, {"b"}}} << QString();
+        QTest::newRow("CSV record over two lines is one row") << QByteArray("\"x\ny\",1\nz\n") << true
+                                                              << NumberedRows{{1, {"x\ny", "1"}}, {2, {"z"}}} << QString();
+    }
+    void rowNumbers()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, csv);
+        QFETCH(NumberedRows, rows);
+        QFETCH(QString, failure);
+        SheetReadOptions options;
+        options.dropBlankCsvRows = true;
+        const QByteArray bytes = csv ? file : writeZip({{"xl/worksheets/sheet1.xml", sheetXml(file)}});
+        const QString name = csv ? QStringLiteral("rows.csv") : QStringLiteral("rows.xlsx");
+        QTemporaryDir dir;
+        QFile out(dir.filePath(name));
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+        out.close();
+        NumberedRows read;
+        QString failed;
+        try {
+            readSheetFile(out.fileName(), options, [&read](SheetRow &row, qint64 number) { read.push_back({number, row}); });
+        } catch (const SheetReadError &e) {
+            failed = e.text();
+        }
+        QCOMPARE(failed, failure);
+        // The rows gathered are the rows handed over: a gap costs nothing.
+        if (failure.isEmpty()) {
+            QCOMPARE(read, rows);
+            SheetRows cells;
+            for (const auto &[number, row] : rows)
+                cells.push_back(row);
+            QCOMPARE(readSheetFile(out.fileName(), options), cells);
+        }
     }
 
     // A streamed read hands over, one at a time, the rows a gathered read returns, whether the

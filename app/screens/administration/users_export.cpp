@@ -95,19 +95,37 @@ std::optional<QString> exportValue(const Json &row, const QString &column)
     return valueOf(json::firstOf(row, {key, camel}));
 }
 
-QString exportText(bool studentMode, const std::vector<Json> &rows)
+namespace {
+
+// Gives each line of the export to line: the header, then each record's cells, quoted.
+template <typename Line>
+void exportLines(bool studentMode, const std::vector<Json> &rows, Line &&line)
 {
     const QStringList columns = exportColumns(studentMode);
-    QString text; // the whole file, reserved once for about 16 characters a cell
-    text.reserve(qsizetype(rows.size() + 1) * columns.size() * 16);
-    spreadsheet::appendCsvLine(text, columns, false);
+    line(columns, false);
     QStringList cells;
     for (const Json &row : rows) {
         cells.clear();
         for (const QString &column : columns)
             cells.push_back(exportValue(row, column).value_or(QString()));
-        spreadsheet::appendCsvLine(text, cells, true);
+        line(cells, true);
     }
+}
+
+// Writes the export to path in one pass, never holding its text whole.
+void saveExport(const QString &path, bool studentMode, const std::vector<Json> &rows)
+{
+    spreadsheet::CsvFileWriter file(path);
+    exportLines(studentMode, rows, [&file](const QStringList &cells, bool quoted) { file.writeLine(cells, quoted); });
+    file.commit();
+}
+
+} // namespace
+
+QString exportText(bool studentMode, const std::vector<Json> &rows)
+{
+    QString text;
+    exportLines(studentMode, rows, [&text](const QStringList &cells, bool quoted) { spreadsheet::appendCsvLine(text, cells, quoted); });
     return text;
 }
 
@@ -156,10 +174,9 @@ QCoro::Task<QString> exportCurrentData(QWidget *screen, std::shared_ptr<SchoolAp
     QString path;
     try {
         const std::vector<Json> rows = co_await gatherRows(api, token, studentMode);
-        const QString text = exportText(studentMode, rows);
         const QString folder = AttachmentActions::getAppDownloadsDirectory();
         path = QDir(folder).filePath(exportFileName(studentMode, platform::clock().now().toMSecsSinceEpoch()));
-        spreadsheet::saveFileAtomically(path, text.toUtf8());
+        saveExport(path, studentMode, rows);
     } catch (const SchoolApiException &e) {
         if (shown)
             AppFeedback::showMessage(QStringLiteral("Export failed: ") + e.message, MessageKind::failure);

@@ -1,9 +1,6 @@
 #include "services/spreadsheet/csv_writer.h"
 
-#include "core/file_write.h"
-
 #include <algorithm>
-
 
 namespace qb::spreadsheet {
 
@@ -20,6 +17,52 @@ QChar *writeQuoted(QChar *to, QStringView cell)
         *to++ = c;
     }
     *to++ = QLatin1Char('"');
+    return to;
+}
+
+// The bytes a file's buffer holds before it goes to the file.
+constexpr size_t kBufferBytes = 256 * 1024;
+
+// The most UTF-8 bytes a line of the cells can take: a UTF-16 unit gives at most 3 bytes (a
+// pair of them 4), a quote inside a quoted cell 2, and the quotes, commas and line feed 1 each.
+size_t mostBytes(const QStringList &cells, bool quoted)
+{
+    size_t most = size_t(cells.size()) + 1;
+    for (const QString &cell : cells)
+        most += 3 * size_t(cell.size()) + (quoted ? 2 : 0);
+    return most;
+}
+
+// Writes the cell's UTF-8 at to, each quote twice when doubleQuotes is set; returns the end of
+// what it wrote. The bytes are those of QString::toUtf8, a lone surrogate written as "?".
+char *writeUtf8(char *to, QStringView cell, bool doubleQuotes)
+{
+    const char16_t *p = cell.utf16();
+    const char16_t *const end = p + cell.size();
+    for (; p < end; ++p) {
+        const char32_t u = *p;
+        if (u < 0x80) {
+            if (doubleQuotes && u == u'"')
+                *to++ = '"';
+            *to++ = char(u);
+        } else if (u < 0x800) {
+            *to++ = char(0xC0 | (u >> 6));
+            *to++ = char(0x80 | (u & 0x3F));
+        } else if (!QChar::isSurrogate(u)) {
+            *to++ = char(0xE0 | (u >> 12));
+            *to++ = char(0x80 | ((u >> 6) & 0x3F));
+            *to++ = char(0x80 | (u & 0x3F));
+        } else if (QChar::isHighSurrogate(u) && p + 1 < end && QChar::isLowSurrogate(p[1])) {
+            const char32_t code = QChar::surrogateToUcs4(char16_t(u), p[1]);
+            ++p;
+            *to++ = char(0xF0 | (code >> 18));
+            *to++ = char(0x80 | ((code >> 12) & 0x3F));
+            *to++ = char(0x80 | ((code >> 6) & 0x3F));
+            *to++ = char(0x80 | (code & 0x3F));
+        } else {
+            *to++ = '?';
+        }
+    }
     return to;
 }
 
@@ -74,6 +117,55 @@ QString csvLine(const QStringList &cells, bool quoted)
 void saveFileAtomically(const QString &path, const QByteArray &bytes)
 {
     if (const auto why = writeWholeFile(path, bytes))
+        throw SheetWriteError(*why);
+}
+
+CsvFileWriter::CsvFileWriter(const QString &path) : m_file(path), m_buffer(kBufferBytes)
+{
+    if (const auto why = m_file.open())
+        throw SheetWriteError(*why);
+}
+
+void CsvFileWriter::writeLine(const QStringList &cells, bool quoted)
+{
+    const size_t most = mostBytes(cells, quoted);
+    if (m_used + most > m_buffer.size()) {
+        flush();
+        if (most > m_buffer.size())
+            m_buffer.resize(most); // a line longer than the buffer: room for it alone
+    }
+    char *const begin = m_buffer.data() + m_used;
+    char *to = begin;
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        if (i > 0)
+            *to++ = ',';
+        if (quoted)
+            *to++ = '"';
+        to = writeUtf8(to, cells.at(i), quoted);
+        if (quoted)
+            *to++ = '"';
+    }
+    *to++ = '\n';
+    m_used += size_t(to - begin);
+}
+
+void CsvFileWriter::flush()
+{
+    if (m_used == 0)
+        return;
+    if (const auto why = m_file.write(m_buffer.data(), qint64(m_used)))
+        throw SheetWriteError(*why);
+    m_used = 0;
+    if (m_buffer.size() > kBufferBytes) {
+        m_buffer.resize(kBufferBytes);
+        m_buffer.shrink_to_fit();
+    }
+}
+
+void CsvFileWriter::commit()
+{
+    flush();
+    if (const auto why = m_file.commit())
         throw SheetWriteError(*why);
 }
 

@@ -1,9 +1,14 @@
 #include "widgets/record_list_model.h"
 
 #include <QElapsedTimer>
+#include <QSemaphore>
+#include <QThread>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
+#include <utility>
 
 namespace qb {
 
@@ -12,8 +17,24 @@ const Json kNoRecord;
 // How long one slice of reading ahead may take.
 constexpr int kSliceMs = 4;
 
-// Collects the text of every value inside value (into objects and lists), one per line.
-void collectTexts(const Json &value, QString &out)
+// Appends text lower-cased as QString::toLower does it, in UTF-8.
+void appendLower(std::string &out, std::string_view text)
+{
+    if (!std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        out += QString::fromUtf8(text.data(), qsizetype(text.size())).toLower().toStdString();
+        return;
+    }
+    const size_t at = out.size();
+    out.append(text);
+    for (size_t i = at; i < out.size(); ++i) {
+        if (out[i] >= 'A' && out[i] <= 'Z')
+            out[i] = char(out[i] + ('a' - 'A'));
+    }
+}
+
+// Collects the text of every value inside value (into objects and lists), lower-cased, one per
+// line.
+void collectTexts(const Json &value, std::string &out)
 {
     if (value.is_object()) {
         for (const auto &item : value.items())
@@ -22,10 +43,38 @@ void collectTexts(const Json &value, QString &out)
         for (const Json &item : value)
             collectTexts(item, out);
     } else {
-        if (!out.isEmpty())
-            out += QLatin1Char('\n');
-        out += json::text(value);
+        if (!out.empty())
+            out += '\n';
+        if (value.is_string())
+            appendLower(out, value.get_ref<const std::string &>());
+        else if (!value.is_null())
+            appendLower(out, dumpJson(value));
     }
+}
+
+// What a search looks at in a record: the values of keys (every value when there are none).
+std::string searchTextOf(const Json &record, const std::vector<std::string> &keys)
+{
+    std::string out;
+    if (keys.empty()) {
+        collectTexts(record, out);
+    } else {
+        for (const std::string &key : keys) {
+            const Json *value = json::find(record, key);
+            if (!json::isNone(value))
+                collectTexts(*value, out);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> utf8Keys(const QStringList &keys)
+{
+    std::vector<std::string> out;
+    out.reserve(size_t(keys.size()));
+    for (const QString &key : keys)
+        out.push_back(key.toStdString());
+    return out;
 }
 } // namespace
 
@@ -184,25 +233,45 @@ QHash<int, QByteArray> RecordListModel::roleNames() const
 
 // ---- RecordFilterModel -------------------------------------------------------------------------
 
+// The texts of rows from … from + texts.size() of a load, prepared by parts on workers that
+// only read the records; each part releases done once when it stops.
+struct RecordFilterModel::Preparation
+{
+    const JsonList *records = nullptr;
+    std::vector<std::string> keys;
+    size_t from = 0;
+    std::vector<std::string> texts;
+    int parts = 0;
+    std::atomic<bool> cancelled{false};
+    std::atomic<int> finished{0};
+    QSemaphore done;
+    bool taken = false; // its texts are in the model
+};
+
+namespace {
+int g_searchWaitMs = RecordFilterModel::kSearchWaitMs;
+} // namespace
+
+void RecordFilterModel::setSearchWait(int ms)
+{
+    g_searchWaitMs = std::max(0, ms);
+}
+
 RecordFilterModel::RecordFilterModel(QObject *parent) : QAbstractProxyModel(parent) {}
+
+RecordFilterModel::~RecordFilterModel()
+{
+    stopPreparing();
+}
 
 QString RecordFilterModel::searchableText(const Json &record, const QStringList &keys)
 {
-    QString out;
-    if (keys.isEmpty()) {
-        collectTexts(record, out);
-    } else {
-        for (const QString &key : keys) {
-            const Json *value = json::find(record, key.toStdString());
-            if (!json::isNone(value))
-                collectTexts(*value, out);
-        }
-    }
-    return out.toLower();
+    return QString::fromStdString(searchTextOf(record, utf8Keys(keys)));
 }
 
 void RecordFilterModel::setSourceModel(QAbstractItemModel *source)
 {
+    stopPreparing();
     beginResetModel();
     for (const QMetaObject::Connection &c : std::as_const(m_connections))
         disconnect(c);
@@ -234,10 +303,11 @@ void RecordFilterModel::setSourceModel(QAbstractItemModel *source)
     m_haystacks.clear();
     m_haystackReady.clear();
     computeOrder();
+    prepareTexts(0);
     computeRows();
     endResetModel();
-    emit matchCountChanged(int(m_rows.size()));
-    readAhead(0);
+    if (!m_searchWaiting)
+        emit matchCountChanged(int(m_rows.size()));
 }
 
 void RecordFilterModel::readAhead(int fromRow)
@@ -249,9 +319,97 @@ void RecordFilterModel::readAhead(int fromRow)
     QTimer::singleShot(0, this, &RecordFilterModel::readSlice);
 }
 
+void RecordFilterModel::prepareTexts(int fromRow)
+{
+    stopPreparing();
+    const int count = sourceModel() ? sourceModel()->rowCount() : 0;
+    if (m_haystacks.size() != size_t(count)) {
+        m_haystacks.resize(size_t(count));
+        m_haystackReady.resize(size_t(count), 0);
+    }
+    int from = std::max(0, fromRow);
+    while (from > 0 && !m_haystackReady[size_t(from - 1)])
+        --from;
+    while (from < count && m_haystackReady[size_t(from)])
+        ++from;
+    if (!m_records || count - from <= kPrepareHereRows) {
+        readAhead(from);
+        return;
+    }
+    auto preparation = std::make_shared<Preparation>();
+    preparation->records = &m_records->records();
+    preparation->keys = m_keysUtf8;
+    preparation->from = size_t(from);
+    preparation->texts.resize(size_t(count - from));
+    const int rows = count - from;
+    preparation->parts = std::clamp(rows / kPrepareHereRows, 1, std::clamp(QThread::idealThreadCount() - 1, 1, 8));
+    m_preparation = preparation;
+    for (int part = 0; part < preparation->parts; ++part) {
+        const size_t begin = size_t(qint64(rows) * part / preparation->parts);
+        const size_t end = size_t(qint64(rows) * (part + 1) / preparation->parts);
+        (void)QtConcurrent::run([this, preparation, begin, end] {
+            Preparation &p = *preparation;
+            for (size_t i = begin; i < end; ++i) {
+                if (i % 256 == 0 && p.cancelled.load(std::memory_order_relaxed))
+                    break;
+                p.texts[i] = searchTextOf((*p.records)[p.from + i], p.keys);
+            }
+            // The last part tells the model; a model that stops the parts waits for every
+            // release first, so it is still there when this is queued.
+            if (p.finished.fetch_add(1) + 1 == p.parts && !p.cancelled.load())
+                QMetaObject::invokeMethod(this, [this, preparation] { preparationFinished(preparation); }, Qt::QueuedConnection);
+            p.done.release();
+        });
+    }
+}
+
+void RecordFilterModel::stopPreparing()
+{
+    if (!m_preparation)
+        return;
+    const std::shared_ptr<Preparation> preparation = std::exchange(m_preparation, nullptr);
+    preparation->cancelled.store(true);
+    preparation->done.acquire(preparation->parts);
+}
+
+bool RecordFilterModel::takePrepared(int waitMs)
+{
+    if (!m_preparation)
+        return true;
+    Preparation &p = *m_preparation;
+    if (!p.done.tryAcquire(p.parts, waitMs))
+        return false;
+    for (size_t i = 0; i < p.texts.size(); ++i) {
+        const size_t row = p.from + i;
+        if (!m_haystackReady[row]) {
+            m_haystacks[row] = std::move(p.texts[i]);
+            m_haystackReady[row] = 1;
+        }
+    }
+    p.taken = true;
+    m_preparation.reset();
+    return true;
+}
+
+void RecordFilterModel::preparationFinished(const std::shared_ptr<Preparation> &preparation)
+{
+    // Taken in already by a search that waited for it, or dropped by a change of the source.
+    if (preparation != m_preparation) {
+        if (preparation->taken)
+            emit searchTextsPrepared();
+        return;
+    }
+    takePrepared(-1);
+    if (m_searchWaiting)
+        rebuild(false);
+    emit searchTextsPrepared();
+}
+
 void RecordFilterModel::readSlice()
 {
     m_sliceQueued = false;
+    if (m_preparation)
+        return;
     const int count = sourceModel() ? sourceModel()->rowCount() : 0;
     QElapsedTimer clock;
     clock.start();
@@ -267,6 +425,7 @@ void RecordFilterModel::setSearchText(const QString &text)
         return;
     m_search = text;
     m_needle = text.toLower();
+    m_needleUtf8 = m_needle.toStdString();
     rebuild(false);
 }
 
@@ -274,10 +433,12 @@ void RecordFilterModel::setSearchKeys(const QStringList &keys)
 {
     if (keys == m_keys)
         return;
+    stopPreparing();
     m_keys = keys;
+    m_keysUtf8 = utf8Keys(keys);
     std::fill(m_haystackReady.begin(), m_haystackReady.end(), 0);
+    prepareTexts(0);
     rebuild(false);
-    readAhead(0);
 }
 
 void RecordFilterModel::sort(int column, Qt::SortOrder order)
@@ -300,11 +461,14 @@ void RecordFilterModel::rebuild(bool sortAgain)
         computeOrder();
     computeRows();
     endResetModel();
-    emit matchCountChanged(int(m_rows.size()));
+    if (!m_searchWaiting)
+        emit matchCountChanged(int(m_rows.size()));
 }
 
 void RecordFilterModel::sourceAboutToChange()
 {
+    // No worker may read the records while they change.
+    stopPreparing();
     if (m_resetting)
         return;
     m_resetting = true;
@@ -317,33 +481,35 @@ void RecordFilterModel::sourceChanged()
     m_haystacks.clear();
     m_haystackReady.clear();
     computeOrder();
+    prepareTexts(0);
     computeRows();
     if (m_resetting) {
         m_resetting = false;
         endResetModel();
     }
-    emit matchCountChanged(int(m_rows.size()));
-    readAhead(0);
+    if (!m_searchWaiting)
+        emit matchCountChanged(int(m_rows.size()));
 }
 
 void RecordFilterModel::sourceRowsInserted(const QModelIndex &parent, int first, int last)
 {
     if (!parent.isValid() && size_t(first) <= m_haystacks.size()) {
         const int count = last - first + 1;
-        m_haystacks.insert(m_haystacks.begin() + first, size_t(count), QString());
+        m_haystacks.insert(m_haystacks.begin() + first, size_t(count), std::string());
         m_haystackReady.insert(m_haystackReady.begin() + first, size_t(count), 0);
     } else {
         m_haystacks.clear();
         m_haystackReady.clear();
     }
     computeOrder();
+    prepareTexts(first);
     computeRows();
     if (m_resetting) {
         m_resetting = false;
         endResetModel();
     }
-    emit matchCountChanged(int(m_rows.size()));
-    readAhead(first);
+    if (!m_searchWaiting)
+        emit matchCountChanged(int(m_rows.size()));
 }
 
 void RecordFilterModel::sourceRowsRemoved(const QModelIndex &parent, int first, int last)
@@ -361,16 +527,18 @@ void RecordFilterModel::sourceRowsRemoved(const QModelIndex &parent, int first, 
         m_resetting = false;
         endResetModel();
     }
-    emit matchCountChanged(int(m_rows.size()));
+    if (!m_searchWaiting)
+        emit matchCountChanged(int(m_rows.size()));
 }
 
 void RecordFilterModel::sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
 {
     // A changed record may match differently or move: it is read again and the rows rebuilt.
+    stopPreparing();
     for (int row = topLeft.row(); row <= bottomRight.row() && size_t(row) < m_haystackReady.size(); ++row)
         m_haystackReady[size_t(row)] = 0;
+    prepareTexts(topLeft.row());
     rebuild(true);
-    readAhead(topLeft.row());
 }
 
 void RecordFilterModel::computeOrder()
@@ -405,7 +573,7 @@ bool RecordFilterModel::lessThan(int left, int right) const
     return QVariant::compare(a, b) == QPartialOrdering::Less;
 }
 
-const QString &RecordFilterModel::haystack(int sourceRow) const
+const std::string &RecordFilterModel::haystack(int sourceRow) const
 {
     const size_t row = size_t(sourceRow);
     if (m_haystacks.size() <= row) {
@@ -415,12 +583,12 @@ const QString &RecordFilterModel::haystack(int sourceRow) const
     }
     if (!m_haystackReady[row]) {
         if (m_records) {
-            m_haystacks[row] = searchableText(m_records->record(sourceRow), m_keys);
+            m_haystacks[row] = searchTextOf(m_records->record(sourceRow), m_keysUtf8);
         } else {
             QStringList texts;
             for (int column = 0; column < sourceModel()->columnCount(); ++column)
                 texts << sourceModel()->index(sourceRow, column).data().toString();
-            m_haystacks[row] = texts.join(QLatin1Char('\n')).toLower();
+            m_haystacks[row] = texts.join(QLatin1Char('\n')).toLower().toStdString();
         }
         m_haystackReady[row] = 1;
     }
@@ -433,11 +601,17 @@ void RecordFilterModel::computeRows()
     const int count = source ? source->rowCount() : 0;
     m_rows.clear();
     m_proxyOfSource.assign(size_t(count), -1);
+    m_searchWaiting = false;
     if (!source)
         return;
+    // While the workers still prepare the texts, the matches among the rows already read; the
+    // rest once they are done.
+    m_searchWaiting = !m_needle.isEmpty() && !takePrepared(g_searchWaitMs);
     m_rows.reserve(size_t(count));
     for (int row : m_order) {
-        if (m_needle.isEmpty() || haystack(row).contains(m_needle)) {
+        if (m_searchWaiting && !m_haystackReady[size_t(row)])
+            continue;
+        if (m_needle.isEmpty() || haystack(row).find(m_needleUtf8) != std::string::npos) {
             m_proxyOfSource[size_t(row)] = int(m_rows.size());
             m_rows.push_back(row);
         }

@@ -29,6 +29,8 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace qb {
@@ -117,10 +119,14 @@ private:
 // lists count by the values inside them. An empty search text matches every record.
 //
 // Sorting (sort(column, order)) orders by the column's sort key; records with equal keys keep
-// their order. The texts searched and the sort keys are read once per record and kept until
-// the record changes, so a search on every keystroke only compares texts. The texts of new
-// records are read ahead in slices of a few milliseconds while the event loop is idle, so the
-// first keystroke finds them ready.
+// their order. The texts searched (lower-cased UTF-8) and the sort keys are read once per record
+// and kept until the record changes, so a search on every keystroke only compares texts. Over a
+// RecordListModel the texts are prepared once per load: at once for a few thousand records, on
+// worker threads for more (the records are only read there, and every change of the source
+// waits for the workers to stop first). A search while they work waits for them a moment; when
+// they need longer, it applies once they are done, and until then the rows shown stay as they
+// were (none after a new load). Over another model, the texts are read ahead in slices of a few
+// milliseconds while the event loop is idle.
 //
 // Every change (search, keys, sort, records) resets this model. Over a source that is not a
 // RecordListModel, the search looks at the display texts of every column.
@@ -128,7 +134,15 @@ class RecordFilterModel : public QAbstractProxyModel
 {
     Q_OBJECT
 public:
+    // Records of a RecordListModel whose texts are prepared on the UI thread; more go to workers.
+    static constexpr int kPrepareHereRows = 4096;
+    // How long a search waits for the workers before it applies when they are done (tests may
+    // shorten it; 0: not at all).
+    static constexpr int kSearchWaitMs = 40;
+    static void setSearchWait(int ms);
+
     explicit RecordFilterModel(QObject *parent = nullptr);
+    ~RecordFilterModel() override;
 
     void setSourceModel(QAbstractItemModel *source) override;
 
@@ -146,6 +160,8 @@ public:
 
     // The text a search looks at for a record: the values' texts, lower-cased, one per line.
     static QString searchableText(const Json &record, const QStringList &keys = {});
+    // Whether every record's text is prepared (false while workers prepare them).
+    bool searchTextsReady() const { return !m_preparation; }
 
     QModelIndex mapToSource(const QModelIndex &proxyIndex) const override;
     QModelIndex mapFromSource(const QModelIndex &sourceIndex) const override;
@@ -160,8 +176,12 @@ public:
 signals:
     // The number of records that match, after every change.
     void matchCountChanged(int count);
+    // The workers have prepared the texts of a load (any search waiting for them has applied).
+    void searchTextsPrepared();
 
 private:
+    struct Preparation;
+
     void sourceAboutToChange();
     void sourceChanged();
     void sourceRowsInserted(const QModelIndex &parent, int first, int last);
@@ -171,10 +191,17 @@ private:
     void rebuild(bool sortAgain);
     void computeRows();
     void computeOrder();
-    const QString &haystack(int sourceRow) const;
+    const std::string &haystack(int sourceRow) const;
     bool lessThan(int left, int right) const;
     void readAhead(int fromRow);
     void readSlice();
+    // Prepares the texts not read yet: at once, on workers, or (another model) by reading ahead.
+    void prepareTexts(int fromRow);
+    // Stops the workers and drops what they prepared; returns once none reads the records.
+    void stopPreparing();
+    // Takes in the workers' texts if they are done within waitMs; false when they still work.
+    bool takePrepared(int waitMs);
+    void preparationFinished(const std::shared_ptr<Preparation> &preparation);
 
     RecordListModel *m_records = nullptr;
     QList<QMetaObject::Connection> m_connections;
@@ -187,9 +214,14 @@ private:
     bool m_resetting = false;
     bool m_sliceQueued = false;
     int m_readAheadRow = 0;
+    // The search waits for the workers: it applies when they are done.
+    bool m_searchWaiting = false;
+    std::shared_ptr<Preparation> m_preparation;
+    std::string m_needleUtf8;
+    std::vector<std::string> m_keysUtf8;
 
     // Per source row, read on demand and kept until the row changes.
-    mutable std::vector<QString> m_haystacks;
+    mutable std::vector<std::string> m_haystacks;
     mutable std::vector<char> m_haystackReady;
     std::vector<QVariant> m_sortKeys;
     std::vector<int> m_order;          // every source row, in sort order

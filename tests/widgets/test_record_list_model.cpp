@@ -280,6 +280,87 @@ private slots:
         QCOMPARE(pages->remaining(), 0);
     }
 
+    void searchWhileWorkersPrepareTheTexts_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("perCopy");
+        QTest::newRow("every value") << QStringList{} << "sharma" << 2;
+        QTest::newRow("numbers by their text") << QStringList{} << "12" << 3;
+        QTest::newRow("one key") << QStringList{"name"} << "ravi" << 2;
+        QTest::newRow("letter case beyond ASCII") << QStringList{} << "ÜNAL ÇELIK" << 1;
+        QTest::newRow("a capital lower-cased into two letters") << QStringList{"class"} << "İ" << 1;
+        QTest::newRow("nothing matches") << QStringList{} << "xyz" << 0;
+    }
+    void searchWhileWorkersPrepareTheTexts()
+    {
+        // A list long enough for the workers: copies of the students and one name beyond ASCII.
+        // A search typed at once after the load does not wait for them.
+        QFETCH(QStringList, keys);
+        QFETCH(QString, text);
+        QFETCH(int, perCopy);
+        RecordFilterModel::setSearchWait(0);
+        const auto restore = qScopeGuard([] { RecordFilterModel::setSearchWait(RecordFilterModel::kSearchWaitMs); });
+        JsonList few = students();
+        few.push_back(Json{{"id", 7}, {"name", "Ünal Çelik"}, {"class", "İ"}});
+        const int copies = RecordFilterModel::kPrepareHereRows / int(few.size()) + 2;
+        JsonList many;
+        for (int copy = 0; copy < copies; ++copy)
+            many.insert(many.end(), few.begin(), few.end());
+        // What the same search finds in one copy, on the UI thread.
+        RecordListModel oneCopy;
+        oneCopy.setRecords(few);
+        RecordFilterModel direct;
+        direct.setSourceModel(&oneCopy);
+        direct.setSearchKeys(keys);
+        direct.setSearchText(text);
+        QCOMPARE(direct.rowCount(), perCopy);
+        QList<int> expected;
+        for (int copy = 0; copy < copies; ++copy)
+            for (int row = 0; row < direct.rowCount(); ++row)
+                expected << copy * int(few.size()) + direct.mapToSource(direct.index(row, 0)).row();
+        const auto sourceRows = [](const RecordFilterModel &model) {
+            QList<int> rows;
+            for (int row = 0; row < model.rowCount(); ++row)
+                rows << model.mapToSource(model.index(row, 0)).row();
+            return rows;
+        };
+
+        RecordListModel list;
+        RecordFilterModel filter;
+        QAbstractItemModelTester tester(&filter, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        filter.setSourceModel(&list);
+        filter.setSearchKeys(keys);
+        QList<int> announced;
+        connect(&filter, &RecordFilterModel::matchCountChanged, &filter, [&announced](int count) { announced << count; });
+        list.setRecords(many);
+        filter.setSearchText(text);
+        QTRY_VERIFY(filter.searchTextsReady());
+        QTRY_COMPARE(sourceRows(filter), expected);
+        // Only whole answers are announced: every record before the search, then its matches.
+        QVERIFY(!announced.isEmpty());
+        QCOMPARE(announced.last(), expected.size());
+        for (const int count : std::as_const(announced))
+            QVERIFY2(count == expected.size() || count == int(many.size()), qPrintable(QString::number(count)));
+        // With every text prepared, the same search finds the same rows.
+        filter.setSearchText({});
+        QCOMPARE(filter.rowCount(), int(many.size()));
+        filter.setSearchText(text);
+        QCOMPARE(sourceRows(filter), expected);
+
+        // A new load while the workers still read the one before: the search finds the new
+        // records only (the first record left out, so every row moves up by one).
+        list.setRecords(many);
+        JsonList fewer(many.begin() + 1, many.end());
+        list.setRecords(std::move(fewer));
+        QList<int> moved;
+        for (const int row : std::as_const(expected))
+            if (row > 0)
+                moved << row - 1;
+        QTRY_VERIFY(filter.searchTextsReady());
+        QTRY_COMPARE(sourceRows(filter), moved);
+    }
+
     void otherSourcesAreSearchedByTheirTexts()
     {
         // Over another model the search reads every column's text, and reads a changed row again.

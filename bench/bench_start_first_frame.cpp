@@ -1,8 +1,10 @@
 // Process start to first frame: the Quillbury program against its yardstick, in turn in one run:
-// a plain Qt window of the same size drawing the sign-in page's texts with the same fonts
-// (bare_window.cpp). Prints the medians, their spread and the ratio (bound 1.1). Then the
-// resident memory of each once it has sat idle (the program on its sign-in page), with the
-// ratio (bound 1.25) and the shared objects each has loaded.
+// a plain Qt window of the same size showing the program's first frame, its splash (logo tile,
+// name and turning ring on the brand ground; bare_window.cpp). The two first frames are drawn
+// into pictures once and compared, pixel for pixel. Prints the medians, their spread and the
+// ratio, of the wall time and of the processor time (bound 1.1 each). Then the resident memory
+// of each once it has sat idle (bound 1.25): both show their sign-in page by then, which follows
+// the splash after 1.2 s; with the shared objects each has loaded.
 //
 //   bench_start_first_frame [--runs N] [--idle-seconds S] [--memory-runs M] [--program PATH] [--bare PATH]
 //
@@ -16,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -28,7 +31,7 @@
 
 namespace {
 
-QProcessEnvironment environmentIn(const QTemporaryDir &home)
+QProcessEnvironment environmentIn(const QTemporaryDir &home, const QString &picture = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")) && !env.contains(QStringLiteral("DISPLAY"))
@@ -41,6 +44,8 @@ QProcessEnvironment environmentIn(const QTemporaryDir &home)
     // A closed port on this machine: the sign-in page needs no backend.
     env.insert(QStringLiteral("QUILLBURY_API_BASE_URL"), QStringLiteral("http://127.0.0.1:9/api"));
     env.insert(QStringLiteral("QUILLBURY_REPORT_FIRST_FRAME"), QStringLiteral("1"));
+    if (!picture.isEmpty())
+        env.insert(QStringLiteral("QUILLBURY_FIRST_FRAME_PICTURE"), picture);
     return env;
 }
 
@@ -67,11 +72,12 @@ double cpuTimeMs(qint64 pid)
     return total;
 }
 
-// Starts program (with its arguments) and waits for its "first frame" line.
-Started start(const QString &program, const QTemporaryDir &home, const QStringList &arguments = {})
+// Starts program (with its arguments) and waits for its "first frame" line (and, with a picture
+// file named, for the line saying the first frame was drawn into it).
+Started start(const QString &program, const QTemporaryDir &home, const QStringList &arguments = {}, const QString &picture = {})
 {
     Started s;
-    s.process->setProcessEnvironment(environmentIn(home));
+    s.process->setProcessEnvironment(environmentIn(home, picture));
     s.process->setProcessChannelMode(QProcess::SeparateChannels);
     s.process->setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer clock;
@@ -81,7 +87,7 @@ Started start(const QString &program, const QTemporaryDir &home, const QStringLi
     while (clock.elapsed() < 60000 && s.process->state() != QProcess::NotRunning) {
         if (s.process->waitForReadyRead(100))
             out += s.process->readAllStandardOutput();
-        if (out.contains("first frame") && out.endsWith('\n')) {
+        if (out.contains("first frame") && out.endsWith('\n') && (picture.isEmpty() || out.contains("first frame picture"))) {
             s.firstFrameMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
             // The window's own count at its first frame, when it gives one: what it starts
             // after that frame is not in it.
@@ -155,6 +161,41 @@ Memory idleMemory(const QString &program, const QTemporaryDir &home, int idleSec
     return m;
 }
 
+// Both first frames drawn into pictures and compared: the pixels that differ by more than a
+// small tolerance (antialiasing, the ring a few milliseconds further on its turn) and the largest
+// difference of a colour channel.
+void compareFirstFrames(const QString &program, const QTemporaryDir &programHome, const QString &bare, const QTemporaryDir &bareHome)
+{
+    constexpr int kTolerance = 24;
+    const QString programPicture = programHome.filePath(QStringLiteral("first-frame.png"));
+    const QString barePicture = bareHome.filePath(QStringLiteral("first-frame.png"));
+    Started a = start(program, programHome, {}, programPicture);
+    stop(a);
+    Started b = start(bare, bareHome, {}, barePicture);
+    stop(b);
+    const QImage mine = QImage(programPicture).convertToFormat(QImage::Format_RGB32);
+    const QImage theirs = QImage(barePicture).convertToFormat(QImage::Format_RGB32);
+    if (mine.isNull() || theirs.isNull() || mine.size() != theirs.size()) {
+        std::printf("first frames: not compared (pictures %dx%d and %dx%d)\n", mine.width(), mine.height(), theirs.width(),
+                    theirs.height());
+        return;
+    }
+    qint64 differing = 0;
+    int largest = 0;
+    for (int y = 0; y < mine.height(); ++y) {
+        const auto *p = reinterpret_cast<const QRgb *>(mine.constScanLine(y));
+        const auto *q = reinterpret_cast<const QRgb *>(theirs.constScanLine(y));
+        for (int x = 0; x < mine.width(); ++x) {
+            const int d = std::max({std::abs(qRed(p[x]) - qRed(q[x])), std::abs(qGreen(p[x]) - qGreen(q[x])),
+                                    std::abs(qBlue(p[x]) - qBlue(q[x]))});
+            largest = std::max(largest, d);
+            differing += d > kTolerance;
+        }
+    }
+    std::printf("first frames compared (%dx%d): %lld pixels differ by more than %d of 255 in a channel, largest difference %d\n",
+                mine.width(), mine.height(), static_cast<long long>(differing), kTolerance, largest);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -191,7 +232,7 @@ int main(int argc, char *argv[])
         Memory memory;
     };
     Contender contenders[] = {{"Quillbury", program, {}, {}, {}, {}, {}},
-                              {"bare window, sign-in texts", bare, {}, {}, {}, {}, {}}};
+                              {"bare window showing the splash", bare, {}, {}, {}, {}, {}}};
     constexpr int kContenders = 2;
 
     // One start of each first, not counted: it fills the file cache, and it sits idle as long as
@@ -206,6 +247,7 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
+    compareFirstFrames(program, contenders[0].home, bare, contenders[1].home);
 
     for (int i = 0; i < runs; ++i) {
         // In turn, a different one first each round, so a busy moment of the machine falls on all.
@@ -231,7 +273,7 @@ int main(int argc, char *argv[])
         const double cpu = median(contenders[k].cpuMs);
         if (yardstick > 0 && cpu > 0)
             std::printf("ratio Quillbury / %s: %.2f (processor time %.2f)%s\n", contenders[k].name, programMedian / yardstick,
-                        median(contenders[0].cpuMs) / cpu, " (bound 1.1)");
+                        median(contenders[0].cpuMs) / cpu, " (bound 1.1 on each)");
     }
 
     if (idleSeconds > 0) {

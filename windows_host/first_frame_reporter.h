@@ -3,8 +3,12 @@
 // shown its first frame, with the processor time the process had used by then ("first frame
 // cpu-ms 41.7"): work that waits for the first frame starts right after and is not in it. The
 // start-up benchmark waits for it, from the program and from its bare yardstick window alike.
+// With QUILLBURY_FIRST_FRAME_PICTURE naming a PNG file, the window is then drawn into that file
+// and "first frame picture" is printed: the benchmark compares what the two windows show.
 
 #include "core/first_paint_watch.h"
+
+#include <QPixmap>
 
 #include <cstdio>
 #include <ctime>
@@ -13,11 +17,16 @@ class FirstFrameReporter
 {
 public:
     explicit FirstFrameReporter(QWidget *window)
-        : m_watch(window, [] {
+        : m_watch(window, [window] {
               timespec cpu{};
               clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
               std::printf("first frame cpu-ms %.3f\n", double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6);
               std::fflush(stdout);
+              const QString picture = qEnvironmentVariable("QUILLBURY_FIRST_FRAME_PICTURE");
+              if (!picture.isEmpty() && window->grab().save(picture, "PNG")) {
+                  std::printf("first frame picture\n");
+                  std::fflush(stdout);
+              }
           })
     {
     }

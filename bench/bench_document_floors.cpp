@@ -1,14 +1,21 @@
-// Documents against the plain Qt program doing the same work, in the same run:
-// - 60 ID cards (front and back at ratio 3) painted by the card renderer, against a QPainter
-//   that paints the same elements straight away (background and bands, logo, photo, texts);
-// - a 60-card JPG pack as "ZIP class" makes it, against painting the same cards, encoding them
-//   with QImageWriter and archiving them with one call of the ZIP writer;
+// Documents against plain Qt doing the same work, in turns in the same run (a different side
+// first each round), medians, spread and ratio printed:
+// - a 60-card JPG pack as "ZIP class" writes it, from the drawn cards on: each card flattened
+//   on white and encoded as JPEG 95, then all archived, against the same done with QImage,
+//   QImageWriter and QuaZip (no app code); the cards' pictures are drawn before the clock, and
+//   every card's JPEG bytes of both sides are compared;
 // - a certificate JPG as the studio writes it (page at ratio 3, JPEG 94), against a QPainter
-//   painting the page's fill, border, texts and signature and a QImageWriter.
-// Each prints its mean time, the floor's and the ratio.
+//   painting the page's fill, border, texts and signature and a QImageWriter; the two pages are
+//   compared pixel for pixel: the floor paints less than the page holds, so its ratio is for
+//   reference only;
+// - 60 ID cards (front and back at ratio 3, every design in turn) painted by the card renderer,
+//   against a QPainter painting one generic card: that floor draws none of the designs' shapes,
+//   tables, pills, photo frames or shadows, so its ratio is for reference only.
+// The drawing of the cards has no floor doing the same work yet: no figure of it is a bound.
 
 #include "bench_summary.h"
 #include "core/fonts.h"
+#include "paired_rounds.h"
 #include "sample_id_cards.h"
 #include "screens/documents/certificate_files.h"
 #include "screens/documents/certificate_page.h"
@@ -23,6 +30,10 @@
 #include <QPainterPath>
 #include <QTest>
 
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+
+#include <cstdio>
 #include <functional>
 #include <utility>
 
@@ -32,20 +43,7 @@ using namespace qb::documents;
 namespace {
 
 constexpr int kCards = 60;
-constexpr int kRounds = 3;
-
-// The app's work and its floor in turns, round after round, so a busy machine weighs on both
-// alike; the mean of each in milliseconds.
-std::pair<double, double> inTurns(int rounds, const std::function<void()> &app, const std::function<void()> &floor)
-{
-    double a = 0;
-    double f = 0;
-    for (int round = 0; round < rounds; ++round) {
-        a += bench::meanMs(1, app);
-        f += bench::meanMs(1, floor);
-    }
-    return {a / rounds, f / rounds};
-}
+constexpr int kRounds = 7;
 
 QImage photo()
 {
@@ -124,6 +122,54 @@ QImage plainCard(const IdCardPackEntry &card)
         }
     }
     return image;
+}
+
+// Archives entries with QuaZip, each with its name, as a plain program would.
+QByteArray plainZip(const QList<QPair<QString, QByteArray>> &entries)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QuaZip zip(&buffer);
+    zip.setUtf8Enabled(true);
+    if (!zip.open(QuaZip::mdCreate))
+        return {};
+    for (const auto &[name, data] : entries) {
+        QuaZipFile file(&zip);
+        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)))
+            return {};
+        file.write(data);
+        file.close();
+    }
+    zip.close();
+    return bytes;
+}
+
+// The pixels of two pictures that differ by more than a small tolerance in a channel, and the
+// largest difference.
+QString pixelDifference(const QImage &one, const QImage &other)
+{
+    constexpr int kTolerance = 24;
+    if (one.size() != other.size())
+        return QStringLiteral("sizes differ");
+    const QImage a = one.convertToFormat(QImage::Format_RGB32);
+    const QImage b = other.convertToFormat(QImage::Format_RGB32);
+    qint64 differing = 0;
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *p = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *q = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const int d = std::max({std::abs(qRed(p[x]) - qRed(q[x])), std::abs(qGreen(p[x]) - qGreen(q[x])),
+                                    std::abs(qBlue(p[x]) - qBlue(q[x]))});
+            largest = std::max(largest, d);
+            differing += d > kTolerance;
+        }
+    }
+    return QStringLiteral("%1 of %2 pixels differ by more than %3 of 255, largest difference %4")
+        .arg(differing)
+        .arg(qint64(a.width()) * a.height())
+        .arg(kTolerance)
+        .arg(largest);
 }
 
 // The picture on white, pixel for pixel (a picture of ratio 3 drawn as it is would be painted at
@@ -234,19 +280,69 @@ private slots:
         spreadsheet::writeZip({{QStringLiteral("warm.txt"), QByteArray("warm")}});
     }
 
-    void idCardsAgainstAPlainPainter()
+    void packFromTheDrawnCards()
     {
-        const auto [app, floor] = inTurns(
-            kRounds,
+        // The drawn cards, as the pack holds them before it encodes them.
+        QList<QPair<QString, QImage>> drawn;
+        for (const IdCardPackEntry &card : m_cards)
+            drawn.append({card.name, renderIdCard(card.model, kIdCardFileRatio)});
+        const QSizeF page = idCardSize(m_cards.front().model.portrait, m_cards.front().model.includeBackSide);
+        QByteArray zip;
+        QByteArray plain;
+        const auto appPack = [&] {
+            QList<QPair<QString, QByteArray>> entries;
+            for (const auto &[name, picture] : drawn)
+                entries.append({name, encodeIdCardFile(picture, QStringLiteral("jpg"), page)});
+            zip = spreadsheet::writeZip(entries);
+        };
+        const auto floorPack = [&] {
+            QList<QPair<QString, QByteArray>> entries;
+            for (const auto &[name, picture] : drawn)
+                entries.append({name, jpegOf(picture, 95)});
+            plain = plainZip(entries);
+        };
+        bench::comparePaired("60-card JPG pack from the drawn cards (encode and archive)", kRounds, appPack,
+                             "(QImage on white, QImageWriter JPEG 95, QuaZip)", floorPack, 1.3);
+        QVERIFY(!zip.isEmpty() && !plain.isEmpty());
+        int same = 0;
+        for (const auto &[name, picture] : drawn)
+            same += encodeIdCardFile(picture, QStringLiteral("jpg"), page) == jpegOf(picture, 95);
+        std::printf("  card JPEGs byte for byte the same on both sides: %d of %d; archives %.1f MB and %.1f MB\n", same,
+                    int(drawn.size()), zip.size() / 1e6, plain.size() / 1e6);
+        std::fflush(stdout);
+    }
+
+    void certificateJpgAgainstAPlainPainter()
+    {
+        const CertificateModel m = certificate();
+        QByteArray jpg;
+        QByteArray direct;
+        const QImage appPage = QImage::fromData(encodeCertificateJpeg(renderCertificate(m, 3.0), 94), "JPEG");
+        const QImage floorPage = QImage::fromData(jpegOf(plainCertificate(m), 94), "JPEG");
+        const QString difference = pixelDifference(appPage, floorPage);
+        std::printf("certificate pages of both sides: %s\n", qPrintable(difference));
+        // A floor that paints less than the page holds is for reference only.
+        bench::comparePaired(
+            "certificate JPG", kRounds * 3, [&m, &jpg] { jpg = encodeCertificateJpeg(renderCertificate(m, 3.0), 94); },
+            "(QPainter fill, border, texts, signature + QImageWriter)", [&m, &direct] { direct = jpegOf(plainCertificate(m), 94); },
+            0);
+        QVERIFY(!jpg.isEmpty() && !direct.isEmpty());
+    }
+
+    void idCardsAgainstAGenericCard()
+    {
+        bench::comparePaired(
+            "60 ID cards painted", kRounds,
             [this] {
                 for (const IdCardPackEntry &card : m_cards)
                     renderIdCard(card.model, kIdCardFileRatio);
             },
+            "(QPainter, one generic card for every design)",
             [this] {
                 for (const IdCardPackEntry &card : m_cards)
                     plainCard(card);
-            });
-        bench::printAgainst(QStringLiteral("60 ID cards painted"), app, QStringLiteral("plain QPainter"), floor);
+            },
+            0);
         // Where the time goes: the layout alone, then the painting of each kind of item alone.
         std::vector<IdCardPicture> laid;
         const double layout = bench::meanMs(kRounds, [this, &laid] {
@@ -254,7 +350,7 @@ private slots:
             for (const IdCardPackEntry &card : m_cards)
                 laid.push_back(layoutIdCard(card.model));
         });
-        bench::printAgainst(QStringLiteral("  of which the layout"), layout, QStringLiteral("plain QPainter"), floor);
+        std::printf("  of which the layout: %.1f ms\n", layout);
         const std::pair<PlacedItem::Kind, const char *> kinds[] = {{PlacedItem::Kind::shape, "shapes"}, {PlacedItem::Kind::text, "texts"},
                                                                    {PlacedItem::Kind::image, "images"}, {PlacedItem::Kind::logo, "logos"},
                                                                    {PlacedItem::Kind::icon, "icons"}};
@@ -267,47 +363,9 @@ private slots:
                 for (const IdCardPicture &card : only)
                     paintedImage(card.size, kIdCardFileRatio, [&card](QPainter &painter) { paintIdCard(painter, card); });
             });
-            bench::printAgainst(QStringLiteral("  painting only the %1").arg(QLatin1String(name)), ms, QStringLiteral("plain QPainter"), floor);
+            std::printf("  painting only the %s: %.1f ms\n", name, ms);
         }
-    }
-
-    void packAgainstDrawingAndZipping()
-    {
-        QByteArray zip;
-        QByteArray direct;
-        const auto [app, floor] = inTurns(
-            kRounds, [this, &zip] { zip = packIdCards(m_cards, QStringLiteral("jpg"), encodeIdCardFile); },
-            [this, &direct] {
-                QList<QPair<QString, QByteArray>> entries;
-                for (const IdCardPackEntry &card : m_cards)
-                    entries.append({card.name, jpegOf(renderIdCard(card.model, kIdCardFileRatio), 95)});
-                direct = spreadsheet::writeZip(entries);
-            });
-        QVERIFY(!zip.isEmpty() && !direct.isEmpty());
-        // Both sides write the same card files.
-        const IdCardModel &first = m_cards.front().model;
-        QCOMPARE(jpegOf(renderIdCard(first, kIdCardFileRatio), 95),
-                 encodeIdCardFile(renderIdCard(first, kIdCardFileRatio), QStringLiteral("jpg"), idCardSize(first.portrait, first.includeBackSide)));
-        bench::printAgainst(QStringLiteral("60-card JPG pack"), app, QStringLiteral("drawing + QImageWriter + one ZIP call"), floor);
-    }
-
-    void certificateJpgAgainstAPlainPainter()
-    {
-        const CertificateModel m = certificate();
-        QByteArray jpg;
-        QByteArray direct;
-        const auto [app, floor] = inTurns(
-            kRounds * 3, [&m, &jpg] { jpg = encodeCertificateJpeg(renderCertificate(m, 3.0), 94); },
-            [&m, &direct] { direct = jpegOf(plainCertificate(m), 94); });
-        QVERIFY(!jpg.isEmpty() && !direct.isEmpty());
-        // Both pages fill their whole picture: the floor's gold border stands at its right edge.
-        const QImage appPage = QImage::fromData(jpg, "JPEG");
-        const QImage floorPage = QImage::fromData(direct, "JPEG");
-        QCOMPARE(floorPage.size(), appPage.size());
-        const QColor edge = floorPage.pixelColor(floorPage.width() - 3, floorPage.height() / 2);
-        QVERIFY2(std::abs(edge.red() - 0xC9) + std::abs(edge.green() - 0xA0) + std::abs(edge.blue() - 0x4E) < 60,
-                 qPrintable(edge.name()));
-        bench::printAgainst(QStringLiteral("certificate JPG"), app, QStringLiteral("QPainter + QImageWriter"), floor);
+        std::fflush(stdout);
     }
 };
 

@@ -14,6 +14,7 @@
 #include "screens/screen_fixture.h"
 #include "core/dialogs.h"
 #include "support/environment.h"
+#include "support/wait_for.h"
 #include "support/wheel.h"
 #include "widgets/form_builder.h"
 #include "widgets/loading_page.h"
@@ -100,19 +101,22 @@ class TestFormSheetsWheel : public QObject
                 return nullptr;
             launch(showPromotionDialog(QPointer<AdminClassesScreen>(screen)), QStringLiteral("test"));
             SchoolPromotionSheet *sheet = nullptr;
-            (void)QTest::qWaitFor([&] { return (sheet = qobject_cast<SchoolPromotionSheet *>(modal(QStringLiteral("schoolPromotionSheet")))); }, 10000);
-            return sheet ? sheet->choiceField(12) : nullptr;
+            if (!test::waitOrFail([&] { return (sheet = qobject_cast<SchoolPromotionSheet *>(modal(QStringLiteral("schoolPromotionSheet")))); },
+                                  "the school promotion sheet to open", 10000))
+                return nullptr;
+            return sheet->choiceField(12);
         }
         case Form::createUser: {
             if (!openStaffList(size))
                 return nullptr;
             f.find<QPushButton>(QStringLiteral("adminUsersAddButton"))->click();
             StaffFormSheet *sheet = nullptr;
-            (void)QTest::qWaitFor([&] {
-                sheet = f.find<StaffFormSheet>(QStringLiteral("staffFormSheet"));
-                return sheet && sheet->classesLoaded();
-            }, 10000);
-            return sheet ? sheet->findChild<QComboBox *>(QStringLiteral("staffGenderField")) : nullptr;
+            if (!test::waitOrFail([&] {
+                    sheet = f.find<StaffFormSheet>(QStringLiteral("staffFormSheet"));
+                    return sheet && sheet->classesLoaded();
+                }, "the staff form to open with its classes loaded", 10000))
+                return nullptr;
+            return sheet->findChild<QComboBox *>(QStringLiteral("staffGenderField"));
         }
         case Form::newAppointment: {
             f.backend->on("GET", QStringLiteral("/api/office/appointments"), list(Json::array()));
@@ -140,8 +144,10 @@ class TestFormSheetsWheel : public QObject
             Dialogs::preload(Dialogs::Answer::file(path));
             f.find<QPushButton>(QStringLiteral("adminUsersImport"))->click();
             ColumnMapperDialog *mapper = nullptr;
-            (void)QTest::qWaitFor([&] { return (mapper = qobject_cast<ColumnMapperDialog *>(modal(QStringLiteral("columnMapperDialog")))); }, 10000);
-            return mapper ? mapper->selectorOf(1) : nullptr;
+            if (!test::waitOrFail([&] { return (mapper = qobject_cast<ColumnMapperDialog *>(modal(QStringLiteral("columnMapperDialog")))); },
+                                  "the column mapper to open", 10000))
+                return nullptr;
+            return mapper->selectorOf(1);
         }
         case Form::asset: {
             f.backend->on("GET", QStringLiteral("/api/inventory/summary"), list(Json::object()));

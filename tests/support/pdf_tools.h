@@ -25,7 +25,11 @@ inline QString runPdfTool(const QString &program, const QStringList &args)
     process.start(program, args);
     if (!process.waitForStarted(30000))
         throw std::runtime_error((program + QStringLiteral(" is missing: run scripts/setup.sh")).toStdString());
-    process.waitForFinished(60000);
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        throw std::runtime_error((program + QStringLiteral(" did not finish within 60 s")).toStdString());
+    }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         throw std::runtime_error((program + QStringLiteral(" failed: ") + QString::fromUtf8(process.readAllStandardError()))
                                      .toStdString());

@@ -321,11 +321,12 @@ private slots:
         small.rlim_cur = 4096;
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
         auto second = GatepassPdf::download(page(), changed);
-        (void)QTest::qWaitFor([&] { return FloatingSnackBar::current() != nullptr || modal(QStringLiteral("fileSavedContent")).isValid(); },
-                        15000);
+        const bool answered = QTest::qWaitFor(
+            [&] { return FloatingSnackBar::current() != nullptr || modal(QStringLiteral("fileSavedContent")).isValid(); }, 15000);
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, oldHandler);
         test::awaitTask(std::move(second));
+        QVERIFY2(answered, "the refused download to show its snack bar or the saved-file sheet");
 
         QCOMPARE(snackBarText(), QStringLiteral("Unable to download gatepass: File too large"));
         QVERIFY(!modal(QStringLiteral("fileSavedContent")).isValid());

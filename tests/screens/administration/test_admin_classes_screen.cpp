@@ -12,6 +12,7 @@
 #include "screens/administration/admin_summary.h"
 #include "screens/home/tab_bodies.h"
 #include "support/environment.h"
+#include "support/wait_for.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 #include "widgets/loading_page.h"
@@ -140,7 +141,9 @@ class TestAdminClassesScreen : public QObject
         const QRect rect = rowRect(index);
         QTest::mouseClick(screen()->list()->viewport(), Qt::LeftButton, {}, ClassListDelegate::menuRect(rect).center());
         QMenu *menu = nullptr;
-        (void)QTest::qWaitFor([&] { return (menu = screen()->findChild<QMenu *>(QStringLiteral("classActionsMenu"))) != nullptr; }, 5000);
+        if (!test::waitOrFail([&] { return (menu = screen()->findChild<QMenu *>(QStringLiteral("classActionsMenu"))) != nullptr; },
+                              "the class actions menu to open"))
+            return nullptr;
         return menu;
     }
 

@@ -11,6 +11,7 @@
 #include "screens/administration/school_promotion_sheet.h"
 #include "support/environment.h"
 #include "support/fake_platform.h"
+#include "support/wait_for.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 #include "widgets/loading_page.h"
@@ -88,18 +89,20 @@ class TestPromotionSheets : public QObject
     {
         launch(showPromotionDialog(QPointer<AdminClassesScreen>(screen())), QStringLiteral("test"));
         SchoolPromotionSheet *sheet = nullptr;
-        (void)QTest::qWaitFor([&] {
-            return (sheet = qobject_cast<SchoolPromotionSheet *>(modalNamed(f.navigator, QStringLiteral("schoolPromotionSheet")).content()));
-        }, 10000);
+        if (!test::waitOrFail([&] {
+                return (sheet = qobject_cast<SchoolPromotionSheet *>(modalNamed(f.navigator, QStringLiteral("schoolPromotionSheet")).content()));
+            }, "the school promotion sheet to open", 10000))
+            return nullptr;
         return sheet;
     }
     ClassPromotionSheet *openClass(const Json &row)
     {
         launch(showClassPromoteDialog(QPointer<AdminClassesScreen>(screen()), row), QStringLiteral("test"));
         ClassPromotionSheet *sheet = nullptr;
-        (void)QTest::qWaitFor([&] {
-            return (sheet = qobject_cast<ClassPromotionSheet *>(modalNamed(f.navigator, QStringLiteral("classPromotionSheet")).content()));
-        }, 10000);
+        if (!test::waitOrFail([&] {
+                return (sheet = qobject_cast<ClassPromotionSheet *>(modalNamed(f.navigator, QStringLiteral("classPromotionSheet")).content()));
+            }, "the class promotion sheet to open", 10000))
+            return nullptr;
         return sheet;
     }
 

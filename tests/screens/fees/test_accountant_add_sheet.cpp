@@ -9,6 +9,7 @@
 #include "screens/fees/accountant_add_sheet.h"
 #include "screens/fees/accountant_tool_screen.h"
 #include "support/fake_platform.h"
+#include "support/wait_for.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 #include "widgets/form_builder.h"
@@ -76,7 +77,8 @@ class TestAccountantAddSheet : public QObject
         if (!tool || !tool->addButton())
             return nullptr;
         QTest::mouseClick(tool->addButton(), Qt::LeftButton);
-        (void)QTest::qWaitFor([this] { return sheet() != nullptr; }, 5000);
+        if (!test::waitOrFail([this] { return sheet() != nullptr; }, "the add sheet to open"))
+            return nullptr;
         return sheet();
     }
 

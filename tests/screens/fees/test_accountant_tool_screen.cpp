@@ -12,6 +12,7 @@
 #include "screens/home/home_tabs.h"
 #include "screens/home/tab_bodies.h"
 #include "support/pdf_tools.h"
+#include "support/wait_for.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 #include "widgets/loading_page.h"
@@ -116,7 +117,9 @@ class TestAccountantToolScreen : public QObject
     QMenu *openMenu(const QString &name)
     {
         QMenu *menu = nullptr;
-        (void)QTest::qWaitFor([&] { return (menu = screen()->findChild<QMenu *>(name)) && menu->isVisible(); }, 5000);
+        if (!test::waitOrFail([&] { return (menu = screen()->findChild<QMenu *>(name)) && menu->isVisible(); },
+                              qPrintable(QStringLiteral("the menu %1 to open").arg(name))))
+            return nullptr;
         return menu;
     }
 

@@ -527,10 +527,11 @@ private slots:
         small.rlim_cur = 4096;
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
         QCoro::Task<> task = FinancePdf::shareRecord(page(), nullptr, expense(1));
-        (void)QTest::qWaitFor([&] { return AppFeedback::currentToast() != nullptr || popup().isValid(); }, 15000);
+        const bool answered = QTest::qWaitFor([&] { return AppFeedback::currentToast() != nullptr || popup().isValid(); }, 15000);
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, oldHandler);
         test::awaitTask(std::move(task));
+        QVERIFY2(answered, "the refused write to show its toast or the saved-file popup");
 
         QCOMPARE(toastText(), QStringLiteral("Unable to save Fee Receipt: File too large"));
         QCOMPARE(AppFeedback::currentToast()->property("isError").toBool(), true);

@@ -83,7 +83,8 @@ private slots:
         click(setup->roomsTab()->floatingAdd());
         AddHostelSheet *add = nullptr;
         QTRY_VERIFY((add = f.navigator->findChild<AddHostelSheet *>()) && add->isVisible());
-        (void)QTest::qWaitFor([&] { return add->mapTo(add->window(), QPoint(0, add->height())).y() <= add->window()->height(); }, 2000);
+        QTRY_VERIFY2_WITH_TIMEOUT(add->mapTo(add->window(), QPoint(0, add->height())).y() <= add->window()->height(),
+                                  "the add-hostel sheet to lie wholly inside the window", 5000);
         faint << faintTextsIn(add, QStringLiteral("add-hostel sheet"));
         f.navigator->overlay()->modals().constLast().close();
         QTRY_VERIFY(!f.navigator->overlay()->hasModal());

@@ -11,6 +11,7 @@
 #include "screens/hostel/hostel_views.h"
 #include "support/workspace_fixture.h"
 #include "support/environment.h"
+#include "support/settle.h"
 #include "widgets/action_card_view.h"
 #include "widgets/floating_button.h"
 #include "widgets/loading_page.h"
@@ -368,8 +369,10 @@ private slots:
         if (sent) {
             QTRY_COMPARE(f.toastText(), QStringLiteral("Room 101 still has 3 students."));
         } else {
-            // Long past the moment a delete would have reached the server: none comes.
-            QVERIFY(!QTest::qWaitFor([&] { return deletes() > 0 || !f.toastText().isEmpty(); }, 1000));
+            // Past the moment a delete would have reached the server and been answered: none came.
+            QVERIFY(f.backend->settle());
+            QVERIFY(repliesHandled());
+            QCOMPARE(f.toastText(), QString());
         }
         QCOMPARE(deletes(), sent);
         QCOMPARE(titles(list->list()), (QStringList{"Room 101", "Room 102"}));

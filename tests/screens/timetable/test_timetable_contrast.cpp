@@ -135,7 +135,7 @@ private slots:
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
         QWidget *sheet = nullptr;
         QTRY_VERIFY((sheet = f.find<QWidget>(QStringLiteral("cellSheet"))) && sheet->isVisible());
-        (void)QTest::qWaitFor([&] { return sheet->y() + sheet->height() <= f.navigator->height(); }, 2000);
+        QTRY_VERIFY2_WITH_TIMEOUT(sheet->y() + sheet->height() <= f.navigator->height(), "the cell editor to lie wholly inside the window", 5000);
         faint << faintTextsIn(sheet, QStringLiteral("cell editor"));
         f.navigator->overlay()->modals().constLast().close();
         QTRY_VERIFY(!f.navigator->overlay()->hasModal());

@@ -9,6 +9,7 @@
 #include "screens/transport/parent_van_screen.h"
 #include "services/map_tile_config.h"
 #include "support/environment.h"
+#include "support/settle.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 #include "widgets/loading_page.h"
@@ -136,8 +137,11 @@ private slots:
         QSignalSpy fixes(&platform::geolocation(), &Geolocation::positionUpdated);
         const auto metresNorth = [](const GeoPosition &p) { return kStart.distanceTo(QGeoCoordinate(p.latitude, p.longitude)); };
         QTRY_VERIFY_WITH_TIMEOUT(!fixes.isEmpty() && metresNorth(fixes.last().at(0).value<GeoPosition>()) > 590, 10000);
-        // Past the end: the receiver says nothing more.
-        QVERIFY(!fixes.wait(1500));
+        // Past the end: the receiver says nothing more, not even once the log's next sentence
+        // (150 ms on) would have come.
+        const qsizetype fixesSoFar = fixes.size();
+        QVERIFY(passTimersOf(2 * 150));
+        QCOMPARE(fixes.size(), fixesSoFar);
 
         QTest::mouseClick(screen->findChild<QWidget *>(QStringLiteral("homeButton")), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(homeSave(), 1000);

@@ -13,6 +13,7 @@
 #include "support/environment.h"
 #include "support/map_tiles.h"
 #include "support/pictures.h"
+#include "support/wait_for.h"
 #include "widgets/map_tile_cache.h"
 
 using namespace qb;
@@ -71,9 +72,12 @@ class TestLiveVanPictures : public QObject
 
     QImage picture(const QString &name)
     {
-        [[maybe_unused]] const bool quiet = QTest::qWaitFor([] { return MapTileCache::instance().downloadsRunning() == 0; });
+        const auto tilesLoaded = [] { return MapTileCache::instance().downloadsRunning() == 0; };
+        if (!test::waitOrFail(tilesLoaded, "the map tiles to finish loading"))
+            return {};
         f.navigator->repaint();
-        [[maybe_unused]] const bool settled = QTest::qWaitFor([] { return MapTileCache::instance().downloadsRunning() == 0; });
+        if (!test::waitOrFail(tilesLoaded, "the tiles the repaint asked for to finish loading"))
+            return {};
         const QImage image = f.navigator->grab().toImage().convertToFormat(QImage::Format_ARGB32);
         savePicture(image, name);
         return image;

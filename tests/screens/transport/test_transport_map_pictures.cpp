@@ -12,6 +12,7 @@
 #include "screens/transport/toggle_map.h"
 #include "screens/transport/transport_markers.h"
 #include "services/map_tile_config.h"
+#include "support/wait_for.h"
 #include "widgets/map_tile_cache.h"
 
 #include <QAbstractButton>
@@ -73,9 +74,12 @@ class TransportMapPicturesTest : public QObject
     // Waits until no tile is loading any more and returns the picture.
     static QImage settled(QWidget &widget)
     {
-        [[maybe_unused]] const bool quiet = QTest::qWaitFor([] { return MapTileCache::instance().downloadsRunning() == 0; });
+        const auto tilesLoaded = [] { return MapTileCache::instance().downloadsRunning() == 0; };
+        if (!test::waitOrFail(tilesLoaded, "the map tiles to finish loading"))
+            return {};
         widget.repaint();
-        [[maybe_unused]] const bool done = QTest::qWaitFor([] { return MapTileCache::instance().downloadsRunning() == 0; });
+        if (!test::waitOrFail(tilesLoaded, "the tiles the repaint asked for to finish loading"))
+            return {};
         return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     }
 

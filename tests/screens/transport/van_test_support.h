@@ -11,6 +11,7 @@
 #include "support/images.h"
 #include "support/map_tiles.h"
 #include "support/pictures.h"
+#include "support/wait_for.h"
 #include "widgets/loading_page.h"
 #include "widgets/map_tile_cache.h"
 #include "widgets/van_alert_coordinator.h"
@@ -64,7 +65,8 @@ Screen *openVanScreen(ScreenFixture &f, const Json &user, QSize size = QSize(128
 // The window as drawn, saved as <prefix><data tag>.png when QB_SCREENSHOT_DIR is set.
 inline QImage grabVanPicture(ScreenFixture &f, const QString &prefix)
 {
-    [[maybe_unused]] const bool quiet = QTest::qWaitFor([] { return MapTileCache::instance().downloadsRunning() == 0; });
+    if (!waitOrFail([] { return MapTileCache::instance().downloadsRunning() == 0; }, "the map tiles to finish loading"))
+        return {};
     QCoreApplication::processEvents();
     const QImage image = f.navigator->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     savePicture(image, prefix + QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png"));

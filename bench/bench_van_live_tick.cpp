@@ -96,7 +96,7 @@ private slots:
     {
         const std::optional<QString> token = auth->accessToken();
         QVERIFY(token);
-        SchoolApiService api;
+        SchoolApiService api(RequestFunnel::makeClient());
         const auto fetch = [&] {
             Json record;
             QEventLoop loop;

@@ -121,8 +121,6 @@ Json objectWith(std::initializer_list<std::pair<const char *, Json>> entries)
 
 } // namespace
 
-AuthApiService::AuthApiService() : m_client(RequestFunnel::makeClient()) {}
-
 AuthApiService::AuthApiService(std::shared_ptr<HttpClient> client) : m_client(std::move(client)) {}
 
 AuthApiService::~AuthApiService() = default;

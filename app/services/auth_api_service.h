@@ -65,8 +65,6 @@ struct AppLockStatusDto
 class AuthApiService
 {
 public:
-    // A service on a client of its own.
-    AuthApiService();
     // A service on client, which it shares (the session holder's one client).
     explicit AuthApiService(std::shared_ptr<HttpClient> client);
     ~AuthApiService();

@@ -70,8 +70,6 @@ QString uploadMessage(const Json &object)
 
 // ---- Construction and limits --------------------------------------------------------------
 
-SchoolApiService::SchoolApiService() : m_client(RequestFunnel::makeClient()) {}
-
 SchoolApiService::SchoolApiService(std::shared_ptr<HttpClient> client) : m_client(std::move(client)) {}
 
 SchoolApiService::~SchoolApiService() = default;

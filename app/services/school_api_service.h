@@ -38,10 +38,8 @@ using JsonList = std::vector<Json>;
 class SchoolApiService
 {
 public:
-    // A service on a client of its own (tests of the service; the session's service is made by
-    // the session holder).
-    SchoolApiService();
-    // A service on client, which it shares with its other users.
+    // A service on client, which it shares with its other users (the session's service is made
+    // by the session holder on its one client).
     explicit SchoolApiService(std::shared_ptr<HttpClient> client);
     ~SchoolApiService();
     SchoolApiService(const SchoolApiService &) = delete;

@@ -44,8 +44,6 @@ JsonList listOf(const Json &value)
 
 } // namespace
 
-SuperAdminApi::SuperAdminApi(TokenSource token) : SuperAdminApi(std::move(token), RequestFunnel::makeClient()) {}
-
 SuperAdminApi::SuperAdminApi(TokenSource token, std::shared_ptr<HttpClient> client)
     : m_token(std::move(token)), m_client(std::move(client))
 {

@@ -40,8 +40,6 @@ class SuperAdminApi
 public:
     using TokenSource = std::function<std::optional<QString>()>;
 
-    // On a client of its own.
-    explicit SuperAdminApi(TokenSource token);
     // On client, which it shares (the session holder's).
     SuperAdminApi(TokenSource token, std::shared_ptr<HttpClient> client);
     ~SuperAdminApi();

@@ -243,7 +243,7 @@ private slots:
         backend = std::make_unique<LoopbackBackend>();
         backend->useAsApi();
         backend->otherwise([](const RecordedRequest &) { return CannedReply::json(Json::array()); });
-        api = std::make_shared<SchoolApiService>();
+        api = std::make_shared<SchoolApiService>(RequestFunnel::makeClient());
         navigator = showBlankNavigator(QSize(1280, 720));
         QVERIFY(navigator);
     }

@@ -1,5 +1,6 @@
 #include "services/api_config.h"
 #include "services/auth_api_service.h"
+#include "services/request_funnel.h"
 #include "support/await.h"
 #include "support/environment.h"
 #include "support/fake_platform.h"
@@ -61,7 +62,7 @@ private slots:
     {
         test::installFakePlatform();
         backend = std::make_unique<test::LoopbackBackend>();
-        api = std::make_unique<AuthApiService>();
+        api = std::make_unique<AuthApiService>(RequestFunnel::makeClient());
     }
 
     void init()

@@ -46,7 +46,7 @@ private slots:
         QFETCH(int, rows);
         QFETCH(QString, numbers);
         backend->on("GET", QStringLiteral("/api/office/visitors"), CannedReply::json(*parseJson(reply.toUtf8())));
-        SchoolApiService api;
+        SchoolApiService api(RequestFunnel::makeClient());
         const SchoolApiService::ListPage page = awaitTask(api.getFeatureListPage(QStringLiteral("tok"), QStringLiteral("/office/visitors")));
         QCOMPARE(int(page.rows.size()), rows);
         const auto text = [](const std::optional<qint64> &n) { return n ? QString::number(*n) : QStringLiteral("-"); };
@@ -65,7 +65,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QByteArray, query);
         backend->on("GET", QStringLiteral("/api/office/visitors"), CannedReply::json(Json{{"success", true}, {"data", Json::array()}}));
-        SchoolApiService api;
+        SchoolApiService api(RequestFunnel::makeClient());
         awaitTask(api.getFeatureListPage(QStringLiteral("tok"), path, 3));
         QCOMPARE(backend->last().rawQuery, query);
     }

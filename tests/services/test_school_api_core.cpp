@@ -198,7 +198,7 @@ private slots:
         CannedReply reply = CannedReply::text(body, status, contentType);
         backend->on("GET", QStringLiteral("/api/records"), reply);
 
-        SchoolApiService api;
+        SchoolApiService api(RequestFunnel::makeClient());
         std::optional<JsonList> rows;
         const ApiOutcome list = outcomeOf(api.getFeatureList(QStringLiteral("tok"), QStringLiteral("/records")), &rows);
         if (listOutcome.startsWith(QLatin1Char('='))) {
@@ -242,7 +242,7 @@ private slots:
         silent.never = true;
         backend->on("GET", QStringLiteral("/api/records"), silent);
 
-        SchoolApiService api;
+        SchoolApiService api(RequestFunnel::makeClient());
         QElapsedTimer clock;
         clock.start();
         const ApiOutcome outcome = outcomeOf(api.getFeatureList(QStringLiteral("tok"), QStringLiteral("/records")));
@@ -262,7 +262,7 @@ private slots:
         backend->on("PUT", QStringLiteral("/api/records/1"), slow);
         backend->on("POST", QStringLiteral("/api/records"), slow);
 
-        SchoolApiService api;
+        SchoolApiService api(RequestFunnel::makeClient());
         std::optional<Json> updated;
         QVERIFY(outcomeOf(api.updateFeatureItem(QStringLiteral("tok"), QStringLiteral("/records/1"), J("{}")), &updated).ok());
         QCOMPARE(dump(*updated), QStringLiteral(R"({"id":1})"));
@@ -273,7 +273,7 @@ private slots:
     void unreachableBackendIsATransportFailure()
     {
         ApiConfig::setOverride(deadApiBase(), QStringLiteral("k"));
-        SchoolApiService api;
+        SchoolApiService api(RequestFunnel::makeClient());
         const ApiOutcome outcome = outcomeOf(api.getFeatureList(QStringLiteral("tok"), QStringLiteral("/records")));
         QCOMPARE(outcome.kind, QStringLiteral("transport"));
         QVERIFY(!outcome.text.isEmpty());
@@ -285,7 +285,7 @@ private slots:
         CannedReply slow = CannedReply::json(J(R"({"success":true,"data":[{"id":1}]})"));
         slow.delayMs = 200;
         backend->on("GET", QStringLiteral("/api/records"), slow);
-        auto api = std::make_unique<SchoolApiService>();
+        auto api = std::make_unique<SchoolApiService>(RequestFunnel::makeClient());
         auto task = api->getFeatureList(QStringLiteral("tok"), QStringLiteral("/records"));
         api.reset();
         std::optional<JsonList> rows;
@@ -314,7 +314,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, expected);
         backend->on("GET", QStringLiteral("/api/locations/countries"), CannedReply::text(body, status, "application/json"));
-        SchoolApiService api;
+        SchoolApiService api(RequestFunnel::makeClient());
         std::optional<Json> value;
         const ApiOutcome outcome = outcomeOf(api.get(QStringLiteral("/locations/countries")), &value);
         QCOMPARE(outcome.kind, kind);
@@ -329,7 +329,7 @@ private slots:
     {
         QTemporaryDir dir;
         backend->on("POST", QStringLiteral("/api/uploads"), CannedReply::json(J(R"({"success":true,"data":{"url":"/f"}})")));
-        SchoolApiService api;
+        SchoolApiService api(RequestFunnel::makeClient());
 
         const QString exact = writeFile(dir, QStringLiteral("exact.pdf"), SchoolApiService::kMaxUploadBytes);
         std::optional<Json> stored;
@@ -386,7 +386,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = writeFile(dir, QStringLiteral("notes.pdf"), 2000);
         backend->on("POST", QStringLiteral("/api/uploads"), CannedReply::text(body, status, contentType));
-        SchoolApiService api;
+        SchoolApiService api(RequestFunnel::makeClient());
         std::optional<Json> result;
         const ApiOutcome outcome = outcomeOf(api.uploadFile(QStringLiteral("tok"), path, QStringLiteral("homework")), &result);
         if (expected.startsWith(QLatin1Char('='))) {
@@ -402,7 +402,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = writeFile(dir, QStringLiteral("notes.pdf"), 2000);
-        SchoolApiService api;
+        SchoolApiService api(RequestFunnel::makeClient());
 
         // The whole body arrives, then the server stalls: the answer has the deadline of any
         // other request (shortened here), not the minutes a slow send may take.
@@ -432,7 +432,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = writeFile(dir, QStringLiteral("scan.pdf"), 3'000'000);
         backend->on("POST", QStringLiteral("/api/uploads"), CannedReply::json(J(R"({"success":true,"data":{}})")));
-        SchoolApiService api;
+        SchoolApiService api(RequestFunnel::makeClient());
         std::vector<std::pair<qint64, qint64>> calls;
         const UploadProgress progress = [&calls](qint64 sent, qint64 total) { calls.emplace_back(sent, total); };
         QVERIFY(outcomeOf(api.uploadFile(QStringLiteral("tok"), path, QStringLiteral("homework"), progress)).ok());
@@ -457,7 +457,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("Sports day.jpg"));
         QVERIFY(photo.save(path, "JPEG", 95));
         backend->on("POST", QStringLiteral("/api/gallery/upload"), CannedReply::json(J(R"({"success":true,"data":{"id":1}})")));
-        SchoolApiService api;
+        SchoolApiService api(RequestFunnel::makeClient());
         std::optional<Json> item;
         QVERIFY(outcomeOf(api.uploadGalleryItem(QStringLiteral("tok"), QStringLiteral("4"), path), &item, 60000).ok());
         const auto [bytes, name] = filePartOf(backend->last());
@@ -472,7 +472,7 @@ private slots:
 
     void photoFormWithMissingFile()
     {
-        SchoolApiService api;
+        SchoolApiService api(RequestFunnel::makeClient());
         const ApiOutcome outcome = outcomeOf(api.createAdminUser(QStringLiteral("tok"), J(R"({"name":"A"})"),
                                                                  QStringLiteral("/nonexistent/photo.jpg")));
         QCOMPARE(outcome.kind, QStringLiteral("file"));
@@ -485,7 +485,7 @@ private slots:
         const QString path = writeFile(dir, QStringLiteral("payroll.csv"), 100);
         backend->on("POST", QStringLiteral("/api/payroll/structures/import"),
                     CannedReply::json(J(R"({"success":false,"errors":{"row 2":["Unknown staff"]}})"), 422));
-        SchoolApiService api;
+        SchoolApiService api(RequestFunnel::makeClient());
         const ApiOutcome refused = outcomeOf(api.importPayrollStructures(QStringLiteral("tok"), path));
         QCOMPARE(refused.kind, QStringLiteral("school"));
         QCOMPARE(refused.text, QStringLiteral("Unknown staff"));
@@ -523,7 +523,7 @@ private slots:
         backend->on("GET", QStringLiteral("/api/payroll/structures/export"),
                     CannedReply::text(status == 204 ? QByteArray() : sheet, status,
                                       "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"));
-        SchoolApiService api;
+        SchoolApiService api(RequestFunnel::makeClient());
         const ApiOutcome outcome = outcomeOf(api.exportPayrollStructures(QStringLiteral("tok"), target));
         QFile written(target);
         QVERIFY(written.open(QIODevice::ReadOnly));

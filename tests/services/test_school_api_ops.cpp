@@ -83,7 +83,7 @@ class SchoolApiOpsTest : public QObject
 
     QString run(const Call &call)
     {
-        SchoolApiService api;
+        SchoolApiService api(RequestFunnel::makeClient());
         std::optional<QString> text;
         const ApiOutcome outcome = outcomeOf(call(api), &text);
         return outcome.ok() ? *text : QLatin1Char('!') + outcome.kind + QLatin1Char(':') + outcome.text;

@@ -509,7 +509,7 @@ private slots:
         const QByteArray reply = c.reply;
         backend->otherwise([reply](const RecordedRequest &) { return CannedReply::text(reply, 200, "application/json"); });
 
-        SchoolApiService api;
+        SchoolApiService api(RequestFunnel::makeClient());
         const ApiOutcome ok = outcomeOf(c.call(api, kToken));
         QVERIFY2(ok.ok(), qPrintable(ok.kind + QLatin1String(": ") + ok.text));
         QVERIFY(backend->count() >= 1);

@@ -5,6 +5,7 @@
 // connection.
 #include "core/private_temp.h"
 #include "services/api_config.h"
+#include "services/request_funnel.h"
 #include "services/super_admin_api.h"
 #include "support/api_outcome.h"
 #include "support/environment.h"
@@ -84,7 +85,7 @@ private slots:
         m_backend = std::make_unique<LoopbackBackend>();
         m_backend->useAsApi(kKey);
         m_token = QStringLiteral("tok-1");
-        m_api = std::make_unique<SuperAdminApi>([this] { return m_token; });
+        m_api = std::make_unique<SuperAdminApi>([this] { return m_token; }, RequestFunnel::makeClient());
     }
     void cleanup()
     {

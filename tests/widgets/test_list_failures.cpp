@@ -92,7 +92,7 @@ private slots:
         SchoolApiService::Timeouts t;
         t.requestMs = 300;
         SchoolApiService::setTimeouts(t);
-        api = std::make_unique<SchoolApiService>();
+        api = std::make_unique<SchoolApiService>(RequestFunnel::makeClient());
         navigator = new Navigator;
         QVERIFY(showNavigator(navigator));
         build();

@@ -426,7 +426,7 @@ private slots:
         CannedReply barrier = CannedReply::json(envelope(Json::array()));
         barrier.delayMs = 300;
         f.backend->on("GET", QStringLiteral("/api/barrier"), barrier);
-        SchoolApiService api;
+        SchoolApiService api(RequestFunnel::makeClient());
         awaitTask(api.getFeatureList(f.accessToken(), QStringLiteral("/barrier")));
         QVERIFY(!AppFeedback::currentToast());
         QCOMPARE(f.listRequests(QStringLiteral("/api/circulars")), 1);

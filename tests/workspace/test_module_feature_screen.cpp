@@ -62,7 +62,7 @@ class ModuleFeatureScreenTest : public QObject
         CannedReply reply = CannedReply::json(envelope(Json::array()));
         reply.delayMs = delayMs;
         f.backend->on("GET", QStringLiteral("/api/barrier"), reply);
-        SchoolApiService api;
+        SchoolApiService api(RequestFunnel::makeClient());
         awaitTask(api.getFeatureList(f.accessToken(), QStringLiteral("/barrier")));
     }
 

@@ -174,7 +174,7 @@ private slots:
     {
         QVERIFY(openConsole());
         // The sign-in page's registration form sends the request through the backend client.
-        SchoolApiService registration;
+        SchoolApiService registration(RequestFunnel::makeClient());
         Json form = Json::object();
         form["school_name"] = "Cedar Grove School";
         form["city"] = "Nashik";

@@ -61,7 +61,7 @@ class ClassEventFeeDialogTest : public QObject
 
     ClassEventFeeDialog *openFor(const Json &group)
     {
-        launch(ClassEventFeeDialog::open(*f.auth, std::make_shared<SchoolApiService>(), group, m_owner, [this] { ++m_applied; }),
+        launch(ClassEventFeeDialog::open(*f.auth, std::make_shared<SchoolApiService>(RequestFunnel::makeClient()), group, m_owner, [this] { ++m_applied; }),
                QStringLiteral("event fee"));
         if (!QTest::qWaitFor([this] { return dialog() != nullptr; }, 5000))
             return nullptr;
@@ -133,7 +133,7 @@ private slots:
         QFETCH(QString, classId);
         QFETCH(bool, opens);
         start();
-        launch(ClassEventFeeDialog::open(*f.auth, std::make_shared<SchoolApiService>(), classGroup(Json::parse(classId.toStdString())),
+        launch(ClassEventFeeDialog::open(*f.auth, std::make_shared<SchoolApiService>(RequestFunnel::makeClient()), classGroup(Json::parse(classId.toStdString())),
                                          m_owner, {}),
                QStringLiteral("event fee"));
         if (opens) {

@@ -42,7 +42,7 @@ class TestPositionReporter : public QObject
     // A reporter whose set-up has ended with its first report.
     std::unique_ptr<ParentPositionReporter> started()
     {
-        auto reporter = std::make_unique<ParentPositionReporter>(std::make_shared<SchoolApiService>(), [this] { return m_student; });
+        auto reporter = std::make_unique<ParentPositionReporter>(std::make_shared<SchoolApiService>(RequestFunnel::makeClient()), [this] { return m_student; });
         reporter->start(QStringLiteral("token"), QStringLiteral("s1"));
         if (!QTest::qWaitFor([&] { return reporter->timer().isActive(); }, 5000))
             return nullptr;

@@ -35,7 +35,7 @@ Json parsed(const char *text)
 
 QCoro::Task<> afterOneRequest(QString token, bool *done)
 {
-    SchoolApiService api;
+    SchoolApiService api(RequestFunnel::makeClient());
     try {
         co_await api.getVanAlerts(token);
     } catch (...) {

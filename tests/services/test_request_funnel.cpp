@@ -75,8 +75,8 @@ private slots:
     void init()
     {
         SchoolApiService::setTimeouts({});
-        api = std::make_unique<SchoolApiService>();
-        auth = std::make_unique<AuthApiService>();
+        api = std::make_unique<SchoolApiService>(RequestFunnel::makeClient());
+        auth = std::make_unique<AuthApiService>(RequestFunnel::makeClient());
     }
     void cleanup()
     {

@@ -525,7 +525,7 @@ private slots:
         QTRY_VERIFY(!screen);
         QCOMPARE(f.backend->releaseHeld(), 1);
         // A later request through the same backend has its answer once the held one is in.
-        SchoolApiService other;
+        SchoolApiService other(RequestFunnel::makeClient());
         const QString token = f.auth->accessToken().value_or(QString());
         QCOMPARE(outcomeOf(other.getAdminUsers(token, QStringLiteral("driver"))).ok(), true);
         QVERIFY(!AppFeedback::currentToast());

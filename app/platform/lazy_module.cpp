@@ -6,6 +6,11 @@
 #include <QFileInfo>
 #include <QLibrary>
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <iterator>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
@@ -34,18 +39,28 @@ QString appLibraryFolder()
 #endif
 }
 
-QFunctionPointer LazyModule::resolve(const char *symbol)
+namespace detail {
+
+QFunctionPointer resolveModuleSymbol(const char *module, const char *symbol)
 {
+    // One warning for each module that is missing something.
+    static std::atomic<bool> warned[std::size(modules::all)];
     // Loading an already loaded library only finds it again; QLibrary never unloads on
     // destruction, so the module stays for the life of the process.
-    QLibrary module(QDir(appLibraryFolder()).filePath(QString::fromLatin1(m_name)));
-    const QFunctionPointer found = module.resolve(symbol);
-    if (!found && !m_warned.exchange(true)) {
-        qWarning().noquote() << QStringLiteral("The %1 module is missing:").arg(QString::fromLatin1(m_name))
-                             << module.errorString();
+    QLibrary library(QDir(appLibraryFolder()).filePath(QString::fromLatin1(module)));
+    const QFunctionPointer found = library.resolve(symbol);
+    if (found)
+        return found;
+    const auto known = std::find_if(std::begin(modules::all), std::end(modules::all),
+                                    [module](const char *name) { return std::strcmp(name, module) == 0; });
+    if (known == std::end(modules::all) || !warned[known - std::begin(modules::all)].exchange(true)) {
+        qWarning().noquote() << QStringLiteral("The %1 module is missing:").arg(QString::fromLatin1(module))
+                             << library.errorString();
     }
-    return found;
+    return nullptr;
 }
+
+} // namespace detail
 
 QStringList checkModules()
 {

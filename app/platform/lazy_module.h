@@ -4,12 +4,20 @@
 // that the libraries it needs are not mapped at start: sound (Qt Multimedia), printing,
 // positions, the analytics charts, QR codes, ZIP archives and the network (Qt Network). Once
 // loaded it stays.
+//
+// A module's entry points are declared once, in the module's header (<name>_module.h): each an
+// extern "C" declaration made with QB_MODULE_FUNCTION, then QB_MODULE_ENTRY naming the module
+// that defines it. The module's source is compiled with its header included first
+// (app/CMakeLists.txt), so a definition that differs from its declaration does not compile. A
+// caller takes the function with moduleFunction<name>(), typed by that same declaration: no
+// signature is written twice and nothing is cast at a call site.
 
 #include <QFunctionPointer>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
-#include <atomic>
+#include <type_traits>
 
 namespace qb {
 
@@ -33,24 +41,45 @@ QString appLibraryFolder();
 // its first use.
 QStringList checkModules();
 
-class LazyModule
+// Where the entry point Function is defined: the module's file name and the exported name.
+// Specialised for each entry point by QB_MODULE_ENTRY in its module's header; an entry point
+// without one has no module to be taken from, and moduleFunction does not compile for it.
+template <auto &Function>
+struct ModuleEntry;
+
+namespace detail {
+// The address of symbol in module, loading the module at the first call; nullptr, with one
+// warning for the module, when the module or the symbol is missing. Only moduleFunction, which
+// knows the symbol's declared type, calls it.
+QFunctionPointer resolveModuleSymbol(const char *module, const char *symbol);
+} // namespace detail
+
+// The entry point Function from its module, loaded at the first call; nullptr (with one warning
+// for the module) when the module or the function is missing.
+template <auto &Function>
+std::remove_reference_t<decltype(Function)> *moduleFunction()
 {
-public:
-    explicit LazyModule(const char *name) : m_name(name) {}
-
-    // The module's function named symbol (declared extern "C" there), loading the module at the
-    // first call; nullptr, with one warning, when the module or the function is missing.
-    template <typename F>
-    F *function(const char *symbol)
-    {
-        return reinterpret_cast<F *>(resolve(symbol));
-    }
-
-private:
-    QFunctionPointer resolve(const char *symbol);
-
-    const char *m_name;
-    std::atomic<bool> m_warned = false;
-};
+    using Declared = std::remove_reference_t<decltype(Function)>;
+    static_assert(std::is_function_v<Declared>, "an entry point of a module is a function");
+    // The one conversion of a looked-up address: to the type of the entry point's declaration.
+    return reinterpret_cast<Declared *>(detail::resolveModuleSymbol(ModuleEntry<Function>::module, ModuleEntry<Function>::symbol));
+}
 
 } // namespace qb
+
+// Declares an entry point in its module's header: exported by the module that defines it, and
+// only declared for the callers, which take it through moduleFunction.
+#ifdef QB_BUILDING_MODULE
+#define QB_MODULE_FUNCTION extern "C" Q_DECL_EXPORT
+#else
+#define QB_MODULE_FUNCTION extern "C"
+#endif
+
+// After the entry point's declaration: the module (one of qb::modules) that defines it.
+#define QB_MODULE_ENTRY(moduleName, function)                                                                         \
+    template <>                                                                                                       \
+    struct qb::ModuleEntry<function>                                                                                  \
+    {                                                                                                                 \
+        static constexpr const char *module = moduleName;                                                            \
+        static constexpr const char *symbol = #function;                                                              \
+    }

@@ -1,5 +1,7 @@
 // The app_location module: positions through Qt Positioning, loaded by the app at the first
 // question about the position (see real_desktop.cpp), so Qt Positioning is not mapped at start.
+#include "platform/location_module.h"
+
 #include "platform/platform.h"
 
 #include <qcoro/qcorotimer.h>
@@ -160,7 +162,7 @@ private:
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT qb::Geolocation *qb_make_geolocation()
+QB_MODULE_FUNCTION qb::Geolocation *qb_make_geolocation()
 {
     return new QtGeolocation;
 }

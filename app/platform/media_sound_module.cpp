@@ -1,5 +1,7 @@
 // The app_media_sound module: in-process sound through Qt Multimedia, loaded by the app at the
 // first sound (see real_notify_sound.cpp), so the media stack is not mapped at start.
+#include "platform/media_sound_module.h"
+
 #include "platform/platform.h"
 
 #include <QApplication>
@@ -58,7 +60,7 @@ private:
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT qb::SoundOutput *qb_make_media_sound()
+QB_MODULE_FUNCTION qb::SoundOutput *qb_make_media_sound()
 {
     return new MediaSound;
 }

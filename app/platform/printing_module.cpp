@@ -1,6 +1,8 @@
 // The app_printing module: printing through Qt Print Support and the system's print dialog,
 // loaded by the app at the first print (see real_desktop.cpp), so Qt Print Support is not mapped
 // at start.
+#include "platform/printing_module.h"
+
 #include "platform/dialog_wait.h"
 #include "platform/platform.h"
 
@@ -38,7 +40,7 @@ public:
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT qb::Printer *qb_make_printer()
+QB_MODULE_FUNCTION qb::Printer *qb_make_printer()
 {
     return new QtPrinter;
 }

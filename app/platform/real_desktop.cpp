@@ -1,8 +1,9 @@
 // Real platform facilities backed by Qt: dialogs, preferences, file opening, printing and
 // geolocation (through their modules), clock and random source, and the absent ones (biometrics, Firebase, channels).
 #include "platform/dialog_wait.h"
-#include "platform/lazy_module.h"
+#include "platform/location_module.h"
 #include "platform/platform.h"
+#include "platform/printing_module.h"
 
 #include <qcoro/qcorosignal.h>
 
@@ -232,8 +233,7 @@ private:
     Printer *load()
     {
         if (!m_real) {
-            static LazyModule module(modules::printing);
-            if (const auto make = module.function<Printer *()>("qb_make_printer"))
+            if (const auto make = moduleFunction<qb_make_printer>())
                 m_real.reset(make());
         }
         return m_real.get();
@@ -283,8 +283,7 @@ private:
     Geolocation *load()
     {
         if (!m_real) {
-            static LazyModule module(modules::location);
-            if (const auto make = module.function<Geolocation *()>("qb_make_geolocation")) {
+            if (const auto make = moduleFunction<qb_make_geolocation>()) {
                 m_real.reset(make());
                 connect(m_real.get(), &Geolocation::positionUpdated, this, &Geolocation::positionUpdated);
             }

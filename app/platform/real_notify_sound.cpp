@@ -1,6 +1,6 @@
 // Desktop notifications through the freedesktop notification service, and in-process sound
 // (played by the app_media_sound module, loaded at the first sound).
-#include "platform/lazy_module.h"
+#include "platform/media_sound_module.h"
 #include "platform/platform.h"
 
 #include <qcoro/qcorodbuspendingreply.h>
@@ -134,8 +134,7 @@ private:
         if (m_tried)
             return m_media.get();
         m_tried = true;
-        static LazyModule module(modules::mediaSound);
-        if (const auto make = module.function<SoundOutput *()>("qb_make_media_sound"))
+        if (const auto make = moduleFunction<qb_make_media_sound>())
             m_media.reset(make());
         return m_media.get();
     }

@@ -9,11 +9,6 @@
 
 namespace qb {
 
-class LazyModule;
-
-// The network module, loaded at the first request.
-LazyModule &networkModule();
-
 class HttpClient
 {
 public:

@@ -1,11 +1,12 @@
 // The network side of the request funnel (request_funnel.h), in a module of its own that the
 // app loads at its first request: Qt Network, and the Kerberos and proxy libraries it brings,
 // are not mapped while nothing has been asked of the network (the sign-in page, the app lock).
-// It makes the clients (HttpClient::manager), sends the requests and builds multipart bodies.
+// It makes the clients (HttpClient::manager) and sends the requests.
+
+#include "services/network_module.h"
 
 #include "core/reply_finished.h"
 #include "core/web_url.h"
-#include "services/api_errors.h"
 #include "services/http_client.h"
 #include "services/request_funnel.h"
 #include "services/request_limits.h"
@@ -13,9 +14,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QFileInfo>
-#include <QHttpMultiPart>
-#include <QMimeDatabase>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -25,7 +23,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace qb {
 
@@ -145,20 +145,134 @@ void watchPhases(QNetworkReply *reply, const RequestTimeouts &t)
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, sent);
 }
 
-QNetworkReply *start(QNetworkAccessManager &client, const QNetworkRequest &request, const OutgoingRequest &out,
-                     QHttpMultiPart *form)
+// Whether a request of this method may change data on the server: anything but a read.
+bool changesData(const QByteArray &method)
 {
-    if (form)
-        return client.post(request, form);
-    const QByteArray body = out.body.value_or(QByteArray());
-    if (out.method == "GET")
-        return client.get(request);
+    return method != "GET" && method != "HEAD" && method != "OPTIONS" && method != "TRACE";
+}
+
+// The body of a request that changes data, handed to Qt's client as a stream it reads once.
+// Qt's HTTP/1 layer sends a request again, on a new connection too, when its connection
+// closes before the answer, and asks the body to start over first: this body refuses, and Qt
+// ends the request (ContentReSendError) instead of sending it a second time. Only a 307 or 308
+// answer, the server asking for the same request at another address of its own, lets it start
+// over once (allowRestart).
+class SentOnceBody final : public QIODevice
+{
+public:
+    SentOnceBody(std::vector<FormBody::Piece> pieces, QObject *parent) : QIODevice(parent), m_pieces(std::move(pieces))
+    {
+        for (const FormBody::Piece &piece : m_pieces)
+            m_total += piece.file ? piece.fileSize : piece.bytes.size();
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    qint64 length() const { return m_total; }
+    void allowRestart() { m_restartAllowed = true; }
+    // Whether Qt asked to send the body again and was refused.
+    bool refusedRestart() const { return m_refused; }
+
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_total - m_read; }
+    bool atEnd() const override { return m_read >= m_total; }
+    bool reset() override
+    {
+        if (!m_restartAllowed) {
+            m_refused = true;
+            return false;
+        }
+        m_restartAllowed = false;
+        for (const FormBody::Piece &piece : m_pieces) {
+            if (piece.file && !piece.file->seek(0))
+                return false;
+        }
+        m_piece = 0;
+        m_offset = 0;
+        m_read = 0;
+        return true;
+    }
+    void close() override
+    {
+        // The files close with the request, so a temporary copy can be removed at once
+        // (Windows refuses to remove an open file).
+        for (const FormBody::Piece &piece : m_pieces) {
+            if (piece.file)
+                piece.file->close();
+        }
+        QIODevice::close();
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        qint64 done = 0;
+        while (done < maxSize && m_piece < m_pieces.size()) {
+            const FormBody::Piece &piece = m_pieces[m_piece];
+            const qint64 size = piece.file ? piece.fileSize : piece.bytes.size();
+            const qint64 wanted = std::min(maxSize - done, size - m_offset);
+            qint64 got = wanted;
+            if (piece.file)
+                got = piece.file->read(data + done, wanted);
+            else if (wanted > 0)
+                std::memcpy(data + done, piece.bytes.constData() + m_offset, size_t(wanted));
+            // A file that shrank while it was sent cannot give what its length announced.
+            if (got < 0 || (got == 0 && wanted > 0))
+                return done > 0 ? done : -1;
+            done += got;
+            m_offset += got;
+            if (m_offset >= size) {
+                ++m_piece;
+                m_offset = 0;
+            }
+        }
+        m_read += done;
+        return done;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    std::vector<FormBody::Piece> m_pieces;
+    qint64 m_total = 0;
+    qint64 m_read = 0;
+    size_t m_piece = 0;
+    qint64 m_offset = 0;
+    bool m_restartAllowed = false;
+    bool m_refused = false;
+};
+
+// The body of the request as one Qt's client reads once, or null for a read (which Qt may
+// send again).
+SentOnceBody *sentOnceBody(const OutgoingRequest &out, QObject *parent)
+{
+    if (out.form)
+        return new SentOnceBody(out.form->pieces, parent);
+    if (!changesData(out.method))
+        return nullptr;
+    // No body is an empty one: Qt sends a request without a body again all the same.
+    return new SentOnceBody({FormBody::Piece{out.body.value_or(QByteArray()), nullptr, 0}}, parent);
+}
+
+QNetworkReply *start(QNetworkAccessManager &client, QNetworkRequest request, const OutgoingRequest &out, SentOnceBody *body)
+{
+    if (!body) {
+        if (out.method == "GET")
+            return client.get(request);
+        if (!out.body)
+            return client.sendCustomRequest(request, out.method);
+        return client.sendCustomRequest(request, out.method, *out.body);
+    }
+    // Unbuffered, Qt reads the body from the device itself and can only start it over through
+    // the device's reset().
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body->length());
+    if (out.form) {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, out.form->contentType);
+        request.setRawHeader("MIME-Version", "1.0");
+    }
     if (out.method == "POST")
         return client.post(request, body);
     if (out.method == "PUT")
         return client.put(request, body);
-    if (!out.body)
-        return client.sendCustomRequest(request, out.method);
     return client.sendCustomRequest(request, out.method, body);
 }
 
@@ -203,9 +317,6 @@ void watchBody(QNetworkReply *reply, const std::shared_ptr<Receiver> &receiver)
 
 QCoro::Task<RawReply> sendAll(std::shared_ptr<HttpClient> owner, OutgoingRequest out, ReplyLimits caps)
 {
-    // The form belongs to the funnel until a reply takes it over.
-    std::unique_ptr<QHttpMultiPart> form(out.form);
-    out.form = nullptr;
     const bool byHand = out.redirects == Redirects::hopByHop;
     const RequestTimeouts limits = RequestFunnel::timeouts();
     // The call keeps its client; the application may delete the manager all the same (it ends
@@ -239,9 +350,21 @@ QCoro::Task<RawReply> sendAll(std::shared_ptr<HttpClient> owner, OutgoingRequest
         // The deadlines below are the only time limits.
         request.setTransferTimeout(0);
 
-        QNetworkReply *raw = start(*client, request, out, form.get());
-        if (form)
-            form.release()->setParent(raw);
+        // Each hop sends the body anew; a form's files are read by the first only.
+        const QPointer<SentOnceBody> body(sentOnceBody(out, nullptr));
+        QNetworkReply *raw = start(*client, request, out, body);
+        out.form.reset();
+        if (body) {
+            body->setParent(raw);
+            // A redirect that Qt follows with the same request takes the body again.
+            if (!byHand) {
+                QObject::connect(raw, &QNetworkReply::metaDataChanged, body, [raw, body = body.data()] {
+                    const int status = statusOf(raw);
+                    if (status == 307 || status == 308)
+                        body->allowRestart();
+                });
+            }
+        }
         const QPointer<QNetworkReply> reply(raw);
         auto receiver = std::make_shared<Receiver>();
         receiver->sink = out.sink;
@@ -270,10 +393,9 @@ QCoro::Task<RawReply> sendAll(std::shared_ptr<HttpClient> owner, OutgoingRequest
         // The reply went away with its client: nothing of it may be touched.
         if (!finished || !reply)
             co_return noReply(QStringLiteral("The request was cancelled"));
-        // The files of a form are closed now rather than when the reply is deleted, so a
-        // temporary copy can be removed at once (Windows refuses to remove an open file).
-        for (QFile *file : reply->findChildren<QFile *>())
-            file->close();
+        // The files of a form are closed now rather than when the reply is deleted.
+        if (body)
+            body->close();
         const std::unique_ptr<QNetworkReply, LaterDeleter> owner(reply.data());
 
         if (reply->property(kCancelledProperty).toBool())
@@ -289,6 +411,12 @@ QCoro::Task<RawReply> sendAll(std::shared_ptr<HttpClient> owner, OutgoingRequest
             result.status = status.isValid() ? status.toInt() : -1;
             result.tooLarge = true;
             result.contentType = reply->rawHeader("Content-Type");
+            co_return result;
+        }
+        if (body && body->refusedRestart() && reply->error() == QNetworkReply::ContentReSendError) {
+            // Qt would have sent the request again: the connection closed before the answer.
+            // The text is the one Qt gives a connection that closes so.
+            result.errorText = QStringLiteral("Connection closed");
             co_return result;
         }
         if (!status.isValid() || brokeOff(reply->error())) {
@@ -317,23 +445,14 @@ QCoro::Task<RawReply> sendAll(std::shared_ptr<HttpClient> owner, OutgoingRequest
     }
 }
 
-QByteArray quotedFileName(const QString &name)
-{
-    QByteArray bytes = name.toUtf8();
-    bytes.replace('"', "%22").replace('\\', "%5C").replace('\r', "%0D").replace('\n', "%0A");
-    return bytes;
-}
-
 } // namespace
 
 } // namespace qb
 
-extern "C" {
-
 // A client that keeps no cookies, owned by the application too: a client still held when the
 // application ends (by a call that never finished) goes with it, network thread and all,
 // instead of outliving it.
-Q_DECL_EXPORT QObject *qb_network_make_client(bool manualRedirects)
+QB_MODULE_FUNCTION QObject *qb_network_make_client(bool manualRedirects)
 {
     auto *client = new QNetworkAccessManager(QCoreApplication::instance());
     client->setCookieJar(new qb::ForgetfulCookieJar(client));
@@ -342,39 +461,8 @@ Q_DECL_EXPORT QObject *qb_network_make_client(bool manualRedirects)
     return client;
 }
 
-Q_DECL_EXPORT QCoro::Task<qb::RawReply> qb_network_send(std::shared_ptr<qb::HttpClient> client, qb::OutgoingRequest request,
-                                                         qb::ReplyLimits limits)
+QB_MODULE_FUNCTION QCoro::Task<qb::RawReply> qb_network_send(std::shared_ptr<qb::HttpClient> client, qb::OutgoingRequest request,
+                                                              qb::ReplyLimits limits)
 {
     return qb::sendAll(std::move(client), std::move(request), std::move(limits));
 }
-
-Q_DECL_EXPORT QHttpMultiPart *qb_network_build_form(const std::vector<std::pair<QString, QString>> &fields,
-                                                    const QString *fileField, const QString *filePath)
-{
-    using qb::quotedFileName;
-    auto form = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
-    for (const auto &[name, value] : fields) {
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition", "form-data; name=\"" + quotedFileName(name) + "\"");
-        part.setBody(value.toUtf8());
-        form->append(part);
-    }
-    if (fileField && filePath) {
-        auto file = std::make_unique<QFile>(*filePath);
-        if (!file->open(QIODevice::ReadOnly))
-            throw qb::ApiFileError(QStringLiteral("Cannot read %1: %2").arg(QFileInfo(*filePath).fileName(), file->errorString()));
-        const QString fileName = QFileInfo(*filePath).fileName();
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition", "form-data; name=\"" + quotedFileName(*fileField)
-                                                    + "\"; filename=\"" + quotedFileName(fileName) + "\"");
-        part.setRawHeader("Content-Type",
-                          QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension).name().toUtf8());
-        part.setBodyDevice(file.get());
-        file->setParent(form.get());
-        file.release();
-        form->append(part);
-    }
-    return form.release();
-}
-
-} // extern "C"

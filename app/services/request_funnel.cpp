@@ -3,9 +3,9 @@
 
 #include "core/json_async.h"
 
-#include "platform/lazy_module.h"
 #include "services/api_config.h"
 #include "services/http_client.h"
+#include "services/network_module.h"
 
 #include <QStringDecoder>
 
@@ -82,8 +82,7 @@ QCoro::Task<RawReply> RequestFunnel::send(std::shared_ptr<HttpClient> client, Ou
 QCoro::Task<RawReply> sendWithin(std::shared_ptr<HttpClient> client, OutgoingRequest request, ReplyLimits limits)
 {
     // The exchange itself is the network module's (services/network_module.cpp).
-    using Send = QCoro::Task<RawReply>(std::shared_ptr<HttpClient>, OutgoingRequest, ReplyLimits);
-    static Send *const send = networkModule().function<Send>("qb_network_send");
+    static const auto send = moduleFunction<qb_network_send>();
     if (!send)
         co_return noReply(QStringLiteral("The network module is missing"));
     QCoro::Task<RawReply> sending = send(std::move(client), std::move(request), std::move(limits));

@@ -11,7 +11,12 @@
 // - the redirect rule: only within the request's own origin, or hop by hop (downloads), where a
 //   hop to another origin goes without credentials;
 // - what counts as a reply: a body over kMaxReplyBytes is dropped unread, and a reply that ends
-//   with a network error is no reply, whatever arrived before it.
+//   with a network error is no reply, whatever arrived before it;
+// - how often a request goes out: a request that changes data (any method but GET, HEAD,
+//   OPTIONS and TRACE) is sent at most once, whatever its connection does. Qt's client sends a
+//   request again when its connection closes before the answer, and the server may have acted
+//   on it already (a fee stored twice); such a request ends as "Connection closed" instead, and
+//   the user decides whether to try again. Reads may be sent again.
 // Its clients keep no cookies. The two rules that turn a failed reply into the text to show
 // live here as well, one function per rule; the fallback text is the operation's own.
 
@@ -29,8 +34,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
-class QHttpMultiPart;
+class QFile;
 
 namespace qb {
 
@@ -62,6 +68,20 @@ enum class Redirects
     hopByHop,   // up to five hops anywhere on http(s); credentials only on the backend's origin
 };
 
+// A multipart/form-data body (services/multipart_form.h builds it): its content type, which
+// names the boundary, and its pieces in order, each bytes or an open file read as it is sent.
+struct FormBody
+{
+    struct Piece
+    {
+        QByteArray bytes;
+        std::shared_ptr<QFile> file; // when set, the piece is the file's content
+        qint64 fileSize = 0;
+    };
+    QByteArray contentType;
+    std::vector<Piece> pieces;
+};
+
 struct OutgoingRequest
 {
     QByteArray method = "GET";
@@ -72,7 +92,7 @@ struct OutgoingRequest
     bool clientKey = true;
     HeaderList headers;             // Accept, Content-Type, cache control
     std::optional<QByteArray> body; // none: no body (POST and PUT then send an empty one)
-    QHttpMultiPart *form = nullptr; // a multipart body, taken over by the funnel
+    std::shared_ptr<FormBody> form; // a multipart body, sent instead of body
     Deadline deadline = Deadline::none;
     int totalMs = 0;                // Deadline::total: this limit instead of requestMs when above 0
     Redirects redirects = Redirects::sameOrigin;

@@ -1,7 +1,7 @@
 #include "widgets/qr_code_widget.h"
 
 #include "core/app_theme.h"
-#include "platform/lazy_module.h"
+#include "widgets/qr_module.h"
 #include "widgets/card_shadow.h"
 
 #include <QPainter>
@@ -12,8 +12,7 @@ namespace qb {
 std::optional<QrPainter> QrPainter::encode(const QString &text)
 {
     // The encoder (libqrencode) is in a module of its own, loaded at the first code.
-    static LazyModule module(modules::qr);
-    const auto encodeBytes = module.function<bool(const QByteArray &, int &, int &, std::vector<unsigned char> &)>("qb_encode_qr");
+    const auto encodeBytes = moduleFunction<qb_encode_qr>();
     QrPainter painter;
     if (!encodeBytes || !encodeBytes(text.toUtf8(), painter.m_size, painter.m_version, painter.m_dark))
         return std::nullopt;

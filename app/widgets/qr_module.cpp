@@ -1,5 +1,7 @@
 // The app_qr module: QR codes encoded by libqrencode, loaded by the app at the first code (see
 // qr_code_widget.cpp), so the encoder is not mapped at start.
+#include "widgets/qr_module.h"
+
 #include <qrencode.h>
 
 #include <QByteArray>
@@ -7,11 +9,7 @@
 
 #include <vector>
 
-// The modules of bytes in byte mode at error-correction level M, in the smallest version that
-// holds them: width modules across, dark[row * width + column] nonzero for a dark one. False
-// when the bytes are too long for version 40.
-extern "C" Q_DECL_EXPORT bool qb_encode_qr(const QByteArray &bytes, int &width, int &version,
-                                           std::vector<unsigned char> &dark)
+QB_MODULE_FUNCTION bool qb_encode_qr(const QByteArray &bytes, int &width, int &version, std::vector<unsigned char> &dark)
 {
     QRcode *code = QRcode_encodeString8bit(bytes.constData(), 0, QR_ECLEVEL_M);
     if (!code)

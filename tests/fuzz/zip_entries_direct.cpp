@@ -1,9 +1,7 @@
 // The fuzz targets build the ZIP module in: its entry points are reached directly, where the app
 // loads the module (app/services/spreadsheet/zip_entries.cpp).
 #include "services/spreadsheet/zip_entries.h"
-
-extern "C" qb::spreadsheet::ZipEntries *qb_make_zip_entries();
-extern "C" bool qb_write_zip_entries(const QList<QPair<QString, QByteArray>> &entries, QByteArray &out);
+#include "services/spreadsheet/zip_module.h"
 
 namespace qb::spreadsheet {
 

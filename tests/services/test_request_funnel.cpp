@@ -1,15 +1,21 @@
 // What every request to the backend shares, whichever client sends it: no cookies kept between
-// calls, a reply cut off by the network is no reply, a stalled server meets the deadline, and a
-// reply body beyond 64 MB is refused without being kept.
+// calls, a reply cut off by the network is no reply, a stalled server meets the deadline, a
+// reply body beyond 64 MB is refused without being kept, and a request that changes data goes
+// out once however its connection ends.
 
 #include "services/api_config.h"
 #include "services/auth_api_service.h"
+#include "services/multipart_form.h"
+#include "services/request_funnel.h"
 #include "services/school_api_service.h"
 #include "support/api_outcome.h"
 #include "support/environment.h"
 #include "support/fake_platform.h"
+#include "support/dropping_http_server.h"
 #include "support/loopback_backend.h"
 #include "support/raw_http_server.h"
+
+#include <QTemporaryDir>
 
 using namespace qb;
 using namespace qb::test;
@@ -39,6 +45,21 @@ QString ended(QCoro::Task<T> task, int timeoutMs = 15000)
         const ApiOutcome outcome = classify(std::current_exception());
         return outcome.kind + QStringLiteral(": ") + outcome.text;
     }
+}
+
+// One request through the funnel on client, to its end.
+RawReply sent(const std::shared_ptr<HttpClient> &client, OutgoingRequest out)
+{
+    return awaitTask(RequestFunnel::send(client, std::move(out)), 15000);
+}
+
+OutgoingRequest requestTo(const QString &url, const QByteArray &method)
+{
+    OutgoingRequest out;
+    out.method = method;
+    out.url = QUrl(url);
+    out.headers.append({QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")});
+    return out;
 }
 
 } // namespace
@@ -162,6 +183,135 @@ private slots:
         const QString outcome = call(kind);
         QVERIFY2(outcome.startsWith(expected), qPrintable(outcome));
         QCOMPARE(backend.count(), 1);
+    }
+
+    // The server takes a request that changes data, then the line drops before any answer (a
+    // backend restarting, a proxy timing out). The request arrived once, on a fresh connection
+    // or on one an earlier request used, and the caller gets the drop; Qt's client would send it
+    // again on a new connection, and a backend that stored it would store it twice.
+    void changingRequestGoesOutOnce_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<bool>("form");
+        QTest::addColumn<bool>("reused");
+        for (const bool reused : {false, true}) {
+            const char *connection = reused ? "after a read on the same connection" : "fresh connection";
+            for (const char *method : {"POST", "PUT", "PATCH", "DELETE"})
+                QTest::addRow("%s, %s", method, connection) << QByteArray(method) << false << reused;
+            QTest::addRow("multipart POST, %s", connection) << QByteArray("POST") << true << reused;
+        }
+    }
+    void changingRequestGoesOutOnce()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(bool, form);
+        QFETCH(bool, reused);
+        DroppingHttpServer server;
+        server.dropAfter("/api/records");
+        const auto client = RequestFunnel::makeClient();
+        if (reused) {
+            QCOMPARE(sent(client, requestTo(server.apiBase() + QStringLiteral("/classes"), "GET")).status, 200);
+            QCOMPARE(server.arrivals().size(), 1);
+        }
+
+        OutgoingRequest out = requestTo(server.apiBase() + QStringLiteral("/records"), method);
+        QTemporaryDir dir;
+        QByteArray expectedBody = R"({"amount":1500})";
+        if (form) {
+            const QString path = dir.filePath(QStringLiteral("receipt.pdf"));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("%PDF-1.4 receipt") > 0);
+            file.close();
+            const QString field = QStringLiteral("file");
+            out.form = buildForm({{QStringLiteral("amount"), QStringLiteral("1500")}}, &field, &path);
+            expectedBody = "%PDF-1.4 receipt";
+        } else if (method == "DELETE") {
+            expectedBody.clear();
+        } else {
+            out.body = expectedBody;
+            out.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
+        }
+        const RawReply reply = sent(client, std::move(out));
+
+        QVERIFY(!reply.arrived());
+        QCOMPARE(reply.errorText, QStringLiteral("Connection closed"));
+        QCOMPARE(server.count(method, "/api/records"), 1);
+        const DroppingHttpServer::Arrival &arrival = server.arrivals().constLast();
+        QVERIFY2(arrival.body.contains(expectedBody), arrival.body.constData());
+        if (form)
+            QVERIFY2(arrival.head.contains("\r\nContent-Type: multipart/form-data; boundary="), arrival.head.constData());
+        // The one request came on the connection the read had opened.
+        QCOMPARE(arrival.connection, 1);
+
+        // The client goes on: its next request is the next to arrive, and nothing came between.
+        QCOMPARE(sent(client, requestTo(server.apiBase() + QStringLiteral("/classes"), "GET")).status, 200);
+        QCOMPARE(server.arrivals().constLast().path, QByteArray("/api/classes"));
+        QCOMPARE(server.count(method, "/api/records"), 1);
+    }
+
+    // A 307 or 308 answer asks for the same request at another address of the server: it goes
+    // there once, with its body.
+    void changingRequestFollowsARedirectOnce_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("307") << 307;
+        QTest::newRow("308") << 308;
+    }
+    void changingRequestFollowsARedirectOnce()
+    {
+        QFETCH(int, status);
+        LoopbackBackend backend;
+        CannedReply moved = CannedReply::empty(status);
+        moved.headers.append({"Location", (backend.apiBase() + QStringLiteral("/fees/2")).toUtf8()});
+        backend.on("POST", QStringLiteral("/api/fees"), moved);
+        backend.on("POST", QStringLiteral("/api/fees/2"), CannedReply::json(Json{{"id", 2}}, 201));
+        OutgoingRequest out = requestTo(backend.apiBase() + QStringLiteral("/fees"), "POST");
+        out.body = R"({"amount":1500})";
+        out.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
+        const RawReply reply = sent(RequestFunnel::makeClient(), std::move(out));
+        QCOMPARE(reply.status, 201);
+        QCOMPARE(backend.count(), 2);
+        QCOMPARE(backend.requests().at(1).path, QStringLiteral("/api/fees/2"));
+        QCOMPARE(backend.requests().at(1).body, QByteArray(R"({"amount":1500})"));
+    }
+
+    // What the backend client's caller gets when the line drops after a save: the failure, with
+    // the drop's text, and one request.
+    void droppedSaveFailsWithItsText_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("create") << "create" << QByteArray("POST") << "transport: Network error: Connection closed";
+        QTest::newRow("update") << "update" << QByteArray("PUT") << "transport: Network error: Connection closed";
+        QTest::newRow("delete") << "delete" << QByteArray("DELETE") << "transport: Network error: Connection closed";
+        QTest::newRow("multipart form") << "form" << QByteArray("POST") << "transport: Network error: Connection closed";
+    }
+    void droppedSaveFailsWithItsText()
+    {
+        QFETCH(QString, action);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, expected);
+        LoopbackBackend backend;
+        backend.useAsApi();
+        CannedReply dropped;
+        dropped.dropLine = true;
+        backend.otherwise([dropped](const RecordedRequest &) { return dropped; });
+        const QString token = QStringLiteral("tok");
+        const QString path = QStringLiteral("/fee-payments");
+        QString outcome;
+        if (action == QLatin1String("create"))
+            outcome = ended(api->createFeatureItem(token, path, Json{{"amount", 1500}}));
+        else if (action == QLatin1String("update"))
+            outcome = ended(api->updateFeatureItem(token, path + QStringLiteral("/4"), Json{{"amount", 1500}}));
+        else if (action == QLatin1String("delete"))
+            outcome = ended(api->deleteFeatureItem(token, path + QStringLiteral("/4")));
+        else
+            outcome = ended(api->createFeePaymentOption(token, {}, QStringLiteral("School UPI"), QStringLiteral("school@upi")));
+        QCOMPARE(outcome, expected);
+        QVERIFY(backend.settle());
+        QCOMPARE(backend.count(), 1);
+        QCOMPARE(backend.last().method, method);
     }
 
     // Bodies past 64 MB: announced in the head, or sent without end.

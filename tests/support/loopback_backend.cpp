@@ -182,6 +182,14 @@ bool LoopbackBackend::handleRequest(const QHttpServerRequest &request, QTcpSocke
     if (!matched && m_otherwise)
         reply = m_otherwise(rec);
 
+    if (reply.dropLine) {
+        // After the server's own handling of the request, as a backend that goes away would.
+        QMetaObject::invokeMethod(socket, [client = QPointer<QTcpSocket>(socket)] {
+            if (client)
+                client->disconnectFromHost();
+        }, Qt::QueuedConnection);
+        return true;
+    }
     auto responder = std::make_unique<QHttpServerResponder>(makeResponder(request, socket));
     if (reply.never) {
         m_held.push_back(std::move(responder));

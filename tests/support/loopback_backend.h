@@ -47,6 +47,7 @@ struct CannedReply
     int delayMs = 0;        // answer after this many milliseconds
     bool never = false;     // keep the connection open and never answer
     bool held = false;      // answer only when the test calls releaseHeld()
+    bool dropLine = false;  // take the request whole, then close the connection without answering
 
     static CannedReply json(const Json &value, int status = 200);
     static CannedReply text(const QByteArray &body, int status = 200, const QByteArray &type = "text/html");

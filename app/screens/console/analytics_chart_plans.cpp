@@ -1,6 +1,6 @@
 #include "screens/console/analytics_chart_plans.h"
 
-#include "platform/lazy_module.h"
+#include "screens/console/analytics_charts_module.h"
 
 #include <QWidget>
 
@@ -8,16 +8,11 @@ namespace qb::analytics {
 
 namespace {
 
-LazyModule &charts()
+// The chart the library builds from plan; an empty widget when the library is missing.
+template <auto &Build, typename Plan>
+QWidget *built(const Plan &plan)
 {
-    static LazyModule module(modules::charts);
-    return module;
-}
-
-template <typename Plan>
-QWidget *built(const char *builder, const Plan &plan)
-{
-    if (const auto build = charts().function<QWidget *(const Plan &)>(builder))
+    if (const auto build = moduleFunction<Build>())
         return build(plan);
     return new QWidget;
 }
@@ -26,17 +21,17 @@ QWidget *built(const char *builder, const Plan &plan)
 
 QWidget *barChart(const BarChartPlan &plan)
 {
-    return built("qb_analytics_bar_chart", plan);
+    return built<qb_analytics_bar_chart>(plan);
 }
 
 QWidget *lineChart(const LineChartPlan &plan)
 {
-    return built("qb_analytics_line_chart", plan);
+    return built<qb_analytics_line_chart>(plan);
 }
 
 QWidget *donutChart(const std::vector<PieEntry> &entries)
 {
-    return built("qb_analytics_donut", entries);
+    return built<qb_analytics_donut>(entries);
 }
 
 } // namespace qb::analytics

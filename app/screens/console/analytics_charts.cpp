@@ -1,4 +1,5 @@
 #include "screens/console/analytics_charts.h"
+#include "screens/console/analytics_charts_module.h"
 
 #include "core/app_theme.h"
 #include "screens/console/analytics_format.h"
@@ -562,18 +563,18 @@ AnalyticsChartView *buildDonut(const std::vector<PieEntry> &entries)
 
 } // namespace qb::analytics
 
-// The entry points the app resolves when it loads this library (analytics_chart_plans.cpp).
-extern "C" Q_DECL_EXPORT QWidget *qb_analytics_bar_chart(const qb::analytics::BarChartPlan &plan)
+// The entry points of analytics_charts_module.h.
+QB_MODULE_FUNCTION QWidget *qb_analytics_bar_chart(const qb::analytics::BarChartPlan &plan)
 {
     return qb::analytics::buildBarChart(plan);
 }
 
-extern "C" Q_DECL_EXPORT QWidget *qb_analytics_line_chart(const qb::analytics::LineChartPlan &plan)
+QB_MODULE_FUNCTION QWidget *qb_analytics_line_chart(const qb::analytics::LineChartPlan &plan)
 {
     return qb::analytics::buildLineChart(plan);
 }
 
-extern "C" Q_DECL_EXPORT QWidget *qb_analytics_donut(const std::vector<qb::analytics::PieEntry> &entries)
+QB_MODULE_FUNCTION QWidget *qb_analytics_donut(const std::vector<qb::analytics::PieEntry> &entries)
 {
     return qb::analytics::buildDonut(entries);
 }

@@ -1,5 +1,7 @@
 // The app_zip module: ZIP archives through QuaZip (zip_entries.h), loaded by the app at the first
 // workbook. The fuzz targets build it in, with zip_entries_direct.cpp in place of the loader.
+#include "services/spreadsheet/zip_module.h"
+
 #include "services/spreadsheet/zip_entries.h"
 
 #include <quazip/quazip.h>
@@ -170,12 +172,12 @@ QString uniqueEntryName(const QString &name, QSet<QString> &taken)
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT ZipEntries *qb_make_zip_entries()
+QB_MODULE_FUNCTION ZipEntries *qb_make_zip_entries()
 {
     return new QuaZipEntries;
 }
 
-extern "C" Q_DECL_EXPORT bool qb_write_zip_entries(const QList<QPair<QString, QByteArray>> &entries, QByteArray &out)
+QB_MODULE_FUNCTION bool qb_write_zip_entries(const QList<QPair<QString, QByteArray>> &entries, QByteArray &out)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);

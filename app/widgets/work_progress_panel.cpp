@@ -1,6 +1,7 @@
 #include "widgets/work_progress_panel.h"
 
 #include "core/app_theme.h"
+#include "widgets/scroll_into_view.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -61,6 +62,9 @@ void WorkProgressPanel::follow(std::shared_ptr<WorkProgress> progress)
     m_cancel->setEnabled(true);
     refresh();
     show();
+    // The work is followed where the user looks: a strip under buttons low on a long page
+    // would otherwise start below the fold.
+    scrollIntoView(this);
     m_timer->start();
 }
 

@@ -28,7 +28,8 @@ public:
     // verb starts the line ("Generating" gives "Generating 120 of 486").
     explicit WorkProgressPanel(const QString &name, const QString &verb, QWidget *parent = nullptr);
 
-    // Shows the strip and follows progress until finish().
+    // Shows the strip, brings it into view in the scroll areas around it and follows progress
+    // until finish().
     void follow(std::shared_ptr<WorkProgress> progress);
     // Hides the strip and lets the work go.
     void finish();

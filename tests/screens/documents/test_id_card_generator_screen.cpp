@@ -12,6 +12,7 @@
 #include "support/environment.h"
 #include "support/home_sandbox.h"
 #include "support/images.h"
+#include "support/in_view.h"
 #include "support/pdf_tools.h"
 #include "support/pictures.h"
 #include "support/zip_entries.h"
@@ -398,12 +399,15 @@ private slots:
     void longPackShowsProgressAndCancels_data()
     {
         QTest::addColumn<bool>("cancel");
-        QTest::newRow("run to the end") << false;
-        QTest::newRow("cancelled midway") << true;
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("run to the end") << false << QSize(1280, 720);
+        QTest::newRow("cancelled midway") << true << QSize(1280, 720);
+        QTest::newRow("one column") << false << QSize(800, 720);
     }
     void longPackShowsProgressAndCancels()
     {
         QFETCH(bool, cancel);
+        QFETCH(QSize, window);
         constexpr int kCards = 200;
         // The class of 200 is this test's own; the tests after it see the usual four.
         const Json usual = m_students;
@@ -411,7 +415,7 @@ private slots:
         m_students = Json::array();
         for (int i = 0; i < kCards; ++i)
             m_students.push_back(student(2000 + i, "Pupil", 5));
-        QVERIFY(open());
+        QVERIFY(open("admin", window));
         choose("classIdField", QStringLiteral("Class 5 - A"));
         QTRY_VERIFY(f.find<QPushButton>(QStringLiteral("idCardPack"))->isEnabled());
 
@@ -436,6 +440,9 @@ private slots:
 
         auto *panel = f.find<QWidget>(QStringLiteral("idCardPackProgress"));
         QVERIFY(panel);
+        // In view from its start, inside the page's scroll area at the window's size.
+        QTRY_VERIFY(panel->isVisible());
+        QTRY_VERIFY2(notInView(panel).isEmpty(), qPrintable(notInView(panel)));
         QTRY_VERIFY_WITH_TIMEOUT(gate->held, 60000);
         // Held on a worker mid-pack: the window still runs its timers and shows the count.
         int ticks = 0;

@@ -14,6 +14,7 @@
 #include "core/async.h"
 #include "screens/screen_fixture.h"
 #include "support/environment.h"
+#include "support/in_view.h"
 #include "support/pictures.h"
 #include "support/zip_entries.h"
 #include "widgets/action_card_view.h"
@@ -675,6 +676,7 @@ private slots:
         QTRY_VERIFY(ticks >= 3);
         auto *panel = screen->findChild<QWidget *>(QStringLiteral("publishedZipProgress"));
         QVERIFY(panel && panel->isVisible());
+        QTRY_VERIFY2(notInView(panel).isEmpty(), qPrintable(notInView(panel)));
         QTRY_COMPARE(screen->findChild<QLabel *>(QStringLiteral("publishedZipProgressText"))->text(),
                      QStringLiteral("Packing 19 of 40"));
         QCOMPARE(screen->findChild<QProgressBar *>(QStringLiteral("publishedZipProgressBar"))->value(), 19);

@@ -58,17 +58,18 @@ void FieldChecks::clearFields()
 
 void FieldChecks::watch(QWidget *field)
 {
-    const auto changed = [this] { recheck(); };
+    // Once per field, however often a form adds its fields anew.
+    constexpr auto once = Qt::UniqueConnection;
     if (auto *line = qobject_cast<QLineEdit *>(field))
-        connect(line, &QLineEdit::textChanged, this, changed);
+        connect(line, &QLineEdit::textChanged, this, &FieldChecks::recheck, once);
     else if (auto *plain = qobject_cast<QPlainTextEdit *>(field))
-        connect(plain, &QPlainTextEdit::textChanged, this, changed);
+        connect(plain, &QPlainTextEdit::textChanged, this, &FieldChecks::recheck, once);
     else if (auto *rich = qobject_cast<QTextEdit *>(field))
-        connect(rich, &QTextEdit::textChanged, this, changed);
+        connect(rich, &QTextEdit::textChanged, this, &FieldChecks::recheck, once);
     else if (auto *box = qobject_cast<QComboBox *>(field))
-        connect(box, &QComboBox::currentIndexChanged, this, changed);
+        connect(box, &QComboBox::currentIndexChanged, this, &FieldChecks::recheck, once);
     else if (auto *button = qobject_cast<QAbstractButton *>(field); button && button->isCheckable())
-        connect(button, &QAbstractButton::toggled, this, changed);
+        connect(button, &QAbstractButton::toggled, this, &FieldChecks::recheck, once);
 }
 
 FieldChecks::Entry *FieldChecks::find(QWidget *field)
@@ -85,7 +86,7 @@ bool FieldChecks::shown(const Entry &entry)
     return entry.field && entry.field->isVisibleTo(entry.field->window());
 }
 
-bool FieldChecks::run()
+bool FieldChecks::run(bool bringIntoView)
 {
     const Entry *first = nullptr;
     for (const Entry &entry : std::as_const(m_entries)) {
@@ -101,7 +102,8 @@ bool FieldChecks::run()
     }
     if (!first)
         return true;
-    showFailingField(first->field, first->caption, first->message);
+    if (bringIntoView)
+        showFailingField(first->field, first->caption, first->message);
     emit refused(first->field);
     return false;
 }

@@ -57,8 +57,9 @@ public:
     void clearFields();
 
     // The save's checks: true when no field fails; else the messages show and the first failing
-    // field is brought into view with the focus.
-    bool run();
+    // field is brought into view with the focus (unless bringIntoView is false: a part of a form
+    // whose fields before it failed already).
+    bool run(bool bringIntoView = true);
     // Whenever a value changed: the messages of fields that are valid by now go (whenValid only).
     void recheck();
     // Shows a message given from elsewhere under field (a refusal the server named), or takes it

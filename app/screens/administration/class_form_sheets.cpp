@@ -200,7 +200,8 @@ QCoro::Task<> ClassEditSheet::save()
         co_return;
     }
     if (!m_checks) {
-        m_checks = new FieldChecks(this);
+        // Checked only when the button is pressed: the messages stay until the next press.
+        m_checks = new FieldChecks(this, FieldChecks::Order::all, FieldChecks::Clearing::atNextSave);
         m_checks->add(m_name, m_nameError, [this] {
             return trimText(m_name->text()).isEmpty() ? QStringLiteral("Class name is required") : QString();
         });
@@ -293,7 +294,8 @@ QCoro::Task<> AddClassLevelDialog::add()
         co_return;
     const QString name = trimText(m_name->text());
     if (!m_checks) {
-        m_checks = new FieldChecks(this);
+        // Checked only when the button is pressed: the messages stay until the next press.
+        m_checks = new FieldChecks(this, FieldChecks::Order::all, FieldChecks::Clearing::atNextSave);
         m_checks->add(m_name, m_error, [this] {
             return trimText(m_name->text()).isEmpty() ? QStringLiteral("Class level is required") : QString();
         });

@@ -511,8 +511,8 @@ SubjectEditorSheet::SubjectEditorSheet(SubjectsScreen *screen, std::shared_ptr<S
     // As tall as every class section needs, up to 210.
     listScroll->setFixedHeight(std::min(210, std::max(32, m_list->sizeHint().height())));
 
-    // The name is checked on saving; its message goes once it is filled.
-    m_checks = new FieldChecks(this);
+    // The name is checked only when the save button is pressed; its message stays until then.
+    m_checks = new FieldChecks(this, FieldChecks::Order::all, FieldChecks::Clearing::atNextSave);
     m_checks->add(m_name, m_nameError, [this] {
         return trimText(m_name->text()).isEmpty() ? QStringLiteral("Subject name is required") : QString();
     }, body->findChild<QLabel *>(QStringLiteral("subjectNameFieldCaption")));

@@ -14,6 +14,7 @@
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
+#include "widgets/field_checks.h"
 #include "widgets/loading_page.h"
 #include "widgets/network_image.h"
 #include "widgets/record_list_view.h"
@@ -316,11 +317,16 @@ public:
 
     bool validate()
     {
-        const bool titleOk = !m_title->text().trimmed().isEmpty();
-        const bool bodyOk = !m_body->toPlainText().trimmed().isEmpty();
-        m_titleError->setVisible(!titleOk);
-        m_bodyError->setVisible(!bodyOk);
-        return titleOk && bodyOk;
+        if (!m_checks) {
+            m_checks = new FieldChecks(this);
+            m_checks->add(m_title, m_titleError, [this] {
+                return m_title->text().trimmed().isEmpty() ? QStringLiteral("Required") : QString();
+            });
+            m_checks->add(m_body, m_bodyError, [this] {
+                return m_body->toPlainText().trimmed().isEmpty() ? QStringLiteral("Required") : QString();
+            });
+        }
+        return m_checks->run();
     }
 
     QCoro::Task<> save()
@@ -407,6 +413,7 @@ private:
     QLabel *m_titleError;
     QPlainTextEdit *m_body;
     QLabel *m_bodyError;
+    FieldChecks *m_checks = nullptr;
     QPushButton *m_image;
     QPushButton *m_remove;
     QPushButton *m_save;

@@ -162,6 +162,8 @@ CertificateGeneratorScreen::~CertificateGeneratorScreen() = default;
 void CertificateGeneratorScreen::buildForm()
 {
     m_form = new FormBuilder(QString(), QStringLiteral("certificateFormSubmit"));
+    // Checked only when a file is made, never while typing: the messages stay until the next check.
+    m_form->checks()->setClearing(FieldChecks::Clearing::atNextSave);
     m_form->setObjectName(QStringLiteral("certificateForm"));
     m_form->footer()->hide();
     const auto text = [](const char *name, const QString &label, bool required = false) {
@@ -618,7 +620,8 @@ QCoro::Task<> CertificateGeneratorScreen::loadStudents()
 bool CertificateGeneratorScreen::validateForFile()
 {
     const bool fields = m_form->validate();
-    const bool marks = selectedKind() != kResultKind || m_markRows->validate();
+    // The marks stand after the fields: they come into view only when the fields passed.
+    const bool marks = selectedKind() != kResultKind || m_markRows->validate(fields);
     return fields && marks;
 }
 

@@ -3,6 +3,7 @@
 #include "core/app_theme.h"
 #include "core/icons.h"
 #include "screens/documents/certificate_marks.h"
+#include "widgets/field_checks.h"
 #include "widgets/form_fields.h"
 
 #include <QGridLayout>
@@ -92,15 +93,11 @@ void MarkRowEditor::updateGrade()
     m_grade->setText(QStringLiteral("Grade ") + gradeFor(rowPercentage(trimmed)));
 }
 
-bool MarkRowEditor::validate()
+void MarkRowEditor::addChecks(FieldChecks *checks)
 {
-    const QString subject = m_subject->text().trimmed().isEmpty() ? QStringLiteral("Required") : QString();
-    const QString max = numberProblem(m_max->text());
-    const QString obtained = numberProblem(m_obtained->text());
-    setFieldMessage(m_subject, m_subjectError, subject);
-    setFieldMessage(m_max, m_maxError, max);
-    setFieldMessage(m_obtained, m_obtainedError, obtained);
-    return subject.isEmpty() && max.isEmpty() && obtained.isEmpty();
+    checks->add(m_subject, m_subjectError, [this] { return m_subject->text().trimmed().isEmpty() ? QStringLiteral("Required") : QString(); });
+    checks->add(m_max, m_maxError, [this] { return numberProblem(m_max->text()); });
+    checks->add(m_obtained, m_obtainedError, [this] { return numberProblem(m_obtained->text()); });
 }
 
 void MarkRowEditor::resizeEvent(QResizeEvent *event)
@@ -154,6 +151,8 @@ void MarkRowEditor::arrange(bool oneLine)
 MarkRowsEditor::MarkRowsEditor(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("markRowsEditor"));
+    // Checked with the certificate's fields, only when a file is made.
+    m_checks = new FieldChecks(this, FieldChecks::Order::all, FieldChecks::Clearing::atNextSave);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -255,12 +254,13 @@ void MarkRowsEditor::removeSubjectRow(MarkRowEditor *row)
     emit changed();
 }
 
-bool MarkRowsEditor::validate()
+bool MarkRowsEditor::validate(bool bringIntoView)
 {
-    bool passed = true;
+    // The rows as they stand now (rows come and go).
+    m_checks->clearFields();
     for (MarkRowEditor *editor : std::as_const(m_editors))
-        passed = editor->validate() && passed;
-    return passed;
+        editor->addChecks(m_checks);
+    return m_checks->run(bringIntoView);
 }
 
 void MarkRowsEditor::refresh()

@@ -14,6 +14,10 @@ class QLineEdit;
 class QToolButton;
 class QVBoxLayout;
 
+namespace qb {
+class FieldChecks;
+}
+
 namespace qb::documents {
 
 class MarkRowEditor : public QWidget
@@ -33,7 +37,8 @@ public:
     bool isOneLine() const { return m_oneLine; }
 
     // "Required" for an empty subject, maximum or marks; "Invalid" for a number that does not read.
-    bool validate();
+    // Adds the row's three fields to the form's checks, in their order.
+    void addChecks(FieldChecks *checks);
     void updateGrade();
 
 signals:
@@ -71,7 +76,8 @@ public:
     QList<MarkRowEditor *> editors() const { return m_editors; }
     void addSubjectRow();
     void removeSubjectRow(MarkRowEditor *row);
-    bool validate();
+    // Checks every row; the first failing field comes into view unless bringIntoView is false.
+    bool validate(bool bringIntoView = true);
 
     QLabel *totalValue() const { return m_total; }
     QLabel *percentageValue() const { return m_percentage; }
@@ -87,6 +93,7 @@ private:
 
     QVBoxLayout *m_rowsLayout;
     QList<MarkRowEditor *> m_editors;
+    FieldChecks *m_checks;
     QLabel *m_total;
     QLabel *m_percentage;
     QLabel *m_gradeValue;

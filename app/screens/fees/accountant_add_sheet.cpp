@@ -61,6 +61,8 @@ AccountantAddSheet::AccountantAddSheet(const QString &kind, AuthProvider &auth, 
 
     const EntryFields shown = entryFields(kind);
     m_form = new FormBuilder(QStringLiteral("Save"), QStringLiteral("accountantSaveButton"));
+    // Checked only when Save is pressed: the messages stay until the next press.
+    m_form->checks()->setClearing(FieldChecks::Clearing::atNextSave);
     if (shown.title)
         m_form->addField({.kind = FieldKind::text, .key = kTitleKey, .label = titleLabel(kind), .icon = QStringLiteral("edit-3")});
     if (shown.student) {

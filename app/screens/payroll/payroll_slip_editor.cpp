@@ -5,6 +5,7 @@
 #include "core/icons.h"
 #include "core/navigator.h"
 #include "core/overlay.h"
+#include "widgets/field_checks.h"
 #include "widgets/form_fields.h"
 
 #include <QHBoxLayout>
@@ -190,12 +191,14 @@ void SlipEditor::addEntry(bool allowance)
     name->setFocus();
     connect(cancel, &QPushButton::clicked, dialog, [handle] { handle.close(); });
     QPointer<SlipEditor> self(this);
-    connect(add, &QPushButton::clicked, dialog, [self, handle, name, amount, message, allowance] {
-        const payroll::Payload entry = payroll::newEntry(name->text(), amount->text());
-        if (!entry.body) {
-            setFieldMessage(amount, message, entry.refusal);
+    auto *checks = new FieldChecks(dialog);
+    checks->add(amount, message, [amount] { return payroll::newEntry(QString(), amount->text()).refusal; });
+    connect(add, &QPushButton::clicked, dialog, [self, handle, name, amount, checks, allowance] {
+        if (!checks->run())
             return;
-        }
+        const payroll::Payload entry = payroll::newEntry(name->text(), amount->text());
+        if (!entry.body)
+            return;
         if (self) {
             (allowance ? self->m_allowances : self->m_deductions).push_back(*entry.body);
             self->drawEntries();

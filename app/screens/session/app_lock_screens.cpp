@@ -2,6 +2,7 @@
 
 #include "context/auth_provider.h"
 #include "widgets/app_feedback.h"
+#include "widgets/field_checks.h"
 #include "core/app_theme.h"
 #include "core/async.h"
 #include "core/icons.h"
@@ -495,11 +496,16 @@ ResetPinDialog::Problems ResetPinDialog::validate(const QString &password, const
     return problems;
 }
 
-void ResetPinDialog::showProblems(const Problems &problems)
+bool ResetPinDialog::checkFields()
 {
-    setFieldMessage(m_password, m_passwordError, problems.password);
-    setFieldMessage(m_pin, m_pinError, problems.pin);
-    setFieldMessage(m_confirmation, m_confirmationError, problems.confirmation);
+    if (!m_checks) {
+        const auto problems = [this] { return validate(m_password->text(), m_pin->text(), m_confirmation->text()); };
+        m_checks = new FieldChecks(this);
+        m_checks->add(m_password, m_passwordError, [problems] { return problems().password; });
+        m_checks->add(m_pin, m_pinError, [problems] { return problems().pin; });
+        m_checks->add(m_confirmation, m_confirmationError, [problems] { return problems().confirmation; });
+    }
+    return m_checks->run();
 }
 
 void ResetPinDialog::setBusy(bool busy)
@@ -521,9 +527,7 @@ void ResetPinDialog::submit()
 QCoro::Task<> ResetPinDialog::reset()
 {
     auto alive = guard(this);
-    const Problems problems = validate(m_password->text(), m_pin->text(), m_confirmation->text());
-    showProblems(problems);
-    if (problems.any())
+    if (!checkFields())
         co_return;
     AuthProvider *auth = m_auth;
     if (!auth)

@@ -26,6 +26,7 @@ namespace qb {
 class AuthProvider;
 class BusyButton;
 class ErrorBox;
+class FieldChecks;
 
 // The frame both screens are drawn in: the brand-blue page with one centred card holding a
 // large icon, the title, the subtitle and the screen's controls (added to body()).
@@ -130,7 +131,8 @@ public:
 private:
     void submit();
     QCoro::Task<> reset();
-    void showProblems(const Problems &problems);
+    // The checks of the three fields, run on a reset; false when one fails.
+    bool checkFields();
     void setBusy(bool busy);
 
     QPointer<AuthProvider> m_auth;
@@ -140,6 +142,7 @@ private:
     QLabel *m_passwordError;
     QLabel *m_pinError;
     QLabel *m_confirmationError;
+    FieldChecks *m_checks = nullptr;
     QPushButton *m_cancel;
     BusyButton *m_confirm;
     bool m_busy = false;

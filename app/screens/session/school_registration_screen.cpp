@@ -105,6 +105,8 @@ QWidget *RegisterSchoolScreen::buildForm()
     QFrame *card = makeCard(nullptr, QStringLiteral("registrationCard"), Corner::large, 24);
     // The school on the left, its administrator on the right; the request's button below both.
     m_form = new FormBuilder(QStringLiteral("Submit Request"), QStringLiteral("submitRequestButton"), card);
+    // Checked as a whole on submitting, never while typing: the messages stay until the next submit.
+    m_form->checks()->setClearing(FieldChecks::Clearing::atNextSave);
     card->layout()->addWidget(m_form);
 
     const auto text = [](FieldKind kind, const char *key, const QString &label, const QString &hint, const QString &icon) {

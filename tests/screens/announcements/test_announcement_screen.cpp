@@ -282,7 +282,7 @@ private slots:
         click(f.find<QPushButton>(QStringLiteral("editorSave")));
         QTRY_COMPARE(f.find<QLabel>(QStringLiteral("editorTitleError"))->isVisible(), titleError);
         QCOMPARE(f.find<QLabel>(QStringLiteral("editorBodyError"))->isVisible(), bodyError);
-        QCOMPARE(f.find<QLabel>(QStringLiteral("editorTitleError"))->text(), QStringLiteral("Required"));
+        QCOMPARE(f.find<QLabel>(QStringLiteral("editorTitleError"))->text(), titleError ? QStringLiteral("Required") : QString());
         QCOMPARE(f.requestsTo(kList), 1);
     }
 

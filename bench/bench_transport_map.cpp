@@ -2,8 +2,10 @@
 // first visit; nothing is fetched):
 //  - one frame of a 1280 × 720 map with 60 van and home markers and a 2,000-point route while it
 //    is dragged (goal: under 16 ms), against a bare 1280 × 720 widget;
-//  - wheel-zoom and pan frames of a 1280 × 720 map with a 2,000-point route (goal: median and
-//    95th percentile under 16 ms), against the same frames of the map without the route;
+//  - wheel-zoom frames of a 1280 × 720 map with a 2,000-point route, one wheel notch (half a
+//    level) a frame (bound: 95th percentile 16 ms, worst 25 ms), and pan frames (goal: median
+//    and 95th percentile under 16 ms); the same frames of the map without the route are printed
+//    beside them for reference (the app's own map: not a floor);
 //  - 24 maps sharing one tile cache, the all-vans grid: building them and their first paint
 //    (goal: under 200 ms for all 24), against 24 plain frames.
 // Run offscreen in a Release build: QT_QPA_PLATFORM=offscreen bench/bench_transport_map
@@ -37,6 +39,8 @@ namespace {
 
 const GeoPoint kSchool{30.7333, 76.7794};
 constexpr int kTimedFrames = 120;
+// One notch of the mouse wheel, in zoom levels (as the map takes it).
+constexpr double kNotch = 0.5;
 
 QImage tileImage(int seed)
 {
@@ -193,10 +197,10 @@ private slots:
             TileMapView *view = map.view();
             const QPointF middle(view->width() / 2.0, view->height() / 2.0);
             QElapsedTimer timer;
-            // A wheel turned in and out between levels 13 and 15.75, a quarter level a frame.
+            // A wheel turned in and out between levels 13 and 15.5, one notch a frame.
             for (int i = 0; i < kTimedFrames; ++i) {
-                const int phase = i % 24;
-                const double level = 13 + 0.25 * (phase < 12 ? phase : 24 - phase);
+                const int phase = i % 10;
+                const double level = 13 + kNotch * (phase < 5 ? phase : 10 - phase);
                 timer.start();
                 const double cpu = threadMs();
                 view->zoomAbout(middle, level);
@@ -247,21 +251,23 @@ private slots:
                                                          std::tuple{QStringLiteral("processor"), withRoute.cpu, without.cpu}}) {
                     const double median = percentile(mine, 0.5);
                     const double floorMedian = percentile(floor, 0.5);
-                    qInfo().noquote() << QStringLiteral("%1 frame, 2,000-point route, %2 time: median %3 ms, p95 %4 ms (empty map: median %5 ms, p95 %6 ms; %7×)")
-                                             .arg(what, clock)
+                    qInfo().noquote() << QStringLiteral("%1 frame, 2,000-point route, %2 time: median %3 ms, p95 %4 ms, worst %5 ms%6 "
+                                                        "(for reference, the map without the route: median %7 ms, p95 %8 ms)")
+                                             .arg(what == QLatin1String("zoom") ? QStringLiteral("wheel-notch zoom") : what, clock)
                                              .arg(median, 0, 'f', 2)
                                              .arg(percentile(mine, 0.95), 0, 'f', 2)
+                                             .arg(percentile(mine, 1.0), 0, 'f', 2)
+                                             .arg(what == QLatin1String("zoom") ? QStringLiteral(" (bound: p95 16 ms, worst 25 ms)") : QString())
                                              .arg(floorMedian, 0, 'f', 2)
-                                             .arg(percentile(floor, 0.95), 0, 'f', 2)
-                                             .arg(median / std::max(floorMedian, 1e-3), 0, 'f', 2);
+                                             .arg(percentile(floor, 0.95), 0, 'f', 2);
                 }
             }
         }
         QVERIFY(MapTileCache::instance().downloadsRunning() == 0);
         int i = 0;
         QBENCHMARK {
-            const int phase = i++ % 24;
-            routed.view()->zoomAbout(QPointF(640, 360), 13 + 0.25 * (phase < 12 ? phase : 24 - phase));
+            const int phase = i++ % 10;
+            routed.view()->zoomAbout(QPointF(640, 360), 13 + kNotch * (phase < 5 ? phase : 10 - phase));
             routed.repaint();
         }
     }

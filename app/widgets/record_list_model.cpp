@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <cstdint>
 #include <utility>
 
 namespace qb {
@@ -33,22 +35,33 @@ void appendLower(std::string &out, std::string_view text)
 }
 
 // Collects the text of every value inside value (into objects and lists), lower-cased, one per
-// line.
+// line. Whole numbers and flags are written straight away, as their text form writes them.
 void collectTexts(const Json &value, std::string &out)
 {
-    if (value.is_object()) {
-        for (const auto &item : value.items())
-            collectTexts(item.value(), out);
-    } else if (value.is_array()) {
+    switch (value.type()) {
+    case Json::value_t::object:
+    case Json::value_t::array:
         for (const Json &item : value)
             collectTexts(item, out);
-    } else {
-        if (!out.empty())
-            out += '\n';
-        if (value.is_string())
-            appendLower(out, value.get_ref<const std::string &>());
-        else if (!value.is_null())
-            appendLower(out, dumpJson(value));
+        return;
+    default:
+        break;
+    }
+    if (!out.empty())
+        out += '\n';
+    switch (value.type()) {
+    case Json::value_t::string: appendLower(out, value.get_ref<const std::string &>()); break;
+    case Json::value_t::null: break;
+    case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; break;
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: {
+        char digits[24];
+        const auto written = value.is_number_unsigned() ? std::to_chars(digits, digits + sizeof digits, value.get<std::uint64_t>())
+                                                        : std::to_chars(digits, digits + sizeof digits, value.get<std::int64_t>());
+        out.append(digits, written.ptr);
+        break;
+    }
+    default: appendLower(out, dumpJson(value)); break;
     }
 }
 
@@ -56,6 +69,7 @@ void collectTexts(const Json &value, std::string &out)
 std::string searchTextOf(const Json &record, const std::vector<std::string> &keys)
 {
     std::string out;
+    out.reserve(128);
     if (keys.empty()) {
         collectTexts(record, out);
     } else {
@@ -300,8 +314,7 @@ void RecordFilterModel::setSourceModel(QAbstractItemModel *source)
                       << connect(source, &QAbstractItemModel::dataChanged, this, &RecordFilterModel::sourceDataChanged)
                       << connect(source, &QAbstractItemModel::headerDataChanged, this, &RecordFilterModel::headerDataChanged);
     }
-    m_haystacks.clear();
-    m_haystackReady.clear();
+    dropTexts();
     computeOrder();
     prepareTexts(0);
     computeRows();
@@ -372,6 +385,15 @@ void RecordFilterModel::stopPreparing()
     preparation->done.acquire(preparation->parts);
 }
 
+void RecordFilterModel::dropTexts()
+{
+    // The texts of a long list are freed on a worker: a million of them take a while.
+    if (m_haystacks.size() > size_t(kPrepareHereRows))
+        (void)QtConcurrent::run([texts = std::move(m_haystacks)] {});
+    m_haystacks.clear();
+    m_haystackReady.clear();
+}
+
 bool RecordFilterModel::takePrepared(int waitMs)
 {
     if (!m_preparation)
@@ -379,6 +401,16 @@ bool RecordFilterModel::takePrepared(int waitMs)
     Preparation &p = *m_preparation;
     if (!p.done.tryAcquire(p.parts, waitMs))
         return false;
+    if (p.from == 0 && p.texts.size() == m_haystacks.size()
+        && std::none_of(m_haystackReady.begin(), m_haystackReady.end(), [](char ready) { return ready; })) {
+        // A whole load: its texts as they are.
+        m_haystacks.swap(p.texts);
+        std::fill(m_haystackReady.begin(), m_haystackReady.end(), 1);
+        p.texts = {};
+        p.taken = true;
+        m_preparation.reset();
+        return true;
+    }
     for (size_t i = 0; i < p.texts.size(); ++i) {
         const size_t row = p.from + i;
         if (!m_haystackReady[row]) {
@@ -478,8 +510,7 @@ void RecordFilterModel::sourceAboutToChange()
 void RecordFilterModel::sourceChanged()
 {
     // Rows may have moved or changed: every kept text is read again.
-    m_haystacks.clear();
-    m_haystackReady.clear();
+    dropTexts();
     computeOrder();
     prepareTexts(0);
     computeRows();
@@ -498,8 +529,7 @@ void RecordFilterModel::sourceRowsInserted(const QModelIndex &parent, int first,
         m_haystacks.insert(m_haystacks.begin() + first, size_t(count), std::string());
         m_haystackReady.insert(m_haystackReady.begin() + first, size_t(count), 0);
     } else {
-        m_haystacks.clear();
-        m_haystackReady.clear();
+        dropTexts();
     }
     computeOrder();
     prepareTexts(first);
@@ -518,8 +548,7 @@ void RecordFilterModel::sourceRowsRemoved(const QModelIndex &parent, int first, 
         m_haystacks.erase(m_haystacks.begin() + first, m_haystacks.begin() + last + 1);
         m_haystackReady.erase(m_haystackReady.begin() + first, m_haystackReady.begin() + last + 1);
     } else {
-        m_haystacks.clear();
-        m_haystackReady.clear();
+        dropTexts();
     }
     computeOrder();
     computeRows();

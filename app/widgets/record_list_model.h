@@ -202,6 +202,8 @@ private:
     // Takes in the workers' texts if they are done within waitMs; false when they still work.
     bool takePrepared(int waitMs);
     void preparationFinished(const std::shared_ptr<Preparation> &preparation);
+    // Forgets every text read (a new load, rows moved).
+    void dropTexts();
 
     RecordListModel *m_records = nullptr;
     QList<QMetaObject::Connection> m_connections;

@@ -878,36 +878,30 @@ std::optional<int> columnOf(const XML_Char *reference)
     return leadingColumn(text, [](char c) { return char16_t(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); });
 }
 
+// Plain digits (at most nine) around which ASCII blanks may stand, as their number; none for
+// anything else.
+std::optional<int> plainNumber(std::string_view value)
+{
+    const std::string_view digits = asciiTrimmed(value).first;
+    if (digits.empty() || digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    int number = 0;
+    for (const char c : digits)
+        number = number * 10 + (c - '0');
+    return number;
+}
+
 // A shared string's index as QString::toInt reads the trimmed value; plain digits are read
 // here without a copy.
 std::optional<int> stringIndex(std::string_view value)
 {
-    const std::string_view digits = asciiTrimmed(value).first;
-    if (!digits.empty() && digits.size() <= 9 &&
-        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        int index = 0;
-        for (const char c : digits)
-            index = index * 10 + (c - '0');
+    if (const std::optional<int> index = plainNumber(value))
         return index;
-    }
     bool ok = false;
     const int index = QString::fromUtf8(value.data(), qsizetype(value.size())).trimmed().toInt(&ok);
     if (!ok)
         return std::nullopt;
     return index;
-}
-
-// A row number as a sheet writes it, plain digits around which blanks may stand: none for
-// anything else.
-std::optional<qint64> rowNumberOf(std::string_view value)
-{
-    const std::string_view digits = asciiTrimmed(value).first;
-    if (digits.empty() || digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    qint64 number = 0;
-    for (const char c : digits)
-        number = number * 10 + (c - '0');
-    return number;
 }
 
 // The rows of a sheet: each row element (at any depth outside another) with the c elements
@@ -1004,7 +998,8 @@ private:
     {
         const qint64 next = m_rowNumber + 1;
         if (const XML_Char *reference = attributeOf(attributes, "r")) {
-            const std::optional<qint64> number = rowNumberOf(reference);
+            // A row is numbered as a sheet writes its numbers: plain digits.
+            const std::optional<int> number = plainNumber(reference);
             if (!number || *number < 1 || *number > kMaxSheetRows)
                 throw SheetReadError(QStringLiteral("The sheet has a row numbered \"") + QString::fromUtf8(reference).left(16) +
                                      QStringLiteral("\"; rows are numbered 1 to %1.").arg(kMaxSheetRows));

@@ -1,8 +1,8 @@
 // The demo school's figures over HTTP, read through the endpoints the screens call: the super
 // admin's school list, the admin dashboard, the analytics tabs, the report centre's reports and
 // the hostel workspace agree with each other and with the lists they sum up, and they still do
-// (moved by what was done) after adding a student, a payment, an attendance mark and a hostel
-// allocation.
+// (moved by what was done) after adding a student, a payment, an attendance mark and hostel
+// allocations, one of them beyond the room's beds (which the app warns about and allows).
 #include "core/json.h"
 #include "support/environment.h"
 #include "support/sample_backend_client.h"
@@ -58,7 +58,8 @@ class TestSampleBackendDemoFigures : public QObject
     {
         Reading r;
         r.roster = data(QStringLiteral("/fees/students"))["data"];
-        for (const Json &school : data(QStringLiteral("/super-admin/dashboard"), QStringLiteral("super admin"))["schools"])
+        const Json schools = data(QStringLiteral("/super-admin/dashboard"), QStringLiteral("super admin"))["schools"];
+        for (const Json &school : schools)
             if (countOf(school, "id") == 1)
                 r.superAdmin = countOf(school, "student_count");
         r.dashboard = data(QStringLiteral("/admin/dashboard-stats"));
@@ -138,7 +139,6 @@ class TestSampleBackendDemoFigures : public QObject
         for (const Json &room : r.rooms) {
             const qint64 capacity = json::wholeNumber(json::find(room, "capacity")).value_or(0);
             const qint64 living = countOf(room, "occupied_count");
-            QVERIFY2(capacity < 1 || living <= capacity, qPrintable(json::text(json::find(room, "room_number"))));
             beds += std::max(capacity, living);
             occupied += living;
         }
@@ -154,11 +154,13 @@ class TestSampleBackendDemoFigures : public QObject
     // A student of the roster who owes something, with an open fee item.
     std::pair<qint64, qint64> debtor()
     {
-        for (const Json &student : data(QStringLiteral("/fees/students"))["data"]) {
+        const Json students = data(QStringLiteral("/fees/students"))["data"];
+        for (const Json &student : students) {
             if (numberOf(student, "due") < 500)
                 continue;
             const qint64 id = countOf(student, "id");
-            for (const Json &item : data(QStringLiteral("/fees/students/%1").arg(id))["fee_items"])
+            const Json items = data(QStringLiteral("/fees/students/%1").arg(id))["fee_items"];
+            for (const Json &item : items)
                 if (!json::isTrue(json::find(item, "paid")) && numberOf(item, "amount") - numberOf(item, "paid_amount") >= 500)
                     return {id, countOf(item, "id")};
         }
@@ -178,21 +180,37 @@ private slots:
 
     void seededFiguresAgree()
     {
-        agree(read());
+        const Reading seeded = read();
+        agree(seeded);
+        // No seeded room holds more students than its capacity.
+        for (const Json &room : seeded.rooms)
+            QVERIFY2(countOf(room, "occupied_count") <= json::wholeNumber(json::find(room, "capacity")).value_or(0),
+                     qPrintable(json::text(json::find(room, "room_number"))));
     }
 
     // Each change moves the figures that count it, and they still agree.
     void figuresFollowTheRecords_data()
     {
         QTest::addColumn<QString>("change");
-        QTest::newRow("a student") << "student";
-        QTest::newRow("a payment") << "payment";
-        QTest::newRow("an attendance mark") << "attendance";
-        QTest::newRow("a hostel allocation") << "allocation";
+        QTest::addColumn<int>("students");
+        QTest::addColumn<double>("paid");
+        QTest::addColumn<int>("present");
+        QTest::addColumn<int>("occupied");
+        QTest::addColumn<int>("beds");
+        QTest::newRow("a student") << "student" << 1 << 0.0 << 0 << 0 << 0;
+        QTest::newRow("a payment") << "payment" << 0 << 500.0 << 0 << 0 << 0;
+        QTest::newRow("an attendance mark") << "attendance" << 0 << 0.0 << 1 << 0 << 0;
+        QTest::newRow("a hostel allocation") << "allocation" << 0 << 0.0 << 0 << 1 << 0;
+        QTest::newRow("beyond the room's beds") << "crowding" << 0 << 0.0 << 0 << 3 << 1;
     }
     void figuresFollowTheRecords()
     {
         QFETCH(QString, change);
+        QFETCH(int, students);
+        QFETCH(double, paid);
+        QFETCH(int, present);
+        QFETCH(int, occupied);
+        QFETCH(int, beds);
         const Reading before = read();
         agree(before);
         if (QTest::currentTestFailed())
@@ -223,8 +241,10 @@ private slots:
                                                 tokens.value(QStringLiteral("admin")));
             QCOMPARE(r.status, 200);
         } else {
+            // Room 201 has four beds: one student lives there, and the first row adds another.
+            const Json ids = change == u"allocation" ? Json::array({1016}) : Json::array({1009, 1011, 1017});
             const BackendReply r = backend.call("POST", QStringLiteral("/hostel/allocations"),
-                                                Json{{"room_id", 4}, {"class_id", 7}, {"class_name", "Nursery - A"}, {"student_ids", Json::array({1016})}},
+                                                Json{{"room_id", 4}, {"class_id", 5}, {"class_name", "Class 5 - A"}, {"student_ids", ids}},
                                                 tokens.value(QStringLiteral("warden")));
             QCOMPARE(r.status, 201);
         }
@@ -233,35 +253,13 @@ private slots:
         agree(after);
         if (QTest::currentTestFailed())
             return;
-        const qint64 studentsAdded = qint64(after.roster.size()) - qint64(before.roster.size());
-        QCOMPARE(studentsAdded, change == u"student" ? 1 : 0);
-        QCOMPARE(countOf(after.strength, "total") - countOf(before.strength, "total"), studentsAdded);
-        QCOMPARE(numberOf(after.overview, "fee_collected") - numberOf(before.overview, "fee_collected"), change == u"payment" ? 500.0 : 0.0);
-        QCOMPARE(numberOf(before.overview, "fee_pending") - numberOf(after.overview, "fee_pending"), change == u"payment" ? 500.0 : 0.0);
-        QCOMPARE(countOf(after.attendance["today"], "present") - countOf(before.attendance["today"], "present"),
-                 change == u"attendance" ? 1 : 0);
-        QCOMPARE(countOf(after.hostel, "occupied_beds") - countOf(before.hostel, "occupied_beds"), change == u"allocation" ? 1 : 0);
-        QCOMPARE(countOf(after.hostel, "beds"), countOf(before.hostel, "beds"));
-    }
-
-    // A room takes no more students than it has beds.
-    void aFullRoomIsRefused()
-    {
-        const Json rooms = data(QStringLiteral("/hostel/rooms"));
-        Json full;
-        for (const Json &room : rooms)
-            if (countOf(room, "occupied_count") == json::wholeNumber(json::find(room, "capacity")).value_or(0))
-                full = room;
-        QVERIFY(full.is_object());
-        const BackendReply r = backend.call("POST", QStringLiteral("/hostel/allocations"),
-                                            Json{{"room_id", full["id"]}, {"class_id", 5}, {"student_ids", Json::array({1009})}},
-                                            tokens.value(QStringLiteral("warden")));
-        QCOMPARE(r.status, 422);
-        QCOMPARE(r.message(), QStringLiteral("Room %1 has 0 beds left.").arg(json::text(json::find(full, "room_number"))));
-        const BackendReply shrink = backend.call("PUT", QStringLiteral("/hostel/rooms/%1").arg(countOf(full, "id")),
-                                                 Json{{"capacity", 1}}, tokens.value(QStringLiteral("warden")));
-        QCOMPARE(shrink.status, 422);
-        QVERIFY(!shrink.fieldError("capacity").isEmpty());
+        QCOMPARE(qint64(after.roster.size()) - qint64(before.roster.size()), qint64(students));
+        QCOMPARE(countOf(after.strength, "total") - countOf(before.strength, "total"), qint64(students));
+        QCOMPARE(numberOf(after.overview, "fee_collected") - numberOf(before.overview, "fee_collected"), paid);
+        QCOMPARE(numberOf(before.overview, "fee_pending") - numberOf(after.overview, "fee_pending"), paid);
+        QCOMPARE(countOf(after.attendance["today"], "present") - countOf(before.attendance["today"], "present"), qint64(present));
+        QCOMPARE(countOf(after.hostel, "occupied_beds") - countOf(before.hostel, "occupied_beds"), qint64(occupied));
+        QCOMPARE(countOf(after.hostel, "beds") - countOf(before.hostel, "beds"), qint64(beds));
     }
 };
 

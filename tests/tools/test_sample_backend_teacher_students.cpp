@@ -56,25 +56,30 @@ private slots:
         QTest::addColumn<QString>("father");
         QTest::addColumn<QString>("mother");
         QTest::addColumn<QString>("parent");
-        QTest::newRow("the father") << "Suresh Iyer" << "Lata Iyer" << "Suresh Iyer";
-        QTest::newRow("the mother when no father") << "  " << "Lata Iyer" << "Lata Iyer";
+        // Each admission makes a parent account: an e-mail and a phone of its own.
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("email");
+        QTest::newRow("the father") << "Suresh Iyer" << "Lata Iyer" << "Suresh Iyer" << "9012345678" << "iyer@example.com";
+        QTest::newRow("the mother when no father") << "  " << "Lata Iyer" << "Lata Iyer" << "9012345679" << "lata.iyer@example.com";
     }
     void admissionNamesTheParent()
     {
         QFETCH(QString, father);
         QFETCH(QString, mother);
         QFETCH(QString, parent);
+        QFETCH(QString, phone);
+        QFETCH(QString, email);
         const Json body{{"class_id", 6},           {"admission_number", "A-77"}, {"aadhaar_number", ""},
                         {"date_of_birth", "2014-08-19"}, {"father_name", qb::ss(father)}, {"mother_name", qb::ss(mother)},
-                        {"parent_email", "iyer@example.com"}, {"password", "Parent@123"}, {"student_name", "Kavya Iyer"},
-                        {"roll_number", "31"},          {"phone", "9012345678"}};
+                        {"parent_email", qb::ss(email)}, {"password", "Parent@123"}, {"student_name", "Kavya Iyer"},
+                        {"roll_number", "31"},          {"phone", qb::ss(phone)}};
         const qint64 id = admit(body);
         QVERIFY(id > 0);
         const Json row = studentById(id);
         QCOMPARE(json::text(json::find(row, "roll_no")), QStringLiteral("31"));
         QCOMPARE(json::text(json::find(row["parent"], "name")), parent);
-        QCOMPARE(json::text(json::find(row["parent"], "phone")), QStringLiteral("9012345678"));
-        QCOMPARE(json::text(json::find(row["parent"], "email")), QStringLiteral("iyer@example.com"));
+        QCOMPARE(json::text(json::find(row["parent"], "phone")), phone);
+        QCOMPARE(json::text(json::find(row["parent"], "email")), email);
         QVERIFY(backend.call("DELETE", QStringLiteral("/admin/students/%1").arg(id), nullptr, tokens["teacher"]).succeeded());
         QVERIFY(studentById(id).is_null());
     }

@@ -253,7 +253,7 @@ private slots:
         typeInto(form->findChild<QLineEdit *>(QStringLiteral("adminName")), QStringLiteral("Kavya Menon"));
         typeInto(form->findChild<QLineEdit *>(QStringLiteral("adminEmail")), QStringLiteral("kavya.menon@greenfield.example"));
         typeInto(form->findChild<QLineEdit *>(QStringLiteral("adminPassword")), QStringLiteral("Kavya@1234"));
-        typeInto(form->findChild<QLineEdit *>(QStringLiteral("adminPhone")), QStringLiteral("9812345670"));
+        typeInto(form->findChild<QLineEdit *>(QStringLiteral("adminPhone")), QStringLiteral("9812345699")); // a phone no account has
         click(form->findChild<QPushButton *>(QStringLiteral("createAdmin")));
         QTRY_COMPARE_WITH_TIMEOUT(currentToastText(), QStringLiteral("Admin created successfully"), 15000);
         QTRY_VERIFY(adminNames().contains(QStringLiteral("Kavya Menon")));

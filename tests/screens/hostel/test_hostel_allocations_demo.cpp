@@ -127,7 +127,7 @@ private slots:
         QVERIFY(management);
         HostelRoomsScreen *tab = management->roomsTab();
         QVERIFY(settled(tab->page()));
-        QCOMPARE(cards(tab->list()).first(), QStringLiteral("Boys Hostel | 4 rooms | Occupancy 6/11"));
+        QCOMPARE(cards(tab->list()).first(), QStringLiteral("Boys Hostel | 4 rooms | Occupancy 6/12"));
 
         management->tabs()->setCurrentIndex(1);
         QTRY_VERIFY(qobject_cast<HostelAllocationsScreen *>(management->studentsScreen()));
@@ -175,7 +175,7 @@ private slots:
         QTRY_VERIFY(top<HostelAssignedRoomsScreen>() == nullptr);
         QTRY_VERIFY(top<HostelManagementScreen>());
         management->tabs()->setCurrentIndex(0);
-        QTRY_COMPARE(cards(tab->list()).first(), QStringLiteral("Boys Hostel | 4 rooms | Occupancy 8/11"));
+        QTRY_COMPARE(cards(tab->list()).first(), QStringLiteral("Boys Hostel | 4 rooms | Occupancy 8/12"));
     }
 
     void parentSeesTheirChildsRoom()

@@ -177,7 +177,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shownWorkspace(), 15000);
         HostelWorkspaceScreen *s = shownWorkspace();
         QVERIFY(!s->topBar()->isBackVisible());
-        QCOMPARE(figures(s), (QStringList{"Occupied=8/13", "Available Beds=6", "Pending Leaves=2", "Open Issues=4", "Gate Today=3",
+        QCOMPARE(figures(s), (QStringList{"Occupied=8/16", "Available Beds=8", "Pending Leaves=2", "Open Issues=4", "Gate Today=3",
                                           "Absent Today=1"}));
         QCOMPARE(s->toolCards().size(), 11);
         pictures(QStringLiteral("hostel-warden-tab"));

@@ -1,6 +1,7 @@
 // The hostel set-up tried as a new user would, against the sample backend: the demo warden
 // opens "Hostel & Room Setup" from the hostel workspace, sees both hostels with their occupancy,
-// opens the over-capacity room's detail with its warning and the empty room's, and deletes the
+// opens the detail of a room given one student more than its beds (as the allocation screen
+// allows after its warning) with the warning and the empty room's, and deletes the
 // empty room; then adds "Annex Hostel" with three rooms, changes one room's capacity and renames
 // the hostel to "Girls Hostel", which joins the two. A parent who opens the screen gets the
 // allocations screen alone. With
@@ -133,25 +134,31 @@ private slots:
 
     void wardenReadsTheRoomsAndDeletesTheEmptyOne()
     {
+        // Room 101's three beds are taken: a fourth student is put there all the same.
+        const QString warden = m_program.backend.signIn(QStringLiteral("warden@greenfield.example"), QStringLiteral("Warden@123"));
+        QCOMPARE(m_program.backend.call("POST", QStringLiteral("/hostel/allocations"),
+                                        Json{{"room_id", 1}, {"class_id", 5}, {"student_ids", Json::array({1009})}}, warden)
+                     .status,
+                 201);
         QVERIFY(openWorkspace("warden@greenfield.example", "Warden@123"));
         HostelManagementScreen *screen = openSetup();
         QVERIFY(screen);
         HostelRoomsScreen *tab = screen->roomsTab();
         QVERIFY(settled(tab->page()));
-        QCOMPARE(cards(tab->list()), (QStringList{"Boys Hostel | 4 rooms | Occupancy 6/11", "Girls Hostel | 2 rooms | Occupancy 2/0"}));
+        QCOMPARE(cards(tab->list()), (QStringList{"Boys Hostel | 4 rooms | Occupancy 7/12", "Girls Hostel | 2 rooms | Occupancy 2/4"}));
         picture(QStringLiteral("hostel-rooms-tab"));
 
         clickRow(tab->list(), 0);
         QTRY_VERIFY(top<HostelRoomListScreen>());
         HostelRoomListScreen *list = top<HostelRoomListScreen>();
         QCOMPARE(cards(list->list()).first(),
-                 QStringLiteral("Room 101 | Capacity 3/2 - Over capacity - Floor Ground - Warden Geeta Thakur - active"));
+                 QStringLiteral("Room 101 | Capacity 4/3 - Over capacity - Floor Ground - Warden Geeta Thakur - active"));
         picture(QStringLiteral("hostel-room-list"));
 
         clickRow(list->list(), 0);
         QTRY_VERIFY(top<HostelRoomDetailScreen>() && settled(top<HostelRoomDetailScreen>()->page()));
         HostelRoomDetailScreen *room = top<HostelRoomDetailScreen>();
-        QCOMPARE(room->students().size(), std::size_t(3));
+        QCOMPARE(room->students().size(), std::size_t(4));
         QVERIFY(room->figures().over);
         QVERIFY(room->findChild<HostelWarningBox *>());
         picture(QStringLiteral("hostel-room-detail-over"));
@@ -173,22 +180,22 @@ private slots:
         QTRY_COMPARE(list->list()->model()->rowCount(), 3);
         QVERIFY(!f.navigator->findChild<QPushButton *>(QStringLiteral("dialogOk")));
 
-        // Room 101 has three students: the bin asks first, and the backend keeps the room all
+        // Room 101 has four students: the bin asks first, and the backend keeps the room all
         // the same, saying why.
         QTest::mouseClick(list->list()->viewport(), Qt::LeftButton, {}, list->list()->menuButtonRect(0).center());
         QPushButton *confirm = nullptr;
         QTRY_VERIFY((confirm = f.navigator->findChild<QPushButton *>(QStringLiteral("dialogOk"))) && confirm->isVisible());
-        QCOMPARE(f.navigator->findChild<QLabel *>(QStringLiteral("dialogText"))->text(), QStringLiteral("Room 101 has 3 students. Delete it?"));
+        QCOMPARE(f.navigator->findChild<QLabel *>(QStringLiteral("dialogText"))->text(), QStringLiteral("Room 101 has 4 students. Delete it?"));
         QCOMPARE(confirm->text(), QStringLiteral("Delete"));
         picture(QStringLiteral("hostel-room-delete-occupied"));
         click(confirm);
-        QTRY_COMPARE_WITH_TIMEOUT(f.toastText(), QStringLiteral("Room 101 still has 3 students. Move them to another room before deleting it."),
+        QTRY_COMPARE_WITH_TIMEOUT(f.toastText(), QStringLiteral("Room 101 still has 4 students. Move them to another room before deleting it."),
                                   15000);
         QCOMPARE(list->list()->model()->rowCount(), 3);
         click(list->topBar()->backButton());
         QTRY_VERIFY(top<HostelManagementScreen>());
         QVERIFY(settled(tab->page()));
-        QTRY_COMPARE(cards(tab->list()).first(), QStringLiteral("Boys Hostel | 3 rooms | Occupancy 6/9"));
+        QTRY_COMPARE(cards(tab->list()).first(), QStringLiteral("Boys Hostel | 3 rooms | Occupancy 7/10"));
     }
 
     // The warden adds "Annex Hostel" with rooms A1 to A3, changes one room's capacity, then renames
@@ -250,7 +257,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.toastText(), QStringLiteral("Hostel updated"), 15000);
         QTRY_VERIFY(settled(tab->page()) && int(tab->groups().size()) == hostels);
         // Each Annex room now has A1's capacity, 4.
-        QCOMPARE(cards(tab->list()).last(), QStringLiteral("Girls Hostel | 5 rooms | Occupancy 2/12"));
+        QCOMPARE(cards(tab->list()).last(), QStringLiteral("Girls Hostel | 5 rooms | Occupancy 2/16"));
     }
 
     void parentSeesTheAllocationsAlone()

@@ -25,6 +25,7 @@
 
 #include "clock.h"
 #include "collection.h"
+#include "figures.h"
 #include "module.h"
 
 #include <QDate>
@@ -248,11 +249,9 @@ Json dashboard(Books &books, qint64 school)
     }
     double pending = 0, overdue = 0;
     for (const Json *item : books.feeItems.records(school)) {
-        if (json::isTrue(json::find(*item, "paid")))
-            continue;
-        const double left = std::max(0.0, numberAt(*item, "amount") - numberAt(*item, "paid_amount"));
+        const double left = feeBalance(*item);
         pending += left;
-        const QDate due = dayOf(*item, "due_date");
+        const QDate due = feeDueDate(*item);
         if (due.isValid() && due < today)
             overdue += left;
     }

@@ -3,7 +3,9 @@
 // counts (the admin's staff count reads the teachers' list of the admin users module). Every count
 // is taken from the school's records (the roster class_students, the classes, homework, leave requests, fee items,
 // attendance and the active vans), so the home screens agree with the lists they lead to; only
-// the storage figures are fixed here. The van-arrival alerts come from the transport module.
+// the bytes of the storage figures are fixed here (the demo does not hold the school's files;
+// the records they are counted for are the registers' own). The van-arrival alerts come from the
+// transport module.
 //
 //   GET /parent/dashboard-stats     {"attendance_percentage", "fees_due", "homework_pending", "children": [...]}
 //   GET /teacher/dashboard-stats    {"class_count", "homework_today_count", "pending_count", "student_count"}
@@ -17,6 +19,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 
 #include <cmath>
@@ -63,6 +66,8 @@ struct School
     Collection &feeItems;
     Collection &attendance;
     Collection &vans;
+    // The registers whose files the storage analysis weighs, by the label it shows.
+    std::vector<std::pair<const char *, Collection *>> registers;
 
     // The students of the given classes.
     QSet<qint64> studentsIn(qint64 schoolId, const QSet<qint64> &classIds)
@@ -126,13 +131,15 @@ Json money(double value)
 
 Json storageAnalysis(School &school, qint64 schoolId)
 {
-    const auto tool = [](const char *label, int records, qint64 bytes) {
-        return Json{{"label", label}, {"records", records}, {"total_bytes", bytes}};
-    };
-    Json tools = Json::array({tool("Gallery", 1240, 4'120'000'000), tool("Homework", 3180, 1'870'000'000),
-                              tool("Study Material", 412, 1'530'000'000), tool("Student Documents", 2206, 912'000'000),
-                              tool("Circulars", 188, 402'000'000), tool("Announcements", 96, 214'500'000),
-                              tool("Certificates", 61, 99'500'000)});
+    static const QHash<QString, qint64> kBytes = {{"Gallery", 4'120'000'000},          {"Homework", 1'870'000'000},
+                                                  {"Study Material", 1'530'000'000},  {"Student Documents", 912'000'000},
+                                                  {"Circulars", 402'000'000},         {"Announcements", 214'500'000},
+                                                  {"Certificates", 99'500'000}};
+    Json tools = Json::array();
+    for (const auto &[label, records] : school.registers)
+        tools.push_back(Json{{"label", label},
+                             {"records", qint64(records->records(schoolId).size())},
+                             {"total_bytes", kBytes.value(QString::fromLatin1(label))}});
     // The school's classes with their students, as the class list counts them.
     Json classes = Json::array();
     qint64 i = 0;
@@ -155,7 +162,14 @@ QB_SAMPLE_MODULE(dashboards)
                                                   m.collection(QStringLiteral("homework")), m.collection(QStringLiteral("leave_requests")),
                                                   m.collection(QStringLiteral("fee_items")),
                                                   m.collection(QStringLiteral("attendance_records")),
-                                                  m.collection(QStringLiteral("vans"))});
+                                                  m.collection(QStringLiteral("vans")),
+                                                  {{"Gallery", &m.collection(QStringLiteral("gallery_items"))},
+                                                   {"Homework", &m.collection(QStringLiteral("homework"))},
+                                                   {"Study Material", &m.collection(QStringLiteral("study_materials"))},
+                                                   {"Student Documents", &m.collection(QStringLiteral("student_documents"))},
+                                                   {"Circulars", &m.collection(QStringLiteral("circulars"))},
+                                                   {"Announcements", &m.collection(QStringLiteral("announcements"))},
+                                                   {"Certificates", &m.collection(QStringLiteral("published_documents"))}}});
 
     // The first child's attendance (the one the app shows first), the fees left and the homework
     // still to come of all the children.

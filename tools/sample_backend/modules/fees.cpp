@@ -17,6 +17,7 @@
 //   fee_payment_options.json   [{"title", "upi_id", "qr_image_url", "is_active"}, ...]
 
 #include "collection.h"
+#include "figures.h"
 #include "module.h"
 #include "store.h"
 
@@ -44,11 +45,6 @@ qint64 idOf(const Json &record, const char *key)
     return json::wholeNumber(json::find(record, key)).value_or(0);
 }
 
-double number(const Json &record, const char *key)
-{
-    return json::number(json::find(record, key)).value_or(0.0);
-}
-
 Json rowsOf(Collection &collection, qint64 school, qint64 studentId)
 {
     Json rows = Json::array();
@@ -56,14 +52,6 @@ Json rowsOf(Collection &collection, qint64 school, qint64 studentId)
         if (idOf(*row, "student_id") == studentId)
             rows.push_back(*row);
     return rows;
-}
-
-// What is left of an item that is not settled.
-double remainingOf(const Json &item)
-{
-    if (json::isTrue(json::find(item, "paid")))
-        return 0;
-    return std::max(0.0, number(item, "amount") - number(item, "paid_amount"));
 }
 
 Json options(FeeData &data, qint64 school)
@@ -80,7 +68,7 @@ Json feeReply(FeeData &data, qint64 school, const Json &student)
     Json items = rowsOf(data.items, school, id);
     double due = 0;
     for (Json &item : items) {
-        const double left = remainingOf(item);
+        const double left = feeBalance(item);
         item["remaining_amount"] = left;
         due += left;
     }

@@ -36,6 +36,7 @@
 
 #include "clock.h"
 #include "collection.h"
+#include "figures.h"
 #include "module.h"
 #include "store.h"
 
@@ -309,11 +310,8 @@ struct Office
     {
         for (const Json *payment : payments.records(schoolId))
             paid[idOf(*payment, "student_id")] += number(*payment, "amount");
-        for (const Json *item : items.records(schoolId)) {
-            if (json::isTrue(json::find(*item, "paid")))
-                continue;
-            due[idOf(*item, "student_id")] += std::max(0.0, number(*item, "amount") - number(*item, "paid_amount"));
-        }
+        for (const Json *item : items.records(schoolId))
+            due[idOf(*item, "student_id")] += feeBalance(*item);
     }
 
     // A request as the office reads it: the stored fields, the student's class and numbers, and

@@ -8,13 +8,14 @@
 // loses the review or resolution note they send, and a parent lists only their children's
 // records. Records are deleted only by the hostel managers (admin, receptionist, hostel warden,
 // super admin); the rooms are theirs alone to change (a room number is refused when the hostel
-// has it already, a capacity below the students living in the room is refused, and a room is
-// deleted only while nobody lives in it), and so are the allocations: POST "/hostel/allocations"
-// assigns students of one class to one room ({"room_id", "class_id", "class_name", "student_ids",
-// "allocated_on", "notes", "status"}, one record per student; a student holding an active
-// allocation, or more students than the room has beds left, is refused with 422),
-// DELETE "/hostel/allocations/<id>". The workspace's beds are the rooms' capacities (a room
-// without a limit has as many as live in it), so its occupied and available beds add up to them.
+// has it already, and a room is deleted only while nobody lives in it), and so are the
+// allocations: POST "/hostel/allocations" assigns students of one class to one room
+// ({"room_id", "class_id", "class_name", "student_ids", "allocated_on", "notes", "status"}, one
+// record per student; a student holding an active allocation is refused with 422; more students
+// than beds are the app's to warn about, as its allocation screen does), DELETE
+// "/hostel/allocations/<id>". The workspace's beds are the rooms' capacities (a room without a
+// limit, or with more students than beds, has as many as live in it), so its occupied and
+// available beds add up to them.
 //
 //   hostel_rooms.json         [{"hostel_name", "room_number", "floor", "capacity", "warden_name",
 //                               "status", "notes"}]   (a capacity below 1: no limit)
@@ -207,12 +208,8 @@ QB_SAMPLE_MODULE(hostel)
 
     Resource rooms(QStringLiteral("/hostel/rooms"), hostel->rooms);
     rooms.named(QStringLiteral("Room"))
-        .validatedBy([hostel](Call &call, Json &record, const Json &, Validator &v, bool creating) {
+        .validatedBy([hostel](Call &call, Json &record, const Json &, Validator &v, bool) {
             require(record, "room_number", v);
-            if (const qint64 capacity = capacityOf(record); !creating && capacity >= 1) {
-                if (const qint64 living = hostel->occupants(record, call.schoolId()); living > capacity)
-                    v.add("capacity", QStringLiteral("%1 students live in this room: the capacity cannot be less.").arg(living));
-            }
             // A room number is taken once in a hostel (names and numbers compared trimmed).
             const QString name = json::text(json::find(record, "hostel_name")).trimmed();
             const QString number = json::text(json::find(record, "room_number")).trimmed();
@@ -279,14 +276,6 @@ QB_SAMPLE_MODULE(hostel)
                                                  json::text(json::find(*held, "room_number")))};
             if (std::find(students.begin(), students.end(), student) == students.end())
                 students.push_back(student);
-        }
-        if (const qint64 capacity = capacityOf(*room); capacity >= 1) {
-            const qint64 left = std::max<qint64>(0, capacity - hostel->occupants(*room, school));
-            if (qint64(students.size()) > left)
-                throw ApiError{422, QStringLiteral("Room %1 has %2 %3 left.")
-                                        .arg(json::text(json::find(*room, "room_number")).trimmed())
-                                        .arg(left)
-                                        .arg(left == 1 ? QStringLiteral("bed") : QStringLiteral("beds"))};
         }
         const QString allocatedOn = json::text(json::find(body, "allocated_on")).trimmed();
         Json created = Json::array();

@@ -400,6 +400,10 @@ public:
             if (isTabStop(w, m_card))
                 return w;
         }
+        // A content locked as a whole (a save in flight) takes no focus: the entry keeps it, so
+        // Esc still reaches the entry.
+        if (!m_content->isEnabled())
+            return const_cast<ModalEntry *>(this);
         return m_content;
     }
 
@@ -801,6 +805,15 @@ ModalHandle Overlay::handleOf(const QWidget *widget)
 
 bool Overlay::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_host && event->type() == QEvent::KeyPress && !m_modals.isEmpty() && m_modals.constLast()) {
+        // Esc from a floating widget (a toast) or from the host itself belongs to the entry in
+        // front, never to the page beneath.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Back) {
+            m_modals.constLast()->dismiss();
+            return true;
+        }
+    }
     if (watched == m_host) {
         if (event->type() == QEvent::Resize) {
             for (const auto &entry : std::as_const(m_modals)) {
@@ -860,7 +873,14 @@ void Overlay::keepFocusInside(QWidget *now)
 {
     // While a modal entry is open, the keyboard stays in the entry in front (or on a floating
     // widget): Tab must not wander into the page beneath.
-    if (!now || !m_host || m_modals.isEmpty() || !m_host->isAncestorOf(now))
+    if (!now) {
+        // The focus went nowhere: its widget was disabled (a save locks its form) or cleared.
+        // Nothing would take Esc then, so the entry in front takes the focus back once the
+        // change is over.
+        QMetaObject::invokeMethod(this, &Overlay::takeLostFocus, Qt::QueuedConnection);
+        return;
+    }
+    if (!m_host || m_modals.isEmpty() || !m_host->isAncestorOf(now))
         return;
     ModalEntry *top = m_modals.constLast();
     if (!top || top->isAncestorOf(now))
@@ -870,6 +890,14 @@ void Overlay::keepFocusInside(QWidget *now)
             return;
     }
     top->focusTarget()->setFocus(Qt::TabFocusReason);
+}
+
+void Overlay::takeLostFocus()
+{
+    if (!m_host || m_modals.isEmpty() || QApplication::focusWidget() || QApplication::activeWindow() != m_host->window())
+        return;
+    if (ModalEntry *top = m_modals.constLast())
+        top->focusTarget()->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace qb

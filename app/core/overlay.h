@@ -142,6 +142,7 @@ private:
     void layoutFloating();
     void raiseLayers();
     void keepFocusInside(QWidget *now);
+    void takeLostFocus();
 
     struct Floating
     {

@@ -11,7 +11,9 @@
 
 namespace qb {
 
-SaveRoutine::SaveRoutine(QWidget *form) : QObject(form), m_form(form) {}
+SaveRoutine::SaveRoutine(QWidget *form) : QObject(form), m_owner(form), m_form(form) {}
+
+SaveRoutine::SaveRoutine(QObject *owner) : QObject(owner), m_owner(owner) {}
 
 SaveRoutine::~SaveRoutine() = default;
 
@@ -108,19 +110,32 @@ void SaveRoutine::setLocked(bool locked)
     }
     // A form in a dialog or a sheet stays open while its request runs. The entry is the one
     // locked at the start, so unlocking frees the same one.
-    if (locked)
+    // A dialog its caller opened undismissible stays so.
+    if (locked) {
         m_lockedModal = m_modal.isValid() ? m_modal : (m_form ? Overlay::handleOf(m_form) : ModalHandle());
+        m_wasDismissible = m_lockedModal.isDismissible();
+    }
     if (m_lockedModal.isValid())
-        m_lockedModal.setDismissible(!locked);
+        m_lockedModal.setDismissible(!locked && m_wasDismissible);
     if (!locked)
         m_lockedModal = {};
     emit runningChanged(locked);
+}
+
+void SaveRoutine::abandon()
+{
+    if (!m_locked)
+        return;
+    ++m_runs;
+    setLocked(false);
 }
 
 void SaveRoutine::showFailure(const QString &text)
 {
     if (m_failure == Failure::toast) {
         AppFeedback::showMessage(text, MessageKind::failure);
+    } else if (m_failure == Failure::snackBar) {
+        FloatingSnackBar::show(SnackBarRequest::plain(text, MessageKind::failure));
     } else if (m_footer) {
         m_footer->setError(text);
     } else if (m_box) {
@@ -150,6 +165,7 @@ QCoro::Task<bool> SaveRoutine::runChecked(CheckedWork work)
         co_return false;
     auto alive = guard(this);
     begin();
+    const quint64 run = ++m_runs;
     std::optional<QString> failure;
     std::exception_ptr thrown;
     try {
@@ -157,8 +173,9 @@ QCoro::Task<bool> SaveRoutine::runChecked(CheckedWork work)
     } catch (...) {
         thrown = std::current_exception();
     }
-    // The routine is the form's child: gone with the form, and then nothing is touched.
-    if (!alive || !m_form)
+    // The routine is the form's child: gone with the form, and then nothing is touched; nor
+    // after the run was abandoned.
+    if (!alive || !m_owner || run != m_runs)
         co_return false;
     co_return finish(std::move(failure), thrown);
 }

@@ -68,11 +68,15 @@ public:
     enum class Failure {
         toast,  // the error toast (the default)
         footer, // the form's footer, error box or error line (see setFooter, setErrorBox, setErrorLine)
+        snackBar, // the floating snack bar at the foot of the window
     };
     using FailureText = std::function<QString(std::exception_ptr)>;
 
     // form: the widget whose lifetime bounds the run (the routine is its child).
     explicit SaveRoutine(QWidget *form);
+    // The same for an action of an object that shows nothing itself (a reporter in the
+    // background): it locks only what it is given.
+    explicit SaveRoutine(QObject *owner);
     ~SaveRoutine() override;
 
     QWidget *form() const { return m_form; }
@@ -102,6 +106,9 @@ public:
     bool isRunning() const { return m_locked; }
     // Locks or unlocks by hand (a form that is busy for a reason of its own).
     void setLocked(bool locked);
+    // Lets go of the run in flight (its owner stopped what it was for): unlocks now, and that
+    // run ends as false without touching anything; the next run may start at once.
+    void abandon();
 
     // Runs work as described above. True when the work ended without failure and the form is
     // still there; false when it failed (the failure shown), a run was in flight, or the form
@@ -172,11 +179,14 @@ private:
         bool disabledBefore = false; // the form had disabled it itself
     };
 
+    QPointer<QObject> m_owner;
     QPointer<QWidget> m_form;
+    quint64 m_runs = 0; // counts the runs begun and abandoned, so an abandoned one knows it
     QList<Locked> m_widgets;
     QPointer<QAbstractButton> m_button;
     ModalHandle m_modal;
     ModalHandle m_lockedModal;
+    bool m_wasDismissible = true;
     QPointer<FormFooter> m_footer;
     QPointer<ErrorBox> m_box;
     QPointer<QLabel> m_line;

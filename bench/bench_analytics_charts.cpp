@@ -12,6 +12,7 @@
 #include "screens/console/analytics_format.h"
 
 #include "paired_rounds.h"
+#include "picture_difference.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -304,35 +305,14 @@ const std::vector<Chart> &charts()
     return all;
 }
 
-// The first frames of a chart and of its plain drawing, compared: the pixels that differ by more
-// than a small tolerance in a channel (or in opacity), and the largest difference.
+// The first frames of a chart and of its plain drawing, compared.
 QString compared(const Chart &chart)
 {
-    constexpr int kTolerance = 24;
     std::unique_ptr<QWidget> mine(chart.build());
     std::unique_ptr<QWidget> theirs(chart.plain());
     mine->resize(kChartSize);
     theirs->resize(kChartSize);
-    const QImage a = mine->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    const QImage b = theirs->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    if (a.size() != b.size())
-        return QStringLiteral("not compared (sizes differ)");
-    int differing = 0, largest = 0;
-    for (int yy = 0; yy < a.height(); ++yy) {
-        const auto *p = reinterpret_cast<const QRgb *>(a.constScanLine(yy));
-        const auto *q = reinterpret_cast<const QRgb *>(b.constScanLine(yy));
-        for (int xx = 0; xx < a.width(); ++xx) {
-            const int d = std::max({std::abs(qRed(p[xx]) - qRed(q[xx])), std::abs(qGreen(p[xx]) - qGreen(q[xx])),
-                                    std::abs(qBlue(p[xx]) - qBlue(q[xx])), std::abs(qAlpha(p[xx]) - qAlpha(q[xx]))});
-            largest = std::max(largest, d);
-            differing += d > kTolerance;
-        }
-    }
-    return QStringLiteral("%1 of %2 pixels differ by more than %3 of 255, largest difference %4")
-        .arg(differing)
-        .arg(a.width() * a.height())
-        .arg(kTolerance)
-        .arg(largest);
+    return bench::pictureDifference(mine->grab().toImage(), theirs->grab().toImage());
 }
 
 // Builds, lays out and paints a chart (or its plain drawing): the first frame.

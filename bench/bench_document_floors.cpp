@@ -16,6 +16,7 @@
 #include "bench_summary.h"
 #include "core/fonts.h"
 #include "paired_rounds.h"
+#include "picture_difference.h"
 #include "sample_id_cards.h"
 #include "screens/documents/certificate_files.h"
 #include "screens/documents/certificate_page.h"
@@ -142,34 +143,6 @@ QByteArray plainZip(const QList<QPair<QString, QByteArray>> &entries)
     }
     zip.close();
     return bytes;
-}
-
-// The pixels of two pictures that differ by more than a small tolerance in a channel, and the
-// largest difference.
-QString pixelDifference(const QImage &one, const QImage &other)
-{
-    constexpr int kTolerance = 24;
-    if (one.size() != other.size())
-        return QStringLiteral("sizes differ");
-    const QImage a = one.convertToFormat(QImage::Format_RGB32);
-    const QImage b = other.convertToFormat(QImage::Format_RGB32);
-    qint64 differing = 0;
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const auto *p = reinterpret_cast<const QRgb *>(a.constScanLine(y));
-        const auto *q = reinterpret_cast<const QRgb *>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
-            const int d = std::max({std::abs(qRed(p[x]) - qRed(q[x])), std::abs(qGreen(p[x]) - qGreen(q[x])),
-                                    std::abs(qBlue(p[x]) - qBlue(q[x]))});
-            largest = std::max(largest, d);
-            differing += d > kTolerance;
-        }
-    }
-    return QStringLiteral("%1 of %2 pixels differ by more than %3 of 255, largest difference %4")
-        .arg(differing)
-        .arg(qint64(a.width()) * a.height())
-        .arg(kTolerance)
-        .arg(largest);
 }
 
 // The picture on white, pixel for pixel (a picture of ratio 3 drawn as it is would be painted at
@@ -319,7 +292,7 @@ private slots:
         QByteArray direct;
         const QImage appPage = QImage::fromData(encodeCertificateJpeg(renderCertificate(m, 3.0), 94), "JPEG");
         const QImage floorPage = QImage::fromData(jpegOf(plainCertificate(m), 94), "JPEG");
-        const QString difference = pixelDifference(appPage, floorPage);
+        const QString difference = bench::pictureDifference(appPage, floorPage);
         std::printf("certificate pages of both sides: %s\n", qPrintable(difference));
         // A floor that paints less than the page holds is for reference only.
         bench::comparePaired(

@@ -1,17 +1,31 @@
 // A 10,000-record list as list screens show it: the search filtering on every keystroke (over
-// every value, over two keys, and with a sorted column), the first keystroke that reads every
-// record, and the first paint of the card list (build, lay out and draw the view).
+// every value, over two keys, and with a sorted column), the first keystroke right after a load,
+// and the first paint of the card list (build, lay out and draw the view). Then, at 10,000,
+// 100,000 and 1,000,000 records:
+//  - the first keystroke typed at once after the load, until its answer is in the list (bound
+//    50 ms at 100,000), and the longest time the event loop stood still from the load to that
+//    answer (bound 100 ms at 1,000,000);
+//  - a later keystroke (the texts prepared) against a plain loop doing the same filtering: the
+//    same records' texts lower-cased (QString::toLower) and kept as UTF-8 std::strings before
+//    the clock starts, each searched with std::string::find, the matching rows collected (calls
+//    no app code); in turns, ratio printed (bound 1.2); the rows of both compared for every
+//    keystroke.
 // Run offscreen in a Release build: QT_QPA_PLATFORM=offscreen bench/bench_record_list
 
+#include "paired_rounds.h"
 #include "sample_students.h"
 #include "widgets/record_list_model.h"
 #include "widgets/record_list_view.h"
 
 #include <QApplication>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QPixmap>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
+#include <cstdio>
 #include <memory>
 
 using namespace qb;
@@ -53,6 +67,36 @@ struct ListScreen
         view.show();
     }
 };
+
+// The plain loop's texts of a record: every value's text, lower-cased, one per line.
+void plainTexts(const Json &value, QString &out)
+{
+    if (value.is_object() || value.is_array()) {
+        for (const Json &item : value)
+            plainTexts(item, out);
+        return;
+    }
+    if (!out.isEmpty())
+        out += QLatin1Char('\n');
+    if (value.is_string())
+        out += QString::fromStdString(value.get_ref<const std::string &>());
+    else if (!value.is_null())
+        out += QString::fromStdString(value.dump());
+}
+
+// The rows whose texts hold what was typed, into rows (kept from call to call, as a model keeps
+// its rows).
+const std::vector<int> &plainFilter(const std::vector<std::string> &texts, const QString &typed, std::vector<int> &rows)
+{
+    const std::string needle = typed.toLower().toStdString();
+    rows.clear();
+    rows.reserve(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (needle.empty() || texts[i].find(needle) != std::string::npos)
+            rows.push_back(int(i));
+    }
+    return rows;
+}
 
 } // namespace
 
@@ -119,6 +163,92 @@ private slots:
         QBENCHMARK_ONCE {
             screen.search.setSearchText(QStringLiteral("s"));
             QApplication::processEvents();
+        }
+    }
+
+    void firstKeystrokeAndLaterOnesAtSizes()
+    {
+        for (const int count : {10'000, 100'000, 1'000'000}) {
+            JsonList list = bench::sampleStudents(count);
+            RecordListModel records;
+            records.setCard({RecordListModel::text("name"), RecordListModel::text("class_name"), {}, RecordListModel::text("roll_no"), {}});
+            RecordFilterModel search;
+            search.setSourceModel(&records);
+            RecordPager pages(10);
+            pages.setSourceModel(&search);
+            RecordListView view;
+            view.setModel(&pages);
+            view.resize(800, 700);
+            view.show();
+            QApplication::processEvents();
+
+            // The event loop's pauses, watched by a timer of 1 ms, from the load to the answer.
+            QElapsedTimer gap;
+            double longestMs = 0;
+            QTimer watch;
+            watch.setInterval(1);
+            QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+                longestMs = std::max(longestMs, double(gap.nsecsElapsed()) / 1e6);
+                gap.restart();
+            });
+            QSignalSpy prepared(&search, &RecordFilterModel::searchTextsPrepared);
+            double keystrokeMs = 0;
+            JsonList loaded = list; // copied before the clock: a load hands its records over
+            gap.start();
+            watch.start();
+            double loadMs = 0, typedMs = 0;
+            QTimer::singleShot(0, &records, [&] {
+                QElapsedTimer load;
+                load.start();
+                records.setRecords(std::move(loaded));
+                loadMs = double(load.nsecsElapsed()) / 1e6;
+                QTimer::singleShot(0, &search, [&] {
+                    QElapsedTimer clock;
+                    clock.start();
+                    search.setSearchText(QStringLiteral("s"));
+                    typedMs = double(clock.nsecsElapsed()) / 1e6;
+                    if (!search.searchTextsReady())
+                        QTRY_VERIFY_WITH_TIMEOUT(prepared.count() > 0, 60000);
+                    QApplication::processEvents(); // the view's layout and repaint of the answer
+                    keystrokeMs = double(clock.nsecsElapsed()) / 1e6;
+                });
+            });
+            QTRY_VERIFY_WITH_TIMEOUT(keystrokeMs > 0, 120000);
+            watch.stop();
+            std::printf("first keystroke at once after loading %d records: %.1f ms to its answer%s; the event loop stood still "
+                        "at most %.1f ms from the load to the answer%s (the load's call %.1f ms, the keystroke's %.1f ms)\n",
+                        count, keystrokeMs, count == 100'000 ? " (bound 50 ms)" : "", longestMs,
+                        count == 1'000'000 ? " (bound 100 ms)" : "", loadMs, typedMs);
+
+            // Later keystrokes, the texts prepared, against the plain loop (no view on either side).
+            view.setModel(nullptr);
+            std::vector<std::string> texts(list.size());
+            for (size_t i = 0; i < list.size(); ++i) {
+                QString text;
+                plainTexts(list[i], text);
+                texts[i] = text.toLower().toStdString();
+            }
+            std::vector<int> floorRows;
+            size_t appRows = 0, floorCount = 0;
+            int i = 0, j = 0;
+            bench::comparePaired(
+                qPrintable(QStringLiteral("later keystroke over %1 records").arg(count)), count >= 1'000'000 ? 9 : 31,
+                [&] {
+                    search.setSearchText(kKeystrokes.at(i++ % kKeystrokes.size()));
+                    appRows += size_t(search.rowCount());
+                },
+                "(UTF-8 texts lower-cased beforehand, std::string::find in a loop)",
+                [&] { floorCount += plainFilter(texts, kKeystrokes.at(j++ % kKeystrokes.size()), floorRows).size(); }, 1.2);
+            bool same = true;
+            for (const QString &typed : kKeystrokes) {
+                search.setSearchText(typed);
+                std::vector<int> rows;
+                for (int row = 0; row < search.rowCount(); ++row)
+                    rows.push_back(search.mapToSource(search.index(row, 0)).row());
+                same = same && rows == plainFilter(texts, typed, floorRows);
+            }
+            std::printf("  the same rows as the plain loop for every keystroke: %s\n", same ? "yes" : "NO");
+            std::fflush(stdout);
         }
     }
 

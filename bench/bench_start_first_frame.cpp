@@ -14,6 +14,8 @@
 // that asks for the bus (Qt's accessibility bridge, the secure store) launches a bus of its own
 // and waits for it. Without a display the windows are drawn offscreen.
 
+#include "picture_difference.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -161,39 +163,18 @@ Memory idleMemory(const QString &program, const QTemporaryDir &home, int idleSec
     return m;
 }
 
-// Both first frames drawn into pictures and compared: the pixels that differ by more than a
-// small tolerance (antialiasing, the ring a few milliseconds further on its turn) and the largest
-// difference of a colour channel.
+// Both first frames drawn into pictures and compared (a small tolerance for antialiasing and the
+// ring a few milliseconds further on its turn).
 void compareFirstFrames(const QString &program, const QTemporaryDir &programHome, const QString &bare, const QTemporaryDir &bareHome)
 {
-    constexpr int kTolerance = 24;
     const QString programPicture = programHome.filePath(QStringLiteral("first-frame.png"));
     const QString barePicture = bareHome.filePath(QStringLiteral("first-frame.png"));
     Started a = start(program, programHome, {}, programPicture);
     stop(a);
     Started b = start(bare, bareHome, {}, barePicture);
     stop(b);
-    const QImage mine = QImage(programPicture).convertToFormat(QImage::Format_RGB32);
-    const QImage theirs = QImage(barePicture).convertToFormat(QImage::Format_RGB32);
-    if (mine.isNull() || theirs.isNull() || mine.size() != theirs.size()) {
-        std::printf("first frames: not compared (pictures %dx%d and %dx%d)\n", mine.width(), mine.height(), theirs.width(),
-                    theirs.height());
-        return;
-    }
-    qint64 differing = 0;
-    int largest = 0;
-    for (int y = 0; y < mine.height(); ++y) {
-        const auto *p = reinterpret_cast<const QRgb *>(mine.constScanLine(y));
-        const auto *q = reinterpret_cast<const QRgb *>(theirs.constScanLine(y));
-        for (int x = 0; x < mine.width(); ++x) {
-            const int d = std::max({std::abs(qRed(p[x]) - qRed(q[x])), std::abs(qGreen(p[x]) - qGreen(q[x])),
-                                    std::abs(qBlue(p[x]) - qBlue(q[x]))});
-            largest = std::max(largest, d);
-            differing += d > kTolerance;
-        }
-    }
-    std::printf("first frames compared (%dx%d): %lld pixels differ by more than %d of 255 in a channel, largest difference %d\n",
-                mine.width(), mine.height(), static_cast<long long>(differing), kTolerance, largest);
+    std::printf("first frames compared: %s\n",
+                qPrintable(qb::bench::pictureDifference(QImage(programPicture), QImage(barePicture))));
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 // The all-vans screen's 6-second tick with 100 vans at 1280 × 720, every tile already in the
 // shared cache: the new list (the live vans moved a little, the idle ones as they were) applied
-// to the grid and the window painted (goal: at most 1.5 × the floor), against the floor in the
-// same run: the same cards' maps given their moved markers and centres directly, then painted.
+// to the grid and the window painted, against, in turns in the same run (a different side first
+// each round): the same cards' maps given their moved markers and centres directly, then
+// painted. That comparison leans on the app's own map views and markers on both sides, so its
+// ratio is printed for reference only: a plain Qt drawing of the same cards is still to come.
 // Run offscreen in a Release build: QT_QPA_PLATFORM=offscreen bench/bench_all_vans_tick
 
 #include "bench_summary.h"
+#include "paired_rounds.h"
 #include "van_fleet.h"
 #include "screens/transport/all_vans_live_screen.h"
 #include "screens/transport/live_van_rules.h"
@@ -15,6 +18,7 @@
 
 #include <QTest>
 
+#include <cstdio>
 #include <utility>
 
 using namespace qb;
@@ -38,23 +42,29 @@ class BenchAllVansTick : public QObject
     Q_OBJECT
 
     bench::FleetSession session;
-    double m_floor = 0;
 
 private slots:
     void initTestCase() { session.setUp(); }
     void cleanupTestCase() { session.auth.reset(); }
 
-    // The floor: the built cards' maps take the moved markers and centres straight away.
-    void floorDirectMarkers()
+    void tickAgainstDirectMarkers()
     {
         AllVansLiveTrackingScreen screen(*session.auth, fleet(0));
         QVERIFY(bench::showPainted(screen));
+        AllVansLiveTrackingScreen direct(*session.auth, fleet(0));
+        QVERIFY(bench::showPainted(direct));
         const std::vector<Json> moved[2] = {fleet(0.00005), fleet(0)};
         int i = 0;
+        int j = 0;
         const auto tick = [&] {
-            const std::vector<Json> &list = moved[i++ % 2];
+            screen.grid()->setVans(moved[i++ % 2]);
+            screen.repaint();
+        };
+        // The built cards' maps take the moved markers and centres straight away.
+        const auto directTick = [&] {
+            const std::vector<Json> &list = moved[j++ % 2];
             for (int v = 0; v < kVans; ++v) {
-                AllVansMapCard *card = screen.grid()->cardAt(v);
+                AllVansMapCard *card = direct.grid()->cardAt(v);
                 if (!card || v % 3 == 0)
                     continue;
                 const Json &van = list[size_t(v)];
@@ -62,29 +72,11 @@ private slots:
                 card->map()->view()->setMarkers(markers);
                 card->map()->view()->moveCamera(vanMapCenter(vanPosition(van), markers), card->map()->view()->zoom());
             }
-            screen.repaint();
+            direct.repaint();
         };
-        m_floor = bench::meanMs(kTimedTicks, tick);
-        QBENCHMARK {
-            tick();
-        }
-    }
-
-    void tick()
-    {
-        AllVansLiveTrackingScreen screen(*session.auth, fleet(0));
-        QVERIFY(bench::showPainted(screen));
-        const std::vector<Json> moved[2] = {fleet(0.00005), fleet(0)};
-        int i = 0;
-        const auto tick = [&] {
-            screen.grid()->setVans(moved[i++ % 2]);
-            screen.repaint();
-        };
-        static bool summarised = false;
-        if (!std::exchange(summarised, true))
-            bench::printAgainst(QStringLiteral("tick of 100 vans applied and painted"), bench::meanMs(kTimedTicks, tick),
-                                QStringLiteral("the same markers set directly"), m_floor,
-                                QStringLiteral(", cards built: %1").arg(screen.grid()->builtCards()));
+        bench::comparePaired("tick of 100 vans applied and painted", kTimedTicks, tick,
+                             "(the same markers set directly on the app's map views)", directTick, 0);
+        std::printf("  cards built: %d\n", screen.grid()->builtCards());
         QVERIFY(MapTileCache::instance().downloadsRunning() == 0);
         QBENCHMARK {
             tick();

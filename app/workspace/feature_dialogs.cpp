@@ -1,9 +1,11 @@
 #include "workspace/feature_dialogs.h"
 
 #include "core/app_theme.h"
+#include "core/async.h"
 #include "core/navigator.h"
 #include "workspace/feature_requests.h"
 #include "widgets/progress_ring.h"
+#include "widgets/save_routine.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -131,7 +133,7 @@ ReplyDialog::ReplyDialog(const QString &initialText, QWidget *parent) : QWidget(
     buttons->addStretch(1);
     m_cancel = button(QStringLiteral("Cancel"), QStringLiteral("replyCancel"), false, this);
     connect(m_cancel, &QPushButton::clicked, this, [this] {
-        if (!m_sending)
+        if (!isSending())
             Overlay::handleOf(this).close();
     });
     buttons->addWidget(m_cancel);
@@ -152,12 +154,23 @@ ReplyDialog::ReplyDialog(const QString &initialText, QWidget *parent) : QWidget(
     m_ring->hide();
     sendingLabel->hide();
     connect(m_send, &QPushButton::clicked, this, [this] {
-        if (m_sending || m_field->toPlainText().trimmed().isEmpty())
+        if (isSending() || m_field->toPlainText().trimmed().isEmpty())
             return;
         emit sendRequested(m_field->toPlainText());
     });
     buttons->addWidget(m_send);
     column->addLayout(buttons);
+
+    m_sending = new SaveRoutine(this);
+    m_sending->lock({m_field, m_cancel});
+    m_sending->setButton(m_send);
+    m_sending->setFailureText(&describeException);
+    connect(m_sending, &SaveRoutine::runningChanged, this, &ReplyDialog::showSending);
+}
+
+bool ReplyDialog::isSending() const
+{
+    return m_sending->isRunning();
 }
 
 QString ReplyDialog::text() const
@@ -165,12 +178,8 @@ QString ReplyDialog::text() const
     return m_field->toPlainText();
 }
 
-void ReplyDialog::setSending(bool sending)
+void ReplyDialog::showSending(bool sending)
 {
-    m_sending = sending;
-    m_field->setEnabled(!sending);
-    m_cancel->setEnabled(!sending);
-    m_send->setEnabled(!sending);
     if (sending) {
         m_send->setMinimumWidth(m_send->sizeHint().width() + 90);
         m_send->setText(QString());
@@ -180,7 +189,6 @@ void ReplyDialog::setSending(bool sending)
     m_ring->setVisible(sending);
     if (auto *label = m_send->findChild<QLabel *>(QStringLiteral("replySendingLabel")))
         label->setVisible(sending);
-    Overlay::handleOf(this).setDismissible(!sending);
 }
 
 } // namespace qb

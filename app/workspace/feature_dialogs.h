@@ -17,6 +17,7 @@ class QPushButton;
 namespace qb {
 
 class ProgressRing;
+class SaveRoutine;
 
 // "Verify Gatepass Code": one field of at most six characters. "Verify & Approve" closes it
 // with the field's trimmed text only when that is exactly six characters long; "Cancel" or a
@@ -52,10 +53,10 @@ public:
     explicit ReplyDialog(const QString &initialText, QWidget *parent = nullptr);
 
     QString text() const;
-    // Sending: the field and both buttons are disabled, "Send" shows a progress ring and
-    // "Sending...", and the dialog cannot be dismissed.
-    void setSending(bool sending);
-    bool isSending() const { return m_sending; }
+    // The send: while it runs the field and both buttons are disabled, "Send" shows a progress
+    // ring and "Sending...", and the dialog cannot be dismissed; a failure shows as the toast.
+    SaveRoutine *sending() const { return m_sending; }
+    bool isSending() const;
 
 signals:
     void sendRequested(const QString &text);
@@ -65,7 +66,9 @@ private:
     QPushButton *m_cancel;
     QPushButton *m_send;
     ProgressRing *m_ring;
-    bool m_sending = false;
+    SaveRoutine *m_sending;
+
+    void showSending(bool sending);
 };
 
 } // namespace qb

@@ -16,6 +16,7 @@
 #include "widgets/app_feedback.h"
 #include "widgets/loading_page.h"
 #include "widgets/progress_ring.h"
+#include "widgets/save_routine.h"
 #include "widgets/server_state.h"
 #include "widgets/top_bar.h"
 
@@ -407,6 +408,10 @@ QWidget *ModuleFeatureScreen::buildContent()
     for (QPushButton *b : {m_selectAll, m_clear, m_bulkDelete})
         b->setCursor(Qt::PointingHandCursor);
     connect(m_bulkDelete, &QPushButton::clicked, this, [this] { launch(deleteSelected(), QStringLiteral("bulk delete")); });
+    // The deletion of the selection: its button off while it runs, a failure as the toast.
+    m_bulkDeleting = new SaveRoutine(this);
+    m_bulkDeleting->setFailureText(&describeException);
+    connect(m_bulkDeleting, &SaveRoutine::runningChanged, this, &ModuleFeatureScreen::updateBulkBar);
     bulkLayout->addWidget(m_bulkDelete);
     QWidget *bulkRow = centred(m_bulkBar, page);
     bulkRow->setObjectName(QStringLiteral("featureBulkRow"));
@@ -487,7 +492,7 @@ void ModuleFeatureScreen::updateBulkBar()
         return;
     const int total = int(m_models.matchIds().size());
     m_bulkCount->setText(QStringLiteral("%1 selected of %2").arg(m_selected.size()).arg(total));
-    m_bulkDelete->setEnabled(!m_selected.isEmpty() && !m_bulkRunning);
+    m_bulkDelete->setEnabled(!m_selected.isEmpty() && !(m_bulkDeleting && m_bulkDeleting->isRunning()));
 }
 
 // ---- Tile actions -----------------------------------------------------------------------------
@@ -727,29 +732,15 @@ QCoro::Task<> ModuleFeatureScreen::sendReply(QString id, QString text, QPointer<
     if (text.trimmed().isEmpty() || token.isEmpty() || !m_config.replyPath || !dialog || dialog->isSending())
         co_return;
     auto alive = guard(this);
-    dialog->setSending(true);
-    bool failed = false;
-    QString error;
-    try {
-        co_await m_api->updateFeatureItem(token, featureRequests::itemPath(*m_config.replyPath, id),
-                                         featureRequests::replyBody(text));
-    } catch (...) {
-        failed = true;
-        error = describeException(std::current_exception());
-    }
-    if (failed) {
-        if (alive)
-            showMessage(error, MessageKind::failure);
-        if (dialog)
-            dialog->setSending(false); // the text stays, so the user can send again
+    const auto work = [api = m_api, token, path = featureRequests::itemPath(*m_config.replyPath, id), body = featureRequests::replyBody(text)] {
+        return api->updateFeatureItem(token, path, body);
+    };
+    // A failure keeps the dialog and its text, so the user can send again.
+    if (!co_await dialog->sending()->run(work))
         co_return;
-    }
-    if (!alive || !dialog) {
-        if (dialog)
-            Overlay::handleOf(dialog).close();
-        co_return;
-    }
     Overlay::handleOf(dialog).close();
+    if (!alive)
+        co_return;
     reload();
     showMessage(QStringLiteral("Reply sent"), MessageKind::success);
 }
@@ -782,46 +773,39 @@ QCoro::Task<> ModuleFeatureScreen::deleteItem(QString id)
     showMessage(m_config.title + QStringLiteral(" deleted"), MessageKind::success);
 }
 
+namespace {
+
+// Deletes each of ids in turn, stopping at the first failure; a closed workspace (wanted gone)
+// sends no more deletions.
+QCoro::Task<> deleteEach(std::shared_ptr<SchoolApiService> api, QString token, QString deletePath, QStringList ids,
+                         QPointer<const QObject> wanted)
+{
+    for (const QString &id : ids) {
+        if (!wanted)
+            co_return;
+        co_await api->deleteFeatureItem(token, featureRequests::itemPath(deletePath, id));
+    }
+}
+
+} // namespace
+
 QCoro::Task<> ModuleFeatureScreen::deleteSelected()
 {
     const QString token = accessToken();
-    if (m_selected.isEmpty() || token.isEmpty() || !m_config.deletePath || m_bulkRunning)
+    if (m_selected.isEmpty() || token.isEmpty() || !m_config.deletePath || m_bulkDeleting->isRunning())
         co_return;
     const QStringList ids = m_selected;
-    const QString deletePath = *m_config.deletePath;
     auto alive = guard(this);
-    m_bulkRunning = true;
-    updateBulkBar();
     const bool confirmed = co_await Dialogs::confirm(featureRequests::bulkDeleteTitle(int(ids.size()), m_config.title),
                                                      QStringLiteral("Selected records will be removed permanently."),
                                                      QStringLiteral("Delete"), QStringLiteral("Cancel"));
-    if (!alive)
+    if (!alive || !confirmed)
         co_return;
-    if (!confirmed) {
-        m_bulkRunning = false;
-        updateBulkBar();
+    const auto work = [api = m_api, token, deletePath = *m_config.deletePath, ids, wanted = QPointer<const QObject>(this)] {
+        return deleteEach(api, token, deletePath, ids, wanted);
+    };
+    if (!co_await m_bulkDeleting->run(work))
         co_return;
-    }
-    for (const QString &id : ids) {
-        bool failed = false;
-        QString error;
-        try {
-            co_await m_api->deleteFeatureItem(token, featureRequests::itemPath(deletePath, id));
-        } catch (...) {
-            failed = true;
-            error = describeException(std::current_exception());
-        }
-        // A closed workspace sends no more deletions.
-        if (!alive)
-            co_return;
-        if (failed) {
-            m_bulkRunning = false;
-            updateBulkBar();
-            showMessage(error, MessageKind::failure);
-            co_return;
-        }
-    }
-    m_bulkRunning = false;
     m_selectMode = false;
     m_selected.clear();
     reload();

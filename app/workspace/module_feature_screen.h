@@ -45,6 +45,8 @@ class QToolButton;
 
 namespace qb {
 
+class SaveRoutine;
+
 class AuthProvider;
 class FeatureTileView;
 class LoadingPage;
@@ -151,7 +153,7 @@ private:
     bool m_selectMode = false;
     QStringList m_selected;
     QSet<QString> m_busy; // ids with an action in flight
-    bool m_bulkRunning = false;
+    SaveRoutine *m_bulkDeleting = nullptr;
     State m_state = State::loading;
     bool m_backAllowed = true;
     std::optional<UserRole> m_shownRole;

@@ -10,6 +10,7 @@
 #include "services/api_errors.h"
 #include "widgets/app_feedback.h"
 #include "widgets/clear_layout.h"
+#include "widgets/save_routine.h"
 #include "widgets/server_state.h"
 #include "widgets/top_bar.h"
 
@@ -124,6 +125,10 @@ AttendanceScreen::AttendanceScreen(AuthProvider &auth, QWidget *parent)
     connect(refreshButton, &QToolButton::clicked, this, [this] { refresh(); });
     m_bar->layout()->addWidget(refreshButton);
     root->addWidget(m_bar);
+    // The save of the day's marks; its button is drawn again with the page, so the page reads
+    // the routine's state when it draws.
+    m_saving = new SaveRoutine(this);
+    connect(m_saving, &SaveRoutine::runningChanged, this, [this] { render(); });
 
     m_body = new QWidget(this);
     m_body->setObjectName(QStringLiteral("attendanceBody"));
@@ -297,7 +302,7 @@ void AttendanceScreen::selectDay(QDate day)
 
 QCoro::Task<> AttendanceScreen::saveTeacherAttendance()
 {
-    if (m_saving)
+    if (m_saving->isRunning())
         co_return;
     if (!isSelectedDateToday()) {
         AppFeedback::showMessage(QStringLiteral("Attendance can be marked only for today"), MessageKind::refusal);
@@ -313,31 +318,15 @@ QCoro::Task<> AttendanceScreen::saveTeacherAttendance()
         co_return;
     }
     const QString key = dateKey(m_selectedDate.date());
-    auto self = guard(this);
-    m_saving = true;
-    render();
-    try {
-        co_await m_api->saveAttendance(accessToken, key, m_classId, rows);
-        if (!self)
-            co_return;
-        AppFeedback::showMessage(QStringLiteral("Attendance saved successfully"), MessageKind::success);
-        m_day.applySaved(rows, key);
-        m_saving = false;
-        render();
-        co_await fetchTeacherData(true);
+    const auto work = [api = m_api, accessToken, key, classId = m_classId, rows] {
+        return api->saveAttendance(accessToken, key, classId, rows);
+    };
+    if (!co_await m_saving->run(work))
         co_return;
-    } catch (const SchoolApiException &e) {
-        if (self)
-            AppFeedback::showMessage(e.message, MessageKind::failure);
-    } catch (const std::exception &e) {
-        // Not one of the backend's refusals: say what went wrong all the same.
-        if (self)
-            AppFeedback::showMessage(QString::fromUtf8(e.what()), MessageKind::failure);
-    }
-    if (!self)
-        co_return;
-    m_saving = false;
+    AppFeedback::showMessage(QStringLiteral("Attendance saved successfully"), MessageKind::success);
+    m_day.applySaved(rows, key);
     render();
+    co_await fetchTeacherData(true);
 }
 
 QWidget *AttendanceScreen::studentCard(const Json &student)
@@ -484,8 +473,9 @@ void AttendanceScreen::renderTeacher()
     listLayout->addStretch();
     m_bodyLayout->addWidget(scroller(list), 1);
 
-    auto *save = filledButton(m_saving ? QStringLiteral("Saving...") : QStringLiteral("Save Attendance"), QStringLiteral("saveButton"));
-    save->setEnabled(!m_saving && isToday && m_day.hasSendable(m_students));
+    const bool saving = m_saving->isRunning();
+    auto *save = filledButton(saving ? QStringLiteral("Saving...") : QStringLiteral("Save Attendance"), QStringLiteral("saveButton"));
+    save->setEnabled(!saving && isToday && m_day.hasSendable(m_students));
     connect(save, &QPushButton::clicked, this, [this] { launch(saveTeacherAttendance(), QStringLiteral("attendance save")); });
     m_bodyLayout->addWidget(save);
 }

@@ -21,6 +21,8 @@ class QVBoxLayout;
 
 namespace qb {
 
+class SaveRoutine;
+
 class AuthProvider;
 class ModalHandle;
 class TopBar;
@@ -75,7 +77,7 @@ private:
     JsonList m_students;
     bool m_loading = false;
     std::optional<QString> m_error;
-    bool m_saving = false;
+    SaveRoutine *m_saving = nullptr;
     std::optional<qint64> m_classId;
     bool m_started = false;
 

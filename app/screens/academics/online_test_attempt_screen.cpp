@@ -11,6 +11,7 @@
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 #include "widgets/loading_page.h"
+#include "widgets/save_routine.h"
 #include "widgets/server_state.h"
 #include "widgets/top_bar.h"
 
@@ -55,7 +56,7 @@ OnlineTestAttemptScreen::OnlineTestAttemptScreen(AuthProvider &auth, QString tes
     if (auto *back = bar->findChild<QAbstractButton *>(QStringLiteral("backButton")))
         connect(back, &QAbstractButton::clicked, this, [this] {
             // Backing out discards the answers: no request, no result.
-            if (Navigator *nav = Navigator::instance(); nav && nav->currentPage() == this && !m_submitting)
+            if (Navigator *nav = Navigator::instance(); nav && nav->currentPage() == this && !isSubmitting())
                 nav->pop();
         });
     layout->addWidget(bar);
@@ -102,6 +103,22 @@ OnlineTestAttemptScreen::OnlineTestAttemptScreen(AuthProvider &auth, QString tes
     } else {
         m_button->setText(QStringLiteral("Submit Test"));
         connect(m_button, &QPushButton::clicked, this, [this] { launch(submit(), QStringLiteral("submit online test")); });
+        // The submission: the button says so while it runs, a failure shows as the toast
+        // and the answers stay for another try.
+        m_submitting = new SaveRoutine(this);
+        m_submitting->setButton(m_button);
+        m_submitting->setFailureText([](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const SchoolApiException &e) {
+                return e.message;
+            } catch (...) {
+                return QStringLiteral("Submit failed: ") + failureText(error);
+            }
+        });
+        connect(m_submitting, &SaveRoutine::runningChanged, m_button, [button = m_button](bool running) {
+            button->setText(running ? QStringLiteral("Submitting...") : QStringLiteral("Submit Test"));
+        });
     }
     column->addWidget(m_button);
     m_page->setContent(content);
@@ -190,9 +207,14 @@ void OnlineTestAttemptScreen::rebuild()
         m_scroll->verticalScrollBar()->setValue(scrolled);
 }
 
+bool OnlineTestAttemptScreen::isSubmitting() const
+{
+    return m_submitting && m_submitting->isRunning();
+}
+
 void OnlineTestAttemptScreen::choose(const QString &questionId, const QString &letter)
 {
-    if (m_submitting)
+    if (isSubmitting())
         return;
     m_answers.insert(questionId, letter);
     rebuild();
@@ -204,12 +226,9 @@ QCoro::Task<> OnlineTestAttemptScreen::submit()
     const Student *student = user ? user->activeStudent() : nullptr;
     const QString studentId = student ? student->id : QString();
     const QString token = m_auth->accessToken().value_or(QString());
-    if (token.isEmpty() || m_submitting || OnlineTestsWorkspace::testPath(m_testId).isEmpty())
+    if (token.isEmpty() || !m_submitting || isSubmitting() || OnlineTestsWorkspace::testPath(m_testId).isEmpty())
         co_return;
     QPointer<OnlineTestAttemptScreen> self(this);
-    m_submitting = true;
-    m_button->setEnabled(false);
-    m_button->setText(QStringLiteral("Submitting..."));
 
     Json answers = Json::array();
     for (const Json &question : m_questions) {
@@ -220,32 +239,14 @@ QCoro::Task<> OnlineTestAttemptScreen::submit()
         row["selected_option"] = m_answers.contains(key) ? Json(ss(m_answers.value(key))) : Json();
         answers.push_back(std::move(row));
     }
-    auto api = m_api;
-    const QString testId = m_testId;
-    Json result;
-    std::exception_ptr failure;
-    try {
-        result = co_await api->submitOnlineTest(token, std::move(answers), studentId, testId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    const auto work = [api = m_api, token, answers = std::move(answers), studentId, testId = m_testId] {
+        return api->submitOnlineTest(token, answers, studentId, testId);
+    };
+    const std::optional<Json> result = co_await m_submitting->runFor(work);
+    if (!result)
         co_return;
-    if (failure) {
-        QString text;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const SchoolApiException &e) {
-            text = e.message;
-        } catch (...) {
-            text = QStringLiteral("Submit failed: ") + failureText(failure);
-        }
-        AppFeedback::showSnackBar(SnackBarRequest::plain(text, MessageKind::failure));
-        m_submitting = false;
-        m_button->setEnabled(true);
-        m_button->setText(QStringLiteral("Submit Test"));
-        co_return;
-    }
+    // Submitted: the test is over, and the button stays off while the score board shows.
+    m_button->setEnabled(false);
 
     // The user as it is now, for the board's names.
     const std::optional<AppUser> &now = m_auth->user();
@@ -253,7 +254,7 @@ QCoro::Task<> OnlineTestAttemptScreen::submit()
     const QString school = now ? now->schoolName : QString();
     const QString name = active ? active->name : (now ? now->name : QString());
     const QString className = active ? active->className : QString();
-    co_await ScoreBoardDialog::open(result, school, name, className);
+    co_await ScoreBoardDialog::open(*result, school, name, className);
     if (!self)
         co_return;
     if (Navigator *nav = Navigator::instance(); nav && nav->currentPage() == this)

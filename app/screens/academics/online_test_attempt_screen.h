@@ -22,6 +22,8 @@ class QScrollArea;
 
 namespace qb {
 
+class SaveRoutine;
+
 class AuthProvider;
 class ElidedLabel;
 class LoadingPage;
@@ -34,7 +36,7 @@ public:
     ~OnlineTestAttemptScreen() override;
 
     bool isReview() const { return m_review; }
-    bool isSubmitting() const { return m_submitting; }
+    bool isSubmitting() const;
     // The questions as kept (without correct_option while attempting).
     const std::vector<Json> &questions() const { return m_questions; }
     const QHash<QString, QString> &answers() const { return m_answers; }
@@ -54,7 +56,7 @@ private:
     Json m_attempt = Json::object();
     std::vector<Json> m_questions;
     QHash<QString, QString> m_answers;
-    bool m_submitting = false;
+    SaveRoutine *m_submitting = nullptr;
 
     LoadingPage *m_page = nullptr;
     ElidedLabel *m_title = nullptr;

@@ -10,6 +10,7 @@
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
+#include "widgets/save_routine.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -139,8 +140,21 @@ OnlineTestEditor::OnlineTestEditor(OnlineTestsWorkspace *workspace, QString toke
 
     scroll->setWidget(body);
     outer->addWidget(scroll);
+
+    // The save: the ✕ and the button locked, the sheet kept open, every failure named as the
+    // toast while the sheet keeps what was entered.
+    m_saving = new SaveRoutine(this);
+    m_saving->lock(m_close);
+    m_saving->setButton(m_save);
+    m_saving->setFailureText(&failureText);
+    connect(m_saving, &SaveRoutine::runningChanged, this, &OnlineTestEditor::refreshSaving);
     refreshClasses();
     refreshSaving();
+}
+
+bool OnlineTestEditor::isSaving() const
+{
+    return m_saving && m_saving->isRunning();
 }
 
 OnlineTestEditor::~OnlineTestEditor() = default;
@@ -195,21 +209,17 @@ void OnlineTestEditor::toggleClass(qint64 id)
 
 void OnlineTestEditor::refreshClasses()
 {
-    m_classes->setState(m_state.classRows, false, m_state.allClasses, m_state.selectedIds, !m_saving);
+    m_classes->setState(m_state.classRows, false, m_state.allClasses, m_state.selectedIds, !isSaving());
 }
 
 void OnlineTestEditor::refreshSaving()
 {
-    if (m_saving)
+    const bool saving = isSaving();
+    if (saving)
         m_save->setText(QStringLiteral("Saving..."));
     else
         m_save->setText(isEditing() ? QStringLiteral("Save") : QStringLiteral("Create"));
-    m_save->setEnabled(!m_saving);
-    setStyleProperty(m_save, "busy", m_saving);
-    m_close->setEnabled(!m_saving);
-    // A save in flight cannot be dismissed.
-    if (m_handle.isValid())
-        m_handle.setDismissible(!m_saving);
+    setStyleProperty(m_save, "busy", saving);
     refreshClasses();
 }
 
@@ -224,46 +234,35 @@ Json OnlineTestEditor::body() const
 
 QCoro::Task<> OnlineTestEditor::save()
 {
-    if (m_saving)
+    if (isSaving())
         co_return;
     if (!hasTarget(m_state)) {
         AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Select at least one class or All classes"), MessageKind::refusal));
         co_return;
     }
-    QPointer<OnlineTestEditor> self(this);
     QPointer<OnlineTestsWorkspace> workspace = m_workspace;
     const ModalHandle handle = m_handle;
-    auto api = m_api;
-    const QString token = m_token;
-    m_saving = true;
-    refreshSaving();
     const Json request = body();
-    std::exception_ptr failure;
-    try {
-        if (isEditing()) {
-            const QString path = OnlineTestsWorkspace::testPath(json::text(json::find(*m_existing, "id")));
-            if (path.isEmpty())
-                throw SchoolApiException(QStringLiteral("Unable to update data"));
-            co_await api->updateFeatureItem(token, path, request);
-        } else {
-            const QString path = QStringLiteral("/online-tests");
-            co_await api->createFeatureItem(token, path, request);
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !handle.isOpen())
+    std::optional<QString> path;
+    if (isEditing())
+        path = OnlineTestsWorkspace::testPath(json::text(json::find(*m_existing, "id")));
+    const auto work = [api = m_api, token = m_token, request, path] { return send(api, token, path, request); };
+    if (!co_await m_saving->run(work) || !handle.isOpen())
         co_return;
-    if (!failure) {
-        handle.close();
-        if (workspace)
-            workspace->backToToday();
+    handle.close();
+    if (workspace)
+        workspace->backToToday();
+}
+
+QCoro::Task<> OnlineTestEditor::send(std::shared_ptr<SchoolApiService> api, QString token, std::optional<QString> path, Json request)
+{
+    if (!path) {
+        co_await api->createFeatureItem(token, QStringLiteral("/online-tests"), request);
         co_return;
     }
-    // Every failure is named, and the sheet keeps what was entered and can save again.
-    m_saving = false;
-    refreshSaving();
-    AppFeedback::showSnackBar(SnackBarRequest::plain(failureText(failure), MessageKind::failure));
+    if (path->isEmpty())
+        throw SchoolApiException(QStringLiteral("Unable to update data"));
+    co_await api->updateFeatureItem(token, *path, request);
 }
 
 } // namespace qb

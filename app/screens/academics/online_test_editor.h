@@ -26,6 +26,7 @@ namespace qb {
 
 class OnlineClassTargetField;
 class OnlineTestsWorkspace;
+class SaveRoutine;
 class SchoolApiService;
 
 class OnlineTestEditor : public QWidget
@@ -42,7 +43,7 @@ public:
                               std::optional<Json> existing, std::vector<Json> existingQuestions);
 
     bool isEditing() const { return m_existing.has_value(); }
-    bool isSaving() const { return m_saving; }
+    bool isSaving() const;
     const onlineTests::EditorState &state() const { return m_state; }
     ModalHandle handle() const { return m_handle; }
     // The body a save would send now.
@@ -50,6 +51,8 @@ public:
 
 private:
     QCoro::Task<> save();
+    // The request of a save: an update of the test at path, or (without one) a new test.
+    static QCoro::Task<> send(std::shared_ptr<SchoolApiService> api, QString token, std::optional<QString> path, Json request);
     void setAll(bool on);
     void toggleClass(qint64 id);
     void refreshClasses();
@@ -61,7 +64,7 @@ private:
     std::shared_ptr<SchoolApiService> m_api;
     std::optional<Json> m_existing;
     onlineTests::EditorState m_state;
-    bool m_saving = false;
+    SaveRoutine *m_saving = nullptr;
     ModalHandle m_handle;
 
     OnlineClassTargetField *m_classes = nullptr;

@@ -344,7 +344,7 @@ DefaultLevelsSheet::DefaultLevelsSheet(AdminClassesScreen *screen) : m_screen(sc
     column->setSpacing(8);
     QToolButton *close = addSheetHead(this, QStringLiteral("Add Default Classes (1st-12th)"), QStringLiteral("defaultLevelsSheet"));
     connect(close, &QToolButton::clicked, this, [this] {
-        if (!m_busy)
+        if (!isBusy())
             Overlay::handleOf(this).close();
     });
 
@@ -394,6 +394,11 @@ DefaultLevelsSheet::DefaultLevelsSheet(AdminClassesScreen *screen) : m_screen(sc
     connect(m_create, &QPushButton::clicked, this, [this] { launch(create(), QStringLiteral("default levels")); });
     column->addSpacing(6);
     column->addWidget(m_create);
+    m_saving = new SaveRoutine(this);
+    m_saving->lock(close);
+    for (QCheckBox *box : std::as_const(m_boxes))
+        m_saving->lock(box);
+    m_saving->setButton(m_create);
 }
 
 QCheckBox *DefaultLevelsSheet::groupBox(const QString &key) const
@@ -401,51 +406,35 @@ QCheckBox *DefaultLevelsSheet::groupBox(const QString &key) const
     return findChild<QCheckBox *>(QStringLiteral("defaultGroup_") + key);
 }
 
-void DefaultLevelsSheet::setBusy(bool busy)
+bool DefaultLevelsSheet::isBusy() const
 {
-    m_busy = busy;
-    m_create->setBusy(busy);
-    for (QCheckBox *box : std::as_const(m_boxes))
-        box->setEnabled(!busy);
-    if (m_handle.isValid())
-        m_handle.setDismissible(!busy);
+    return m_saving->isRunning();
 }
 
 QCoro::Task<> DefaultLevelsSheet::create()
 {
     QPointer<AdminClassesScreen> screen = m_screen;
-    if (m_busy || !screen)
+    if (isBusy() || !screen)
         co_return;
     if (m_ticked.isEmpty()) {
         AppFeedback::showMessage(QStringLiteral("Select at least one class group"), MessageKind::refusal);
         emit createFinished();
         co_return;
     }
-    QPointer<DefaultLevelsSheet> self(this);
+    auto alive = guard(this);
     const ModalHandle handle = m_handle;
-    std::shared_ptr<SchoolApiService> api = screen->api();
-    const QString token = screen->token();
-    const QStringList groups = m_ticked;
-    setBusy(true);
-    Json reply;
-    std::optional<QString> failure;
-    try {
-        reply = co_await api->createDefaultAdminClasses(token, groups);
-    } catch (...) {
-        failure = actionFailureText(std::current_exception());
-    }
-    if (!self || !screen)
+    const auto work = [api = screen->api(), token = screen->token(), groups = m_ticked] {
+        return api->createDefaultAdminClasses(token, groups);
+    };
+    const std::optional<Json> reply = co_await m_saving->runFor(work);
+    if (!alive)
         co_return;
-    setBusy(false);
-    if (failure) {
-        AppFeedback::showMessage(*failure, MessageKind::failure);
-        emit createFinished();
-        co_return;
-    }
     emit createFinished();
+    if (!reply || !screen)
+        co_return;
     handle.close();
     screen->reload();
-    AppFeedback::showMessage(classes::defaultsToast(reply), MessageKind::success);
+    AppFeedback::showMessage(classes::defaultsToast(*reply), MessageKind::success);
 }
 
 DefaultLevelsSheet *showDefaultClassesDialog(AdminClassesScreen *screen)

@@ -125,20 +125,18 @@ public:
     const QStringList &ticked() const { return m_ticked; }
     QCheckBox *groupBox(const QString &key) const;
     BusyButton *createButton() const { return m_create; }
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
     QCoro::Task<> create();
 
 signals:
     void createFinished();
 
 private:
-    void setBusy(bool busy);
-
     QPointer<AdminClassesScreen> m_screen;
     ModalHandle m_handle;
     friend DefaultLevelsSheet *showDefaultClassesDialog(AdminClassesScreen *screen);
     QStringList m_ticked;
-    bool m_busy = false;
+    SaveRoutine *m_saving = nullptr;
     QList<QCheckBox *> m_boxes;
     BusyButton *m_create = nullptr;
 };

@@ -56,6 +56,9 @@ SessionManagementDialog::SessionManagementDialog(AuthProvider &auth, QWidget *pa
     : QWidget(parent), m_auth(&auth), m_api(auth.api())
 {
     setObjectName(QStringLiteral("sessionManagementDialog"));
+    // Activating and deleting: one at a time, the cards' buttons locked meanwhile.
+    m_acting = new SaveRoutine(this);
+    m_acting->setFailureText(&actionFailureText);
     TopBar *bar = makeTopBar(this, QStringLiteral("Academic Sessions"), true);
     popOnBack(bar, this);
     auto *add = new QAction(QStringLiteral("Add Session"), this);
@@ -167,7 +170,9 @@ void SessionManagementDialog::showList()
             m_listColumn->addWidget(makeCard(session));
     }
     m_listColumn->addStretch(1);
-    setBusy(m_busy);
+    // The new cards' buttons are locked at once while an action runs.
+    for (QWidget *action : std::as_const(m_actions))
+        m_acting->lock(action);
 }
 
 QWidget *SessionManagementDialog::makeCard(const Json &session)
@@ -246,17 +251,27 @@ QWidget *SessionManagementDialog::makeCard(const Json &session)
     return card;
 }
 
-void SessionManagementDialog::setBusy(bool busy)
+bool SessionManagementDialog::isBusy() const
 {
-    m_busy = busy;
-    for (QWidget *action : std::as_const(m_actions))
-        action->setEnabled(!busy);
+    return m_acting->isRunning();
 }
+
+namespace {
+
+// The token a session action needs: a failure of its own without one.
+QString requireToken(const QString &token)
+{
+    if (token.isEmpty())
+        throw SchoolApiException(QStringLiteral("No token"));
+    return token;
+}
+
+} // namespace
 
 QCoro::Task<> SessionManagementDialog::activateSession(Json session)
 {
     QPointer<SessionManagementDialog> self(this);
-    if (m_busy) {
+    if (isBusy()) {
         emit actionFinished();
         co_return;
     }
@@ -268,30 +283,18 @@ QCoro::Task<> SessionManagementDialog::activateSession(Json session)
     const bool confirmed = co_await Dialogs::confirm(title, question, yes, no);
     if (!self)
         co_return;
-    if (!confirmed || m_busy) {
+    if (!confirmed || isBusy()) {
         emit actionFinished();
         co_return;
     }
-    std::shared_ptr<SchoolApiService> api = m_api;
-    const QString accessToken = token();
-    const QString id = json::text(json::find(session, "id"));
-    setBusy(true);
-    Json result;
-    std::exception_ptr failure;
-    try {
-        if (accessToken.isEmpty())
-            throw SchoolApiException(QStringLiteral("No token"));
-        result = co_await api->activateAcademicSession(accessToken, id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto work = [api = m_api, accessToken = token(), id = json::text(json::find(session, "id"))] {
+        return api->activateAcademicSession(requireToken(accessToken), id);
+    };
+    const std::optional<Json> result = co_await m_acting->runFor(work);
     if (!self)
         co_return;
-    setBusy(false);
-    if (failure) {
-        AppFeedback::showMessage(actionFailureText(failure), MessageKind::failure);
-    } else {
-        const Json *updated = json::find(result, "updated_students");
+    if (result) {
+        const Json *updated = json::find(*result, "updated_students");
         refresh();
         AppFeedback::showMessage(QStringLiteral("Session activated. Updated ")
                                  + (json::isNone(updated) ? QStringLiteral("0") : json::text(updated))
@@ -303,7 +306,7 @@ QCoro::Task<> SessionManagementDialog::activateSession(Json session)
 QCoro::Task<> SessionManagementDialog::deleteSession(QString id)
 {
     QPointer<SessionManagementDialog> self(this);
-    if (m_busy) {
+    if (isBusy()) {
         emit actionFinished();
         co_return;
     }
@@ -314,27 +317,15 @@ QCoro::Task<> SessionManagementDialog::deleteSession(QString id)
     const bool confirmed = co_await Dialogs::confirm(title, question, yes, no, true);
     if (!self)
         co_return;
-    if (!confirmed || m_busy) {
+    if (!confirmed || isBusy()) {
         emit actionFinished();
         co_return;
     }
-    std::shared_ptr<SchoolApiService> api = m_api;
-    const QString accessToken = token();
-    setBusy(true);
-    std::exception_ptr failure;
-    try {
-        if (accessToken.isEmpty())
-            throw SchoolApiException(QStringLiteral("No token"));
-        co_await api->deleteAcademicSession(accessToken, id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto work = [api = m_api, accessToken = token(), id] { return api->deleteAcademicSession(requireToken(accessToken), id); };
+    const bool deleted = co_await m_acting->run(work);
     if (!self)
         co_return;
-    setBusy(false);
-    if (failure)
-        AppFeedback::showMessage(actionFailureText(failure), MessageKind::failure);
-    else
+    if (deleted)
         refresh();
     emit actionFinished();
 }

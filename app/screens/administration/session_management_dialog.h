@@ -36,7 +36,7 @@ public:
     explicit SessionManagementDialog(AuthProvider &auth, QWidget *parent = nullptr);
 
     bool isLoading() const { return m_loading; }
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
     const std::vector<Json> &sessions() const { return m_sessions; }
     std::shared_ptr<SchoolApiService> api() const { return m_api; }
     QString token() const;
@@ -55,7 +55,6 @@ signals:
 private:
     QCoro::Task<> load();
     void showList();
-    void setBusy(bool busy);
     QWidget *makeCard(const Json &session);
 
     AuthProvider *m_auth;
@@ -63,7 +62,7 @@ private:
     std::vector<Json> m_sessions;
     quint64 m_loadCount = 0;
     bool m_loading = false;
-    bool m_busy = false;
+    SaveRoutine *m_acting = nullptr; // activating or deleting a session
     QList<QWidget *> m_actions;
 
     QStackedWidget *m_stack = nullptr;

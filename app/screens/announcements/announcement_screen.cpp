@@ -18,6 +18,7 @@
 #include "widgets/loading_page.h"
 #include "widgets/network_image.h"
 #include "widgets/record_list_view.h"
+#include "widgets/save_routine.h"
 #include "widgets/school_logo.h"
 #include "widgets/server_state.h"
 #include "widgets/top_bar.h"
@@ -281,18 +282,29 @@ public:
         connect(m_save, &QPushButton::clicked, this, [this] { launch(save(), QStringLiteral("announcement save")); });
         column->addSpacing(6);
         column->addWidget(m_save);
+
+        // The save: the fields, the image buttons and the ✕ locked, the sheet kept open, a
+        // failure named as the toast.
+        m_saving = new SaveRoutine(this);
+        m_saving->lock({m_close, m_category, m_title, m_body, m_image, m_remove});
+        m_saving->setButton(m_save);
+        m_saving->setFailureText([](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const SchoolApiException &e) {
+                return e.message;
+            } catch (...) {
+                return QStringLiteral("Save failed: ") + describeException(error);
+            }
+        });
+        connect(m_saving, &SaveRoutine::runningChanged, this, [this] { refresh(); });
         refresh();
     }
 
     void refresh()
     {
-        const bool busy = m_saving;
-        m_close->setEnabled(!busy);
+        const bool busy = m_saving->isRunning();
         m_progress->setVisible(busy);
-        for (QWidget *w : {static_cast<QWidget *>(m_category), static_cast<QWidget *>(m_title),
-                           static_cast<QWidget *>(m_body), static_cast<QWidget *>(m_image),
-                           static_cast<QWidget *>(m_remove), static_cast<QWidget *>(m_save)})
-            w->setEnabled(!busy);
         m_image->setText(m_picked ? m_picked->name
                                   : (!m_texts.imageUrl.trimmed().isEmpty() ? QStringLiteral("Change image")
                                                                            : QStringLiteral("Attach image")));
@@ -331,7 +343,7 @@ public:
 
     QCoro::Task<> save()
     {
-        if (m_saving || m_token.isEmpty())
+        if (m_saving->isRunning() || m_token.isEmpty())
             co_return;
         if (!validate())
             co_return;
@@ -343,59 +355,48 @@ public:
         std::shared_ptr<UploadProgressController> progress;
         if (m_picked)
             progress = UploadProgressDialog::show(screen, m_picked->name, QStringLiteral("Uploading Image"));
-        m_saving = true;
-        if (sheet.isValid())
-            sheet.setDismissible(false);
-        refresh();
         const bool editing = m_record.has_value();
-        std::optional<QString> failure;
-        bool done = false;
-        try {
-            const std::shared_ptr<SchoolApiService> api = screen->m_api;
-            if (m_picked) {
-                // Named first: a temporary in a co_await's arguments is destroyed twice by this compiler.
-                UploadProgress onProgress;
-                if (progress)
-                    onProgress = progress->callback();
-                const QString path = m_picked->path;
-                const QString module = QStringLiteral("announcements");
-                const Json result = co_await api->uploadFile(m_token, path, module, onProgress);
-                if (!self || !screen)
-                    throw std::runtime_error("gone");
-                const Json *url = json::find(result, "url");
-                m_texts.imageUrl = !json::isNone(url) ? json::text(url) : json::text(json::find(result, "path"));
-                refresh();
-            }
-            m_texts.title = m_title->text();
-            m_texts.body = m_body->toPlainText();
-            const Json body = editorBody(m_texts);
-            const QString id = editing ? recordId(*m_record) : QString();
-            if (editing)
-                co_await api->updateAnnouncement(m_token, id, body);
-            else
-                co_await api->createAnnouncement(m_token, body);
-            done = true;
-        } catch (const SchoolApiException &e) {
-            failure = e.message;
-        } catch (...) {
-            failure = QStringLiteral("Save failed: ") + describeException(std::current_exception());
-        }
+        m_texts.title = m_title->text();
+        m_texts.body = m_body->toPlainText();
+        auto uploaded = std::make_shared<QString>();
+        const auto work = [api = screen->m_api, token = m_token, picked = m_picked, onProgress = progress ? progress->callback() : UploadProgress(),
+                           texts = m_texts, id = editing ? std::optional<QString>(recordId(*m_record)) : std::nullopt, uploaded] {
+            return send(api, token, picked, onProgress, texts, id, uploaded);
+        };
+        const bool done = co_await m_saving->run(work);
         if (progress)
             progress->close();
-        if (!self || !screen)
+        // An image that went up stays with the texts, also when the announcement itself failed.
+        if (!self)
             co_return;
-        if (done) {
-            sheet.close();
-            screen->reload();
-            AppFeedback::showMessage(editing ? QStringLiteral("Announcement updated") : QStringLiteral("Announcement published"), MessageKind::success);
-            co_return;
+        if (!uploaded->isEmpty()) {
+            m_texts.imageUrl = *uploaded;
+            refresh();
         }
-        m_saving = false;
-        if (sheet.isValid())
-            sheet.setDismissible(true);
-        refresh();
-        if (failure)
-            AppFeedback::showMessage(*failure, MessageKind::failure);
+        if (!done || !screen)
+            co_return;
+        sheet.close();
+        screen->reload();
+        AppFeedback::showMessage(editing ? QStringLiteral("Announcement updated") : QStringLiteral("Announcement published"), MessageKind::success);
+    }
+
+    // The picked image uploaded (its address put in uploaded), then the announcement sent.
+    static QCoro::Task<> send(std::shared_ptr<SchoolApiService> api, QString token, std::optional<PreparedUploadFile> picked,
+                              UploadProgress onProgress, EditorTexts texts, std::optional<QString> id, std::shared_ptr<QString> uploaded)
+    {
+        if (picked) {
+            const QString path = picked->path;
+            const QString module = QStringLiteral("announcements");
+            const Json result = co_await api->uploadFile(token, path, module, onProgress);
+            const Json *url = json::find(result, "url");
+            texts.imageUrl = !json::isNone(url) ? json::text(url) : json::text(json::find(result, "path"));
+            *uploaded = texts.imageUrl;
+        }
+        const Json body = editorBody(texts);
+        if (id)
+            co_await api->updateAnnouncement(token, *id, body);
+        else
+            co_await api->createAnnouncement(token, body);
     }
 
 private:
@@ -404,7 +405,7 @@ private:
     EditorTexts m_texts;
     QString m_token;
     std::optional<PreparedUploadFile> m_picked;
-    bool m_saving = false;
+    SaveRoutine *m_saving = nullptr;
 
     QToolButton *m_close;
     QProgressBar *m_progress;

@@ -23,6 +23,7 @@
 #include "widgets/progress_ring.h"
 #include "widgets/record_list_model.h"
 #include "widgets/record_list_view.h"
+#include "widgets/save_routine.h"
 #include "widgets/server_state.h"
 #include "widgets/top_bar.h"
 #include "widgets/work_progress_panel.h"
@@ -170,6 +171,11 @@ PublishedDocumentsListScreen::PublishedDocumentsListScreen(AuthProvider &auth, P
     m_bar->addAction(m_page->refreshAction(), QStringLiteral("refresh-cw"));
     column->addWidget(m_page, 1);
 
+    // The class ZIP: its button and Refresh off while it runs, a failure named as the toast.
+    m_zipping = new SaveRoutine(this);
+    m_zipping->setFailureText([](std::exception_ptr error) { return QStringLiteral("Unable to create ZIP: ") + describeException(error); });
+    connect(m_zipping, &SaveRoutine::runningChanged, this, &PublishedDocumentsListScreen::showBusy);
+
     m_page->setLoad<std::vector<PublishedClassGroup>>([this] { return load(); },
                                                       [this](std::vector<PublishedClassGroup> &groups) { return show(groups); });
     m_page->load();
@@ -233,7 +239,7 @@ bool PublishedDocumentsListScreen::show(std::vector<PublishedClassGroup> &groups
 
 void PublishedDocumentsListScreen::refresh()
 {
-    if (m_busy || m_page->isLoading())
+    if (isBusy() || m_page->isLoading())
         return;
     emit m_page->refreshStarting();
     m_page->load();
@@ -553,7 +559,7 @@ void PublishedDocumentsListScreen::rebuild()
         for (const PublishedDocumentItem &item : detailItems())
             rows.push_back(itemRecord(item, index++));
         m_detailModel->setRecords(std::move(rows));
-        m_zip->setEnabled(!m_busy);
+        m_zip->setEnabled(!isBusy());
         m_views->setCurrentWidget(m_detailView);
     }
     emit viewChanged();
@@ -579,12 +585,16 @@ void PublishedDocumentsListScreen::layoutGrid()
     m_classGrid->doItemsLayout();
 }
 
-void PublishedDocumentsListScreen::setBusy(bool busy)
+void PublishedDocumentsListScreen::showBusy(bool busy)
 {
-    m_busy = busy;
     m_zip->setEnabled(!busy);
     m_page->refreshAction()->setEnabled(!busy && !m_page->isLoading());
     emit busyChanged(busy);
+}
+
+bool PublishedDocumentsListScreen::isBusy() const
+{
+    return m_zipping && m_zipping->isRunning();
 }
 
 // ---- Actions ------------------------------------------------------------------------------------
@@ -632,28 +642,23 @@ void PublishedDocumentsListScreen::editItem(const PublishedDocumentItem &item)
         navigator->pop(item.studentId);
 }
 
-QCoro::Task<> PublishedDocumentsListScreen::downloadClassZip()
+namespace {
+
+// A class's archive as written: where, and how many of the documents went in; none when it was
+// cancelled (by the user, or by the screen closing).
+struct PackedZip
 {
-    if (m_busy || !m_chosenGroup)
-        co_return;
-    auto shown = guard(this);
-    FormatRow pdfZip = FormatRow::pdf();
-    pdfZip.label = QStringLiteral("PDF files ZIP");
-    FormatRow jpgZip = FormatRow::jpg();
-    jpgZip.label = QStringLiteral("JPG files ZIP");
-    QCoro::Task<QString> asking = askDocumentFormat(QString(), {pdfZip, jpgZip}, QStringLiteral("zipFormat"));
-    const QString format = co_await std::move(asking);
-    if (!shown || format.isEmpty() || m_busy)
-        co_return;
-    const std::vector<PublishedDocumentItem> items = detailItems();
-    const QString typePart = namePart(m_settings.groupByType && m_chosenType ? *m_chosenType : m_settings.keyword);
-    const QString classPart = namePart(m_chosenGroup->label);
-    const DocumentRenderer renderer = m_settings.renderDocument;
-    setBusy(true);
-    // Each document counted as it is fetched or drawn; Cancel stops before the archive is written.
-    auto progress = std::make_shared<WorkProgress>(int(items.size()));
-    m_zipWork = progress;
-    m_zipProgress->follow(progress);
+    QString path;
+    QString fileName;
+    int packed = 0;
+};
+
+// Fetches or draws each document of items in format and writes them as one ZIP in the
+// downloads folder, counting each on progress; a failure throws its text. Reads nothing of the
+// screen, so it may outlive it.
+QCoro::Task<std::optional<PackedZip>> packClassZip(std::vector<PublishedDocumentItem> items, QString format, DocumentRenderer renderer,
+                                                   QString typePart, QString classPart, std::shared_ptr<WorkProgress> progress)
+{
     try {
         QList<QPair<QString, QByteArray>> entries;
         QStringList taken;
@@ -684,8 +689,7 @@ QCoro::Task<> PublishedDocumentsListScreen::downloadClassZip()
                     throw AttachmentError(QStringLiteral("Unable to read %1: %2").arg(QFileInfo(*path).fileName(), file.errorString()));
                 bytes = file.readAll();
             }
-            if (!shown)
-                co_return;
+            progress->throwIfCancelled();
             QString name = AttachmentActions::cleanFileName(documentFileName(*document, item, format));
             if (name.isEmpty())
                 name = AttachmentActions::cleanFileName(item.studentName + QLatin1Char('.') + format);
@@ -710,28 +714,55 @@ QCoro::Task<> PublishedDocumentsListScreen::downloadClassZip()
         const QString path = QDir(AttachmentActions::getAppDownloadsDirectory()).filePath(fileName);
         if (const std::optional<QString> problem = writeWholeFile(path, archive))
             throw AttachmentError(*problem);
-        if (shown) {
-            m_zipProgress->finish();
-            setBusy(false);
-            if (entries.size() < int(items.size()))
-                AppFeedback::showMessage(QStringLiteral("%1 of %2 documents were packed").arg(entries.size()).arg(items.size()), MessageKind::failure);
-            co_await AttachmentActions::showFileSavedPopup(this, QDir::toNativeSeparators(path), fileName,
-                                                           QStringLiteral("Class ZIP Downloaded"));
-        }
+        co_return PackedZip{path, fileName, int(entries.size())};
     } catch (const WorkCancelled &) {
-        if (shown)
-            AppFeedback::showMessage(QStringLiteral("The ZIP was cancelled; no file was written"), MessageKind::refusal);
-    } catch (...) {
-        if (shown)
-            AppFeedback::showMessage(QStringLiteral("Unable to create ZIP: ") + describeException(std::current_exception()), MessageKind::failure);
+        co_return std::nullopt;
     }
-    if (shown) {
-        if (m_zipWork == progress)
-            m_zipWork.reset();
-        m_zipProgress->finish();
+}
+
+} // namespace
+
+QCoro::Task<> PublishedDocumentsListScreen::downloadClassZip()
+{
+    if (isBusy() || !m_chosenGroup)
+        co_return;
+    auto shown = guard(this);
+    FormatRow pdfZip = FormatRow::pdf();
+    pdfZip.label = QStringLiteral("PDF files ZIP");
+    FormatRow jpgZip = FormatRow::jpg();
+    jpgZip.label = QStringLiteral("JPG files ZIP");
+    QCoro::Task<QString> asking = askDocumentFormat(QString(), {pdfZip, jpgZip}, QStringLiteral("zipFormat"));
+    const QString format = co_await std::move(asking);
+    if (!shown || format.isEmpty() || isBusy())
+        co_return;
+    const std::vector<PublishedDocumentItem> items = detailItems();
+    const int total = int(items.size());
+    // Each document counted as it is fetched or drawn; Cancel stops before the archive is written.
+    auto progress = std::make_shared<WorkProgress>(total);
+    m_zipWork = progress;
+    m_zipProgress->follow(progress);
+    const auto work = [items, format, renderer = m_settings.renderDocument, progress,
+                       typePart = namePart(m_settings.groupByType && m_chosenType ? *m_chosenType : m_settings.keyword),
+                       classPart = namePart(m_chosenGroup->label)] {
+        return packClassZip(items, format, renderer, typePart, classPart, progress);
+    };
+    const std::optional<std::optional<PackedZip>> ran = co_await m_zipping->runFor(work);
+    if (!shown)
+        co_return;
+    if (m_zipWork == progress)
+        m_zipWork.reset();
+    m_zipProgress->finish();
+    if (!ran)
+        co_return; // failed, and said so
+    if (!*ran) {
+        AppFeedback::showMessage(QStringLiteral("The ZIP was cancelled; no file was written"), MessageKind::refusal);
+        co_return;
     }
-    if (shown && m_busy)
-        setBusy(false);
+    const PackedZip &zip = **ran;
+    if (zip.packed < total)
+        AppFeedback::showMessage(QStringLiteral("%1 of %2 documents were packed").arg(zip.packed).arg(total), MessageKind::failure);
+    co_await AttachmentActions::showFileSavedPopup(this, QDir::toNativeSeparators(zip.path), zip.fileName,
+                                                   QStringLiteral("Class ZIP Downloaded"));
 }
 
 } // namespace qb

@@ -28,6 +28,7 @@ namespace qb {
 
 class ActionCardView;
 class AuthProvider;
+class SaveRoutine;
 class WorkProgress;
 class WorkProgressPanel;
 class LoadingPage;
@@ -71,7 +72,7 @@ public:
     const std::optional<QString> &chosenType() const { return m_chosenType; }
     // The items the class detail shows.
     std::vector<published::PublishedDocumentItem> detailItems() const;
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
     LoadingPage *page() const { return m_page; }
 
     // What the user does, callable as the controls call them.
@@ -103,7 +104,7 @@ private:
     void fillChoices();
     void rebuild();
     void layoutGrid();
-    void setBusy(bool busy);
+    void showBusy(bool busy);
     void showItemMenu(int row, QPoint at);
 
     QPointer<AuthProvider> m_auth;
@@ -114,7 +115,7 @@ private:
     published::PublishedFilters m_filters;
     std::optional<published::PublishedClassGroup> m_chosenGroup;
     std::optional<QString> m_chosenType;
-    bool m_busy = false;
+    SaveRoutine *m_zipping = nullptr; // the class ZIP
     bool m_filling = false;
 
     TopBar *m_bar = nullptr;

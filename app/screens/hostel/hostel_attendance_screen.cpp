@@ -80,7 +80,10 @@ HostelAttendanceScreen::HostelAttendanceScreen(AuthProvider &auth, QWidget *pare
     m_column->setContentsMargins(16, 12, 16, 12);
     m_column->setSpacing(10);
 
+    // The save of the marks; the page is drawn again as it starts and ends, and the button of
+    // each drawing reads the routine's state.
     m_saveRoutine = new SaveRoutine(this);
+    connect(m_saveRoutine, &SaveRoutine::runningChanged, this, [this] { render(); });
 
     m_page = new LoadingPage(this);
     m_page->refreshAction()->setShortcut(QKeySequence()); // F5 is the screen's own Refresh
@@ -108,6 +111,11 @@ HostelAttendanceScreen::HostelAttendanceScreen(AuthProvider &auth, QWidget *pare
 }
 
 HostelAttendanceScreen::~HostelAttendanceScreen() = default;
+
+bool HostelAttendanceScreen::isSaving() const
+{
+    return m_saveRoutine && m_saveRoutine->isRunning();
+}
 
 void HostelAttendanceScreen::setBackVisible(bool visible)
 {
@@ -197,7 +205,7 @@ QCoro::Task<> HostelAttendanceScreen::pickDate()
 
 QCoro::Task<> HostelAttendanceScreen::saveAttendance()
 {
-    if (m_saving || m_saveRoutine->isRunning())
+    if (m_saveRoutine->isRunning())
         co_return;
     if (!isSelectedDateToday()) {
         AppFeedback::showMessage(QStringLiteral("Attendance can be marked only for today"), MessageKind::refusal);
@@ -212,21 +220,12 @@ QCoro::Task<> HostelAttendanceScreen::saveAttendance()
         AppFeedback::showMessage(QStringLiteral("Select attendance status for at least one student"), MessageKind::refusal);
         co_return;
     }
-    auto self = guard(this);
-    m_saving = true;
-    render();
     // A failure shows its text: the backend's refusal, else what went wrong (no connection, a
     // time-out); the choices stay for another try.
     const auto work = [api = m_api, token, key = dateKey(m_selectedDate.date()), records = std::move(records),
                        room = *m_selectedRoomId] { return api->saveHostelAttendance(token, key, records, room); };
-    const bool saved = co_await m_saveRoutine->run(work);
-    if (!self)
+    if (!co_await m_saveRoutine->run(work))
         co_return;
-    m_saving = false;
-    if (!saved) {
-        render();
-        co_return;
-    }
     AppFeedback::showMessage(QStringLiteral("Attendance saved successfully"), MessageKind::success);
     startAfresh();
 }
@@ -391,8 +390,9 @@ void HostelAttendanceScreen::render()
     save->setObjectName(QStringLiteral("saveAttendanceButton"));
     save->setBusyLabel(QStringLiteral("Saving..."));
     save->setMinimumHeight(44);
-    save->setBusy(m_saving);
-    save->setEnabled(!m_saving && isToday && !m_rows.empty() && m_sheet.hasSendable(m_rows));
+    const bool saving = isSaving();
+    save->setBusy(saving);
+    save->setEnabled(!saving && isToday && !m_rows.empty() && m_sheet.hasSendable(m_rows));
     connect(save, &QPushButton::clicked, this, [this] { launch(saveAttendance(), QStringLiteral("hostel attendance save")); });
     m_column->addWidget(save);
 }

@@ -46,7 +46,7 @@ public:
     // Loads the sheet again, keeping the choices not yet saved (Refresh, F5).
     void refresh();
     LoadingPage *page() const { return m_page; }
-    bool isSaving() const { return m_saving; }
+    bool isSaving() const;
 
 protected:
     // The status buttons and the notice carry colours of the theme: a theme change rebuilds them.
@@ -71,7 +71,6 @@ private:
     hostelAttendance::Rows m_rows;
     JsonList m_rooms;
     std::optional<qint64> m_selectedRoomId;
-    bool m_saving = false;
 
     TopBar *m_bar = nullptr;
     QAction *m_refresh = nullptr;

@@ -102,7 +102,6 @@ private:
     QPushButton *m_addRoom;
     BusyButton *m_save;
     QToolButton *m_close;
-    bool m_saving = false;
 };
 
 class EditRoomSheet : public QFrame

@@ -7,6 +7,7 @@
 #include "core/overlay.h"
 #include "widgets/field_checks.h"
 #include "widgets/form_fields.h"
+#include "widgets/save_routine.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -99,6 +100,10 @@ SlipEditor::SlipEditor(const Json &slip, bool isLocked, SaveHandler onSave, QWid
         m_save->setMaximumWidth(220);
         connect(m_save, &QPushButton::clicked, this, &SlipEditor::save);
         column->addWidget(m_save, 0, Qt::AlignRight);
+        // The owner's save names its own failures; the routine holds the button and the
+        // dialog around the editor while it runs.
+        m_saving = new SaveRoutine(this);
+        m_saving->setButton(m_save);
     }
     drawEntries();
 }
@@ -209,23 +214,15 @@ void SlipEditor::addEntry(bool allowance)
 
 void SlipEditor::save()
 {
-    if (m_locked || m_saving || !m_onSave)
+    if (m_locked || !m_saving || m_saving->isRunning() || !m_onSave)
         return;
     launch(runSave(), QStringLiteral("slip save"));
 }
 
 QCoro::Task<> SlipEditor::runSave()
 {
-    auto self = guard(this);
-    m_saving = true;
-    m_save->setBusy(true);
-    SaveHandler handler = m_onSave;
-    payroll::SlipInputs held = inputs();
-    co_await handler(std::move(held));
-    if (!self)
-        co_return;
-    m_saving = false;
-    m_save->setBusy(false);
+    const auto work = [handler = m_onSave, held = inputs()] { return handler(held); };
+    co_await m_saving->run(work);
 }
 
 } // namespace qb

@@ -18,6 +18,7 @@ class QVBoxLayout;
 namespace qb {
 
 class BusyButton;
+class SaveRoutine;
 
 class SlipEditor : public QWidget
 {
@@ -50,7 +51,7 @@ private:
     QVBoxLayout *m_allowanceRows = nullptr;
     QVBoxLayout *m_deductionRows = nullptr;
     BusyButton *m_save = nullptr;
-    bool m_saving = false;
+    SaveRoutine *m_saving = nullptr;
 };
 
 } // namespace qb

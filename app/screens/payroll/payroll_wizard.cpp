@@ -9,6 +9,7 @@
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
 #include "widgets/form_fields.h"
+#include "widgets/save_routine.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -123,12 +124,16 @@ PayrollWizard::PayrollWizard(PayrollManagementScreenV2 *screen, std::vector<Json
     m_generate->setObjectName(QStringLiteral("generateDraftButton"));
     m_generate->setMaximumWidth(200);
     connect(m_generate, &QPushButton::clicked, this, [this] {
-        if (!m_sending)
+        if (!m_sending->isRunning())
             launch(generate(), QStringLiteral("payroll generate"));
     });
     buttons->addWidget(cancel);
     buttons->addWidget(m_generate);
     column->addLayout(buttons);
+    m_sending = new SaveRoutine(this);
+    m_sending->lock(cancel);
+    m_sending->setButton(m_generate);
+    m_sending->setFailureText(&payrollFailureText);
     showSelection();
 }
 
@@ -151,7 +156,6 @@ void PayrollWizard::showSelection()
 
 QCoro::Task<> PayrollWizard::generate()
 {
-    QPointer<PayrollWizard> self(this);
     QPointer<PayrollManagementScreenV2> screen = m_screen;
     if (!screen)
         co_return;
@@ -160,33 +164,14 @@ QCoro::Task<> PayrollWizard::generate()
         AppFeedback::showMessage(payload.refusal, MessageKind::refusal);
         co_return;
     }
-    m_sending = true;
-    m_generate->setBusy(true);
-    m_handle.setDismissible(false);
     const ModalHandle handle = m_handle;
-    std::shared_ptr<SchoolApiService> api = screen->api();
-    const QString key = screen->token();
-    Json created;
-    std::optional<QString> failure;
-    try {
-        created = co_await api->createPayrollBatch(key, *payload.body);
-    } catch (...) {
-        failure = payrollFailureText(std::current_exception());
-    }
-    if (self) {
-        m_sending = false;
-        m_generate->setBusy(false);
-        m_handle.setDismissible(true);
-    }
-    if (!screen)
+    const auto work = [api = screen->api(), key = screen->token(), body = *payload.body] { return api->createPayrollBatch(key, body); };
+    std::optional<Json> created = co_await m_sending->runFor(work);
+    if (!created || !screen)
         co_return;
-    if (failure) {
-        AppFeedback::showMessage(*failure, MessageKind::failure);
-        co_return;
-    }
     handle.close();
-    const QString id = json::text(json::find(created, "id"));
-    screen->showBatch(id, std::move(created));
+    const QString id = json::text(json::find(*created, "id"));
+    screen->showBatch(id, std::move(*created));
 }
 
 } // namespace qb

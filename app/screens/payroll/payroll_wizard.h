@@ -21,6 +21,7 @@ namespace qb {
 
 class BusyButton;
 class PayrollManagementScreenV2;
+class SaveRoutine;
 
 class PayrollWizard : public QWidget
 {
@@ -44,7 +45,7 @@ private:
     QList<QCheckBox *> m_boxes;
     QLineEdit *m_monthField = nullptr;
     BusyButton *m_generate = nullptr;
-    bool m_sending = false;
+    SaveRoutine *m_sending = nullptr;
     ModalHandle m_handle;
 };
 

@@ -9,6 +9,7 @@
 #include "core/navigator.h"
 #include "services/biometric_service.h"
 #include "widgets/form_fields.h"
+#include "widgets/save_routine.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -44,6 +45,49 @@ void openHomeAlone()
     if (Navigator *navigator = Navigator::instance())
         launch(navigator->pushAndRemoveUntil(QStringLiteral("/home"), [](const RouteEntry &) { return false; }),
                QStringLiteral("home after unlock"));
+}
+
+// How a failed session step reads: the session's refusal in its own words, anything else as
+// fallback (by default, the failure's description).
+SaveRoutine::FailureText authFailure(QString fallback = QString())
+{
+    return [fallback](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const AuthApiException &e) {
+            return e.message();
+        } catch (...) {
+            return fallback.isEmpty() ? describeException(error) : fallback;
+        }
+    };
+}
+
+// The PIN set up, after the biometric check the user asked for; nothing more once wanted (the
+// screen) is gone.
+QCoro::Task<> setUpLock(QPointer<AuthProvider> auth, QPointer<const QObject> wanted, bool withBiometric, QString pin)
+{
+    if (withBiometric) {
+        const bool verified = co_await BiometricService::authenticate(QStringLiteral("Confirm your identity to enable biometric unlock"));
+        if (!verified)
+            throw AuthApiException(QStringLiteral("Biometric verification was cancelled."));
+    }
+    if (!wanted || !auth)
+        co_return;
+    co_await auth->setupAppLock(withBiometric, pin);
+}
+
+// The unlock by the biometric service's saved token.
+QCoro::Task<> unlockByBiometrics(QPointer<AuthProvider> auth, QPointer<const QObject> wanted)
+{
+    const bool verified = co_await BiometricService::authenticate();
+    if (!verified)
+        throw AuthApiException(QStringLiteral("Biometric verification failed."));
+    const std::optional<QString> token = co_await BiometricService::getSavedToken();
+    if (!token || token->isEmpty())
+        throw AuthApiException(QStringLiteral("Biometric session is missing. Use your App PIN."));
+    if (!wanted || !auth)
+        co_return;
+    co_await auth->unlockAppWithBiometricToken(*token);
 }
 
 } // namespace
@@ -146,6 +190,12 @@ AppLockSetupScreen::AppLockSetupScreen(AuthProvider &auth, QWidget *parent)
     setTabOrder(m_pin, m_confirmation);
     setTabOrder(m_confirmation, m_biometricSwitch);
     setTabOrder(m_biometricSwitch, m_save);
+    m_saving = new SaveRoutine(this);
+    m_saving->lock(m_biometricSwitch);
+    m_saving->setButton(m_save);
+    m_saving->setErrorBox(m_error);
+    m_saving->showFailureIn(SaveRoutine::Failure::footer);
+    m_saving->setFailureText(authFailure(QStringLiteral("Unable to set up App Lock.")));
     connect(m_save, &QPushButton::clicked, this, &AppLockSetupScreen::submit);
     connect(m_pin, &QLineEdit::returnPressed, this, &AppLockSetupScreen::submit);
     connect(m_confirmation, &QLineEdit::returnPressed, this, &AppLockSetupScreen::submit);
@@ -181,56 +231,25 @@ QCoro::Task<> AppLockSetupScreen::checkBiometric()
     m_biometricRow->setVisible(supported);
 }
 
-void AppLockSetupScreen::setBusy(bool busy)
-{
-    m_busy = busy;
-    m_save->setBusy(busy);
-    m_biometricSwitch->setEnabled(!busy);
-}
-
 void AppLockSetupScreen::submit()
 {
-    if (m_busy)
+    if (m_saving->isRunning())
         return;
     launch(save(), QStringLiteral("App PIN setup"));
 }
 
 QCoro::Task<> AppLockSetupScreen::save()
 {
-    auto alive = guard(this);
     if (const auto problem = validate(m_pin->text(), m_confirmation->text())) {
         m_error->setText(problem);
         co_return;
     }
-    const QString pin = m_pin->text().trimmed();
-    const bool wantsBiometric = m_biometricAvailable && m_biometricSwitch->isChecked();
-    setBusy(true);
-    m_error->setText(std::nullopt);
-    std::optional<QString> failure;
-    try {
-        if (wantsBiometric) {
-            const bool verified = co_await BiometricService::authenticate(QStringLiteral("Confirm your identity to enable biometric unlock"));
-            if (!verified)
-                throw AuthApiException(QStringLiteral("Biometric verification was cancelled."));
-        }
-        if (!alive)
-            co_return;
-        AuthProvider *auth = m_auth;
-        if (!auth)
-            co_return;
-        co_await auth->setupAppLock(wantsBiometric, pin);
-    } catch (const AuthApiException &e) {
-        failure = e.message();
-    } catch (...) {
-        failure = QStringLiteral("Unable to set up App Lock.");
-    }
-    if (!alive)
-        co_return;
-    if (failure)
-        m_error->setText(failure);
-    else
+    const auto work = [auth = m_auth, wanted = QPointer<const QObject>(this),
+                       withBiometric = m_biometricAvailable && m_biometricSwitch->isChecked(), pin = m_pin->text().trimmed()] {
+        return setUpLock(auth, wanted, withBiometric, pin);
+    };
+    if (co_await m_saving->run(work))
         openHomeAlone();
-    setBusy(false);
 }
 
 // ---- lock --------------------------------------------------------------------------------------
@@ -273,14 +292,19 @@ AppLockScreen::AppLockScreen(AuthProvider &auth, QWidget *parent)
     setTabOrder(m_pin, m_unlock);
     setTabOrder(m_unlock, m_biometric);
     setTabOrder(m_biometric, m_reset);
+    m_unlocking = new SaveRoutine(this);
+    m_unlocking->lock({m_biometric, m_reset});
+    m_unlocking->setButton(m_unlock);
+    m_unlocking->setErrorBox(m_error);
+    m_unlocking->showFailureIn(SaveRoutine::Failure::footer);
     connect(m_unlock, &QPushButton::clicked, this, &AppLockScreen::submitPin);
     connect(m_pin, &QLineEdit::returnPressed, this, &AppLockScreen::submitPin);
     connect(m_biometric, &QPushButton::clicked, this, [this] {
-        if (!m_busy)
+        if (!m_unlocking->isRunning())
             launch(unlockWithBiometric(), QStringLiteral("biometric unlock"));
     });
     connect(m_reset, &QPushButton::clicked, this, [this] {
-        if (!m_busy)
+        if (!m_unlocking->isRunning())
             launch(resetPin(), QStringLiteral("App PIN reset"));
     });
 }
@@ -317,38 +341,20 @@ QCoro::Task<> AppLockScreen::checkBiometric()
     // The automatic prompt runs at most once in this screen's life, after the next frame.
     m_autoPromptDone = true;
     QTimer::singleShot(0, this, [this] {
-        if (!m_busy)
+        if (!m_unlocking->isRunning())
             launch(unlockWithBiometric(), QStringLiteral("biometric unlock"));
     });
 }
 
-void AppLockScreen::setBusy(bool busy)
-{
-    m_busy = busy;
-    m_unlock->setBusy(busy);
-    m_biometric->setEnabled(!busy);
-    m_reset->setEnabled(!busy);
-}
-
-void AppLockScreen::finishAttempt(const std::optional<QString> &failure)
-{
-    if (failure)
-        m_error->setText(failure);
-    else
-        openHomeAlone();
-    setBusy(false);
-}
-
 void AppLockScreen::submitPin()
 {
-    if (m_busy)
+    if (m_unlocking->isRunning())
         return;
     launch(unlockWithPin(), QStringLiteral("PIN unlock"));
 }
 
 QCoro::Task<> AppLockScreen::unlockWithPin()
 {
-    auto alive = guard(this);
     if (const auto problem = validate(m_pin->text())) {
         m_error->setText(problem);
         co_return;
@@ -356,47 +362,20 @@ QCoro::Task<> AppLockScreen::unlockWithPin()
     AuthProvider *auth = m_auth;
     if (!auth)
         co_return;
-    const QString pin = m_pin->text().trimmed();
-    setBusy(true);
-    m_error->setText(std::nullopt);
-    std::optional<QString> failure;
-    try {
-        co_await auth->unlockAppWithPin(pin);
-    } catch (const AuthApiException &e) {
-        failure = e.message();
-    } catch (...) {
-        failure = QStringLiteral("Unable to unlock the app.");
-    }
-    if (alive)
-        finishAttempt(failure);
+    m_unlocking->setFailureText(authFailure(QStringLiteral("Unable to unlock the app.")));
+    const auto work = [auth, pin = m_pin->text().trimmed()] { return auth->unlockAppWithPin(pin); };
+    if (co_await m_unlocking->run(work))
+        openHomeAlone();
 }
 
 QCoro::Task<> AppLockScreen::unlockWithBiometric()
 {
-    auto alive = guard(this);
-    setBusy(true);
-    m_error->setText(std::nullopt);
-    std::optional<QString> failure;
-    try {
-        const bool verified = co_await BiometricService::authenticate();
-        if (!verified)
-            throw AuthApiException(QStringLiteral("Biometric verification failed."));
-        const std::optional<QString> token = co_await BiometricService::getSavedToken();
-        if (!token || token->isEmpty())
-            throw AuthApiException(QStringLiteral("Biometric session is missing. Use your App PIN."));
-        if (!alive)
-            co_return;
-        AuthProvider *auth = m_auth;
-        if (!auth)
-            co_return;
-        co_await auth->unlockAppWithBiometricToken(*token);
-    } catch (const AuthApiException &e) {
-        failure = e.message();
-    } catch (...) {
-        failure = QStringLiteral("Unable to unlock with biometrics.");
-    }
-    if (alive)
-        finishAttempt(failure);
+    if (m_unlocking->isRunning())
+        co_return;
+    m_unlocking->setFailureText(authFailure(QStringLiteral("Unable to unlock with biometrics.")));
+    const auto work = [auth = m_auth, wanted = QPointer<const QObject>(this)] { return unlockByBiometrics(auth, wanted); };
+    if (co_await m_unlocking->run(work))
+        openHomeAlone();
 }
 
 QCoro::Task<> AppLockScreen::resetPin()
@@ -474,8 +453,14 @@ ResetPinDialog::ResetPinDialog(AuthProvider &auth, QWidget *parent) : QWidget(pa
     setTabOrder(m_pin, m_confirmation);
     setTabOrder(m_confirmation, m_confirm);
     setTabOrder(m_confirm, m_cancel);
+    // The reset: Cancel and the dialog held while it runs, a failure in the snack bar.
+    m_resetting = new SaveRoutine(this);
+    m_resetting->lock(m_cancel);
+    m_resetting->setButton(m_confirm);
+    m_resetting->showFailureIn(SaveRoutine::Failure::snackBar);
+    m_resetting->setFailureText(authFailure());
     connect(m_cancel, &QPushButton::clicked, this, [this] {
-        if (!m_busy)
+        if (!m_resetting->isRunning())
             Overlay::handleOf(this).close(false);
     });
     connect(m_confirm, &QPushButton::clicked, this, &ResetPinDialog::submit);
@@ -508,48 +493,24 @@ bool ResetPinDialog::checkFields()
     return m_checks->run();
 }
 
-void ResetPinDialog::setBusy(bool busy)
-{
-    m_busy = busy;
-    m_confirm->setBusy(busy);
-    m_cancel->setEnabled(!busy);
-    // A reset in flight cannot be dismissed.
-    Overlay::handleOf(this).setDismissible(!busy);
-}
-
 void ResetPinDialog::submit()
 {
-    if (m_busy)
+    if (m_resetting->isRunning())
         return;
     launch(reset(), QStringLiteral("App PIN reset"));
 }
 
 QCoro::Task<> ResetPinDialog::reset()
 {
-    auto alive = guard(this);
     if (!checkFields())
         co_return;
     AuthProvider *auth = m_auth;
     if (!auth)
         co_return;
-    setBusy(true);
-    std::optional<QString> failure;
-    try {
-        // Both exactly as typed.
-        co_await auth->resetAppPin(m_password->text(), m_pin->text());
-    } catch (const AuthApiException &e) {
-        failure = e.message();
-    } catch (...) {
-        failure = describeException(std::current_exception());
-    }
-    if (!alive)
-        co_return;
-    setBusy(false);
-    if (failure) {
-        FloatingSnackBar::show(SnackBarRequest::plain(*failure, MessageKind::failure));
-        co_return;
-    }
-    Overlay::handleOf(this).close(true);
+    // Both exactly as typed.
+    const auto work = [auth, password = m_password->text(), pin = m_pin->text()] { return auth->resetAppPin(password, pin); };
+    if (co_await m_resetting->run(work))
+        Overlay::handleOf(this).close(true);
 }
 
 } // namespace qb

@@ -27,6 +27,7 @@ class AuthProvider;
 class BusyButton;
 class ErrorBox;
 class FieldChecks;
+class SaveRoutine;
 
 // The frame both screens are drawn in: the brand-blue page with one centred card holding a
 // large icon, the title, the subtitle and the screen's controls (added to body()).
@@ -60,7 +61,6 @@ private:
     QCoro::Task<> checkBiometric();
     void submit();
     QCoro::Task<> save();
-    void setBusy(bool busy);
 
     QPointer<AuthProvider> m_auth;
     QLineEdit *m_pin;
@@ -69,9 +69,9 @@ private:
     QCheckBox *m_biometricSwitch;
     ErrorBox *m_error;
     BusyButton *m_save;
+    SaveRoutine *m_saving;
     bool m_biometricAvailable = false;
     bool m_checked = false;
-    bool m_busy = false;
 };
 
 class AppLockScreen : public AppLockShell
@@ -94,9 +94,6 @@ private:
     QCoro::Task<> unlockWithPin();
     QCoro::Task<> unlockWithBiometric();
     QCoro::Task<> resetPin();
-    void setBusy(bool busy);
-    // Shows the failure, or opens home alone; the screen is idle again either way.
-    void finishAttempt(const std::optional<QString> &failure);
 
     QPointer<AuthProvider> m_auth;
     QLineEdit *m_pin;
@@ -104,10 +101,10 @@ private:
     BusyButton *m_unlock;
     QPushButton *m_biometric;
     QPushButton *m_reset;
+    SaveRoutine *m_unlocking; // by PIN or by biometrics, one at a time
     bool m_biometricAvailable = false;
     bool m_autoPromptDone = false;
     bool m_checked = false;
-    bool m_busy = false;
 };
 
 // The content of the "Reset App PIN" dialog. "Reset PIN" checks the three fields and, when
@@ -133,7 +130,6 @@ private:
     QCoro::Task<> reset();
     // The checks of the three fields, run on a reset; false when one fails.
     bool checkFields();
-    void setBusy(bool busy);
 
     QPointer<AuthProvider> m_auth;
     QLineEdit *m_password;
@@ -145,7 +141,7 @@ private:
     FieldChecks *m_checks = nullptr;
     QPushButton *m_cancel;
     BusyButton *m_confirm;
-    bool m_busy = false;
+    SaveRoutine *m_resetting;
 };
 
 } // namespace qb

@@ -6,6 +6,7 @@
 #include "core/navigator.h"
 #include "screens/session/login_screen.h"
 #include "widgets/form_fields.h"
+#include "widgets/save_routine.h"
 #include "widgets/top_bar.h"
 
 #include <QLabel>
@@ -58,6 +59,22 @@ ChangePasswordScreen::ChangePasswordScreen(AuthProvider &auth, QWidget *parent) 
     // The error is a bold red line above the button.
     m_footer = new FormFooter(QStringLiteral("Save Password"), FormFooter::ErrorStyle::line, 18, card);
     m_save = m_footer->button();
+    // The change: the button's ring while it runs, the failure under the fields. The session
+    // holder's text first; a refusal it did not record (no session) shows its own.
+    m_saving = new SaveRoutine(this);
+    m_saving->setFooter(m_footer);
+    m_saving->showFailureIn(SaveRoutine::Failure::footer);
+    m_saving->setFailureText([this](std::exception_ptr error) {
+        if (m_auth && m_auth->errorMessage() && !m_auth->errorMessage()->isEmpty())
+            return *m_auth->errorMessage();
+        try {
+            std::rethrow_exception(error);
+        } catch (const AuthApiException &e) {
+            return e.message();
+        } catch (...) {
+            return QStringLiteral("Unable to change password.");
+        }
+    });
     m_save->setObjectName(QStringLiteral("savePasswordButton"));
     m_save->setColor(primary);
     form->addSpacing(14);
@@ -100,22 +117,15 @@ void ChangePasswordScreen::setShown(bool shown)
     m_confirmationToggle->setShown(shown);
 }
 
-void ChangePasswordScreen::setBusy(bool busy)
-{
-    m_busy = busy;
-    m_save->setBusy(busy);
-}
-
 void ChangePasswordScreen::submit()
 {
-    if (m_busy)
+    if (m_saving->isRunning())
         return;
     launch(save(), QStringLiteral("password change"));
 }
 
 QCoro::Task<> ChangePasswordScreen::save()
 {
-    auto alive = guard(this);
     AuthProvider *auth = m_auth;
     if (!auth)
         co_return;
@@ -124,40 +134,17 @@ QCoro::Task<> ChangePasswordScreen::save()
         setError(problem);
         co_return;
     }
-    setBusy(true);
-    const QString password = m_password->text().trimmed();
-    bool changed = false;
-    std::optional<QString> failure;
-    try {
-        co_await auth->changePassword(password);
-        changed = true;
-    } catch (const AuthApiException &e) {
-        failure = e.message();
-    } catch (...) {
-    }
-    if (!alive)
+    const auto work = [auth, password = m_password->text().trimmed()] { return auth->changePassword(password); };
+    if (!co_await m_saving->run(work) || !m_auth)
         co_return;
-    auth = m_auth;
-    if (!auth)
-        co_return;
-    if (changed) {
-        // The same order as at start: a password that must still change keeps this page.
-        const QString next = LoginScreen::destinationFor(*auth);
-        if (next == QLatin1String("/change-password")) {
-            setError(stillRequiredText());
-        } else if (Navigator *navigator = Navigator::instance()) {
-            launch(navigator->pushAndRemoveUntil(next, [](const RouteEntry &) { return false; }),
-                   QStringLiteral("password change destination"));
-        }
-    } else {
-        // The session holder's text; a refusal it did not record (no session) shows its own.
-        const std::optional<QString> &message = auth->errorMessage();
-        if (message && !message->isEmpty())
-            setError(*message);
-        else
-            setError(failure.value_or(QStringLiteral("Unable to change password.")));
+    // The same order as at start: a password that must still change keeps this page.
+    const QString next = LoginScreen::destinationFor(*m_auth);
+    if (next == QLatin1String("/change-password")) {
+        setError(stillRequiredText());
+    } else if (Navigator *navigator = Navigator::instance()) {
+        launch(navigator->pushAndRemoveUntil(next, [](const RouteEntry &) { return false; }),
+               QStringLiteral("password change destination"));
     }
-    setBusy(false);
 }
 
 } // namespace qb

@@ -19,6 +19,7 @@ namespace qb {
 class AuthProvider;
 class BusyButton;
 class FormFooter;
+class SaveRoutine;
 class SecretToggle;
 
 class ChangePasswordScreen : public QWidget
@@ -38,7 +39,6 @@ private:
     QCoro::Task<> save();
     void setError(const std::optional<QString> &text);
     void setShown(bool shown);
-    void setBusy(bool busy);
 
     QPointer<AuthProvider> m_auth;
     QLineEdit *m_password;
@@ -47,7 +47,7 @@ private:
     SecretToggle *m_confirmationToggle;
     FormFooter *m_footer;
     BusyButton *m_save;
-    bool m_busy = false;
+    SaveRoutine *m_saving;
 };
 
 } // namespace qb

@@ -7,6 +7,7 @@
 #include "core/navigator.h"
 #include "core/product.h"
 #include "widgets/form_fields.h"
+#include "widgets/save_routine.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -93,6 +94,15 @@ LoginScreen::LoginScreen(AuthProvider &auth, QWidget *parent) : QWidget(parent),
     m_error = footer->errorBox();
     m_signIn = footer->button();
     m_signIn->setObjectName(QStringLiteral("signInButton"));
+    // The sign-in: the button's ring while it runs, the failure in the box above it, in the
+    // session holder's words.
+    m_signingIn = new SaveRoutine(this);
+    m_signingIn->setFooter(footer);
+    m_signingIn->showFailureIn(SaveRoutine::Failure::footer);
+    m_signingIn->setFailureText([this](std::exception_ptr) {
+        const std::optional<QString> message = m_auth ? m_auth->errorMessage() : std::nullopt;
+        return message && !message->isEmpty() ? *message : QStringLiteral("Login failed");
+    });
     form->addSpacing(14);
     form->addWidget(footer);
     layout->addWidget(card);
@@ -178,52 +188,28 @@ void LoginScreen::showEvent(QShowEvent *event)
 
 void LoginScreen::submit()
 {
-    if (m_busy)
+    if (m_signingIn->isRunning())
         return;
     launch(login(), QStringLiteral("sign-in"));
 }
 
-void LoginScreen::setBusy(bool busy)
-{
-    m_busy = busy;
-    m_signIn->setBusy(busy);
-}
-
 QCoro::Task<> LoginScreen::login()
 {
-    auto alive = guard(this);
     AuthProvider *auth = m_auth;
     if (!auth)
         co_return;
     if (QWidget *focused = focusWidget())
         focused->clearFocus();
-    setBusy(true);
-    m_error->setText(std::nullopt);
     // Both exactly as typed: the session holder trims the identifier.
-    const QString identifier = m_identifier->text();
-    const QString password = m_password->text();
-    bool signedIn = false;
-    try {
-        co_await auth->login(identifier, password);
-        signedIn = true;
-    } catch (...) {
-        // The session holder keeps the text to show.
-    }
-    if (!alive)
+    const auto work = [auth, identifier = m_identifier->text(), password = m_password->text()] {
+        return auth->login(identifier, password);
+    };
+    if (!co_await m_signingIn->run(work) || !m_auth)
         co_return;
-    auth = m_auth;
-    if (!auth)
-        co_return;
-    if (signedIn) {
-        if (isOnTop())
-            openDestination();
-        else
-            m_signedInElsewhere = true;
-    } else {
-        const std::optional<QString> &message = auth->errorMessage();
-        m_error->setText(message && !message->isEmpty() ? *message : QStringLiteral("Login failed"));
-    }
-    setBusy(false);
+    if (isOnTop())
+        openDestination();
+    else
+        m_signedInElsewhere = true;
 }
 
 } // namespace qb

@@ -25,6 +25,7 @@ namespace qb {
 class AuthProvider;
 class BusyButton;
 class ErrorBox;
+class SaveRoutine;
 class SecretToggle;
 
 class LoginScreen : public QWidget
@@ -44,7 +45,6 @@ private:
     // The sign-in action of the button (and of Enter in either field).
     QCoro::Task<> login();
     void submit();
-    void setBusy(bool busy);
     // Whether this page is the one the user sees: the top page, or shown in place by it.
     bool isOnTop() const;
     // The session's destination becomes the only page, so nothing stays beneath it.
@@ -57,7 +57,7 @@ private:
     ErrorBox *m_error;
     BusyButton *m_signIn;
     QPushButton *m_addSchool;
-    bool m_busy = false;
+    SaveRoutine *m_signingIn;
     // A sign-in completed while the user was on another page: the destination opens once this
     // page is shown again.
     bool m_signedInElsewhere = false;

@@ -153,7 +153,10 @@ QWidget *RegisterSchoolScreen::buildForm()
     m_submit->setStyleSheet(m_submit->styleSheet() + QStringLiteral("QPushButton { border-radius: %1px; %2 }")
                                                          .arg(Corner::card)
                                                          .arg(cssFont(Type::titleMedium)));
-    connect(m_form, &FormBuilder::submitRequested, this, &RegisterSchoolScreen::submit);
+    // The form sends through its own save routine: its fields locked and its button's ring
+    // while the request runs, the failure in its footer.
+    m_form->setSubmitAction([this](const Json &) { return send(m_api, formValues(), m_form->file("logo")); });
+    connect(m_form, &FormBuilder::submitted, this, &RegisterSchoolScreen::showSubmitted);
 
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("registrationForm"));
@@ -208,11 +211,6 @@ QHash<QString, QString> RegisterSchoolScreen::validate(const Form &form)
     return problems;
 }
 
-void RegisterSchoolScreen::setSubmitting(bool submitting)
-{
-    m_form->setBusy(submitting);
-}
-
 void RegisterSchoolScreen::back()
 {
     Navigator *navigator = Navigator::instance();
@@ -223,49 +221,34 @@ void RegisterSchoolScreen::back()
         launch(navigator->replace(QStringLiteral("/login")), QStringLiteral("back to sign-in"));
 }
 
-void RegisterSchoolScreen::submit()
+QCoro::Task<std::optional<QString>> RegisterSchoolScreen::send(std::shared_ptr<SchoolApiService> api, Form form,
+                                                                std::optional<FormFile> logo)
 {
-    if (m_form->isBusy() || m_submitted)
-        return;
-    launch(send(), QStringLiteral("school registration"));
+    Json body = Json::object();
+    body["school_name"] = ss(form.schoolName.trimmed());
+    body["city"] = ss(form.city.trimmed());
+    body["admin_name"] = ss(form.adminName.trimmed());
+    body["email"] = ss(form.email.trimmed());
+    body["phone"] = ss(form.phone.trimmed());
+    body["password"] = ss(form.password);
+    body["password_confirmation"] = ss(form.confirmation);
+    const QString logoPath = logo ? logo->path : QString();
+    try {
+        co_await api->submitSchoolRequest(std::move(body), logoPath);
+    } catch (const SchoolApiException &e) {
+        co_return e.message;
+    } catch (...) {
+        // The failure's own words stay in the log: the page says what the user can act on.
+        qCDebug(qb::appLog).noquote() << "School registration not sent:" << describeException(std::current_exception());
+        co_return kConnectionError;
+    }
+    co_return std::nullopt;
 }
 
-QCoro::Task<> RegisterSchoolScreen::send()
+void RegisterSchoolScreen::showSubmitted()
 {
-    auto alive = guard(this);
-    // The form has checked its rows before asking to send.
-    const Form form = formValues();
-    const std::optional<FormFile> logo = m_form->file("logo");
-    if (QWidget *focused = focusWidget())
-        focused->clearFocus();
-    setSubmitting(true);
-    m_form->setError(std::nullopt);
-
-    std::optional<QString> failure;
-    try {
-        Json body = Json::object();
-        body["school_name"] = ss(form.schoolName.trimmed());
-        body["city"] = ss(form.city.trimmed());
-        body["admin_name"] = ss(form.adminName.trimmed());
-        body["email"] = ss(form.email.trimmed());
-        body["phone"] = ss(form.phone.trimmed());
-        body["password"] = ss(form.password);
-        body["password_confirmation"] = ss(form.confirmation);
-        const QString logoPath = logo ? logo->path : QString();
-        co_await m_api->submitSchoolRequest(std::move(body), logoPath);
-    } catch (const SchoolApiException &e) {
-        failure = e.message;
-    } catch (...) {
-        qCDebug(qb::appLog).noquote() << "School registration not sent:" << describeException(std::current_exception());
-        failure = kConnectionError;
-    }
-    if (!alive)
-        co_return;
-    setSubmitting(false);
-    if (failure) {
-        m_form->setError(failure);
-        co_return;
-    }
+    if (m_submitted)
+        return;
     m_submitted = true;
     QWidget *success = buildSuccess();
     m_pages->addWidget(success);

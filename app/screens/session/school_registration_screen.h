@@ -22,6 +22,7 @@ namespace qb {
 class AuthProvider;
 class BusyButton;
 class FormBuilder;
+struct FormFile;
 class SchoolApiService;
 
 class RegisterSchoolScreen : public QWidget
@@ -60,11 +61,11 @@ private:
     QWidget *buildForm();
     QWidget *buildSuccess();
     Form formValues() const;
-    void setSubmitting(bool submitting);
     void back();
 
-    void submit();
-    QCoro::Task<> send();
+    // The request of the form's values and logo: the failure's text, or none when it went.
+    static QCoro::Task<std::optional<QString>> send(std::shared_ptr<SchoolApiService> api, Form form, std::optional<FormFile> logo);
+    void showSubmitted();
 
     std::shared_ptr<SchoolApiService> m_api; // the session holder's
     QStackedWidget *m_pages;

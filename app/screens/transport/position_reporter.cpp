@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
+#include "widgets/save_routine.h"
 
 namespace qb::transport {
 
@@ -33,7 +34,7 @@ QCoro::Task<bool> ensureLocationPermission(bool showMessage, QPointer<const QObj
 }
 
 ParentPositionReporter::ParentPositionReporter(std::shared_ptr<SchoolApiService> api, std::function<QString()> activeStudent, QObject *parent)
-    : QObject(parent), m_api(std::move(api)), m_activeStudent(std::move(activeStudent))
+    : QObject(parent), m_api(std::move(api)), m_activeStudent(std::move(activeStudent)), m_sending(new SaveRoutine(this))
 {
     m_timer.setInterval(kReportEveryMs);
     connect(&m_timer, &QTimer::timeout, this, &ParentPositionReporter::tick);
@@ -121,29 +122,36 @@ QCoro::Task<> ParentPositionReporter::reportOnTick(quint64 run)
     co_await send(*m_lastPosition);
 }
 
+namespace {
+
+// One report; a failure is silent, as the reports are: the last success stays, so the next
+// update or tick sends again.
+QCoro::Task<bool> report(std::shared_ptr<SchoolApiService> api, QString token, QString student, GeoPoint position)
+{
+    try {
+        co_await api->saveParentLocation(token, Json(ss(student)), position.latitude, position.longitude, QStringLiteral("Live"));
+    } catch (...) {
+        co_return false;
+    }
+    co_return true;
+}
+
+} // namespace
+
 QCoro::Task<> ParentPositionReporter::send(GeoPoint position)
 {
-    auto self = guard(this);
     const qint64 now = platform::clock().monotonicMs();
-    if (m_sending || (m_lastReportAt && now - *m_lastReportAt < kReportGapMs)) {
+    if (m_sending->isRunning() || (m_lastReportAt && now - *m_lastReportAt < kReportGapMs)) {
         emit reportEnded();
         co_return;
     }
-    m_sending = true;
-    const quint64 run = m_run;
-    const std::shared_ptr<SchoolApiService> api = m_api;
-    bool sent = false;
-    try {
-        co_await api->saveParentLocation(m_token, Json(ss(m_student)), position.latitude, position.longitude, QStringLiteral("Live"));
-        sent = true;
-    } catch (...) {
-        // Silent: the last success stays, so the next update or tick sends again.
-    }
-    if (!self || m_run != run)
+    const auto work = [api = m_api, token = m_token, student = m_student, position] { return report(api, token, student, position); };
+    const std::optional<bool> sent = co_await m_sending->runFor(work);
+    // Gone, or stopped meanwhile (the run was let go): nothing is remembered.
+    if (!sent)
         co_return;
-    if (sent)
+    if (*sent)
         m_lastReportAt = now;
-    m_sending = false;
     emit reportEnded();
 }
 
@@ -162,7 +170,7 @@ void ParentPositionReporter::stop()
     m_student.clear();
     m_lastPosition.reset();
     m_lastReportAt.reset();
-    m_sending = false;
+    m_sending->abandon();
 }
 
 } // namespace qb::transport

@@ -19,6 +19,7 @@
 #include <optional>
 
 namespace qb {
+class SaveRoutine;
 class SchoolApiService;
 }
 
@@ -68,7 +69,7 @@ private:
     QString m_student;
     quint64 m_run = 0;
     bool m_starting = false;
-    bool m_sending = false;
+    SaveRoutine *m_sending = nullptr; // the report in flight
     bool m_active = false;
     std::optional<qint64> m_lastReportAt;
     std::optional<GeoPoint> m_lastPosition;

@@ -413,36 +413,6 @@ public:
         return {};
     }
 
-    // Reads to the end of the current element, gathering its text: all text nodes (CDATA
-    // excluded) or the text of every t element (CDATA included).
-    QString elementText(SheetReadOptions::TextOf mode)
-    {
-        QString all;
-        QString ofT;
-        int depth = 1;
-        int tDepth = 0;
-        while (depth > 0) {
-            const auto token = next();
-            if (token == QXmlStreamReader::StartElement) {
-                ++depth;
-                if (m_reader.name() == u"t")
-                    ++tDepth;
-            } else if (token == QXmlStreamReader::EndElement) {
-                --depth;
-                if (depth > 0 && m_reader.name() == u"t" && tDepth > 0)
-                    --tDepth;
-            } else if (token == QXmlStreamReader::Characters) {
-                if (!m_reader.isCDATA())
-                    all += m_reader.text();
-                if (tDepth > 0)
-                    ofT += m_reader.text();
-            } else if (token == QXmlStreamReader::EndDocument) {
-                break;
-            }
-        }
-        return mode == SheetReadOptions::TextOf::allText ? all : ofT;
-    }
-
 private:
     void feed()
     {

@@ -1,0 +1,373 @@
+// A refused save of the real forms, done as a user does it: the sheet opens in a 1280×720
+// window, the user scrolls to its bottom and clicks the save button where it is painted. Then
+// the first failing field stands wholly inside every scroll viewport around it and has the
+// focus; every message the form names shows under its field in the form's order, each with its
+// field's red border (the style property and the painted colour); and the message goes once its
+// field is fixed: at once, or at the next save where the form checks only on saving.
+#include "screens/academics/homework_screen.h"
+#include "screens/administration/admin_users_screen.h"
+#include "screens/administration/staff_form_sheet.h"
+#include "screens/library/books_screen.h"
+#include "screens/students/teacher_students_screen.h"
+#include "core/app_theme.h"
+#include "support/wheel.h"
+#include "support/workspace_fixture.h"
+#include "workspace/feature_registers.h"
+#include "widgets/loading_page.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QtTest>
+
+using namespace qb;
+using namespace qb::test;
+
+namespace {
+
+enum class Form { createUser, addStudentAdmin, addStudentTeacher, addBook, gatepass, teacherLeave, homework };
+
+struct Expected
+{
+    QString field;
+    QString message;
+    QString line; // the message line's name, when it is not "<field>Error"
+};
+
+Json ok(const Json &data)
+{
+    return Json{{"success", true}, {"data", data}};
+}
+
+Json classRows()
+{
+    return Json::array({Json{{"id", 3}, {"class_name", "Class 2"}, {"name", "Class 2"}, {"section", "B"}},
+                        Json{{"id", 7}, {"class_name", "Class 10"}, {"name", "Class 10"}, {"section", "A"}}});
+}
+
+// The message line of a field, wherever its form put it.
+QLabel *messageOf(QWidget *sheet, const QString &field, const QString &line = {})
+{
+    const QString name = line.isEmpty() ? field + QStringLiteral("Error") : line;
+    for (QLabel *label : sheet->findChildren<QLabel *>(name)) {
+        if (label->isVisible())
+            return label;
+    }
+    return sheet->findChild<QLabel *>(name);
+}
+
+// The shown widget of that name (a register's form is drawn again after some changes).
+QWidget *shownField(QWidget *sheet, const QString &name)
+{
+    for (QWidget *w : sheet->findChildren<QWidget *>(name)) {
+        if (w->isVisibleTo(sheet))
+            return w;
+    }
+    return nullptr;
+}
+
+// True when widget lies wholly inside the viewport of every scroll area around it.
+bool whollyInView(QWidget *widget)
+{
+    for (QWidget *w = widget->parentWidget(); w; w = w->parentWidget()) {
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(w)) {
+            const QRect inViewport(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+            if (!area->viewport()->rect().contains(inViewport))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The painted border of a field in the error colour (a red, whatever the blending of its
+// edge): along the middle of its top edge.
+bool paintsErrorBorder(QWidget *field)
+{
+    const QImage image = field->grab().toImage();
+    const int x = image.width() / 2;
+    for (int y = 0; y < std::min(4, image.height()); ++y) {
+        const QColor c = image.pixelColor(x, y);
+        if (c.red() - std::max(c.green(), c.blue()) > 50)
+            return true;
+    }
+    return false;
+}
+
+QAbstractScrollArea *scrollAreaOf(QWidget *widget)
+{
+    for (QWidget *w = widget->parentWidget(); w; w = w->parentWidget()) {
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(w))
+            return area;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Form)
+Q_DECLARE_METATYPE(Expected)
+
+class RefusedSavesTest : public QObject
+{
+    Q_OBJECT
+
+    WorkspaceFixture f;
+
+    QWidget *modal(const QString &name) const
+    {
+        return f.navigator ? f.navigator->findChild<QWidget *>(name) : nullptr;
+    }
+
+    // Opens the form's sheet; answers it with the name of its save button.
+    QWidget *open(Form form, QString &save)
+    {
+        const auto list = [](Json rows) { return CannedReply::json(ok(std::move(rows))); };
+        switch (form) {
+        case Form::createUser: {
+            for (const char *path : {"/api/admin/users", "/api/school/custom-fields"})
+                f.backend->on("GET", QString::fromLatin1(path), list(Json::array()));
+            f.backend->on("GET", QStringLiteral("/api/admin/classes"), list(classRows()));
+            f.auth = f.signedIn(nullptr, false, backendUser("admin"));
+            AuthProvider *auth = f.auth.get();
+            if (!f.open(QStringLiteral("/admin-users"), [auth] { return new AdminUsersScreen(*auth, QStringLiteral("teacher"), false); }))
+                return nullptr;
+            auto *screen = qobject_cast<AdminUsersScreen *>(f.navigator->currentPage());
+            if (!QTest::qWaitFor([screen] { return screen->page()->state() == LoadingPage::State::content; }, 10000))
+                return nullptr;
+            click(f.find<QPushButton>(QStringLiteral("adminUsersAddButton")));
+            StaffFormSheet *sheet = nullptr;
+            (void)QTest::qWaitFor([&] {
+                sheet = f.find<StaffFormSheet>(QStringLiteral("staffFormSheet"));
+                return sheet && sheet->classesLoaded();
+            }, 10000);
+            save = QStringLiteral("staffSaveButton");
+            return sheet;
+        }
+        case Form::addStudentAdmin: {
+            f.backend->on("GET", QStringLiteral("/api/admin/classes"), list(Json::array()));
+            f.backend->on("GET", QStringLiteral("/api/meta/students"), list(Json::array()));
+            f.backend->on("GET", QStringLiteral("/api/meta/classes"), list(classRows()));
+            f.backend->on("GET", QStringLiteral("/api/admin/users"), list(Json::array()));
+            f.backend->on("GET", QStringLiteral("/api/school/custom-fields"),
+                          list(Json::array({Json{{"field_key", "blood_group"}, {"label", "Blood Group"}, {"is_required", true}}})));
+            f.backend->on("GET", QStringLiteral("/api/school/social-categories"), list(Json::array({"General"})));
+            f.auth = f.signedIn(nullptr, false, backendUser("admin"));
+            AuthProvider *auth = f.auth.get();
+            if (!f.open(QStringLiteral("/admin-students"), [auth] { return new AdminUsersScreen(*auth, QStringLiteral("student"), true); }))
+                return nullptr;
+            auto *screen = qobject_cast<AdminUsersScreen *>(f.navigator->currentPage());
+            if (!QTest::qWaitFor([screen] { return screen->page()->state() == LoadingPage::State::content; }, 10000))
+                return nullptr;
+            click(f.find<QPushButton>(QStringLiteral("adminUsersAddButton")));
+            QWidget *sheet = nullptr;
+            (void)QTest::qWaitFor([&] { return (sheet = modal(QStringLiteral("studentFormSheet"))); }, 10000);
+            save = QStringLiteral("studentSaveButton");
+            return sheet;
+        }
+        case Form::addStudentTeacher: {
+            f.backend->on("GET", QStringLiteral("/api/meta/classes"), list(classRows()));
+            f.backend->on("GET", QStringLiteral("/api/meta/students"), list(Json::array()));
+            f.auth = f.signedIn(nullptr, false, backendUser("teacher"));
+            AuthProvider *auth = f.auth.get();
+            if (!f.open(QStringLiteral("/teacher-students"), [auth] { return new TeacherStudentsScreen(*auth); }))
+                return nullptr;
+            QPushButton *add = nullptr;
+            if (!QTest::qWaitFor([&] { return (add = f.find<QPushButton>(QStringLiteral("teacherStudentsAddButton"))) && add->isVisible(); }, 10000))
+                return nullptr;
+            click(add);
+            QWidget *sheet = nullptr;
+            (void)QTest::qWaitFor([&] {
+                sheet = modal(QStringLiteral("teacherStudentSheet"));
+                return sheet && sheet->findChild<QWidget *>(QStringLiteral("classField"))->isVisible();
+            }, 10000);
+            save = QStringLiteral("teacherStudentSaveButton");
+            return sheet;
+        }
+        case Form::addBook:
+        case Form::gatepass:
+        case Form::teacherLeave: {
+            f.backend->on("GET", QStringLiteral("/api/books"), list(Json::array()));
+            f.backend->on("GET", QStringLiteral("/api/gatepasses"), list(Json::array()));
+            f.backend->on("GET", QStringLiteral("/api/leave-requests/staff"), list(Json::array()));
+            f.backend->on("GET", QStringLiteral("/api/content/classes"), list(classRows()));
+            f.backend->on("GET", QStringLiteral("/api/subjects"), list(Json::array({Json{{"id", 4}, {"name", "Science"}}})));
+            f.signIn(form == Form::teacherLeave ? "teacher" : "admin");
+            const FeatureScreenConfig config = form == Form::addBook  ? books::catalogConfig(nullptr)
+                                               : form == Form::gatepass ? registers::gatepass()
+                                                                        : registers::teacherLeave();
+            if (!f.openWorkspace(config))
+                return nullptr;
+            click(f.barButton(QStringLiteral("featureAdd")));
+            (void)QTest::qWaitFor([this] { return f.sheet() && f.sheet()->isVisible(); }, 10000);
+            save = QStringLiteral("featureFormSave");
+            return f.sheet();
+        }
+        case Form::homework: {
+            f.backend->on("GET", QStringLiteral("/api/homework"), list(Json::array()));
+            f.backend->on("GET", QStringLiteral("/api/admin/classes"), list(classRows()));
+            f.backend->on("GET", QStringLiteral("/api/subjects"), list(Json::array()));
+            f.auth = f.signedIn(nullptr, false, backendUser("teacher"));
+            AuthProvider *auth = f.auth.get();
+            if (!f.open(QStringLiteral("/homework"), [auth] { return new HomeworkScreen(*auth); }))
+                return nullptr;
+            auto *screen = qobject_cast<HomeworkScreen *>(f.navigator->currentPage());
+            launch(screen->showAddDialog(std::nullopt));
+            QWidget *sheet = nullptr;
+            (void)QTest::qWaitFor([&] { return (sheet = modal(QStringLiteral("homeworkSheet"))) && sheet->isVisible(); }, 10000);
+            save = QStringLiteral("homeworkSaveButton");
+            return sheet;
+        }
+        }
+        return nullptr;
+    }
+
+    // Scrolls the sheet to its bottom with the wheel and clicks the button where it is painted.
+    static void clickSaveAtTheBottom(QWidget *sheet, const QString &name)
+    {
+        auto *save = qobject_cast<QPushButton *>(shownField(sheet, name));
+        QVERIFY2(save, qPrintable(name));
+        if (QAbstractScrollArea *area = scrollAreaOf(save)) {
+            for (int i = 0; i < 40 && area->verticalScrollBar()->value() < area->verticalScrollBar()->maximum(); ++i)
+                turnWheel(area->viewport(), -3);
+            QTRY_COMPARE(area->verticalScrollBar()->value(), area->verticalScrollBar()->maximum());
+        }
+        QTRY_VERIFY(whollyInView(save));
+        QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+    }
+
+    static void fix(QWidget *field, const QString &text)
+    {
+        if (auto *line = qobject_cast<QLineEdit *>(field)) {
+            typeInto(line, text);
+        } else if (auto *plain = qobject_cast<QPlainTextEdit *>(field)) {
+            plain->setFocus();
+            QTest::keyClicks(plain, text);
+        }
+    }
+
+private slots:
+    // Under the program's theme, whose style sheet draws the borders.
+    void init()
+    {
+        f.setUp();
+        applyApplicationTheme(AppTheme::buildLight(QColor::fromRgba(Palette::brand.light)));
+    }
+    void cleanup()
+    {
+        f.tearDown();
+        qApp->setStyleSheet(QString());
+    }
+
+    void refusedSave_data()
+    {
+        QTest::addColumn<Form>("form");
+        QTest::addColumn<QList<Expected>>("expected");
+        QTest::addColumn<QString>("fixField");
+        QTest::addColumn<bool>("goesAtOnce");
+        QTest::newRow("Create User, a teacher")
+            << Form::createUser
+            << QList<Expected>{{"staffNameField", "Name is required"},
+                               {"staffPhoneField", "Phone is required"},
+                               {"staffPasswordField", "Password is required"},
+                               {"staffDobField", "Date of birth is required"}}
+            << "staffNameField" << false;
+        QTest::newRow("Add Student, the administrator's")
+            << Form::addStudentAdmin
+            << QList<Expected>{{"classSectionPickerField", "Class is required", "classSectionPickerError"},
+                               {"studentNameField", "Name is required"},
+                               {"studentDobField", "Date of birth is required"},
+                               {"customField_blood_group", "Blood Group is required"},
+                               {"studentParentPhoneField", "Parent phone is required"}}
+            << "studentNameField" << false;
+        QTest::newRow("Add Student, the teacher's")
+            << Form::addStudentTeacher
+            << QList<Expected>{{"classField", "Required"},
+                               {"studentNameField", "Required"},
+                               {"dateOfBirthField", "Required"},
+                               {"motherNameField", "Father or mother name is required"},
+                               {"parentPhoneField", "Parent phone is required"}}
+            << "studentNameField" << false;
+        QTest::newRow("Add Book")
+            << Form::addBook
+            << QList<Expected>{{"featureClassesField", "Select at least one class or All classes"},
+                               {"titleField", "Book Name is required"},
+                               {"featureSubjectsField", "Select at least one subject or All subjects"}}
+            << "titleField" << true;
+        QTest::newRow("Gatepass, the relation among the fields")
+            << Form::gatepass
+            << QList<Expected>{{"classIdField", "Class / Section is required"},
+                               {"relationField", "Relation is required"},
+                               {"pickupPersonField", "Pickup Person Name is required"},
+                               {"pickupPersonPhoneField", "Pickup Person Number is required"},
+                               {"reasonField", "Reason is required"}}
+            << "pickupPersonField" << true;
+        QTest::newRow("Teacher Leave Request")
+            << Form::teacherLeave
+            << QList<Expected>{{"fromDateField", "From Date is required"},
+                               {"toDateField", "To Date is required"},
+                               {"reasonField", "Reason is required"}}
+            << "reasonField" << true;
+        QTest::newRow("Add Homework")
+            << Form::homework
+            << QList<Expected>{{"homeworkTitleField", "Title is required"}, {"homeworkInstructionsField", "Instructions are required"}}
+            << "homeworkTitleField" << true;
+    }
+
+    void refusedSave()
+    {
+        QFETCH(Form, form);
+        QFETCH(QList<Expected>, expected);
+        QFETCH(QString, fixField);
+        QFETCH(bool, goesAtOnce);
+        QString saveName;
+        QWidget *sheet = open(form, saveName);
+        QVERIFY(sheet);
+
+        clickSaveAtTheBottom(sheet, saveName);
+
+        // The first failing field: in view, with the focus.
+        QWidget *first = shownField(sheet, expected.first().field);
+        QVERIFY2(first, qPrintable(expected.first().field));
+        QTRY_COMPARE(QApplication::focusWidget(), first);
+        QTRY_VERIFY(whollyInView(first));
+
+        // Every message at once, in the form's order, each with its field's border.
+        int lastTop = -1;
+        for (const Expected &e : expected) {
+            QWidget *field = shownField(sheet, e.field);
+            QVERIFY2(field, qPrintable(e.field));
+            QLabel *message = messageOf(sheet, e.field, e.line);
+            QVERIFY2(message, qPrintable(e.field));
+            QTRY_VERIFY2(message->isVisible(), qPrintable(e.field));
+            QCOMPARE(message->text(), e.message);
+            QVERIFY2(field->property("error").toBool(), qPrintable(e.field));
+            QTRY_VERIFY2(paintsErrorBorder(field), qPrintable(e.field));
+            const int top = field->mapTo(sheet, QPoint(0, 0)).y();
+            QVERIFY2(top > lastTop, qPrintable(e.field));
+            lastTop = top;
+        }
+
+        // Fixing a field: its message and border go at once, or with the next save.
+        QWidget *fixed = shownField(sheet, fixField);
+        fix(fixed, QStringLiteral("Meera Iyer"));
+        QLabel *message = messageOf(sheet, fixField);
+        if (goesAtOnce) {
+            QTRY_VERIFY(!message->isVisible());
+        } else {
+            // Checked only on saving: the message stays until the next press.
+            QVERIFY(message->isVisible());
+            clickSaveAtTheBottom(sheet, saveName);
+            QTRY_VERIFY(!message->isVisible());
+        }
+        QTRY_VERIFY(!fixed->property("error").toBool());
+        QTRY_VERIFY(!paintsErrorBorder(fixed));
+    }
+};
+
+QTEST_MAIN(RefusedSavesTest)
+#include "test_refused_saves.moc"

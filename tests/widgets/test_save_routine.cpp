@@ -46,6 +46,15 @@ QCoro::Task<> record(QCoro::Task<bool> run, std::shared_ptr<std::optional<bool>>
     *outcome = co_await std::move(run);
 }
 
+// Starts a run of routine whose work waits for reply (a valid value fails it by throwing); its
+// outcome once it ends.
+std::shared_ptr<std::optional<bool>> startRun(SaveRoutine *routine, std::shared_ptr<PendingResult> reply)
+{
+    auto outcome = std::make_shared<std::optional<bool>>();
+    launch(record(routine->run([reply] { return throwing(reply); }), outcome));
+    return outcome;
+}
+
 QString toastText()
 {
     QWidget *toast = AppFeedback::currentToast();
@@ -194,8 +203,7 @@ private slots:
         const ModalHandle sheet = navigator->overlay()->openSheet(form);
         QTRY_VERIFY(form->isVisible());
         auto reply = std::make_shared<PendingResult>();
-        auto outcome = std::make_shared<std::optional<bool>>();
-        launch(record(routine->run([reply] { return throwing(reply); }), outcome));
+        const auto outcome = startRun(routine, reply);
         QVERIFY(routine->isRunning());
 
         auto *late = new QLineEdit(form);
@@ -234,6 +242,59 @@ private slots:
         QTRY_VERIFY(*value == std::optional<int>(42));
         QVERIFY(sheet.isDismissible());
         sheet.close();
+    }
+
+    // A dialog its caller opened undismissible stays so after a run: Esc does not close it.
+    void dismissibleAsOpened_data()
+    {
+        QTest::addColumn<bool>("dismissible");
+        QTest::newRow("opened dismissible") << true;
+        QTest::newRow("opened undismissible") << false;
+    }
+    void dismissibleAsOpened()
+    {
+        QFETCH(bool, dismissible);
+        auto *form = new QFrame;
+        auto *field = new QLineEdit(form);
+        (new QVBoxLayout(form))->addWidget(field);
+        auto *routine = new SaveRoutine(form);
+        const ModalHandle dialog = navigator->overlay()->openDialog(form, ModalOptions{.dismissible = dismissible});
+        QTRY_VERIFY(form->isVisible());
+        auto reply = std::make_shared<PendingResult>();
+        const auto outcome = startRun(routine, reply);
+        reply->complete(QVariant());
+        QTRY_VERIFY(outcome->has_value());
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Escape);
+        QTRY_COMPARE(dialog.isOpen(), !dismissible);
+        dialog.close();
+    }
+
+    // A run let go of (its owner stopped what it was for) ends as false and touches nothing;
+    // the next run starts at once and is not unlocked by the end of the one let go.
+    void abandonedRun()
+    {
+        QObject owner;
+        auto *routine = new SaveRoutine(&owner);
+        auto first = std::make_shared<PendingResult>();
+        auto second = std::make_shared<PendingResult>();
+        auto secondOutcome = std::make_shared<std::optional<bool>>();
+        const auto firstOutcome = startRun(routine, first);
+        QVERIFY(routine->isRunning());
+        routine->abandon();
+        QVERIFY(!routine->isRunning());
+        int calls = 0;
+        launch(record(routine->run([&calls, second] { ++calls; return throwing(second); }), secondOutcome));
+        QCOMPARE(calls, 1);
+        first->complete(QStringLiteral("Too late"));
+        QTRY_VERIFY(firstOutcome->has_value());
+        QCOMPARE(**firstOutcome, false);
+        QVERIFY(routine->isRunning());
+        QCOMPARE(toastText(), QString());
+        second->complete(QVariant());
+        QTRY_VERIFY(secondOutcome->has_value());
+        QCOMPARE(**secondOutcome, true);
+        QVERIFY(!routine->isRunning());
     }
 };
 

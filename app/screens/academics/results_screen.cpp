@@ -15,6 +15,7 @@
 #include "screens/academics/results_tiles.h"
 #include "services/api_errors.h"
 #include "widgets/app_feedback.h"
+#include "widgets/save_routine.h"
 #include "widgets/attachment_actions.h"
 #include "widgets/elided_label.h"
 #include "widgets/loading_page.h"
@@ -155,6 +156,8 @@ ResultsScreen::ResultsScreen(AuthProvider &auth, ResultsScreenMode mode, QWidget
     , m_api(auth.api())
 {
     setObjectName(QStringLiteral("resultsScreen"));
+    m_deleting = new SaveRoutine(this);
+    m_deleting->setFailureText(&describeException);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -560,13 +563,25 @@ QCoro::Task<> ResultsScreen::importResults()
     co_await showImportCsvDialog(this, m_api, token);
 }
 
+namespace {
+
+// The deletion of one result: a class test is deleted, an exam's result is withdrawn by its
+// delete path.
+QCoro::Task<> removeResult(std::shared_ptr<SchoolApiService> api, QString token, ResultsScreenMode mode, QString path)
+{
+    if (mode == ResultsScreenMode::classTest)
+        co_await api->deleteFeatureItem(token, path);
+    else
+        co_await api->createFeatureItem(token, path, Json::object());
+}
+
+} // namespace
+
 QCoro::Task<> ResultsScreen::deleteResult(Json record)
 {
-    if (m_deleting)
+    if (m_deleting->isRunning())
         co_return;
     QPointer<ResultsScreen> self(this);
-    // One deletion at a time, from the question to the reply.
-    const FlagHold deleting(this, &m_deleting);
     const QString title = QStringLiteral("Delete Result");
     const QString question = QStringLiteral("This result will be removed for the class.");
     const QString remove = QStringLiteral("Delete");
@@ -577,24 +592,10 @@ QCoro::Task<> ResultsScreen::deleteResult(Json record)
     const QString token = currentToken(*m_auth);
     if (token.isEmpty())
         co_return;
-    const std::shared_ptr<SchoolApiService> api = m_api;
-    const ResultsScreenMode mode = m_mode;
-    std::optional<QString> failure;
-    try {
-        const QString path = results::deletePath(mode, record);
-        if (mode == ResultsScreenMode::classTest)
-            co_await api->deleteFeatureItem(token, path);
-        else
-            co_await api->createFeatureItem(token, path, Json::object());
-    } catch (...) {
-        failure = describeException(std::current_exception());
-    }
-    if (!self)
+    // The path is read inside the work, so a record without one fails as the run's failure.
+    const auto work = [api = m_api, token, mode = m_mode, record] { return removeResult(api, token, mode, results::deletePath(mode, record)); };
+    if (!co_await m_deleting->run(work))
         co_return;
-    if (failure) {
-        toast(*failure, MessageKind::failure);
-        co_return;
-    }
     reloadFromToday();
     toast(QStringLiteral("Result deleted"), MessageKind::success);
 }

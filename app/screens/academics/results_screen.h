@@ -23,6 +23,8 @@ class QToolButton;
 
 namespace qb {
 
+class SaveRoutine;
+
 class AuthProvider;
 class LoadingPage;
 class TopBar;
@@ -94,7 +96,7 @@ private:
     bool m_filterOpen = false;
     bool m_editOpening = false;
     bool m_importing = false;
-    bool m_deleting = false;
+    SaveRoutine *m_deleting = nullptr; // one deletion at a time
 
     TopBar *m_bar = nullptr;
     QToolButton *m_guide = nullptr;

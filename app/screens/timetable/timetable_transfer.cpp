@@ -49,11 +49,28 @@ QString failureText(std::exception_ptr error)
     }
 }
 
+// The path of name in the downloads folder.
+QString downloadPath(const QString &name)
+{
+    return QDir::toNativeSeparators(QDir(AttachmentActions::getAppDownloadsDirectory()).filePath(name));
+}
+
 // Writes text into name in the downloads folder; gives the file's path.
 QString saveDownload(const QString &name, const QString &text)
 {
-    const QString path = QDir::toNativeSeparators(QDir(AttachmentActions::getAppDownloadsDirectory()).filePath(name));
+    const QString path = downloadPath(name);
     spreadsheet::saveFileAtomically(path, text.toUtf8());
+    return path;
+}
+
+// Writes the export into name in the downloads folder in one pass, never holding its text
+// whole; gives the file's path.
+QString saveExport(const QString &name, const std::vector<Json> &periods, const std::vector<Json> &entries)
+{
+    const QString path = downloadPath(name);
+    spreadsheet::CsvFileWriter file(path);
+    exportLines(periods, entries, [&file](const QStringList &cells, bool quoted) { file.writeLine(cells, quoted); });
+    file.commit();
     return path;
 }
 
@@ -125,7 +142,7 @@ QCoro::Task<QString> exportTimetable(QWidget *screen, std::shared_ptr<SchoolApiS
         if (error)
             std::rethrow_exception(error);
         const QString name = exportFileName(platform::clock().now().toMSecsSinceEpoch());
-        path = saveDownload(name, exportText(periods, entries));
+        path = saveExport(name, periods, entries);
     } catch (const SchoolApiException &e) {
         if (shown)
             AppFeedback::showMessage(QStringLiteral("Timetable export failed: ") + e.message, MessageKind::failure);

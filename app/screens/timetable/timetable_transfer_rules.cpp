@@ -372,14 +372,20 @@ QStringList exportEntryCells(const Json &entry)
     return cells;
 }
 
+void exportLines(const std::vector<Json> &periods, const std::vector<Json> &entries,
+                 const std::function<void(const QStringList &cells, bool quoted)> &line)
+{
+    line(transferColumns(), false);
+    for (const Json &period : periods)
+        line(exportPeriodCells(period), true);
+    for (const Json &entry : entries)
+        line(exportEntryCells(entry), true);
+}
+
 QString exportText(const std::vector<Json> &periods, const std::vector<Json> &entries)
 {
     QString text;
-    spreadsheet::appendCsvLine(text, transferColumns(), false);
-    for (const Json &period : periods)
-        spreadsheet::appendCsvLine(text, exportPeriodCells(period), true);
-    for (const Json &entry : entries)
-        spreadsheet::appendCsvLine(text, exportEntryCells(entry), true);
+    exportLines(periods, entries, [&text](const QStringList &cells, bool quoted) { spreadsheet::appendCsvLine(text, cells, quoted); });
     return text;
 }
 

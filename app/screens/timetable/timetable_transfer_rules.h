@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -95,8 +96,11 @@ const QStringList &transferColumns();
 // The cells of a period's and of an entry's export line.
 QStringList exportPeriodCells(const Json &period);
 QStringList exportEntryCells(const Json &entry);
-// The export's text: the column line, the periods, the entries; every data cell quoted; LF
-// after every line.
+// The export's lines, each given to line as its cells and whether they are quoted: the column
+// line (plain), the periods, the entries (every data cell quoted).
+void exportLines(const std::vector<Json> &periods, const std::vector<Json> &entries,
+                 const std::function<void(const QStringList &cells, bool quoted)> &line);
+// The export's text: those lines, LF after every line.
 QString exportText(const std::vector<Json> &periods, const std::vector<Json> &entries);
 QString exportFileName(qint64 msecsSinceEpoch);
 

@@ -1,6 +1,7 @@
 // The XLSX reader under every set of rules the imports use: any bytes either read as rows or
-// fail with a SheetReadError. Rows stay within the cell budget and within column XFD, and keep
-// no blank row where blank rows are dropped.
+// fail with a SheetReadError. Rows stay within the cell budget and within column XFD, keep no
+// blank row where blank rows are dropped, and come with their numbers in rising order, within
+// the sheet's last row; the rows handed over with their numbers are the rows gathered.
 //
 // Random changes to an archive's bytes mostly break its checksums, so the mutator unpacks a
 // workbook, changes one of its parts (or its name) and packs it again; the XML readers see
@@ -93,11 +94,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int which = 0; which < 4; ++which) {
         const SheetReadOptions options = rules(which);
         SheetRows rows;
+        SheetRows numberedRows;
+        qint64 lastNumber = 0;
         try {
             rows = readXlsx(bytes, options);
+            readXlsx(bytes, options, [&](SheetRow &row, qint64 number) {
+                if (number <= lastNumber || number > kMaxSheetRows)
+                    __builtin_trap();
+                lastNumber = number;
+                numberedRows.push_back(row);
+            });
         } catch (const SheetReadError &) {
             continue;
         }
+        if (numberedRows != rows)
+            __builtin_trap();
         qint64 cells = 0;
         for (const SheetRow &row : rows) {
             if (row.isEmpty() || row.size() > kMaxSheetColumns)

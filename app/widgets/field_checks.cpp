@@ -1,16 +1,14 @@
 #include "widgets/field_checks.h"
 
 #include "core/app_theme.h"
+#include "widgets/scroll_into_view.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QScrollArea>
 #include <QTextEdit>
-#include <QTimer>
 
 namespace qb {
 
@@ -141,35 +139,17 @@ void FieldChecks::clearMessages()
         markField(entry.field, entry.message, {});
 }
 
-void showFailingField(QWidget *field, QWidget *fieldCaption, QWidget *fieldMessage)
+void showFailingField(QWidget *field, QWidget *caption, QWidget *message)
 {
-    const QPointer<QWidget> input = field;
-    const QPointer<QWidget> caption = fieldCaption;
-    const QPointer<QWidget> message = fieldMessage;
-    if (!input)
+    if (!field)
         return;
-    input->setFocus(Qt::OtherFocusReason);
-    QTimer::singleShot(0, input, [input, caption, message] {
-        if (!input)
-            return;
-        for (QWidget *w = input; w; w = w->parentWidget()) {
-            if (QLayout *layout = w->layout())
-                layout->activate();
-        }
-        for (QWidget *w = input->parentWidget(); w; w = w->parentWidget()) {
-            auto *area = qobject_cast<QScrollArea *>(w);
-            if (!area || !area->widget() || !area->widget()->isAncestorOf(input))
-                continue;
-            if (message && message->isVisible())
-                area->ensureWidgetVisible(message, 0, 8);
-            if (caption && caption->isVisible())
-                area->ensureWidgetVisible(caption, 0, 8);
-            area->ensureWidgetVisible(input, 0, 8);
-        }
-        // A field reached only now (a page of a stack shown late) still gets the focus.
-        if (!input->hasFocus())
-            input->setFocus(Qt::OtherFocusReason);
-    });
+    field->setFocus(Qt::OtherFocusReason);
+    // Its message, its caption, then the field itself: where not all of them fit, the field wins.
+    if (message)
+        scrollIntoView(message);
+    if (caption)
+        scrollIntoView(caption);
+    scrollIntoView(field);
 }
 
 } // namespace qb

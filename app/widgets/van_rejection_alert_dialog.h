@@ -108,6 +108,8 @@ private:
     std::shared_ptr<SchoolApiService> m_api;
     VanResendState m_state;
     BusyButton *m_resend = nullptr;
+    // Not the save routine: the alert stays dismissible while its resend runs (closing it drops
+    // only the outcome's message), which the routine would forbid.
     bool m_resending = false;
     QVBoxLayout *m_rows = nullptr;
 };

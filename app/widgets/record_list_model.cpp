@@ -635,7 +635,8 @@ void RecordFilterModel::computeRows()
         return;
     // While the workers still prepare the texts, the matches among the rows already read; the
     // rest once they are done.
-    m_searchWaiting = !m_needle.isEmpty() && !takePrepared(g_searchWaitMs);
+    const bool worthWaiting = m_preparation && m_preparation->texts.size() <= size_t(kSearchWaitRows);
+    m_searchWaiting = !m_needle.isEmpty() && !takePrepared(worthWaiting ? g_searchWaitMs : 0);
     m_rows.reserve(size_t(count));
     for (int row : m_order) {
         if (m_searchWaiting && !m_haystackReady[size_t(row)])

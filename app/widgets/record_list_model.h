@@ -137,8 +137,10 @@ public:
     // Records of a RecordListModel whose texts are prepared on the UI thread; more go to workers.
     static constexpr int kPrepareHereRows = 4096;
     // How long a search waits for the workers before it applies when they are done (tests may
-    // shorten it; 0: not at all).
+    // shorten it; 0: not at all). Workers preparing more records than kSearchWaitRows would not
+    // be done in that time: a search applies at once then.
     static constexpr int kSearchWaitMs = 40;
+    static constexpr int kSearchWaitRows = 250'000;
     static void setSearchWait(int ms);
 
     explicit RecordFilterModel(QObject *parent = nullptr);

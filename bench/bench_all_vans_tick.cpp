@@ -74,9 +74,13 @@ private slots:
             }
             direct.repaint();
         };
-        bench::comparePaired("tick of 100 vans applied and painted", kTimedTicks, tick,
-                             "(the same markers set directly on the app's map views)", directTick, 0);
-        std::printf("  cards built: %d\n", screen.grid()->builtCards());
+        // QBENCHMARK runs the function more than once; the comparison is printed on the first run.
+        static bool summarised = false;
+        if (!std::exchange(summarised, true)) {
+            bench::comparePaired("tick of 100 vans applied and painted", kTimedTicks, tick,
+                                 "(the same markers set directly on the app's map views)", directTick, 0);
+            std::printf("  cards built: %d\n", screen.grid()->builtCards());
+        }
         QVERIFY(MapTileCache::instance().downloadsRunning() == 0);
         QBENCHMARK {
             tick();

@@ -128,8 +128,11 @@ private slots:
         QVERIFY(!attendance["monthly"].empty());
         QCOMPARE(json::text(json::find(data["teacher"], "name")), QStringLiteral("Priya Verma"));
         QVERIFY(!data["students_preview"].empty() && data["students_preview"].size() <= 5);
-        // A class without a teacher or attendance.
-        const Json empty = backend.call("GET", QStringLiteral("/admin/classes/3/detail"), nullptr, admin).data();
+        // A class without a teacher or attendance: a new section (today's roll call of the
+        // seeded classes without a demo teacher is taken).
+        const BackendReply added = backend.call("POST", QStringLiteral("/admin/classes/3/duplicate"), Json{{"section", "N"}}, admin);
+        QCOMPARE(added.status, 201);
+        const Json empty = backend.call("GET", QStringLiteral("/admin/classes/%1/detail").arg(added.text("id")), nullptr, admin).data();
         QVERIFY(empty["teacher"].empty());
         QVERIFY(empty["attendance"]["monthly"].empty());
     }

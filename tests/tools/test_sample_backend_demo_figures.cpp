@@ -233,8 +233,13 @@ private slots:
                                                 tokens.value(QStringLiteral("accountant")));
             QCOMPARE(r.status, 201);
         } else if (change == u"attendance") {
-            // The first student of Class 1 - A, whose roll call today is not taken yet.
-            const qint64 student = countOf(data(QStringLiteral("/fees/students"))["data"][0], "id");
+            // A student of Class 5 - B, whose teacher has not taken today's roll call yet.
+            qint64 student = 0;
+            const Json roster = data(QStringLiteral("/fees/students"))["data"];
+            for (const Json &row : roster)
+                if (!student && countOf(row, "class_id") == 6)
+                    student = countOf(row, "id");
+            QVERIFY(student > 0);
             const BackendReply r = backend.call("POST", QStringLiteral("/attendance/mark"),
                                                 Json{{"attendance_date", qb::ss(QDate::currentDate().toString(Qt::ISODate))},
                                                      {"records", Json::array({Json{{"student_id", student}, {"status", "P"}}})}},

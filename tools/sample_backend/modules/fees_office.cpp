@@ -24,7 +24,8 @@
 //
 // The school has 486 students: the seeded ones of class_students.json and the rest, made up
 // here from name lists when the backend starts and added to the same roster (class_students),
-// so the dashboards, the student lists, the classes and the fees all read one school. The
+// so the dashboards, the student lists, the classes and the fees all read one school; this
+// morning's roll call of the classes the demo teachers do not take is made up too. The
 // made-up students get fee items and payments of their own (the demo family keeps only its
 // seeded ones). In this module's student list the made-up students of LKG and UKG come without
 // "class_id", as from an older admission form: the app fills it in from /admin/classes. One new
@@ -45,6 +46,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTime>
 
 #include <algorithm>
 #include <cmath>
@@ -411,6 +413,33 @@ void validateOption(Call &, Json &record, const Json &sent, Validator &v, bool c
         v.add("upi_id", QStringLiteral("Add a UPI ID or a QR image."));
 }
 
+// This morning's roll call of the classes without a class teacher among the demo accounts (the
+// demo teachers take their own), so that today's attendance counts the school and not only the
+// demo classes. The school does not meet on Sundays.
+void takeTodaysRollCall(Office &office, Collection &marks, qint64 schoolId)
+{
+    const QDate today = Clock::today();
+    if (today.dayOfWeek() == Qt::Sunday)
+        return;
+    QSet<qint64> taught;
+    for (const Json *klass : office.classes.records(schoolId))
+        if (!json::isNone(json::find(*klass, "teacher_user_id")))
+            taught.insert(idOf(*klass, "id"));
+    const QDateTime morning(today, QTime(8, 30));
+    const QString markedAt = std::min(morning, Clock::now()).toString(Qt::ISODate);
+    Dice dice(20250402u);
+    Json rows = Json::array();
+    for (const Json *student : office.students.records(schoolId)) {
+        const qint64 classId = idOf(*student, "class_id");
+        if (idOf(*student, "id") < kFirstMadeUpId || classId == 0 || taught.contains(classId))
+            continue;
+        const char *status = dice.chance(92) ? "P" : dice.chance(60) ? "A" : "L";
+        rows.push_back(Json{{"student_id", idOf(*student, "id")}, {"class_id", classId}, {"status", status},
+                            {"attendance_date", qb::ss(today.toString(Qt::ISODate))}, {"marked_at", qb::ss(markedAt)}});
+    }
+    marks.seed(rows, schoolId, Clock::now(), QStringLiteral("fees_office"));
+}
+
 } // namespace
 
 QB_SAMPLE_MODULE(fees_office)
@@ -429,6 +458,7 @@ QB_SAMPLE_MODULE(fees_office)
         madeUp.push_back(row);
     office->madeUp.clear();
     office->students.seed(madeUp, school, Clock::now(), QStringLiteral("fees_office"));
+    takeTodaysRollCall(*office, m.collection(QStringLiteral("attendance_records")), school);
 
     m.route("GET", QStringLiteral("/fees/students"), [office](Call &call) {
         if (!call.hasRole({"admin", "super_admin", "receptionist", "accountant", "office_executive", "teacher"}))

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTest>
+#include <QWidget>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -42,6 +44,16 @@ inline void savePicture(const QImage &image, const QString &name)
         return;
     QDir().mkpath(QString::fromLocal8Bit(dir));
     image.save(QDir(QString::fromLocal8Bit(dir)).filePath(name));
+}
+
+// The picture of widget once the pending events are handled, written as the current data
+// tag's PNG into QB_SCREENSHOT_DIR when that is set.
+inline QImage takePicture(QWidget *widget)
+{
+    QCoreApplication::processEvents();
+    const QImage image = widget->grab().toImage();
+    savePicture(image, QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png"));
+    return image;
 }
 
 // The runs of neighbouring pixels of row y of image for which shows holds: first and last x.

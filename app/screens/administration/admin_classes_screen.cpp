@@ -21,7 +21,6 @@
 #include "widgets/loading_page.h"
 #include "widgets/save_routine.h"
 #include "widgets/progress_ring.h"
-#include "widgets/server_state.h"
 #include "widgets/top_bar.h"
 
 #include <QAction>
@@ -43,7 +42,6 @@ namespace qb {
 
 namespace {
 
-constexpr char32_t kClassIcon = 0xE9C8;
 constexpr int kHoldMs = 500;
 
 QCoro::Task<classes::JsonList> loadRows(std::shared_ptr<SchoolApiService> api, QString token, QString schoolId)
@@ -143,14 +141,7 @@ AdminClassesScreen::AdminClassesScreen(AuthProvider &auth, bool withBack, QWidge
     m_list->viewport()->installEventFilter(this);
     m_empty = new AdminEmptyState(QStringLiteral("layers"));
     m_empty->setTexts(QStringLiteral("No classes found"), QStringLiteral("Add a class, then create its section in Section Management."));
-    auto *emptyHolder = new QWidget;
-    auto *emptyColumn = new QVBoxLayout(emptyHolder);
-    emptyColumn->setContentsMargins(0, 0, 0, 0);
-    emptyColumn->addWidget(m_empty);
-    emptyColumn->addStretch(1);
-    m_listOrEmpty = new QStackedWidget;
-    m_listOrEmpty->addWidget(m_list);
-    m_listOrEmpty->addWidget(emptyHolder);
+    m_listOrEmpty = listOrEmptyStack(m_list, m_empty);
 
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -163,12 +154,7 @@ AdminClassesScreen::AdminClassesScreen(AuthProvider &auth, bool withBack, QWidge
 
     m_page = new LoadingPage(this);
     m_page->setContent(content);
-    m_page->setFailurePanel([](const QString &, std::function<void()> retry) -> QWidget * {
-        auto *panel = new ServerState(QStringLiteral("No data available"), QStringLiteral("Please try again after a moment."),
-                                      kClassIcon, std::move(retry), QStringLiteral("Retry"));
-        panel->setObjectName(QStringLiteral("adminClassesFailure"));
-        return panel;
-    });
+    m_page->setFailurePanel(adminFailurePanel(QStringLiteral("adminClassesFailure")));
     m_page->setLoad<classes::JsonList>(
         [this] {
             const std::optional<AppUser> &user = m_auth->user();
@@ -197,19 +183,8 @@ AdminClassesScreen::AdminClassesScreen(AuthProvider &auth, bool withBack, QWidge
     connect(m_holdTimer, &QTimer::timeout, this, &AdminClassesScreen::holdFired);
 
     auto *body = new QVBoxLayout;
-    body->setContentsMargins(16, 12, 16, 12);
-    body->setSpacing(10);
     body->addWidget(m_page, 1);
-    auto *addRow = new QHBoxLayout;
-    addRow->addStretch(1);
-    addRow->addWidget(m_addClass);
-    body->addLayout(addRow);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(bar);
-    layout->addLayout(body, 1);
+    placeAdminBody(this, bar, body, m_addClass);
     updateSelectionBar();
     m_page->load();
 }

@@ -3,9 +3,12 @@
 #include "core/app_theme.h"
 #include "core/icons.h"
 #include "widgets/card_shadow.h"
+#include "widgets/server_state.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace qb {
@@ -15,6 +18,7 @@ namespace {
 constexpr int kIconSquare = 52;
 constexpr int kIconSize = 24;
 constexpr int kEmptySquare = 56;
+constexpr char32_t kServerIcon = 0xE9C8;
 
 QString cardSheet(const char *name, bool withBorder)
 {
@@ -127,6 +131,45 @@ void AdminEmptyState::setTexts(const QString &title, const QString &message)
 
 QString AdminEmptyState::title() const { return m_title->text(); }
 QString AdminEmptyState::message() const { return m_message->text(); }
+
+QStackedWidget *listOrEmptyStack(QWidget *list, QWidget *empty)
+{
+    auto *emptyHolder = new QWidget;
+    auto *emptyColumn = new QVBoxLayout(emptyHolder);
+    emptyColumn->setContentsMargins(0, 0, 0, 0);
+    emptyColumn->addWidget(empty);
+    emptyColumn->addStretch(1);
+    auto *stack = new QStackedWidget;
+    stack->addWidget(list);
+    stack->addWidget(emptyHolder);
+    return stack;
+}
+
+LoadingPage::FailurePanelFactory adminFailurePanel(const QString &name)
+{
+    return [name](const QString &, std::function<void()> retry) -> QWidget * {
+        auto *panel = new ServerState(QStringLiteral("No data available"), QStringLiteral("Please try again after a moment."),
+                                      kServerIcon, std::move(retry), QStringLiteral("Retry"));
+        panel->setObjectName(name);
+        return panel;
+    };
+}
+
+void placeAdminBody(QWidget *screen, QWidget *bar, QVBoxLayout *body, QPushButton *addButton)
+{
+    body->setContentsMargins(16, 12, 16, 12);
+    body->setSpacing(10);
+    auto *addRow = new QHBoxLayout;
+    addRow->addStretch(1);
+    addRow->addWidget(addButton);
+    body->addLayout(addRow);
+
+    auto *layout = new QVBoxLayout(screen);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addLayout(body, 1);
+}
 
 qint64 levelOrder(const QString &name)
 {

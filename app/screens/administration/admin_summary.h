@@ -1,11 +1,17 @@
 #pragma once
 // What the administration lists share: the summary card at the head of a list, the panel that
-// takes a list's place when no row is left, and the class-level order of class names.
+// takes a list's place when no row is left, the failure panel of their loading pages, the frame
+// of a list screen, and the class-level order of class names.
+#include "widgets/loading_page.h"
+
 #include <QColor>
 #include <QFrame>
 #include <QString>
 
 class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
 
 namespace qb {
 
@@ -47,6 +53,18 @@ private:
     QLabel *m_title;
     QLabel *m_message;
 };
+
+// The list as page 0 and, as page 1, empty at the head of the space below it: the stack a list
+// screen turns to page 1 when no row is left.
+QStackedWidget *listOrEmptyStack(QWidget *list, QWidget *empty);
+
+// The failure panel of an administration list's loading page: "No data available", "Please try
+// again after a moment." and Retry, named name.
+LoadingPage::FailurePanelFactory adminFailurePanel(const QString &name);
+
+// The frame of an administration list screen: bar on top, then body (16/12 margins, its parts
+// 10 apart) ending in a row with addButton at its right.
+void placeAdminBody(QWidget *screen, QWidget *bar, QVBoxLayout *body, QPushButton *addButton);
 
 // The class-level order: the level number of a class name is its first run of the digits 0-9
 // read as a 64-bit number, or 10000 when it has none or the run does not fit; names compare

@@ -23,7 +23,6 @@
 #include "widgets/form_fields.h"
 #include "widgets/loading_page.h"
 #include "widgets/record_list_model.h"
-#include "widgets/server_state.h"
 #include "widgets/top_bar.h"
 #include "widgets/save_routine.h"
 
@@ -43,7 +42,6 @@ namespace qb {
 
 namespace {
 
-constexpr char32_t kServerIcon = 0xE9C8;
 constexpr int kChipMinWidth = 92;
 
 QColor accentOf(const QString &role)
@@ -198,14 +196,7 @@ AdminUsersScreen::AdminUsersScreen(AuthProvider &auth, QString initialRole, bool
     connect(m_list->cardDelegate(), &ActionCardDelegate::menuRequested, this, &AdminUsersScreen::showActions);
     connect(m_list->cardDelegate(), &ActionCardDelegate::cardClicked, this, &AdminUsersScreen::openRow);
     m_empty = new AdminEmptyState(QStringLiteral("inbox"));
-    auto *emptyHolder = new QWidget;
-    auto *emptyColumn = new QVBoxLayout(emptyHolder);
-    emptyColumn->setContentsMargins(0, 0, 0, 0);
-    emptyColumn->addWidget(m_empty);
-    emptyColumn->addStretch(1);
-    m_listOrEmpty = new QStackedWidget;
-    m_listOrEmpty->addWidget(m_list);
-    m_listOrEmpty->addWidget(emptyHolder);
+    m_listOrEmpty = listOrEmptyStack(m_list, m_empty);
     auto *content = new QWidget;
     auto *contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(0, 0, 0, 0);
@@ -215,12 +206,7 @@ AdminUsersScreen::AdminUsersScreen(AuthProvider &auth, QString initialRole, bool
 
     m_page = new LoadingPage(this);
     m_page->setContent(content);
-    m_page->setFailurePanel([](const QString &, std::function<void()> retry) -> QWidget * {
-        auto *panel = new ServerState(QStringLiteral("No data available"), QStringLiteral("Please try again after a moment."),
-                                      kServerIcon, std::move(retry), QStringLiteral("Retry"));
-        panel->setObjectName(QStringLiteral("adminUsersFailure"));
-        return panel;
-    });
+    m_page->setFailurePanel(adminFailurePanel(QStringLiteral("adminUsersFailure")));
     m_page->setLoad<JsonList>(
         [this] {
             return loadRows(m_api, m_auth->accessToken().value_or(QString()), m_selectedRole);
@@ -238,22 +224,11 @@ AdminUsersScreen::AdminUsersScreen(AuthProvider &auth, QString initialRole, bool
     connect(m_addButton, &QPushButton::clicked, this, &AdminUsersScreen::addAccount);
 
     auto *body = new QVBoxLayout;
-    body->setContentsMargins(16, 12, 16, 12);
-    body->setSpacing(10);
     body->addLayout(tools);
     body->addWidget(chipScroll);
     body->addLayout(searchRow);
     body->addWidget(m_page, 1);
-    auto *addRow = new QHBoxLayout;
-    addRow->addStretch(1);
-    addRow->addWidget(m_addButton);
-    body->addLayout(addRow);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(bar);
-    layout->addLayout(body, 1);
+    placeAdminBody(this, bar, body, m_addButton);
     m_page->load();
 }
 

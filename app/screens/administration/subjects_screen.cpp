@@ -6,6 +6,7 @@
 #include "core/dialogs.h"
 #include "core/icons.h"
 #include "core/navigator.h"
+#include "screens/administration/admin_summary.h"
 #include "screens/administration/admin_users_rules.h"
 #include "services/api_errors.h"
 #include "services/school_api_paths.h"
@@ -38,7 +39,6 @@ namespace qb {
 
 namespace {
 
-constexpr char32_t kServerIcon = 0xE9C8;
 constexpr char32_t kBookIcon = 0xE922;
 
 QString fieldText(const Json &row, std::string_view key)
@@ -158,12 +158,7 @@ SubjectsScreen::SubjectsScreen(AuthProvider &auth, QWidget *parent)
                                   kBookIcon, [this] { reload(); }, QStringLiteral("Retry"));
     empty->setObjectName(QStringLiteral("subjectsEmpty"));
     m_page->setEmptyPanel(empty);
-    m_page->setFailurePanel([](const QString &, std::function<void()> retry) -> QWidget * {
-        auto *panel = new ServerState(QStringLiteral("No data available"), QStringLiteral("Please try again after a moment."),
-                                      kServerIcon, std::move(retry), QStringLiteral("Retry"));
-        panel->setObjectName(QStringLiteral("subjectsFailure"));
-        return panel;
-    });
+    m_page->setFailurePanel(adminFailurePanel(QStringLiteral("subjectsFailure")));
     m_page->setLoad<JsonList>(
         [this]() -> QCoro::Task<JsonList> {
             const QString access = token();

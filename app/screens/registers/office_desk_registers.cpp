@@ -69,9 +69,7 @@ OfficeRegister complaintRegister()
                     item(notesField("notes", QStringLiteral("Notes / Details"), 3))};
     r.completeBody = [](Json fields, const OfficePicks &, const QDateTime &) {
         // The four texts first, then the two choices, then the status.
-        Json body = Json::object();
-        for (const char *key : {"title", "complainant_name", "mobile", "notes", "category", "priority"})
-            body[key] = fields.contains(key) ? fields[key] : Json("");
+        Json body = fieldsInOrder(fields, {"title", "complainant_name", "mobile", "notes", "category", "priority"});
         body["status"] = "new";
         return body;
     };
@@ -149,9 +147,7 @@ OfficeRegister courierRegister()
                     item(textField("recipient", QStringLiteral("Recipient / To *"), true)),
                     item(textField("received_by", QStringLiteral("Received By")))};
     r.completeBody = [](Json fields, const OfficePicks &picks, const QDateTime &now) {
-        Json body = Json::object();
-        for (const char *key : {"company", "tracking_number", "sender", "recipient", "received_by"})
-            body[key] = fields.contains(key) ? fields[key] : Json("");
+        Json body = fieldsInOrder(fields, {"company", "tracking_number", "sender", "recipient", "received_by"});
         body["direction"] = ss(picks.value(QStringLiteral("directionToggles"), QStringLiteral("incoming")).toString());
         body["status"] = "pending";
         body["received_at"] = ss(sentTimestamp(now));

@@ -43,6 +43,14 @@ QList<QPair<QString, QString>> labelledChoices(const QStringList &words, QString
     return out;
 }
 
+Json fieldsInOrder(const Json &fields, std::initializer_list<const char *> keys)
+{
+    Json body = Json::object();
+    for (const char *key : keys)
+        body[key] = fields.contains(key) ? fields[key] : Json("");
+    return body;
+}
+
 OfficeSheetItem item(FieldDef def)
 {
     return {std::move(def), std::nullopt};

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+
 namespace qb::office {
 
 // A text field of a register's sheet; a required one says "Required" when left empty.
@@ -19,6 +21,9 @@ FieldDef notesField(const char *key, const QString &label, int lines);
 FieldDef dropDown(const char *key, const QString &label, const QList<QPair<QString, QString>> &choices, const QString &first);
 // Each word with the text label gives it.
 QList<QPair<QString, QString>> labelledChoices(const QStringList &words, QString (*label)(const QString &));
+
+// A body of the sheet's fields in the order of keys, the empty text for a key it left out.
+Json fieldsInOrder(const Json &fields, std::initializer_list<const char *> keys);
 
 OfficeSheetItem item(FieldDef def);
 OfficeSheetItem item(OfficePickLine line);

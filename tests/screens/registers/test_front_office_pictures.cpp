@@ -3,6 +3,7 @@
 // QB_SCREENSHOT_DIR set, each picture is also written there.
 #include "screens/registers/front_office_registers.h"
 #include "screens/screen_fixture.h"
+#include "support/pictures.h"
 
 #include "context/theme_provider.h"
 #include "core/app_theme.h"
@@ -48,26 +49,6 @@ class FrontOfficePicturesTest : public QObject
     ScreenFixture f;
     std::unique_ptr<ThemeProvider> theme;
 
-    void applyTheme(bool dark)
-    {
-        theme = std::make_unique<ThemeProvider>(dark ? ThemeMode::dark : ThemeMode::light);
-        ThemeProvider::setDarkFlag(dark);
-        const AppThemeData data = dark ? AppTheme::buildDark(QColor::fromRgba(0xFF2563EB)) : AppTheme::buildLight(QColor::fromRgba(0xFF2563EB));
-        qApp->setPalette(data.toPalette());
-        qApp->setStyleSheet(data.styleSheet());
-    }
-
-    QImage picture()
-    {
-        QCoreApplication::processEvents();
-        const QImage image = f.navigator->grab().toImage();
-        if (const QByteArray dir = qgetenv("QB_SCREENSHOT_DIR"); !dir.isEmpty()) {
-            QDir().mkpath(QString::fromLocal8Bit(dir));
-            image.save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png")));
-        }
-        return image;
-    }
-
     OfficeRegisterScreen *openRegister(const QString &which, bool filled)
     {
         const char *rows = which == QLatin1String("visitors") ? kVisitors : which == QLatin1String("appointments") ? kAppointments : kEnquiries;
@@ -96,9 +77,7 @@ private slots:
     {
         f.tearDown();
         theme.reset();
-        ThemeProvider::setDarkFlag(false);
-        qApp->setStyleSheet(QString());
-        qApp->setPalette(QPalette());
+        resetTestTheme();
     }
 
     void registersAsDrawn_data()
@@ -117,12 +96,12 @@ private slots:
         QFETCH(QString, which);
         QFETCH(bool, filled);
         QFETCH(bool, dark);
-        applyTheme(dark);
+        theme = applyTestTheme(dark);
         OfficeRegisterScreen *screen = openRegister(which, filled);
         QVERIFY(screen);
         if (which == QLatin1String("visitors") || which == QLatin1String("appointments"))
             click(f.find<QPushButton>(QStringLiteral("chip_") + (filled ? QStringLiteral("today") : QStringLiteral("all"))));
-        const QImage image = picture();
+        const QImage image = takePicture(f.navigator);
         QCOMPARE(image.size() / image.devicePixelRatio(), QSize(1280, 720));
         if (!filled) {
             QVERIFY(f.find<QWidget>(QStringLiteral("emptyPanel"))->isVisible());
@@ -149,12 +128,12 @@ private slots:
     {
         QFETCH(QString, which);
         QFETCH(bool, dark);
-        applyTheme(dark);
+        theme = applyTestTheme(dark);
         QVERIFY(openRegister(which, true));
         f.find<QPushButton>(QStringLiteral("addFab"))->click();
         QVERIFY(modalNamed(f.navigator, QStringLiteral("registerSheet")).isValid());
         QTRY_VERIFY(f.find<QPushButton>(QStringLiteral("submitButton"))->isVisible());
-        picture();
+        takePicture(f.navigator);
     }
 };
 

@@ -3,7 +3,7 @@
 // backend (check-out, status buttons and menu, the follow-up banner, the add sheets' bodies
 // and pickers).
 #include "screens/registers/front_office_registers.h"
-#include "screens/screen_fixture.h"
+#include "screens/registers/office_register_fixture.h"
 
 #include "context/theme_provider.h"
 #include "core/dialogs.h"
@@ -21,90 +21,11 @@ using namespace qb;
 using namespace qb::test;
 using qb::Json;
 
-namespace {
-
-const QString kToday = QStringLiteral("2026-12-17");
-
-OfficeFilter filterFor(const QString &word, bool followUpOnly = false)
-{
-    OfficeFilter f;
-    f.word = word;
-    f.day = kToday;
-    f.followUpOnly = followUpOnly;
-    return f;
-}
-
-QString rowsOf(const OfficeCard &card)
-{
-    QStringList out;
-    for (const OfficeCard::Row &row : card.rows)
-        out << row.text;
-    return out.join(QLatin1Char('|'));
-}
-
-QString labelsOf(const QList<OfficeAction> &actions)
-{
-    QStringList out;
-    for (const OfficeAction &a : actions)
-        out << a.label;
-    return out.join(QLatin1Char(','));
-}
-
-Json listOf(Json rows)
-{
-    return Json{{"success", true}, {"data", std::move(rows)}};
-}
-
-Json failure(const char *message)
-{
-    return Json{{"success", false}, {"message", message}};
-}
-
-} // namespace
-
 class FrontOfficeRegistersTest : public QObject
 {
     Q_OBJECT
 
-    ScreenFixture f;
-
-    template <typename Screen>
-    Screen *open(const QString &route)
-    {
-        f.auth = f.signedIn(nullptr, false, backendUser("office_executive"));
-        AuthProvider *auth = f.auth.get();
-        if (!f.open(route, [auth] { return new Screen(*auth); }))
-            return nullptr;
-        auto *screen = qobject_cast<Screen *>(f.navigator->currentPage());
-        if (screen && !QTest::qWaitFor([screen] { return !screen->isLoading(); }, 10000))
-            return nullptr;
-        return screen;
-    }
-
-    static QStringList titles(OfficeRegisterScreen *screen)
-    {
-        QStringList out;
-        for (int row = 0; row < screen->cards()->rowCount(); ++row)
-            out << screen->cards()->card(row).title;
-        return out;
-    }
-
-    const RecordedRequest *last(const QByteArray &method, const QString &path) const
-    {
-        const RecordedRequest *found = nullptr;
-        for (const RecordedRequest &r : f.backend->requests()) {
-            if (r.method == method && r.path == path)
-                found = &r;
-        }
-        return found;
-    }
-
-    void clickAction(OfficeRegisterScreen *screen, int row, int button)
-    {
-        const QPoint at = screen->actionPoint(row, button);
-        QVERIFY(!at.isNull());
-        QTest::mouseClick(screen->list()->viewport(), Qt::LeftButton, {}, at);
-    }
+    OfficeRegisterFixture f;
 
     QWidget *openSheet()
     {
@@ -209,18 +130,18 @@ private slots:
         f.backend->on("GET", QStringLiteral("/api/office/visitors"),
                       CannedReply::json(listOf(Json::array({Json{{"id", 1}, {"name", "Asha"}, {"phone", "98220"}, {"check_in", "2026-12-17T09:00:00"}},
                                                             Json{{"id", 2}, {"name", "Old"}, {"check_in", "2026-12-10T09:00:00"}}}))));
-        auto *screen = open<OfficeVisitorsScreen>(QStringLiteral("/office-visitors"));
+        auto *screen = f.openRegister<OfficeVisitorsScreen>(QStringLiteral("/office-visitors"));
         QVERIFY(screen);
-        QCOMPARE(titles(screen), QStringList{QStringLiteral("Asha")});
+        QCOMPARE(f.titles(screen), QStringList{QStringLiteral("Asha")});
         typeInto(f.field(QStringLiteral("searchField")), QStringLiteral("9822"));
-        QCOMPARE(titles(screen), QStringList{QStringLiteral("Asha")});
+        QCOMPARE(f.titles(screen), QStringList{QStringLiteral("Asha")});
         typeInto(f.field(QStringLiteral("searchField")), QStringLiteral("nobody"));
         QVERIFY(f.find<QWidget>(QStringLiteral("emptyPanel"))->isVisible());
         QCOMPARE(f.find<QLabel>(QStringLiteral("emptyText"))->text(), QStringLiteral("No visitors today"));
         click(f.find<QPushButton>(QStringLiteral("chip_all")));
         QCOMPARE(f.find<QLabel>(QStringLiteral("emptyText"))->text(), QStringLiteral("No visitors found"));
         typeInto(f.field(QStringLiteral("searchField")), QStringLiteral("OLD"));
-        QCOMPARE(titles(screen), QStringList{QStringLiteral("Old")});
+        QCOMPARE(f.titles(screen), QStringList{QStringLiteral("Old")});
     }
 
     // "Mark Check-out" sends the local time to the check-out path and reloads; a refusal reads
@@ -241,12 +162,12 @@ private slots:
                       CannedReply::json(listOf(Json::array({Json{{"id", 5}, {"name", "Asha"}, {"check_in", "2026-12-17T09:00:00"}}}))));
         f.backend->on("PUT", path,
                       CannedReply::json(status == 200 ? Json{{"success", true}} : failure("Visitor has already checked out."), status));
-        auto *screen = open<OfficeVisitorsScreen>(QStringLiteral("/office-visitors"));
+        auto *screen = f.openRegister<OfficeVisitorsScreen>(QStringLiteral("/office-visitors"));
         QVERIFY(screen);
         QSignalSpy finished(screen, &OfficeRegisterScreen::actionFinished);
-        clickAction(screen, 0, 0);
+        f.clickAction(screen, 0, 0);
         QTRY_COMPARE(finished.size(), 1);
-        QCOMPARE(last("PUT", path)->json(), (Json{{"check_out", "2026-12-17T10:00:00.000"}}));
+        QCOMPARE(f.lastTo("PUT", path)->json(), (Json{{"check_out", "2026-12-17T10:00:00.000"}}));
         if (status == 200) {
             QTRY_COMPARE(f.requestsTo(QStringLiteral("/api/office/visitors")), 2);
         } else {
@@ -262,7 +183,7 @@ private slots:
         const QString list = QStringLiteral("/api/office/visitors");
         f.backend->on("GET", list, CannedReply::json(listOf(Json::array())));
         f.backend->on("POST", list, CannedReply::json(failure("The name field is required."), 422));
-        auto *screen = open<OfficeVisitorsScreen>(QStringLiteral("/office-visitors"));
+        auto *screen = f.openRegister<OfficeVisitorsScreen>(QStringLiteral("/office-visitors"));
         QVERIFY(screen);
         QVERIFY(openSheet());
         QCOMPARE(f.find<QLabel>(QStringLiteral("sheetTitle"))->text(), QStringLiteral("Log New Visitor"));
@@ -273,8 +194,8 @@ private slots:
         // Shown as written, the "&" no mnemonic marker.
         QCOMPARE(submit->text(), QStringLiteral("Log Visitor && Check In"));
         click(submit);
-        QTRY_VERIFY(last("POST", list));
-        QCOMPARE(QString::fromStdString(dumpJson(last("POST", list)->json())),
+        QTRY_VERIFY(f.lastTo("POST", list));
+        QCOMPARE(QString::fromStdString(dumpJson(f.lastTo("POST", list)->json())),
                  QStringLiteral(R"({"name":"Asha Rao","mobile":"","purpose":"Fees","person_to_meet":"","department":"Accounts",)"
                                 R"("check_in":"2026-12-17T10:00:00.000"})"));
         QTRY_COMPARE(snackBarText(), QStringLiteral("Failed to add visitor: The name field is required."));
@@ -338,11 +259,11 @@ private slots:
                                                             Json{{"id", 3}, {"name", "Yesterday"}, {"appointment_date", "2026-12-16T16:00:00"}},
                                                             Json{{"id", 4}, {"name", "Undated"}},
                                                             Json{{"id", 5}, {"name", "Earlier today"}, {"appointment_date", "2026-12-17T08:00:00"}}}))));
-        auto *screen = open<OfficeAppointmentsScreen>(QStringLiteral("/office-appointments"));
+        auto *screen = f.openRegister<OfficeAppointmentsScreen>(QStringLiteral("/office-appointments"));
         QVERIFY(screen);
         QVERIFY(!f.field(QStringLiteral("searchField")));
         click(f.find<QPushButton>(QStringLiteral("chip_") + chip));
-        QCOMPARE(titles(screen), shown);
+        QCOMPARE(f.titles(screen), shown);
     }
 
     // Booking without touching the pickers sends tomorrow at 10:00 local time; "Approve" on a
@@ -353,7 +274,7 @@ private slots:
         f.backend->on("GET", list, CannedReply::json(listOf(Json::array({Json{{"id", 8}, {"name", "Deepak"}, {"appointment_date", "2026-12-17T14:00:00"}, {"status", "pending"}}}))));
         f.backend->on("POST", list, CannedReply::json(Json{{"success", true}}, 201));
         f.backend->on("PUT", list + QStringLiteral("/8"), CannedReply::json(Json{{"success", true}}));
-        auto *screen = open<OfficeAppointmentsScreen>(QStringLiteral("/office-appointments"));
+        auto *screen = f.openRegister<OfficeAppointmentsScreen>(QStringLiteral("/office-appointments"));
         QVERIFY(screen);
         QVERIFY(openSheet());
         QCOMPARE(lineTitle(QStringLiteral("appointmentDateLine")), QStringLiteral("Fri, 18 Dec 2026"));
@@ -363,17 +284,17 @@ private slots:
         typeInto(f.field(QStringLiteral("nameField")), QStringLiteral("Lata"));
         typeInto(f.field(QStringLiteral("purposeField")), QStringLiteral("Bus route"));
         click(f.find<QPushButton>(QStringLiteral("submitButton")));
-        QTRY_VERIFY(last("POST", list));
-        QCOMPARE(QString::fromStdString(dumpJson(last("POST", list)->json())),
+        QTRY_VERIFY(f.lastTo("POST", list));
+        QCOMPARE(QString::fromStdString(dumpJson(f.lastTo("POST", list)->json())),
                  QStringLiteral(R"({"name":"Lata","mobile":"","purpose":"Bus route","assigned_staff":"","type":"parent",)"
                                 R"("appointment_date":"2026-12-18T10:00:00.000","status":"pending"})"));
         QTRY_VERIFY(!modalNamed(f.navigator, QStringLiteral("registerSheet")).isValid());
         QTRY_COMPARE(f.requestsTo(list), 3);
         QTRY_VERIFY(!screen->isLoading());
         click(f.find<QPushButton>(QStringLiteral("chip_all")));
-        clickAction(screen, 0, 0);
-        QTRY_VERIFY(last("PUT", list + QStringLiteral("/8")));
-        QCOMPARE(last("PUT", list + QStringLiteral("/8"))->json(), (Json{{"status", "approved"}}));
+        f.clickAction(screen, 0, 0);
+        QTRY_VERIFY(f.lastTo("PUT", list + QStringLiteral("/8")));
+        QCOMPARE(f.lastTo("PUT", list + QStringLiteral("/8"))->json(), (Json{{"status", "approved"}}));
     }
 
     // The date picker opens on the chosen date and offers today to a year ahead; the time
@@ -383,7 +304,7 @@ private slots:
         const QString list = QStringLiteral("/api/office/appointments");
         f.backend->on("GET", list, CannedReply::json(listOf(Json::array())));
         f.backend->on("POST", list, CannedReply::json(failure("Slot taken"), 422));
-        auto *screen = open<OfficeAppointmentsScreen>(QStringLiteral("/office-appointments"));
+        auto *screen = f.openRegister<OfficeAppointmentsScreen>(QStringLiteral("/office-appointments"));
         QVERIFY(screen);
         QVERIFY(openSheet());
         click(f.find<QPushButton>(QStringLiteral("appointmentDateLine")));
@@ -404,8 +325,8 @@ private slots:
         typeInto(f.field(QStringLiteral("nameField")), QStringLiteral("Neha"));
         typeInto(f.field(QStringLiteral("purposeField")), QStringLiteral("Sports"));
         click(f.find<QPushButton>(QStringLiteral("submitButton")));
-        QTRY_VERIFY(last("POST", list));
-        QCOMPARE(last("POST", list)->json()["appointment_date"], Json("2026-12-24T14:45:00.000"));
+        QTRY_VERIFY(f.lastTo("POST", list));
+        QCOMPARE(f.lastTo("POST", list)->json()["appointment_date"], Json("2026-12-24T14:45:00.000"));
         // Refused: the sheet stays with the chosen date and time.
         QTRY_COMPARE(snackBarText(), QStringLiteral("Failed: Slot taken"));
         QCOMPARE(lineTitle(QStringLiteral("appointmentDateLine")), QStringLiteral("Thu, 24 Dec 2026"));
@@ -490,7 +411,7 @@ private slots:
                                                             Json{{"id", 2}, {"parent_name", "Due new"}, {"status", "new"}, {"follow_up_date", "2026-12-17"}},
                                                             Json{{"id", 3}, {"parent_name", "Later contacted"}, {"status", "contacted"}, {"follow_up_date", "2026-12-19"}},
                                                             Json{{"id", 4}, {"name", "By name"}, {"phone", "99001"}}}))));
-        auto *screen = open<OfficeEnquiryScreen>(QStringLiteral("/office-enquiries"));
+        auto *screen = f.openRegister<OfficeEnquiryScreen>(QStringLiteral("/office-enquiries"));
         QVERIFY(screen);
         QCOMPARE(screen->filterWord(), QStringLiteral("all"));
         QVERIFY(!screen->followUpOnly());
@@ -499,13 +420,13 @@ private slots:
         QCOMPARE(banner->text(), QStringLiteral("2 enquiries need follow-up today — tap to view"));
         QVERIFY(!f.find<QToolButton>(QStringLiteral("clearFollowUpButton"))->isVisible());
         click(f.find<QPushButton>(QStringLiteral("chip_contacted")));
-        QCOMPARE(titles(screen), (QStringList{"Due contacted", "Later contacted"}));
+        QCOMPARE(f.titles(screen), (QStringList{"Due contacted", "Later contacted"}));
         click(banner);
         QCOMPARE(screen->filterWord(), QStringLiteral("all"));
         QVERIFY(f.find<QPushButton>(QStringLiteral("chip_all"))->isChecked());
-        QCOMPARE(titles(screen), (QStringList{"Due contacted", "Due new"}));
+        QCOMPARE(f.titles(screen), (QStringList{"Due contacted", "Due new"}));
         click(f.find<QPushButton>(QStringLiteral("chip_new")));
-        QCOMPARE(titles(screen), QStringList{QStringLiteral("Due new")});
+        QCOMPARE(f.titles(screen), QStringList{QStringLiteral("Due new")});
         typeInto(f.field(QStringLiteral("searchField")), QStringLiteral("zzz"));
         QCOMPARE(f.find<QLabel>(QStringLiteral("emptyText"))->text(), QStringLiteral("No enquiries found"));
         auto *clear = f.find<QToolButton>(QStringLiteral("clearFollowUpButton"));
@@ -517,9 +438,9 @@ private slots:
         // Digits find an enquiry by phone; a record without parent_name by its name.
         click(f.find<QPushButton>(QStringLiteral("chip_all")));
         typeInto(f.field(QStringLiteral("searchField")), QStringLiteral("9900"));
-        QCOMPARE(titles(screen), QStringList{QStringLiteral("By name")});
+        QCOMPARE(f.titles(screen), QStringList{QStringLiteral("By name")});
         typeInto(f.field(QStringLiteral("searchField")), QStringLiteral("BY NA"));
-        QCOMPARE(titles(screen), QStringList{QStringLiteral("By name")});
+        QCOMPARE(f.titles(screen), QStringList{QStringLiteral("By name")});
     }
 
     // The status menu sends the chosen word at once.
@@ -528,9 +449,9 @@ private slots:
         const QString list = QStringLiteral("/api/office/enquiries");
         f.backend->on("GET", list, CannedReply::json(listOf(Json::array({Json{{"id", 6}, {"parent_name", "Geeta"}, {"status", "new"}}}))));
         f.backend->on("PUT", list + QStringLiteral("/6"), CannedReply::json(failure("Enquiry is closed"), 422));
-        auto *screen = open<OfficeEnquiryScreen>(QStringLiteral("/office-enquiries"));
+        auto *screen = f.openRegister<OfficeEnquiryScreen>(QStringLiteral("/office-enquiries"));
         QVERIFY(screen);
-        clickAction(screen, 0, -1);
+        f.clickAction(screen, 0, -1);
         QTRY_VERIFY(screen->findChild<QMenu *>(QStringLiteral("statusMenu")));
         auto *menu = screen->findChild<QMenu *>(QStringLiteral("statusMenu"));
         QStringList labels;
@@ -538,8 +459,8 @@ private slots:
             labels << a->text();
         QCOMPARE(labels, (QStringList{"New", "Contacted", "Follow-up", "Interested", "Admission Done", "Not Interested"}));
         menu->findChild<QAction *>(QStringLiteral("status_contacted"))->trigger();
-        QTRY_VERIFY(last("PUT", list + QStringLiteral("/6")));
-        QCOMPARE(last("PUT", list + QStringLiteral("/6"))->json(), (Json{{"status", "contacted"}}));
+        QTRY_VERIFY(f.lastTo("PUT", list + QStringLiteral("/6")));
+        QCOMPARE(f.lastTo("PUT", list + QStringLiteral("/6"))->json(), (Json{{"status", "contacted"}}));
         QTRY_COMPARE(snackBarText(), QStringLiteral("Failed: Enquiry is closed"));
         QCOMPARE(screen->cards()->card(0).badge, QStringLiteral("New"));
     }
@@ -562,7 +483,7 @@ private slots:
         const QString list = QStringLiteral("/api/office/enquiries");
         f.backend->on("GET", list, CannedReply::json(listOf(Json::array())));
         f.backend->on("POST", list, CannedReply::json(Json{{"success", true}}, 201));
-        auto *screen = open<OfficeEnquiryScreen>(QStringLiteral("/office-enquiries"));
+        auto *screen = f.openRegister<OfficeEnquiryScreen>(QStringLiteral("/office-enquiries"));
         QVERIFY(screen);
         QVERIFY(openSheet());
         QCOMPARE(lineTitle(QStringLiteral("followUpLine")), QStringLiteral("Set follow-up date"));
@@ -582,8 +503,8 @@ private slots:
         typeInto(f.field(QStringLiteral("parentNameField")), QStringLiteral(" Rahul Mehta "));
         typeInto(f.field(QStringLiteral("mobileField")), QStringLiteral("98440 33001"));
         click(f.find<QPushButton>(QStringLiteral("submitButton")));
-        QTRY_VERIFY(last("POST", list));
-        QCOMPARE(QString::fromStdString(dumpJson(last("POST", list)->json())),
+        QTRY_VERIFY(f.lastTo("POST", list));
+        QCOMPARE(QString::fromStdString(dumpJson(f.lastTo("POST", list)->json())),
                  QStringLiteral(R"({"parent_name":"Rahul Mehta","student_name":"","mobile":"98440 33001","interested_class":"",)"
                                 R"("source":"walk_in","notes":"","follow_up_date":%1,"status":"new"})")
                      .arg(sent));

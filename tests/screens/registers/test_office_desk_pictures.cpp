@@ -5,6 +5,7 @@
 #include "screens/registers/office_desk_registers.h"
 #include "screens/registers/office_executive_dashboard.h"
 #include "screens/screen_fixture.h"
+#include "support/pictures.h"
 
 #include "context/theme_provider.h"
 #include "core/app_theme.h"
@@ -71,35 +72,13 @@ class OfficeDeskPicturesTest : public QObject
     ScreenFixture f;
     std::unique_ptr<ThemeProvider> theme;
 
-    void applyTheme(bool dark)
-    {
-        theme = std::make_unique<ThemeProvider>(dark ? ThemeMode::dark : ThemeMode::light);
-        ThemeProvider::setDarkFlag(dark);
-        const AppThemeData data = dark ? AppTheme::buildDark(QColor::fromRgba(0xFF2563EB)) : AppTheme::buildLight(QColor::fromRgba(0xFF2563EB));
-        qApp->setPalette(data.toPalette());
-        qApp->setStyleSheet(data.styleSheet());
-    }
-
-    QImage picture()
-    {
-        QCoreApplication::processEvents();
-        const QImage image = f.navigator->grab().toImage();
-        if (const QByteArray dir = qgetenv("QB_SCREENSHOT_DIR"); !dir.isEmpty()) {
-            QDir().mkpath(QString::fromLocal8Bit(dir));
-            image.save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png")));
-        }
-        return image;
-    }
-
 private slots:
     void init() { f.setUp(); }
     void cleanup()
     {
         f.tearDown();
         theme.reset();
-        ThemeProvider::setDarkFlag(false);
-        qApp->setStyleSheet(QString());
-        qApp->setPalette(QPalette());
+        resetTestTheme();
     }
 
     void registersAsDrawn_data()
@@ -119,7 +98,7 @@ private slots:
         QFETCH(QString, which);
         QFETCH(QString, chip);
         QFETCH(bool, dark);
-        applyTheme(dark);
+        theme = applyTestTheme(dark);
         const char *rows = which == QLatin1String("complaints") ? kComplaints
             : which == QLatin1String("couriers")                ? kCouriers
             : which == QLatin1String("documents")               ? kDocuments
@@ -142,7 +121,7 @@ private slots:
         QTRY_VERIFY(!screen->isLoading());
         click(f.find<QPushButton>(QStringLiteral("chip_") + chip));
         QTRY_VERIFY(!screen->isLoading() && screen->cards()->rowCount() > 0);
-        const QImage image = picture();
+        const QImage image = takePicture(f.navigator);
         QCOMPARE(image.size() / image.devicePixelRatio(), QSize(1280, 720));
         // The first card's tile is drawn on its own ground.
         const OfficeCard &card = screen->cards()->card(0);
@@ -173,7 +152,7 @@ private slots:
     {
         QFETCH(QString, state);
         QFETCH(bool, dark);
-        applyTheme(dark);
+        theme = applyTestTheme(dark);
         CannedReply reply = CannedReply::json(Json{{"success", true},
                                                    {"data", Json{{"new_enquiries", 4}, {"followup_today", 2}, {"visitors_today", 7},
                                                                  {"appointments_today", 3}, {"pending_requests", 5}, {"open_complaints", 0},
@@ -192,7 +171,7 @@ private slots:
             QTRY_COMPARE(f.requestsTo(QStringLiteral("/api/office/dashboard")), 1);
         else
             QTRY_VERIFY(!dashboard->isLoading());
-        const QImage image = picture();
+        const QImage image = takePicture(f.navigator);
         QCOMPARE(image.size() / image.devicePixelRatio(), QSize(1280, 720));
         if (state == QLatin1String("loaded")) {
             OfficeDashTile *banner = dashboard->banner();

@@ -4,7 +4,7 @@
 // and the add sheets' bodies).
 #include "screens/registers/office_desk_registers.h"
 #include "screens/registers/office_desk_rules.h"
-#include "screens/screen_fixture.h"
+#include "screens/registers/office_register_fixture.h"
 
 #include "core/dialogs.h"
 #include "widgets/loading_page.h"
@@ -20,30 +20,6 @@ using namespace qb::test;
 using qb::Json;
 
 namespace {
-
-OfficeFilter filterFor(const QString &word)
-{
-    OfficeFilter f;
-    f.word = word;
-    f.day = QStringLiteral("2026-12-17");
-    return f;
-}
-
-QString rowsOf(const OfficeCard &card)
-{
-    QStringList out;
-    for (const OfficeCard::Row &row : card.rows)
-        out << row.text;
-    return out.join(QLatin1Char('|'));
-}
-
-QString labelsOf(const QList<OfficeAction> &actions)
-{
-    QStringList out;
-    for (const OfficeAction &a : actions)
-        out << a.label;
-    return out.join(QLatin1Char(','));
-}
 
 // The chips of a register that keep the record.
 QStringList chipsKeeping(const OfficeRegister &r, const Json &record)
@@ -61,73 +37,13 @@ Json record(const QString &text)
     return *parseJson(text.toUtf8());
 }
 
-Json listOf(Json rows)
-{
-    return Json{{"success", true}, {"data", std::move(rows)}};
-}
-
-Json failure(const char *message)
-{
-    return Json{{"success", false}, {"message", message}};
-}
-
 } // namespace
 
 class OfficeDeskRegistersTest : public QObject
 {
     Q_OBJECT
 
-    ScreenFixture f;
-
-    template <typename Screen>
-    Screen *open(const QString &route)
-    {
-        f.auth = f.signedIn(nullptr, false, backendUser("office_executive"));
-        AuthProvider *auth = f.auth.get();
-        if (!f.open(route, [auth] { return new Screen(*auth); }))
-            return nullptr;
-        auto *screen = qobject_cast<Screen *>(f.navigator->currentPage());
-        if (screen && !QTest::qWaitFor([screen] { return !screen->isLoading(); }, 10000))
-            return nullptr;
-        return screen;
-    }
-
-    static QStringList titles(OfficeRegisterScreen *screen)
-    {
-        QStringList out;
-        for (int row = 0; row < screen->cards()->rowCount(); ++row)
-            out << screen->cards()->card(row).title;
-        return out;
-    }
-
-    const RecordedRequest *last(const QByteArray &method, const QString &path) const
-    {
-        const RecordedRequest *found = nullptr;
-        for (const RecordedRequest &r : f.backend->requests()) {
-            if (r.method == method && r.path == path)
-                found = &r;
-        }
-        return found;
-    }
-
-    void clickAction(OfficeRegisterScreen *screen, int row, int button)
-    {
-        const QPoint at = screen->actionPoint(row, button);
-        QVERIFY(!at.isNull());
-        QTest::mouseClick(screen->list()->viewport(), Qt::LeftButton, {}, at);
-    }
-
-    QMenu *openStatusMenu(OfficeRegisterScreen *screen, int row)
-    {
-        const QPoint at = screen->actionPoint(row, -1);
-        if (at.isNull())
-            return nullptr;
-        QTest::mouseClick(screen->list()->viewport(), Qt::LeftButton, {}, at);
-        QMenu *menu = nullptr;
-        if (!QTest::qWaitFor([&] { return (menu = screen->findChild<QMenu *>(QStringLiteral("statusMenu"))) != nullptr; }, 5000))
-            return nullptr;
-        return menu;
-    }
+    OfficeRegisterFixture f;
 
 private slots:
     void init() { f.setUp(); }
@@ -206,24 +122,24 @@ private slots:
             resolved = true;
             return CannedReply::json(Json{{"success", true}});
         });
-        auto *screen = open<OfficeComplaintsScreen>(QStringLiteral("/office-complaints"));
+        auto *screen = f.openRegister<OfficeComplaintsScreen>(QStringLiteral("/office-complaints"));
         QVERIFY(screen);
-        QCOMPARE(titles(screen), QStringList{QStringLiteral("Bus late")});
-        QMenu *menu = openStatusMenu(screen, 0);
+        QCOMPARE(f.titles(screen), QStringList{QStringLiteral("Bus late")});
+        QMenu *menu = f.openStatusMenu(screen, 0);
         QVERIFY(menu);
         QStringList labels;
         for (QAction *a : menu->actions())
             labels << a->text();
         QCOMPARE(labels, (QStringList{"New", "Assigned", "In Progress", "Resolved", "Closed"}));
         menu->findChild<QAction *>(QStringLiteral("status_resolved"))->trigger();
-        QTRY_VERIFY(last("PUT", list + QStringLiteral("/7")));
-        QCOMPARE(last("PUT", list + QStringLiteral("/7"))->json(), (Json{{"status", "resolved"}}));
+        QTRY_VERIFY(f.lastTo("PUT", list + QStringLiteral("/7")));
+        QCOMPARE(f.lastTo("PUT", list + QStringLiteral("/7"))->json(), (Json{{"status", "resolved"}}));
         QTRY_COMPARE(f.requestsTo(list), 2);
         QTRY_VERIFY(!screen->isLoading());
-        QVERIFY(titles(screen).isEmpty());
+        QVERIFY(f.titles(screen).isEmpty());
         QCOMPARE(f.find<QLabel>(QStringLiteral("emptyText"))->text(), QStringLiteral("No complaints found"));
         click(f.find<QPushButton>(QStringLiteral("chip_resolved")));
-        QCOMPARE(titles(screen), (QStringList{"Bus late", "Closed one"}));
+        QCOMPARE(f.titles(screen), (QStringList{"Bus late", "Closed one"}));
         QVERIFY(screen->actionPoint(0, -1).isNull());
         QVERIFY(screen->actionPoint(1, -1).isNull());
     }
@@ -293,12 +209,12 @@ private slots:
         f.backend->on("GET", list, CannedReply::json(listOf(Json::array({Json{{"id", 3}, {"company", "DTDC"}, {"status", "pending"}}}))));
         f.backend->on("PUT", list + QStringLiteral("/3"),
                       CannedReply::json(status == 200 ? Json{{"success", true}} : failure("Courier already delivered"), status));
-        auto *screen = open<OfficeCourierScreen>(QStringLiteral("/office-couriers"));
+        auto *screen = f.openRegister<OfficeCourierScreen>(QStringLiteral("/office-couriers"));
         QVERIFY(screen);
         QSignalSpy finished(screen, &OfficeRegisterScreen::actionFinished);
-        clickAction(screen, 0, 0);
+        f.clickAction(screen, 0, 0);
         QTRY_COMPARE(finished.size(), 1);
-        QCOMPARE(QString::fromStdString(dumpJson(last("PUT", list + QStringLiteral("/3"))->json())),
+        QCOMPARE(QString::fromStdString(dumpJson(f.lastTo("PUT", list + QStringLiteral("/3"))->json())),
                  QStringLiteral(R"({"status":"delivered","delivered_at":"2026-12-17T10:00:00.000"})"));
         if (status == 200) {
             QTRY_COMPARE(f.requestsTo(list), 2);
@@ -357,14 +273,14 @@ private slots:
                       CannedReply::json(listOf(Json::array({Json{{"id", 12}, {"student_name", "Diya"}, {"document_type", "TC"}},
                                                             Json{{"student_name", "No id"}, {"document_type", "Photo"}}}))));
         f.backend->on("PUT", QStringLiteral("/api/office/documents/12"), CannedReply::json(Json{{"success", true}}));
-        auto *screen = open<OfficeDocumentsScreen>(QStringLiteral("/office-documents"));
+        auto *screen = f.openRegister<OfficeDocumentsScreen>(QStringLiteral("/office-documents"));
         QVERIFY(screen);
         QVERIFY(!f.find<QWidget>(QStringLiteral("addFab")));
         // Without an id the button sends nothing.
-        clickAction(screen, 1, OfficeCardDelegate::cornerButton);
-        clickAction(screen, 0, OfficeCardDelegate::cornerButton);
-        QTRY_VERIFY(last("PUT", QStringLiteral("/api/office/documents/12")));
-        QCOMPARE(QString::fromStdString(dumpJson(last("PUT", QStringLiteral("/api/office/documents/12"))->json())),
+        f.clickAction(screen, 1, OfficeCardDelegate::cornerButton);
+        f.clickAction(screen, 0, OfficeCardDelegate::cornerButton);
+        QTRY_VERIFY(f.lastTo("PUT", QStringLiteral("/api/office/documents/12")));
+        QCOMPARE(QString::fromStdString(dumpJson(f.lastTo("PUT", QStringLiteral("/api/office/documents/12"))->json())),
                  QStringLiteral(R"({"status":"verified","verified":true})"));
         QTRY_COMPARE(f.requestsTo(missing), 2);
         int puts = 0;
@@ -384,20 +300,20 @@ private slots:
                       CannedReply::json(listOf(Json::array({Json{{"id", 1}, {"student_name", "Aarav"}, {"document_type", "TC"}, {"verified", true}},
                                                             Json{{"id", 2}, {"student_name", "Diya"}, {"document_type", "Aadhaar"}},
                                                             Json{{"id", 3}, {"student_name", "Kabir"}, {"document_type", "Aadhaar"}, {"status", "verified"}}}))));
-        auto *screen = open<OfficeDocumentsScreen>(QStringLiteral("/office-documents"));
+        auto *screen = f.openRegister<OfficeDocumentsScreen>(QStringLiteral("/office-documents"));
         QVERIFY(screen);
         QCOMPARE(f.backend->last().path, missing);
         QCOMPARE(f.find<QLabel>(QStringLiteral("emptyText"))->text(), QStringLiteral("No missing documents — great!"));
         click(f.find<QPushButton>(QStringLiteral("chip_verified")));
         QTRY_COMPARE(f.requestsTo(all), 1);
         QTRY_VERIFY(!screen->isLoading());
-        QCOMPARE(titles(screen), (QStringList{"Aarav", "Kabir"}));
+        QCOMPARE(f.titles(screen), (QStringList{"Aarav", "Kabir"}));
         typeInto(f.field(QStringLiteral("searchField")), QStringLiteral("aadhaar"));
-        QCOMPARE(titles(screen), QStringList{QStringLiteral("Kabir")});
+        QCOMPARE(f.titles(screen), QStringList{QStringLiteral("Kabir")});
         click(f.find<QPushButton>(QStringLiteral("chip_all")));
         QTRY_COMPARE(f.requestsTo(all), 2); // fetched again, not widened
         QTRY_VERIFY(!screen->isLoading());
-        QCOMPARE(titles(screen), (QStringList{"Diya", "Kabir"}));
+        QCOMPARE(f.titles(screen), (QStringList{"Diya", "Kabir"}));
         typeInto(f.field(QStringLiteral("searchField")), QStringLiteral("nothing"));
         QCOMPARE(f.find<QLabel>(QStringLiteral("emptyText"))->text(), QStringLiteral("No documents found"));
         click(f.find<QPushButton>(QStringLiteral("chip_missing")));
@@ -420,21 +336,21 @@ private slots:
             return reply;
         });
         f.backend->on("GET", all, CannedReply::json(listOf(Json::array({Json{{"id", 1}, {"student_name", "From all"}}}))));
-        auto *screen = open<OfficeDocumentsScreen>(QStringLiteral("/office-documents"));
+        auto *screen = f.openRegister<OfficeDocumentsScreen>(QStringLiteral("/office-documents"));
         QVERIFY(screen);
-        QCOMPARE(titles(screen), QStringList{QStringLiteral("From missing")});
+        QCOMPARE(f.titles(screen), QStringList{QStringLiteral("From missing")});
         screen->load(); // "Retry" or Refresh: the missing list again, held at the server
         QTRY_COMPARE(f.requestsTo(missing), 2);
         click(f.find<QPushButton>(QStringLiteral("chip_all")));
         QTRY_COMPARE(f.requestsTo(all), 1);
         QTRY_VERIFY(!screen->isLoading());
-        QCOMPARE(titles(screen), QStringList{QStringLiteral("From all")});
+        QCOMPARE(f.titles(screen), QStringList{QStringLiteral("From all")});
         auto *page = screen->findChild<LoadingPage *>();
         QVERIFY(page);
         QSignalSpy dropped(page, &LoadingPage::staleLoadDropped);
         QCOMPARE(f.backend->releaseHeld(), 1);
         QTRY_COMPARE(dropped.size(), 1);
-        QCOMPARE(titles(screen), QStringList{QStringLiteral("From all")});
+        QCOMPARE(f.titles(screen), QStringList{QStringLiteral("From all")});
         QCOMPARE(screen->filterWord(), QStringLiteral("all"));
     }
 
@@ -501,16 +417,16 @@ private slots:
         f.backend->on("GET", QStringLiteral("/api/office/student-requests"),
                       CannedReply::json(listOf(Json::array({Json{{"id", 1}, {"student_name", "Diya"}, {"type", "tc"}, {"status", "pending"}},
                                                             Json{{"id", 2}, {"student_name", "Zoya"}, {"type", "tc"}, {"status", "rejected"}}}))));
-        auto *screen = open<OfficeStudentRequestsScreen>(QStringLiteral("/office-student-requests"));
+        auto *screen = f.openRegister<OfficeStudentRequestsScreen>(QStringLiteral("/office-student-requests"));
         QVERIFY(screen);
         QVERIFY(!f.find<QPushButton>(QStringLiteral("chip_rejected")));
-        QCOMPARE(titles(screen), QStringList{QStringLiteral("Diya")});
+        QCOMPARE(f.titles(screen), QStringList{QStringLiteral("Diya")});
         typeInto(f.field(QStringLiteral("searchField")), QStringLiteral("transfer"));
-        QVERIFY(titles(screen).isEmpty());
+        QVERIFY(f.titles(screen).isEmpty());
         typeInto(f.field(QStringLiteral("searchField")), QStringLiteral("TC"));
-        QCOMPARE(titles(screen), QStringList{QStringLiteral("Diya")});
+        QCOMPARE(f.titles(screen), QStringList{QStringLiteral("Diya")});
         click(f.find<QPushButton>(QStringLiteral("chip_all")));
-        QCOMPARE(titles(screen), (QStringList{"Diya", "Zoya"}));
+        QCOMPARE(f.titles(screen), (QStringList{"Diya", "Zoya"}));
     }
 
     // A request moved to "processing" leaves the "Pending" view after the reload and is listed
@@ -526,19 +442,19 @@ private slots:
             status = json::text(json::find(r.json(), "status"));
             return CannedReply::json(Json{{"success", true}});
         });
-        auto *screen = open<OfficeStudentRequestsScreen>(QStringLiteral("/office-student-requests"));
+        auto *screen = f.openRegister<OfficeStudentRequestsScreen>(QStringLiteral("/office-student-requests"));
         QVERIFY(screen);
-        QCOMPARE(titles(screen), QStringList{QStringLiteral("Aarav")});
-        QMenu *menu = openStatusMenu(screen, 0);
+        QCOMPARE(f.titles(screen), QStringList{QStringLiteral("Aarav")});
+        QMenu *menu = f.openStatusMenu(screen, 0);
         QVERIFY(menu);
         menu->findChild<QAction *>(QStringLiteral("status_processing"))->trigger();
         QTRY_COMPARE(f.requestsTo(list), 2);
         QTRY_VERIFY(!screen->isLoading());
-        QCOMPARE(last("PUT", list + QStringLiteral("/4"))->json(), (Json{{"status", "processing"}}));
-        QVERIFY(titles(screen).isEmpty());
+        QCOMPARE(f.lastTo("PUT", list + QStringLiteral("/4"))->json(), (Json{{"status", "processing"}}));
+        QVERIFY(f.titles(screen).isEmpty());
         QCOMPARE(f.find<QLabel>(QStringLiteral("emptyText"))->text(), QStringLiteral("No requests found"));
         click(f.find<QPushButton>(QStringLiteral("chip_processing")));
-        QCOMPARE(titles(screen), QStringList{QStringLiteral("Aarav")});
+        QCOMPARE(f.titles(screen), QStringList{QStringLiteral("Aarav")});
     }
 
     // ---- the add sheets -------------------------------------------------------------------------
@@ -589,7 +505,7 @@ private slots:
         QVERIFY(modalNamed(f.navigator, QStringLiteral("registerSheet")).isValid());
         QCOMPARE(f.find<QLabel>(QStringLiteral("sheetTitle"))->text(), title);
         click(f.find<QPushButton>(QStringLiteral("submitButton")));
-        QVERIFY(!last("POST", path));
+        QVERIFY(!f.lastTo("POST", path));
         for (const QString &step : steps) {
             if (step.startsWith(QLatin1String("click:"))) {
                 click(f.find<QPushButton>(step.mid(6)));
@@ -599,8 +515,8 @@ private slots:
             typeInto(f.field(step.left(eq)), step.mid(eq + 1));
         }
         click(f.find<QPushButton>(QStringLiteral("submitButton")));
-        QTRY_VERIFY(last("POST", path));
-        QCOMPARE(QString::fromStdString(dumpJson(last("POST", path)->json())), body);
+        QTRY_VERIFY(f.lastTo("POST", path));
+        QCOMPARE(QString::fromStdString(dumpJson(f.lastTo("POST", path)->json())), body);
         QTRY_COMPARE(snackBarText(), QStringLiteral("Failed: Refused for the test"));
         QVERIFY(modalNamed(f.navigator, QStringLiteral("registerSheet")).isOpen());
     }

@@ -37,7 +37,7 @@ ChipRow::ChipRow(QWidget *parent) : QScrollArea(parent)
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     viewport()->setAutoFillBackground(false);
     horizontalScrollBar()->setSingleStep(kPixelsPerNotch / 3);
@@ -162,6 +162,10 @@ QSize ChipRow::minimumSizeHint() const
 
 void ChipRow::fitHeight()
 {
+    // The row decides its bar itself, at once: the scroll area's own "as needed" shows or hides
+    // it an event later, so a row that was too narrow and now fits (a wider window) kept a bar
+    // over the bottom of its chips, and one that no longer fits had no room for it.
+    setHorizontalScrollBarPolicy(needsBar() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     const int height = sizeHint().height();
     if (height != this->height() || minimumHeight() != height)
         setFixedHeight(height);

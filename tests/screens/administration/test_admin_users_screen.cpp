@@ -17,6 +17,9 @@
 #include "widgets/record_list_model.h"
 #include "widgets/action_card_view.h"
 #include "widgets/attachment_actions.h"
+#include "widgets/chip_row.h"
+#include "support/pictures.h"
+#include "support/text_contrast.h"
 #include "support/wheel.h"
 
 #include <QApplication>
@@ -202,56 +205,72 @@ private slots:
         QCOMPARE(pillTexts(cardOf(0)), (QStringList{"Driver", "MH 12 AB 4521"}));
     }
 
-    // Every role chip reads whole on one line, at least 92 wide and clear of the scroll bar: at
-    // 1280 × 720 and in a narrower window (the screen as a tab beside the home's side bar), where
-    // the chips no longer fit and the wheel over them moves the row sideways to the last one.
+    // Every role chip reads whole on one line, at least 92 wide and clear of the scroll bar, in
+    // the app's theme: at 1280 × 720, at 1920 × 1080 (the chips fit, after the window grew from
+    // a size where they did not) and in a narrower window (the screen as a tab beside the home's
+    // side bar). The label is read from the row's painted pixels: its ink spans the text's whole
+    // natural width and lies inside what the row shows. Where the chips do not fit, the wheel
+    // over them moves the row sideways to the last one.
     void roleChipsReadWholeAndTheRowScrolls_data()
     {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("overflows");
-        QTest::newRow("1280 x 720") << 1280 << false;
-        QTest::newRow("760 x 720") << 760 << true;
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("1280 x 720") << QSize(1280, 720);
+        QTest::newRow("1920 x 1080") << QSize(1920, 1080);
+        QTest::newRow("760 x 720") << QSize(760, 720);
     }
     void roleChipsReadWholeAndTheRowScrolls()
     {
-        QFETCH(int, width);
-        QFETCH(bool, overflows);
+        QFETCH(QSize, window);
+        const auto theme = applyTestTheme(false);
+        const auto plain = qScopeGuard([] { resetTestTheme(); });
         QVERIFY(openAs("admin", false));
         QTRY_VERIFY(loaded());
-        QWidget *window = screen->window();
-        window->resize(width, 720);
-        auto *row = f.find<QScrollArea>(QStringLiteral("adminUsersChips"));
+        screen->window()->resize(window);
+        auto *row = f.find<ChipRow>(QStringLiteral("adminUsersChips"));
         QVERIFY(row);
-        QTRY_COMPARE(row->width(), width - 32);
+        QTRY_COMPARE(row->width(), window.width() - 32);
         QList<QPushButton *> chips;
         for (const QString &role : screen->roles())
             chips << f.find<QPushButton>(QStringLiteral("roleChip_") + role);
         QVERIFY(chips.size() > 8);
         QWidget *view = row->viewport();
         QScrollBar *bar = row->horizontalScrollBar();
-        if (overflows) {
-            QTRY_VERIFY(bar->maximum() > 0);
-            QTRY_VERIFY(bar->isVisible());
-        }
+        const bool overflows = row->widget()->sizeHint().width() > row->width();
+        QCOMPARE(bar->isVisible(), overflows); // at once: no bar over the chips after the window grew
+        if (overflows)
+            QVERIFY(bar->maximum() > 0);
         for (QPushButton *chip : std::as_const(chips)) {
-            QStyleOptionButton option;
-            option.initFrom(chip);
-            option.text = chip->text();
-            const QRect inside = chip->style()->subElementRect(QStyle::SE_PushButtonContents, &option, chip);
-            const int textWidth = chip->fontMetrics().horizontalAdvance(chip->text());
-            QVERIFY2(textWidth <= inside.width(),
-                     qPrintable(QStringLiteral("%1: text %2 in %3").arg(chip->text()).arg(textWidth).arg(inside.width())));
+            row->showChip(chip);
             QVERIFY2(chip->width() >= 92, qPrintable(chip->text()));
-            QVERIFY(chip->fontMetrics().height() <= inside.height());
             const QRect shown(chip->mapTo(view, QPoint()), chip->size());
-            QVERIFY2(shown.bottom() < view->height(), qPrintable(chip->text()));
+            QVERIFY2(view->rect().contains(shown), qPrintable(chip->text()));
             if (bar->isVisible())
                 QVERIFY(bar->mapTo(row, QPoint()).y() > view->mapTo(row, QPoint()).y() + shown.bottom());
+            // The label's ink in what the row shows: every pixel that stands out from the chip's
+            // ground inside its border.
+            const QImage seen = view->grab().toImage();
+            const qreal dpr = seen.devicePixelRatio();
+            const QRect inside = shown.adjusted(2, 2, -2, -2);
+            const QRect pixels(QPoint(qCeil(inside.left() * dpr), qCeil(inside.top() * dpr)),
+                               QPoint(int(inside.right() * dpr), int(inside.bottom() * dpr)));
+            const QRgb ground = seen.pixel(pixels.left() + 1, pixels.center().y());
+            QRect inkPixels;
+            for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+                for (int x = pixels.left(); x <= pixels.right(); ++x)
+                    if (contrastRatio(seen.pixel(x, y), ground) > 1.25)
+                        inkPixels |= QRect(x, y, 1, 1);
+            const QSize ink(qRound(inkPixels.width() / dpr), qRound(inkPixels.height() / dpr));
+            const QRect natural = QFontMetrics(chip->font()).tightBoundingRect(chip->text());
+            QVERIFY2(ink.width() >= natural.width() - 2 && ink.width() <= natural.width() + 3,
+                     qPrintable(QStringLiteral("%1: ink %2 wide, text %3").arg(chip->text()).arg(ink.width()).arg(natural.width())));
+            QVERIFY2(ink.height() >= natural.height() - 1,
+                     qPrintable(QStringLiteral("%1: ink %2 high, text %3").arg(chip->text()).arg(ink.height()).arg(natural.height())));
         }
         if (!overflows)
             return;
 
         // The wheel over the first chip moves the row towards its end, and back.
+        bar->setValue(0);
         QPushButton *first = chips.first();
         QPushButton *last = chips.last();
         const int firstAt = first->mapTo(row, QPoint()).x();

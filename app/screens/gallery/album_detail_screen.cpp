@@ -20,6 +20,7 @@
 #include "widgets/network_image.h"
 #include "widgets/progress_ring.h"
 #include "widgets/record_list_model.h"
+#include "widgets/save_routine.h"
 #include "widgets/top_bar.h"
 #include "widgets/upload_file_preparer.h"
 #include "widgets/upload_progress_dialog.h"
@@ -326,6 +327,17 @@ GalleryImageDetail::GalleryImageDetail(Json photo, QString albumName, QWidget *p
     m_download->setMinimumHeight(48);
     setButtonIcon(m_download, QStringLiteral("download"), Palette::onFill.pick(), 18);
     connect(m_download, &QPushButton::clicked, this, [this] { launch(download(), QStringLiteral("gallery download")); });
+    m_downloading = new SaveRoutine(this);
+    m_downloading->setButton(m_download);
+    m_downloading->setFailureText([](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const AttachmentError &e) {
+            return QStringLiteral("Download failed: ") + e.text();
+        } catch (...) {
+            return QStringLiteral("Download failed: ") + describeException(error);
+        }
+    });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -377,26 +389,12 @@ void GalleryImageDetail::startPicture()
 
 QCoro::Task<> GalleryImageDetail::download()
 {
-    if (m_downloading)
+    if (m_downloading->isRunning())
         co_return;
-    auto self = guard(this);
-    m_downloading = true;
-    m_download->setEnabled(false);
-    try {
-        const QString url = gallery::photoUrl(m_photo);
-        const QString name = m_heading;
-        co_await AttachmentActions::downloadAndPrompt(this, url, name);
-    } catch (const AttachmentError &e) {
-        if (self)
-            AppFeedback::showMessage(QStringLiteral("Download failed: ") + e.text(), MessageKind::failure);
-    } catch (...) {
-        if (self)
-            AppFeedback::showMessage(QStringLiteral("Download failed: ") + describeException(std::current_exception()), MessageKind::failure);
-    }
-    if (!self)
-        co_return;
-    m_downloading = false;
-    m_download->setEnabled(true);
+    const auto work = [shown = QPointer<QWidget>(this), url = gallery::photoUrl(m_photo), name = m_heading] {
+        return AttachmentActions::downloadAndPrompt(shown, url, name);
+    };
+    co_await m_downloading->run(work);
 }
 
 } // namespace qb

@@ -23,6 +23,8 @@ class QPushButton;
 
 namespace qb {
 
+class SaveRoutine;
+
 using JsonList = std::vector<Json>;
 
 class AuthProvider;
@@ -118,7 +120,7 @@ private:
     QString m_heading;
     ZoomPictureView *m_view = nullptr;
     QPushButton *m_download = nullptr;
-    bool m_downloading = false;
+    SaveRoutine *m_downloading = nullptr;
 };
 
 } // namespace qb

@@ -546,12 +546,18 @@ private slots:
             failed = e.text();
         }
         QCOMPARE(failed, failure);
-        // The rows gathered are the rows handed over: a gap costs nothing.
+        // The rows gathered are the rows handed over, with the same numbers: a gap costs nothing.
         if (failure.isEmpty()) {
             QCOMPARE(read, rows);
             SheetRows cells;
-            for (const auto &[number, row] : rows)
+            QList<qint64> numbers;
+            for (const auto &[number, row] : rows) {
                 cells.push_back(row);
+                numbers.push_back(number);
+            }
+            QList<qint64> gatheredNumbers;
+            QCOMPARE(readSheetFile(out.fileName(), options, gatheredNumbers), cells);
+            QCOMPARE(gatheredNumbers, numbers);
             QCOMPARE(readSheetFile(out.fileName(), options), cells);
         }
     }

@@ -111,6 +111,11 @@ SheetRows readResultFile(const QString &path)
     return spreadsheet::readSheetFile(path, importReadOptions());
 }
 
+SheetRows readResultFile(const QString &path, QList<qint64> &numbers)
+{
+    return spreadsheet::readSheetFile(path, importReadOptions(), numbers);
+}
+
 // ---- Headers and layout -------------------------------------------------------------------
 
 QString normalizeHeader(const QString &cell)
@@ -184,7 +189,7 @@ std::vector<SubjectColumn> subjectColumns(const QStringList &normalized, const Q
     return columns;
 }
 
-ImportTable importTable(const SheetRows &cells)
+ImportTable importTable(const SheetRows &cells, const QList<qint64> &numbers)
 {
     ImportTable table;
     if (cells.isEmpty())
@@ -195,8 +200,11 @@ ImportTable importTable(const SheetRows &cells)
     }
     for (qsizetype r = 1; r < cells.size(); ++r) {
         const SheetRow &row = cells.at(r);
-        if (std::any_of(row.cbegin(), row.cend(), [](const QString &c) { return !trimBlank(c).isEmpty(); }))
+        if (std::any_of(row.cbegin(), row.cend(), [](const QString &c) { return !trimBlank(c).isEmpty(); })) {
             table.dataRows.push_back(row);
+            if (r < numbers.size())
+                table.dataRowNumbers.push_back(numbers.at(r));
+        }
     }
     return table;
 }
@@ -291,7 +299,9 @@ JsonList buildPreviewRows(const ImportTable &table, const JsonList &students, do
     for (qsizetype i = 0; i < table.dataRows.size(); ++i) {
         const SheetRow &row = table.dataRows.at(i);
         PreviewInput input;
-        input.rowNumber = int(i) + 2;
+        // The row's number in the file where it is known, else its place among the data rows
+        // (the header being row 1).
+        input.rowNumber = i < table.dataRowNumbers.size() ? int(table.dataRowNumbers.at(i)) : int(i) + 2;
         const QString rowClass = cellFor(keys, QStringLiteral("class_name"), row);
         const QString rowSection = cellFor(keys, QStringLiteral("section"), row);
         input.className = rowClass.isEmpty() ? defaultClass : rowClass;

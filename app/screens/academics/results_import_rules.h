@@ -31,6 +31,9 @@ bool isImportExtension(const QString &extension);
 // Reads the file by its extension: ".xlsx" as a workbook, ".csv" and ".xls" as UTF-8 text (an
 // old-style binary workbook is not UTF-8 and fails). Throws spreadsheet::SheetReadError.
 spreadsheet::SheetRows readResultFile(const QString &path);
+// The same, with each row's number in the file in numbers (a workbook's rows as its sheet
+// numbers them, gaps and dropped rows counted).
+spreadsheet::SheetRows readResultFile(const QString &path, QList<qint64> &numbers);
 
 // The import's trimming: the Unicode white space characters and the byte-order mark.
 using spreadsheet::trimBlank;
@@ -71,14 +74,16 @@ std::vector<SubjectColumn> subjectColumns(const QStringList &normalized, const Q
                                           const spreadsheet::SheetRows &dataRows);
 
 // A cell table split for the import: the header row raw (trimmed) and normalised, and the
-// data rows that hold a filled cell.
+// data rows that hold a filled cell, with their numbers in the file when they are known.
 struct ImportTable
 {
     QStringList raw;
     QStringList normalized;
     spreadsheet::SheetRows dataRows;
+    QList<qint64> dataRowNumbers;
 };
-ImportTable importTable(const spreadsheet::SheetRows &cells);
+// numbers, when given, are the numbers in the file of the cells' rows (readResultFile's).
+ImportTable importTable(const spreadsheet::SheetRows &cells, const QList<qint64> &numbers = {});
 
 // ---- Matching and the preview -------------------------------------------------------------
 

@@ -41,6 +41,7 @@ void toast(const QString &text, MessageKind kind)
 struct ReadResult
 {
     spreadsheet::SheetRows rows;
+    QList<qint64> numbers; // each row's number in the file
     bool failed = false;
 };
 
@@ -48,7 +49,7 @@ ReadResult readRows(const QString &path)
 {
     ReadResult result;
     try {
-        result.rows = results::readResultFile(path);
+        result.rows = results::readResultFile(path, result.numbers);
     } catch (...) {
         result.failed = true;
     }
@@ -396,7 +397,7 @@ QCoro::Task<> showImportCsvDialog(ResultsScreen *screen, std::shared_ptr<SchoolA
     // The name as the user knows it (the cleaned upload name changes blanks and the like).
     const QString name = QFileInfo(picked->path).fileName();
     setup.fileName = name.isEmpty() ? picked->name : name;
-    setup.table = results::importTable(read.rows);
+    setup.table = results::importTable(read.rows, read.numbers);
     setup.classes = std::move(classes);
     setup.classId = results::startingClassId(shown->filterClassId(), setup.classes);
     co_await ResultImportSheet::open(shown, std::move(api), std::move(setup));

@@ -92,11 +92,14 @@ private:
     qint64 m_charactersLeft;
 };
 
-// The rows of one read, gathered. Rows whose cells are all empty share one list per width, so
-// a file of empty lines costs a list entry per line, not a list per line.
+// The rows of one read, gathered, and their numbers when numbers is given. Rows whose cells are
+// all empty share one list per width, so a file of empty lines costs a list entry per line, not
+// a list per line.
 class RowGatherer
 {
 public:
+    explicit RowGatherer(QList<qint64> *numbers = nullptr) : m_numbers(numbers) {}
+
     // Takes the row, leaving it empty.
     void add(SheetRow &row)
     {
@@ -112,7 +115,11 @@ public:
     }
     NumberedRowSink sink()
     {
-        return [this](SheetRow &row, qint64) { add(row); };
+        return [this](SheetRow &row, qint64 number) {
+            add(row);
+            if (m_numbers)
+                m_numbers->push_back(number);
+        };
     }
 
     SheetRows take() { return std::move(m_rows); }
@@ -120,6 +127,7 @@ public:
 private:
     SheetRows m_rows;
     SheetRow m_empty;
+    QList<qint64> *m_numbers;
 };
 
 // Hands a row to the sink, then clears what the sink left of it (keeping its storage).
@@ -1239,6 +1247,16 @@ void readFile(const QString &path, const SheetReadOptions &options, const Number
         readCsv(bytes, options, sink);
 }
 
+// The rows of the file gathered, and their numbers into numbers when it is given.
+SheetRows gatherFile(const QString &path, const SheetReadOptions &options, QList<qint64> *numbers)
+{
+    return withinMemory([&] {
+        RowGatherer rows(numbers);
+        readFile(path, options, rows.sink());
+        return rows.take();
+    });
+}
+
 } // namespace
 
 void readSheetFile(const QString &path, const SheetReadOptions &options, const NumberedRowSink &sink)
@@ -1261,13 +1279,15 @@ void readXlsx(const QByteArray &bytes, const SheetReadOptions &options, const Ro
     readXlsx(bytes, options, unnumbered(sink));
 }
 
+SheetRows readSheetFile(const QString &path, const SheetReadOptions &options, QList<qint64> &numbers)
+{
+    numbers.clear();
+    return gatherFile(path, options, &numbers);
+}
+
 SheetRows readSheetFile(const QString &path, const SheetReadOptions &options)
 {
-    return withinMemory([&] {
-        RowGatherer rows;
-        readFile(path, options, rows.sink());
-        return rows.take();
-    });
+    return gatherFile(path, options, nullptr);
 }
 
 std::optional<int> columnIndex(QStringView reference)

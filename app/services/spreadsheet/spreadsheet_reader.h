@@ -149,6 +149,8 @@ struct SheetReadOptions
 // CSV text. A CSV text fails when it ends inside a quoted field (unless quotes end at the line's
 // end) or holds a NUL character, naming the line. An allocation failure fails the read as sheetTooLarge().
 SheetRows readSheetFile(const QString &path, const SheetReadOptions &options = {});
+// The same, with each row's number (as NumberedRowSink numbers them) in numbers.
+SheetRows readSheetFile(const QString &path, const SheetReadOptions &options, QList<qint64> &numbers);
 SheetRows readCsv(const QByteArray &bytes, const SheetReadOptions &options = {});
 SheetRows readXlsx(const QByteArray &bytes, const SheetReadOptions &options = {});
 // The same reads, handing the rows to sink as they are read instead of gathering them: the

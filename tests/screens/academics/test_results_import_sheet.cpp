@@ -257,6 +257,36 @@ private slots:
 
     // ---- The sheet ----------------------------------------------------------------------------
 
+    // A preview row is named by the row's number in the file: a workbook's rows as its sheet
+    // numbers them (row 7 after a gap is row 7), a CSV file's blank lines counted.
+    void rowsNamedByTheirNumbers_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("firstLines");
+        const QByteArray sheet = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+                                 "<row r=\"1\">" + inlineCell("A1", "Roll") + inlineCell("B1", "Name") + inlineCell("C1", "Math") + "</row>"
+                                 "<row r=\"2\"><c r=\"A2\"><v>12</v></c>" + inlineCell("B2", "Aarav Sharma") + "<c r=\"C2\"><v>85</v></c></row>"
+                                 "<row r=\"7\"><c r=\"A7\"><v>3</v></c>" + inlineCell("B7", "Diya Patel") + "<c r=\"C7\"><v>64.5</v></c></row>"
+                                 "</sheetData></worksheet>";
+        QTest::newRow("workbook with a gap") << "gap.xlsx" << spreadsheet::writeZip({{QStringLiteral("xl/worksheets/sheet1.xml"), sheet}})
+                                             << QStringList{"Row 2 - Aarav Sharma", "Row 7 - Diya Patel"};
+        QTest::newRow("CSV with a blank line") << "blank.csv" << QByteArray("Roll,Name,Math\n12,Aarav Sharma,85\n\n3,Diya,64.5\n")
+                                               << QStringList{"Row 2 - Aarav Sharma", "Row 4 - Diya Patel"};
+    }
+    void rowsNamedByTheirNumbers()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, firstLines);
+        QVERIFY(openAs("teacher"));
+        QVERIFY(openSheet(name, bytes));
+        QStringList shown;
+        for (const auto *tile : tiles())
+            shown << tile->firstLine();
+        QCOMPARE(shown, firstLines);
+    }
+
     void titleFromFileName_data()
     {
         QTest::addColumn<QString>("name");

@@ -29,6 +29,13 @@ namespace qb {
 
 namespace {
 
+// Deletes each of paths in turn; a failure ends the deletion there.
+QCoro::Task<> deleteInTurn(std::shared_ptr<SchoolApiService> api, QString token, QStringList paths)
+{
+    for (const QString &path : paths)
+        co_await api->deleteFeatureItem(token, path);
+}
+
 using DayLists = std::pair<QStringList, QStringList>; // custom, hidden
 
 // The row tool's store: the class's lists read afresh, the day joining the custom days (unless
@@ -141,7 +148,8 @@ QCoro::Task<> generatePeriods(std::shared_ptr<SchoolApiService> api, QString tok
 
 TimetablePeriodTools::TimetablePeriodTools(TimetableBoard &board, AuthProvider &auth, std::shared_ptr<SchoolApiService> api,
                                            std::function<QCoro::Task<bool>()> ensureClass, QObject *parent)
-    : QObject(parent), m_board(board), m_auth(&auth), m_api(std::move(api)), m_ensureClass(std::move(ensureClass))
+    : QObject(parent), m_board(board), m_auth(&auth), m_api(std::move(api)), m_ensureClass(std::move(ensureClass)),
+      m_deletingRow(new SaveRoutine(this)), m_deletingColumn(new SaveRoutine(this))
 {
 }
 
@@ -212,44 +220,30 @@ QCoro::Task<> TimetablePeriodTools::addDay()
 
 QCoro::Task<> TimetablePeriodTools::deleteDay(QString day)
 {
-    if (!m_managing || !m_board.selectedClassId || m_deletingRow)
+    if (!m_managing || !m_board.selectedClassId || m_deletingRow->isRunning())
         co_return;
     auto alive = guard(this);
-    m_deletingRow = true;
     const QString message = QStringLiteral("Delete ") + day
                             + QStringLiteral(" row and remove all timetable entries saved under this day?");
     const bool confirmed = co_await confirmDelete(message, QStringLiteral("Delete Row"));
-    if (!alive)
+    if (!alive || m_deletingRow->isRunning())
         co_return;
-    m_deletingRow = false;
     const QString token = this->token();
     if (!confirmed || token.isEmpty() || !m_board.selectedClassId)
         co_return;
     const qint64 classId = *m_board.selectedClassId;
-    QStringList ids;
+    QStringList paths;
     for (const Json &entry : m_board.entries) {
         if (json::nullableInt(json::find(entry, "class_id")) == classId && json::text(json::find(entry, "weekday")) == day) {
             const QString id = json::text(json::find(entry, "id"));
             if (!id.isEmpty())
-                ids << id;
+                paths << timetable::entriesPath() + QLatin1Char('/') + api::seg(id);
         }
     }
-    m_deletingRow = true;
-    std::shared_ptr<SchoolApiService> service = m_api;
-    try {
-        // One at a time, in list order; a failure ends the deletion there.
-        for (const QString &id : ids)
-            co_await service->deleteFeatureItem(token, timetable::entriesPath() + QLatin1Char('/') + api::seg(id));
-    } catch (...) {
-        if (alive) {
-            m_deletingRow = false;
-            timetable::showFailure(std::current_exception());
-        }
+    // One at a time, in list order.
+    const auto work = [api = m_api, token, paths] { return deleteInTurn(api, token, paths); };
+    if (!co_await m_deletingRow->run(work))
         co_return;
-    }
-    if (!alive)
-        co_return;
-    m_deletingRow = false;
     QStringList custom, hidden;
     try {
         Preferences &prefs = platform::preferences();
@@ -401,17 +395,15 @@ void TimetablePeriodTools::savePeriod(TimetablePeriodSheet *sheet, SaveRoutine *
 
 QCoro::Task<> TimetablePeriodTools::deleteColumn(ModalHandle sheet, Json period)
 {
-    if (!m_managing || !m_board.selectedClassId || m_deletingColumn)
+    if (!m_managing || !m_board.selectedClassId || m_deletingColumn->isRunning())
         co_return;
     auto alive = guard(this);
-    m_deletingColumn = true;
     const Json *name = json::find(period, "name");
     const QString label = json::isNone(name) ? QStringLiteral("this period") : json::text(name);
     const QString message = QStringLiteral("Delete ") + label + QStringLiteral(" column and remove entries saved under this period?");
     const bool confirmed = co_await confirmDelete(message, QStringLiteral("Delete Column"));
-    if (!alive)
+    if (!alive || m_deletingColumn->isRunning())
         co_return;
-    m_deletingColumn = false;
     const QString token = this->token();
     const QString id = idText(period);
     if (!confirmed || token.isEmpty() || !m_board.selectedClassId || id.isEmpty())
@@ -423,28 +415,18 @@ QCoro::Task<> TimetablePeriodTools::deleteColumn(ModalHandle sheet, Json period)
         return json::nullableInt(json::find(entry, "class_id")) == classId && timetable::timeKey(json::find(entry, "start_time")) == start
                && timetable::timeKey(json::find(entry, "end_time")) == end;
     };
-    QStringList entryIds;
+    // The column's entries on every day, one at a time, then the column itself; the Edit
+    // Period sheet stays open meanwhile.
+    QStringList paths;
     for (const Json &entry : m_board.entries) {
         if (atTheseTimes(entry) && !idText(entry).isEmpty())
-            entryIds << idText(entry);
+            paths << timetable::entriesPath() + QLatin1Char('/') + api::seg(idText(entry));
     }
-    m_deletingColumn = true;
-    std::shared_ptr<SchoolApiService> service = m_api;
-    try {
-        // The column's entries on every day, one at a time, then the column itself.
-        for (const QString &entryId : entryIds)
-            co_await service->deleteFeatureItem(token, timetable::entriesPath() + QLatin1Char('/') + api::seg(entryId));
-        co_await service->deleteFeatureItem(token, timetable::periodsPath() + QLatin1Char('/') + api::seg(id));
-    } catch (...) {
-        if (alive) {
-            m_deletingColumn = false;
-            timetable::showFailure(std::current_exception());
-        }
+    paths << timetable::periodsPath() + QLatin1Char('/') + api::seg(id);
+    m_deletingColumn->setModal(sheet);
+    const auto work = [api = m_api, token, paths] { return deleteInTurn(api, token, paths); };
+    if (!co_await m_deletingColumn->run(work))
         co_return;
-    }
-    if (!alive)
-        co_return;
-    m_deletingColumn = false;
     if (!sheet.isOpen())
         co_return;
     sheet.close();

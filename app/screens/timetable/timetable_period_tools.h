@@ -73,8 +73,8 @@ private:
     std::shared_ptr<SchoolApiService> m_api;
     std::function<QCoro::Task<bool>()> m_ensureClass;
     bool m_managing = false;
-    bool m_deletingRow = false;
-    bool m_deletingColumn = false;
+    SaveRoutine *m_deletingRow;    // a row's entries being deleted
+    SaveRoutine *m_deletingColumn; // a column and its entries being deleted
     ModalHandle m_rowSheet;    // the Row tool's sheet while it is open
     ModalHandle m_periodSheet; // the Column or Edit Period sheet while it is open
     ModalHandle m_generatorSheet;

@@ -45,30 +45,6 @@ void paintFocusRing(QPainter &painter, const QRect &area, int radius)
 
 } // namespace
 
-QList<QRect> gridCells(int count, int width, int columns, int rowHeight, int gap)
-{
-    QList<QRect> cells;
-    if (count <= 0 || columns <= 0)
-        return cells;
-    const double cellWidth = std::max(0.0, (width - gap * (columns - 1)) / double(columns));
-    for (int i = 0; i < count; ++i) {
-        const int row = i / columns;
-        const int column = i % columns;
-        const int left = int(std::lround(column * (cellWidth + gap)));
-        const int right = int(std::lround(column * (cellWidth + gap) + cellWidth));
-        cells << QRect(left, row * (rowHeight + gap), std::max(0, right - left), rowHeight);
-    }
-    return cells;
-}
-
-int gridHeight(int count, int columns, int rowHeight, int gap)
-{
-    if (count <= 0 || columns <= 0)
-        return 0;
-    const int rows = (count + columns - 1) / columns;
-    return rows * rowHeight + (rows - 1) * gap;
-}
-
 // ---- shared rules ------------------------------------------------------------------------------
 
 int responsiveColumns(const QList<ColumnBreakpoint> &breakpoints, int fallback, double width)
@@ -209,26 +185,18 @@ void StatCard::paintEvent(QPaintEvent *)
     painter.drawText(m_valueRect, Qt::AlignCenter | Qt::TextSingleLine, m_stat.value);
 }
 
-StatsGrid::StatsGrid(const QList<StatRecord> &stats, QWidget *parent) : QWidget(parent)
+StatsGrid::StatsGrid(const QList<StatRecord> &stats, QWidget *parent) : CellGrid(&columnsFor, &rowHeightFor, kGap, 720, parent)
 {
     setObjectName(QStringLiteral("statsGrid"));
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
     setStats(stats);
 }
 
 void StatsGrid::setStats(const QList<StatRecord> &stats)
 {
-    qDeleteAll(m_cards);
-    m_cards.clear();
-    for (const StatRecord &stat : stats) {
-        auto *card = new StatCard(stat, this);
-        card->show();
-        m_cards << card;
-    }
-    updateGeometry();
-    relayout();
+    QList<QWidget *> cards;
+    for (const StatRecord &stat : stats)
+        cards << new StatCard(stat, this);
+    setCards(cards);
 }
 
 int StatsGrid::columnsFor(double width)
@@ -244,28 +212,6 @@ int StatsGrid::rowHeightFor(double width)
 int StatsGrid::heightFor(int count, double width)
 {
     return gridHeight(count, columnsFor(width), rowHeightFor(width), kGap);
-}
-
-QSize StatsGrid::sizeHint() const
-{
-    const int w = width() > 0 ? width() : 720;
-    return {w, heightForWidth(w)};
-}
-
-void StatsGrid::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    relayout();
-    // The hints are those of the current width: a new width makes the layouts above ask again.
-    if (event->oldSize().width() != width() || height() != heightForWidth(width()))
-        updateGeometry();
-}
-
-void StatsGrid::relayout()
-{
-    const QList<QRect> cells = gridCells(int(m_cards.size()), width(), columnsFor(width()), rowHeightFor(width()), kGap);
-    for (int i = 0; i < m_cards.size(); ++i)
-        m_cards[i]->setGeometry(cells.at(i));
 }
 
 // ---- action tiles ------------------------------------------------------------------------------
@@ -393,26 +339,19 @@ void DashboardActionCard::changeEvent(QEvent *event)
         relayout(); // the text colours follow the theme in force
 }
 
-DashboardActionGrid::DashboardActionGrid(const QList<DashboardAction> &actions, QWidget *parent) : QWidget(parent)
+DashboardActionGrid::DashboardActionGrid(const QList<DashboardAction> &actions, QWidget *parent)
+    : CellGrid(&columnsFor, &rowHeightFor, kGap, 768, parent)
 {
     setObjectName(QStringLiteral("dashboardActionGrid"));
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
     setActions(actions);
 }
 
 void DashboardActionGrid::setActions(const QList<DashboardAction> &actions)
 {
-    qDeleteAll(m_cards);
-    m_cards.clear();
-    for (const DashboardAction &action : actions) {
-        auto *card = new DashboardActionCard(action, this);
-        card->show();
-        m_cards << card;
-    }
-    updateGeometry();
-    relayout();
+    QList<QWidget *> cards;
+    for (const DashboardAction &action : actions)
+        cards << new DashboardActionCard(action, this);
+    setCards(cards);
 }
 
 int DashboardActionGrid::columnsFor(double width)
@@ -428,28 +367,6 @@ int DashboardActionGrid::rowHeightFor(double width)
 int DashboardActionGrid::heightFor(int count, double width)
 {
     return gridHeight(count, columnsFor(width), rowHeightFor(width), kGap);
-}
-
-QSize DashboardActionGrid::sizeHint() const
-{
-    const int w = width() > 0 ? width() : 768;
-    return {w, heightForWidth(w)};
-}
-
-void DashboardActionGrid::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    relayout();
-    // The hints are those of the current width: a new width makes the layouts above ask again.
-    if (event->oldSize().width() != width() || height() != heightForWidth(width()))
-        updateGeometry();
-}
-
-void DashboardActionGrid::relayout()
-{
-    const QList<QRect> cells = gridCells(int(m_cards.size()), width(), columnsFor(width()), rowHeightFor(width()), kGap);
-    for (int i = 0; i < m_cards.size(); ++i)
-        m_cards[i]->setGeometry(cells.at(i));
 }
 
 } // namespace qb

@@ -9,6 +9,7 @@
 
 #include "widgets/tap_card.h"
 #include "core/json.h"
+#include "widgets/cell_grid.h"
 #include "widgets/dashboard_layout.h"
 
 #include <QColor>
@@ -40,11 +41,6 @@ int responsiveColumns(const QList<ColumnBreakpoint> &breakpoints, int fallback, 
 // A loosely typed backend value as a number: numbers as they are, anything else by its text
 // form read as a decimal number (blanks around it allowed); 0 when it does not read.
 double numValue(const Json *value);
-
-// The cells of a grid of count cells, columns wide, every row rowHeight high, gap apart both
-// ways, filled row by row across width; and the height all its rows take (0 for no cells).
-QList<QRect> gridCells(int count, int width, int columns, int rowHeight, int gap);
-int gridHeight(int count, int columns, int rowHeight, int gap);
 
 // The one-line description of an action tile's label; "Open this school tool." for a label
 // outside the table.
@@ -86,7 +82,7 @@ private:
     QRect m_valueRect;
 };
 
-class StatsGrid : public QWidget
+class StatsGrid : public CellGrid
 {
     Q_OBJECT
 public:
@@ -95,7 +91,7 @@ public:
     explicit StatsGrid(const QList<StatRecord> &stats = {}, QWidget *parent = nullptr);
 
     void setStats(const QList<StatRecord> &stats);
-    QList<StatCard *> cards() const { return m_cards; }
+    QList<StatCard *> cards() const { return cardsAs<StatCard>(); }
 
     // 4 columns from 720, 3 from 520, else 2.
     static int columnsFor(double width);
@@ -103,19 +99,6 @@ public:
     static int rowHeightFor(double width);
     // The height all rows need at that width (0 for no stats).
     static int heightFor(int count, double width);
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return heightFor(int(m_cards.size()), width); }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return {0, heightForWidth(width())}; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    void relayout();
-
-    QList<StatCard *> m_cards;
 };
 
 // ---- action tiles ------------------------------------------------------------------------------
@@ -167,7 +150,7 @@ private:
     DotScopeLink *m_link;
 };
 
-class DashboardActionGrid : public QWidget
+class DashboardActionGrid : public CellGrid
 {
     Q_OBJECT
 public:
@@ -176,26 +159,13 @@ public:
     explicit DashboardActionGrid(const QList<DashboardAction> &actions = {}, QWidget *parent = nullptr);
 
     void setActions(const QList<DashboardAction> &actions);
-    QList<DashboardActionCard *> cards() const { return m_cards; }
+    QList<DashboardActionCard *> cards() const { return cardsAs<DashboardActionCard>(); }
 
     // 4 columns from 1024, 3 from 768, 2 from 540, else 1.
     static int columnsFor(double width);
     // 112 from 540, else 86.
     static int rowHeightFor(double width);
     static int heightFor(int count, double width);
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return heightFor(int(m_cards.size()), width); }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return {0, heightForWidth(width())}; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    void relayout();
-
-    QList<DashboardActionCard *> m_cards;
 };
 
 } // namespace qb

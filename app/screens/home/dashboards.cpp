@@ -82,18 +82,16 @@ TapCard *tapCard(const QString &objectName, std::function<void()> onTap, QWidget
 }
 
 // The parent's module grid: always two columns, rows by width, tiles 10 apart.
-class QuickAccessGrid : public QWidget
+class QuickAccessGrid : public CellGrid
 {
 public:
     static constexpr int kGap = 10;
 
     QuickAccessGrid(const QList<DashboardAction> &modules, const DotScopeLink &link, QWidget *parent)
-        : QWidget(parent), m_link(link)
+        : CellGrid([](double) { return 2; }, [](double width) { return rowHeightFor(int(width)); }, kGap, 620, parent), m_link(link)
     {
         setObjectName(QStringLiteral("quickAccessGrid"));
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
+        QList<QWidget *> cards;
         for (const DashboardAction &module : modules) {
             const QString route = module.route;
             auto *card = new ModuleCard(module.icon, module.label, std::max<qint64>(0, link.countFor(route)),
@@ -101,37 +99,22 @@ public:
             card->setProperty("route", route);
             card->setToolTip(module.label);
             card->setFocusPolicy(Qt::TabFocus);
-            m_cards << card;
+            cards << card;
         }
+        setCards(cards);
     }
 
     // The badges follow the scope's counts; the tiles (and the keyboard focus) stay.
     void refreshCounts()
     {
-        for (ModuleCard *card : std::as_const(m_cards))
+        for (ModuleCard *card : cardsAs<ModuleCard>())
             card->setBadgeCount(std::max<qint64>(0, m_link.countFor(card->property("route").toString())));
     }
 
     static int rowHeightFor(int width) { return width >= 620 ? 126 : width >= 360 ? 118 : 112; }
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return gridHeight(int(m_cards.size()), 2, rowHeightFor(width), kGap); }
-    QSize sizeHint() const override { return {width() > 0 ? width() : 620, heightForWidth(width())}; }
-    QSize minimumSizeHint() const override { return {0, heightForWidth(width())}; }
-
-protected:
-    void resizeEvent(QResizeEvent *) override
-    {
-        const QList<QRect> cells = gridCells(int(m_cards.size()), width(), 2, rowHeightFor(width()), kGap);
-        for (int i = 0; i < m_cards.size(); ++i)
-            m_cards[i]->setGeometry(cells.at(i));
-        if (height() != heightForWidth(width()))
-            updateGeometry();
-    }
-
 private:
     const DotScopeLink &m_link;
-    QList<ModuleCard *> m_cards;
 };
 
 // Two Tab-reachable rows of a list view sized to its rows (it scrolls with its page).

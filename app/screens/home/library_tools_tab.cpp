@@ -26,46 +26,30 @@ constexpr int kCardRowHeight = 82;
 constexpr int kCardGap = 10;
 
 // The four cards: two columns, every cell 82 high, 10 apart.
-class SummaryCardGrid : public QWidget
+class SummaryCardGrid : public CellGrid
 {
 public:
-    explicit SummaryCardGrid(QWidget *parent) : QWidget(parent)
+    explicit SummaryCardGrid(QWidget *parent)
+        : CellGrid([](double) { return kCardColumns; }, [](double) { return kCardRowHeight; }, kCardGap, 400, parent)
     {
         setObjectName(QStringLiteral("librarySummaryGrid"));
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-        m_cards << new FigureCard(QStringLiteral("Total books"), 0xE923, this)
-                << new FigureCard(QStringLiteral("Issued books"), 0xE922, this)
-                << new FigureCard(QStringLiteral("Student reservations"), 0xEA02, this)
-                << new FigureCard(QStringLiteral("Staff reservations"), 0xEA03, this);
-        for (FigureCard *card : m_cards)
+        const QList<QWidget *> cards{new FigureCard(QStringLiteral("Total books"), 0xE923, this),
+                                     new FigureCard(QStringLiteral("Issued books"), 0xE922, this),
+                                     new FigureCard(QStringLiteral("Student reservations"), 0xEA02, this),
+                                     new FigureCard(QStringLiteral("Staff reservations"), 0xEA03, this)};
+        for (QWidget *card : cards)
             card->setObjectName(QStringLiteral("librarySummaryCard"));
+        setCards(cards);
     }
 
     void setSummary(const LibraryHomeSummary &summary)
     {
-        m_cards[0]->setValue(QString::number(summary.totalBooks));
-        m_cards[1]->setValue(QString::number(summary.issuedBooks));
-        m_cards[2]->setValue(QString::number(summary.studentReservations));
-        m_cards[3]->setValue(QString::number(summary.staffReservations));
+        const QList<FigureCard *> cards = cardsAs<FigureCard>();
+        cards[0]->setValue(QString::number(summary.totalBooks));
+        cards[1]->setValue(QString::number(summary.issuedBooks));
+        cards[2]->setValue(QString::number(summary.studentReservations));
+        cards[3]->setValue(QString::number(summary.staffReservations));
     }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int) const override { return gridHeight(int(m_cards.size()), kCardColumns, kCardRowHeight, kCardGap); }
-    QSize sizeHint() const override { return {width() > 0 ? width() : 400, heightForWidth(0)}; }
-    QSize minimumSizeHint() const override { return {0, heightForWidth(0)}; }
-
-protected:
-    void resizeEvent(QResizeEvent *) override
-    {
-        const QList<QRect> cells = gridCells(int(m_cards.size()), width(), kCardColumns, kCardRowHeight, kCardGap);
-        for (int i = 0; i < m_cards.size(); ++i)
-            m_cards[i]->setGeometry(cells.at(i));
-    }
-
-private:
-    QList<FigureCard *> m_cards;
 };
 
 } // namespace

@@ -203,48 +203,18 @@ void OptionTile::open()
 
 // ---- option grid -------------------------------------------------------------------------------
 
-OptionGrid::OptionGrid(QWidget *parent) : QWidget(parent)
+OptionGrid::OptionGrid(QWidget *parent)
+    : CellGrid([](double) { return kColumns; }, [](double) { return kRowHeight; }, kGap, 720, parent)
 {
     setObjectName(QStringLiteral("optionGrid"));
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
 }
 
 void OptionGrid::setOptions(const QList<MoreOption> &options)
 {
-    qDeleteAll(m_tiles);
-    m_tiles.clear();
-    for (const MoreOption &option : options) {
-        auto *tile = new OptionTile(option, this);
-        tile->show();
-        m_tiles << tile;
-    }
-    updateGeometry();
-    relayout();
-}
-
-int OptionGrid::heightForWidth(int) const
-{
-    return gridHeight(int(m_tiles.size()), kColumns, kRowHeight, kGap);
-}
-
-QSize OptionGrid::sizeHint() const
-{
-    return {width() > 0 ? width() : 720, heightForWidth(width())};
-}
-
-void OptionGrid::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    relayout();
-}
-
-void OptionGrid::relayout()
-{
-    const QList<QRect> cells = gridCells(int(m_tiles.size()), width(), kColumns, kRowHeight, kGap);
-    for (int i = 0; i < m_tiles.size(); ++i)
-        m_tiles[i]->setGeometry(cells.at(i));
+    QList<QWidget *> tiles;
+    for (const MoreOption &option : options)
+        tiles << new OptionTile(option, this);
+    setCards(tiles);
 }
 
 // ---- scaffold ----------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // session holder (the options depend on the user's capability flags) and the theme.
 
 #include "widgets/tap_card.h"
+#include "widgets/cell_grid.h"
 #include "screens/home/more_menus.h"
 
 #include <QFrame>
@@ -58,7 +59,7 @@ private:
 };
 
 // The option grid: two columns, every cell 112 high, 10 apart; it never scrolls by itself.
-class OptionGrid : public QWidget
+class OptionGrid : public CellGrid
 {
     Q_OBJECT
 public:
@@ -69,20 +70,7 @@ public:
     explicit OptionGrid(QWidget *parent = nullptr);
 
     void setOptions(const QList<MoreOption> &options);
-    QList<OptionTile *> tiles() const { return m_tiles; }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return {0, heightForWidth(width())}; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    void relayout();
-
-    QList<OptionTile *> m_tiles;
+    QList<OptionTile *> tiles() const { return cardsAs<OptionTile>(); }
 };
 
 // The shared page of the More tabs: header (optional), title, option grid, dark-mode row.

@@ -330,7 +330,17 @@ AppThemeData AppTheme::build(const ColorScheme &scheme, const QColor &seed, bool
     t.textButton.label = style(14, 600, seed);
 
     t.chip.background = Palette::fieldFill.pick(dark);
-    t.chip.selectedBackground = withAlpha(seed, 0.15);
+    // A faint tint of the seed reads on a light chip; on the dark chip ground the same tint sinks
+    // below the unselected chips, so the dark theme lays a stronger tint over the chip's own
+    // ground and the selected chip stands out from the others as much as it does in light.
+    if (dark) {
+        const QColor under = Palette::fieldFill.pick(true);
+        const auto blend = [&](int a, int b) { return int(std::lround(a * 0.6 + b * 0.4)); };
+        t.chip.selectedBackground = QColor(blend(under.red(), seed.red()), blend(under.green(), seed.green()),
+                                           blend(under.blue(), seed.blue()));
+    } else {
+        t.chip.selectedBackground = withAlpha(seed, 0.15);
+    }
     t.chip.border = t.dividerColor;
     t.chip.label = style(12, 600, t.primaryText);
 

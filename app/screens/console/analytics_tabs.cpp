@@ -426,8 +426,12 @@ void academic(Column &c, const Json &reply)
         c.title(QStringLiteral("Top Performing Students"));
         for (std::size_t i = 0; i < students.size() && i < kListLimit; ++i) {
             const bool podium = i < 3;
-            const PersonRow::Avatar avatar{podium ? withOpacity(rgb(kAmber), 0.2) : rgb(0xFFF5F5F5),
-                                           podium ? rgb(kAmber) : rgb(0xFF9E9E9E), 0, QString::number(i + 1)};
+            // Below the podium a muted grey badge; on the dark card it takes the dark theme's
+            // field ground and secondary text, so it reads there as it does on the light card.
+            constexpr PaletteColor rankGround{0xFFF5F5F5, Palette::fieldFill.dark};
+            constexpr PaletteColor rankInk{0xFF9E9E9E, Palette::secondaryText.dark};
+            const PersonRow::Avatar avatar{podium ? withOpacity(rgb(kAmber), 0.2) : rankGround.pick(),
+                                           podium ? rgb(kAmber) : rankInk.pick(), 0, QString::number(i + 1)};
             c.add(personRow(avatar, students[i], QStringLiteral("Student"), percentText(toNum(students[i], "score")),
                             rgb(kGreen), 15));
             c.space(8);

@@ -14,6 +14,7 @@
 #include "widgets/form_fields.h"
 #include "widgets/save_routine.h"
 #include "widgets/list_rows.h"
+#include "widgets/pick_list.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -40,11 +41,11 @@ constexpr int kLineRole = Qt::UserRole + 1;
 
 // A student row of the list: the check box, the name in bold and the roll and admission line.
 // The box is drawn in the theme's colours (the style's own box is hard to see on the dark
-// card), and a click anywhere on an enabled row ticks or unticks it.
-class StudentRowDelegate : public QStyledItemDelegate
+// card); a click anywhere on an enabled row ticks or unticks it, as on every pick list.
+class StudentRowDelegate : public PickListDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using PickListDelegate::PickListDelegate;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -97,23 +98,6 @@ public:
     {
         const int height = QFontMetrics(Type::bodyEmphasis.font()).height() + QFontMetrics(Type::footnote.font()).height() + 18;
         return spanningRow(height);
-    }
-
-protected:
-    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index) override
-    {
-        const bool mouse = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
-                           || event->type() == QEvent::MouseButtonDblClick;
-        if (!mouse)
-            return QStyledItemDelegate::editorEvent(event, model, option, index);
-        const auto *click = static_cast<QMouseEvent *>(event);
-        if (click->button() != Qt::LeftButton || !(index.flags() & Qt::ItemIsEnabled) || !(index.flags() & Qt::ItemIsUserCheckable))
-            return false;
-        if (event->type() == QEvent::MouseButtonRelease && option.rect.contains(click->position().toPoint())) {
-            const bool ticked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
-            model->setData(index, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
-        }
-        return true;
     }
 };
 

@@ -11,6 +11,7 @@
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
 #include "widgets/form_fields.h"
+#include "widgets/pick_list.h"
 #include "widgets/save_routine.h"
 #include "widgets/sheet_parts.h"
 #include "widgets/whole_list_view.h"
@@ -210,6 +211,7 @@ HostelAssignSheet::HostelAssignSheet(AuthProvider &auth, std::shared_ptr<SchoolA
     m_view->setUniformItemSizes(true);
     m_view->setMinimumHeight(96);
     m_view->setSpacing(2);
+    m_view->setItemDelegate(new PickListDelegate(m_view));
     m_model = new QStandardItemModel(this);
     m_view->setModel(m_model);
     m_studentArea->addWidget(m_studentState);

@@ -244,7 +244,9 @@ QPushButton *HostelAttendanceScreen::statusButton(const StatusColours &colours, 
     button->setMinimumHeight(38);
     const QColor ground = selected ? colours.background : Palette::fieldFill.pick(dark);
     const QColor edge = selected && enabled ? colours.foreground : Palette::outline.pick(dark);
-    const QColor text = selected && enabled ? colours.foreground : Palette::secondaryText.pick(dark);
+    // A locked choice keeps its pale status ground in both themes: its muted text is the light
+    // theme's, which reads on that ground.
+    const QColor text = selected && enabled ? colours.foreground : Palette::secondaryText.pick(dark && !selected);
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1.5px solid %3; border-radius: %4px; %5 %6 }")
                               .arg(cssColor(ground), cssColor(text), cssColor(edge))
                               .arg(Corner::chip)

@@ -13,6 +13,7 @@
 #include "widgets/app_feedback.h"
 #include "widgets/form_builder.h"
 #include "widgets/form_fields.h"
+#include "widgets/pick_list.h"
 #include "widgets/progress_ring.h"
 #include "widgets/save_routine.h"
 #include "widgets/sheet_parts.h"
@@ -185,8 +186,7 @@ AssignStudentsSheet::AssignStudentsSheet(std::shared_ptr<SchoolApiService> api, 
     m_list->setObjectName(QStringLiteral("assignStudentList"));
     m_list->setModel(m_rows);
     m_list->setUniformItemSizes(true);
-    m_list->setStyleSheet(QStringLiteral("QListView#assignStudentList::item { border-bottom: 1px solid %1; padding-left: 6px; }")
-                              .arg(cssColor(Palette::outline.pick())));
+    m_list->setItemDelegate(new PickListDelegate(m_list));
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     mainColumn->addWidget(m_list);
     connect(m_rows, &QStandardItemModel::itemChanged, this, [this](QStandardItem *item) {

@@ -189,9 +189,6 @@ ResultAttachmentCard::ResultAttachmentCard(const Json &record, FileAction open, 
     : ResultPanel(parent)
 {
     setObjectName(QStringLiteral("resultAttachmentCard"));
-    const QString url = json::text(json::find(record, "file_url"));
-    const Json *nameValue = json::find(record, "file_name");
-    const std::optional<QString> fileName = json::isNone(nameValue) ? std::nullopt : std::optional<QString>(json::text(nameValue));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 16, 18, 16);
     layout->setSpacing(10);
@@ -208,26 +205,10 @@ ResultAttachmentCard::ResultAttachmentCard(const Json &record, FileAction open, 
     texts->addWidget(m_subject);
     head->addLayout(texts, 1);
     layout->addLayout(head);
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    m_open = new QPushButton(QIcon(icons::pixmapByName(QStringLiteral("external-link"), kIcon.pick(), 16)), QStringLiteral("Open"), this);
-    m_open->setObjectName(QStringLiteral("attachmentOpen"));
-    m_download = new QPushButton(QIcon(icons::pixmapByName(QStringLiteral("download"), kIcon.pick(), 16)), QStringLiteral("Download"), this);
-    m_download->setObjectName(QStringLiteral("attachmentDownload"));
-    for (QPushButton *b : {m_open, m_download}) {
-        setStyleProperty(b, "variant", QStringLiteral("outlined"));
-        b->setCursor(Qt::PointingHandCursor);
-        buttons->addWidget(b, 1);
-    }
-    connect(m_open, &QPushButton::clicked, this, [open = std::move(open), url, fileName] {
-        if (open)
-            open(url, fileName);
-    });
-    connect(m_download, &QPushButton::clicked, this, [download = std::move(download), url, fileName] {
-        if (download)
-            download(url, fileName);
-    });
-    layout->addLayout(buttons);
+    const FileButtons buttons = makeFileButtons(this, record, QStringLiteral("attachment"), std::move(open), std::move(download));
+    m_open = buttons.open;
+    m_download = buttons.download;
+    layout->addLayout(buttons.row);
 }
 
 QString ResultAttachmentCard::title() const

@@ -281,6 +281,33 @@ StudentResultTile::StudentResultTile(const QString &studentName, const QString &
     setObjectName(QStringLiteral("studentResultTile"));
 }
 
+FileButtons makeFileButtons(QWidget *parent, const Json &record, const QString &namePrefix, FileAction open, FileAction download)
+{
+    const QString url = json::text(json::find(record, "file_url"));
+    const Json *nameValue = json::find(record, "file_name");
+    const std::optional<QString> fileName = json::isNone(nameValue) ? std::nullopt : std::optional<QString>(json::text(nameValue));
+    FileButtons buttons{new QHBoxLayout, nullptr, nullptr};
+    buttons.row->setSpacing(10);
+    buttons.open = new QPushButton(QIcon(icons::pixmapByName(QStringLiteral("external-link"), kIcon.pick(), 16)), QStringLiteral("Open"), parent);
+    buttons.open->setObjectName(namePrefix + QStringLiteral("Open"));
+    buttons.download = new QPushButton(QIcon(icons::pixmapByName(QStringLiteral("download"), kIcon.pick(), 16)), QStringLiteral("Download"), parent);
+    buttons.download->setObjectName(namePrefix + QStringLiteral("Download"));
+    for (QPushButton *b : {buttons.open, buttons.download}) {
+        setStyleProperty(b, "variant", QStringLiteral("outlined"));
+        b->setCursor(Qt::PointingHandCursor);
+        buttons.row->addWidget(b, 1);
+    }
+    QObject::connect(buttons.open, &QPushButton::clicked, parent, [open = std::move(open), url, fileName] {
+        if (open)
+            open(url, fileName);
+    });
+    QObject::connect(buttons.download, &QPushButton::clicked, parent, [download = std::move(download), url, fileName] {
+        if (download)
+            download(url, fileName);
+    });
+    return buttons;
+}
+
 // ---- ExamResultSummaryCard ----------------------------------------------------------------------
 
 ExamResultSummaryCard::ExamResultSummaryCard(const Json &record, double percentage, std::function<QString(double)> gradeRule,
@@ -341,31 +368,12 @@ ExamResultSummaryCard::ExamResultSummaryCard(const Json &record, double percenta
         m_lines.emplace_back(subject, marksLabel);
     }
 
-    const QString url = json::text(json::find(record, "file_url"));
-    if (!url.isEmpty()) {
-        const Json *nameValue = json::find(record, "file_name");
-        const std::optional<QString> fileName = json::isNone(nameValue) ? std::nullopt : std::optional<QString>(json::text(nameValue));
-        auto *buttons = new QHBoxLayout;
-        buttons->setSpacing(10);
-        m_open = new QPushButton(QIcon(icons::pixmapByName(QStringLiteral("external-link"), kIcon.pick(), 16)), QStringLiteral("Open"), this);
-        m_open->setObjectName(QStringLiteral("summaryCardOpen"));
-        m_download = new QPushButton(QIcon(icons::pixmapByName(QStringLiteral("download"), kIcon.pick(), 16)), QStringLiteral("Download"), this);
-        m_download->setObjectName(QStringLiteral("summaryCardDownload"));
-        for (QPushButton *b : {m_open, m_download}) {
-            setStyleProperty(b, "variant", QStringLiteral("outlined"));
-            b->setCursor(Qt::PointingHandCursor);
-            buttons->addWidget(b, 1);
-        }
-        connect(m_open, &QPushButton::clicked, this, [open = std::move(open), url, fileName] {
-            if (open)
-                open(url, fileName);
-        });
-        connect(m_download, &QPushButton::clicked, this, [download = std::move(download), url, fileName] {
-            if (download)
-                download(url, fileName);
-        });
+    if (!json::text(json::find(record, "file_url")).isEmpty()) {
+        const FileButtons buttons = makeFileButtons(this, record, QStringLiteral("summaryCard"), std::move(open), std::move(download));
+        m_open = buttons.open;
+        m_download = buttons.download;
         layout->addSpacing(4);
-        layout->addLayout(buttons);
+        layout->addLayout(buttons.row);
     }
 }
 

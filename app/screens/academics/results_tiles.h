@@ -23,6 +23,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -108,6 +109,17 @@ public:
 
 // Opens or downloads a record's file: the address and the file name (none when the record has none).
 using FileAction = std::function<void(const QString &url, const std::optional<QString> &fileName)>;
+
+// The "Open" and "Download" buttons of the record's file, side by side in row and named
+// namePrefix + "Open" and namePrefix + "Download"; each hands the record's "file_url" and
+// "file_name" (none when absent or null) to its action when there is one.
+struct FileButtons
+{
+    QHBoxLayout *row;
+    QPushButton *open;
+    QPushButton *download;
+};
+FileButtons makeFileButtons(QWidget *parent, const Json &record, const QString &namePrefix, FileAction open, FileAction download);
 
 class ExamResultSummaryCard : public ResultPanel
 {

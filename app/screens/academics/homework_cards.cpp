@@ -5,6 +5,7 @@
 #include "core/icons.h"
 #include "screens/academics/homework_rules.h"
 #include "widgets/elided_label.h"
+#include "widgets/icon_button.h"
 #include "widgets/icon_tile.h"
 
 #include <QHBoxLayout>
@@ -328,23 +329,10 @@ TeacherHomeworkCard::TeacherHomeworkCard(const Json &homework, std::function<voi
 
     auto *buttons = new QVBoxLayout;
     buttons->setSpacing(4);
-    auto makeButton = [this](const char *name, const QString &icon, const QColor &colour, const QString &tip,
-                             std::function<void()> action) {
-        auto *b = new QToolButton(this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setIcon(QIcon(icons::pixmapByName(icon, colour, 18)));
-        b->setIconSize(QSize(18, 18));
-        b->setAutoRaise(true);
-        b->setToolTip(tip);
-        b->setCursor(Qt::PointingHandCursor);
-        connect(b, &QToolButton::clicked, this, [action = std::move(action)] {
-            if (action)
-                action();
-        });
-        return b;
-    };
-    m_edit = makeButton("homeworkEditButton", QStringLiteral("edit-2"), Palette::brand.pick(dark), QStringLiteral("Edit"), std::move(onEdit));
-    m_delete = makeButton("homeworkDeleteButton", QStringLiteral("trash-2"), Palette::error.pick(dark), QStringLiteral("Delete"), std::move(onDelete));
+    m_edit = makeIconButton(this, QStringLiteral("homeworkEditButton"), QStringLiteral("edit-2"), Palette::brand.pick(dark),
+                            QStringLiteral("Edit"), std::move(onEdit));
+    m_delete = makeIconButton(this, QStringLiteral("homeworkDeleteButton"), QStringLiteral("trash-2"), Palette::error.pick(dark),
+                              QStringLiteral("Delete"), std::move(onDelete));
     buttons->addWidget(m_edit);
     buttons->addWidget(m_delete);
     buttons->addStretch(1);

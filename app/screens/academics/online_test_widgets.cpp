@@ -7,6 +7,7 @@
 #include "core/overlay.h"
 #include "services/api_errors.h"
 #include "widgets/elided_label.h"
+#include "widgets/icon_button.h"
 #include "widgets/icon_tile.h"
 
 #include <QComboBox>
@@ -112,25 +113,10 @@ TestTile::TestTile(const Json &test, bool manage, std::function<void()> onOpen, 
     row->addLayout(column, 1);
 
     if (manage) {
-        auto makeButton = [this](const char *name, const QString &featherIcon, const QColor &colour, const QString &tip,
-                                 std::function<void()> action) {
-            auto *b = new QToolButton(this);
-            b->setObjectName(QString::fromLatin1(name));
-            b->setIcon(QIcon(icons::pixmapByName(featherIcon, colour, 18)));
-            b->setIconSize(QSize(18, 18));
-            b->setAutoRaise(true);
-            b->setToolTip(tip);
-            b->setCursor(Qt::PointingHandCursor);
-            connect(b, &QToolButton::clicked, this, [action = std::move(action)] {
-                if (action)
-                    action();
-            });
-            return b;
-        };
-        m_edit = makeButton("onlineTestEditButton", QStringLiteral("edit-2"), Palette::brand.pick(dark), QStringLiteral("Edit"),
-                            std::move(onEdit));
-        m_delete = makeButton("onlineTestDeleteButton", QStringLiteral("trash-2"), kRed.pick(dark), QStringLiteral("Delete"),
-                              std::move(onDelete));
+        m_edit = makeIconButton(this, QStringLiteral("onlineTestEditButton"), QStringLiteral("edit-2"), Palette::brand.pick(dark),
+                                QStringLiteral("Edit"), std::move(onEdit));
+        m_delete = makeIconButton(this, QStringLiteral("onlineTestDeleteButton"), QStringLiteral("trash-2"), kRed.pick(dark),
+                                  QStringLiteral("Delete"), std::move(onDelete));
         row->addWidget(m_edit);
         row->addWidget(m_delete);
     } else {

@@ -20,6 +20,7 @@
 #include "widgets/attachment_actions.h"
 #include "widgets/empty_state.h"
 #include "widgets/form_fields.h"
+#include "widgets/icon_button.h"
 #include "widgets/record_list_model.h"
 #include "widgets/refresh_key.h"
 #include "widgets/save_routine.h"
@@ -352,24 +353,15 @@ void InventoryScreen::showCategories()
         name->setObjectName(QStringLiteral("categoryName"));
         setTextStyle(name, Type::bodyEmphasis);
         line->addWidget(name, 1);
-        auto button = [card](const QString &objectName, const QString &tip, const QString &icon, const QColor &colour) {
-            auto *b = new QToolButton(card);
-            b->setObjectName(objectName);
-            b->setToolTip(tip);
-            b->setProperty("plain", true);
-            b->setAutoRaise(true);
-            b->setCursor(Qt::PointingHandCursor);
-            b->setIcon(icons::pixmapByName(icon, colour, 18));
-            b->setIconSize(QSize(18, 18));
-            return b;
-        };
-        auto *edit = button(QStringLiteral("editCategoryButton"), QStringLiteral("Edit"), QStringLiteral("edit-2"),
-                            Palette::secondaryText.pick());
+        auto *edit = makeIconButton(card, QStringLiteral("editCategoryButton"), QStringLiteral("edit-2"), Palette::secondaryText.pick(),
+                                    QStringLiteral("Edit"));
+        edit->setProperty("plain", true);
         connect(edit, &QToolButton::clicked, this,
                 [this, category] { launch(renameCategory(category), QStringLiteral("category rename")); });
         line->addWidget(edit);
-        auto *remove = button(QStringLiteral("deleteCategoryButton"), QStringLiteral("Delete"), QStringLiteral("trash-2"),
-                              Palette::error.pick());
+        auto *remove = makeIconButton(card, QStringLiteral("deleteCategoryButton"), QStringLiteral("trash-2"), Palette::error.pick(),
+                                      QStringLiteral("Delete"));
+        remove->setProperty("plain", true);
         connect(remove, &QToolButton::clicked, this,
                 [this, category] { launch(deleteCategory(category), QStringLiteral("category delete")); });
         line->addWidget(remove);

@@ -417,13 +417,11 @@ QCoro::Task<> AdminClassesScreen::deleteSelectedSections()
         co_return;
     auto alive = guard(this);
     std::shared_ptr<SchoolApiService> api = m_api;
-    const QString title = QStringLiteral("Delete selected sections");
     const QString question = QStringLiteral("Delete ") + QString::number(m_selected.size())
                            + QStringLiteral(" selected section(s)? Students in these sections will be unassigned, but no "
                                             "student record will be deleted.");
-    const QString yes = QStringLiteral("Delete");
-    const QString no = QStringLiteral("Cancel");
-    const bool confirmed = co_await Dialogs::confirm(title, question, yes, no, true);
+    const bool confirmed = co_await Dialogs::confirm(QStringLiteral("Delete selected sections"), question, QStringLiteral("Delete"),
+                                                     QStringLiteral("Cancel"), true);
     if (!alive)
         co_return;
     const QString accessToken = token();
@@ -466,33 +464,17 @@ QCoro::Task<> AdminClassesScreen::confirmDeleteClass(Json row)
     }
     auto alive = guard(this);
     std::shared_ptr<SchoolApiService> api = m_api;
-    const QString title = QStringLiteral("Delete Class");
     const QString question = QStringLiteral("Delete ") + classes::classDisplayName(row)
                            + QStringLiteral("? Students linked to this class will be unassigned.");
-    const QString yes = QStringLiteral("Delete");
-    const QString no = QStringLiteral("Cancel");
-    const bool confirmed = co_await Dialogs::confirm(title, question, yes, no, true);
+    const bool confirmed =
+        co_await Dialogs::confirm(QStringLiteral("Delete Class"), question, QStringLiteral("Delete"), QStringLiteral("Cancel"), true);
     if (!alive)
         co_return;
     if (!confirmed) {
         emit actionFinished();
         co_return;
     }
-    std::exception_ptr failure;
-    try {
-        co_await api->deleteAdminClass(accessToken, id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
-        co_return;
-    if (failure) {
-        AppFeedback::showMessage(actionFailureText(failure), MessageKind::failure);
-    } else {
-        reload();
-        AppFeedback::showMessage(QStringLiteral("Class deleted successfully"), MessageKind::success);
-    }
-    emit actionFinished();
+    co_await finishDelete(api->deleteAdminClass(accessToken, id), QStringLiteral("Class deleted successfully"));
 }
 
 QCoro::Task<> AdminClassesScreen::confirmDeleteClassLevel(Json row)
@@ -507,11 +489,9 @@ QCoro::Task<> AdminClassesScreen::confirmDeleteClassLevel(Json row)
         name = QStringLiteral("this class");
     auto alive = guard(this);
     std::shared_ptr<SchoolApiService> api = m_api;
-    const QString title = QStringLiteral("Delete class");
     const QString question = QStringLiteral("Delete ") + name + QStringLiteral("? It has no sections, students, or academic records yet.");
-    const QString yes = QStringLiteral("Delete");
-    const QString no = QStringLiteral("Cancel");
-    const bool confirmed = co_await Dialogs::confirm(title, question, yes, no, true);
+    const bool confirmed =
+        co_await Dialogs::confirm(QStringLiteral("Delete class"), question, QStringLiteral("Delete"), QStringLiteral("Cancel"), true);
     if (!alive)
         co_return;
     const QString accessToken = token();
@@ -519,9 +499,15 @@ QCoro::Task<> AdminClassesScreen::confirmDeleteClassLevel(Json row)
         emit actionFinished();
         co_return;
     }
+    co_await finishDelete(api->deleteClassLevel(accessToken, levelId), name + QStringLiteral(" deleted"));
+}
+
+QCoro::Task<> AdminClassesScreen::finishDelete(QCoro::Task<> request, QString done)
+{
+    auto alive = guard(this);
     std::exception_ptr failure;
     try {
-        co_await api->deleteClassLevel(accessToken, levelId);
+        co_await std::move(request);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -531,7 +517,7 @@ QCoro::Task<> AdminClassesScreen::confirmDeleteClassLevel(Json row)
         AppFeedback::showMessage(actionFailureText(failure), MessageKind::failure);
     } else {
         reload();
-        AppFeedback::showMessage(name + QStringLiteral(" deleted"), MessageKind::success);
+        AppFeedback::showMessage(done, MessageKind::success);
     }
     emit actionFinished();
 }

@@ -83,6 +83,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Awaits a delete already sent: on success the list reloads and done is said, on failure
+    // why; then actionFinished, while the screen is shown.
+    QCoro::Task<> finishDelete(QCoro::Task<> request, QString done);
     void redraw();
     void updateSelectionBar();
     void openMenu();

@@ -9,12 +9,13 @@
 #include <QRect>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 
 namespace qb::test {
 
 // The box, in widget coordinates, around every run of at least minRun pixels for which shows
-// holds on the rows of band (clipped to the widget); empty when no row holds such a run.
+// holds inside band (clipped to the widget); empty when band holds no such run.
 inline QRect paintedBox(QWidget *widget, QRect band, const std::function<bool(QRgb)> &shows, int minRun)
 {
     const QImage image = widget->grab().toImage();
@@ -25,7 +26,9 @@ inline QRect paintedBox(QWidget *widget, QRect band, const std::function<bool(QR
         const int line = int(y * dpr);
         if (line >= image.height())
             break;
-        for (const auto &[first, last] : runsAlong(image, line, shows)) {
+        for (auto [first, last] : runsAlong(image, line, shows)) {
+            first = std::max(first, int(band.left() * dpr));
+            last = std::min(last, int((band.right() + 1) * dpr) - 1);
             if (last - first + 1 < int(minRun * dpr))
                 continue;
             box |= QRect(QPoint(int(first / dpr), y), QPoint(int(last / dpr), y));

@@ -2,7 +2,8 @@
 // What the office registers' tests share: the filter of a chip on the fixed day (17 Dec 2026),
 // a card's rows and buttons as one text, the backend's list and failure replies, and the screen
 // fixture signed in as the office executive that opens one register screen, reads its cards'
-// titles, finds the last request to a path and taps a card's buttons and status menu.
+// titles, finds the last request of a method to a path and taps a card's buttons and status
+// menu.
 
 #include "screens/registers/front_office_frame.h"
 #include "screens/screen_fixture.h"
@@ -67,16 +68,8 @@ struct OfficeRegisterFixture : ScreenFixture
         return screen;
     }
 
-    static QStringList titles(OfficeRegisterScreen *screen)
-    {
-        QStringList out;
-        for (int row = 0; row < screen->cards()->rowCount(); ++row)
-            out << screen->cards()->card(row).title;
-        return out;
-    }
-
     // The last request of that method to that path, or nullptr.
-    const RecordedRequest *lastTo(const QByteArray &method, const QString &path) const
+    const RecordedRequest *lastRequest(const QByteArray &method, const QString &path) const
     {
         const RecordedRequest *found = nullptr;
         for (const RecordedRequest &r : backend->requests()) {
@@ -84,6 +77,14 @@ struct OfficeRegisterFixture : ScreenFixture
                 found = &r;
         }
         return found;
+    }
+
+    static QStringList titles(OfficeRegisterScreen *screen)
+    {
+        QStringList out;
+        for (int row = 0; row < screen->cards()->rowCount(); ++row)
+            out << screen->cards()->card(row).title;
+        return out;
     }
 
     // Clicks button (its index on the card) of the card in row.

@@ -2,7 +2,7 @@
 // the body's spinner, failure, empty and card states, chips and search together, reloads, the
 // status change, the add sheet's body and failures, late replies and paged replies.
 #include "screens/registers/front_office_frame.h"
-#include "screens/screen_fixture.h"
+#include "screens/registers/office_register_fixture.h"
 
 #include "core/dialogs.h"
 #include "widgets/loading_page.h"
@@ -78,19 +78,9 @@ Json records()
     return rows;
 }
 
-Json listOf(const Json &rows)
-{
-    return Json{{"success", true}, {"data", rows}};
-}
-
 Json pageOf(const Json &rows, int current, int last)
 {
     return Json{{"success", true}, {"data", Json{{"current_page", current}, {"last_page", last}, {"data", rows}}}};
-}
-
-Json failure(const char *message)
-{
-    return Json{{"success", false}, {"message", message}};
 }
 
 } // namespace
@@ -99,7 +89,7 @@ class FrontOfficeFrameTest : public QObject
 {
     Q_OBJECT
 
-    ScreenFixture f;
+    OfficeRegisterFixture f;
 
     OfficeRegisterScreen *open(bool withToken = true, const OfficeRegister &desc = testRegister(),
                                QSize size = QSize(1280, 720))
@@ -114,34 +104,9 @@ class FrontOfficeFrameTest : public QObject
         return qobject_cast<OfficeRegisterScreen *>(f.navigator->currentPage());
     }
 
-    const RecordedRequest *lastPost() const
-    {
-        const RecordedRequest *found = nullptr;
-        for (const RecordedRequest &r : f.backend->requests()) {
-            if (r.method == "POST" && r.path == kList)
-                found = &r;
-        }
-        return found;
-    }
-
-    static QStringList titles(OfficeRegisterScreen *screen)
-    {
-        QStringList out;
-        for (int row = 0; row < screen->cards()->rowCount(); ++row)
-            out << screen->cards()->card(row).title;
-        return out;
-    }
-
     static bool showsCards(OfficeRegisterScreen *screen)
     {
         return !screen->isLoading() && screen->list()->isVisible();
-    }
-
-    void clickAction(OfficeRegisterScreen *screen, int row, int button)
-    {
-        const QPoint at = screen->actionPoint(row, button);
-        QVERIFY(!at.isNull());
-        QTest::mouseClick(screen->list()->viewport(), Qt::LeftButton, {}, at);
     }
 
     OfficeAddSheet *openSheet()
@@ -192,7 +157,7 @@ private slots:
         QTRY_VERIFY(!screen->isLoading());
         if (shown == QLatin1String("cards")) {
             QTRY_VERIFY(screen->list()->isVisible());
-            QCOMPARE(titles(screen).join(QLatin1Char(',')), text);
+            QCOMPARE(f.titles(screen).join(QLatin1Char(',')), text);
         } else if (shown == QLatin1String("empty")) {
             QTRY_VERIFY(f.find<QWidget>(QStringLiteral("emptyPanel"))->isVisible());
             QCOMPARE(f.find<QLabel>(QStringLiteral("emptyText"))->text(), text);
@@ -205,7 +170,7 @@ private slots:
             f.backend->on("GET", kList, CannedReply::json(listOf(records())));
             click(panel->actionButton());
             QTRY_VERIFY(showsCards(screen));
-            QCOMPARE(titles(screen).size(), 3);
+            QCOMPARE(f.titles(screen).size(), 3);
         }
     }
 
@@ -221,10 +186,10 @@ private slots:
         QTRY_VERIFY(f.find<QWidget>(QStringLiteral("emptyPanel"))->isVisible());
         QCOMPARE(f.find<QLabel>(QStringLiteral("emptyText"))->text(), QStringLiteral("Nothing open"));
         click(f.find<QPushButton>(QStringLiteral("chip_all")));
-        QCOMPARE(titles(screen), QStringList{QStringLiteral("Beta")});
+        QCOMPARE(f.titles(screen), QStringList{QStringLiteral("Beta")});
         QCOMPARE(f.field(QStringLiteral("searchField"))->text(), QStringLiteral("ab-"));
         typeInto(f.field(QStringLiteral("searchField")), QStringLiteral("GAM"));
-        QCOMPARE(titles(screen), QStringList{QStringLiteral("Gamma")});
+        QCOMPARE(f.titles(screen), QStringList{QStringLiteral("Gamma")});
         QVERIFY(f.find<QPushButton>(QStringLiteral("chip_all"))->isChecked());
         QCOMPARE(f.requestsTo(kList), 1);
     }
@@ -248,7 +213,7 @@ private slots:
         QTRY_VERIFY(showsCards(screen));
         QCOMPARE(screen->filterWord(), QStringLiteral("all"));
         QCOMPARE(f.field(QStringLiteral("searchField"))->text(), QStringLiteral("a"));
-        QCOMPARE(titles(screen), (QStringList{"Alpha", "Beta", "Gamma"}));
+        QCOMPARE(f.titles(screen), (QStringList{"Alpha", "Beta", "Gamma"}));
     }
 
     void withoutTokenTheSpinnerStays()
@@ -285,7 +250,7 @@ private slots:
         QVERIFY(screen);
         QTRY_VERIFY(showsCards(screen));
         QSignalSpy finished(screen, &OfficeRegisterScreen::actionFinished);
-        clickAction(screen, 1, 0); // Gamma
+        f.clickAction(screen, 1, 0); // Gamma
         QTRY_COMPARE(finished.size(), 1);
         const RecordedRequest *put = f.lastTo(kList + QStringLiteral("/3"));
         QVERIFY(put);
@@ -298,7 +263,7 @@ private slots:
         } else {
             QTRY_COMPARE(snackBarText(), snack);
             QCOMPARE(f.requestsTo(kList), 1);
-            QCOMPARE(titles(screen).size(), 3);
+            QCOMPARE(f.titles(screen).size(), 3);
         }
     }
 
@@ -310,7 +275,7 @@ private slots:
         QVERIFY(screen);
         QTRY_VERIFY(showsCards(screen));
         const int before = f.backend->count();
-        clickAction(screen, 2, 0); // "No id"
+        f.clickAction(screen, 2, 0); // "No id"
         screen->updateStatus(Json{{"name", "x"}}, QStringLiteral("closed"));
         QCOMPARE(f.backend->count(), before);
         QCOMPARE(snackBarText(), QString());
@@ -330,8 +295,8 @@ private slots:
         typeInto(f.field(QStringLiteral("nameField")), QStringLiteral("  Delta  "));
         typeInto(f.field(QStringLiteral("noteField")), QStringLiteral("   "));
         click(f.find<QPushButton>(QStringLiteral("submitButton")));
-        QTRY_VERIFY(lastPost());
-        const Json body = lastPost()->json();
+        QTRY_VERIFY(f.lastRequest("POST", kList));
+        const Json body = f.lastRequest("POST", kList)->json();
         QCOMPARE(QString::fromStdString(dumpJson(body)),
                  QStringLiteral(R"({"name":"Delta","note":"","stamp":"2026-12-17T10:00:00.000","status":"open"})"));
         // The sheet closes and the screen reloads.
@@ -376,7 +341,7 @@ private slots:
         QVERIFY2(scroll->viewport()->rect().contains(shown), "the submit button cannot be scrolled into view");
         typeInto(f.field(QStringLiteral("nameField")), QStringLiteral("Delta"));
         click(submit);
-        QTRY_VERIFY(lastPost());
+        QTRY_VERIFY(f.lastRequest("POST", kList));
     }
 
     // The sheet's close button beside its heading closes it, and nothing is sent.
@@ -424,7 +389,7 @@ private slots:
         QVERIFY(openSheet());
         typeInto(f.field(QStringLiteral("nameField")), QStringLiteral("Alpha"));
         click(f.find<QPushButton>(QStringLiteral("submitButton")));
-        QTRY_VERIFY(lastPost());
+        QTRY_VERIFY(f.lastRequest("POST", kList));
         const ModalHandle handle = modalNamed(f.navigator, QStringLiteral("registerSheet"));
         QVERIFY(!handle.isDismissible());
         QTest::keyClick(f.field(QStringLiteral("nameField")), Qt::Key_Escape);
@@ -462,7 +427,7 @@ private slots:
         QSignalSpy dropped(screen->findChild<LoadingPage *>(), &LoadingPage::staleLoadDropped);
         QCOMPARE(f.backend->releaseHeld(), 1);
         QTRY_COMPARE(dropped.size(), 1);
-        QCOMPARE(titles(screen), (QStringList{"Alpha", "Gamma", "No id"}));
+        QCOMPARE(f.titles(screen), (QStringList{"Alpha", "Gamma", "No id"}));
         QCOMPARE(filtered.size(), 0);
     }
 
@@ -481,7 +446,7 @@ private slots:
         OfficeRegisterScreen *screen = open();
         QVERIFY(screen);
         QTRY_VERIFY(showsCards(screen));
-        QCOMPARE(titles(screen), (QStringList{"Record 1", "Record 2", "Record 3", "Record 4", "Record 5", "Record 6"}));
+        QCOMPARE(f.titles(screen), (QStringList{"Record 1", "Record 2", "Record 3", "Record 4", "Record 5", "Record 6"}));
         QStringList asked;
         for (const RecordedRequest &r : f.backend->requests())
             asked << QString::fromLatin1(r.rawQuery);

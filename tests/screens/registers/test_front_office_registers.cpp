@@ -167,7 +167,7 @@ private slots:
         QSignalSpy finished(screen, &OfficeRegisterScreen::actionFinished);
         f.clickAction(screen, 0, 0);
         QTRY_COMPARE(finished.size(), 1);
-        QCOMPARE(f.lastTo("PUT", path)->json(), (Json{{"check_out", "2026-12-17T10:00:00.000"}}));
+        QCOMPARE(f.lastRequest("PUT", path)->json(), (Json{{"check_out", "2026-12-17T10:00:00.000"}}));
         if (status == 200) {
             QTRY_COMPARE(f.requestsTo(QStringLiteral("/api/office/visitors")), 2);
         } else {
@@ -194,8 +194,8 @@ private slots:
         // Shown as written, the "&" no mnemonic marker.
         QCOMPARE(submit->text(), QStringLiteral("Log Visitor && Check In"));
         click(submit);
-        QTRY_VERIFY(f.lastTo("POST", list));
-        QCOMPARE(QString::fromStdString(dumpJson(f.lastTo("POST", list)->json())),
+        QTRY_VERIFY(f.lastRequest("POST", list));
+        QCOMPARE(QString::fromStdString(dumpJson(f.lastRequest("POST", list)->json())),
                  QStringLiteral(R"({"name":"Asha Rao","mobile":"","purpose":"Fees","person_to_meet":"","department":"Accounts",)"
                                 R"("check_in":"2026-12-17T10:00:00.000"})"));
         QTRY_COMPARE(snackBarText(), QStringLiteral("Failed to add visitor: The name field is required."));
@@ -284,8 +284,8 @@ private slots:
         typeInto(f.field(QStringLiteral("nameField")), QStringLiteral("Lata"));
         typeInto(f.field(QStringLiteral("purposeField")), QStringLiteral("Bus route"));
         click(f.find<QPushButton>(QStringLiteral("submitButton")));
-        QTRY_VERIFY(f.lastTo("POST", list));
-        QCOMPARE(QString::fromStdString(dumpJson(f.lastTo("POST", list)->json())),
+        QTRY_VERIFY(f.lastRequest("POST", list));
+        QCOMPARE(QString::fromStdString(dumpJson(f.lastRequest("POST", list)->json())),
                  QStringLiteral(R"({"name":"Lata","mobile":"","purpose":"Bus route","assigned_staff":"","type":"parent",)"
                                 R"("appointment_date":"2026-12-18T10:00:00.000","status":"pending"})"));
         QTRY_VERIFY(!modalNamed(f.navigator, QStringLiteral("registerSheet")).isValid());
@@ -293,8 +293,8 @@ private slots:
         QTRY_VERIFY(!screen->isLoading());
         click(f.find<QPushButton>(QStringLiteral("chip_all")));
         f.clickAction(screen, 0, 0);
-        QTRY_VERIFY(f.lastTo("PUT", list + QStringLiteral("/8")));
-        QCOMPARE(f.lastTo("PUT", list + QStringLiteral("/8"))->json(), (Json{{"status", "approved"}}));
+        QTRY_VERIFY(f.lastRequest("PUT", list + QStringLiteral("/8")));
+        QCOMPARE(f.lastRequest("PUT", list + QStringLiteral("/8"))->json(), (Json{{"status", "approved"}}));
     }
 
     // The date picker opens on the chosen date and offers today to a year ahead; the time
@@ -325,8 +325,8 @@ private slots:
         typeInto(f.field(QStringLiteral("nameField")), QStringLiteral("Neha"));
         typeInto(f.field(QStringLiteral("purposeField")), QStringLiteral("Sports"));
         click(f.find<QPushButton>(QStringLiteral("submitButton")));
-        QTRY_VERIFY(f.lastTo("POST", list));
-        QCOMPARE(f.lastTo("POST", list)->json()["appointment_date"], Json("2026-12-24T14:45:00.000"));
+        QTRY_VERIFY(f.lastRequest("POST", list));
+        QCOMPARE(f.lastRequest("POST", list)->json()["appointment_date"], Json("2026-12-24T14:45:00.000"));
         // Refused: the sheet stays with the chosen date and time.
         QTRY_COMPARE(snackBarText(), QStringLiteral("Failed: Slot taken"));
         QCOMPARE(lineTitle(QStringLiteral("appointmentDateLine")), QStringLiteral("Thu, 24 Dec 2026"));
@@ -459,8 +459,8 @@ private slots:
             labels << a->text();
         QCOMPARE(labels, (QStringList{"New", "Contacted", "Follow-up", "Interested", "Admission Done", "Not Interested"}));
         menu->findChild<QAction *>(QStringLiteral("status_contacted"))->trigger();
-        QTRY_VERIFY(f.lastTo("PUT", list + QStringLiteral("/6")));
-        QCOMPARE(f.lastTo("PUT", list + QStringLiteral("/6"))->json(), (Json{{"status", "contacted"}}));
+        QTRY_VERIFY(f.lastRequest("PUT", list + QStringLiteral("/6")));
+        QCOMPARE(f.lastRequest("PUT", list + QStringLiteral("/6"))->json(), (Json{{"status", "contacted"}}));
         QTRY_COMPARE(snackBarText(), QStringLiteral("Failed: Enquiry is closed"));
         QCOMPARE(screen->cards()->card(0).badge, QStringLiteral("New"));
     }
@@ -503,8 +503,8 @@ private slots:
         typeInto(f.field(QStringLiteral("parentNameField")), QStringLiteral(" Rahul Mehta "));
         typeInto(f.field(QStringLiteral("mobileField")), QStringLiteral("98440 33001"));
         click(f.find<QPushButton>(QStringLiteral("submitButton")));
-        QTRY_VERIFY(f.lastTo("POST", list));
-        QCOMPARE(QString::fromStdString(dumpJson(f.lastTo("POST", list)->json())),
+        QTRY_VERIFY(f.lastRequest("POST", list));
+        QCOMPARE(QString::fromStdString(dumpJson(f.lastRequest("POST", list)->json())),
                  QStringLiteral(R"({"parent_name":"Rahul Mehta","student_name":"","mobile":"98440 33001","interested_class":"",)"
                                 R"("source":"walk_in","notes":"","follow_up_date":%1,"status":"new"})")
                      .arg(sent));

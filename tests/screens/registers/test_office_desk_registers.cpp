@@ -132,8 +132,8 @@ private slots:
             labels << a->text();
         QCOMPARE(labels, (QStringList{"New", "Assigned", "In Progress", "Resolved", "Closed"}));
         menu->findChild<QAction *>(QStringLiteral("status_resolved"))->trigger();
-        QTRY_VERIFY(f.lastTo("PUT", list + QStringLiteral("/7")));
-        QCOMPARE(f.lastTo("PUT", list + QStringLiteral("/7"))->json(), (Json{{"status", "resolved"}}));
+        QTRY_VERIFY(f.lastRequest("PUT", list + QStringLiteral("/7")));
+        QCOMPARE(f.lastRequest("PUT", list + QStringLiteral("/7"))->json(), (Json{{"status", "resolved"}}));
         QTRY_COMPARE(f.requestsTo(list), 2);
         QTRY_VERIFY(!screen->isLoading());
         QVERIFY(f.titles(screen).isEmpty());
@@ -214,7 +214,7 @@ private slots:
         QSignalSpy finished(screen, &OfficeRegisterScreen::actionFinished);
         f.clickAction(screen, 0, 0);
         QTRY_COMPARE(finished.size(), 1);
-        QCOMPARE(QString::fromStdString(dumpJson(f.lastTo("PUT", list + QStringLiteral("/3"))->json())),
+        QCOMPARE(QString::fromStdString(dumpJson(f.lastRequest("PUT", list + QStringLiteral("/3"))->json())),
                  QStringLiteral(R"({"status":"delivered","delivered_at":"2026-12-17T10:00:00.000"})"));
         if (status == 200) {
             QTRY_COMPARE(f.requestsTo(list), 2);
@@ -279,8 +279,8 @@ private slots:
         // Without an id the button sends nothing.
         f.clickAction(screen, 1, OfficeCardDelegate::cornerButton);
         f.clickAction(screen, 0, OfficeCardDelegate::cornerButton);
-        QTRY_VERIFY(f.lastTo("PUT", QStringLiteral("/api/office/documents/12")));
-        QCOMPARE(QString::fromStdString(dumpJson(f.lastTo("PUT", QStringLiteral("/api/office/documents/12"))->json())),
+        QTRY_VERIFY(f.lastRequest("PUT", QStringLiteral("/api/office/documents/12")));
+        QCOMPARE(QString::fromStdString(dumpJson(f.lastRequest("PUT", QStringLiteral("/api/office/documents/12"))->json())),
                  QStringLiteral(R"({"status":"verified","verified":true})"));
         QTRY_COMPARE(f.requestsTo(missing), 2);
         int puts = 0;
@@ -450,7 +450,7 @@ private slots:
         menu->findChild<QAction *>(QStringLiteral("status_processing"))->trigger();
         QTRY_COMPARE(f.requestsTo(list), 2);
         QTRY_VERIFY(!screen->isLoading());
-        QCOMPARE(f.lastTo("PUT", list + QStringLiteral("/4"))->json(), (Json{{"status", "processing"}}));
+        QCOMPARE(f.lastRequest("PUT", list + QStringLiteral("/4"))->json(), (Json{{"status", "processing"}}));
         QVERIFY(f.titles(screen).isEmpty());
         QCOMPARE(f.find<QLabel>(QStringLiteral("emptyText"))->text(), QStringLiteral("No requests found"));
         click(f.find<QPushButton>(QStringLiteral("chip_processing")));
@@ -505,7 +505,7 @@ private slots:
         QVERIFY(modalNamed(f.navigator, QStringLiteral("registerSheet")).isValid());
         QCOMPARE(f.find<QLabel>(QStringLiteral("sheetTitle"))->text(), title);
         click(f.find<QPushButton>(QStringLiteral("submitButton")));
-        QVERIFY(!f.lastTo("POST", path));
+        QVERIFY(!f.lastRequest("POST", path));
         for (const QString &step : steps) {
             if (step.startsWith(QLatin1String("click:"))) {
                 click(f.find<QPushButton>(step.mid(6)));
@@ -515,8 +515,8 @@ private slots:
             typeInto(f.field(step.left(eq)), step.mid(eq + 1));
         }
         click(f.find<QPushButton>(QStringLiteral("submitButton")));
-        QTRY_VERIFY(f.lastTo("POST", path));
-        QCOMPARE(QString::fromStdString(dumpJson(f.lastTo("POST", path)->json())), body);
+        QTRY_VERIFY(f.lastRequest("POST", path));
+        QCOMPARE(QString::fromStdString(dumpJson(f.lastRequest("POST", path)->json())), body);
         QTRY_COMPARE(snackBarText(), QStringLiteral("Failed: Refused for the test"));
         QVERIFY(modalNamed(f.navigator, QStringLiteral("registerSheet")).isOpen());
     }

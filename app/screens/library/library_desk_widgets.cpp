@@ -415,12 +415,6 @@ LibraryLoanView::LibraryLoanView(QWidget *parent) : QListView(parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-QPoint LibraryLoanView::returnPoint(int row) const
-{
-    const QRect rect = visualRect(model()->index(row, 0));
-    return rect.isValid() ? LibraryLoanDelegate::returnRect(rect).center() : QPoint();
-}
-
 void LibraryLoanView::fitRows()
 {
     setFixedHeight(sizeHint().height());

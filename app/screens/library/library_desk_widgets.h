@@ -166,8 +166,6 @@ class LibraryLoanView : public QListView
 public:
     explicit LibraryLoanView(QWidget *parent = nullptr);
     LibraryLoanDelegate *loanDelegate() const { return m_delegate; }
-    // The centre of a row's "Return" button in viewport coordinates.
-    QPoint returnPoint(int row) const;
     void fitRows();
 
     QSize sizeHint() const override;

@@ -1,12 +1,14 @@
 // The library tried as a new user would, against the sample backend: the demo librarian issues
 // a book to a student and one to a staff member, finds both by search and returns one; the
 // demo parent sees a child's loan in My library.
+#include "core/app_theme.h"
 #include "core/dialogs.h"
 #include "screens/library/library_desk_screen.h"
 #include "screens/library/library_desk_widgets.h"
 #include "screens/library/my_library_screen.h"
 #include "screens/sample_session.h"
 #include "services/api_config.h"
+#include "support/painted_box.h"
 #include "support/sample_backend_client.h"
 #include "widgets/loading_page.h"
 
@@ -132,7 +134,11 @@ private slots:
 
         // Returned: the row says so after the desk reloads.
         LibraryLoanView *list = desk()->loanList();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->returnPoint(0));
+        const QRect row = list->visualRect(list->model()->index(0, 0));
+        const QRect button = paintedBox(list->viewport(), QRect(0, row.top(), list->viewport()->width(), row.height()),
+                                        Palette::brand.pick(), 40);
+        QVERIFY2(!button.isEmpty(), "no Return painted");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, button.center());
         QTRY_VERIFY_WITH_TIMEOUT(!desk()->page()->isLoading() && desk()->loans()->rowCount() == 1
                                      && !desk()->loans()->index(0).data(LibraryLoanModel::OpenRole).toBool(),
                                  20000);

@@ -15,4 +15,14 @@ ServerState::ServerState(const QString &title, const QString &message, char32_t 
                                 message, std::move(onAction), actionLabel.value_or(QStringLiteral("Retry")));
 }
 
+std::function<QWidget *(const QString &, std::function<void()>)> noDataPanel(const QString &name, char32_t icon)
+{
+    return [name, icon](const QString &, std::function<void()> retry) -> QWidget * {
+        auto *panel = new ServerState(QStringLiteral("No data available"), QStringLiteral("Please try again after a moment."), icon,
+                                      std::move(retry));
+        panel->setObjectName(name);
+        return panel;
+    };
+}
+
 } // namespace qb

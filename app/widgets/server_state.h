@@ -29,4 +29,9 @@ private:
     QPushButton *m_button = nullptr;
 };
 
+// The failure panel of a loading page (LoadingPage::setFailurePanel) when a list did not load:
+// "No data available" and "Please try again after a moment." under icon, and Retry running the
+// page's retry; named name.
+std::function<QWidget *(const QString &failure, std::function<void()> retry)> noDataPanel(const QString &name, char32_t icon);
+
 } // namespace qb

@@ -106,12 +106,7 @@ HomeworkScreen::HomeworkScreen(AuthProvider &auth, Placement placement, QWidget 
     // Refresh (the bar's button and F5) keeps the content on screen meanwhile.
     m_page = new LoadingPage(this);
     m_page->setObjectName(QStringLiteral("homeworkStack"));
-    m_page->setFailurePanel([](const QString &, std::function<void()> retry) -> QWidget * {
-        auto *failed = new ServerState(QStringLiteral("No data available"), QStringLiteral("Please try again after a moment."),
-                                       kHomeworkIcon, std::move(retry));
-        failed->setObjectName(QStringLiteral("homeworkFailed"));
-        return failed;
-    });
+    m_page->setFailurePanel(noDataPanel(QStringLiteral("homeworkFailed"), kHomeworkIcon));
     m_page->setLoad<JsonList>([this] { return fetch(); }, [this](JsonList &items) {
         m_loaded = std::move(items);
         return showItems();

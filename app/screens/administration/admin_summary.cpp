@@ -147,12 +147,7 @@ QStackedWidget *listOrEmptyStack(QWidget *list, QWidget *empty)
 
 LoadingPage::FailurePanelFactory adminFailurePanel(const QString &name)
 {
-    return [name](const QString &, std::function<void()> retry) -> QWidget * {
-        auto *panel = new ServerState(QStringLiteral("No data available"), QStringLiteral("Please try again after a moment."),
-                                      kServerIcon, std::move(retry), QStringLiteral("Retry"));
-        panel->setObjectName(name);
-        return panel;
-    };
+    return noDataPanel(name, kServerIcon);
 }
 
 void placeAdminBody(QWidget *screen, QWidget *bar, QVBoxLayout *body, QPushButton *addButton)

@@ -86,12 +86,7 @@ FeeLoadingPage makeFeeLoadingPage(const QString &prefix, QWidget *parent)
     centre->addStretch(1);
     parts.page->setPlaceholder(spinner);
     const QString failureName = prefix + QStringLiteral("Failure");
-    parts.page->setFailurePanel([failureName](const QString &, std::function<void()> retry) -> QWidget * {
-        auto *panel = new ServerState(QStringLiteral("No data available"), QStringLiteral("Please try again after a moment."), kCardIcon,
-                                      std::move(retry));
-        panel->setObjectName(failureName);
-        return panel;
-    });
+    parts.page->setFailurePanel(noDataPanel(failureName, kCardIcon));
     parts.holder = new QWidget;
     parts.holder->setObjectName(prefix + QStringLiteral("Content"));
     auto *holderLayout = new QVBoxLayout(parts.holder);

@@ -81,12 +81,7 @@ GalleryScreen::GalleryScreen(AuthProvider &auth, QWidget *parent)
                                   kImageIcon, [this] { reload(); });
     empty->setObjectName(QStringLiteral("galleryEmpty"));
     m_page->setEmptyPanel(empty);
-    m_page->setFailurePanel([this](const QString &, std::function<void()> retry) -> QWidget * {
-        auto *panel = new ServerState(QStringLiteral("No data available"), QStringLiteral("Please try again after a moment."),
-                                      kImageIcon, std::move(retry));
-        panel->setObjectName(QStringLiteral("galleryFailed"));
-        return panel;
-    });
+    m_page->setFailurePanel(noDataPanel(QStringLiteral("galleryFailed"), kImageIcon));
     m_page->setLoad<std::vector<std::shared_ptr<Json>>>(
         [this] { return loadAlbums(m_api, m_auth->accessToken().value_or(QString())); },
         [this](std::vector<std::shared_ptr<Json>> &albums) {

@@ -104,12 +104,7 @@ HostelListPage buildHostelListPage(QWidget *screen, const HostelListLook &look, 
     parts.page = new LoadingPage(screen);
     parts.page->refreshAction()->setShortcut(QKeySequence()); // F5 is the screen's own Refresh
     parts.page->setPlaceholder(spinnerPage(look.prefix + QStringLiteral("Loading")));
-    parts.page->setFailurePanel([prefix = look.prefix](const QString &, std::function<void()> retry) -> QWidget * {
-        auto *panel = new ServerState(QStringLiteral("No data available"), QStringLiteral("Please try again after a moment."),
-                                      kHouseIcon, std::move(retry));
-        panel->setObjectName(prefix + QStringLiteral("Failure"));
-        return panel;
-    });
+    parts.page->setFailurePanel(noDataPanel(look.prefix + QStringLiteral("Failure"), kHouseIcon));
     auto *empty = new ServerState(look.emptyTitle, look.emptyText, kHouseIcon, reload);
     empty->setObjectName(look.prefix + QStringLiteral("Empty"));
     parts.page->setEmptyPanel(empty);

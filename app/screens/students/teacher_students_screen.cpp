@@ -104,12 +104,7 @@ TeacherStudentsScreen::TeacherStudentsScreen(AuthProvider &auth, QWidget *parent
                                   kGroupIcon, [this] { reload(); }, QStringLiteral("Retry"));
     empty->setObjectName(QStringLiteral("teacherStudentsEmpty"));
     m_page->setEmptyPanel(empty);
-    m_page->setFailurePanel([](const QString &, std::function<void()> retry) -> QWidget * {
-        auto *panel = new ServerState(QStringLiteral("No data available"), QStringLiteral("Please try again after a moment."),
-                                      kServerIcon, std::move(retry), QStringLiteral("Retry"));
-        panel->setObjectName(QStringLiteral("teacherStudentsFailure"));
-        return panel;
-    });
+    m_page->setFailurePanel(noDataPanel(QStringLiteral("teacherStudentsFailure"), kServerIcon));
     m_page->setLoad<JsonList>([this] { return loadStudents(m_api, m_auth->accessToken().value_or(QString())); },
                               [this](JsonList &rows) {
                                   m_model->setRecords(std::move(rows));

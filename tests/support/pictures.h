@@ -46,13 +46,13 @@ inline void savePicture(const QImage &image, const QString &name)
     image.save(QDir(QString::fromLocal8Bit(dir)).filePath(name));
 }
 
-// The picture of widget once the pending events are handled, written as the current data
-// tag's PNG into QB_SCREENSHOT_DIR when that is set.
-inline QImage takePicture(QWidget *widget)
+// The picture of widget once the pending events are handled, written as name's PNG (the current
+// data tag's without a name) into QB_SCREENSHOT_DIR when that is set.
+inline QImage takePicture(QWidget *widget, const QString &name = {})
 {
     QCoreApplication::processEvents();
     const QImage image = widget->grab().toImage();
-    savePicture(image, QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png"));
+    savePicture(image, (name.isEmpty() ? QString::fromLatin1(QTest::currentDataTag()) : name) + QStringLiteral(".png"));
     return image;
 }
 

@@ -2,6 +2,7 @@
 // 800, the issue dialog, a choice sheet and My library. A few things are checked on each picture
 // (its size, the rail's presence); with QB_SCREENSHOT_DIR set, each is also written there.
 #include "screens/screen_fixture.h"
+#include "support/pictures.h"
 
 #include "context/theme_provider.h"
 #include "core/app_theme.h"
@@ -49,26 +50,6 @@ class LibraryPicturesTest : public QObject
     ScreenFixture f;
     std::unique_ptr<ThemeProvider> theme;
 
-    void applyTheme(bool dark)
-    {
-        theme = std::make_unique<ThemeProvider>(dark ? ThemeMode::dark : ThemeMode::light);
-        ThemeProvider::setDarkFlag(dark);
-        const AppThemeData data = dark ? AppTheme::buildDark(QColor::fromRgba(0xFF2563EB)) : AppTheme::buildLight(QColor::fromRgba(0xFF2563EB));
-        qApp->setPalette(data.toPalette());
-        qApp->setStyleSheet(data.styleSheet());
-    }
-
-    QImage picture(const QString &name)
-    {
-        QCoreApplication::processEvents();
-        const QImage image = f.navigator->grab().toImage();
-        if (const QByteArray dir = qgetenv("QB_SCREENSHOT_DIR"); !dir.isEmpty()) {
-            QDir().mkpath(QString::fromLocal8Bit(dir));
-            image.save(QDir(QString::fromLocal8Bit(dir)).filePath(name + QStringLiteral(".png")));
-        }
-        return image;
-    }
-
     void serve()
     {
         f.backend->on("GET", QStringLiteral("/api/library/loans"), CannedReply::json(envelope(Json::parse(kLoans))));
@@ -108,9 +89,7 @@ private slots:
     {
         f.tearDown();
         theme.reset();
-        ThemeProvider::setDarkFlag(false);
-        qApp->setStyleSheet(QString());
-        qApp->setPalette(QPalette());
+        resetTestTheme();
     }
 
     void deskAsDrawn_data()
@@ -126,10 +105,10 @@ private slots:
     {
         QFETCH(int, width);
         QFETCH(bool, dark);
-        applyTheme(dark);
+        theme = applyTestTheme(dark);
         LibraryDeskScreen *desk = openDesk(width);
         QVERIFY(desk);
-        const QImage image = picture(QString::fromLatin1(QTest::currentDataTag()));
+        const QImage image = takePicture(f.navigator);
         QCOMPARE(image.size() / image.devicePixelRatio(), QSize(width, 720));
         QCOMPARE(desk->shell()->rail()->isVisible(), width >= 1100);
         QVERIFY(desk->loanList()->isVisible());
@@ -144,7 +123,7 @@ private slots:
     void dialogAndSheet()
     {
         QFETCH(bool, dark);
-        applyTheme(dark);
+        theme = applyTestTheme(dark);
         LibraryDeskScreen *desk = openDesk(1280);
         QVERIFY(desk);
         LibraryIssueDialog *dialog = desk->openIssueDialog();
@@ -153,10 +132,10 @@ private slots:
         dialog->chooseClass(5);
         QTRY_COMPARE(dialog->students().size(), size_t(2));
         dialog->chooseStudent(1005);
-        picture(QStringLiteral("library-issue-dialog-") + (dark ? "dark" : "light"));
+        takePicture(f.navigator, QStringLiteral("library-issue-dialog-") + (dark ? "dark" : "light"));
         click(f.find<QWidget>(QStringLiteral("issueBookField")));
         QTRY_VERIFY(modalNamed(f.navigator, QStringLiteral("libraryChoiceSheet")).isValid());
-        const QImage sheet = picture(QStringLiteral("library-choice-sheet-") + (dark ? "dark" : "light"));
+        const QImage sheet = takePicture(f.navigator, QStringLiteral("library-choice-sheet-") + (dark ? "dark" : "light"));
         QCOMPARE(sheet.size() / sheet.devicePixelRatio(), QSize(1280, 720));
     }
 
@@ -169,14 +148,14 @@ private slots:
     void myLibraryAsDrawn()
     {
         QFETCH(bool, dark);
-        applyTheme(dark);
+        theme = applyTestTheme(dark);
         serve();
         f.auth = f.signedIn(nullptr, false, backendUser("parent"));
         AuthProvider *auth = f.auth.get();
         QVERIFY(f.open(QStringLiteral("/my-library"), [auth] { return new MyLibraryScreen(*auth); }, QSize(1280, 720)));
         auto *screen = qobject_cast<MyLibraryScreen *>(f.navigator->currentPage());
         QTRY_COMPARE_WITH_TIMEOUT(screen->page()->state(), LoadingPage::State::content, 15000);
-        const QImage image = picture(QStringLiteral("my-library-") + (dark ? "dark" : "light"));
+        const QImage image = takePicture(f.navigator, QStringLiteral("my-library-") + (dark ? "dark" : "light"));
         QCOMPARE(image.size() / image.devicePixelRatio(), QSize(1280, 720));
     }
 };

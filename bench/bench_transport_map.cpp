@@ -5,12 +5,14 @@
 //  - wheel-zoom frames of a 1280 × 720 map with a 2,000-point route, one wheel notch (half a
 //    level) a frame (bound: 95th percentile 16 ms, worst 25 ms), and pan frames (goal: median
 //    and 95th percentile under 16 ms); the same frames of the map without the route are printed
-//    beside them for reference (the app's own map: not a floor);
+//    beside them for reference (the app's own map: not a floor), and at each zoom the wheel
+//    stops at, the route as the map draws it against plain Qt stroking all its points at once;
 //  - 24 maps sharing one tile cache, the all-vans grid: building them and their first paint
 //    (goal: under 200 ms for all 24), against 24 plain frames.
 // Run offscreen in a Release build: QT_QPA_PLATFORM=offscreen bench/bench_transport_map
 
 #include "bench_summary.h"
+#include "picture_difference.h"
 #include "core/fonts.h"
 #include "screens/transport/toggle_map.h"
 #include "screens/transport/transport_markers.h"
@@ -26,8 +28,9 @@
 #include <QTest>
 
 #include <algorithm>
-#include <ctime>
 #include <cmath>
+#include <ctime>
+#include <numbers>
 #include <vector>
 #include <tuple>
 #include <utility>
@@ -91,6 +94,32 @@ QList<GeoPoint> longRoute(int points, QRandomGenerator &random)
         route.append(at);
     }
     return route;
+}
+
+// World pixels at a zoom (Web Mercator), worked out here for the plain side of the comparison.
+QPointF worldPixels(const GeoPoint &point, double zoom)
+{
+    const double size = 256 * std::exp2(zoom);
+    const double latitude = point.latitude * std::numbers::pi / 180;
+    return {(point.longitude + 180) / 360 * size, (1 - std::log(std::tan(latitude) + 1 / std::cos(latitude)) / std::numbers::pi) / 2 * size};
+}
+
+// The map's picture with its route, and plain Qt's: the same map without the route, then every
+// point of the route stroked in one polyline, antialiased, with the route's pen.
+std::pair<QImage, QImage> routePictures(TileMapView &lined, TileMapView &bare, const MapPolyline &route)
+{
+    const QImage app = lined.grab().toImage();
+    QImage plain = bare.grab().toImage();
+    QPainter painter(&plain);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(route.color, route.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QPointF origin = worldPixels(bare.center(), bare.zoom()) - QPointF(bare.width() / 2.0, bare.height() / 2.0);
+    QPolygonF points;
+    for (const GeoPoint &point : route.points)
+        points.append(worldPixels(point, bare.zoom()) - origin);
+    painter.drawPolyline(points);
+    painter.end();
+    return {app, plain};
 }
 
 double msPerFrame(QWidget &widget, const std::function<void(int)> &step)
@@ -260,6 +289,30 @@ private slots:
                                              .arg(what == QLatin1String("zoom") ? QStringLiteral(" (bound: p95 16 ms, worst 25 ms)") : QString())
                                              .arg(floorMedian, 0, 'f', 2)
                                              .arg(percentile(floor, 0.95), 0, 'f', 2);
+                }
+            }
+        }
+        static bool compared = false;
+        if (!std::exchange(compared, true)) {
+            // The route alone on the map, so nothing but the line differs from the plain side.
+            ToggleMapInputs lineInputs = inputs;
+            lineInputs.markers.clear();
+            ToggleMap lined(lineInputs);
+            lined.resize(1280, 720);
+            lined.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&lined));
+            for (int step = 0; step <= 5; ++step) {
+                const double level = 13 + kNotch * step;
+                QVERIFY(lined.view()->moveCamera(kSchool, level));
+                QVERIFY(empty.view()->moveCamera(kSchool, level));
+                // The first picture at a zoom is a zoom frame's; the second is drawn from the
+                // picture of the lines that the map keeps for panning.
+                for (const char *frame : {"zoom frame", "pan frame"}) {
+                    const auto [app, plain] = routePictures(*lined.view(), *empty.view(), route.polylines.first());
+                    qInfo().noquote() << QStringLiteral("route at zoom %1, %2, against plain Qt stroking its 2,000 points: %3; %4")
+                                             .arg(level, 0, 'f', 1)
+                                             .arg(QLatin1String(frame), bench::pictureDifference(app, plain, 0),
+                                                  bench::pictureDifference(app, plain));
                 }
             }
         }

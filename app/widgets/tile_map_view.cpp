@@ -37,10 +37,15 @@ constexpr int kFlingFrameMs = 16;
 // Drag samples this recent give the release speed.
 constexpr qint64 kSampleWindowMs = 100;
 constexpr double kWheelZoomPerNotch = 0.5;
-// Route points nearer than this (pixels) to the last one drawn are skipped.
-constexpr double kLineStep = 1.0;
-// Route points that move the line by less than this (pixels) are left out of its path.
-constexpr double kLineTolerance = 0.5;
+// Route points nearer than this (device pixels) to the last one kept are skipped.
+constexpr double kLineStep = 0.1;
+// Route points that move the line by less than this (device pixels) are left out of its path.
+// With the step above the path stays within 0.35 of a device pixel of the route.
+constexpr double kLineTolerance = 0.25;
+// A straight map strokes its lines in bands of this many device rows, each clipped to its band:
+// Qt's antialiasing rasteriser costs far more than twice as much for an outline twice as long,
+// and every pixel of a band gets the same coverage as from one stroke of the whole line.
+constexpr int kLineBandRows = 48;
 
 // The points of line that keep it within tolerance of where it runs (Douglas-Peucker).
 QPolygonF simplified(const QPolygonF &line, double tolerance)
@@ -79,6 +84,30 @@ QPolygonF simplified(const QPolygonF &line, double tolerance)
         if (keep[size_t(i)])
             kept.append(line.at(i));
     return kept;
+}
+
+// The stretches of line (world pixels) that cross area, as one path relative to origin; a
+// stretch ends where the line leaves area, so an area with room for the pen's width around
+// what is painted cuts no join or cap that shows. One path is one fill: where stretches
+// cross, the line is not painted twice over.
+QPainterPath stretchesWithin(const QPolygonF &line, const QRectF &area, const QPointF &origin)
+{
+    QPainterPath path;
+    bool open = false;
+    for (qsizetype i = 1; i < line.size(); ++i) {
+        const QPointF &a = line.at(i - 1);
+        const QPointF &b = line.at(i);
+        if (std::max(a.x(), b.x()) < area.left() || std::min(a.x(), b.x()) > area.right() || std::max(a.y(), b.y()) < area.top()
+            || std::min(a.y(), b.y()) > area.bottom()) {
+            open = false;
+            continue;
+        }
+        if (!open)
+            path.moveTo(a - origin);
+        path.lineTo(b - origin);
+        open = true;
+    }
+    return path;
 }
 
 double worldSize(double zoom)
@@ -458,12 +487,15 @@ void TileMapView::setLinePath()
 
 const QList<QPolygonF> &TileMapView::linesAtZoom()
 {
-    if (m_linePath.zoom == m_zoom)
+    const qreal ratio = devicePixelRatioF();
+    if (m_linePath.zoom == m_zoom && m_linePath.ratio == ratio)
         return m_linePath.lines;
-    // The path at this zoom in world pixels, on the pixel grid: a point closer than a pixel to
-    // the last one kept adds nothing but stroking work.
+    // The path at this zoom in world pixels, to within a fraction of a device pixel: a point
+    // that moves the line by less than that adds nothing but stroking work.
     const double scale = std::exp2(m_zoom);
+    const double step = kLineStep / ratio;
     m_linePath.zoom = m_zoom;
+    m_linePath.ratio = ratio;
     m_linePath.lines.clear();
     m_linePath.lines.reserve(m_linesAtZero.size());
     for (const QPolygonF &line : std::as_const(m_linesAtZero)) {
@@ -471,11 +503,11 @@ const QList<QPolygonF> &TileMapView::linesAtZoom()
         thinned.reserve(line.size());
         for (qsizetype i = 0; i < line.size(); ++i) {
             const QPointF at = line.at(i) * scale;
-            if (!thinned.isEmpty() && i + 1 < line.size() && QLineF(thinned.last(), at).length() < kLineStep)
+            if (!thinned.isEmpty() && i + 1 < line.size() && QLineF(thinned.last(), at).length() < step)
                 continue;
             thinned.append(at);
         }
-        m_linePath.lines.append(simplified(thinned, kLineTolerance));
+        m_linePath.lines.append(simplified(thinned, kLineTolerance / ratio));
     }
     return m_linePath.lines;
 }
@@ -484,35 +516,42 @@ void TileMapView::strokeLines(QPainter &painter, const QPointF &origin, const QR
 {
     const QList<QPolygonF> &lines = linesAtZoom();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
+    const QTransform world = painter.worldTransform();
+    const QTransform toDevice = painter.deviceTransform();
+    // Bands need a device that the map lies on straight (no turn).
+    const bool straight = toDevice.type() <= QTransform::TxScale;
+    const QTransform fromDevice = toDevice.inverted();
+    // Device pixels to the painter's coordinates before its world transform, where a clip is
+    // set in whole device pixels.
+    const QTransform deviceToPainter = (world.inverted() * toDevice).inverted();
+    const QRectF device = toDevice.mapRect(visible);
+    const int top = int(std::floor(device.top()));
+    const int bottom = int(std::ceil(device.bottom()));
     for (qsizetype l = 0; l < lines.size() && l < m_polylines.size(); ++l) {
         const QPolygonF &line = lines.at(l);
         const MapPolyline &style = m_polylines.at(l);
         if (line.size() < 2)
             continue;
-        painter.setPen(QPen(style.color, style.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        // Only the stretches that cross the view are stroked; a stretch ends where the line
-        // leaves the view (with room for its width), so no join or cap is cut on screen.
-        const QRectF shown = visible.translated(origin).adjusted(-style.width - 2, -style.width - 2, style.width + 2, style.width + 2);
-        QPolygonF run;
-        const auto flush = [&] {
-            if (run.size() >= 2)
-                painter.drawPolyline(run.translated(-origin));
-            run.clear();
-        };
-        for (qsizetype i = 1; i < line.size(); ++i) {
-            const QPointF &a = line.at(i - 1);
-            const QPointF &b = line.at(i);
-            const QRectF segment = QRectF(a, b).normalized();
-            if (segment.right() < shown.left() || segment.left() > shown.right() || segment.bottom() < shown.top() || segment.top() > shown.bottom()) {
-                flush();
-                continue;
-            }
-            if (run.isEmpty())
-                run.append(a);
-            run.append(b);
+        const QPen pen(style.color, style.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        const qreal room = style.width / 2 + 2;
+        const QRectF shown = visible.translated(origin).adjusted(-room, -room, room, room);
+        if (!straight) {
+            painter.strokePath(stretchesWithin(line, shown, origin), pen);
+            continue;
         }
-        flush();
+        for (int y = top; y < bottom; y += kLineBandRows) {
+            const QRectF band(device.left(), y, device.width(), std::min(kLineBandRows, bottom - y));
+            const QRectF around = fromDevice.mapRect(band).translated(origin).adjusted(-room, -room, room, room).intersected(shown);
+            const QPainterPath path = stretchesWithin(line, around, origin);
+            if (path.isEmpty())
+                continue;
+            painter.save();
+            painter.setWorldTransform(QTransform());
+            painter.setClipRect(deviceToPainter.mapRect(band), Qt::IntersectClip);
+            painter.setWorldTransform(world);
+            painter.strokePath(path, pen);
+            painter.restore();
+        }
     }
 }
 
@@ -521,7 +560,7 @@ void TileMapView::paintLines(QPainter &painter, const QPointF &origin, const QRe
     if (m_polylines.isEmpty())
         return;
     const qreal ratio = devicePixelRatioF();
-    const bool zoomed = m_linePath.zoom != m_zoom;
+    const bool zoomed = m_linePath.zoom != m_zoom || m_linePath.ratio != ratio;
     const QRectF wanted = visible.translated(origin);
     // A turned map, and a frame whose zoom just changed (a wheel or pinch in progress), stroke
     // what is on screen; a pan at a steady zoom places a picture of the lines around the view,

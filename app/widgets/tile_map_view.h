@@ -189,12 +189,14 @@ private:
     qint64 m_flingAt = 0;
     qreal m_pinchRotation = 0;
 
-    // The route lines projected once (world pixels at zoom 0), and their path at the zoom
-    // drawn last, thinned to the pixel grid; a pan reuses it, a zoom scales the projection.
+    // The route lines projected once (world pixels at zoom 0), and their path at the zoom and
+    // device pixel ratio drawn last, thinned to within a fraction of a device pixel; a pan
+    // reuses it, a zoom scales the projection.
     struct LinePath
     {
         QList<QPolygonF> lines;
         double zoom = -1;
+        qreal ratio = 0;
     };
     QList<QPolygonF> m_linesAtZero;
     LinePath m_linePath;

@@ -302,6 +302,84 @@ private slots:
         QCOMPARE(image.pixel(204, 100), kGround);
     }
 
+    // A long route line crossing itself, the view's edges and many rows of the view, as the map
+    // draws it and as plain Qt strokes it in one polyline over the same map without it: the
+    // same pixels (the map strokes a straight view in bands of rows; a seam, a band drawn twice
+    // or a join cut where the line leaves the view or a band would show).
+    void routeLineIsOneStroke_data()
+    {
+        QTest::addColumn<double>("rotation");
+        QTest::addColumn<qreal>("corner");
+        QTest::addColumn<int>("frames");
+        QTest::newRow("straight") << 0.0 << qreal(0) << 1;
+        QTest::newRow("straight, rounded corners") << 0.0 << qreal(16) << 1;
+        QTest::newRow("straight, next frame from the lines' picture") << 0.0 << qreal(0) << 2;
+        QTest::newRow("turned 30°") << 30.0 << qreal(0) << 1;
+        QTest::newRow("turned 30°, rounded corners") << 30.0 << qreal(16) << 1;
+    }
+
+    void routeLineIsOneStroke()
+    {
+        QFETCH(double, rotation);
+        QFETCH(qreal, corner);
+        QFETCH(int, frames);
+        TileMapView map;
+        map.resize(321, 241);
+        map.setCamera(kChandigarh, 15);
+        map.setRotation(rotation);
+        map.setCornerRadius(corner);
+        // Out and back, the way back crossing the way out, zigzagging between turns above and
+        // below the view and turns a pixel or two from the rows where the bands meet (48, 96,
+        // 144, 192): the round ends of those reach across into the next band.
+        const double tops[] = {-40, 49.5, 97.25, 145.5, 193.75};
+        const double bottoms[] = {280, 190.5, 142.75, 94.5, 46.25};
+        QList<GeoPoint> points;
+        for (int i = 0; i <= 40; ++i) {
+            const double x = i <= 20 ? -30 + i * 19.0 : -30 + (40 - i) * 19.0 + 9.5;
+            const double y = i % 2 ? tops[(i / 2) % 5] : bottoms[(i / 2 + i / 10) % 5];
+            points.append(map.fromScreen(QPointF(x, y)));
+        }
+        const MapPolyline line{points, 4, QColor::fromRgba(0xFF2563EB)};
+        const QImage bare = map.grab().toImage();
+        map.setPolylines({line});
+        QImage drawn;
+        for (int frame = 0; frame < frames; ++frame)
+            drawn = map.grab().toImage();
+
+        QImage plain = bare;
+        QPainter painter(&plain);
+        if (corner > 0) {
+            QPainterPath clip;
+            clip.addRoundedRect(QRectF(map.rect()), corner, corner);
+            painter.setClipPath(clip);
+        }
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(map.width() / 2.0, map.height() / 2.0);
+        painter.rotate(rotation);
+        painter.setPen(QPen(line.color, line.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QPointF origin = mercator::project(map.center(), map.zoom());
+        QPolygonF stroked;
+        for (const GeoPoint &point : points)
+            stroked.append(mercator::project(point, map.zoom()) - origin);
+        painter.drawPolyline(stroked);
+        painter.end();
+
+        QCOMPARE(drawn.size(), plain.size());
+        const QImage a = drawn.convertToFormat(QImage::Format_ARGB32);
+        const QImage b = plain.convertToFormat(QImage::Format_ARGB32);
+        int lined = 0;
+        QStringList differing;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                lined += a.pixel(x, y) != bare.pixel(x, y);
+                if (a.pixel(x, y) != b.pixel(x, y) && differing.size() < 10)
+                    differing.append(QStringLiteral("(%1, %2): %3 against %4").arg(x).arg(y).arg(a.pixel(x, y), 8, 16).arg(b.pixel(x, y), 8, 16));
+            }
+        }
+        QVERIFY2(lined > 10000, qPrintable(QString::number(lined)));
+        QVERIFY2(differing.isEmpty(), qPrintable(differing.join(QStringLiteral("; "))));
+    }
+
     void movesBeforeTheFirstLayoutFail()
     {
         TileMapView map;

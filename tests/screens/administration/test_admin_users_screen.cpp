@@ -217,6 +217,10 @@ private slots:
         QTest::newRow("1280 x 720") << QSize(1280, 720);
         QTest::newRow("1920 x 1080") << QSize(1920, 1080);
         QTest::newRow("760 x 720") << QSize(760, 720);
+        // The Staff tab of the home frame, beside its side bar (1280 x 720, and 1920 x 1080 at
+        // 150 %) and in the centred column of a 1920 x 1080 window.
+        QTest::newRow("Staff tab, 1280 x 720") << QSize(1016, 720);
+        QTest::newRow("Staff tab, 1920 x 1080") << QSize(1180, 1080);
     }
     void roleChipsReadWholeAndTheRowScrolls()
     {

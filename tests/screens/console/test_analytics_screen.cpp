@@ -955,6 +955,47 @@ private slots:
         QCOMPARE(rows[3]->avatar().ink.rgba(), 0xFF9E9E9Eu);
         QCOMPARE(rows[3]->avatar().ground.rgba(), 0xFFF5F5F5u);
     }
+
+    // A rank badge's number against the badge's ground, read from the painted row: in the dark
+    // theme at least as readable as in the light one, on the podium and below it.
+    void rankBadgeReadsInDarkAsInLight_data()
+    {
+        QTest::addColumn<int>("rank");
+        QTest::newRow("podium, 1") << 1;
+        QTest::newRow("podium, 3") << 3;
+        QTest::newRow("below the podium, 4") << 4;
+        QTest::newRow("below the podium, 10") << 10;
+    }
+    void rankBadgeReadsInDarkAsInLight()
+    {
+        QFETCH(int, rank);
+        Json students = Json::array();
+        for (int i = 0; i < 10; ++i)
+            students.push_back(Json{{"name", qb::ss(QStringLiteral("Student %1").arg(i + 1))}, {"score", 90 - i}});
+        const auto restore = qScopeGuard([] { test::applyAppTheme(false); });
+        const auto measure = [&](bool dark) -> double {
+            test::applyAppTheme(dark);
+            AnalyticsTabView *view = openWith(TabKey::academic, Json{{"top_students", students}});
+            if (!view)
+                return 0;
+            const QList<analytics::PersonRow *> rows = inContent<analytics::PersonRow>(view);
+            if (rows.size() < rank || !QTest::qWaitFor([&] { return rows[rank - 1]->isVisible(); }, 5000))
+                return 0;
+            analytics::PersonRow *row = rows[rank - 1];
+            const QImage image = row->grab().toImage();
+            const qreal dpr = image.devicePixelRatio();
+            // The square inside the badge's circle (40 across, 16 from the row's left edge).
+            const QRect square(22, row->height() / 2 - 12, 28, 26);
+            const double ratio = measureTextContrast(image, QRect(square.topLeft() * dpr, square.size() * dpr)).ratio;
+            f.tearDown();
+            f.setUp();
+            return ratio;
+        };
+        const double light = measure(false);
+        const double dark = measure(true);
+        QVERIFY2(light > 1.5, qPrintable(QStringLiteral("light %1").arg(light)));
+        QVERIFY2(dark >= light * 0.95, qPrintable(QStringLiteral("dark %1, light %2").arg(dark).arg(light)));
+    }
 };
 
 QB_TEST_MAIN(TestAnalyticsScreen)

@@ -7,6 +7,8 @@
 #include "screens/hostel/hostel_attendance_screen.h"
 #include "support/workspace_fixture.h"
 #include "support/environment.h"
+#include "support/pictures.h"
+#include "support/text_contrast.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 #include "widgets/loading_page.h"
@@ -17,6 +19,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 
 using namespace qb;
 using namespace qb::test;
@@ -166,6 +169,46 @@ private slots:
                                 R"("records":[{"student_id":15,"status":"P"},{"student_id":"S-7","status":"L"}]})"));
         QTRY_COMPARE(toast(), QStringLiteral("Attendance saved successfully"));
         QTRY_COMPARE(f.requestsTo(kSheet), 3); // the sheet is read afresh after the save
+    }
+
+    // A choice's label against its ground, read from the painted button: in the dark theme at
+    // least as readable as in the light one, whether the choice is open or locked, chosen or not.
+    void choicesReadInDarkAsInLight_data()
+    {
+        QTest::addColumn<QByteArray>("id");
+        QTest::addColumn<QByteArray>("letter");
+        QTest::newRow("open, chosen Present") << QByteArray("15") << QByteArray("P");
+        QTest::newRow("open, Absent not chosen") << QByteArray("15") << QByteArray("A");
+        QTest::newRow("locked, chosen Present") << QByteArray("16") << QByteArray("P");
+        QTest::newRow("locked, Leave not chosen") << QByteArray("16") << QByteArray("L");
+        QTest::newRow("locked, chosen Absent") << QByteArray("17") << QByteArray("A");
+        QTest::newRow("locked, Present not chosen") << QByteArray("17") << QByteArray("P");
+    }
+    void choicesReadInDarkAsInLight()
+    {
+        QFETCH(QByteArray, id);
+        QFETCH(QByteArray, letter);
+        const auto plain = qScopeGuard([] { resetTestTheme(); });
+        const auto measure = [&](bool dark) -> double {
+            const auto theme = applyTestTheme(dark);
+            serve(parsed(kRoomList), parsed(kToday));
+            if (!open())
+                return 0;
+            QPushButton *button = status(id.constData(), letter.constData());
+            if (!button || !QTest::qWaitFor([button] { return button->isVisible(); }, 5000))
+                return 0;
+            const QImage image = button->grab().toImage();
+            const qreal dpr = image.devicePixelRatio();
+            const QRect inside = button->rect().adjusted(4, 4, -4, -4);
+            const double ratio = measureTextContrast(image, QRect(inside.topLeft() * dpr, inside.size() * dpr)).ratio;
+            f.tearDown();
+            init();
+            return ratio;
+        };
+        const double light = measure(false);
+        const double dark = measure(true);
+        QVERIFY2(light > 2, qPrintable(QStringLiteral("light %1").arg(light)));
+        QVERIFY2(dark >= light * 0.95, qPrintable(QStringLiteral("dark %1, light %2").arg(dark).arg(light)));
     }
 
     void pastDayIsReadOnly()

@@ -25,6 +25,13 @@ void markField(QWidget *field, QLabel *message, const QString &text)
         setStyleProperty(field, "error", !text.isEmpty());
 }
 
+// The label named "<field's name><suffix>" beside field, where a form put its caption or message.
+QLabel *besideField(QWidget *field, const QString &suffix)
+{
+    QWidget *around = field->parentWidget() ? field->parentWidget() : field;
+    return around->findChild<QLabel *>(field->objectName() + suffix);
+}
+
 } // namespace
 
 FieldChecks::FieldChecks(QObject *parent, Order order, Clearing clearing)
@@ -44,9 +51,7 @@ void FieldChecks::add(QWidget *field, Check check)
 {
     if (!field)
         return;
-    QWidget *around = field->parentWidget() ? field->parentWidget() : field;
-    add(field, around->findChild<QLabel *>(field->objectName() + QStringLiteral("Error")), std::move(check),
-        around->findChild<QLabel *>(field->objectName() + QStringLiteral("Caption")));
+    add(field, besideField(field, QStringLiteral("Error")), std::move(check), besideField(field, QStringLiteral("Caption")));
 }
 
 void FieldChecks::clearFields()
@@ -150,6 +155,18 @@ void showFailingField(QWidget *field, QWidget *caption, QWidget *message)
     if (caption)
         scrollIntoView(caption);
     scrollIntoView(field);
+}
+
+void FieldChecks::showRefused(QWidget *field)
+{
+    const Entry *entry = find(field);
+    showRefusedField(field, entry ? entry->caption.data() : nullptr);
+}
+
+void showRefusedField(QWidget *field, QWidget *caption)
+{
+    if (field)
+        showFailingField(field, caption ? caption : besideField(field, QStringLiteral("Caption")), nullptr);
 }
 
 } // namespace qb

@@ -68,6 +68,9 @@ public:
     QString message(QWidget *field) const;
     // Takes every message away.
     void clearMessages();
+    // A refusal of this form told in a toast names field: it comes into view with its caption
+    // and takes the focus (showRefusedField with the caption it was added with).
+    void showRefused(QWidget *field);
 
 signals:
     // A save was refused: field is the first one failing.
@@ -94,5 +97,10 @@ private:
 // caption to its message, in the innermost scroll area first, then in each one around it, once
 // the messages have their room.
 void showFailingField(QWidget *field, QWidget *caption, QWidget *message);
+
+// A refusal told in a toast that names one field of its form (the toast still shows): that field
+// comes wholly into view with its caption (caption, or else "<objectName>Caption" beside it,
+// when there is one) and takes the focus, as a refused save's first failing field does.
+void showRefusedField(QWidget *field, QWidget *caption = nullptr);
 
 } // namespace qb

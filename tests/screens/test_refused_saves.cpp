@@ -3,10 +3,15 @@
 // the first failing field stands wholly inside every scroll viewport around it and has the
 // focus; every message the form names shows under its field in the form's order, each with its
 // field's red border (the style property and the painted colour); and the message goes once its
-// field is fixed: at once, or at the next save where the form checks only on saving.
+// field is fixed: at once, or at the next save where the form checks only on saving. A refusal
+// told in a toast that names one field brings that field wholly into view with the focus too.
 #include "screens/academics/homework_screen.h"
 #include "screens/administration/admin_users_screen.h"
+#include "screens/administration/inventory_screen.h"
 #include "screens/administration/staff_form_sheet.h"
+#include "screens/administration/subjects_screen.h"
+#include "screens/hostel/hostel_management_screen.h"
+#include "screens/hostel/hostel_rooms_screen.h"
 #include "screens/library/books_screen.h"
 #include "screens/students/teacher_students_screen.h"
 #include "core/app_theme.h"
@@ -14,8 +19,10 @@
 #include "support/workspace_fixture.h"
 #include "workspace/feature_registers.h"
 #include "widgets/loading_page.h"
+#include "widgets/top_bar.h"
 
 #include <QAbstractScrollArea>
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +30,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace qb;
@@ -30,7 +38,20 @@ using namespace qb::test;
 
 namespace {
 
-enum class Form { createUser, addStudentAdmin, addStudentTeacher, addBook, gatepass, teacherLeave, homework };
+enum class Form {
+    createUser,
+    addStudentAdmin,
+    addStudentTeacher,
+    addBook,
+    gatepass,
+    teacherLeave,
+    homework,
+    // Forms whose refusal is a toast naming one field.
+    assetQuantity,
+    homeworkClassesLoading,
+    subjectClasses,
+    hostelRoomNumbers,
+};
 
 struct Expected
 {
@@ -123,6 +144,14 @@ class RefusedSavesTest : public QObject
         return f.navigator ? f.navigator->findChild<QWidget *>(name) : nullptr;
     }
 
+    // The sheet of that name once it shows, or nullptr.
+    QWidget *shownModal(const QString &name) const
+    {
+        QWidget *sheet = nullptr;
+        (void)QTest::qWaitFor([&] { return (sheet = modal(name)) && sheet->isVisible(); }, 10000);
+        return sheet;
+    }
+
     // Opens the form's sheet; answers it with the name of its save button.
     QWidget *open(Form form, QString &save)
     {
@@ -207,9 +236,13 @@ class RefusedSavesTest : public QObject
             save = QStringLiteral("featureFormSave");
             return f.sheet();
         }
-        case Form::homework: {
+        case Form::homework:
+        case Form::homeworkClassesLoading: {
             f.backend->on("GET", QStringLiteral("/api/homework"), list(Json::array()));
-            f.backend->on("GET", QStringLiteral("/api/admin/classes"), list(classRows()));
+            // The classes answer at once, or not before the save (the user is quicker).
+            CannedReply classes = list(classRows());
+            classes.held = form == Form::homeworkClassesLoading;
+            f.backend->on("GET", QStringLiteral("/api/admin/classes"), classes);
             f.backend->on("GET", QStringLiteral("/api/subjects"), list(Json::array()));
             f.auth = f.signedIn(nullptr, false, backendUser("teacher"));
             AuthProvider *auth = f.auth.get();
@@ -217,13 +250,98 @@ class RefusedSavesTest : public QObject
                 return nullptr;
             auto *screen = qobject_cast<HomeworkScreen *>(f.navigator->currentPage());
             launch(screen->showAddDialog(std::nullopt));
-            QWidget *sheet = nullptr;
-            (void)QTest::qWaitFor([&] { return (sheet = modal(QStringLiteral("homeworkSheet"))) && sheet->isVisible(); }, 10000);
             save = QStringLiteral("homeworkSaveButton");
-            return sheet;
+            return shownModal(QStringLiteral("homeworkSheet"));
+        }
+        case Form::assetQuantity: {
+            f.backend->on("GET", QStringLiteral("/api/inventory/summary"), CannedReply::json(ok(Json::object())));
+            f.backend->on("GET", QStringLiteral("/api/inventory/categories"), list(Json::array()));
+            f.backend->on("GET", QStringLiteral("/api/inventory/assets"),
+                          CannedReply::json(ok(Json{{"current_page", 1}, {"data", Json::array()}, {"last_page", 1}, {"total", 0}})));
+            f.auth = f.signedIn(nullptr, false, backendUser("admin"));
+            AuthProvider *auth = f.auth.get();
+            if (!f.open(QStringLiteral("/inventory"), [auth] { return new InventoryScreen(*auth); }))
+                return nullptr;
+            auto *screen = qobject_cast<InventoryScreen *>(f.navigator->currentPage());
+            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 10000))
+                return nullptr;
+            click(f.find<QToolButton>(QStringLiteral("inventoryAddButton")));
+            save = QStringLiteral("assetSaveButton");
+            return shownModal(QStringLiteral("assetSheet"));
+        }
+        case Form::subjectClasses: {
+            f.backend->on("GET", QStringLiteral("/api/admin/classes"), list(classRows()));
+            f.backend->on("GET", QStringLiteral("/api/subjects"), list(Json::array()));
+            f.auth = f.signedIn(nullptr, false, backendUser("admin"));
+            AuthProvider *auth = f.auth.get();
+            if (!f.open(QStringLiteral("/subjects"), [auth] { return new SubjectsScreen(*auth); }))
+                return nullptr;
+            // Once the class sections are in (their chips show), the user adds a subject.
+            QToolButton *add = nullptr;
+            if (!QTest::qWaitFor([&] {
+                    if (!f.find<QWidget>(QStringLiteral("subjectClassChip_3")))
+                        return false;
+                    auto *action = f.find<QAction>(QStringLiteral("subjectsAdd"));
+                    for (QToolButton *button : f.navigator->findChildren<QToolButton *>())
+                        if (action && button->defaultAction() == action && button->isVisible())
+                            add = button;
+                    return add != nullptr;
+                }, 10000))
+                return nullptr;
+            click(add);
+            save = QStringLiteral("subjectSaveButton");
+            return shownModal(QStringLiteral("subjectEditorSheet"));
+        }
+        case Form::hostelRoomNumbers: {
+            f.backend->on("GET", QStringLiteral("/api/hostel/rooms"), list(Json::array()));
+            f.auth = f.signedIn(nullptr, false, backendUser("admin"));
+            AuthProvider *auth = f.auth.get();
+            if (!f.openPage(QStringLiteral("/hostel/setup"), [auth] { return new HostelManagementScreen(*auth); }))
+                return nullptr;
+            auto *screen = qobject_cast<HostelManagementScreen *>(f.navigator->currentPage());
+            LoadingPage *page = screen->roomsTab()->page();
+            if (!QTest::qWaitFor([page] { return !page->isLoading() && page->state() != LoadingPage::State::idle; }, 10000))
+                return nullptr;
+            click(screen->roomsTab()->topBar()->findChild<QToolButton *>(QStringLiteral("hostelRoomsAddButton")));
+            save = QStringLiteral("saveHostelRoomsButton");
+            return shownModal(QStringLiteral("addHostelSheet"));
         }
         }
         return nullptr;
+    }
+
+    // What the user leaves in the form before saving, so that its save is refused with a toast.
+    static void fillIn(Form form, QWidget *sheet)
+    {
+        const auto line = [sheet](const char *name) { return qobject_cast<QLineEdit *>(shownField(sheet, QString::fromLatin1(name))); };
+        switch (form) {
+        case Form::assetQuantity:
+            typeInto(line("assetNameField"), QStringLiteral("Projector"));
+            typeInto(line("assetQuantityField"), QString());
+            break;
+        case Form::homeworkClassesLoading:
+            fix(shownField(sheet, QStringLiteral("homeworkTitleField")), QStringLiteral("Fractions"));
+            fix(shownField(sheet, QStringLiteral("homeworkInstructionsField")), QStringLiteral("Page 12"));
+            break;
+        case Form::subjectClasses:
+            typeInto(line("subjectNameField"), QStringLiteral("Physics"));
+            break;
+        case Form::hostelRoomNumbers:
+            // Enough rooms for the sheet to scroll; their numbers left blank.
+            typeInto(line("hostelNameField"), QStringLiteral("Boys Hostel"));
+            typeInto(line("totalRoomsField"), QStringLiteral("30"));
+            break;
+        default:
+            break;
+        }
+    }
+
+    // Turns the wheel over area's viewport until it stands at its bottom.
+    static void scrollToTheBottom(QAbstractScrollArea *area)
+    {
+        for (int i = 0; i < 40 && area->verticalScrollBar()->value() < area->verticalScrollBar()->maximum(); ++i)
+            turnWheel(area->viewport(), -3);
+        QTRY_COMPARE(area->verticalScrollBar()->value(), area->verticalScrollBar()->maximum());
     }
 
     // Scrolls the sheet to its bottom with the wheel and clicks the button where it is painted.
@@ -231,11 +349,8 @@ class RefusedSavesTest : public QObject
     {
         auto *save = qobject_cast<QPushButton *>(shownField(sheet, name));
         QVERIFY2(save, qPrintable(name));
-        if (QAbstractScrollArea *area = scrollAreaOf(save)) {
-            for (int i = 0; i < 40 && area->verticalScrollBar()->value() < area->verticalScrollBar()->maximum(); ++i)
-                turnWheel(area->viewport(), -3);
-            QTRY_COMPARE(area->verticalScrollBar()->value(), area->verticalScrollBar()->maximum());
-        }
+        if (QAbstractScrollArea *area = scrollAreaOf(save))
+            scrollToTheBottom(area);
         QTRY_VERIFY(whollyInView(save));
         QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
     }
@@ -366,6 +481,55 @@ private slots:
         }
         QTRY_VERIFY(!fixed->property("error").toBool());
         QTRY_VERIFY(!paintsErrorBorder(fixed));
+    }
+
+    void refusedWithToast_data()
+    {
+        QTest::addColumn<Form>("form");
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<QString>("field");   // what comes wholly into view
+        QTest::addColumn<QString>("focused"); // what takes the focus: the field or a part of it
+        QTest::addColumn<bool>("scrolledAway"); // the field is out of view when the user saves
+        QTest::newRow("Add Asset, no quantity")
+            << Form::assetQuantity << "Enter a valid quantity" << "assetQuantityField" << "assetQuantityField" << false;
+        // The class drop-down shows once the classes are in; till then its progress stands there
+        // (and cannot take the focus). The sheet is short enough to keep it in view.
+        QTest::newRow("Add Homework, the classes not in yet")
+            << Form::homeworkClassesLoading << "Select a class" << "homeworkClassProgress" << "" << false;
+        QTest::newRow("Add Subject, no class section")
+            << Form::subjectClasses << "Select at least one class section" << "subjectClassPanel" << "subjectClassCheck_3" << true;
+        QTest::newRow("Add Hostel, no room number")
+            << Form::hostelRoomNumbers << "Enter hostel name and room numbers" << "roomNumberField1" << "roomNumberField1" << true;
+    }
+
+    void refusedWithToast()
+    {
+        QFETCH(Form, form);
+        QFETCH(QString, toast);
+        QFETCH(QString, field);
+        QFETCH(QString, focused);
+        QFETCH(bool, scrolledAway);
+        QString saveName;
+        QWidget *sheet = open(form, saveName);
+        QVERIFY(sheet);
+        fillIn(form, sheet);
+        QWidget *named = shownField(sheet, field);
+        QVERIFY2(named, qPrintable(field));
+        // The user scrolls the form down, away from the field, and saves.
+        if (QAbstractScrollArea *area = scrollAreaOf(named)) {
+            if (scrolledAway) // the form has its height once its layout has run
+                QTRY_VERIFY(area->verticalScrollBar()->maximum() > 0);
+            scrollToTheBottom(area);
+        }
+        if (scrolledAway)
+            QVERIFY2(!whollyInView(named), "the field stands out of view when the user saves");
+        clickSaveAtTheBottom(sheet, saveName);
+
+        QTRY_COMPARE(WorkspaceFixture::toastText(), toast);
+        if (!focused.isEmpty())
+            QTRY_COMPARE(QApplication::focusWidget(), shownField(sheet, focused));
+        QTRY_VERIFY(whollyInView(named));
+        QVERIFY(named->isVisible());
     }
 };
 

@@ -657,6 +657,8 @@ QCoro::Task<> HomeworkSheet::submit()
     const QString className = homework::postedClassName(m_classes, m_classId, storedName);
     if (className.isEmpty()) {
         AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Select a class"), MessageKind::refusal));
+        // Before the classes are in, their progress stands in the drop-down's place: it comes into view.
+        m_checks->showRefused(m_class->isVisible() ? static_cast<QWidget *>(m_class) : m_classProgress);
         co_return;
     }
 

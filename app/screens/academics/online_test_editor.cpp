@@ -10,6 +10,7 @@
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
+#include "widgets/field_checks.h"
 #include "widgets/save_routine.h"
 
 #include <QFrame>
@@ -238,6 +239,7 @@ QCoro::Task<> OnlineTestEditor::save()
         co_return;
     if (!hasTarget(m_state)) {
         AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Select at least one class or All classes"), MessageKind::refusal));
+        showRefusedField(m_classes);
         co_return;
     }
     QPointer<OnlineTestsWorkspace> workspace = m_workspace;

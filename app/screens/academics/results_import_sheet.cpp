@@ -7,6 +7,7 @@
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
+#include "widgets/field_checks.h"
 #include "widgets/form_builder.h"
 #include "widgets/form_fields.h"
 #include "widgets/progress_ring.h"
@@ -293,6 +294,7 @@ void ResultImportSheet::requestImport()
         return;
     if (results::trimBlank(m_form->text("title")).isEmpty()) {
         toast(results::screenTitle(m_setup.mode) + QStringLiteral(" title is required"), MessageKind::refusal);
+        m_form->checks()->showRefused(m_form->fieldWidget("title"));
         return;
     }
     launch(runImport(), QStringLiteral("result import"));

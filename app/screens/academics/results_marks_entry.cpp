@@ -9,6 +9,7 @@
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
+#include "widgets/field_checks.h"
 #include "widgets/form_builder.h"
 #include "widgets/form_fields.h"
 #include "widgets/save_routine.h"
@@ -365,6 +366,7 @@ QCoro::Task<std::optional<QString>> ResultMarksEntry::save()
     if (!m_newFile && m_start.storedFileUrl.isEmpty()) {
         const QString text = QStringLiteral("Attach result file first");
         toast(text, MessageKind::refusal);
+        showRefusedField(m_fileButton);
         co_return text;
     }
     auto alive = guard(this);

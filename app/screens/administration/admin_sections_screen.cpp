@@ -11,6 +11,7 @@
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
+#include "widgets/field_checks.h"
 #include "widgets/form_fields.h"
 #include "widgets/loading_page.h"
 #include "widgets/progress_ring.h"
@@ -303,11 +304,13 @@ QCoro::Task<> SectionManagementScreen::save()
     const QString name = trimText(m_sectionName->text());
     if (name.isEmpty()) {
         AppFeedback::showMessage(QStringLiteral("Enter a section name"), MessageKind::refusal);
+        showRefusedField(m_sectionName);
         emit saveFinished();
         co_return;
     }
     if (m_selection.isEmpty()) {
         AppFeedback::showMessage(QStringLiteral("Select at least one class"), MessageKind::refusal);
+        showRefusedField(m_list);
         emit saveFinished();
         co_return;
     }

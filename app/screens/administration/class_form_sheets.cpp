@@ -418,6 +418,7 @@ QCoro::Task<> DefaultLevelsSheet::create()
         co_return;
     if (m_ticked.isEmpty()) {
         AppFeedback::showMessage(QStringLiteral("Select at least one class group"), MessageKind::refusal);
+        showRefusedField(findChild<QCheckBox *>(QStringLiteral("defaultGroup_") + QString::fromLatin1(classes::defaultGroups().front().key)));
         emit createFinished();
         co_return;
     }

@@ -11,6 +11,7 @@
 #include "screens/administration/school_promotion_sheet.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
+#include "widgets/field_checks.h"
 #include "widgets/form_fields.h"
 #include "widgets/save_routine.h"
 
@@ -241,6 +242,13 @@ QCoro::Task<> ClassPromotionSheet::prepareSelected()
     const promotion::DateFields dates = m_dates->dates();
     if (const std::optional<QString> stop = promotion::selectedCheck(next, int(m_selection.size()), name, dates.start, dates.end)) {
         AppFeedback::showMessage(*stop, MessageKind::refusal);
+        // The next class, the students, or the dates the session's name follows.
+        QWidget *named = m_dates->startField();
+        if (next.isEmpty())
+            named = m_next;
+        else if (m_selection.isEmpty())
+            named = tickBox(0);
+        showRefusedField(named ? named : m_selectAll);
         emit actionFinished();
         co_return;
     }

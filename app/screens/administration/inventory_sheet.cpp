@@ -6,6 +6,7 @@
 #include "screens/administration/inventory_screen.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
+#include "widgets/field_checks.h"
 #include "widgets/form_fields.h"
 #include "widgets/sheet_parts.h"
 
@@ -107,6 +108,7 @@ QCoro::Task<> AssetSheet::save()
                                     .categoryId = m_category->currentData().toString()};
     if (const QString problem = inventory::assetFormError(form); !problem.isEmpty()) {
         AppFeedback::showMessage(problem, MessageKind::refusal);
+        showRefusedField(problem == QLatin1String("Enter a valid quantity") ? m_quantity : m_unitCost);
         co_return;
     }
     const Json body = inventory::assetBody(form, m_asset.has_value());

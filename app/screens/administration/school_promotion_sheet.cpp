@@ -12,6 +12,7 @@
 #include "widgets/sheet_parts.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
+#include "widgets/field_checks.h"
 #include "widgets/form_fields.h"
 #include "widgets/save_routine.h"
 
@@ -255,11 +256,13 @@ QCoro::Task<> SchoolPromotionSheet::previewPromotion()
     }
     if (name.isEmpty()) {
         AppFeedback::showMessage(QStringLiteral("Next session name required"), MessageKind::refusal);
+        showRefusedField(m_dates->startField()); // the name follows the dates
         emit actionFinished();
         co_return;
     }
     if (!promotion::datesValid(dates.start, dates.end)) {
         AppFeedback::showMessage(QStringLiteral("Select a valid session start and end date"), MessageKind::refusal);
+        showRefusedField(m_dates->startField());
         emit actionFinished();
         co_return;
     }

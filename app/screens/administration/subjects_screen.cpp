@@ -583,6 +583,9 @@ QCoro::Task<> SubjectEditorSheet::save()
         co_return;
     if (m_selected.isEmpty()) {
         AppFeedback::showMessage(QStringLiteral("Select at least one class section"), MessageKind::refusal);
+        // The class panel comes into view, its first listed class (or its search) with the focus.
+        const QList<QCheckBox *> listed = m_list->findChildren<QCheckBox *>(Qt::FindDirectChildrenOnly);
+        showRefusedField(listed.isEmpty() ? static_cast<QWidget *>(m_searchField) : listed.first(), m_searchField->parentWidget());
         co_return;
     }
     QPointer<SubjectsScreen> screen = m_screen;

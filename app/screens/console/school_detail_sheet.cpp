@@ -11,6 +11,7 @@
 #include "services/super_admin_api.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
+#include "widgets/field_checks.h"
 #include "widgets/form_fields.h"
 #include "widgets/icon_tile.h"
 #include "widgets/loading_page.h"
@@ -144,6 +145,7 @@ QCoro::Task<> AdminCreateForm::submit()
         co_return;
     if (!console::isPhoneAccepted(m_phone->text())) {
         toast(QStringLiteral("Enter 10 digit mobile number"), MessageKind::refusal);
+        showRefusedField(m_phone);
         co_return;
     }
     const SuperAdminApi::NewAdmin admin{m_name->text(), m_email->text(), m_password->text(), m_phone->text().trimmed()};

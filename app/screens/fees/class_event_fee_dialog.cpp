@@ -11,6 +11,7 @@
 #include "screens/fees/form_dialog_frame.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
+#include "widgets/field_checks.h"
 #include "widgets/form_fields.h"
 #include "widgets/save_routine.h"
 #include "widgets/list_rows.h"
@@ -291,6 +292,12 @@ QCoro::Task<> ClassEventFeeDialog::submit()
     const QString name = m_name->text().trimmed();
     if (name.isEmpty() || !amount || amount->value <= 0 || m_selected.isEmpty()) {
         AppFeedback::showMessage(QStringLiteral("Enter details and select students"), MessageKind::refusal);
+        if (name.isEmpty())
+            showRefusedField(m_name);
+        else if (!amount || amount->value <= 0)
+            showRefusedField(m_amount);
+        else
+            showRefusedField(m_list);
         emit submitFinished();
         co_return;
     }

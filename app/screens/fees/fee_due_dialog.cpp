@@ -5,6 +5,7 @@
 #include "services/school_api_paths.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
+#include "widgets/field_checks.h"
 
 #include <QLineEdit>
 #include <QScrollArea>
@@ -66,10 +67,12 @@ QCoro::Task<> FeeDueDialog::save()
     const bool amountValid = amount && amount->value > 0;
     if (edit && (m_name->text().trimmed().isEmpty() || !amountValid)) {
         AppFeedback::showMessage(QStringLiteral("Enter a valid fee name and amount"), MessageKind::refusal);
+        showRefusedField(m_name->text().trimmed().isEmpty() ? m_name : m_amount);
         co_return;
     }
     if (!edit && !amountValid) {
         AppFeedback::showMessage(QStringLiteral("Enter a valid amount"), MessageKind::refusal);
+        showRefusedField(m_amount);
         co_return;
     }
     // Named, not temporaries of the co_await: the compiler must not destroy them twice.

@@ -11,6 +11,7 @@
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
 #include "widgets/chip_row.h"
+#include "widgets/field_checks.h"
 #include "widgets/form_fields.h"
 
 #include <QHBoxLayout>
@@ -307,6 +308,7 @@ QCoro::Task<> OfficePaymentEntry::record()
     const auto amount = fees::parsePaymentAmount(m_amount->text());
     if (!amount || amount->value <= 0) {
         AppFeedback::showMessage(QStringLiteral("Enter a valid payment amount"), MessageKind::refusal);
+        showRefusedField(m_amount);
         co_return;
     }
     // The body is the one of this press, whatever changes while it is sent.

@@ -12,6 +12,7 @@
 #include "widgets/app_feedback.h"
 #include "widgets/chip_row.h"
 #include "widgets/attachment_actions.h"
+#include "widgets/field_checks.h"
 #include "widgets/fitted_network_image.h"
 #include "widgets/progress_ring.h"
 #include "widgets/qr_code_widget.h"
@@ -729,12 +730,14 @@ QCoro::Task<> PayFeeBottomSheet::submitRequest()
     const auto parsed = fees::parseFeeAmount(m_amount->text());
     if (!parsed || parsed->value <= 0) {
         showRefusal(QStringLiteral("Please select at least one fee structure item or enter an amount."));
+        showRefusedField(m_amount);
         co_return;
     }
     // 3. the transaction id.
     const QString transaction = m_transaction->text().trimmed();
     if (transaction.isEmpty()) {
         showRefusal(QStringLiteral("Please enter the Transaction ID / UTR number from your UPI app."));
+        showRefusedField(m_transaction);
         co_return;
     }
     QString notes = m_notes->text().trimmed();

@@ -13,6 +13,7 @@
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
 #include "widgets/attachment_actions.h"
+#include "widgets/field_checks.h"
 #include "widgets/fitted_network_image.h"
 #include "widgets/form_fields.h"
 #include "widgets/loading_page.h"
@@ -564,6 +565,9 @@ QCoro::Task<> PaymentOptionForm::save()
     const fees::OptionSaveCheck check = fees::checkOptionSave(m_form);
     if (!check.save) {
         AppFeedback::showMessage(check.refusal, MessageKind::refusal);
+        // A missing or ill-formed UPI ID names its field; an option gone from the list names none.
+        if (check.refusal.contains(QLatin1String("UPI ID")))
+            showRefusedField(m_upi);
         emit saveFinished();
         co_return;
     }

@@ -10,6 +10,7 @@
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
+#include "widgets/field_checks.h"
 #include "widgets/form_fields.h"
 #include "widgets/pick_list.h"
 #include "widgets/save_routine.h"
@@ -399,10 +400,13 @@ QCoro::Task<> HostelAssignSheet::save()
         co_return;
     if (!m_roomId || *m_roomId < 1) {
         toast(QStringLiteral("Select hostel room"), MessageKind::refusal);
+        showRefusedField(m_roomPicker);
         co_return;
     }
     if (m_selection.isEmpty()) {
         toast(QStringLiteral("Select at least one student"), MessageKind::refusal);
+        // The students' list, or the class that lists them while none is picked.
+        showRefusedField(m_studentArea->currentWidget() == m_view ? static_cast<QWidget *>(m_view) : m_classPicker);
         co_return;
     }
     const RoomLoad load = roomLoad(roomRecord(), m_selection.size());

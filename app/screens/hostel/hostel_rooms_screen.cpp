@@ -13,6 +13,7 @@
 #include "services/school_api_service.h"
 #include "widgets/action_card_view.h"
 #include "widgets/app_feedback.h"
+#include "widgets/field_checks.h"
 #include "widgets/floating_button.h"
 #include "widgets/form_fields.h"
 #include "widgets/loading_page.h"
@@ -337,10 +338,12 @@ QCoro::Task<> HostelRoomsScreen::saveAddedHostel(AddHostelSheet *sheet, SaveRout
     const QStringList numbers = distinctRoomNumbers(sheet->roomTexts());
     if (name.isEmpty() || numbers.isEmpty()) {
         AppFeedback::showMessage(QStringLiteral("Enter hostel name and room numbers"), MessageKind::refusal);
+        showRefusedField(name.isEmpty() ? sheet->nameField() : sheet->roomFields().value(0));
         co_return;
     }
     if (!isCapacityText(sheet->capacityField()->text())) {
         AppFeedback::showMessage(QString::fromLatin1(kCapacityMessage), MessageKind::refusal);
+        showRefusedField(sheet->capacityField());
         co_return;
     }
     // After a failure part way, only the numbers not created yet are sent again.
@@ -386,12 +389,15 @@ QCoro::Task<std::optional<Json>> HostelRoomsScreen::showEditRoomSheet(Json room)
 QCoro::Task<> HostelRoomsScreen::saveEditedRoom(EditRoomSheet *sheet, SaveRoutine *saving, ModalHandle handle,
                                                 std::shared_ptr<std::optional<Json>> result, QString token, QString id, Json room)
 {
-    if (sheet->field("hostel_name")->text().trimmed().isEmpty() || sheet->field("room_number")->text().trimmed().isEmpty()) {
+    if (QLineEdit *hostel = sheet->field("hostel_name"), *number = sheet->field("room_number");
+        hostel->text().trimmed().isEmpty() || number->text().trimmed().isEmpty()) {
         AppFeedback::showMessage(QStringLiteral("Hostel name and room number are required"), MessageKind::refusal);
+        showRefusedField(hostel->text().trimmed().isEmpty() ? hostel : number);
         co_return;
     }
     if (!isCapacityText(sheet->field("capacity")->text())) {
         AppFeedback::showMessage(QString::fromLatin1(kCapacityMessage), MessageKind::refusal);
+        showRefusedField(sheet->field("capacity"));
         co_return;
     }
     const Json body = sheet->body();
@@ -431,10 +437,12 @@ QCoro::Task<> HostelRoomsScreen::saveEditedHostel(EditHostelSheet *sheet, SaveRo
 {
     if (sheet->nameField()->text().trimmed().isEmpty()) {
         AppFeedback::showMessage(QStringLiteral("Hostel name is required"), MessageKind::refusal);
+        showRefusedField(sheet->nameField());
         co_return;
     }
     if (!isCapacityText(sheet->capacityField()->text())) {
         AppFeedback::showMessage(QString::fromLatin1(kCapacityMessage), MessageKind::refusal);
+        showRefusedField(sheet->capacityField());
         co_return;
     }
     std::vector<std::pair<QString, Json>> updates;

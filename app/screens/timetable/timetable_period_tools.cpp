@@ -17,6 +17,7 @@
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
 #include "widgets/choice_sheet.h"
+#include "widgets/field_checks.h"
 #include "widgets/form_fields.h"
 #include "widgets/save_routine.h"
 #include "widgets/sheet_parts.h"
@@ -338,6 +339,7 @@ void TimetablePeriodTools::savePeriod(TimetablePeriodSheet *sheet, SaveRoutine *
         const auto times = timetable::validTimes(sheet->startField()->text().trimmed(), sheet->endField()->text().trimmed());
         if (!times) {
             AppFeedback::showMessage(QStringLiteral("Enter valid start/end time"), MessageKind::refusal);
+            showRefusedField(sheet->startField());
             return;
         }
         body = Json::object();
@@ -355,6 +357,7 @@ void TimetablePeriodTools::savePeriod(TimetablePeriodSheet *sheet, SaveRoutine *
         const auto times = timetable::validTimes(sheet->startField()->text().trimmed(), sheet->endField()->text().trimmed());
         if (!times) {
             AppFeedback::showMessage(QStringLiteral("Enter valid start/end time"), MessageKind::refusal);
+            showRefusedField(sheet->startField());
             return;
         }
         body = *period;
@@ -488,6 +491,9 @@ void TimetablePeriodTools::createPeriodTable(TimetableGeneratorSheet *sheet, Sav
     const QString end = sheet->endField()->text();
     if (const auto problem = timetable::createTableProblem(chosen->has_value(), start, end, sheet->totalField()->text())) {
         AppFeedback::showMessage(*problem, MessageKind::refusal);
+        showRefusedField(!chosen->has_value() ? static_cast<QWidget *>(sheet->classField())
+                         : problem->startsWith(QLatin1String("Enter total")) ? sheet->totalField()
+                                                                              : sheet->startField());
         return;
     }
     // Without a token nothing is sent and nothing of the screen changes.

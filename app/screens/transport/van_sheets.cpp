@@ -11,6 +11,7 @@
 #include "services/school_api_paths.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
+#include "widgets/field_checks.h"
 #include "widgets/form_builder.h"
 #include "widgets/form_fields.h"
 #include "widgets/pick_list.h"
@@ -293,6 +294,8 @@ QCoro::Task<> AssignStudentsSheet::assign()
     const QString van = vanId(m_van);
     if (m_chosen.isEmpty() || van.isEmpty()) {
         AppFeedback::showMessage(QStringLiteral("Select at least one student"), MessageKind::refusal);
+        if (m_chosen.isEmpty())
+            showRefusedField(m_list);
         co_return;
     }
     Json ids = Json::array();

@@ -4,6 +4,7 @@
 #include "support/home_sandbox.h"
 
 #include <QCheckBox>
+#include <cmath>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
@@ -81,8 +82,14 @@ private slots:
             COMPARE_RGBA(t->colorScheme.secondary, 0xFFF97316);
             COMPARE_RGBA(t->colorScheme.error, 0xFFEF4444);
             COMPARE_RGBA(t->topBar.shadow, (seed & 0x00FFFFFF) | 0x4D000000);
-            COMPARE_RGBA(t->chip.selectedBackground, (seed & 0x00FFFFFF) | 0x26000000);
         }
+        // A selected chip is the seed at opacity 0.15 in light; on the dark chip ground (0xFF2D3748)
+        // that tint sinks below the unselected chips, so dark lays the seed at 0.4 over that ground.
+        COMPARE_RGBA(light.chip.selectedBackground, (seed & 0x00FFFFFF) | 0x26000000);
+        const auto over = [&](int ground, int shift) {
+            return QRgb(std::lround(ground * 0.6 + ((seed >> shift) & 0xFF) * 0.4)) << shift;
+        };
+        COMPARE_RGBA(dark.chip.selectedBackground, 0xFF000000 | over(0x2D, 16) | over(0x37, 8) | over(0x48, 0));
         COMPARE_RGBA(light.colorScheme.surface, 0xFFFFFFFF);
         COMPARE_RGBA(dark.colorScheme.surface, 0xFF1E2235);
         QVERIFY(!light.isDark);

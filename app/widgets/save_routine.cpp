@@ -82,6 +82,17 @@ QString failureMessage(std::exception_ptr error)
     }
 }
 
+QString failureMessage(std::exception_ptr error, const QString &prefix)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SchoolApiException &e) {
+        return e.message;
+    } catch (...) {
+        return prefix + describeException(std::current_exception());
+    }
+}
+
 QString SaveRoutine::failureText(std::exception_ptr error) const
 {
     return m_text ? m_text(error) : failureMessage(error);

@@ -59,6 +59,9 @@ class FormFooter;
 // The text a form shows for a failed save: the backend's own message, else the failure's
 // description (the routine's default).
 QString failureMessage(std::exception_ptr error);
+// The same, with a prefix before any failure that is not the backend's own message
+// ("Save failed: Connection closed").
+QString failureMessage(std::exception_ptr error, const QString &prefix);
 
 class SaveRoutine : public QObject
 {

@@ -93,13 +93,7 @@ Json idValue(const std::optional<qint64> &id)
 
 QString failureText(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const SchoolApiException &e) {
-        return e.message;
-    } catch (...) {
-        return QStringLiteral("Save failed: ") + describeException(error);
-    }
+    return failureMessage(error, QStringLiteral("Save failed: "));
 }
 
 bool anyField(const FeatureScreenConfig &config, bool FeatureField::*flag)

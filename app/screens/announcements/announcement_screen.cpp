@@ -288,15 +288,7 @@ public:
         m_saving = new SaveRoutine(this);
         m_saving->lock({m_close, m_category, m_title, m_body, m_image, m_remove});
         m_saving->setButton(m_save);
-        m_saving->setFailureText([](std::exception_ptr error) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const SchoolApiException &e) {
-                return e.message;
-            } catch (...) {
-                return QStringLiteral("Save failed: ") + describeException(error);
-            }
-        });
+        m_saving->setFailureText([](std::exception_ptr error) { return failureMessage(error, QStringLiteral("Save failed: ")); });
         connect(m_saving, &SaveRoutine::runningChanged, this, [this] { refresh(); });
         refresh();
     }

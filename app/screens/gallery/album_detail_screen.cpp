@@ -59,13 +59,7 @@ QLabel *centredText(const QString &text, const QString &name)
 
 QString failureText(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const SchoolApiException &e) {
-        return e.message;
-    } catch (...) {
-        return describeException(error);
-    }
+    return failureMessage(error);
 }
 
 } // namespace

@@ -445,16 +445,42 @@ QCoro::Task<RawReply> sendAll(std::shared_ptr<HttpClient> owner, OutgoingRequest
     }
 }
 
+// Every client made, so that the ones still standing when the application ends are destroyed
+// while it still stands. A client is destroyed with its connection thread, which it waits for;
+// left to the application's own children, it is destroyed after the application is gone, and a
+// thread that delivers one more event in that wait reaches for the gone application and crashes.
+std::vector<QPointer<QNetworkAccessManager>> &madeClients()
+{
+    static std::vector<QPointer<QNetworkAccessManager>> clients;
+    return clients;
+}
+
+void destroyClients()
+{
+    std::vector<QPointer<QNetworkAccessManager>> clients;
+    clients.swap(madeClients());
+    for (const QPointer<QNetworkAccessManager> &client : clients)
+        delete client.data();
+}
+
 } // namespace
 
 } // namespace qb
 
 // A client that keeps no cookies, owned by the application too: a client still held when the
 // application ends (by a call that never finished) goes with it, network thread and all,
-// instead of outliving it.
+// instead of outliving it, and before the application's own end (a post routine).
 QB_MODULE_FUNCTION QObject *qb_network_make_client(bool manualRedirects)
 {
+    static const bool routine = [] {
+        qAddPostRoutine(qb::destroyClients);
+        return true;
+    }();
+    (void)routine;
     auto *client = new QNetworkAccessManager(QCoreApplication::instance());
+    auto &clients = qb::madeClients();
+    std::erase_if(clients, [](const QPointer<QNetworkAccessManager> &made) { return made.isNull(); });
+    clients.emplace_back(client);
     client->setCookieJar(new qb::ForgetfulCookieJar(client));
     client->setRedirectPolicy(manualRedirects ? QNetworkRequest::ManualRedirectPolicy
                                               : QNetworkRequest::SameOriginRedirectPolicy);

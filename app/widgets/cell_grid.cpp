@@ -60,6 +60,15 @@ void CellGrid::setCards(QList<QWidget *> cards)
     relayout();
 }
 
+void CellGrid::appendCard(QWidget *card)
+{
+    card->setParent(this);
+    card->show();
+    m_cards.append(card);
+    updateGeometry();
+    relayout();
+}
+
 void CellGrid::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);

@@ -34,6 +34,9 @@ public:
 protected:
     // cards, children of the grid, in place of the ones before (which are deleted).
     void setCards(QList<QWidget *> cards);
+    // One more card, after the others.
+    void appendCard(QWidget *card);
+    int columnsAt(int width) const { return m_columns(width); }
     template <typename Card>
     QList<Card *> cardsAs() const
     {

@@ -56,48 +56,9 @@ QAction *addClearAction(QLineEdit *field, const QString &objectName)
 // ---- CardGrid ----------------------------------------------------------------------------------
 
 CardGrid::CardGrid(std::function<int(int)> columns, int rowHeight, int gap, QWidget *parent)
-    : QWidget(parent), m_columns(std::move(columns)), m_rowHeight(rowHeight), m_gap(gap)
+    : CellGrid([columns = std::move(columns)](double width) { return std::max(1, columns(int(width))); },
+               [rowHeight](double) { return rowHeight; }, gap, 600, parent)
 {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-void CardGrid::addCard(QWidget *card)
-{
-    card->setParent(this);
-    m_cards.append(card);
-    updateGeometry();
-}
-
-int CardGrid::heightForWidth(int width) const
-{
-    const int columns = std::max(1, m_columns(width));
-    const int rows = int((m_cards.size() + columns - 1) / columns);
-    return rows == 0 ? 0 : rows * m_rowHeight + (rows - 1) * m_gap;
-}
-
-QSize CardGrid::sizeHint() const
-{
-    return {width() > 0 ? width() : 600, heightForWidth(width() > 0 ? width() : 600)};
-}
-
-QSize CardGrid::minimumSizeHint() const
-{
-    return {0, heightForWidth(width())};
-}
-
-void CardGrid::resizeEvent(QResizeEvent *)
-{
-    const int columns = std::max(1, m_columns(width()));
-    const int cell = (width() - (columns - 1) * m_gap) / columns;
-    for (int i = 0; i < m_cards.size(); ++i) {
-        const int row = i / columns;
-        const int column = i % columns;
-        m_cards[i]->setGeometry(column * (cell + m_gap), row * (m_rowHeight + m_gap), cell, m_rowHeight);
-    }
-    if (height() != heightForWidth(width()))
-        updateGeometry();
 }
 
 // ---- LibraryActionCard -------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // cards, the frame with its side rail, the loan search bar, the loan list (painted rows with
 // their "Return" button), the read-only choice field and the searchable choice sheet.
 
+#include "widgets/cell_grid.h"
 #include "widgets/tap_card.h"
 #include "screens/library/library_desk_rules.h"
 
@@ -26,30 +27,16 @@ namespace qb {
 class ChoiceModel;
 class ElidedLabel;
 
-// Children laid out in rows of equal cells; the number of columns comes from the grid's width.
-class CardGrid : public QWidget
+// The desk's cards in rows of equal cells (the kit's grid), the number of columns from the
+// grid's width and every row one height.
+class CardGrid : public CellGrid
 {
-    Q_OBJECT
 public:
     CardGrid(std::function<int(int width)> columns, int rowHeight, int gap, QWidget *parent = nullptr);
 
-    void addCard(QWidget *card);
-    QList<QWidget *> cards() const { return m_cards; }
-    int columnsNow() const { return m_columns(width()); }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    std::function<int(int)> m_columns;
-    int m_rowHeight;
-    int m_gap;
-    QList<QWidget *> m_cards;
+    void addCard(QWidget *card) { appendCard(card); }
+    QList<QWidget *> cards() const { return cardsAs<QWidget>(); }
+    int columnsNow() const { return columnsAt(width()); }
 };
 
 // A tool of the desk: an icon square, the title over a description of up to two lines.

@@ -111,7 +111,7 @@ const std::vector<RouteDefinition> &definitions()
         {"/hostel", withApp("Hostel", [](MyApp &app) { return new HostelWorkspaceScreen(app.auth(), &hostelRegisters::toolPage); })},
         {"/timetable", withApp("Timetable", [](MyApp &app) { return new TimetableManagementScreen(app.auth()); })},
         {"/payroll", withApp("Payroll", [](MyApp &app) { return new PayrollManagementScreen(app.auth()); })},
-        {"/van", withApp("Van Tracking", [](MyApp &app) { return transport::VanScreen::create(app.auth()); })},
+        {"/van", withApp("Van Tracking", [](MyApp &app) { return VanScreen::create(app.auth()); })},
         {"/books", withApp("Books", [](MyApp &app) { return new BooksScreen(app.auth()); })},
         {"/my-library", withApp("My Library", [](MyApp &app) { return new MyLibraryScreen(app.auth()); })},
         {"/library", withApp("Library Desk", [](MyApp &app) { return new LibraryDeskScreen(app.auth()); })},

@@ -19,7 +19,6 @@
 #include <map>
 
 using namespace qb;
-using analytics::TabKey;
 
 namespace {
 
@@ -31,7 +30,7 @@ void openTab(std::optional<TabKey> key, const Json &reply)
     QScrollArea page;
     page.setWidgetResizable(true);
     page.resize(1280, 720);
-    page.setWidget(key ? analytics::buildTabContent(*key, reply) : new QWidget);
+    page.setWidget(key ? buildTabContent(*key, reply) : new QWidget);
     const QPixmap frame = page.grab();
     Q_UNUSED(frame);
 }
@@ -82,7 +81,7 @@ private slots:
         QTest::addColumn<int>("key"); // -1: the empty page
         QTest::newRow("empty page") << -1;
         for (int key = 0; key < 5; ++key)
-            QTest::newRow(analytics::tabInfo(TabKey(key)).name) << key;
+            QTest::newRow(tabInfo(TabKey(key)).name) << key;
     }
     void openTab()
     {
@@ -105,7 +104,7 @@ private slots:
         for (int key = 0; key < 5; ++key) {
             const double ms = medianMs(TabKey(key), m_replies[key]);
             qInfo().noquote() << QStringLiteral("%1 %2 %3")
-                                     .arg(QString::fromLatin1(analytics::tabInfo(TabKey(key)).name), -12)
+                                     .arg(QString::fromLatin1(tabInfo(TabKey(key)).name), -12)
                                      .arg(ms, 10, 'f', 2)
                                      .arg(ms / bare, 14, 'f', 1);
         }

@@ -14,7 +14,7 @@ class BenchFrontOfficeFilter : public QObject
     Q_OBJECT
 
     static constexpr int kRecords = 20'000;
-    office::JsonList visitors, enquiries, appointments;
+    JsonList visitors, enquiries, appointments;
 
     static std::string day(int offset)
     {

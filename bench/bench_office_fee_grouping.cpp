@@ -16,8 +16,8 @@ class BenchOfficeFeeGrouping : public QObject
 
     static constexpr int kRows = 5'000;
     static constexpr int kClasses = 60;
-    fees::JsonList rows;
-    fees::JsonList classes;
+    JsonList rows;
+    JsonList classes;
 
 private slots:
     void initTestCase()
@@ -48,7 +48,7 @@ private slots:
 
     void groupAndSort()
     {
-        const fees::JsonList complete = fees::fillClassIds(rows, classes);
+        const JsonList complete = fees::fillClassIds(rows, classes);
         size_t groups = 0;
         QBENCHMARK { groups = fees::groupByClass(complete).size(); }
         QCOMPARE(groups, size_t(kClasses));
@@ -62,7 +62,7 @@ private slots:
         RecordListModel model;
         qsizetype characters = 0;
         QBENCHMARK {
-            fees::JsonList records;
+            JsonList records;
             records.reserve(groups.size());
             for (const fees::ClassGroup &group : groups)
                 records.push_back(group.group);

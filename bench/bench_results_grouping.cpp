@@ -27,7 +27,7 @@ struct Totals
 
 volatile double g_sink = 0;
 
-Totals appGrouping(const results::JsonList &list)
+Totals appGrouping(const JsonList &list)
 {
     Totals t;
     const results::Groups classes = results::groupExamsByClass(list);
@@ -89,7 +89,7 @@ double plainAverage(const results::RecordRefs &records)
     return count ? sum / count : 0.0;
 }
 
-Totals plainGrouping(const results::JsonList &list)
+Totals plainGrouping(const JsonList &list)
 {
     Totals t;
     const results::Groups classes = plainGroups(list, "class_id");
@@ -113,7 +113,7 @@ int main(int argc, char *argv[])
             rounds = std::max(1, args[i + 1].toInt());
     }
     const Json rows = bench::sampleResults();
-    const results::JsonList list(rows.begin(), rows.end());
+    const JsonList list(rows.begin(), rows.end());
     const Totals a = appGrouping(list), f = plainGrouping(list);
     if (a.groups != f.groups || a.students != f.students || a.averages != f.averages) {
         std::fprintf(stderr, "the groupings disagree\n");

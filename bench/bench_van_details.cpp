@@ -11,7 +11,6 @@
 #include <QTest>
 
 using namespace qb;
-using namespace qb::transport;
 
 namespace {
 

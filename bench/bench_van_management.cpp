@@ -13,7 +13,6 @@
 #include <QTest>
 
 using namespace qb;
-using namespace qb::transport;
 
 namespace {
 

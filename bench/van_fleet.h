@@ -31,7 +31,7 @@ inline void fillFleetTiles(int z, int radius)
     const QPointF world = mercator::project(kFleetSchool, z);
     const int cx = int(world.x() / 256);
     const int cy = int(world.y() / 256);
-    const TileSource source = transport::streetTiles();
+    const TileSource source = streetTiles();
     for (int y = cy - radius; y <= cy + radius; ++y)
         for (int x = cx - radius; x <= cx + radius; ++x)
             cache.insert(source.tileUrl(z, x, y), image);

@@ -12,6 +12,8 @@
 namespace qb {
 
 using Json = nlohmann::ordered_json;
+// A list of records as the backend sends them.
+using JsonList = std::vector<Json>;
 
 // Input nested deeper than this many arrays and objects is refused as unreadable: copying,
 // comparing and dumping a record recurse once per level.

@@ -6,7 +6,7 @@
 
 namespace qb {
 class Geolocation;
-}
+} // namespace qb
 
 // Positions through Qt Positioning; the caller owns the source.
 QB_MODULE_FUNCTION qb::Geolocation *qb_make_geolocation();

@@ -6,7 +6,7 @@
 
 namespace qb {
 class SoundOutput;
-}
+} // namespace qb
 
 // Sounds through Qt Multimedia; the caller owns the output.
 QB_MODULE_FUNCTION qb::SoundOutput *qb_make_media_sound();

@@ -6,7 +6,7 @@
 
 namespace qb {
 class Printer;
-}
+} // namespace qb
 
 // Printing through Qt Print Support and the system's print dialog; the caller owns the printer.
 QB_MODULE_FUNCTION qb::Printer *qb_make_printer();

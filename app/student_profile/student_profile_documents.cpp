@@ -1,4 +1,5 @@
 #include "student_profile/student_profile_documents.h"
+#include "student_profile/student_profile_sheet.h"
 
 #include "context/auth_provider.h"
 #include "core/async.h"
@@ -22,7 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace qb::student_profile {
+namespace qb {
 
 namespace {
 
@@ -81,12 +82,12 @@ QCoro::Task<QString> chooseIdCardFormat()
 DocumentFacts DocumentFacts::of(const Json &document)
 {
     DocumentFacts f;
-    f.id = text(document, {"id"});
-    f.title = text(document, {"title"}, QStringLiteral("Document"));
-    f.address = text(document, {"file_url", "url"});
-    const QString fileName = text(document, {"file_name"});
+    f.id = student_profile::text(document, {"id"});
+    f.title = student_profile::text(document, {"title"}, QStringLiteral("Document"));
+    f.address = student_profile::text(document, {"file_url", "url"});
+    const QString fileName = student_profile::text(document, {"file_name"});
     f.fileName = fileName.isEmpty() ? f.title : fileName;
-    const QString type = text(document, {"document_type", "type"});
+    const QString type = student_profile::text(document, {"document_type", "type"});
     const Json *payload = json::find(document, "render_payload");
     const bool designed = payload && payload->is_object() && !payload->empty()
                           && (payload->contains("orientation") || payload->contains("template"));
@@ -97,7 +98,7 @@ DocumentFacts DocumentFacts::of(const Json &document)
     QString bare = f.address.toLower();
     if (const qsizetype query = bare.indexOf(QLatin1Char('?')); query >= 0)
         bare.truncate(query);
-    f.pdf = text(document, {"mime_type"}).toLower().contains(QLatin1String("pdf"))
+    f.pdf = student_profile::text(document, {"mime_type"}).toLower().contains(QLatin1String("pdf"))
             || fileName.toLower().endsWith(QLatin1String(".pdf")) || bare.endsWith(QLatin1String(".pdf"));
     f.actionable = !f.address.isEmpty() || f.idCard || (f.certificate && hasRenderPayload(document));
     return f;
@@ -323,7 +324,7 @@ bool DocumentsSection::isManager(const AuthProvider *auth)
 DocumentsSection::DocumentsSection(const Json &student, const JsonList &documents, QPointer<AuthProvider> auth,
                                    std::function<void()> reload, QWidget *parent)
     : Panel(QStringLiteral("documentsSection"), QStringLiteral("Documents"), QStringLiteral("folder"), parent),
-      m_studentId(text(student, {"id", "student_id"})), m_auth(std::move(auth)), m_reload(std::move(reload))
+      m_studentId(student_profile::text(student, {"id", "student_id"})), m_auth(std::move(auth)), m_reload(std::move(reload))
 {
     const bool manager = isManager(m_auth.data());
     if (manager) {
@@ -359,7 +360,7 @@ QCoro::Task<> DocumentsSection::uploadDocument()
     const std::optional<QString> typed = co_await Dialogs::textInput(dialogTitle, fieldLabel, start, nextLabel, cancelLabel);
     if (!shown || !typed)
         co_return;
-    const QString name = trimmed(*typed);
+    const QString name = student_profile::trimmed(*typed);
     if (name.isEmpty())
         co_return;
     const QList<FileFilter> filters{FileFilter{QStringLiteral("PDF or image"),
@@ -390,4 +391,4 @@ QCoro::Task<> DocumentsSection::uploadDocument()
         toast(QStringLiteral("Document uploaded"), MessageKind::success);
 }
 
-} // namespace qb::student_profile
+} // namespace qb

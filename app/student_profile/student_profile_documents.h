@@ -21,8 +21,6 @@ namespace qb {
 
 class AuthProvider;
 
-namespace student_profile {
-
 // What a tile derives from its document record.
 struct DocumentFacts
 {
@@ -79,7 +77,7 @@ class DocumentsSection : public Panel
 {
     Q_OBJECT
 public:
-    DocumentsSection(const Json &student, const JsonList &documents, QPointer<AuthProvider> auth,
+    DocumentsSection(const Json &student, const student_profile::JsonList &documents, QPointer<AuthProvider> auth,
                      std::function<void()> reload, QWidget *parent = nullptr);
 
     QCoro::Task<> uploadDocument();
@@ -92,7 +90,5 @@ private:
     std::function<void()> m_reload;
     QPushButton *m_add = nullptr;
 };
-
-} // namespace student_profile
 
 } // namespace qb

@@ -1,4 +1,5 @@
 #include "student_profile/student_profile_sections.h"
+#include "student_profile/student_profile_sheet.h"
 
 #include "core/icons.h"
 #include "core/number_text.h"
@@ -20,7 +21,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace qb::student_profile {
+namespace qb {
 
 namespace {
 
@@ -158,7 +159,7 @@ std::optional<double> numberOf(const Json *value)
     if (value->is_number())
         return value->get<double>();
     bool ok = false;
-    const double parsed = trimmed(json::text(value)).toDouble(&ok);
+    const double parsed = student_profile::trimmed(json::text(value)).toDouble(&ok);
     if (!ok || !std::isfinite(parsed))
         return std::nullopt;
     return parsed;
@@ -175,7 +176,7 @@ qint64 wholeOf(const Json *value)
         return std::isfinite(d) ? qint64(std::trunc(d)) : 0;
     }
     bool ok = false;
-    const qint64 parsed = trimmed(json::text(value)).toLongLong(&ok);
+    const qint64 parsed = student_profile::trimmed(json::text(value)).toLongLong(&ok);
     return ok ? parsed : 0;
 }
 
@@ -198,36 +199,36 @@ QList<QPair<QString, QString>> infoRows(const Json &student)
         if (!value.isEmpty())
             rows.append({QString::fromLatin1(label), value});
     };
-    const Json parent = map(json::find(student, "parent"));
-    const QString father = text(student, {"father_name"});
-    const QString mother = text(student, {"mother_name"});
-    const QString age = text(student, {"age"});
+    const Json parent = student_profile::map(json::find(student, "parent"));
+    const QString father = student_profile::text(student, {"father_name"});
+    const QString mother = student_profile::text(student, {"mother_name"});
+    const QString age = student_profile::text(student, {"age"});
 
-    rows.append({QStringLiteral("Student Name"), text(student, {"name"}, QStringLiteral("Student"))});
-    add("Roll Number", text(student, {"roll_no", "roll_number"}));
+    rows.append({QStringLiteral("Student Name"), student_profile::text(student, {"name"}, QStringLiteral("Student"))});
+    add("Roll Number", student_profile::text(student, {"roll_no", "roll_number"}));
     add("Father Name", father);
     add("Mother Name", mother);
     if (father.isEmpty() && mother.isEmpty())
-        add("Guardian Name", text(parent, {"name"}));
-    add("Gender", text(student, {"gender"}));
-    add("Address", text(student, {"address"}));
-    add("Date of Birth", dayPart(text(student, {"date_of_birth"})));
+        add("Guardian Name", student_profile::text(parent, {"name"}));
+    add("Gender", student_profile::text(student, {"gender"}));
+    add("Address", student_profile::text(student, {"address"}));
+    add("Date of Birth", dayPart(student_profile::text(student, {"date_of_birth"})));
     add("Age", age.isEmpty() ? QString() : age + QStringLiteral(" years"));
-    add("Admission No.", text(student, {"admission_number"}));
-    add("National ID", text(student, {"national_id_number", "aadhaar_number"}));
-    add("Name on ID", text(student, {"national_id_name"}));
-    add("ID Status", text(student, {"national_id_validation_status"}));
-    add("PEN Number", text(student, {"pen_number"}));
-    add("Social Category", text(student, {"social_category"}));
-    add("Parent Phone", text(parent, {"phone"}));
-    add("Parent Email", text(parent, {"email"}));
+    add("Admission No.", student_profile::text(student, {"admission_number"}));
+    add("National ID", student_profile::text(student, {"national_id_number", "aadhaar_number"}));
+    add("Name on ID", student_profile::text(student, {"national_id_name"}));
+    add("ID Status", student_profile::text(student, {"national_id_validation_status"}));
+    add("PEN Number", student_profile::text(student, {"pen_number"}));
+    add("Social Category", student_profile::text(student, {"social_category"}));
+    add("Parent Phone", student_profile::text(parent, {"phone"}));
+    add("Parent Email", student_profile::text(parent, {"email"}));
 
     // Custom attributes in the order the backend sent them; here "null" is an ordinary value.
-    const Json attributes = map(json::find(student, "custom_attributes"));
+    const Json attributes = student_profile::map(json::find(student, "custom_attributes"));
     for (const auto &[key, value] : attributes.items()) {
         if (value.is_null())
             continue;
-        const QString shown = trimmed(json::text(value));
+        const QString shown = student_profile::trimmed(json::text(value));
         if (!shown.isEmpty())
             rows.append({attributeLabel(QString::fromStdString(key)), shown});
     }
@@ -270,13 +271,13 @@ QString marksText(const Json &record, ReportType type)
         return {};
     }
     case ReportType::classTest: {
-        const QString marks = text(record, {"marks_obtained"});
-        const QString total = text(record, {"max_marks"});
+        const QString marks = student_profile::text(record, {"marks_obtained"});
+        const QString total = student_profile::text(record, {"max_marks"});
         return marks.isEmpty() || total.isEmpty() ? QString() : marks + QLatin1Char('/') + total;
     }
     case ReportType::onlineTest: {
-        const QString score = text(record, {"score"});
-        const QString total = text(record, {"total_questions"});
+        const QString score = student_profile::text(record, {"score"});
+        const QString total = student_profile::text(record, {"total_questions"});
         return score.isEmpty() || total.isEmpty() ? QString() : score + QLatin1Char('/') + total;
     }
     }
@@ -290,11 +291,11 @@ QString detailLine(const Json &record, ReportType type)
         if (!part.isEmpty())
             parts << part;
     };
-    add(text(record, {"subject"}));
+    add(student_profile::text(record, {"subject"}));
     add(marksText(record, type));
-    const QString grade = text(record, {"grade"});
+    const QString grade = student_profile::text(record, {"grade"});
     add(grade.isEmpty() ? QString() : QStringLiteral("Grade ") + grade);
-    add(dayPart(text(record, {"published_at", "test_date", "submitted_at"})));
+    add(dayPart(student_profile::text(record, {"published_at", "test_date", "submitted_at"})));
     return parts.join(QStringLiteral(" - "));
 }
 
@@ -324,7 +325,7 @@ double monthBarHeight(const Json &month)
 
 bool hasMarkedMonths(const Json &attendance)
 {
-    for (const Json &month : list(json::find(attendance, "monthly"))) {
+    for (const Json &month : student_profile::list(json::find(attendance, "monthly"))) {
         if (wholeOf(json::find(month, "total")) != 0)
             return true;
     }
@@ -366,8 +367,8 @@ void Panel::applyColours()
 Header::Header(const Json &student, std::function<void()> onClose, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("profileHeader"));
-    const QString name = text(student, {"name"}, QStringLiteral("Student"));
-    const QString photo = text(student, {"profile_photo_url", "photo_url", "avatar_url"});
+    const QString name = student_profile::text(student, {"name"}, QStringLiteral("Student"));
+    const QString photo = student_profile::text(student, {"profile_photo_url", "photo_url", "avatar_url"});
     m_photoUrl = photo.isEmpty() ? QString() : AttachmentActions::resolveUrl(photo);
 
     auto *row = new QHBoxLayout(this);
@@ -384,8 +385,8 @@ Header::Header(const Json &student, std::function<void()> onClose, QWidget *pare
     texts->addWidget(m_name);
 
     QStringList parts;
-    const QString className = text(student, {"class_name"});
-    const QString section = text(student, {"section"});
+    const QString className = student_profile::text(student, {"class_name"});
+    const QString section = student_profile::text(student, {"section"});
     if (!className.isEmpty())
         parts << className;
     if (!section.isEmpty())
@@ -515,7 +516,7 @@ void StatPill::paintEvent(QPaintEvent *)
 }
 
 MonthBar::MonthBar(const Json &month, QWidget *parent)
-    : QWidget(parent), m_text(monthText(month)), m_label(text(month, {"label"})), m_height(monthBarHeight(month)),
+    : QWidget(parent), m_text(monthText(month)), m_label(student_profile::text(month, {"label"})), m_height(monthBarHeight(month)),
       m_marked(wholeOf(json::find(month, "total")) != 0)
 {
     setObjectName(QStringLiteral("monthBar"));
@@ -562,7 +563,7 @@ void MonthBar::paintEvent(QPaintEvent *)
 AttendanceSection::AttendanceSection(const Json &attendance, QWidget *parent)
     : Panel(QStringLiteral("attendanceSection"), QStringLiteral("Attendance"), QStringLiteral("calendar"), parent)
 {
-    const Json summary = map(json::find(attendance, "summary"));
+    const Json summary = student_profile::map(json::find(attendance, "summary"));
     auto *top = new QHBoxLayout;
     top->setSpacing(14);
     top->addWidget(new AttendanceRing(numberOf(json::find(summary, "percentage")), this), 0, Qt::AlignTop);
@@ -596,7 +597,7 @@ AttendanceSection::AttendanceSection(const Json &attendance, QWidget *parent)
     auto *row = new QHBoxLayout(months);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    for (const Json &month : list(json::find(attendance, "monthly")))
+    for (const Json &month : student_profile::list(json::find(attendance, "monthly")))
         row->addWidget(new MonthBar(month, months), 1);
     body()->addWidget(months);
 }
@@ -615,7 +616,7 @@ ReportTile::ReportTile(const Json &record, ReportType type, QWidget *parent)
     column->setSpacing(4);
 
     auto *top = new QHBoxLayout;
-    top->addWidget(addText(QStringLiteral("reportTitle"), text(record, {"title"}, QStringLiteral("Report")), Type::bodyStrong,
+    top->addWidget(addText(QStringLiteral("reportTitle"), student_profile::text(record, {"title"}, QStringLiteral("Report")), Type::bodyStrong,
                            Palette::primaryText),
                    1);
     if (m_percentage) {
@@ -637,10 +638,10 @@ ReportTile::ReportTile(const Json &record, ReportType type, QWidget *parent)
 
     if (type != ReportType::exam)
         return;
-    for (const Json &subject : list(json::find(record, "results"))) {
+    for (const Json &subject : student_profile::list(json::find(record, "results"))) {
         auto *line = new QHBoxLayout;
         line->setSpacing(8);
-        line->addWidget(addText(QStringLiteral("reportSubject"), text(subject, {"subject"}, QStringLiteral("Subject")), Type::small,
+        line->addWidget(addText(QStringLiteral("reportSubject"), student_profile::text(subject, {"subject"}, QStringLiteral("Subject")), Type::small,
                                 Palette::primaryText),
                         1);
         const auto marks = numberOf(json::find(subject, "marks"));
@@ -658,7 +659,7 @@ ReportTile::ReportTile(const Json &record, ReportType type, QWidget *parent)
 }
 
 ReportsSection::ReportsSection(const QString &objectName, const QString &title, const QString &featherIcon,
-                               const JsonList &records, ReportType type, QWidget *parent)
+                               const student_profile::JsonList &records, ReportType type, QWidget *parent)
     : Panel(objectName, title, featherIcon, parent)
 {
     if (records.empty()) {
@@ -678,4 +679,4 @@ EmptyPanel::EmptyPanel(QWidget *parent)
                               Palette::secondaryText));
 }
 
-} // namespace qb::student_profile
+} // namespace qb

@@ -26,8 +26,6 @@ namespace qb {
 
 class ElidedLabel;
 
-namespace student_profile {
-
 // Colours that carry meaning, the same in light and dark.
 inline constexpr PaletteColor kBlue = Palette::brand;
 inline constexpr PaletteColor kGreen{0xFF10B981, 0xFF10B981};
@@ -187,7 +185,7 @@ class ReportsSection : public Panel
     Q_OBJECT
 public:
     ReportsSection(const QString &objectName, const QString &title, const QString &featherIcon,
-                   const JsonList &records, ReportType type, QWidget *parent = nullptr);
+                   const student_profile::JsonList &records, ReportType type, QWidget *parent = nullptr);
 };
 
 class EmptyPanel : public Panel
@@ -196,7 +194,5 @@ class EmptyPanel : public Panel
 public:
     explicit EmptyPanel(QWidget *parent = nullptr);
 };
-
-} // namespace student_profile
 
 } // namespace qb

@@ -127,7 +127,7 @@ private slots:
             plan.valueText = [](double v) { return QString::number(v); };
             plan.tipText = plan.valueText;
             const std::unique_ptr<QWidget> chart(analytics::barChart(plan));
-            QCOMPARE(chart->metaObject()->className(), "qb::analytics::AnalyticsChartView");
+            QCOMPARE(chart->metaObject()->className(), "qb::AnalyticsChartView");
         }
         QVERIFY2(*mapped(module), "the module was not found beside the app library");
         QVERIFY(*mapped(library));

@@ -100,14 +100,14 @@ ModalOptions ranged(double opening, double lowest, double highest)
 QList<QPair<QByteArray, SheetCase>> sheetCases()
 {
     const auto assignStart = [] {
-        transport::AssignStudentsSheet::Start start;
+        AssignStudentsSheet::Start start;
         start.classes = {Json{{"id", 1}, {"class_name", "5"}, {"section", "A"}}};
         start.students = students(40);
         start.classId = 1;
         return start;
     };
     const auto trackStart = [] {
-        transport::StudentVanSheet::Start start;
+        StudentVanSheet::Start start;
         start.classes = {Json{{"id", 1}, {"class_name", "5"}, {"section", "A"}}};
         start.students = students(12);
         start.classId = 1;
@@ -115,16 +115,16 @@ QList<QPair<QByteArray, SheetCase>> sheetCases()
     };
     return {
         {"Create Van",
-         {[](auto api) { return new transport::VanSheet(api, QStringLiteral("token"), std::nullopt); }, plain(),
+         {[](auto api) { return new VanSheet(api, QStringLiteral("token"), std::nullopt); }, plain(),
           QStringLiteral("vanSheetClose"), QStringLiteral("vanSaveButton")}},
         {"Edit Van",
-         {[](auto api) { return new transport::VanSheet(api, QStringLiteral("token"), van()); }, plain(),
+         {[](auto api) { return new VanSheet(api, QStringLiteral("token"), van()); }, plain(),
           QStringLiteral("vanSheetClose"), QStringLiteral("vanSaveButton")}},
         {"Assign Students",
-         {[assignStart](auto api) { return new transport::AssignStudentsSheet(api, QStringLiteral("token"), van(), assignStart()); },
+         {[assignStart](auto api) { return new AssignStudentsSheet(api, QStringLiteral("token"), van(), assignStart()); },
           plain(), QStringLiteral("assignSheetClose"), QStringLiteral("assignButton")}},
         {"Track Student Van",
-         {[trackStart](auto api) { return new transport::StudentVanSheet(api, QStringLiteral("token"), trackStart()); }, plain(),
+         {[trackStart](auto api) { return new StudentVanSheet(api, QStringLiteral("token"), trackStart()); }, plain(),
           QStringLiteral("studentVanClose"), QString()}},
         {"Add Column",
          {[](auto) { return new TimetablePeriodSheet(TimetablePeriodSheet::Mode::add, {}, {}, {}); }, plain(),
@@ -141,18 +141,18 @@ QList<QPair<QByteArray, SheetCase>> sheetCases()
         {"Quick Timetable Entry",
          {[](auto) { return new TimetableQuickRowsSheet; }, ranged(0.8, 0.8, 0.8), QStringLiteral("quickRowsClose"), QString()}},
         {"Edit Room",
-         {[](auto) { return new hostel::EditRoomSheet(room(1)); }, plain(), QStringLiteral("editRoomClose"),
+         {[](auto) { return new EditRoomSheet(room(1)); }, plain(), QStringLiteral("editRoomClose"),
           QStringLiteral("saveRoomButton")}},
         {"Edit Hostel",
          {[](auto) {
               std::vector<Json> rooms;
               for (int i = 1; i <= 30; ++i)
                   rooms.push_back(room(i));
-              return new hostel::EditHostelSheet(QStringLiteral("Main Hostel"), rooms);
+              return new EditHostelSheet(QStringLiteral("Main Hostel"), rooms);
           },
           plain(), QStringLiteral("editHostelClose"), QStringLiteral("saveHostelButton")}},
         {"Add Hostel",
-         {[](auto) { return new hostel::AddHostelSheet({}); }, ranged(0.86, 0.5, 0.86), QStringLiteral("addHostelClose"),
+         {[](auto) { return new AddHostelSheet({}); }, ranged(0.86, 0.5, 0.86), QStringLiteral("addHostelClose"),
           QStringLiteral("saveHostelRoomsButton")}},
         {"Photo Details",
          {[](auto) { return new PhotoDetailsSheet; }, plain(), QStringLiteral("photoDetailsClose"), QString()}},

@@ -104,11 +104,11 @@ private slots:
         clickInSheet(card);
         QTRY_VERIFY_WITH_TIMEOUT(sheet() && sheet()->state() == StudentProfileSheet::State::loaded, 15000);
         StudentProfileSheet *profile = sheet();
-        const QString name = profile->findChild<student_profile::Header *>()->name();
+        const QString name = profile->findChild<Header *>()->name();
         QVERIFY(!name.isEmpty() && name != QLatin1String("Student"));
 
-        student_profile::DocumentTile *report = nullptr;
-        for (auto *tile : profile->findChildren<student_profile::DocumentTile *>())
+        DocumentTile *report = nullptr;
+        for (auto *tile : profile->findChildren<DocumentTile *>())
             if (tile->facts().pdf && !tile->facts().address.isEmpty())
                 report = tile;
         QVERIFY2(report, "no stored PDF on the child's profile");

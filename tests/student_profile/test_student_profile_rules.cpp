@@ -126,7 +126,7 @@ private slots:
         QFETCH(Json, student);
         QFETCH(QStringList, rows);
         QStringList shown;
-        for (const auto &[label, value] : student_profile::infoRows(student))
+        for (const auto &[label, value] : qb::infoRows(student))
             shown << label + QLatin1Char('=') + value;
         QCOMPARE(shown, rows);
     }
@@ -209,7 +209,7 @@ private slots:
     {
         QFETCH(Json, record);
         QFETCH(QString, line);
-        QCOMPARE(student_profile::detailLine(record, ReportType::exam), line);
+        QCOMPARE(qb::detailLine(record, ReportType::exam), line);
     }
 
     void monthBars_data()

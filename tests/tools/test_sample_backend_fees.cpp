@@ -83,8 +83,8 @@ private slots:
         const BackendReply r = m_backend.call("GET", QStringLiteral("/fees/students/1001"), nullptr, token("parent"));
         QVERIFY(r.succeeded());
         const Json reply = r.data();
-        qb::fees::JsonList payments(reply["payments"].begin(), reply["payments"].end());
-        qb::fees::JsonList requests(reply["payment_requests"].begin(), reply["payment_requests"].end());
+        qb::JsonList payments(reply["payments"].begin(), reply["payments"].end());
+        qb::JsonList requests(reply["payment_requests"].begin(), reply["payment_requests"].end());
         bool byId = false, byUtr = false;
         for (const Json &request : requests) {
             if (json::text(json::find(request, "status")) != QLatin1String("approved"))

@@ -210,7 +210,7 @@ QCoro::Task<> ResultImportSheet::buildPreview(quint64 generation, qint64 classId
     auto alive = guard(this);
     const std::shared_ptr<SchoolApiService> api = m_api;
     const QString token = m_setup.token;
-    results::JsonList students;
+    JsonList students;
     std::optional<QString> failure;
     try {
         students = co_await api->getTeacherStudents(token, classId);
@@ -307,7 +307,7 @@ QCoro::Task<> ResultImportSheet::runImport()
     updateControls();
 
     const ResultsScreenMode mode = m_setup.mode;
-    const results::JsonList rows = results::groupPreviewRows(m_rows);
+    const JsonList rows = results::groupPreviewRows(m_rows);
     const QDate picked = QDate::fromString(m_form->text("result_date").trimmed(), QStringLiteral("yyyy-MM-dd"));
     const QDate date = picked.isValid() ? picked : QDate::currentDate();
     const QString title = m_form->text("title");
@@ -375,7 +375,7 @@ QCoro::Task<> showImportCsvDialog(ResultsScreen *screen, std::shared_ptr<SchoolA
         co_return;
     }
 
-    results::JsonList classes;
+    JsonList classes;
     std::optional<QString> failure;
     try {
         classes = co_await api->getContentClasses(token);

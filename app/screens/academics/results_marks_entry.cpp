@@ -52,7 +52,7 @@ struct Applying
 } // namespace
 
 ResultMarksEntry::ResultMarksEntry(ResultsScreen *screen, std::shared_ptr<SchoolApiService> api, QString token, Json record,
-                                   results::JsonList classRows, results::JsonList subjectRows, results::MarksEntryStart start)
+                                   JsonList classRows, JsonList subjectRows, results::MarksEntryStart start)
     : m_screen(screen)
     , m_api(std::move(api))
     , m_token(std::move(token))
@@ -195,7 +195,7 @@ QCoro::Task<> ResultMarksEntry::open(ResultsScreen *screen, std::shared_ptr<Scho
     if (token.isEmpty())
         co_return;
     QPointer<ResultsScreen> alive(screen);
-    results::JsonList classes;
+    JsonList classes;
     std::exception_ptr failure;
     try {
         classes = co_await api->getContentClasses(token);
@@ -213,7 +213,7 @@ QCoro::Task<> ResultMarksEntry::open(ResultsScreen *screen, std::shared_ptr<Scho
         co_return;
     }
     results::MarksEntryStart start = results::marksEntryStart(record, classes, QDate::currentDate());
-    results::JsonList subjects;
+    JsonList subjects;
     if (start.classId) {
         try {
             subjects = co_await api->getSubjects(token, *start.classId);
@@ -282,7 +282,7 @@ QCoro::Task<> ResultMarksEntry::loadSubjects(qint64 classId)
     auto alive = guard(this);
     const quint64 request = m_subjectRequest;
     const std::shared_ptr<SchoolApiService> api = m_api;
-    results::JsonList rows;
+    JsonList rows;
     try {
         rows = co_await api->getSubjects(m_token, classId);
     } catch (...) {

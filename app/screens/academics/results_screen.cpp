@@ -35,7 +35,6 @@ namespace qb {
 
 namespace {
 
-using results::JsonList;
 
 constexpr char32_t kResultsIcon = 0xE922; // book-open
 

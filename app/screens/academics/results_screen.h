@@ -65,13 +65,13 @@ public:
     QCoro::Task<> deleteResult(Json record);
 
 private:
-    QCoro::Task<results::JsonList> load();
+    QCoro::Task<JsonList> load();
     bool showRecords();
     void rebuild();
     void refreshBar();
     void authChanged();
-    QWidget *buildDateView(const results::JsonList &records);
-    QWidget *buildStaffResults(const results::JsonList &records);
+    QWidget *buildDateView(const JsonList &records);
+    QWidget *buildStaffResults(const JsonList &records);
     QWidget *buildClassStudentList(const results::RecordRefs &classRecords);
     QWidget *buildResultDetail(const results::RecordRefs &studentRecords, QWidget *breadcrumb);
     QCoro::Task<> runAttachment(QString url, std::optional<QString> fileName, bool download);
@@ -84,7 +84,7 @@ private:
     ResultsScreenMode m_mode;
     // Shared with the requests in flight, so a load outlives the screen soundly.
     std::shared_ptr<SchoolApiService> m_api;
-    results::JsonList m_records;
+    JsonList m_records;
     results::DateSelection m_dates;
     std::optional<qint64> m_filterClassId;
     QString m_filterClassLabel;

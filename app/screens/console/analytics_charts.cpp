@@ -14,7 +14,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace qb::analytics {
+namespace qb {
 
 namespace {
 
@@ -41,7 +41,7 @@ QPen gridPen()
     return grid;
 }
 
-std::vector<std::pair<QString, double>> valueLabelsOf(double low, double high, int intervals, const AxisText &text)
+std::vector<std::pair<QString, double>> valueLabelsOf(double low, double high, int intervals, const analytics::AxisText &text)
 {
     std::vector<std::pair<QString, double>> labels;
     for (double tick : evenTicks(low, high, intervals))
@@ -407,7 +407,7 @@ QString AnalyticsChartView::tipAt(QPointF at) const
             const qreal end = start + 360 * m_values[i] / total;
             if (angle >= start && angle < end && m_values[i] > 0)
                 return (qsizetype(i) < m_names.size() ? m_names[qsizetype(i)] : QString()) + QStringLiteral(": ") +
-                       formatCurrency(m_values[i]);
+                       analytics::formatCurrency(m_values[i]);
             start = end;
         }
         return {};
@@ -507,7 +507,7 @@ QList<QPointF> sampleSpline(const QList<QPointF> &points, int steps)
 
 // ---- Charts -------------------------------------------------------------------------------
 
-AnalyticsChartView *buildBarChart(const BarChartPlan &plan)
+AnalyticsChartView *buildBarChart(const analytics::BarChartPlan &plan)
 {
     auto *view = new AnalyticsChartView(AnalyticsChartView::Kind::bars);
     view->m_values = plan.values;
@@ -527,7 +527,7 @@ AnalyticsChartView *buildBarChart(const BarChartPlan &plan)
     return view;
 }
 
-AnalyticsChartView *buildLineChart(const LineChartPlan &plan)
+AnalyticsChartView *buildLineChart(const analytics::LineChartPlan &plan)
 {
     auto *view = new AnalyticsChartView(AnalyticsChartView::Kind::line);
     view->m_values = plan.values;
@@ -550,10 +550,10 @@ AnalyticsChartView *buildLineChart(const LineChartPlan &plan)
     return view;
 }
 
-AnalyticsChartView *buildDonut(const std::vector<PieEntry> &entries)
+AnalyticsChartView *buildDonut(const std::vector<analytics::PieEntry> &entries)
 {
     auto *view = new AnalyticsChartView(AnalyticsChartView::Kind::donut);
-    for (const PieEntry &entry : entries) {
+    for (const analytics::PieEntry &entry : entries) {
         view->m_values.push_back(std::max(0.0, entry.value));
         view->m_colors.push_back(entry.color);
         view->m_names << entry.name;
@@ -561,20 +561,20 @@ AnalyticsChartView *buildDonut(const std::vector<PieEntry> &entries)
     return view;
 }
 
-} // namespace qb::analytics
+} // namespace qb
 
 // The entry points of analytics_charts_module.h.
 QB_MODULE_FUNCTION QWidget *qb_analytics_bar_chart(const qb::analytics::BarChartPlan &plan)
 {
-    return qb::analytics::buildBarChart(plan);
+    return qb::buildBarChart(plan);
 }
 
 QB_MODULE_FUNCTION QWidget *qb_analytics_line_chart(const qb::analytics::LineChartPlan &plan)
 {
-    return qb::analytics::buildLineChart(plan);
+    return qb::buildLineChart(plan);
 }
 
 QB_MODULE_FUNCTION QWidget *qb_analytics_donut(const std::vector<qb::analytics::PieEntry> &entries)
 {
-    return qb::analytics::buildDonut(entries);
+    return qb::buildDonut(entries);
 }

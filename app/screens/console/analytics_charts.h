@@ -29,7 +29,7 @@ QT_BEGIN_NAMESPACE
 class QVariantAnimation;
 QT_END_NAMESPACE
 
-namespace qb::analytics {
+namespace qb {
 
 // A chart of the analytics look.
 class AnalyticsChartView : public QWidget
@@ -59,9 +59,9 @@ public:
     std::pair<qreal, qreal> donutRadii() const;
 
     // Builds the charts (analytics_charts.cpp).
-    friend AnalyticsChartView *buildBarChart(const BarChartPlan &plan);
-    friend AnalyticsChartView *buildLineChart(const LineChartPlan &plan);
-    friend AnalyticsChartView *buildDonut(const std::vector<PieEntry> &entries);
+    friend AnalyticsChartView *buildBarChart(const analytics::BarChartPlan &plan);
+    friend AnalyticsChartView *buildLineChart(const analytics::LineChartPlan &plan);
+    friend AnalyticsChartView *buildDonut(const std::vector<analytics::PieEntry> &entries);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -102,7 +102,7 @@ private:
     int m_rodWidth = 16;
     qreal m_fillOpacity = 0.15;
     int m_valueRoom = 50;
-    AxisText m_tipText;
+    analytics::AxisText m_tipText;
     std::vector<std::pair<QString, double>> m_valueLabels;
     std::vector<std::pair<QString, double>> m_rowLabels;
     QFont m_valueFont;
@@ -123,10 +123,10 @@ private:
     QVariantAnimation *m_animation = nullptr;
 };
 
-AnalyticsChartView *buildBarChart(const BarChartPlan &plan);
-AnalyticsChartView *buildLineChart(const LineChartPlan &plan);
+AnalyticsChartView *buildBarChart(const analytics::BarChartPlan &plan);
+AnalyticsChartView *buildLineChart(const analytics::LineChartPlan &plan);
 // A donut of radius 50 with a hole of radius 30 and 2 between its sections.
-AnalyticsChartView *buildDonut(const std::vector<PieEntry> &entries);
+AnalyticsChartView *buildDonut(const std::vector<analytics::PieEntry> &entries);
 
 // The points of the curve drawn through points (a natural cubic spline, one Bézier segment between
 // neighbours), sampled with steps points per segment.
@@ -137,4 +137,4 @@ std::vector<double> evenTicks(double low, double high, int intervals);
 // A range around the values with round steps: the low and high ends of the axis.
 std::pair<double, double> niceRange(const std::vector<double> &values, int intervals);
 
-} // namespace qb::analytics
+} // namespace qb

@@ -15,8 +15,6 @@
 
 namespace qb {
 
-using analytics::AnalyticsTabView;
-using analytics::TabKey;
 
 namespace {
 
@@ -94,7 +92,7 @@ AnalyticsScreen::AnalyticsScreen(AuthProvider &auth, QWidget *parent)
                                    : QList<TabKey>{TabKey::attendance, TabKey::academic};
     for (TabKey key : keys) {
         auto *view = new AnalyticsTabView(key, [this] { loadAll(); });
-        m_tabs->addTab(QString::fromLatin1(analytics::tabInfo(key).title));
+        m_tabs->addTab(QString::fromLatin1(tabInfo(key).title));
         m_pages->addWidget(view);
         m_views << view;
     }

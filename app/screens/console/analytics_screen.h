@@ -20,10 +20,8 @@ class AuthProvider;
 class SchoolApiService;
 class TopBar;
 
-namespace analytics {
 class AnalyticsTabView;
 enum class TabKey;
-} // namespace analytics
 
 class AnalyticsScreen : public QWidget
 {
@@ -39,9 +37,9 @@ public:
 
     QTabBar *tabs() const { return m_tabs; }
     // The visible tabs, in tab order.
-    const QList<analytics::AnalyticsTabView *> &tabViews() const { return m_views; }
+    const QList<AnalyticsTabView *> &tabViews() const { return m_views; }
     // The tab of that key, or nullptr when the role does not see it.
-    analytics::AnalyticsTabView *tabView(analytics::TabKey key) const;
+    AnalyticsTabView *tabView(TabKey key) const;
     QAction *refreshAction() const { return m_refresh; }
     std::shared_ptr<SchoolApiService> api() const { return m_api; }
 
@@ -56,7 +54,7 @@ private:
     QAction *m_refresh = nullptr;
     QTabBar *m_tabs = nullptr;
     QStackedWidget *m_pages = nullptr;
-    QList<analytics::AnalyticsTabView *> m_views;
+    QList<AnalyticsTabView *> m_views;
 };
 
 // The role rule: true for admin, super admin, accountant and office executive.

@@ -20,7 +20,7 @@
 
 #include <cmath>
 
-namespace qb::analytics {
+namespace qb {
 
 namespace {
 
@@ -155,34 +155,34 @@ private:
 void overview(Column &c, const Json &reply)
 {
     auto *grid = new StatGrid(c.page());
-    grid->addCard(new StatCard(kPeopleIcon, QStringLiteral("Students"), asSent(reply, "total_students"), rgb(0xFF6366F1)));
-    grid->addCard(new StatCard(kBriefcaseIcon, QStringLiteral("Teachers"), asSent(reply, "total_teachers"), rgb(0xFF22C55E)));
-    grid->addCard(new StatCard(kDollarIcon, QStringLiteral("Fee Collected"),
-                               formatCurrency(json::find(reply, "fee_collected")), rgb(0xFF3B82F6)));
-    grid->addCard(new StatCard(kTickCircleIcon, QStringLiteral("Attendance"), percentText(toNum(reply, "attendance_rate")),
+    grid->addCard(new AnalyticsStatCard(kPeopleIcon, QStringLiteral("Students"), asSent(reply, "total_students"), rgb(0xFF6366F1)));
+    grid->addCard(new AnalyticsStatCard(kBriefcaseIcon, QStringLiteral("Teachers"), asSent(reply, "total_teachers"), rgb(0xFF22C55E)));
+    grid->addCard(new AnalyticsStatCard(kDollarIcon, QStringLiteral("Fee Collected"),
+                               analytics::formatCurrency(json::find(reply, "fee_collected")), rgb(0xFF3B82F6)));
+    grid->addCard(new AnalyticsStatCard(kTickCircleIcon, QStringLiteral("Attendance"), analytics::percentText(analytics::toNum(reply, "attendance_rate")),
                                rgb(0xFF14B8A6)));
     c.add(grid);
     c.space(16);
-    c.add(new StatCard(kCreditCardIcon, QStringLiteral("Payroll Expense (this month)"),
-                       formatCurrency(json::find(reply, "payroll_expense")), rgb(0xFF8B5CF6)));
+    c.add(new AnalyticsStatCard(kCreditCardIcon, QStringLiteral("Payroll Expense (this month)"),
+                       analytics::formatCurrency(json::find(reply, "payroll_expense")), rgb(0xFF8B5CF6)));
     c.space(16);
-    c.add(new StatCard(kWarningIcon, QStringLiteral("Pending Fees"), formatCurrency(json::find(reply, "fee_pending")),
-                       rgb(kRed)));
+    c.add(new AnalyticsStatCard(kWarningIcon, QStringLiteral("Pending Fees"), analytics::formatCurrency(json::find(reply, "fee_pending")),
+                       rgb(analytics::kRed)));
 }
 
-QStringList cutLabels(const JsonList &rows, std::string_view key, int maxChars)
+QStringList cutLabels(const analytics::JsonList &rows, std::string_view key, int maxChars)
 {
     QStringList labels;
     for (const Json &row : rows)
-        labels << cutLabel(json::text(json::find(row, key)), maxChars);
+        labels << analytics::cutLabel(json::text(json::find(row, key)), maxChars);
     return labels;
 }
 
-std::vector<double> figures(const JsonList &rows, std::string_view key)
+std::vector<double> figures(const analytics::JsonList &rows, std::string_view key)
 {
     std::vector<double> values;
     for (const Json &row : rows)
-        values.push_back(toNum(row, key));
+        values.push_back(analytics::toNum(row, key));
     return values;
 }
 
@@ -193,21 +193,21 @@ QWidget *paymentModes(const Json &modes)
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(0);
-    std::vector<PieEntry> entries;
+    std::vector<analytics::PieEntry> entries;
     auto *legend = new QVBoxLayout;
     legend->setSpacing(0);
     legend->addStretch(1);
     qsizetype index = 0;
     for (auto it = modes.begin(); it != modes.end(); ++it, ++index) {
         const QString name = qs(it.key());
-        const double amount = toNum(&it.value());
-        const QColor color = paletteColor(index);
+        const double amount = analytics::toNum(&it.value());
+        const QColor color = analytics::paletteColor(index);
         entries.push_back({name, amount, color});
-        legend->addWidget(new LegendEntry(color, name + QStringLiteral(": ") + formatCurrency(amount), LegendEntry::kPie),
+        legend->addWidget(new LegendEntry(color, name + QStringLiteral(": ") + analytics::formatCurrency(amount), LegendEntry::kPie),
                           0, Qt::AlignLeft);
     }
     legend->addStretch(1);
-    QWidget *donut = donutChart(entries);
+    QWidget *donut = analytics::donutChart(entries);
     donut->setObjectName(QStringLiteral("paymentModeChart"));
     line->addWidget(donut, 1);
     line->addLayout(legend);
@@ -223,24 +223,24 @@ PersonRow *personRow(PersonRow::Avatar avatar, const Json &row, const QString &f
 
 void fees(Column &c, const Json &reply)
 {
-    c.row({new MiniCard(QStringLiteral("This Month"), formatCurrency(json::find(reply, "collected_this_month")), rgb(kGreen)),
-           new MiniCard(QStringLiteral("Pending"), formatCurrency(json::find(reply, "total_pending")), rgb(kAmber)),
-           new MiniCard(QStringLiteral("Overdue"), formatCurrency(json::find(reply, "total_overdue")), rgb(kRed))});
+    c.row({new MiniCard(QStringLiteral("This Month"), analytics::formatCurrency(json::find(reply, "collected_this_month")), rgb(analytics::kGreen)),
+           new MiniCard(QStringLiteral("Pending"), analytics::formatCurrency(json::find(reply, "total_pending")), rgb(analytics::kAmber)),
+           new MiniCard(QStringLiteral("Overdue"), analytics::formatCurrency(json::find(reply, "total_overdue")), rgb(analytics::kRed))});
     c.space(20);
 
-    const JsonList trend = toListMap(json::find(reply, "monthly_trend"));
+    const analytics::JsonList trend = analytics::toListMap(json::find(reply, "monthly_trend"));
     if (!trend.empty()) {
         c.title(QStringLiteral("Monthly Collection Trend"));
-        BarChartPlan plan;
+        analytics::BarChartPlan plan;
         plan.values = figures(trend, "total");
         plan.colors.assign(trend.size(), rgb(0xFF3B82F6));
-        plan.top = 1.2 * maxOfKey(trend);
+        plan.top = 1.2 * analytics::maxOfKey(trend);
         plan.rodWidth = 16;
         plan.labels = cutLabels(trend, "month", 3);
         plan.labelSize = 10;
-        plan.valueText = [](double v) { return shortCurrency(v); };
-        plan.tipText = [](double v) { return formatCurrency(v); };
-        QWidget *chart = barChart(plan);
+        plan.valueText = [](double v) { return analytics::shortCurrency(v); };
+        plan.tipText = [](double v) { return analytics::formatCurrency(v); };
+        QWidget *chart = analytics::barChart(plan);
         chart->setObjectName(QStringLiteral("feeTrendChart"));
         c.add(new ChartCard(220, chart));
         c.space(20);
@@ -253,23 +253,23 @@ void fees(Column &c, const Json &reply)
         c.space(20);
     }
 
-    const JsonList classes = toListMap(json::find(reply, "class_wise"));
+    const analytics::JsonList classes = analytics::toListMap(json::find(reply, "class_wise"));
     if (!classes.empty()) {
         c.title(QStringLiteral("Class-wise Collection"));
-        const double max = maxOfKey(classes);
+        const double max = analytics::maxOfKey(classes);
         for (std::size_t i = 0; i < classes.size() && i < kListLimit; ++i)
-            c.add(new ProgressRow(json::textOf(classes[i], {"class_name"}, QStringLiteral("Unknown")), toNum(classes[i], "total"),
-                                  max, rgb(kGreen)));
+            c.add(new ProgressRow(json::textOf(classes[i], {"class_name"}, QStringLiteral("Unknown")), analytics::toNum(classes[i], "total"),
+                                  max, rgb(analytics::kGreen)));
         c.space(20);
     }
 
-    const JsonList defaulters = toListMap(json::find(reply, "defaulters"));
+    const analytics::JsonList defaulters = analytics::toListMap(json::find(reply, "defaulters"));
     if (!defaulters.empty()) {
         c.title(QStringLiteral("Top Fee Defaulters"));
         for (std::size_t i = 0; i < defaulters.size() && i < kListLimit; ++i) {
-            const PersonRow::Avatar avatar{withOpacity(rgb(kRed), 0.15), rgb(kRed), kPersonIcon, {}};
+            const PersonRow::Avatar avatar{withOpacity(rgb(analytics::kRed), 0.15), rgb(analytics::kRed), kPersonIcon, {}};
             c.add(personRow(avatar, defaulters[i], QStringLiteral("Student"),
-                            formatCurrency(json::find(defaulters[i], "due")), rgb(kRed), 13));
+                            analytics::formatCurrency(json::find(defaulters[i], "due")), rgb(analytics::kRed), 13));
             c.space(8);
         }
     }
@@ -283,7 +283,7 @@ QWidget *todayPanel(double total, double present, double absent, double late)
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(0);
     const double rate = total > 0 ? present / total * 100 : 0;
-    line->addWidget(new RingGauge(rate / 100, percentText(rate), rgb(kGreen)), 0, Qt::AlignVCenter);
+    line->addWidget(new RingGauge(rate / 100, analytics::percentText(rate), rgb(analytics::kGreen)), 0, Qt::AlignVCenter);
     line->addSpacing(16);
     auto *column = new QVBoxLayout;
     column->setSpacing(0);
@@ -293,9 +293,9 @@ QWidget *todayPanel(double total, double present, double absent, double late)
     setTextStyle(totalLabel, TextStyle{14, 600});
     column->addWidget(totalLabel);
     column->addSpacing(8);
-    column->addWidget(new LegendEntry(rgb(kGreen), QStringLiteral("Present: ") + whole(present), LegendEntry::kDot));
-    column->addWidget(new LegendEntry(rgb(kRed), QStringLiteral("Absent: ") + whole(absent), LegendEntry::kDot));
-    column->addWidget(new LegendEntry(rgb(kAmber), QStringLiteral("Late: ") + whole(late), LegendEntry::kDot));
+    column->addWidget(new LegendEntry(rgb(analytics::kGreen), QStringLiteral("Present: ") + whole(present), LegendEntry::kDot));
+    column->addWidget(new LegendEntry(rgb(analytics::kRed), QStringLiteral("Absent: ") + whole(absent), LegendEntry::kDot));
+    column->addWidget(new LegendEntry(rgb(analytics::kAmber), QStringLiteral("Late: ") + whole(late), LegendEntry::kDot));
     column->addStretch(1);
     line->addLayout(column, 1);
     return panel;
@@ -305,25 +305,25 @@ void attendance(Column &c, const Json &reply)
 {
     const Json *found = json::find(reply, "today");
     const Json today = found && found->is_object() ? *found : Json::object();
-    const double total = toNum(today, "total");
-    const double present = toNum(today, "present");
-    const double absent = toNum(today, "absent");
-    const double late = toNum(today, "late");
+    const double total = analytics::toNum(today, "total");
+    const double present = analytics::toNum(today, "present");
+    const double absent = analytics::toNum(today, "absent");
+    const double late = analytics::toNum(today, "late");
 
     c.title(QStringLiteral("Today's Attendance"));
-    c.row({new MiniCard(QStringLiteral("Present"), whole(present), rgb(kGreen)),
-           new MiniCard(QStringLiteral("Absent"), whole(absent), rgb(kRed)),
-           new MiniCard(QStringLiteral("Late"), whole(late), rgb(kAmber))});
+    c.row({new MiniCard(QStringLiteral("Present"), whole(present), rgb(analytics::kGreen)),
+           new MiniCard(QStringLiteral("Absent"), whole(absent), rgb(analytics::kRed)),
+           new MiniCard(QStringLiteral("Late"), whole(late), rgb(analytics::kAmber))});
     c.space(12);
     c.add(new ChartCard(180, todayPanel(total, present, absent, late)));
     c.space(20);
 
-    const JsonList trend = toListMap(json::find(reply, "monthly_trend"));
+    const analytics::JsonList trend = analytics::toListMap(json::find(reply, "monthly_trend"));
     if (!trend.empty()) {
         c.title(QStringLiteral("Monthly Attendance Trend"));
-        LineChartPlan plan;
+        analytics::LineChartPlan plan;
         plan.values = figures(trend, "percentage");
-        plan.color = rgb(kGreen);
+        plan.color = rgb(analytics::kGreen);
         plan.fillOpacity = 0.15;
         plan.fixedRange = true;
         plan.low = 0;
@@ -331,72 +331,72 @@ void attendance(Column &c, const Json &reply)
         plan.labels = cutLabels(trend, "month", 3);
         plan.valueText = [](double v) { return whole(v) + QLatin1Char('%'); };
         plan.valueWidth = 35;
-        plan.tipText = [](double v) { return percentText(v); };
-        QWidget *chart = lineChart(plan);
+        plan.tipText = [](double v) { return analytics::percentText(v); };
+        QWidget *chart = analytics::lineChart(plan);
         chart->setObjectName(QStringLiteral("attendanceTrendChart"));
         c.add(new ChartCard(220, chart));
         c.space(20);
     }
 
-    const JsonList classes = toListMap(json::find(reply, "class_wise"));
+    const analytics::JsonList classes = analytics::toListMap(json::find(reply, "class_wise"));
     if (!classes.empty()) {
         c.title(QStringLiteral("Class-wise Attendance"));
         for (const Json &row : classes) {
-            const double percentage = toNum(row, "percentage");
+            const double percentage = analytics::toNum(row, "percentage");
             c.add(new ProgressRow(json::textOf(row, {"class_name"}, QStringLiteral("Unknown")), percentage, 100,
-                                  attendanceColor(percentage), QStringLiteral("%")));
+                                  analytics::attendanceColor(percentage), QStringLiteral("%")));
         }
     }
 }
 
 void payroll(Column &c, const Json &reply)
 {
-    c.row({new MiniCard(QStringLiteral("This Month"), formatCurrency(json::find(reply, "this_month")), rgb(0xFF6366F1)),
-           new MiniCard(QStringLiteral("Last Month"), formatCurrency(json::find(reply, "last_month")), rgb(0xFF8B5CF6))});
+    c.row({new MiniCard(QStringLiteral("This Month"), analytics::formatCurrency(json::find(reply, "this_month")), rgb(0xFF6366F1)),
+           new MiniCard(QStringLiteral("Last Month"), analytics::formatCurrency(json::find(reply, "last_month")), rgb(0xFF8B5CF6))});
     c.space(10);
-    c.row({new MiniCard(QStringLiteral("Processed"), asSent(reply, "processed_batches"), rgb(kGreen)),
-           new MiniCard(QStringLiteral("Pending"), asSent(reply, "pending_batches"), rgb(kAmber))});
+    c.row({new MiniCard(QStringLiteral("Processed"), asSent(reply, "processed_batches"), rgb(analytics::kGreen)),
+           new MiniCard(QStringLiteral("Pending"), asSent(reply, "pending_batches"), rgb(analytics::kAmber))});
     c.space(20);
 
-    const JsonList trend = toListMap(json::find(reply, "monthly_trend"));
+    const analytics::JsonList trend = analytics::toListMap(json::find(reply, "monthly_trend"));
     if (!trend.empty()) {
         c.title(QStringLiteral("Monthly Payroll Trend"));
-        LineChartPlan plan;
+        analytics::LineChartPlan plan;
         plan.values = figures(trend, "total");
         plan.color = rgb(0xFF6366F1);
         plan.fillOpacity = 0.12;
         plan.labels = cutLabels(trend, "month", 3);
-        plan.valueText = [](double v) { return shortCurrency(v); };
-        plan.tipText = [](double v) { return formatCurrency(v); };
-        QWidget *chart = lineChart(plan);
+        plan.valueText = [](double v) { return analytics::shortCurrency(v); };
+        plan.tipText = [](double v) { return analytics::formatCurrency(v); };
+        QWidget *chart = analytics::lineChart(plan);
         chart->setObjectName(QStringLiteral("payrollTrendChart"));
         c.add(new ChartCard(220, chart));
         c.space(20);
     }
 
-    const JsonList roles = toListMap(json::find(reply, "role_wise"));
+    const analytics::JsonList roles = analytics::toListMap(json::find(reply, "role_wise"));
     if (!roles.empty()) {
         c.title(QStringLiteral("Role-wise Salary Distribution"));
-        const double max = maxOfKey(roles);
+        const double max = analytics::maxOfKey(roles);
         for (std::size_t i = 0; i < roles.size(); ++i)
-            c.add(new ProgressRow(formatRole(json::text(json::find(roles[i], "role"))), toNum(roles[i], "total"), max,
-                                  paletteColor(qsizetype(i))));
+            c.add(new ProgressRow(analytics::formatRole(json::text(json::find(roles[i], "role"))), analytics::toNum(roles[i], "total"), max,
+                                  analytics::paletteColor(qsizetype(i))));
     }
 }
 
 void academic(Column &c, const Json &reply)
 {
-    c.row({new MiniCard(QStringLiteral("Pass Rate"), percentText(toNum(reply, "pass_rate")), rgb(kGreen)),
-           new MiniCard(QStringLiteral("Fail Rate"), percentText(toNum(reply, "fail_rate")), rgb(kRed))});
+    c.row({new MiniCard(QStringLiteral("Pass Rate"), analytics::percentText(analytics::toNum(reply, "pass_rate")), rgb(analytics::kGreen)),
+           new MiniCard(QStringLiteral("Fail Rate"), analytics::percentText(analytics::toNum(reply, "fail_rate")), rgb(analytics::kRed))});
     c.space(20);
 
-    const JsonList classes = toListMap(json::find(reply, "class_averages"));
+    const analytics::JsonList classes = analytics::toListMap(json::find(reply, "class_averages"));
     if (!classes.empty()) {
         c.title(QStringLiteral("Class-wise Average Scores"));
-        BarChartPlan plan;
+        analytics::BarChartPlan plan;
         plan.values = figures(classes, "average");
         for (double average : plan.values)
-            plan.colors.push_back(scoreColor(average));
+            plan.colors.push_back(analytics::scoreColor(average));
         plan.top = 100;
         plan.rodWidth = 18;
         plan.labels = cutLabels(classes, "class_name", 6);
@@ -404,24 +404,24 @@ void academic(Column &c, const Json &reply)
         plan.valueText = [](double v) { return whole(v); };
         plan.valueWidth = 30;
         plan.tipText = [](double v) { return fixedDecimals(v, 1); };
-        QWidget *chart = barChart(plan);
+        QWidget *chart = analytics::barChart(plan);
         chart->setObjectName(QStringLiteral("classAverageChart"));
         c.add(new ChartCard(220, chart));
         c.space(20);
     }
 
-    const JsonList subjects = toListMap(json::find(reply, "subject_performance"));
+    const analytics::JsonList subjects = analytics::toListMap(json::find(reply, "subject_performance"));
     if (!subjects.empty()) {
         c.title(QStringLiteral("Subject-wise Performance"));
         for (const Json &row : subjects) {
-            const double average = toNum(row, "average");
-            c.add(new ProgressRow(json::textOf(row, {"subject"}, QStringLiteral("Subject")), average, 100, scoreColor(average),
+            const double average = analytics::toNum(row, "average");
+            c.add(new ProgressRow(json::textOf(row, {"subject"}, QStringLiteral("Subject")), average, 100, analytics::scoreColor(average),
                                   QStringLiteral("%")));
         }
         c.space(20);
     }
 
-    const JsonList students = toListMap(json::find(reply, "top_students"));
+    const analytics::JsonList students = analytics::toListMap(json::find(reply, "top_students"));
     if (!students.empty()) {
         c.title(QStringLiteral("Top Performing Students"));
         for (std::size_t i = 0; i < students.size() && i < kListLimit; ++i) {
@@ -430,10 +430,10 @@ void academic(Column &c, const Json &reply)
             // field ground and secondary text, so it reads there as it does on the light card.
             constexpr PaletteColor rankGround{0xFFF5F5F5, Palette::fieldFill.dark};
             constexpr PaletteColor rankInk{0xFF9E9E9E, Palette::secondaryText.dark};
-            const PersonRow::Avatar avatar{podium ? withOpacity(rgb(kAmber), 0.2) : rankGround.pick(),
-                                           podium ? rgb(kAmber) : rankInk.pick(), 0, QString::number(i + 1)};
-            c.add(personRow(avatar, students[i], QStringLiteral("Student"), percentText(toNum(students[i], "score")),
-                            rgb(kGreen), 15));
+            const PersonRow::Avatar avatar{podium ? withOpacity(rgb(analytics::kAmber), 0.2) : rankGround.pick(),
+                                           podium ? rgb(analytics::kAmber) : rankInk.pick(), 0, QString::number(i + 1)};
+            c.add(personRow(avatar, students[i], QStringLiteral("Student"), analytics::percentText(analytics::toNum(students[i], "score")),
+                            rgb(analytics::kGreen), 15));
             c.space(8);
         }
     }
@@ -489,7 +489,7 @@ AnalyticsTabView::AnalyticsTabView(TabKey key, std::function<void()> onRetry, QW
     m_page->setFailurePanel([this, title = QString::fromUtf8(info.failureTitle), icon = info.icon](
                                 const QString &failure, std::function<void()>) -> QWidget * {
         auto *panel = new ServerState(title, failure, icon, m_onRetry);
-        console::keepPageInks(panel); // on the page's light ground in both modes
+        keepPageInks(panel); // on the page's light ground in both modes
         return panel;
     });
     m_scroll->setObjectName(QStringLiteral("analyticsScroll"));
@@ -531,4 +531,4 @@ void AnalyticsTabView::build()
     emit contentBuilt();
 }
 
-} // namespace qb::analytics
+} // namespace qb

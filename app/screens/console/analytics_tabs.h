@@ -22,8 +22,6 @@ namespace qb {
 
 class LoadingPage;
 
-namespace analytics {
-
 enum class TabKey { overview, fees, attendance, payroll, academic };
 
 struct TabInfo
@@ -85,5 +83,4 @@ private:
     bool m_stale = false; // a reply arrived while the tab was hidden
 };
 
-} // namespace analytics
 } // namespace qb

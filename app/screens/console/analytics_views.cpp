@@ -11,7 +11,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-namespace qb::analytics {
+namespace qb {
 
 namespace {
 
@@ -97,9 +97,9 @@ void CardGround::paintEvent(QPaintEvent *)
     paintContent(painter);
 }
 
-// ---- StatCard -----------------------------------------------------------------------------
+// ---- AnalyticsStatCard -----------------------------------------------------------------------------
 
-StatCard::StatCard(char32_t icon, const QString &label, const QString &value, const QColor &color, QWidget *parent)
+AnalyticsStatCard::AnalyticsStatCard(char32_t icon, const QString &label, const QString &value, const QColor &color, QWidget *parent)
     : CardGround(Corner::card, true, false, parent), m_icon(icon), m_label(label), m_value(value), m_color(color)
 {
     setObjectName(QStringLiteral("statCard"));
@@ -110,17 +110,17 @@ StatCard::StatCard(char32_t icon, const QString &label, const QString &value, co
     connect(&m_fade, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
-QSize StatCard::sizeHint() const
+QSize AnalyticsStatCard::sizeHint() const
 {
     return {240, kTile + 2 * kStatPadding};
 }
 
-QSize StatCard::minimumSizeHint() const
+QSize AnalyticsStatCard::minimumSizeHint() const
 {
     return {kTile + 2 * kStatPadding + 40, kTile + 2 * kStatPadding};
 }
 
-void StatCard::showEvent(QShowEvent *event)
+void AnalyticsStatCard::showEvent(QShowEvent *event)
 {
     CardGround::showEvent(event);
     if (!m_shown) {
@@ -129,7 +129,7 @@ void StatCard::showEvent(QShowEvent *event)
     }
 }
 
-void StatCard::paintContent(QPainter &painter)
+void AnalyticsStatCard::paintContent(QPainter &painter)
 {
     const QRect inner = rect().adjusted(kStatPadding, kStatPadding, -kStatPadding, -kStatPadding);
     const QRect tile(inner.left(), inner.center().y() - kTile / 2 + 1, kTile, kTile);
@@ -207,7 +207,7 @@ QLabel *makeSectionTitle(const QString &title, QWidget *parent)
 
 ProgressRow::ProgressRow(const QString &label, double value, double max, const QColor &color,
                          std::optional<QString> suffix, QWidget *parent)
-    : QWidget(parent), m_label(label), m_valueText(progressText(value, suffix)), m_fraction(progressFraction(value, max)),
+    : QWidget(parent), m_label(label), m_valueText(analytics::progressText(value, suffix)), m_fraction(analytics::progressFraction(value, max)),
       m_color(color)
 {
     setObjectName(QStringLiteral("progressRow"));
@@ -368,4 +368,4 @@ void PersonRow::paintContent(QPainter &painter)
                    captionColor(), Qt::AlignLeft | Qt::AlignVCenter);
 }
 
-} // namespace qb::analytics
+} // namespace qb

@@ -14,7 +14,7 @@
 
 class QLabel;
 
-namespace qb::analytics {
+namespace qb {
 
 // A rounded card ground in the theme's card colour, optionally with a border, optionally with
 // the soft shadow of the analytics cards (black at 4 %, 2 down, blur 8).
@@ -35,12 +35,12 @@ private:
 };
 
 // An icon on a tinted tile, a label and a value that fades in over 800 ms when first shown.
-class StatCard : public CardGround
+class AnalyticsStatCard : public CardGround
 {
     Q_OBJECT
     Q_PROPERTY(qreal valueOpacity READ valueOpacity)
 public:
-    StatCard(char32_t icon, const QString &label, const QString &value, const QColor &color, QWidget *parent = nullptr);
+    AnalyticsStatCard(char32_t icon, const QString &label, const QString &value, const QColor &color, QWidget *parent = nullptr);
 
     char32_t icon() const { return m_icon; }
     QString label() const { return m_label; }
@@ -220,4 +220,4 @@ private:
 QColor captionColor();
 QColor trackColor();
 
-} // namespace qb::analytics
+} // namespace qb

@@ -17,7 +17,7 @@
 
 #include <cmath>
 
-namespace qb::console {
+namespace qb {
 
 namespace {
 
@@ -32,7 +32,7 @@ struct Cell
 
 Cell cellFor(int width)
 {
-    const int columns = totalsColumns(width);
+    const int columns = console::totalsColumns(width);
     const int cellWidth = std::max(0, (width - kGap * (columns - 1)) / columns);
     const double ratio = columns == 1 ? 3.0 : 2.5;
     return {columns, cellWidth, int(std::lround(cellWidth / ratio))};
@@ -170,10 +170,6 @@ QWidget *makeInfoRow(const QString &featherName, const QString &text, QWidget *p
     return row;
 }
 
-} // namespace qb::console
-
-namespace qb::console {
-
 QWidget *makeStatCard(const QString &objectName, const QString &label, qint64 value, char32_t icon,
                       const PaletteColor &color, QWidget *parent)
 {
@@ -214,4 +210,4 @@ QCoro::Task<> pickSchoolLogo(QPointer<QPushButton> button, std::shared_ptr<QStri
     button->setText(files->first().name.isEmpty() ? QFileInfo(*picked).fileName() : files->first().name);
 }
 
-} // namespace qb::console
+} // namespace qb

@@ -17,7 +17,7 @@
 
 class QLabel;
 
-namespace qb::console {
+namespace qb {
 
 // Cards side by side, each as wide as its share of the width and height ÷ width of the given
 // ratio: three columns 2.5 times as wide as high from 600 logical pixels on, below that one
@@ -71,13 +71,9 @@ QWidget *makeSectionHeader(const QString &title, const QString &featherName, con
 // A small grey icon and the text on one line, cut with an ellipsis.
 QWidget *makeInfoRow(const QString &featherName, const QString &text, QWidget *parent);
 
-} // namespace qb::console
-
-namespace qb::console {
-
 // A card of one total: the icon on a lightly tinted tile, the label, and the value in large
 // bold digits. Named objectName; the value is "<objectName>Value".
 QWidget *makeStatCard(const QString &objectName, const QString &label, qint64 value, char32_t icon,
                       const PaletteColor &color, QWidget *parent);
 
-} // namespace qb::console
+} // namespace qb

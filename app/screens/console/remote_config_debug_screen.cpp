@@ -219,7 +219,7 @@ void RemoteConfigDebugScreen::rebuild()
     auto *parametersColumn = qobject_cast<QVBoxLayout *>(parameters->layout());
     parametersColumn->addWidget(row(QStringLiteral("hash"), QStringLiteral("latest_version_code"),
                                     QStringLiteral("Source: ") + view.versionSource,
-                                    console::makeChip(view.versionPill, view.updateRequired ? kAmber : kGreen, false, nullptr),
+                                    makeChip(view.versionPill, view.updateRequired ? kAmber : kGreen, false, nullptr),
                                     parameters, QStringLiteral("versionRow")));
     parametersColumn->addWidget(divider(parameters));
     parametersColumn->addWidget(row(QStringLiteral("message-square"), QStringLiteral("update_message"), view.updateMessage, nullptr,
@@ -227,7 +227,7 @@ void RemoteConfigDebugScreen::rebuild()
     parametersColumn->addWidget(divider(parameters));
     parametersColumn->addWidget(row(QStringLiteral("shield"), QStringLiteral("force_update (Mandatory)"),
                                     QStringLiteral("Source: ") + view.forceSource,
-                                    console::makeChip(view.forceUpdate ? QStringLiteral("TRUE (No Later)") : QStringLiteral("FALSE"),
+                                    makeChip(view.forceUpdate ? QStringLiteral("TRUE (No Later)") : QStringLiteral("FALSE"),
                                                       view.forceUpdate ? kRed : kGrey, false, nullptr),
                                     parameters, QStringLiteral("forceRow")));
     m_column->addWidget(parameters);
@@ -262,7 +262,7 @@ void RemoteConfigDebugScreen::rebuild()
         if (i > 0)
             flagsColumn->addWidget(divider(flags));
         flagsColumn->addWidget(row(QString(), flag.label, flag.key + QStringLiteral(" • ") + flag.source,
-                                   console::makeChip(flag.enabled ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED"),
+                                   makeChip(flag.enabled ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED"),
                                                      flag.enabled ? kGreen : kRed, false, nullptr),
                                    flags, QStringLiteral("flag_") + flag.key));
     }

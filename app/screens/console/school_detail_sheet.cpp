@@ -279,7 +279,7 @@ void SchoolDetailSheet::open(std::shared_ptr<SuperAdminApi> api, const Json &sch
     // The sheet stays white in dark mode, and so everything on it keeps the light look.
     for (QWidget *up = sheet->parentWidget(); up; up = up->parentWidget()) {
         if (up->property("sheet").toBool()) {
-            console::showInLightTheme(up);
+            showInLightTheme(up);
             break;
         }
     }
@@ -371,7 +371,7 @@ QWidget *SchoolDetailSheet::buildContent()
     sections->setSpacing(10);
     const auto section = [&](const QString &title, const QString &icon) {
         sections->addSpacing(8);
-        sections->addWidget(console::makeSectionHeader(title, icon, Palette::brand, column));
+        sections->addWidget(makeSectionHeader(title, icon, Palette::brand, column));
     };
     section(QStringLiteral("School Administrators"), QStringLiteral("shield"));
     m_admins = new QVBoxLayout;
@@ -422,7 +422,7 @@ void SchoolDetailSheet::buildAdminList()
 {
     clearLayout(m_admins);
     QWidget *parent = m_title->parentWidget();
-    const console::JsonList admins = console::detailList(m_details, "admins");
+    const JsonList admins = console::detailList(m_details, "admins");
     if (admins.empty()) {
         m_admins->addWidget(secondaryLabel(QStringLiteral("No administrators found."), parent, QStringLiteral("noAdmins")));
         return;
@@ -449,7 +449,7 @@ void SchoolDetailSheet::buildAdminList()
         nameRow->addWidget(textLabel(name.isEmpty() ? QStringLiteral("Administrator") : name, Type::rowTitle, row,
                                      QStringLiteral("adminName")));
         if (console::isOwner(admin, m_details)) {
-            QLabel *owner = console::makeChip(QStringLiteral("OWNER"), kOwnerColour, false, row);
+            QLabel *owner = makeChip(QStringLiteral("OWNER"), kOwnerColour, false, row);
             owner->setObjectName(QStringLiteral("ownerBadge"));
             nameRow->addWidget(owner, 0, Qt::AlignVCenter);
         }
@@ -468,7 +468,7 @@ void SchoolDetailSheet::buildVanRouteList()
 {
     clearLayout(m_vans);
     QWidget *parent = m_title->parentWidget();
-    const console::JsonList vans = console::detailList(m_details, "vans");
+    const JsonList vans = console::detailList(m_details, "vans");
     if (vans.empty()) {
         m_vans->addWidget(secondaryLabel(QStringLiteral("No vans found for this school."), parent, QStringLiteral("noVans")));
         return;
@@ -483,7 +483,7 @@ void SchoolDetailSheet::buildVanRouteList()
         auto *row = new QHBoxLayout;
         row->setSpacing(12);
         qobject_cast<QVBoxLayout *>(card->layout())->addLayout(row);
-        row->addWidget(new IconTile(QStringLiteral("truck"), 40, Corner::field, 20, console::lightOf(Palette::iconSquare), Palette::brand, card), 0, Qt::AlignTop);
+        row->addWidget(new IconTile(QStringLiteral("truck"), 40, Corner::field, 20, lightOf(Palette::iconSquare), Palette::brand, card), 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto *title = new ElidedLabel(shown.title, card);
@@ -514,7 +514,7 @@ QWidget *SchoolDetailSheet::buildDangerZone(QWidget *parent)
                            .arg(cssColor(withOpacity(red, 0.07)), cssColor(withOpacity(red, 0.35))));
     auto *layout = qobject_cast<QVBoxLayout *>(box->layout());
     layout->setSpacing(8);
-    layout->addWidget(console::makeSectionHeader(QStringLiteral("Danger Zone"), QStringLiteral("alert-triangle"), Palette::error, box));
+    layout->addWidget(makeSectionHeader(QStringLiteral("Danger Zone"), QStringLiteral("alert-triangle"), Palette::error, box));
     QLabel *text = textLabel(QStringLiteral("Clear this school data without deleting the school or admin accounts."), Type::body, box,
                              QStringLiteral("dangerText"));
     text->setWordWrap(true);
@@ -578,7 +578,7 @@ QCoro::Task<> SchoolDetailSheet::showBrandingEditor()
     connect(name, &QLineEdit::textChanged, save, [save](const QString &text) { save->setEnabled(!text.trimmed().isEmpty()); });
     save->setEnabled(!name->text().trimmed().isEmpty());
     connect(logo, &QPushButton::clicked, dialog,
-            [logo, picked] { launch(console::pickSchoolLogo(logo, picked), QStringLiteral("pick a school logo")); });
+            [logo, picked] { launch(pickSchoolLogo(logo, picked), QStringLiteral("pick a school logo")); });
     connect(cancel, &QPushButton::clicked, dialog, [handle] { handle.close(); });
     connect(save, &QPushButton::clicked, dialog, [handle, name] {
         if (!name->text().trimmed().isEmpty())

@@ -186,7 +186,7 @@ SuperAdminScreen::SuperAdminScreen(AuthProvider &auth, QWidget *parent)
     m_tabs->setIconSize(QSize(16, 16));
     m_tabs->addTab(icons::icon(kHomeIcon, Palette::onFill.pick(), 16), QStringLiteral("Schools"));
     m_tabs->addTab(icons::icon(kInboxIcon, Palette::onFill.pick(), 16), QStringLiteral("Requests"));
-    m_badge = console::makeChip(QString(), Palette::error, true, m_tabs);
+    m_badge = makeChip(QString(), Palette::error, true, m_tabs);
     m_badge->setObjectName(QStringLiteral("pendingBadge"));
     m_tabs->setTabButton(1, QTabBar::RightSide, m_badge);
     m_badge->hide();
@@ -196,7 +196,7 @@ SuperAdminScreen::SuperAdminScreen(AuthProvider &auth, QWidget *parent)
 
     m_stack = new QStackedWidget(this);
     m_stack->setObjectName(QStringLiteral("consolePages"));
-    console::keepPageInks(m_stack);
+    keepPageInks(m_stack);
     layout->addWidget(m_stack, 1);
 
     // Schools.
@@ -270,7 +270,7 @@ QWidget *SuperAdminScreen::buildSchoolsContent()
     layout->addWidget(lead);
     layout->addSpacing(20);
 
-    m_totals = new console::TotalsGrid(column);
+    m_totals = new TotalsGrid(column);
     layout->addWidget(m_totals);
     layout->addSpacing(24);
 
@@ -307,16 +307,16 @@ void SuperAdminScreen::showSchools()
     for (QWidget *card : m_totals->cards())
         card->deleteLater();
     // The grid keeps its list; a new grid takes the fresh cards.
-    auto *grid = new console::TotalsGrid(m_totals->parentWidget());
+    auto *grid = new TotalsGrid(m_totals->parentWidget());
     qobject_cast<QVBoxLayout *>(m_totals->parentWidget()->layout())->replaceWidget(m_totals, grid);
     m_totals->deleteLater();
     m_totals = grid;
     const console::Totals totals = console::totalsOf(m_schools);
-    m_totals->addCard(console::makeStatCard(QStringLiteral("totalSchools"), QStringLiteral("Total Schools"), totals.schools,
+    m_totals->addCard(makeStatCard(QStringLiteral("totalSchools"), QStringLiteral("Total Schools"), totals.schools,
                                             kHomeIcon, Palette::brand, m_totals));
-    m_totals->addCard(console::makeStatCard(QStringLiteral("totalAdmins"), QStringLiteral("Total Admins"), totals.admins,
+    m_totals->addCard(makeStatCard(QStringLiteral("totalAdmins"), QStringLiteral("Total Admins"), totals.admins,
                                             kUsersIcon, Palette::accent, m_totals));
-    m_totals->addCard(console::makeStatCard(QStringLiteral("totalStudents"), QStringLiteral("Total Students"), totals.students,
+    m_totals->addCard(makeStatCard(QStringLiteral("totalStudents"), QStringLiteral("Total Students"), totals.students,
                                             kUserIcon, kStudentsColour, m_totals));
 
     clearLayout(m_schoolList);
@@ -368,7 +368,7 @@ QWidget *SuperAdminScreen::schoolCard(const Json &school, int index)
     setTextStyle(title, Type::rowTitle);
     titleRow->addWidget(title, 0);
     if (disabled) {
-        QLabel *badge = console::makeChip(QStringLiteral("DISABLED"), Palette::error, true, card);
+        QLabel *badge = makeChip(QStringLiteral("DISABLED"), Palette::error, true, card);
         badge->setObjectName(QStringLiteral("disabledBadge"));
         titleRow->addWidget(badge, 0, Qt::AlignVCenter);
     }
@@ -412,15 +412,15 @@ void SuperAdminScreen::showRequests()
         (console::isPending(request) ? pending : decided).push_back(request);
     int index = 0;
     if (!pending.empty()) {
-        m_requestList->addWidget(console::makeSectionHeader(QStringLiteral("Pending Review"), QStringLiteral("clock"),
+        m_requestList->addWidget(makeSectionHeader(QStringLiteral("Pending Review"), QStringLiteral("clock"),
                                                             Palette::warning, parent));
         for (const Json &request : pending)
             m_requestList->addWidget(requestCard(request, true, index++));
         m_requestList->addSpacing(24);
     }
     if (!decided.empty()) {
-        m_requestList->addWidget(console::makeSectionHeader(QStringLiteral("Previous Requests"), QStringLiteral("archive"),
-                                                            console::lightOf(Palette::secondaryText), parent));
+        m_requestList->addWidget(makeSectionHeader(QStringLiteral("Previous Requests"), QStringLiteral("archive"),
+                                                            lightOf(Palette::secondaryText), parent));
         for (const Json &request : decided)
             m_requestList->addWidget(requestCard(request, false, index++));
     }
@@ -455,19 +455,19 @@ QWidget *SuperAdminScreen::requestCard(const Json &request, bool withActions, in
     }
     top->addLayout(texts, 1);
     const console::StatusLabel status = console::statusLabel(request);
-    QLabel *chip = console::makeChip(status.text, status.color, false, card);
+    QLabel *chip = makeChip(status.text, status.color, false, card);
     chip->setObjectName(QStringLiteral("requestStatus"));
     top->addWidget(chip, 0, Qt::AlignTop);
 
     auto *divider = new QFrame(card);
     divider->setFrameShape(QFrame::HLine);
     column->addWidget(divider);
-    column->addWidget(console::makeInfoRow(QStringLiteral("user"), console::infoText(json::find(request, "admin_name")), card));
-    column->addWidget(console::makeInfoRow(QStringLiteral("mail"), console::infoText(json::find(request, "email")), card));
-    column->addWidget(console::makeInfoRow(QStringLiteral("phone"), console::infoText(json::find(request, "phone")), card));
+    column->addWidget(makeInfoRow(QStringLiteral("user"), console::infoText(json::find(request, "admin_name")), card));
+    column->addWidget(makeInfoRow(QStringLiteral("mail"), console::infoText(json::find(request, "email")), card));
+    column->addWidget(makeInfoRow(QStringLiteral("phone"), console::infoText(json::find(request, "phone")), card));
     const Json *submitted = json::find(request, "submitted_at");
     if (!json::isNone(submitted))
-        column->addWidget(console::makeInfoRow(QStringLiteral("clock"), json::text(submitted), card));
+        column->addWidget(makeInfoRow(QStringLiteral("clock"), json::text(submitted), card));
 
     if (withActions) {
         auto *actions = new QHBoxLayout;
@@ -620,7 +620,7 @@ QCoro::Task<> SuperAdminScreen::showAddSchoolModal()
     });
     connect(cancel, &QPushButton::clicked, dialog, [handle] { handle.close(); });
     connect(logo, &QPushButton::clicked, dialog,
-            [logo, picked] { launch(console::pickSchoolLogo(logo, picked), QStringLiteral("pick a school logo")); });
+            [logo, picked] { launch(pickSchoolLogo(logo, picked), QStringLiteral("pick a school logo")); });
     connect(create, &QPushButton::clicked, dialog, [api = m_api, name, routine, picked, handle, page = QPointer<LoadingPage>(m_schoolsPage)] {
         const QString trimmed = name->text().trimmed();
         if (trimmed.isEmpty() || routine->isRunning())

@@ -31,9 +31,7 @@ class LoadingPage;
 class SaveRoutine;
 class SuperAdminApi;
 
-namespace console {
 class TotalsGrid;
-}
 
 class SuperAdminScreen : public QWidget
 {
@@ -47,7 +45,7 @@ public:
     LoadingPage *requestsPage() const { return m_requestsPage; }
     const JsonList &schools() const { return m_schools; }
     const JsonList &requests() const { return m_requests; }
-    console::TotalsGrid *totals() const { return m_totals; }
+    TotalsGrid *totals() const { return m_totals; }
     // The refresh action of the top bar ("refresh", F5): reloads both tabs.
     QAction *refreshAction() const { return m_refresh; }
 
@@ -82,7 +80,7 @@ private:
     LoadingPage *m_requestsPage;
     QAction *m_refresh;
     QLabel *m_welcome = nullptr;
-    console::TotalsGrid *m_totals = nullptr;
+    TotalsGrid *m_totals = nullptr;
     QVBoxLayout *m_schoolList = nullptr;
     QVBoxLayout *m_requestList = nullptr;
     JsonList m_schools;

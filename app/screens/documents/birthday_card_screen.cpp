@@ -88,16 +88,14 @@ void toast(const QString &text)
 
 // ==== The card's widget =======================================================================
 
-namespace documents {
-
-BirthdayCardView::BirthdayCardView(BirthdayCardContent content, QWidget *parent)
+BirthdayCardView::BirthdayCardView(documents::BirthdayCardContent content, QWidget *parent)
     : QWidget(parent), m_content(std::move(content))
 {
     setObjectName(QStringLiteral("birthdayCardView"));
     // The height follows the width (a narrow window makes the card narrower and taller); it is
     // set on every resize rather than asked of the scroll area's layouts.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    setFixedHeight(heightFor(int(kBirthdayCardWidth)));
+    setFixedHeight(heightFor(int(documents::kBirthdayCardWidth)));
 }
 
 void BirthdayCardView::setLogo(const QImage &logo)
@@ -108,18 +106,18 @@ void BirthdayCardView::setLogo(const QImage &logo)
 
 qreal BirthdayCardView::cardWidth() const
 {
-    return std::min<qreal>(kBirthdayCardWidth, width());
+    return std::min<qreal>(documents::kBirthdayCardWidth, width());
 }
 
 int BirthdayCardView::heightFor(int width) const
 {
-    const ItemGroup layout = layoutBirthdayCard(m_content, std::min<qreal>(kBirthdayCardWidth, width));
+    const documents::ItemGroup layout = layoutBirthdayCard(m_content, std::min<qreal>(documents::kBirthdayCardWidth, width));
     return int(std::ceil(layout.height + 16));
 }
 
 QSize BirthdayCardView::sizeHint() const
 {
-    return {int(kBirthdayCardWidth), heightFor(int(kBirthdayCardWidth))};
+    return {int(documents::kBirthdayCardWidth), heightFor(int(documents::kBirthdayCardWidth))};
 }
 
 void BirthdayCardView::resizeEvent(QResizeEvent *event)
@@ -132,17 +130,15 @@ void BirthdayCardView::resizeEvent(QResizeEvent *event)
 
 void BirthdayCardView::paintEvent(QPaintEvent *)
 {
-    const ItemGroup layout = cardLayout();
+    const documents::ItemGroup layout = cardLayout();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.translate((width() - layout.width) / 2, 0);
     paintBoxShadow(painter, QRectF(0, 0, layout.width, layout.height), 24, kShadow, kShadowBlur, QPointF(0, kShadowDrop));
-    paintBirthdayCard(painter, layout);
+    documents::paintBirthdayCard(painter, layout);
 }
-
-} // namespace documents
 
 // ==== The screen ==============================================================================
 
@@ -239,7 +235,7 @@ QWidget *BirthdayCardScreen::cardPage(const Json &card)
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(0);
     auto *holder = new QHBoxLayout;
-    m_view = new documents::BirthdayCardView(
+    m_view = new BirthdayCardView(
         documents::birthdayCardContent(card, user ? &*user : nullptr, ThemeProvider::isDark()), body);
     holder->addWidget(m_view);
     column->addLayout(holder);

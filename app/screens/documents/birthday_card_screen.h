@@ -22,20 +22,18 @@ class AuthProvider;
 class LoadingPage;
 class SchoolApiService;
 
-namespace documents {
-
 // The card painted into a widget from the same layout as the PNG, with its soft shadow.
 class BirthdayCardView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit BirthdayCardView(BirthdayCardContent content, QWidget *parent = nullptr);
+    explicit BirthdayCardView(documents::BirthdayCardContent content, QWidget *parent = nullptr);
 
-    const BirthdayCardContent &content() const { return m_content; }
+    const documents::BirthdayCardContent &content() const { return m_content; }
     void setLogo(const QImage &logo);
     // The card's own width: 360 units, less when the space is narrower.
     qreal cardWidth() const;
-    ItemGroup cardLayout() const { return layoutBirthdayCard(m_content, cardWidth()); }
+    documents::ItemGroup cardLayout() const { return layoutBirthdayCard(m_content, cardWidth()); }
 
     // The card's height at a width, with the 16 units below it that hold its shadow.
     int heightFor(int width) const;
@@ -46,10 +44,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    BirthdayCardContent m_content;
+    documents::BirthdayCardContent m_content;
 };
-
-} // namespace documents
 
 class BirthdayCardScreen : public QWidget
 {
@@ -65,9 +61,9 @@ public:
     static QString studentIdFrom(const QVariant &arguments);
 
     LoadingPage *page() const { return m_page; }
-    documents::BirthdayCardView *cardView() const { return m_view; }
+    BirthdayCardView *cardView() const { return m_view; }
 
-    // The card as PNG bytes at ratio 3; throws BirthdayCardError.
+    // The card as PNG bytes at ratio 3; throws documents::BirthdayCardError.
     QCoro::Task<QByteArray> captureCard();
     // How a capture renders the card (tests replace it to reach the failure of an empty image).
     using Renderer = std::function<QImage(const documents::BirthdayCardContent &, qreal ratio, qreal width)>;
@@ -97,7 +93,7 @@ private:
     std::optional<Json> m_given;
     QString m_studentId;
     LoadingPage *m_page = nullptr;
-    QPointer<documents::BirthdayCardView> m_view;
+    QPointer<BirthdayCardView> m_view;
     std::optional<QImage> m_logo; // fetched (or failed: a null image) once
     Renderer m_renderer;
     bool m_tunePlayed = false;

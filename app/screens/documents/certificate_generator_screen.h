@@ -40,12 +40,10 @@ class ProgressRing;
 class SchoolApiService;
 class TopBar;
 
-namespace documents {
 class CertificatePreview;
 class CertificateSignatureTile;
 class MarkRowsEditor;
 class StudioFlow;
-} // namespace documents
 
 class CertificateGeneratorScreen : public QWidget
 {
@@ -77,10 +75,10 @@ public:
     QString syncedLogoUrl() const { return m_syncedLogoUrl; }
 
     FormBuilder *form() const { return m_form; }
-    documents::CertificatePreview *preview() const { return m_preview; }
-    documents::MarkRowsEditor *markRows() const { return m_markRows; }
-    documents::CertificateSignatureTile *signatureTile() const { return m_signature; }
-    documents::StudioFlow *flow() const { return m_flow; }
+    CertificatePreview *preview() const { return m_preview; }
+    MarkRowsEditor *markRows() const { return m_markRows; }
+    CertificateSignatureTile *signatureTile() const { return m_signature; }
+    StudioFlow *flow() const { return m_flow; }
     AdaptiveSplit *split() const { return m_split; }
 
     // ---- operations --------------------------------------------------------------------------
@@ -136,8 +134,8 @@ private:
     std::shared_ptr<SchoolApiService> m_api;
     TopBar *m_bar = nullptr;
     FormBuilder *m_form = nullptr;
-    documents::CertificatePreview *m_preview = nullptr;
-    documents::MarkRowsEditor *m_markRows = nullptr;
+    CertificatePreview *m_preview = nullptr;
+    MarkRowsEditor *m_markRows = nullptr;
     AdaptiveSplit *m_split = nullptr;
     QWidget *m_marksSection = nullptr;
     QWidget *m_notice = nullptr;
@@ -147,8 +145,8 @@ private:
     QWidget *m_ratioChip = nullptr;
     QWidget *m_designChip = nullptr;
     QWidget *m_chips = nullptr;
-    documents::CertificateSignatureTile *m_signature = nullptr;
-    documents::StudioFlow *m_flow = nullptr;
+    CertificateSignatureTile *m_signature = nullptr;
+    StudioFlow *m_flow = nullptr;
     QPushButton *m_download = nullptr;
     BusyButton *m_publish = nullptr;
     QAction *m_listAction = nullptr;

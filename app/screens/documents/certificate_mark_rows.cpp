@@ -15,7 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace qb::documents {
+namespace qb {
 
 namespace {
 
@@ -43,7 +43,7 @@ QLineEdit *markField(QWidget *parent, const QString &name, const QString &hint, 
 
 } // namespace
 
-MarkRowEditor::MarkRowEditor(const MarkRow &row, QWidget *parent) : QWidget(parent)
+MarkRowEditor::MarkRowEditor(const documents::MarkRow &row, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("markRow"));
     m_subject = markField(this, QStringLiteral("markSubjectField"), QStringLiteral("Subject"), row.subject);
@@ -82,15 +82,15 @@ MarkRowEditor::MarkRowEditor(const MarkRow &row, QWidget *parent) : QWidget(pare
     arrange(true);
 }
 
-MarkRow MarkRowEditor::row() const
+documents::MarkRow MarkRowEditor::row() const
 {
     return {m_subject->text(), m_max->text(), m_obtained->text()};
 }
 
 void MarkRowEditor::updateGrade()
 {
-    MarkRow trimmed = row();
-    m_grade->setText(QStringLiteral("Grade ") + gradeFor(rowPercentage(trimmed)));
+    documents::MarkRow trimmed = row();
+    m_grade->setText(QStringLiteral("Grade ") + documents::gradeFor(documents::rowPercentage(trimmed)));
 }
 
 void MarkRowEditor::addChecks(FieldChecks *checks)
@@ -196,18 +196,18 @@ MarkRowsEditor::MarkRowsEditor(QWidget *parent) : QWidget(parent)
     add->setIcon(icons::pixmapByName(QStringLiteral("plus"), Palette::brand.pick(), 18));
     connect(add, &QPushButton::clicked, this, &MarkRowsEditor::addSubjectRow);
     column->addWidget(add, 0, Qt::AlignLeft);
-    setRows(defaultMarkRows());
+    setRows(documents::defaultMarkRows());
 }
 
-QList<MarkRow> MarkRowsEditor::rows() const
+QList<documents::MarkRow> MarkRowsEditor::rows() const
 {
-    QList<MarkRow> rows;
+    QList<documents::MarkRow> rows;
     for (const MarkRowEditor *editor : m_editors)
         rows.append(editor->row());
     return rows;
 }
 
-MarkRowEditor *MarkRowsEditor::append(const MarkRow &row)
+MarkRowEditor *MarkRowsEditor::append(const documents::MarkRow &row)
 {
     auto *editor = new MarkRowEditor(row, this);
     m_editors.append(editor);
@@ -220,24 +220,24 @@ MarkRowEditor *MarkRowsEditor::append(const MarkRow &row)
     return editor;
 }
 
-void MarkRowsEditor::setRows(const QList<MarkRow> &rows)
+void MarkRowsEditor::setRows(const QList<documents::MarkRow> &rows)
 {
     for (MarkRowEditor *editor : std::as_const(m_editors)) {
         m_rowsLayout->removeWidget(editor);
         editor->deleteLater();
     }
     m_editors.clear();
-    for (const MarkRow &row : rows)
+    for (const documents::MarkRow &row : rows)
         append(row);
     if (m_editors.isEmpty())
-        append(MarkRow{});
+        append(documents::MarkRow{});
     refresh();
     emit changed();
 }
 
 void MarkRowsEditor::addSubjectRow()
 {
-    MarkRowEditor *editor = append(MarkRow{QString(), QStringLiteral("100"), QString()});
+    MarkRowEditor *editor = append(documents::MarkRow{QString(), QStringLiteral("100"), QString()});
     editor->show();
     refresh();
     emit changed();
@@ -265,13 +265,13 @@ bool MarkRowsEditor::validate(bool bringIntoView)
 
 void MarkRowsEditor::refresh()
 {
-    const QList<MarkRow> current = rows();
-    m_total->setText(totalsText(current, QStringLiteral("/")));
-    m_percentage->setText(rowPercentText(overallPercentage(current)));
-    m_gradeValue->setText(gradeFor(overallPercentage(current)));
-    m_result->setText(resultStatus(current));
+    const QList<documents::MarkRow> current = rows();
+    m_total->setText(documents::totalsText(current, QStringLiteral("/")));
+    m_percentage->setText(documents::rowPercentText(documents::overallPercentage(current)));
+    m_gradeValue->setText(documents::gradeFor(overallPercentage(current)));
+    m_result->setText(documents::resultStatus(current));
     for (MarkRowEditor *editor : std::as_const(m_editors))
         editor->removeButton()->setEnabled(m_editors.size() > 1);
 }
 
-} // namespace qb::documents
+} // namespace qb

@@ -15,10 +15,8 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace qb {
-class FieldChecks;
-}
 
-namespace qb::documents {
+class FieldChecks;
 
 class MarkRowEditor : public QWidget
 {
@@ -26,9 +24,9 @@ class MarkRowEditor : public QWidget
 public:
     static constexpr int kOneLineWidth = 560;
 
-    explicit MarkRowEditor(const MarkRow &row, QWidget *parent = nullptr);
+    explicit MarkRowEditor(const documents::MarkRow &row, QWidget *parent = nullptr);
 
-    MarkRow row() const;
+    documents::MarkRow row() const;
     QLineEdit *subjectField() const { return m_subject; }
     QLineEdit *maxField() const { return m_max; }
     QLineEdit *obtainedField() const { return m_obtained; }
@@ -43,7 +41,7 @@ public:
 
 signals:
     void edited();
-    void removeRequested(qb::documents::MarkRowEditor *row);
+    void removeRequested(qb::MarkRowEditor *row);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -70,9 +68,9 @@ class MarkRowsEditor : public QWidget
 public:
     explicit MarkRowsEditor(QWidget *parent = nullptr);
 
-    QList<MarkRow> rows() const;
+    QList<documents::MarkRow> rows() const;
     // Replaces every row (an empty list gives one blank row); the old editors are released.
-    void setRows(const QList<MarkRow> &rows);
+    void setRows(const QList<documents::MarkRow> &rows);
     QList<MarkRowEditor *> editors() const { return m_editors; }
     void addSubjectRow();
     void removeSubjectRow(MarkRowEditor *row);
@@ -88,7 +86,7 @@ signals:
     void changed();
 
 private:
-    MarkRowEditor *append(const MarkRow &row);
+    MarkRowEditor *append(const documents::MarkRow &row);
     void refresh();
 
     QVBoxLayout *m_rowsLayout;
@@ -100,4 +98,4 @@ private:
     QLabel *m_result;
 };
 
-} // namespace qb::documents
+} // namespace qb

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace qb::documents {
+namespace qb {
 
 namespace {
 constexpr qreal kPadding = 20;
@@ -25,11 +25,11 @@ CertificatePreview::CertificatePreview(QWidget *parent) : QWidget(parent)
     setModel(m_model);
 }
 
-void CertificatePreview::setModel(const CertificateModel &model)
+void CertificatePreview::setModel(const documents::CertificateModel &model)
 {
     const bool ratioChanged = model.ratio != m_model.ratio;
     m_model = model;
-    m_page = layoutCertificatePage(m_model);
+    m_page = documents::layoutCertificatePage(m_model);
     if (ratioChanged)
         updateGeometry();
     update();
@@ -37,7 +37,7 @@ void CertificatePreview::setModel(const CertificateModel &model)
 
 qreal CertificatePreview::aspectRatio(const QString &ratio)
 {
-    return ratio == kLandscape ? 99.0 / 70.0 : 70.0 / 99.0;
+    return ratio == documents::kLandscape ? 99.0 / 70.0 : 70.0 / 99.0;
 }
 
 int CertificatePreview::heightForWidth(int width) const
@@ -109,7 +109,7 @@ void CertificatePreview::paintEvent(QPaintEvent *)
         return;
     painter.translate(target.topLeft());
     painter.scale(target.width() / m_page.size.width(), target.height() / m_page.size.height());
-    paintCertificatePage(painter, m_page);
+    documents::paintCertificatePage(painter, m_page);
 }
 
-} // namespace qb::documents
+} // namespace qb

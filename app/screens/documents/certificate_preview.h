@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
-namespace qb::documents {
+namespace qb {
 
 class CertificatePreview : public QWidget
 {
@@ -17,9 +17,9 @@ public:
     explicit CertificatePreview(QWidget *parent = nullptr);
 
     // Lays the page out again from model and repaints.
-    void setModel(const CertificateModel &model);
-    const CertificateModel &model() const { return m_model; }
-    const CertificatePage &page() const { return m_page; }
+    void setModel(const documents::CertificateModel &model);
+    const documents::CertificateModel &model() const { return m_model; }
+    const documents::CertificatePage &page() const { return m_page; }
 
     // 99:70 for "Landscape", else 70:99.
     static qreal aspectRatio(const QString &ratio);
@@ -38,9 +38,9 @@ protected:
 private:
     QRectF cardRect() const;
 
-    CertificateModel m_model;
-    CertificatePage m_page;
+    documents::CertificateModel m_model;
+    documents::CertificatePage m_page;
     QPointer<QObject> m_watchedWindow;
 };
 
-} // namespace qb::documents
+} // namespace qb

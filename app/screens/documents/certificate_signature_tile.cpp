@@ -18,7 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace qb::documents {
+namespace qb {
 
 namespace {
 
@@ -94,7 +94,7 @@ QCoro::Task<> CertificateSignatureTile::setSignature(QByteArray bytes, QString l
     auto alive = guard(this);
     const quint64 ticket = m_signatures.next();
     const QByteArray picked = bytes;
-    QCoro::Task<QByteArray> cleaning = runOnWorker([picked] { return prepareSignatureForCertificate(picked); });
+    QCoro::Task<QByteArray> cleaning = runOnWorker([picked] { return documents::prepareSignatureForCertificate(picked); });
     const QByteArray cleaned = co_await std::move(cleaning);
     if (!alive || !m_signatures.isCurrent(ticket))
         co_return;
@@ -106,7 +106,7 @@ QCoro::Task<> CertificateSignatureTile::setSignature(QByteArray bytes, QString l
     emit changed();
     if (store) {
         try {
-            storeSignature(bytes, label);
+            documents::storeSignature(bytes, label);
         } catch (...) {
             toastError(QStringLiteral("Unable to save signature: ") + describeException(std::current_exception()));
         }
@@ -115,10 +115,10 @@ QCoro::Task<> CertificateSignatureTile::setSignature(QByteArray bytes, QString l
 
 QCoro::Task<> CertificateSignatureTile::loadSaved()
 {
-    std::optional<SavedSignature> saved = loadSavedSignature();
+    std::optional<documents::SavedSignature> saved = documents::loadSavedSignature();
     // Stored text that is not Base64, or bytes that are no image: the studio opens without a
     // signature and the stored values stay.
-    if (!saved || !isReadableImage(saved->bytes))
+    if (!saved || !documents::isReadableImage(saved->bytes))
         co_return;
     // A named task: GCC 12 destroys temporaries made inside a co_await expression twice.
     QCoro::Task<> setting = setSignature(saved->bytes, saved->label, false);
@@ -149,7 +149,7 @@ QCoro::Task<> CertificateSignatureTile::pick()
         bytes = read.readAll();
     }
     // Bytes no reader can draw are refused as well as none at all.
-    if (bytes.isEmpty() || !isReadableImage(bytes)) {
+    if (bytes.isEmpty() || !documents::isReadableImage(bytes)) {
         toastError(QStringLiteral("Unable to read selected image"));
         co_return;
     }
@@ -161,7 +161,7 @@ QCoro::Task<> CertificateSignatureTile::pick()
 void CertificateSignatureTile::clear()
 {
     try {
-        clearSavedSignature();
+        documents::clearSavedSignature();
     } catch (...) {
         toastError(QStringLiteral("Unable to remove signature: ") + describeException(std::current_exception()));
     }
@@ -174,4 +174,4 @@ void CertificateSignatureTile::clear()
     emit changed();
 }
 
-} // namespace qb::documents
+} // namespace qb

@@ -21,8 +21,6 @@ namespace qb {
 
 class ElidedLabel;
 
-namespace documents {
-
 class CertificateSignatureTile : public QFrame
 {
     Q_OBJECT
@@ -60,5 +58,4 @@ private:
     Generation m_signatures;
 };
 
-} // namespace documents
 } // namespace qb

@@ -15,7 +15,7 @@
 
 namespace qb {
 struct AppUser;
-}
+} // namespace qb
 
 namespace qb::documents {
 

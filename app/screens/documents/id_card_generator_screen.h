@@ -41,12 +41,10 @@ class TopBar;
 class WorkProgress;
 class WorkProgressPanel;
 
-namespace documents {
 class IdCardPictures;
 class IdCardStudioLayout;
 class IdCardView;
 class StudioFlow;
-} // namespace documents
 
 class IdCardGeneratorScreen : public QWidget
 {
@@ -80,9 +78,9 @@ public:
     const documents::IdCardModel &shownModel() const;
 
     FormBuilder *form() const { return m_form; }
-    documents::IdCardView *preview() const { return m_preview; }
+    IdCardView *preview() const { return m_preview; }
     bool isSideBySide() const;
-    documents::StudioFlow *flow() const { return m_flow; }
+    StudioFlow *flow() const { return m_flow; }
 
     // ---- operations --------------------------------------------------------------------------
     QCoro::Task<> loadStudents();
@@ -153,9 +151,9 @@ private:
     // The class pack's progress and Cancel, shown while a pack is drawn.
     WorkProgressPanel *m_packProgress = nullptr;
     std::shared_ptr<WorkProgress> m_packWork;
-    documents::IdCardView *m_preview = nullptr;
-    documents::IdCardStudioLayout *m_layout = nullptr;
-    documents::StudioFlow *m_flow = nullptr;
+    IdCardView *m_preview = nullptr;
+    IdCardStudioLayout *m_layout = nullptr;
+    StudioFlow *m_flow = nullptr;
 
     QString m_mode = QStringLiteral("student");
     QString m_staffRole = QStringLiteral("teacher");
@@ -170,7 +168,7 @@ private:
     bool m_loading = true;
     Generation m_staffLoads;
     int m_applying = 0;
-    documents::IdCardPictures *m_pictures = nullptr;
+    IdCardPictures *m_pictures = nullptr;
 };
 
 } // namespace qb

@@ -6,11 +6,11 @@
 
 #include <QPointer>
 
-namespace qb::documents {
+namespace qb {
 
 IdCardPictures::IdCardPictures(QObject *parent) : QObject(parent) {}
 
-void IdCardPictures::apply(IdCardModel &model, const QString &logoUrl) const
+void IdCardPictures::apply(documents::IdCardModel &model, const QString &logoUrl) const
 {
     model.profilePhoto = m_pictures.value(cardPhotoUrl(model));
     model.logo = m_pictures.value(logoUrl);
@@ -26,7 +26,7 @@ void IdCardPictures::request(const QString &reference)
 
 QCoro::Task<> IdCardPictures::fetch(QPointer<IdCardPictures> pictures, QString reference)
 {
-    QCoro::Task<std::optional<QImage>> fetching = fetchPicture(reference, idCardPictureDeadlineMs());
+    QCoro::Task<std::optional<QImage>> fetching = fetchPicture(reference, documents::idCardPictureDeadlineMs());
     const std::optional<QImage> picture = co_await std::move(fetching);
     if (!pictures)
         co_return;
@@ -36,7 +36,7 @@ QCoro::Task<> IdCardPictures::fetch(QPointer<IdCardPictures> pictures, QString r
 }
 
 // A picture already fetched is not fetched again; one that failed is drawn as the placeholder.
-QCoro::Task<IdCardModel> IdCardPictures::withPictures(IdCardModel model, QString logoUrl)
+QCoro::Task<documents::IdCardModel> IdCardPictures::withPictures(documents::IdCardModel model, QString logoUrl)
 {
     apply(model, logoUrl);
     const QString photoUrl = cardPhotoUrl(model);
@@ -45,8 +45,8 @@ QCoro::Task<IdCardModel> IdCardPictures::withPictures(IdCardModel model, QString
     const bool needLogo = !logoUrl.trimmed().isEmpty() && !m_pictures.contains(logoUrl);
     if (!needPhoto && !needLogo)
         co_return model;
-    QCoro::Task<IdCardModel> fetching = withIdCardPictures(model, needLogo ? logoUrl : QString());
-    IdCardModel fetched = co_await std::move(fetching);
+    QCoro::Task<documents::IdCardModel> fetching = withIdCardPictures(model, needLogo ? logoUrl : QString());
+    documents::IdCardModel fetched = co_await std::move(fetching);
     if (alive) {
         if (needPhoto)
             m_pictures.insert(photoUrl, fetched.profilePhoto);
@@ -58,4 +58,4 @@ QCoro::Task<IdCardModel> IdCardPictures::withPictures(IdCardModel model, QString
     co_return fetched;
 }
 
-} // namespace qb::documents
+} // namespace qb

@@ -15,7 +15,7 @@
 #include <QSet>
 #include <QString>
 
-namespace qb::documents {
+namespace qb {
 
 class IdCardPictures : public QObject
 {
@@ -24,11 +24,11 @@ public:
     explicit IdCardPictures(QObject *parent = nullptr);
 
     // The model's photo and the logo as fetched so far (none while not yet there).
-    void apply(IdCardModel &model, const QString &logoUrl) const;
+    void apply(documents::IdCardModel &model, const QString &logoUrl) const;
     // Starts fetching reference unless it is blank, fetched or on its way.
     void request(const QString &reference);
     // The model with its photo and the logo fetched first.
-    QCoro::Task<IdCardModel> withPictures(IdCardModel model, QString logoUrl);
+    QCoro::Task<documents::IdCardModel> withPictures(documents::IdCardModel model, QString logoUrl);
 
 signals:
     void arrived();
@@ -40,4 +40,4 @@ private:
     QSet<QString> m_fetching;
 };
 
-} // namespace qb::documents
+} // namespace qb

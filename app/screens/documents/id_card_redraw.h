@@ -24,7 +24,7 @@
 namespace qb {
 class AuthProvider;
 class WorkProgress;
-}
+} // namespace qb
 
 namespace qb::documents {
 

@@ -7,7 +7,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-namespace qb::documents {
+namespace qb {
 
 namespace {
 
@@ -103,4 +103,4 @@ void IdCardStudioLayout::resizeEvent(QResizeEvent *event)
     arrange(width() >= kBreakpoint);
 }
 
-} // namespace qb::documents
+} // namespace qb

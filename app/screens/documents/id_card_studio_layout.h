@@ -8,7 +8,7 @@
 class QBoxLayout;
 class QScrollArea;
 
-namespace qb::documents {
+namespace qb {
 
 class IdCardStudioLayout : public QWidget
 {
@@ -39,4 +39,4 @@ private:
     bool m_arranged = false;
 };
 
-} // namespace qb::documents
+} // namespace qb

@@ -4,7 +4,7 @@
 
 #include <QPainter>
 
-namespace qb::documents {
+namespace qb {
 
 IdCardView::IdCardView(QWidget *parent) : QWidget(parent)
 {
@@ -12,9 +12,9 @@ IdCardView::IdCardView(QWidget *parent) : QWidget(parent)
     setFixedSize(sizeHint());
 }
 
-void IdCardView::setModel(IdCardModel model)
+void IdCardView::setModel(documents::IdCardModel model)
 {
-    const QSize size = idCardSize(model.portrait, model.includeBackSide).toSize();
+    const QSize size = documents::idCardSize(model.portrait, model.includeBackSide).toSize();
     m_model = std::move(model);
     if (this->size() != size)
         setFixedSize(size);
@@ -23,7 +23,7 @@ void IdCardView::setModel(IdCardModel model)
 
 QSize IdCardView::sizeHint() const
 {
-    return idCardSize(m_model.portrait, m_model.includeBackSide).toSize();
+    return documents::idCardSize(m_model.portrait, m_model.includeBackSide).toSize();
 }
 
 void IdCardView::paintEvent(QPaintEvent *)
@@ -31,9 +31,9 @@ void IdCardView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QSizeF size = idCardSize(m_model.portrait, m_model.includeBackSide);
+    const QSizeF size = documents::idCardSize(m_model.portrait, m_model.includeBackSide);
     painter.translate((width() - size.width()) / 2, (height() - size.height()) / 2);
-    paintIdCard(painter, layoutIdCard(m_model));
+    documents::paintIdCard(painter, documents::layoutIdCard(m_model));
 }
 
-} // namespace qb::documents
+} // namespace qb

@@ -6,15 +6,15 @@
 
 #include <QWidget>
 
-namespace qb::documents {
+namespace qb {
 
 class IdCardView : public QWidget
 {
     Q_OBJECT
 public:
     explicit IdCardView(QWidget *parent = nullptr);
-    void setModel(IdCardModel model);
-    const IdCardModel &model() const { return m_model; }
+    void setModel(documents::IdCardModel model);
+    const documents::IdCardModel &model() const { return m_model; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -22,7 +22,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    IdCardModel m_model;
+    documents::IdCardModel m_model;
 };
 
-} // namespace qb::documents
+} // namespace qb

@@ -10,7 +10,7 @@
 #include <QAction>
 #include <QWidget>
 
-namespace qb::documents {
+namespace qb {
 
 namespace {
 
@@ -178,4 +178,4 @@ QCoro::Task<std::optional<QString>> StudioFlow::writeFile(FileWork work, QString
     co_return path;
 }
 
-} // namespace qb::documents
+} // namespace qb

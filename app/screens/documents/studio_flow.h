@@ -48,8 +48,6 @@ namespace qb {
 class AuthProvider;
 class SchoolApiService;
 
-namespace documents {
-
 class StudioFlow : public QObject
 {
     Q_OBJECT
@@ -131,5 +129,4 @@ private:
     Generation m_loads;
 };
 
-} // namespace documents
 } // namespace qb

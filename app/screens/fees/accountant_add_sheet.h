@@ -51,7 +51,7 @@ public:
 
     // Fills the student list from the office's students (the search text sent when not blank).
     void loadStudents(const QString &search);
-    const accountant::JsonList &students() const { return m_students; }
+    const JsonList &students() const { return m_students; }
     bool isLoadingStudents() const { return m_loadingStudents; }
     bool isSaving() const;
 
@@ -75,7 +75,7 @@ private:
     QLineEdit *m_search = nullptr;
     QPushButton *m_searchButton = nullptr;
     QToolButton *m_close = nullptr;
-    accountant::JsonList m_students;
+    JsonList m_students;
     // The chosen student's entry, kept when a search no longer lists it.
     std::optional<accountant::StudentChoice> m_chosen;
     quint64 m_studentGeneration = 0;

@@ -25,7 +25,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
-namespace qb::accountant {
+namespace qb {
 
 namespace {
 
@@ -84,7 +84,7 @@ struct AccountRecordCard::Layout
     QString tagText;
 };
 
-AccountRecordCard::AccountRecordCard(ToolKind kind, QObject *parent) : QStyledItemDelegate(parent), m_kind(std::move(kind))
+AccountRecordCard::AccountRecordCard(accountant::ToolKind kind, QObject *parent) : QStyledItemDelegate(parent), m_kind(std::move(kind))
 {
     // The texts every card measures the same, measured once for the list.
     for (const bool compact : {false, true}) {
@@ -92,13 +92,13 @@ AccountRecordCard::AccountRecordCard(ToolKind kind, QObject *parent) : QStyledIt
         m_measures.print[compact] = buttonWidth(kPrintText, compact);
     }
     for (const char *known : {"A", "R", "P", "X", "M", "I", "U"})
-        m_measures.widestTag = std::max(m_measures.widestTag, textWidth(fonts().tag, statusLabel(QString::fromLatin1(known))) + 2 * kTagPad);
+        m_measures.widestTag = std::max(m_measures.widestTag, textWidth(fonts().tag, accountant::statusLabel(QString::fromLatin1(known))) + 2 * kTagPad);
     m_measures.amountRoom = textWidth(fonts().amount, QStringLiteral("Rs 0000000"));
 }
 
 bool AccountRecordCard::hasStatusMenu(const Json &record) const
 {
-    return m_statusActions && offersStatusMenu(m_kind, record);
+    return m_statusActions && accountant::offersStatusMenu(m_kind, record);
 }
 
 AccountRecordCard::Layout AccountRecordCard::layout(const Json &record, const QRect &row) const
@@ -108,9 +108,9 @@ AccountRecordCard::Layout AccountRecordCard::layout(const Json &record, const QR
     const int middle = l.card.center().y();
     const auto centred = [middle](int left, int width, int height) { return QRect(left, middle - height / 2, width, height); };
 
-    l.amountText = money(cardAmount(record));
-    const QString code = statusCode(record);
-    l.tagText = code.isEmpty() ? QString() : statusLabel(code);
+    l.amountText = accountant::money(accountant::cardAmount(record));
+    const QString code = accountant::statusCode(record);
+    l.tagText = code.isEmpty() ? QString() : accountant::statusLabel(code);
 
     // The right-hand side keeps its columns from card to card: the menu's place is kept where
     // the kind has a menu, and the tag's place is as wide as the widest label of a code.
@@ -155,7 +155,7 @@ AccountRecordCard::Layout AccountRecordCard::layout(const Json &record, const QR
     const int width = std::max(0, right - textLeft);
     const QFontMetrics titleMetrics(fonts().title);
     const QFontMetrics subtitleMetrics(fonts().subtitle);
-    if (cardSubtitle(record).isEmpty()) {
+    if (accountant::cardSubtitle(record).isEmpty()) {
         l.title = centred(textLeft, width, titleMetrics.height());
     } else {
         const int both = titleMetrics.height() + 3 + subtitleMetrics.height();
@@ -235,12 +235,12 @@ void AccountRecordCard::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->setFont(f.title);
     painter->setPen(Palette::primaryText.pick(dark));
     painter->drawText(l.title, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(f.title).elidedText(cardTitle(record), Qt::ElideRight, l.title.width()));
+                      QFontMetrics(f.title).elidedText(accountant::cardTitle(record), Qt::ElideRight, l.title.width()));
     if (!l.subtitle.isEmpty()) {
         painter->setFont(f.subtitle);
         painter->setPen(Palette::secondaryText.pick(dark));
         painter->drawText(l.subtitle, Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetrics(f.subtitle).elidedText(cardSubtitle(record), Qt::ElideRight, l.subtitle.width()));
+                          QFontMetrics(f.subtitle).elidedText(accountant::cardSubtitle(record), Qt::ElideRight, l.subtitle.width()));
     }
 
     // The amount and the status tag.
@@ -248,7 +248,7 @@ void AccountRecordCard::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->setPen(Palette::primaryText.pick(dark));
     painter->drawText(l.amount, Qt::AlignRight | Qt::AlignVCenter, l.amountText);
     if (!l.tag.isEmpty()) {
-        const QColor color = statusColor(statusCode(record));
+        const QColor color = accountant::statusColor(accountant::statusCode(record));
         painter->setPen(Qt::NoPen);
         painter->setBrush(withOpacity(color, 0.12));
         painter->drawRoundedRect(l.tag, kTagHeight / 2.0, kTagHeight / 2.0);
@@ -357,7 +357,7 @@ bool AccountRecordCard::helpEvent(QHelpEvent *event, QAbstractItemView *view, co
 
 // ---- the list ----------------------------------------------------------------------------------
 
-AccountRecordList::AccountRecordList(const ToolKind &kind, RecordListModel *model, QWidget *parent)
+AccountRecordList::AccountRecordList(const accountant::ToolKind &kind, RecordListModel *model, QWidget *parent)
     : QListView(parent), m_model(model), m_card(new AccountRecordCard(kind, this))
 {
     setObjectName(QStringLiteral("accountRecordList"));
@@ -468,12 +468,12 @@ QString ErrorCard::message() const
 
 // ---- the status menu ---------------------------------------------------------------------------
 
-QMenu *popupStatusMenu(QWidget *parent, const ToolKind &kind, QPoint globalPosition, std::function<void(const QString &code)> choose)
+QMenu *popupStatusMenu(QWidget *parent, const accountant::ToolKind &kind, QPoint globalPosition, std::function<void(const QString &code)> choose)
 {
     auto *menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("statusMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (const StatusItem &item : kind.menu) {
+    for (const accountant::StatusItem &item : kind.menu) {
         QAction *action = menu->addAction(item.text);
         action->setObjectName(QStringLiteral("statusItem_") + item.code);
         const QString code = item.code;
@@ -493,7 +493,7 @@ ExpenseDetailDialog::ExpenseDetailDialog(Json record, const AuthProvider *auth, 
     column->setContentsMargins(24, 22, 24, 18);
     column->setSpacing(14);
 
-    auto *title = new QLabel(expenseDetailTitle(m_record), this);
+    auto *title = new QLabel(accountant::expenseDetailTitle(m_record), this);
     title->setObjectName(QStringLiteral("detailTitle"));
     title->setWordWrap(true);
     setTextStyle(title, Type::dialogTitle);
@@ -504,7 +504,7 @@ ExpenseDetailDialog::ExpenseDetailDialog(Json record, const AuthProvider *auth, 
     auto *linesColumn = new QVBoxLayout(lines);
     linesColumn->setContentsMargins(0, 0, 0, 0);
     linesColumn->setSpacing(10);
-    for (const DetailLine &line : expenseDetailLines(m_record)) {
+    for (const accountant::DetailLine &line : accountant::expenseDetailLines(m_record)) {
         auto *row = new QHBoxLayout;
         row->setSpacing(0);
         auto *label = new QLabel(line.label, lines);
@@ -566,8 +566,8 @@ QPointer<ExpenseDetailDialog> ExpenseDetailDialog::open(Json record, const AuthP
 
 void ExpenseDetailDialog::writeBill(bool openAfterSave)
 {
-    launch(FinancePdf::saveRecord(this, m_auth, m_record, toolKind(QStringLiteral("expenses")).recordPdfTitle, openAfterSave),
+    launch(FinancePdf::saveRecord(this, m_auth, m_record, accountant::toolKind(QStringLiteral("expenses")).recordPdfTitle, openAfterSave),
            QStringLiteral("expense bill"));
 }
 
-} // namespace qb::accountant
+} // namespace qb

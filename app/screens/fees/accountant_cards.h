@@ -30,8 +30,6 @@ class AuthProvider;
 class ElidedLabel;
 class RecordListModel;
 
-namespace accountant {
-
 class AccountRecordCard : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -39,9 +37,9 @@ public:
     enum class Part { none, card, download, print, menu };
 
     // kind decides the card's icon, its status menu and whether a tap opens the detail.
-    AccountRecordCard(ToolKind kind, QObject *parent = nullptr);
+    AccountRecordCard(accountant::ToolKind kind, QObject *parent = nullptr);
 
-    const ToolKind &kind() const { return m_kind; }
+    const accountant::ToolKind &kind() const { return m_kind; }
     // Whether cards of this list have a status action at all (the dashboard's have none).
     void setStatusActions(bool enabled) { m_statusActions = enabled; }
     bool hasStatusMenu(const Json &record) const;
@@ -74,7 +72,7 @@ private:
     struct Layout;
     Layout layout(const Json &record, const QRect &row) const;
 
-    ToolKind m_kind;
+    accountant::ToolKind m_kind;
     bool m_statusActions = true;
     // The widths that are the same on every card: the two buttons (plain, then compact), the
     // widest label of a status code with its padding, and the room of the amount.
@@ -97,7 +95,7 @@ class AccountRecordList : public QListView
 {
     Q_OBJECT
 public:
-    AccountRecordList(const ToolKind &kind, RecordListModel *model, QWidget *parent = nullptr);
+    AccountRecordList(const accountant::ToolKind &kind, RecordListModel *model, QWidget *parent = nullptr);
 
     AccountRecordCard *card() const { return m_card; }
     RecordListModel *records() const { return m_model; }
@@ -138,7 +136,7 @@ private:
 
 // The status menu of a record card: the kind's items ("statusItem_<code>"), each choosing
 // its code. Shown at position, never run modally; it deletes itself once closed.
-QMenu *popupStatusMenu(QWidget *parent, const ToolKind &kind, QPoint globalPosition,
+QMenu *popupStatusMenu(QWidget *parent, const accountant::ToolKind &kind, QPoint globalPosition,
                        std::function<void(const QString &code)> choose);
 
 // The dialog of an expense: its title, the detail lines (label column 110 wide) in a content
@@ -162,5 +160,4 @@ private:
     const AuthProvider *m_auth = nullptr;
 };
 
-} // namespace accountant
 } // namespace qb

@@ -68,9 +68,7 @@ QGridLayout *twoColumns(QWidget *host)
 
 // ---- the tiles ---------------------------------------------------------------------------------
 
-namespace accountant {
-
-MetricTile::MetricTile(const Metric &metric, QWidget *parent) : QFrame(parent), m_metric(metric)
+AccountantMetricTile::AccountantMetricTile(const accountant::Metric &metric, QWidget *parent) : QFrame(parent), m_metric(metric)
 {
     setObjectName(QStringLiteral("metric_") + qs(metric.key));
     setProperty("card", true);
@@ -94,17 +92,17 @@ MetricTile::MetricTile(const Metric &metric, QWidget *parent) : QFrame(parent), 
     row->addLayout(texts, 1);
 }
 
-void MetricTile::setValue(const QString &value)
+void AccountantMetricTile::setValue(const QString &value)
 {
     m_value->setText(value);
 }
 
-QString MetricTile::value() const
+QString AccountantMetricTile::value() const
 {
     return m_value->text();
 }
 
-QuickActionTile::QuickActionTile(const QuickAction &action, QWidget *parent) : TapCard(parent), m_action(action)
+QuickActionTile::QuickActionTile(const accountant::QuickAction &action, QWidget *parent) : TapCard(parent), m_action(action)
 {
     setObjectName(QStringLiteral("action_") + action.tool);
     setAccessibleName(action.title);
@@ -142,8 +140,6 @@ void QuickActionTile::changeEvent(QEvent *event)
     if (event->type() == QEvent::PaletteChange)
         paintColours();
 }
-
-} // namespace accountant
 
 // ---- the dashboard -----------------------------------------------------------------------------
 
@@ -196,9 +192,9 @@ AccountantDashboardScreen::AccountantDashboardScreen(AuthProvider &auth, QWidget
     m_grid = new QWidget(content);
     m_grid->setObjectName(QStringLiteral("metricGrid"));
     QGridLayout *metrics = twoColumns(m_grid);
-    const QList<Metric> all = dashboardMetrics();
+    const QList<accountant::Metric> all = dashboardMetrics();
     for (int i = 0; i < all.size(); ++i) {
-        auto *tile = new MetricTile(all.at(i), m_grid);
+        auto *tile = new AccountantMetricTile(all.at(i), m_grid);
         metrics->addWidget(tile, i / 2, i % 2);
         m_metrics << tile;
     }
@@ -213,7 +209,7 @@ AccountantDashboardScreen::AccountantDashboardScreen(AuthProvider &auth, QWidget
     auto *actions = new QWidget(content);
     actions->setObjectName(QStringLiteral("actionGrid"));
     QGridLayout *actionGrid = twoColumns(actions);
-    const QList<QuickAction> tools = quickActions();
+    const QList<accountant::QuickAction> tools = quickActions();
     for (int i = 0; i < tools.size(); ++i) {
         auto *tile = new QuickActionTile(tools.at(i), actions);
         connect(tile, &QuickActionTile::toolActivated, this,
@@ -309,7 +305,7 @@ QCoro::Task<> AccountantDashboardScreen::run()
 
 void AccountantDashboardScreen::redraw()
 {
-    for (MetricTile *tile : std::as_const(m_metrics))
+    for (AccountantMetricTile *tile : std::as_const(m_metrics))
         tile->setValue(metricValue(tile->metric(), m_reply, m_loading));
     m_grid->setVisible(!m_error);
     m_errorCard->setVisible(m_error.has_value());

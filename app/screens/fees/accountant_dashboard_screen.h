@@ -38,22 +38,21 @@ class ElidedLabel;
 class RecordListModel;
 class SchoolApiService;
 
-namespace accountant {
 class AccountRecordList;
 class ErrorCard;
 
 // A tile of the metric grid: its icon and its value in its colour over its label.
-class MetricTile : public QFrame
+class AccountantMetricTile : public QFrame
 {
     Q_OBJECT
 public:
-    explicit MetricTile(const Metric &metric, QWidget *parent = nullptr);
-    const Metric &metric() const { return m_metric; }
+    explicit AccountantMetricTile(const accountant::Metric &metric, QWidget *parent = nullptr);
+    const accountant::Metric &metric() const { return m_metric; }
     void setValue(const QString &value);
     QString value() const;
 
 private:
-    Metric m_metric;
+    accountant::Metric m_metric;
     ElidedLabel *m_value;
 };
 
@@ -62,8 +61,8 @@ class QuickActionTile : public TapCard
 {
     Q_OBJECT
 public:
-    explicit QuickActionTile(const QuickAction &action, QWidget *parent = nullptr);
-    const QuickAction &action() const { return m_action; }
+    explicit QuickActionTile(const accountant::QuickAction &action, QWidget *parent = nullptr);
+    const accountant::QuickAction &action() const { return m_action; }
 
 signals:
     void toolActivated(const QString &tool);
@@ -74,11 +73,9 @@ protected:
 private:
     void paintColours();
 
-    QuickAction m_action;
+    accountant::QuickAction m_action;
     QLabel *m_chevron = nullptr;
 };
-
-} // namespace accountant
 
 class AccountantDashboardScreen : public QWidget
 {
@@ -98,9 +95,9 @@ public:
     const Json &reply() const { return m_reply; }
     bool isLoading() const { return m_loading; }
     std::optional<QString> errorText() const { return m_error; }
-    QList<accountant::MetricTile *> metricTiles() const { return m_metrics; }
-    QList<accountant::QuickActionTile *> actionTiles() const { return m_actions; }
-    accountant::AccountRecordList *recentList() const { return m_recent; }
+    QList<AccountantMetricTile *> metricTiles() const { return m_metrics; }
+    QList<QuickActionTile *> actionTiles() const { return m_actions; }
+    AccountRecordList *recentList() const { return m_recent; }
     QAction *refreshAction() const { return m_refresh; }
 
 signals:
@@ -128,12 +125,12 @@ private:
     QToolButton *m_back = nullptr;
     QToolButton *m_refreshButton = nullptr;
     QWidget *m_grid = nullptr;
-    accountant::ErrorCard *m_errorCard = nullptr;
-    QList<accountant::MetricTile *> m_metrics;
-    QList<accountant::QuickActionTile *> m_actions;
+    ErrorCard *m_errorCard = nullptr;
+    QList<AccountantMetricTile *> m_metrics;
+    QList<QuickActionTile *> m_actions;
     QWidget *m_recentEmpty = nullptr;
     RecordListModel *m_recentModel = nullptr;
-    accountant::AccountRecordList *m_recent = nullptr;
+    AccountRecordList *m_recent = nullptr;
 };
 
 } // namespace qb

@@ -33,9 +33,7 @@ class RecordListModel;
 class SchoolApiService;
 class TopBar;
 
-namespace accountant {
 class AccountRecordList;
-}
 
 class AccountantToolScreen : public QWidget
 {
@@ -58,7 +56,7 @@ public:
     // What a test or a caller reads.
     LoadingPage *page() const { return m_page; }
     const accountant::JsonList &records() const;
-    accountant::AccountRecordList *list() const { return m_list; }
+    AccountRecordList *list() const { return m_list; }
     TopBar *topBar() const { return m_bar; }
     QAction *downloadAction() const { return m_download; }
     QAction *moreAction() const { return m_more; }
@@ -87,7 +85,7 @@ private:
     QAction *m_more = nullptr;
     LoadingPage *m_page = nullptr;
     RecordListModel *m_model = nullptr;
-    accountant::AccountRecordList *m_list = nullptr;
+    AccountRecordList *m_list = nullptr;
     QPushButton *m_fab = nullptr;
     QSet<QString> m_updating; // ids whose status change is on its way
 };

@@ -19,7 +19,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace qb::fees {
+namespace qb {
 
 void addDialogTitle(QVBoxLayout *layout, QWidget *parent, const QString &title, const QString &subtitle, const QString &namePrefix)
 {
@@ -61,7 +61,7 @@ DateRow::DateRow(const QDate &date, const QString &objectName, QWidget *parent) 
 void DateRow::setDate(const QDate &date)
 {
     m_date = date;
-    setText(dateKey(date));
+    setText(fees::dateKey(date));
 }
 
 QLineEdit *makeDialogField(QWidget *parent, const QString &objectName, const QString &text)
@@ -94,10 +94,6 @@ QDate pickerLastDay()
     return QDate(2100, 1, 1);
 }
 
-} // namespace qb::fees
-
-namespace qb {
-
 FeeDialog::FeeDialog(FeeDialogTarget target, QWidget *parent)
     : QWidget(parent), m_target(std::move(target)), m_saving(new SaveRoutine(this))
 {
@@ -124,9 +120,9 @@ QDate FeeDialog::date() const
     return m_date ? m_date->date() : QDate();
 }
 
-fees::DateRow *FeeDialog::makeDateRow(const QDate &date, const QString &objectName, const QString &pickerTitle, QWidget *parent)
+DateRow *FeeDialog::makeDateRow(const QDate &date, const QString &objectName, const QString &pickerTitle, QWidget *parent)
 {
-    m_date = new fees::DateRow(date, objectName, parent);
+    m_date = new DateRow(date, objectName, parent);
     m_saving->lock(m_date);
     connect(m_date, &QPushButton::clicked, this, [this, pickerTitle] {
         if (!isSaving())
@@ -168,8 +164,8 @@ void FeeDialog::addActions(QVBoxLayout *layout, const QString &cancelName, const
 QCoro::Task<> FeeDialog::pickDate(QString title)
 {
     auto alive = guard(this);
-    const QDate first = fees::pickerFirstDay();
-    const QDate last = fees::pickerLastDay();
+    const QDate first = pickerFirstDay();
+    const QDate last = pickerLastDay();
     const std::optional<QDate> picked = co_await Dialogs::pickDate(title, fees::pickerStart(m_date->date(), first, last), first, last);
     if (!alive || !picked || isSaving())
         co_return;

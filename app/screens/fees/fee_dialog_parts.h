@@ -29,8 +29,6 @@ class BusyButton;
 class SaveRoutine;
 class SchoolApiService;
 
-namespace fees {
-
 // The height of the fields and the date row of these dialogs.
 constexpr int kFieldHeight = 48;
 
@@ -65,8 +63,6 @@ void addDialogTitle(QVBoxLayout *layout, QWidget *parent, const QString &title, 
 // the row.
 QVBoxLayout *captioned(QWidget *parent, const QString &caption, QWidget *field);
 
-} // namespace fees
-
 // What a fee dialog needs of the page that opens it: the client and the token its request goes
 // out with, the page itself (nothing follows a save once it is gone) and the page's reload.
 struct FeeDialogTarget
@@ -96,7 +92,7 @@ protected:
     bool openOnOverlay(const QString &scrimName, int maxWidth);
 
     // The date row: a press opens the calendar titled pickerTitle, unless the dialog saves.
-    fees::DateRow *makeDateRow(const QDate &date, const QString &objectName, const QString &pickerTitle, QWidget *parent);
+    DateRow *makeDateRow(const QDate &date, const QString &objectName, const QString &pickerTitle, QWidget *parent);
     // "Cancel" and the main action at the end of the dialog; a press of the action, unless the
     // dialog saves, runs save. While the dialog saves, the action shows its ring
     // ("dialogActionRing"), with busyLabel beside it when one is given; color fills it (the
@@ -118,7 +114,7 @@ private:
     ModalHandle m_handle;
     QPushButton *m_cancel = nullptr;
     BusyButton *m_action = nullptr;
-    fees::DateRow *m_date = nullptr;
+    DateRow *m_date = nullptr;
 };
 
 } // namespace qb

@@ -27,22 +27,22 @@ FeeDueDialog::FeeDueDialog(FeeDueInputs inputs, QWidget *parent) : FeeDialog(inp
     outer->setContentsMargins(24, 20, 24, 16);
     outer->setSpacing(14);
     const QString title = !edit ? QStringLiteral("Add Fee Due") : m_in.eventFee ? QStringLiteral("Edit Event Fee") : QStringLiteral("Edit Fee Due");
-    fees::addDialogTitle(outer, this, title, QString(), QStringLiteral("feeDue"));
+    addDialogTitle(outer, this, title, QString(), QStringLiteral("feeDue"));
 
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    m_name = fees::makeDialogField(body, QStringLiteral("feeDueNameField"), m_in.name);
-    column->addLayout(fees::captioned(body, edit ? QStringLiteral("Fee name") : QStringLiteral("Fee title"), m_name));
-    m_amount = fees::makeDialogField(body, QStringLiteral("feeDueAmountField"), m_in.amountText);
+    m_name = makeDialogField(body, QStringLiteral("feeDueNameField"), m_in.name);
+    column->addLayout(captioned(body, edit ? QStringLiteral("Fee name") : QStringLiteral("Fee title"), m_name));
+    m_amount = makeDialogField(body, QStringLiteral("feeDueAmountField"), m_in.amountText);
     m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    column->addLayout(fees::captioned(body, QStringLiteral("Amount"), m_amount));
+    column->addLayout(captioned(body, QStringLiteral("Amount"), m_amount));
     QPushButton *due = makeDateRow(m_in.dueDate, QStringLiteral("feeDueDateRow"), QStringLiteral("Due date"), body);
-    column->addLayout(fees::captioned(body, QStringLiteral("Due date"), due));
+    column->addLayout(captioned(body, QStringLiteral("Due date"), due));
     column->addStretch(1);
 
-    QScrollArea *scroll = fees::makeInnerScroll(QStringLiteral("feeDueScroll"), body, this);
+    QScrollArea *scroll = makeInnerScroll(QStringLiteral("feeDueScroll"), body, this);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMinimumHeight(body->sizeHint().height());
     outer->addWidget(scroll, 1);

@@ -323,8 +323,8 @@ void FeesScreen::selectTab(Tab tab)
     m_tab = tab;
 }
 
-void FeesScreen::openPaymentOptions(const Json &student, const fees::JsonList &paymentOptions, double due,
-                                    const fees::JsonList &feeItems, const QList<qint64> &initialSelectedIds)
+void FeesScreen::openPaymentOptions(const Json &student, const JsonList &paymentOptions, double due,
+                                    const JsonList &feeItems, const QList<qint64> &initialSelectedIds)
 {
     if (paymentOptions.empty()) {
         AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("School payment option / UPI is not configured yet."), MessageKind::refusal));

@@ -40,14 +40,14 @@ constexpr int kColumnWidth = 980;
 
 // The student rows of a search, with the class ids filled in from the class list when some
 // row came without one; a class list that cannot be loaded leaves the rows as they came.
-QCoro::Task<fees::JsonList> loadStudentRows(std::shared_ptr<SchoolApiService> api, QString token, QString search)
+QCoro::Task<JsonList> loadStudentRows(std::shared_ptr<SchoolApiService> api, QString token, QString search)
 {
     if (token.isEmpty())
         throw SchoolApiException(QStringLiteral("Please login again"));
-    fees::JsonList rows = co_await api->getFeeStudents(token, std::move(search));
+    JsonList rows = co_await api->getFeeStudents(token, std::move(search));
     if (fees::everyRowHasClassId(rows))
         co_return rows;
-    std::optional<fees::JsonList> classes;
+    std::optional<JsonList> classes;
     try {
         classes = co_await api->getAdminClasses(token);
     } catch (...) {
@@ -229,16 +229,16 @@ QWidget *OfficeFeesView::buildClassFees()
     column->addWidget(m_studentList, 1);
 
     m_page->setContent(content);
-    m_page->setLoad<fees::JsonList>([this] { return load(); }, [this](fees::JsonList &rows) { return show(rows); });
+    m_page->setLoad<JsonList>([this] { return load(); }, [this](JsonList &rows) { return show(rows); });
     return m_page;
 }
 
-QCoro::Task<fees::JsonList> OfficeFeesView::load()
+QCoro::Task<JsonList> OfficeFeesView::load()
 {
     return loadStudentRows(m_api, m_auth->accessToken().value_or(QString()), m_search->text());
 }
 
-bool OfficeFeesView::show(fees::JsonList &rows)
+bool OfficeFeesView::show(JsonList &rows)
 {
     m_rows = std::move(rows);
     m_groups = fees::groupByClass(m_rows);
@@ -260,7 +260,7 @@ void OfficeFeesView::redrawClassFees()
     }
     m_noStudents->hide();
     if (!m_selected) {
-        fees::JsonList groups;
+        JsonList groups;
         groups.reserve(m_groups.size());
         for (const fees::ClassGroup &group : m_groups)
             groups.push_back(group.group);
@@ -279,7 +279,7 @@ void OfficeFeesView::redrawClassFees()
         m_headerLabel->setText(fees::classTileTitle(group->group));
         m_header->show();
         const Json &students = group->group["students"];
-        m_studentModel->setRecords(fees::JsonList(students.begin(), students.end()));
+        m_studentModel->setRecords(JsonList(students.begin(), students.end()));
     } else {
         // The search no longer finds that class: everyone it found.
         m_headerGroup = Json();

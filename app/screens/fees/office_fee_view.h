@@ -54,7 +54,7 @@ public:
     void selectTab(Tab tab);
     // The class whose students show, none for the class tiles.
     std::optional<QString> selectedClass() const { return m_selected; }
-    const fees::JsonList &rows() const { return m_rows; }
+    const JsonList &rows() const { return m_rows; }
     const std::vector<fees::ClassGroup> &groups() const { return m_groups; }
     // The "Pay Requests" tab while it is shown.
     PaymentRequestsTab *paymentRequests() const { return m_requests; }
@@ -72,7 +72,7 @@ signals:
 private:
     QWidget *buildClassFees();
     QCoro::Task<fees::JsonList> load();
-    bool show(fees::JsonList &rows);
+    bool show(JsonList &rows);
     void redrawClassFees();
     QCoro::Task<> pushStudent(Json row);
 
@@ -80,7 +80,7 @@ private:
     std::shared_ptr<SchoolApiService> m_api;
     Tab m_tab = Tab::classFees;
     std::optional<QString> m_selected;
-    fees::JsonList m_rows;
+    JsonList m_rows;
     std::vector<fees::ClassGroup> m_groups;
     Json m_headerGroup;
 

@@ -57,7 +57,7 @@ OfficePaymentEntry::OfficePaymentEntry(PaymentEntryInputs inputs, QWidget *paren
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 20, 24, 16);
     outer->setSpacing(14);
-    fees::addDialogTitle(outer, this, QStringLiteral("Record Fee Payment"), studentName(m_in.student), QStringLiteral("paymentEntry"));
+    addDialogTitle(outer, this, QStringLiteral("Record Fee Payment"), studentName(m_in.student), QStringLiteral("paymentEntry"));
 
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("paymentEntryBody"));
@@ -70,7 +70,7 @@ OfficePaymentEntry::OfficePaymentEntry(PaymentEntryInputs inputs, QWidget *paren
 
     auto *amountRow = new QHBoxLayout;
     amountRow->setSpacing(12);
-    m_amount = fees::makeDialogField(body, QStringLiteral("paymentAmountField"));
+    m_amount = makeDialogField(body, QStringLiteral("paymentAmountField"));
     m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     // "Rs " stands before the typed amount, inside the field.
     auto *prefix = new QLabel(QStringLiteral("Rs "), m_amount);
@@ -83,13 +83,13 @@ OfficePaymentEntry::OfficePaymentEntry(PaymentEntryInputs inputs, QWidget *paren
     inside->addWidget(prefix, 0, Qt::AlignVCenter);
     inside->addStretch(1);
     m_amount->setTextMargins(prefix->sizeHint().width(), 0, 0, 0);
-    amountRow->addLayout(fees::captioned(body, QStringLiteral("Amount (Rs)"), m_amount), 1);
-    m_title = fees::makeDialogField(body, QStringLiteral("paymentTitleField"));
-    amountRow->addLayout(fees::captioned(body, QStringLiteral("Receipt Title"), m_title), 1);
+    amountRow->addLayout(captioned(body, QStringLiteral("Amount (Rs)"), m_amount), 1);
+    m_title = makeDialogField(body, QStringLiteral("paymentTitleField"));
+    amountRow->addLayout(captioned(body, QStringLiteral("Receipt Title"), m_title), 1);
     column->addLayout(amountRow);
 
-    m_reference = fees::makeDialogField(body, QStringLiteral("paymentReferenceField"));
-    auto *referenceColumn = fees::captioned(body, QString(), m_reference);
+    m_reference = makeDialogField(body, QStringLiteral("paymentReferenceField"));
+    auto *referenceColumn = captioned(body, QString(), m_reference);
     m_referenceCaption = body->findChild<QLabel *>(QStringLiteral("paymentReferenceFieldCaption"));
     column->addLayout(referenceColumn);
 
@@ -97,13 +97,13 @@ OfficePaymentEntry::OfficePaymentEntry(PaymentEntryInputs inputs, QWidget *paren
     dateRow->setSpacing(12);
     QPushButton *paidOn =
         makeDateRow(platform::clock().now().toLocalTime().date(), QStringLiteral("paymentDateRow"), QStringLiteral("Payment date"), body);
-    dateRow->addLayout(fees::captioned(body, QStringLiteral("Payment Date"), paidOn), 1);
-    m_remarks = fees::makeDialogField(body, QStringLiteral("paymentRemarksField"));
-    dateRow->addLayout(fees::captioned(body, QStringLiteral("Remarks / Note"), m_remarks), 1);
+    dateRow->addLayout(captioned(body, QStringLiteral("Payment Date"), paidOn), 1);
+    m_remarks = makeDialogField(body, QStringLiteral("paymentRemarksField"));
+    dateRow->addLayout(captioned(body, QStringLiteral("Remarks / Note"), m_remarks), 1);
     column->addLayout(dateRow);
     column->addStretch(1);
 
-    auto *scroll = fees::makeInnerScroll(QStringLiteral("paymentEntryScroll"), body, this);
+    auto *scroll = makeInnerScroll(QStringLiteral("paymentEntryScroll"), body, this);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll, 1);
 
@@ -217,7 +217,7 @@ void OfficePaymentEntry::buildItems(QVBoxLayout *column, QWidget *body)
         list->addWidget(row);
     }
     list->addStretch(1);
-    auto *scroll = fees::makeInnerScroll(QStringLiteral("paymentItems"), rows, body);
+    auto *scroll = makeInnerScroll(QStringLiteral("paymentItems"), rows, body);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFixedHeight(std::min(kItemListHeight, rows->sizeHint().height()));
     column->addWidget(scroll);

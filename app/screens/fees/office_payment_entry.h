@@ -25,7 +25,7 @@ struct PaymentEntryInputs
 {
     FeeDialogTarget target;             // its token read when the entry opens
     Json student;                       // the page's student record
-    fees::JsonList feeItems;            // every item of the record, in order
+    JsonList feeItems;            // every item of the record, in order
     std::optional<qint64> preselected;  // only this item ticked; none: every payable item
 };
 
@@ -38,7 +38,7 @@ public:
     // Opens the entry on the main navigator's overlay; nullptr when there is none.
     static OfficePaymentEntry *open(PaymentEntryInputs inputs);
 
-    const fees::JsonList &payableItems() const { return m_payable; }
+    const JsonList &payableItems() const { return m_payable; }
     QList<qint64> selectedIds() const { return m_selected; }
     QString mode() const { return m_mode; }
 
@@ -60,7 +60,7 @@ private:
     QCoro::Task<> record();
 
     PaymentEntryInputs m_in;
-    fees::JsonList m_payable;
+    JsonList m_payable;
     QList<qint64> m_selected;
     QString m_mode;
 

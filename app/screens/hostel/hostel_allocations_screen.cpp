@@ -21,7 +21,7 @@
 
 #include <QAction>
 
-namespace qb::hostel {
+namespace qb {
 
 namespace {
 
@@ -72,7 +72,7 @@ HostelAllocationsScreen::HostelAllocationsScreen(AuthProvider &auth, bool withBa
     : QWidget(parent), m_auth(&auth), m_api(auth.api())
 {
     setObjectName(QStringLiteral("hostelAllocationsScreen"));
-    const HostelListLook look{QStringLiteral("Hostel Allocations"),
+    const hostel::HostelListLook look{QStringLiteral("Hostel Allocations"),
                               QStringLiteral("hostelAllocations"),
                               QStringLiteral("hostelAllocationList"),
                               QStringLiteral("Assign students"),
@@ -81,7 +81,7 @@ HostelAllocationsScreen::HostelAllocationsScreen(AuthProvider &auth, bool withBa
                               QStringLiteral("No hostel allocations"),
                               isHostelManager(&auth) ? QStringLiteral("Tap + to select a class and assign multiple students.")
                                                      : QStringLiteral("Hostel details will appear after allocation.")};
-    m_parts = buildHostelListPage(
+    m_parts = hostel::buildHostelListPage(
         this, look, withBack,
         [](const Json &hostel) {
             return hostelTile(json::text(json::find(hostel, "name")), json::text(json::find(hostel, "subtitle")), QStringLiteral("users"));
@@ -91,7 +91,7 @@ HostelAllocationsScreen::HostelAllocationsScreen(AuthProvider &auth, bool withBa
         if (row >= 0 && std::size_t(row) < m_groups.size())
             launch(openHostel(m_groups[std::size_t(row)]), QStringLiteral("hostel allocations"));
     });
-    m_parts.page->setLoad<AllocationList>([this]() { return load(); }, [this](AllocationList &records) { return show(records); });
+    m_parts.page->setLoad<hostel::AllocationList>([this]() { return load(); }, [this](hostel::AllocationList &records) { return show(records); });
     connect(m_parts.page, &LoadingPage::loadFinished, this, &HostelAllocationsScreen::loadFinished);
 
     m_parts.start(this, auth, [this] { reload(); });
@@ -104,17 +104,17 @@ bool HostelAllocationsScreen::canManage() const
     return isHostelManager(m_auth);
 }
 
-QCoro::Task<AllocationList> HostelAllocationsScreen::load()
+QCoro::Task<hostel::AllocationList> HostelAllocationsScreen::load()
 {
-    return readHostelList(m_api, m_auth, kAllocationsPath);
+    return hostel::readHostelList(m_api, m_auth, kAllocationsPath);
 }
 
-bool HostelAllocationsScreen::show(AllocationList &records)
+bool HostelAllocationsScreen::show(hostel::AllocationList &records)
 {
-    m_groups = groupAllocationsByHostel(records);
+    m_groups = hostel::groupAllocationsByHostel(records);
     JsonList cards;
     cards.reserve(m_groups.size());
-    for (const HostelAllocations &hostel : m_groups)
+    for (const hostel::HostelAllocations &hostel : m_groups)
         cards.push_back(Json{{"name", ss(hostel.hostelName)}, {"subtitle", ss(hostelAllocationSubtitle(hostel))}});
     m_parts.model->setRecords(std::move(cards));
     return !m_groups.empty();
@@ -131,7 +131,7 @@ void HostelAllocationsScreen::reloadAndSync()
     broadcastHostelSync(this);
 }
 
-QCoro::Task<> HostelAllocationsScreen::openHostel(HostelAllocations hostel)
+QCoro::Task<> HostelAllocationsScreen::openHostel(hostel::HostelAllocations hostel)
 {
     Navigator *navigator = Navigator::instance();
     if (!navigator || !m_auth)
@@ -153,7 +153,7 @@ QCoro::Task<bool> HostelAllocationsScreen::deleteAllocation(QString id)
     if (id.isEmpty())
         co_return false;
     std::function<void()> reloadAfter = [this] { reloadAndSync(); };
-    QCoro::Task<bool> deleting = deleteHostelRecord(this, m_api, m_auth, kAllocationsPath + QLatin1Char('/') + api::seg(id), std::move(reloadAfter),
+    QCoro::Task<bool> deleting = hostel::deleteHostelRecord(this, m_api, m_auth, kAllocationsPath + QLatin1Char('/') + api::seg(id), std::move(reloadAfter),
                                                     QStringLiteral("Hostel allocation deleted"));
     co_return co_await std::move(deleting);
 }
@@ -192,4 +192,4 @@ QCoro::Task<bool> HostelAllocationsScreen::showAssignSheet(std::optional<qint64>
     co_return true;
 }
 
-} // namespace qb::hostel
+} // namespace qb

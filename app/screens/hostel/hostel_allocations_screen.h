@@ -26,8 +26,6 @@ class RecordListModel;
 class SchoolApiService;
 class TopBar;
 
-namespace hostel {
-
 // The allocations screen under its own title bar; withBack gives that bar a back button (the
 // parent's whole screen), without it the screen sits in the management screen's tabs.
 QWidget *makeHostelAllocationsScreen(AuthProvider &auth, bool withBack, QWidget *parent = nullptr);
@@ -45,14 +43,14 @@ public:
     void reloadAndSync();
 
     // Opens a hostel's rooms; reloads when they close having changed something.
-    QCoro::Task<> openHostel(HostelAllocations hostel);
+    QCoro::Task<> openHostel(hostel::HostelAllocations hostel);
     // Deletes an allocation (no question): true when deleted. A refusal or a failed request
     // shows its text and gives false; an empty id or no token gives false at once.
     QCoro::Task<bool> deleteAllocation(QString id);
     // The assign sheet, with initialRoomId preselected: true when an assignment was saved.
     QCoro::Task<bool> showAssignSheet(std::optional<qint64> initialRoomId);
 
-    const AllocationGroups &groups() const { return m_groups; }
+    const hostel::AllocationGroups &groups() const { return m_groups; }
     bool canManage() const;
     LoadingPage *page() const { return m_parts.page; }
     ActionCardView *list() const { return m_parts.list; }
@@ -65,14 +63,13 @@ signals:
     void loadFinished();
 
 private:
-    QCoro::Task<AllocationList> load();
-    bool show(AllocationList &records);
+    QCoro::Task<hostel::AllocationList> load();
+    bool show(hostel::AllocationList &records);
 
     QPointer<AuthProvider> m_auth;
     std::shared_ptr<SchoolApiService> m_api;
-    AllocationGroups m_groups;
-    HostelListPage m_parts;
+    hostel::AllocationGroups m_groups;
+    hostel::HostelListPage m_parts;
 };
 
-} // namespace hostel
 } // namespace qb

@@ -30,7 +30,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace qb::hostel {
+namespace qb {
 
 namespace {
 
@@ -56,10 +56,10 @@ QComboBox *picker(QVBoxLayout *layout, QWidget *parent, const QString &caption, 
 
 // The classes' requests, one after another; the ids of the classes that went through are
 // written to sent as they do, and the first refusal ends the run.
-QCoro::Task<> sendBatches(std::shared_ptr<SchoolApiService> api, QString token, qint64 roomId, std::vector<ClassBatch> batches,
+QCoro::Task<> sendBatches(std::shared_ptr<SchoolApiService> api, QString token, qint64 roomId, std::vector<hostel::ClassBatch> batches,
                           QString allocatedOn, QString notes, std::shared_ptr<std::vector<qint64>> sent)
 {
-    for (const ClassBatch &batch : batches) {
+    for (const hostel::ClassBatch &batch : batches) {
         co_await api->createFeatureItem(token, kAllocationsPath, allocationBody(roomId, batch, allocatedOn, notes));
         sent->push_back(batch.classId);
     }
@@ -83,7 +83,7 @@ HostelCapacityBanner::HostelCapacityBanner(QWidget *parent) : QFrame(parent)
     row->addWidget(m_text, 1);
 }
 
-void HostelCapacityBanner::show(const RoomLoad &load)
+void HostelCapacityBanner::show(const hostel::RoomLoad &load)
 {
     m_warning = load.over;
     const QColor ink = m_warning ? kRed.pick() : Palette::brand.pick();
@@ -105,7 +105,7 @@ QString HostelCapacityBanner::text() const
 // ---- the sheet -----------------------------------------------------------------------------------
 
 HostelAssignSheet::HostelAssignSheet(AuthProvider &auth, std::shared_ptr<SchoolApiService> api, RoomList rooms,
-                                     AllocationList classes, std::optional<qint64> initialRoomId, QDate today, QWidget *parent)
+                                     hostel::AllocationList classes, std::optional<qint64> initialRoomId, QDate today, QWidget *parent)
     : QFrame(parent), m_auth(&auth), m_api(std::move(api)), m_rooms(std::move(rooms)), m_groups(groupByHostel(m_rooms)),
       m_today(today)
 {
@@ -293,7 +293,7 @@ void HostelAssignSheet::fillRooms()
             continue;
         for (const Json &room : group.rooms)
             if (roomInt(room, "id") >= 1)
-                m_roomPicker->addItem(hostelRoomLabel(room), QVariant::fromValue(roomInt(room, "id")));
+                m_roomPicker->addItem(hostel::hostelRoomLabel(room), QVariant::fromValue(roomInt(room, "id")));
     }
     m_roomPicker->setCurrentIndex(m_roomId ? m_roomPicker->findData(QVariant::fromValue(*m_roomId)) : -1);
     showSelection();
@@ -312,11 +312,11 @@ void HostelAssignSheet::showSelection()
 {
     m_selected->setText(QStringLiteral("%1 selected").arg(m_selection.size()));
     m_select->setText(m_selection.allChosen(m_students) ? QStringLiteral("Unselect All") : QStringLiteral("Select All"));
-    m_select->setEnabled(StudentSelection::canSelect(m_students) && !m_saving->isRunning());
+    m_select->setEnabled(hostel::StudentSelection::canSelect(m_students) && !m_saving->isRunning());
     const bool room = m_roomId && *m_roomId >= 1;
     m_banner->setVisible(room);
     if (room)
-        m_banner->show(roomLoad(roomRecord(), m_selection.size()));
+        m_banner->show(hostel::roomLoad(roomRecord(), m_selection.size()));
 }
 
 void HostelAssignSheet::showStudents()
@@ -324,8 +324,8 @@ void HostelAssignSheet::showStudents()
     const QSignalBlocker blocker(m_model);
     m_model->clear();
     for (const Json &student : m_students) {
-        auto *item = new QStandardItem(hostelStudentLabel(student));
-        const QString subtitle = studentChoiceSubtitle(student);
+        auto *item = new QStandardItem(hostel::hostelStudentLabel(student));
+        const QString subtitle = hostel::studentChoiceSubtitle(student);
         if (!subtitle.isEmpty())
             item->setText(item->text() + QStringLiteral("\n") + subtitle);
         const QString id = idText(student);
@@ -409,10 +409,10 @@ QCoro::Task<> HostelAssignSheet::save()
         showRefusedField(m_studentArea->currentWidget() == m_view ? static_cast<QWidget *>(m_view) : m_classPicker);
         co_return;
     }
-    const RoomLoad load = roomLoad(roomRecord(), m_selection.size());
+    const hostel::RoomLoad load = hostel::roomLoad(roomRecord(), m_selection.size());
     auto alive = guard(this);
     if (load.over) {
-        const bool anyway = co_await Dialogs::confirm(QStringLiteral("Room capacity warning"), capacityWarningText(load),
+        const bool anyway = co_await Dialogs::confirm(QStringLiteral("Room capacity warning"), hostel::capacityWarningText(load),
                                                       QStringLiteral("Add Anyway"), QStringLiteral("Cancel"), true);
         if (!alive || !anyway)
             co_return;
@@ -420,7 +420,7 @@ QCoro::Task<> HostelAssignSheet::save()
     const qsizetype assigned = m_selection.size();
     auto sent = std::make_shared<std::vector<qint64>>();
     const auto work = [api = m_api, token = accessToken(m_auth), roomId = *m_roomId,
-                       batches = batchesByClass(m_selection, m_classes), date = m_allocatedOn->text(), notes = m_notes->text(),
+                       batches = hostel::batchesByClass(m_selection, m_classes), date = m_allocatedOn->text(), notes = m_notes->text(),
                        sent] { return sendBatches(api, token, roomId, batches, date, notes, sent); };
     const bool saved = co_await m_saving->run(work);
     if (!alive)
@@ -435,4 +435,4 @@ QCoro::Task<> HostelAssignSheet::save()
     Overlay::handleOf(this).close(QVariant::fromValue(assigned));
 }
 
-} // namespace qb::hostel
+} // namespace qb

@@ -32,15 +32,13 @@ class BusyButton;
 class SaveRoutine;
 class SchoolApiService;
 
-namespace hostel {
-
 class HostelCapacityBanner;
 
 class HostelAssignSheet : public QFrame
 {
     Q_OBJECT
 public:
-    HostelAssignSheet(AuthProvider &auth, std::shared_ptr<SchoolApiService> api, RoomList rooms, AllocationList classes,
+    HostelAssignSheet(AuthProvider &auth, std::shared_ptr<SchoolApiService> api, RoomList rooms, hostel::AllocationList classes,
                       std::optional<qint64> initialRoomId, QDate today, QWidget *parent = nullptr);
     ~HostelAssignSheet() override;
 
@@ -52,8 +50,8 @@ public:
 
     std::optional<qint64> roomId() const { return m_roomId; }
     QString hostelName() const { return m_hostelName; }
-    const StudentSelection &selection() const { return m_selection; }
-    const AllocationList &loadedStudents() const { return m_students; }
+    const hostel::StudentSelection &selection() const { return m_selection; }
+    const hostel::AllocationList &loadedStudents() const { return m_students; }
     bool isLoadingStudents() const { return m_loading; }
     QComboBox *hostelPicker() const { return m_hostelPicker; }
     QComboBox *roomPicker() const { return m_roomPicker; }
@@ -84,12 +82,12 @@ private:
     std::shared_ptr<SchoolApiService> m_api;
     RoomList m_rooms;
     HostelGroups m_groups;
-    AllocationList m_classes;
+    hostel::AllocationList m_classes;
     QString m_hostelName;
     std::optional<qint64> m_roomId;
     std::optional<qint64> m_classId;
-    AllocationList m_students;
-    StudentSelection m_selection;
+    hostel::AllocationList m_students;
+    hostel::StudentSelection m_selection;
     bool m_loading = false;
     quint64 m_studentsLoad = 0;
     QDate m_today;
@@ -116,7 +114,7 @@ class HostelCapacityBanner : public QFrame
     Q_OBJECT
 public:
     explicit HostelCapacityBanner(QWidget *parent = nullptr);
-    void show(const RoomLoad &load);
+    void show(const hostel::RoomLoad &load);
     QString text() const;
     bool isWarning() const { return m_warning; }
 
@@ -126,5 +124,4 @@ private:
     bool m_warning = false;
 };
 
-} // namespace hostel
 } // namespace qb

@@ -19,7 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace qb::hostel {
+namespace qb {
 
 namespace {
 
@@ -35,9 +35,9 @@ void popWith(QWidget *page, const QVariant &result)
 
 // ---- the rooms of a hostel ------------------------------------------------------------------------
 
-HostelAssignedRoomsScreen::HostelAssignedRoomsScreen(AuthProvider &auth, HostelAllocations hostel, bool canManage,
+HostelAssignedRoomsScreen::HostelAssignedRoomsScreen(AuthProvider &auth, hostel::HostelAllocations hostel, bool canManage,
                                                      AllocationActions actions, QWidget *parent)
-    : QWidget(parent), m_auth(&auth), m_hostelName(hostel.hostelName), m_rooms(roomsInTextOrder(std::move(hostel.rooms))),
+    : QWidget(parent), m_auth(&auth), m_hostelName(hostel.hostelName), m_rooms(hostel::roomsInTextOrder(std::move(hostel.rooms))),
       m_canManage(canManage), m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("hostelAssignedRoomsScreen"));
@@ -53,7 +53,7 @@ HostelAssignedRoomsScreen::HostelAssignedRoomsScreen(AuthProvider &auth, HostelA
     m_list->setObjectName(QStringLiteral("hostelAssignedRoomList"));
     m_list->setModel(model);
     JsonList cards;
-    for (const RoomAllocations &room : m_rooms)
+    for (const hostel::RoomAllocations &room : m_rooms)
         cards.push_back(Json{{"title", ss(QStringLiteral("Room ") + room.roomNumber)}, {"subtitle", ss(roomAllocationSubtitle(room))}});
     model->setRecords(std::move(cards));
     connect(m_list->cardDelegate(), &ActionCardDelegate::cardClicked, this, [this](int row) {
@@ -68,7 +68,7 @@ HostelAssignedRoomsScreen::HostelAssignedRoomsScreen(AuthProvider &auth, HostelA
     layout->addWidget(paddedList(m_list), 1);
 }
 
-QCoro::Task<> HostelAssignedRoomsScreen::openStudents(RoomAllocations room)
+QCoro::Task<> HostelAssignedRoomsScreen::openStudents(hostel::RoomAllocations room)
 {
     Navigator *navigator = Navigator::instance();
     if (!navigator || !m_auth)
@@ -87,7 +87,7 @@ QCoro::Task<> HostelAssignedRoomsScreen::openStudents(RoomAllocations room)
 // ---- the students of a room -----------------------------------------------------------------------
 
 HostelAssignedStudentsScreen::HostelAssignedStudentsScreen(AuthProvider &auth, QString hostelName, QString roomNumber,
-                                                           std::optional<qint64> roomId, AllocationList allocations,
+                                                           std::optional<qint64> roomId, hostel::AllocationList allocations,
                                                            bool canManage, AllocationActions actions, QWidget *parent)
     : QWidget(parent), m_auth(&auth), m_api(auth.api()), m_hostelName(std::move(hostelName)),
       m_roomNumber(std::move(roomNumber)), m_roomId(roomId), m_students(std::move(allocations)), m_canManage(canManage),
@@ -127,7 +127,7 @@ HostelAssignedStudentsScreen::HostelAssignedStudentsScreen(AuthProvider &auth, Q
         card.avatarIcon = QStringLiteral("user");
         const Json *name = json::find(record, "student_name");
         card.title = json::isNone(name) ? QStringLiteral("Student") : json::text(name);
-        card.lines = {allocationRowSubtitle(record)};
+        card.lines = {hostel::allocationRowSubtitle(record)};
         card.menuButton = false;
         if (m_canManage) {
             card.actionIcon = QStringLiteral("user-minus");
@@ -159,7 +159,7 @@ HostelAssignedStudentsScreen::~HostelAssignedStudentsScreen() = default;
 
 void HostelAssignedStudentsScreen::show()
 {
-    m_header->setText(roomStudentsHeader(m_hostelName, m_roomNumber, qsizetype(m_students.size())));
+    m_header->setText(hostel::roomStudentsHeader(m_hostelName, m_roomNumber, qsizetype(m_students.size())));
     m_model->setRecords(m_students);
 }
 
@@ -200,7 +200,7 @@ QCoro::Task<> HostelAssignedStudentsScreen::reloadStudents()
         const JsonList records = co_await api->getFeatureList(token, kAllocationsPath);
         if (!alive)
             co_return;
-        AllocationList mine;
+        hostel::AllocationList mine;
         for (const Json &record : records)
             if (json::nullableInt(json::find(record, "room_id")) == m_roomId)
                 mine.push_back(record);
@@ -219,4 +219,4 @@ void HostelAssignedStudentsScreen::close()
     popWith(this, m_changed);
 }
 
-} // namespace qb::hostel
+} // namespace qb

@@ -27,8 +27,6 @@ class RecordListModel;
 class SchoolApiService;
 class TopBar;
 
-namespace hostel {
-
 // What the drill-down asks of the allocations screen.
 struct AllocationActions
 {
@@ -42,17 +40,17 @@ class HostelAssignedRoomsScreen : public QWidget
 {
     Q_OBJECT
 public:
-    HostelAssignedRoomsScreen(AuthProvider &auth, HostelAllocations hostel, bool canManage, AllocationActions actions,
+    HostelAssignedRoomsScreen(AuthProvider &auth, hostel::HostelAllocations hostel, bool canManage, AllocationActions actions,
                               QWidget *parent = nullptr);
 
-    QCoro::Task<> openStudents(RoomAllocations room);
-    const std::vector<RoomAllocations> &rooms() const { return m_rooms; }
+    QCoro::Task<> openStudents(hostel::RoomAllocations room);
+    const std::vector<hostel::RoomAllocations> &rooms() const { return m_rooms; }
     ActionCardView *list() const { return m_list; }
 
 private:
     QPointer<AuthProvider> m_auth;
     QString m_hostelName;
-    std::vector<RoomAllocations> m_rooms;
+    std::vector<hostel::RoomAllocations> m_rooms;
     bool m_canManage;
     AllocationActions m_actions;
     ActionCardView *m_list = nullptr;
@@ -63,7 +61,7 @@ class HostelAssignedStudentsScreen : public QWidget
     Q_OBJECT
 public:
     HostelAssignedStudentsScreen(AuthProvider &auth, QString hostelName, QString roomNumber, std::optional<qint64> roomId,
-                                 AllocationList allocations, bool canManage, AllocationActions actions,
+                                 hostel::AllocationList allocations, bool canManage, AllocationActions actions,
                                  QWidget *parent = nullptr);
     ~HostelAssignedStudentsScreen() override;
 
@@ -75,7 +73,7 @@ public:
     // Leaves the screen with whether anything changed.
     void close();
 
-    const AllocationList &students() const { return m_students; }
+    const hostel::AllocationList &students() const { return m_students; }
     bool changed() const { return m_changed; }
     QLabel *header() const { return m_header; }
     ActionCardView *list() const { return m_list; }
@@ -91,7 +89,7 @@ private:
     QString m_hostelName;
     QString m_roomNumber;
     std::optional<qint64> m_roomId;
-    AllocationList m_students;
+    hostel::AllocationList m_students;
     bool m_canManage;
     AllocationActions m_actions;
     bool m_changed = false;
@@ -100,5 +98,4 @@ private:
     ActionCardView *m_list = nullptr;
 };
 
-} // namespace hostel
 } // namespace qb

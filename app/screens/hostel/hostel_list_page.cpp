@@ -21,7 +21,7 @@ namespace qb::hostel {
 
 namespace {
 constexpr char32_t kHouseIcon = 0xE980; // home
-}
+} // namespace
 
 void HostelListPage::showManagerControls(bool manager) const
 {

@@ -61,7 +61,7 @@ void HostelManagementScreen::build()
     column->setSpacing(0);
 
     if (*m_builtForParent) {
-        m_students = hostel::makeHostelAllocationsScreen(*m_auth, true, m_body);
+        m_students = makeHostelAllocationsScreen(*m_auth, true, m_body);
         column->addWidget(m_students, 1);
         return;
     }
@@ -87,7 +87,7 @@ void HostelManagementScreen::build()
 
     m_pages = new QStackedWidget(m_body);
     m_pages->setObjectName(QStringLiteral("hostelManagementPages"));
-    m_rooms = new hostel::HostelRoomsScreen(*m_auth, m_pages);
+    m_rooms = new HostelRoomsScreen(*m_auth, m_pages);
     m_pages->addWidget(m_rooms);
     column->addWidget(m_pages, 1);
     connect(m_tabs, &QTabBar::currentChanged, this, &HostelManagementScreen::showTab);
@@ -96,7 +96,7 @@ void HostelManagementScreen::build()
 void HostelManagementScreen::showTab(int index)
 {
     if (index == 1 && !m_students) {
-        m_students = hostel::makeHostelAllocationsScreen(*m_auth, false, m_pages);
+        m_students = makeHostelAllocationsScreen(*m_auth, false, m_pages);
         m_pages->addWidget(m_students);
     }
     m_pages->setCurrentWidget(index == 1 ? m_students : static_cast<QWidget *>(m_rooms));

@@ -18,9 +18,7 @@ namespace qb {
 class AuthProvider;
 class TopBar;
 
-namespace hostel {
 class HostelRoomsScreen;
-}
 
 class HostelManagementScreen : public QWidget
 {
@@ -34,7 +32,7 @@ public:
     TopBar *topBar() const { return m_bar; }
     QTabBar *tabs() const { return m_tabs; }
     // The rooms tab (nullptr for a parent).
-    hostel::HostelRoomsScreen *roomsTab() const { return m_rooms; }
+    HostelRoomsScreen *roomsTab() const { return m_rooms; }
     // The allocations screen: the "Students" tab once it has been shown, or a parent's screen.
     QWidget *studentsScreen() const { return m_students; }
 
@@ -48,7 +46,7 @@ private:
     TopBar *m_bar = nullptr;
     QTabBar *m_tabs = nullptr;
     QStackedWidget *m_pages = nullptr;
-    hostel::HostelRoomsScreen *m_rooms = nullptr;
+    HostelRoomsScreen *m_rooms = nullptr;
     QWidget *m_students = nullptr;
 };
 

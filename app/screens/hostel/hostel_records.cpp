@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace qb::hostel {
+namespace qb {
 
 qint64 hostelIntValue(const Json *value)
 {
@@ -206,4 +206,4 @@ QString accessToken(const AuthProvider *auth)
     return auth ? auth->accessToken().value_or(QString()) : QString();
 }
 
-} // namespace qb::hostel
+} // namespace qb

@@ -9,10 +9,10 @@
 // another in the order they subscribed; every listener but the sender reloads. A listener is
 // tied to its owner's lifetime and is gone once the owner is destroyed.
 //
-//     hostel::listenToHostelSync(this, [this] { reloadRooms(); });   // in the constructor
+//     listenToHostelSync(this, [this] { reloadRooms(); });   // in the constructor
 //     ...
 //     reload();
-//     hostel::broadcastHostelSync(this);                             // after a change
+//     broadcastHostelSync(this);                             // after a change
 
 #include "core/json.h"
 
@@ -25,10 +25,8 @@
 #include <vector>
 
 namespace qb {
-class AuthProvider;
-}
 
-namespace qb::hostel {
+class AuthProvider;
 
 using RoomList = std::vector<Json>;
 
@@ -108,7 +106,7 @@ public:
     const HostelSyncNotice &last() const { return m_last; }
 
 signals:
-    void noticed(const qb::hostel::HostelSyncNotice &notice);
+    void noticed(const qb::HostelSyncNotice &notice);
 
 private:
     friend HostelSyncSignal &hostelSyncSignal();
@@ -132,4 +130,4 @@ bool isHostelManager(const AuthProvider *auth);
 // The access token, "" without one.
 QString accessToken(const AuthProvider *auth);
 
-} // namespace qb::hostel
+} // namespace qb

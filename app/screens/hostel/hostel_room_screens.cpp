@@ -24,7 +24,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace qb::hostel {
+namespace qb {
 
 namespace {
 
@@ -521,4 +521,4 @@ void HostelRoomDetailScreen::close()
     popWith(this, QVariant::fromValue(m_room));
 }
 
-} // namespace qb::hostel
+} // namespace qb

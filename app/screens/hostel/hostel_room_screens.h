@@ -39,8 +39,6 @@ class RecordListModel;
 class SchoolApiService;
 class TopBar;
 
-namespace hostel {
-
 class HostelWarningBox;
 
 // What a room screen asks of the rooms tab.
@@ -180,5 +178,4 @@ private:
     QVBoxLayout *m_column = nullptr;
 };
 
-} // namespace hostel
 } // namespace qb

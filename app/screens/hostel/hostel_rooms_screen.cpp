@@ -29,7 +29,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace qb::hostel {
+namespace qb {
 
 namespace {
 
@@ -67,13 +67,13 @@ HostelRoomsScreen::HostelRoomsScreen(AuthProvider &auth, QWidget *parent)
     : QWidget(parent), m_auth(&auth), m_api(auth.api())
 {
     setObjectName(QStringLiteral("hostelRoomsScreen"));
-    const HostelListLook look{QStringLiteral("Hostel Rooms"),   QStringLiteral("hostelRooms"),   QStringLiteral("hostelList"),
+    const hostel::HostelListLook look{QStringLiteral("Hostel Rooms"),   QStringLiteral("hostelRooms"),   QStringLiteral("hostelList"),
                               QStringLiteral("Add hostel"),     QStringLiteral("plus-circle"),   QStringLiteral("plus"),
                               QStringLiteral("No hostels yet"),
                               // Only a manager has the + to press.
                               isHostelManager(&auth) ? QStringLiteral("Tap + to add hostel name and room numbers.")
                                                      : QStringLiteral("Hostels and their rooms will appear here once they are set up.")};
-    m_parts = buildHostelListPage(
+    m_parts = hostel::buildHostelListPage(
         this, look, false,
         [this](const Json &group) {
             ActionCard card = hostelTile(json::text(json::find(group, "name")), json::text(json::find(group, "subtitle")),
@@ -109,7 +109,7 @@ bool HostelRoomsScreen::canManage() const
 
 QCoro::Task<JsonList> HostelRoomsScreen::load()
 {
-    return readHostelList(m_api, m_auth, kRoomsPath);
+    return hostel::readHostelList(m_api, m_auth, kRoomsPath);
 }
 
 bool HostelRoomsScreen::show(RoomList &rooms)
@@ -194,7 +194,7 @@ QCoro::Task<bool> HostelRoomsScreen::deleteRoom(Json room)
             co_return false;
     }
     std::function<void()> reloadAfter = [this] { reloadAndSync(); };
-    QCoro::Task<bool> deleting = deleteHostelRecord(this, m_api, m_auth, kRoomsPath + QLatin1Char('/') + api::seg(id), std::move(reloadAfter),
+    QCoro::Task<bool> deleting = hostel::deleteHostelRecord(this, m_api, m_auth, kRoomsPath + QLatin1Char('/') + api::seg(id), std::move(reloadAfter),
                                                     QStringLiteral("Room deleted"));
     co_return co_await std::move(deleting);
 }
@@ -464,4 +464,4 @@ QCoro::Task<> HostelRoomsScreen::saveEditedHostel(EditHostelSheet *sheet, SaveRo
     finishSheet(handle, QStringLiteral("Hostel updated"));
 }
 
-} // namespace qb::hostel
+} // namespace qb

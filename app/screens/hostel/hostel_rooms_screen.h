@@ -34,8 +34,6 @@ class SaveRoutine;
 class SchoolApiService;
 class TopBar;
 
-namespace hostel {
-
 class AddHostelSheet;
 class EditHostelSheet;
 class EditRoomSheet;
@@ -99,9 +97,8 @@ private:
     QPointer<AuthProvider> m_auth;
     std::shared_ptr<SchoolApiService> m_api;
     HostelGroups m_groups;
-    HostelListPage m_parts;
+    hostel::HostelListPage m_parts;
     bool m_deletingRoom = false; // the question of an occupied room is open
 };
 
-} // namespace hostel
 } // namespace qb

@@ -18,7 +18,7 @@
 
 #include <algorithm>
 
-namespace qb::hostel {
+namespace qb {
 
 namespace {
 
@@ -395,4 +395,4 @@ QList<QWidget *> EditHostelSheet::lockable() const
     return {m_close, m_name, m_capacity, m_floor, m_warden, m_notes};
 }
 
-} // namespace qb::hostel
+} // namespace qb

@@ -22,8 +22,6 @@ namespace qb {
 
 class BusyButton;
 
-namespace hostel {
-
 // ---- rules ---------------------------------------------------------------------------------------
 
 // How many room-number fields "Total Rooms" asks for: its trimmed text as a whole number (present
@@ -147,5 +145,4 @@ private:
     QToolButton *m_close;
 };
 
-} // namespace hostel
 } // namespace qb

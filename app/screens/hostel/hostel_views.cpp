@@ -8,7 +8,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-namespace qb::hostel {
+namespace qb {
 
 namespace {
 
@@ -89,4 +89,4 @@ HostelEmptyPanel::HostelEmptyPanel(const QString &featherIcon, const QString &ti
     column->addWidget(line);
 }
 
-} // namespace qb::hostel
+} // namespace qb

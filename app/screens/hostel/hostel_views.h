@@ -9,7 +9,7 @@
 
 #include <QString>
 
-namespace qb::hostel {
+namespace qb {
 
 // A hostel tile with a chevron; the caller swaps the chevron for its own trailing buttons
 // (ActionCard::actionIcon, ActionCard::inlineActions) where it has them.
@@ -39,4 +39,4 @@ public:
                      QWidget *parent = nullptr);
 };
 
-} // namespace qb::hostel
+} // namespace qb

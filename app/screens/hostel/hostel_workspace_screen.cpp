@@ -51,8 +51,6 @@ PaletteColor tintOf(PaletteColor color)
 
 // ---- the views ---------------------------------------------------------------------------------
 
-namespace hostel {
-
 HostelHeader::HostelHeader(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("hostelHeader"));
@@ -100,7 +98,7 @@ void HostelHeader::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(QRectF(rect()), Corner::panel, Corner::panel);
 }
 
-MetricTile::MetricTile(const Metric &metric, QWidget *parent) : QFrame(parent), m_label(metric.label)
+HostelMetricTile::HostelMetricTile(const hostel::Metric &metric, QWidget *parent) : QFrame(parent), m_label(metric.label)
 {
     setObjectName(QStringLiteral("metricTile"));
     setProperty("card", true);
@@ -123,17 +121,17 @@ MetricTile::MetricTile(const Metric &metric, QWidget *parent) : QFrame(parent), 
     column->addWidget(m_value);
 }
 
-void MetricTile::setValue(const QString &value)
+void HostelMetricTile::setValue(const QString &value)
 {
     m_value->setText(value);
 }
 
-QString MetricTile::value() const
+QString HostelMetricTile::value() const
 {
     return m_value->text();
 }
 
-void MetricTile::changeEvent(QEvent *event)
+void HostelMetricTile::changeEvent(QEvent *event)
 {
     QFrame::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
@@ -145,8 +143,8 @@ MetricGrid::MetricGrid(std::function<int(int)> widthRule, QWidget *parent) : QWi
     setObjectName(QStringLiteral("metricGrid"));
     auto *flow = new FlowLayout(this, kTileGap, kTileGap);
     flow->setWidthRule(std::move(widthRule));
-    for (const Metric &metric : metrics(Json::object())) {
-        auto *tile = new MetricTile(metric, this);
+    for (const hostel::Metric &metric : metrics(Json::object())) {
+        auto *tile = new HostelMetricTile(metric, this);
         flow->addWidget(tile);
         m_tiles << tile;
     }
@@ -154,7 +152,7 @@ MetricGrid::MetricGrid(std::function<int(int)> widthRule, QWidget *parent) : QWi
 
 void MetricGrid::setDashboard(const Json &dashboard)
 {
-    const QList<Metric> all = metrics(dashboard);
+    const QList<hostel::Metric> all = metrics(dashboard);
     for (int i = 0; i < all.size() && i < m_tiles.size(); ++i)
         m_tiles.at(i)->setValue(all.at(i).value);
 }
@@ -172,7 +170,7 @@ void RoleCapabilityCard::setRole(std::optional<UserRole> role)
 {
     delete m_body;
     m_body = nullptr;
-    const std::optional<Capability> capability = capabilityOf(role);
+    const std::optional<hostel::Capability> capability = capabilityOf(role);
     setVisible(capability.has_value());
     if (!capability)
         return;
@@ -211,7 +209,7 @@ QStringList RoleCapabilityCard::chips() const
     return texts;
 }
 
-ToolCard::ToolCard(const HostelTool &tool, std::function<void()> onTap, QWidget *parent)
+ToolCard::ToolCard(const hostel::HostelTool &tool, std::function<void()> onTap, QWidget *parent)
     : TapCard(parent), m_tool(tool)
 {
     setObjectName(QStringLiteral("toolCard_") + tool.slug.value_or(QStringLiteral("setup")));
@@ -254,8 +252,6 @@ void ToolCard::changeEvent(QEvent *event)
     if (event->type() == QEvent::PaletteChange)
         paintColours();
 }
-
-} // namespace hostel
 
 // ---- the screen --------------------------------------------------------------------------------
 
@@ -380,14 +376,14 @@ void HostelWorkspaceScreen::showRole()
     m_capability->setRole(current);
     qDeleteAll(m_cards);
     m_cards.clear();
-    for (const HostelTool &tool : toolsFor(current)) {
+    for (const hostel::HostelTool &tool : toolsFor(current)) {
         auto *card = new ToolCard(tool, [this, tool] { openTool(tool); }, m_toolArea);
         m_toolFlow->addWidget(card);
         m_cards << card;
     }
 }
 
-void HostelWorkspaceScreen::openTool(const HostelTool &tool)
+void HostelWorkspaceScreen::openTool(const hostel::HostelTool &tool)
 {
     Navigator *navigator = Navigator::instance();
     if (!navigator || !m_auth)

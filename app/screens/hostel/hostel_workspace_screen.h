@@ -36,8 +36,6 @@ class LoadingPage;
 class SchoolApiService;
 class TopBar;
 
-namespace hostel {
-
 // The blue panel at the top: "Hostel Operations" and the active allocations.
 class HostelHeader : public QWidget
 {
@@ -55,11 +53,11 @@ private:
 };
 
 // One figure tile: icon, label on one line, the value in large bold text.
-class MetricTile : public QFrame
+class HostelMetricTile : public QFrame
 {
     Q_OBJECT
 public:
-    explicit MetricTile(const Metric &metric, QWidget *parent = nullptr);
+    explicit HostelMetricTile(const hostel::Metric &metric, QWidget *parent = nullptr);
     void setValue(const QString &value);
     QString label() const { return m_label; }
     QString value() const;
@@ -81,10 +79,10 @@ public:
     // widthRule gives a tile's width for the room the grid has.
     explicit MetricGrid(std::function<int(int)> widthRule, QWidget *parent = nullptr);
     void setDashboard(const Json &dashboard);
-    const QList<MetricTile *> &tiles() const { return m_tiles; }
+    const QList<HostelMetricTile *> &tiles() const { return m_tiles; }
 
 private:
-    QList<MetricTile *> m_tiles;
+    QList<HostelMetricTile *> m_tiles;
 };
 
 // What the mess manager's or the hostel staff's role covers; hidden for every other role.
@@ -107,8 +105,8 @@ class ToolCard : public TapCard
 {
     Q_OBJECT
 public:
-    ToolCard(const HostelTool &tool, std::function<void()> onTap, QWidget *parent = nullptr);
-    const HostelTool &tool() const { return m_tool; }
+    ToolCard(const hostel::HostelTool &tool, std::function<void()> onTap, QWidget *parent = nullptr);
+    const hostel::HostelTool &tool() const { return m_tool; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -116,11 +114,9 @@ protected:
 private:
     void paintColours();
 
-    HostelTool m_tool;
+    hostel::HostelTool m_tool;
     QLabel *m_chevron;
 };
-
-} // namespace hostel
 
 class HostelWorkspaceScreen : public QWidget
 {
@@ -146,9 +142,9 @@ public:
     QAction *refreshAction() const { return m_refresh; }
     const Json &dashboard() const { return m_dashboard; }
     QScrollArea *list() const { return m_scroll; }
-    hostel::MetricGrid *metricGrid() const { return m_metrics; }
-    hostel::RoleCapabilityCard *capabilityCard() const { return m_capability; }
-    const QList<hostel::ToolCard *> &toolCards() const { return m_cards; }
+    MetricGrid *metricGrid() const { return m_metrics; }
+    RoleCapabilityCard *capabilityCard() const { return m_capability; }
+    const QList<ToolCard *> &toolCards() const { return m_cards; }
 
 signals:
     // The newest dashboard load ended (shown or failed).
@@ -174,12 +170,12 @@ private:
     LoadingPage *m_page = nullptr;
     QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_column = nullptr;
-    hostel::HostelHeader *m_header = nullptr;
-    hostel::MetricGrid *m_metrics = nullptr;
-    hostel::RoleCapabilityCard *m_capability = nullptr;
+    HostelHeader *m_header = nullptr;
+    MetricGrid *m_metrics = nullptr;
+    RoleCapabilityCard *m_capability = nullptr;
     QWidget *m_toolArea = nullptr;
     FlowLayout *m_toolFlow = nullptr;
-    QList<hostel::ToolCard *> m_cards;
+    QList<ToolCard *> m_cards;
 };
 
 } // namespace qb

@@ -130,10 +130,10 @@ QFont monoFont()
 
 } // namespace
 
-QCoro::Task<office::JsonList> readWholeList(std::shared_ptr<SchoolApiService> api, QString token, QString path)
+QCoro::Task<JsonList> readWholeList(std::shared_ptr<SchoolApiService> api, QString token, QString path)
 {
     SchoolApiService::ListPage first = co_await api->getFeatureListPage(token, path);
-    office::JsonList rows = std::move(first.rows);
+    JsonList rows = std::move(first.rows);
     if (first.currentPage && first.lastPage) {
         for (qint64 next = *first.currentPage + 1; next <= *first.lastPage; ++next) {
             SchoolApiService::ListPage page = co_await api->getFeatureListPage(token, path, int(next));
@@ -146,7 +146,7 @@ QCoro::Task<office::JsonList> readWholeList(std::shared_ptr<SchoolApiService> ap
     co_return rows;
 }
 
-office::JsonList filterRegister(const OfficeRegister &desc, const office::JsonList &loaded, const OfficeFilter &filter)
+JsonList filterRegister(const OfficeRegister &desc, const JsonList &loaded, const OfficeFilter &filter)
 {
     // Pointers while filtering and sorting; each kept record is copied once at the end.
     const QString needle = filter.search.toLower();
@@ -161,7 +161,7 @@ office::JsonList filterRegister(const OfficeRegister &desc, const office::JsonLi
     }
     if (desc.sort)
         desc.sort(kept, filter);
-    office::JsonList out;
+    JsonList out;
     out.reserve(kept.size());
     for (const Json *record : kept)
         out.push_back(*record);
@@ -180,7 +180,7 @@ void OfficeCardModel::setCards(std::function<OfficeCard(const Json &)> build)
     endResetModel();
 }
 
-void OfficeCardModel::setRecords(office::JsonList records)
+void OfficeCardModel::setRecords(JsonList records)
 {
     beginResetModel();
     m_records = std::move(records);
@@ -625,8 +625,8 @@ OfficeRegisterScreen::OfficeRegisterScreen(OfficeRegister description, AuthProvi
     m_page = new LoadingPage;
     m_page->setPlaceholder(centredSpinner(QStringLiteral("loadingSpinner")));
     m_page->setContent(m_body);
-    m_page->setLoad<office::JsonList>([this] { return fetchAll(tokenOf(m_auth)); },
-                                      [this](office::JsonList &rows) {
+    m_page->setLoad<JsonList>([this] { return fetchAll(tokenOf(m_auth)); },
+                                      [this](JsonList &rows) {
                                           m_loaded = std::move(rows);
                                           applyFilter();
                                           return true;
@@ -712,7 +712,7 @@ void OfficeRegisterScreen::load()
     m_page->load();
 }
 
-QCoro::Task<office::JsonList> OfficeRegisterScreen::fetchAll(QString token)
+QCoro::Task<JsonList> OfficeRegisterScreen::fetchAll(QString token)
 {
     // Only locals after the first wait: the screen may be gone when a page arrives.
     // The path is chosen now, as the load starts: a later chip does not change this load's.
@@ -734,7 +734,7 @@ QString OfficeRegisterScreen::currentListPath() const
 void OfficeRegisterScreen::applyFilter()
 {
     const OfficeFilter f = filter();
-    office::JsonList kept = filterRegister(m_desc, m_loaded, f);
+    JsonList kept = filterRegister(m_desc, m_loaded, f);
     const bool empty = kept.empty();
     m_model->setRecords(std::move(kept));
     if (m_emptyText && m_desc.emptyText)

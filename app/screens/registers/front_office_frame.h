@@ -224,7 +224,7 @@ QCoro::Task<office::JsonList> readWholeList(std::shared_ptr<SchoolApiService> ap
 
 // The filter pass: the records of loaded that the description keeps for filter, searched, and
 // sorted where the register sorts. The screen runs it on every change of chip or search text.
-office::JsonList filterRegister(const OfficeRegister &desc, const office::JsonList &loaded, const OfficeFilter &filter);
+office::JsonList filterRegister(const OfficeRegister &desc, const JsonList &loaded, const OfficeFilter &filter);
 
 // The cards of the shown list.
 class OfficeCardModel : public QAbstractListModel

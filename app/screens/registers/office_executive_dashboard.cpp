@@ -459,9 +459,9 @@ const QList<Tile> &officeModules()
 }
 
 // A list that fails in any way counts as empty.
-QCoro::Task<office::JsonList> safeList(std::shared_ptr<SchoolApiService> api, QString token, QString path)
+QCoro::Task<JsonList> safeList(std::shared_ptr<SchoolApiService> api, QString token, QString path)
 {
-    office::JsonList rows;
+    JsonList rows;
     try {
         rows = co_await readWholeList(std::move(api), std::move(token), std::move(path));
     } catch (...) {
@@ -697,13 +697,13 @@ QCoro::Task<Json> OfficeExecutiveDashboard::fetchSummary(std::shared_ptr<SchoolA
     if (answered && summary.is_object())
         co_return summary;
     // The seven lists, all started before the first is awaited.
-    QCoro::Task<office::JsonList> enquiries = safeList(api, token, QStringLiteral("/office/enquiries"));
-    QCoro::Task<office::JsonList> visitors = safeList(api, token, QStringLiteral("/office/visitors"));
-    QCoro::Task<office::JsonList> appointments = safeList(api, token, QStringLiteral("/office/appointments"));
-    QCoro::Task<office::JsonList> requests = safeList(api, token, QStringLiteral("/office/student-requests"));
-    QCoro::Task<office::JsonList> complaints = safeList(api, token, QStringLiteral("/office/complaints"));
-    QCoro::Task<office::JsonList> couriers = safeList(api, token, QStringLiteral("/office/couriers"));
-    QCoro::Task<office::JsonList> missing = safeList(api, token, QStringLiteral("/office/documents/missing"));
+    QCoro::Task<JsonList> enquiries = safeList(api, token, QStringLiteral("/office/enquiries"));
+    QCoro::Task<JsonList> visitors = safeList(api, token, QStringLiteral("/office/visitors"));
+    QCoro::Task<JsonList> appointments = safeList(api, token, QStringLiteral("/office/appointments"));
+    QCoro::Task<JsonList> requests = safeList(api, token, QStringLiteral("/office/student-requests"));
+    QCoro::Task<JsonList> complaints = safeList(api, token, QStringLiteral("/office/complaints"));
+    QCoro::Task<JsonList> couriers = safeList(api, token, QStringLiteral("/office/couriers"));
+    QCoro::Task<JsonList> missing = safeList(api, token, QStringLiteral("/office/documents/missing"));
     office::OfficeLists lists;
     lists.enquiries = co_await std::move(enquiries);
     lists.visitors = co_await std::move(visitors);

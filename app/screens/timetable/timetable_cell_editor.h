@@ -23,7 +23,7 @@ struct TimetableBoard;
 
 namespace timetable {
 struct CellChoice;
-}
+} // namespace timetable
 
 class TimetableCellEditor : public QObject
 {

@@ -31,7 +31,7 @@
 #include <functional>
 #include <utility>
 
-namespace qb::transport {
+namespace qb {
 
 namespace {
 
@@ -132,9 +132,9 @@ bool isStillOpen(const QWidget *screen)
 // ---- the card ----
 
 AllVansMapCard::AllVansMapCard(const Json &van, bool compact, QWidget *parent)
-    : QWidget(parent), m_van(van), m_compact(compact), m_map(new ToggleMap(allVansCardInputs(van, compact), this)),
-      m_chip(new FloatingTapCard(10, 6, QPointF(0, 2), 0.18, this)), m_plate(new ElidedLabel), m_liveTag(new TagChip(QStringLiteral("● LIVE"), liveTagLook(compact))),
-      m_driver(new ElidedLabel), m_speed(new TagChip(QString(), speedChipLook(compact ? SpeedChipPlace::compactCard : SpeedChipPlace::card), this)),
+    : QWidget(parent), m_van(van), m_compact(compact), m_map(new ToggleMap(transport::allVansCardInputs(van, compact), this)),
+      m_chip(new FloatingTapCard(10, 6, QPointF(0, 2), 0.18, this)), m_plate(new ElidedLabel), m_liveTag(new TagChip(QStringLiteral("● LIVE"), transport::liveTagLook(compact))),
+      m_driver(new ElidedLabel), m_speed(new TagChip(QString(), transport::speedChipLook(compact ? transport::SpeedChipPlace::compactCard : transport::SpeedChipPlace::card), this)),
       m_fullScreen(new RoundIconButton(QStringLiteral("maximize"), kFullScreenBlue, cardLook(compact).fullScreenIcon, this))
 {
     setObjectName(QStringLiteral("vanCard"));
@@ -173,21 +173,21 @@ void AllVansMapCard::setVan(const Json &van, bool compact)
     m_compact = compact;
     if (lookChanged) {
         m_map->setCornerRadius(cardLook(compact).mapCorner);
-        m_liveTag->setLook(liveTagLook(compact));
-        m_speed->setLook(speedChipLook(compact ? SpeedChipPlace::compactCard : SpeedChipPlace::card));
+        m_liveTag->setLook(transport::liveTagLook(compact));
+        m_speed->setLook(transport::speedChipLook(compact ? transport::SpeedChipPlace::compactCard : transport::SpeedChipPlace::card));
         static_cast<RoundIconButton *>(m_fullScreen)->setIconSize(cardLook(compact).fullScreenIcon);
     }
-    m_map->rebuild(allVansCardInputs(van, compact));
+    m_map->rebuild(transport::allVansCardInputs(van, compact));
     present();
 }
 
 void AllVansMapCard::present()
 {
     const CardLook look = cardLook(m_compact);
-    const bool live = isVanLive(m_van);
-    const QString plate = vanPlate(m_van).toUpper();
-    const QString driver = vanCardFacts(m_van).driverLine;
-    const std::optional<QString> speed = live ? vanSpeedText(m_van) : std::nullopt;
+    const bool live = transport::isVanLive(m_van);
+    const QString plate = transport::vanPlate(m_van).toUpper();
+    const QString driver = transport::vanCardFacts(m_van).driverLine;
+    const std::optional<QString> speed = live ? transport::vanSpeedText(m_van) : std::nullopt;
     // A refresh that moved the van alone leaves the chips as they are.
     if (m_presented && live == m_live && m_shownCompact == m_compact && plate == m_plate->text() && driver == m_driver->text()
         && speed == m_shownSpeed)
@@ -209,7 +209,7 @@ void AllVansMapCard::present()
     m_speed->setVisible(speed.has_value());
     if (speed)
         m_speed->setText(*speed);
-    m_chip->setAccessibleName(vanPlate(m_van));
+    m_chip->setAccessibleName(transport::vanPlate(m_van));
     placeOverlays();
     update();
 }
@@ -277,10 +277,10 @@ VanCardGrid::VanCardGrid(QWidget *parent) : QScrollArea(parent)
     verticalScrollBar()->setSingleStep(40);
 }
 
-VanGridLayout VanCardGrid::gridLayout() const
+transport::VanGridLayout VanCardGrid::gridLayout() const
 {
     // The columns follow the width the body has, so a scroll bar never changes them.
-    return vanGridLayout(width());
+    return transport::vanGridLayout(width());
 }
 
 QString VanCardGrid::keyAt(int index) const
@@ -294,7 +294,7 @@ void VanCardGrid::setVans(const std::vector<Json> &vans)
     keys.reserve(qsizetype(vans.size()));
     QSet<QString> seen;
     for (int i = 0; i < int(vans.size()); ++i) {
-        const QString id = vanId(vans[size_t(i)]);
+        const QString id = transport::vanId(vans[size_t(i)]);
         QString key = id.isEmpty() ? QStringLiteral("#%1").arg(i) : QStringLiteral("id:") + id;
         if (seen.contains(key))
             key = QStringLiteral("#%1").arg(i);
@@ -339,7 +339,7 @@ AllVansMapCard *VanCardGrid::cardAt(int index) const
 
 QRect VanCardGrid::cardRect(int index) const
 {
-    const VanGridLayout grid = gridLayout();
+    const transport::VanGridLayout grid = gridLayout();
     const int available = viewport()->width();
     // The row's width shared out whole: the last card ends one gap from the right edge.
     const int cards = std::max(grid.columns, available - grid.gap * (grid.columns + 1));
@@ -352,7 +352,7 @@ QRect VanCardGrid::cardRect(int index) const
 
 void VanCardGrid::relayout()
 {
-    const VanGridLayout grid = gridLayout();
+    const transport::VanGridLayout grid = gridLayout();
     const int rows = (int(m_vans.size()) + grid.columns - 1) / grid.columns;
     widget()->resize(viewport()->width(), grid.gap + rows * (grid.cardHeight + grid.gap));
     updateCards();
@@ -361,7 +361,7 @@ void VanCardGrid::relayout()
 
 void VanCardGrid::updateCards()
 {
-    const VanGridLayout grid = gridLayout();
+    const transport::VanGridLayout grid = gridLayout();
     const int top = verticalScrollBar()->value();
     const int view = std::max(1, viewport()->height());
     const int buildFrom = top - int(view * kBuildReach);
@@ -419,7 +419,7 @@ AllVansLiveTrackingScreen::AllVansLiveTrackingScreen(AuthProvider &auth, std::ve
     m_bar = new TopBar(QStringLiteral("Live Fleet Tracking (All Vans)"), true, kBarBlue, this);
     m_bar->titleLabel()->setStyleSheet(cssFont(TextStyle{17, 900, {}}));
     popOnBack(m_bar, this);
-    m_pill = new TagChip(QString(), fleetPillLook(0));
+    m_pill = new TagChip(QString(), transport::fleetPillLook(0));
     m_pill->setObjectName(QStringLiteral("fleetStatusPill"));
     m_bar->addWidget(m_pill);
     auto *refreshAction = new QAction(QStringLiteral("Refresh All Vans"), this);
@@ -444,7 +444,7 @@ AllVansLiveTrackingScreen::AllVansLiveTrackingScreen(AuthProvider &auth, std::ve
     m_body->addWidget(m_grid);
     m_body->addWidget(m_empty);
     connect(m_grid, &VanCardGrid::openRequested, this, &AllVansLiveTrackingScreen::openVan);
-    connect(m_grid, &VanCardGrid::detailsRequested, this, [this](const Json &van) { openVanDetails(van); });
+    connect(m_grid, &VanCardGrid::detailsRequested, this, [this](const Json &van) { transport::openVanDetails(van); });
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -509,10 +509,10 @@ void AllVansLiveTrackingScreen::fetch(bool withIndicator)
 
 void AllVansLiveTrackingScreen::present()
 {
-    const int live = liveVanCount(m_vans);
-    m_bar->setSubtitle(fleetSubtitle(m_vans));
-    m_pill->setLook(fleetPillLook(live));
-    m_pill->setText(fleetPillText(live));
+    const int live = transport::liveVanCount(m_vans);
+    m_bar->setSubtitle(transport::fleetSubtitle(m_vans));
+    m_pill->setLook(transport::fleetPillLook(live));
+    m_pill->setText(transport::fleetPillText(live));
     if (m_loading && m_vans.empty()) {
         m_body->setCurrentWidget(m_spinner);
     } else if (!m_vans.empty()) {
@@ -529,4 +529,4 @@ void AllVansLiveTrackingScreen::openVan(const Json &van)
         launch(navigator->pushWidget(new SingleVanLiveFullScreen(*m_auth, van)), QStringLiteral("single van"));
 }
 
-} // namespace qb::transport
+} // namespace qb

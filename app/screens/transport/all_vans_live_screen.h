@@ -20,18 +20,18 @@ class QStackedWidget;
 class QLabel;
 
 namespace qb {
+
 class AuthProvider;
 class ElidedLabel;
 class TagChip;
 class TapCard;
 class TopBar;
-}
-
-namespace qb::transport {
 
 class ToggleMap;
 class VanListPoller;
+namespace transport {
 struct VanGridLayout;
+} // namespace transport
 
 // One van's card: the live map filling it, the name chip, the speed chip of a live van and the
 // full-screen button.
@@ -88,7 +88,7 @@ public:
 
     void setVans(const std::vector<Json> &vans);
     const std::vector<Json> &vans() const { return m_vans; }
-    VanGridLayout gridLayout() const;
+    transport::VanGridLayout gridLayout() const;
     // The card of the van at index when it is built, else nullptr.
     AllVansMapCard *cardAt(int index) const;
     int builtCards() const { return int(m_cards.size()); }
@@ -154,4 +154,4 @@ private:
     QTimer m_timer;
 };
 
-} // namespace qb::transport
+} // namespace qb

@@ -24,7 +24,7 @@ class QWidget;
 
 namespace qb {
 class SchoolApiService;
-}
+} // namespace qb
 
 namespace qb::transport {
 

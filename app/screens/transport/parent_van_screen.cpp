@@ -14,7 +14,7 @@
 
 #include <QScrollArea>
 
-namespace qb::transport {
+namespace qb {
 
 ParentVanScreen::ParentVanScreen(AuthProvider &auth, QWidget *parent)
     : VanScreen(auth, parent), m_reporter(new ParentPositionReporter(m_api, [this] { return activeStudentId(); }, this))
@@ -73,17 +73,17 @@ void ParentVanScreen::showParent(const Json &record)
 {
     m_record = record;
     const QString studentId = activeStudentId();
-    const ParentVanFacts facts = parentVanFacts(record, m_savedHome, activeStudentName(), m_detecting);
+    const transport::ParentVanFacts facts = transport::parentVanFacts(record, m_savedHome, activeStudentName(), m_detecting);
     // A home the backend gives is the one this computer remembers for the student.
     if (facts.home && facts.homeFromRecord && !studentId.isEmpty()) {
-        platform::preferences().setValue(homeLatitudeKey(studentId), facts.home->latitude);
-        platform::preferences().setValue(homeLongitudeKey(studentId), facts.home->longitude);
+        platform::preferences().setValue(transport::homeLatitudeKey(studentId), facts.home->latitude);
+        platform::preferences().setValue(transport::homeLongitudeKey(studentId), facts.home->longitude);
     }
     QList<MapMarker> markers;
     if (facts.hasVan && facts.van)
-        markers.append(raisedVanMarker(*facts.van, facts.plate));
+        markers.append(transport::raisedVanMarker(*facts.van, facts.plate));
     if (facts.home)
-        markers.append(raisedHomeMarker(*facts.home, facts.homeLabel));
+        markers.append(transport::raisedHomeMarker(*facts.home, facts.homeLabel));
     m_parent->present(facts, liveMapInputs(facts.mapCenter.value_or(GeoPoint{}), markers));
     m_parent->homeButton()->setBusy(m_detecting);
     m_parent->setAnswering(m_answering);
@@ -140,8 +140,8 @@ void ParentVanScreen::loadCachedHome()
     if (studentId.isEmpty())
         return;
     Preferences &preferences = platform::preferences();
-    const std::optional<QVariant> lat = preferences.value(homeLatitudeKey(studentId));
-    const std::optional<QVariant> lng = preferences.value(homeLongitudeKey(studentId));
+    const std::optional<QVariant> lat = preferences.value(transport::homeLatitudeKey(studentId));
+    const std::optional<QVariant> lng = preferences.value(transport::homeLongitudeKey(studentId));
     bool latOk = false;
     bool lngOk = false;
     const double latitude = lat ? lat->toDouble(&latOk) : 0;
@@ -168,8 +168,8 @@ QCoro::Task<> ParentVanScreen::markHome()
         if (co_await ensureLocationPermission(true, this)) {
             const GeoPosition position = co_await platform::geolocation().currentPosition();
             co_await api->saveParentLocation(token, Json(ss(studentId)), position.latitude, position.longitude, QStringLiteral("Home"));
-            platform::preferences().setValue(homeLatitudeKey(studentId), position.latitude);
-            platform::preferences().setValue(homeLongitudeKey(studentId), position.longitude);
+            platform::preferences().setValue(transport::homeLatitudeKey(studentId), position.latitude);
+            platform::preferences().setValue(transport::homeLongitudeKey(studentId), position.longitude);
             if (self) {
                 m_savedHome = GeoPoint{position.latitude, position.longitude};
                 m_detecting = false;
@@ -223,4 +223,4 @@ QCoro::Task<> ParentVanScreen::answer(QString status)
     emit actionEnded();
 }
 
-} // namespace qb::transport
+} // namespace qb

@@ -11,7 +11,7 @@
 
 #include <QTimer>
 
-namespace qb::transport {
+namespace qb {
 
 class ParentPositionReporter;
 class ParentVanView;
@@ -62,4 +62,4 @@ private:
     std::optional<GeoPoint> m_savedHome;
 };
 
-} // namespace qb::transport
+} // namespace qb

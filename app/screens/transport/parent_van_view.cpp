@@ -11,7 +11,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace qb::transport {
+namespace qb {
 
 namespace {
 
@@ -149,7 +149,7 @@ ParentVanView::ParentVanView(QWidget *parent) : QWidget(parent)
     m_column->addStretch(1);
 }
 
-void ParentVanView::present(const ParentVanFacts &facts, const ToggleMapInputs &mapInputs)
+void ParentVanView::present(const transport::ParentVanFacts &facts, const ToggleMapInputs &mapInputs)
 {
     m_homeIcon->setPixmap(icons::pixmapByName(QStringLiteral("home"), facts.home ? kHomeGreen : Palette::brand.pick(), 26));
     m_homeTitle->setText(facts.homeTitle);
@@ -181,4 +181,4 @@ void ParentVanView::setAnswering(bool answering)
     m_reject->setEnabled(!answering);
 }
 
-} // namespace qb::transport
+} // namespace qb

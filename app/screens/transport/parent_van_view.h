@@ -1,7 +1,7 @@
 #pragma once
 // The parent's side of the van screen: the home location card, the map of the van and the
 // home, the van card and, while the van waits for an answer, the arrival question. It shows
-// what it is given (ParentVanFacts and the map's inputs) and asks its screen to act.
+// what it is given (transport::ParentVanFacts and the map's inputs) and asks its screen to act.
 
 #include "screens/transport/parent_van_rules.h"
 #include "screens/transport/toggle_map.h"
@@ -14,11 +14,9 @@ class QPushButton;
 class QVBoxLayout;
 
 namespace qb {
+
 class BusyButton;
 class ServerState;
-}
-
-namespace qb::transport {
 
 // The van card of the live views: the van icon, the plate, "Driver: …" and the van's place.
 class VanHeroCard : public QFrame
@@ -41,7 +39,7 @@ public:
     explicit ParentVanView(QWidget *parent = nullptr);
 
     // Shows facts; the map (created with the first centre and kept after) takes mapInputs.
-    void present(const ParentVanFacts &facts, const ToggleMapInputs &mapInputs);
+    void present(const transport::ParentVanFacts &facts, const ToggleMapInputs &mapInputs);
     // While an answer is on its way both buttons are off.
     void setAnswering(bool answering);
 
@@ -72,4 +70,4 @@ private:
 // application id of the settings, no route line.
 ToggleMapInputs liveMapInputs(const GeoPoint &center, QList<MapMarker> markers);
 
-} // namespace qb::transport
+} // namespace qb

@@ -6,7 +6,7 @@
 #include "widgets/app_feedback.h"
 #include "widgets/save_routine.h"
 
-namespace qb::transport {
+namespace qb {
 
 QCoro::Task<bool> ensureLocationPermission(bool showMessage, QPointer<const QObject> shown)
 {
@@ -173,4 +173,4 @@ void ParentPositionReporter::stop()
     m_sending->abandon();
 }
 
-} // namespace qb::transport
+} // namespace qb

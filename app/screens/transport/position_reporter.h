@@ -19,11 +19,9 @@
 #include <optional>
 
 namespace qb {
+
 class SaveRoutine;
 class SchoolApiService;
-}
-
-namespace qb::transport {
 
 // Whether positions may be read, with the three refusals of the platform's location service;
 // each refusal is toasted when showMessage is set and shown is still there.
@@ -77,4 +75,4 @@ private:
     QTimer m_timer;
 };
 
-} // namespace qb::transport
+} // namespace qb

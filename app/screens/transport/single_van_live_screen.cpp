@@ -24,7 +24,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace qb::transport {
+namespace qb {
 
 namespace {
 
@@ -56,32 +56,32 @@ SingleVanLiveFullScreen::SingleVanLiveFullScreen(AuthProvider &auth, Json van, Q
     QPalette ground = palette();
     ground.setColor(QPalette::Window, Palette::pageBackground.pick());
     setPalette(ground);
-    m_id = vanId(m_van);
+    m_id = transport::vanId(m_van);
 
     m_bar = new TopBar(QString(), true, kBarBlue, this);
     m_bar->titleLabel()->setStyleSheet(cssFont(TextStyle{16, 900, {}}));
     m_bar->backButton()->setToolTip(QStringLiteral("Back to All Vans"));
     popOnBack(m_bar, this);
-    m_state = new TagChip(QString(), vanStateLook(false));
+    m_state = new TagChip(QString(), transport::vanStateLook(false));
     m_state->setObjectName(QStringLiteral("vanStateChip"));
     m_bar->addTitleWidget(m_state);
-    m_speed = new TagChip(QString(), speedChipLook(SpeedChipPlace::titleBar));
+    m_speed = new TagChip(QString(), transport::speedChipLook(transport::SpeedChipPlace::titleBar));
     m_speed->setObjectName(QStringLiteral("vanSpeedChip"));
     m_bar->addWidget(m_speed);
     m_call = new QAction(QStringLiteral("Call Driver"), this);
     m_call->setObjectName(QStringLiteral("callDriver"));
     connect(m_call, &QAction::triggered, this, [this] {
-        launch(AttachmentActions::callPhone(vanCardFacts(m_van).driverPhone), QStringLiteral("call driver"));
+        launch(AttachmentActions::callPhone(transport::vanCardFacts(m_van).driverPhone), QStringLiteral("call driver"));
     });
     m_callButton = m_bar->addAction(m_call, QStringLiteral("phone"));
     m_details = new QAction(QStringLiteral("Details & Logs"), this);
     m_details->setObjectName(QStringLiteral("vanDetails"));
-    connect(m_details, &QAction::triggered, this, [this] { openVanDetails(m_van); });
+    connect(m_details, &QAction::triggered, this, [this] { transport::openVanDetails(m_van); });
     m_bar->addAction(m_details, QStringLiteral("info"));
 
     m_body = new QWidget;
     m_body->setObjectName(QStringLiteral("singleVanBody"));
-    m_map = new ToggleMap(singleVanInputs(m_van), m_body);
+    m_map = new ToggleMap(transport::singleVanInputs(m_van), m_body);
     m_panel = new FloatingTapCard(kPanelCorner, 14, QPointF(0, 4), 0.16, m_body);
     m_panel->setObjectName(QStringLiteral("dropPanel"));
     auto *row = new QHBoxLayout(m_panel);
@@ -99,11 +99,11 @@ SingleVanLiveFullScreen::SingleVanLiveFullScreen(AuthProvider &auth, Json van, Q
     texts->addWidget(m_progressText);
     texts->addWidget(m_progressBar);
     row->addLayout(texts, 1);
-    auto *logs = new TagChip(QStringLiteral("Logs"), logsTagLook());
+    auto *logs = new TagChip(QStringLiteral("Logs"), transport::logsTagLook());
     logs->setObjectName(QStringLiteral("dropPanelLogs"));
     row->addWidget(logs, 0, Qt::AlignVCenter);
-    connect(m_panel, &TapCard::activated, this, [this] { openVanDetails(m_van); });
-    connect(m_panel, &TapCard::longPressed, this, [this] { openVanDetails(m_van); });
+    connect(m_panel, &TapCard::activated, this, [this] { transport::openVanDetails(m_van); });
+    connect(m_panel, &TapCard::longPressed, this, [this] { transport::openVanDetails(m_van); });
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -117,7 +117,7 @@ SingleVanLiveFullScreen::SingleVanLiveFullScreen(AuthProvider &auth, Json van, Q
         [this](std::vector<Json> list) {
             // The first record with the same id, as text; none leaves the van as it was.
             for (Json &record : list) {
-                if (vanId(record) == m_id) {
+                if (transport::vanId(record) == m_id) {
                     m_van = std::move(record);
                     present();
                     return;
@@ -150,19 +150,19 @@ void SingleVanLiveFullScreen::tick()
 
 void SingleVanLiveFullScreen::present()
 {
-    const bool live = isVanLive(m_van);
-    m_bar->setTitle(vanPlate(m_van).toUpper());
-    m_state->setLook(vanStateLook(live));
+    const bool live = transport::isVanLive(m_van);
+    m_bar->setTitle(transport::vanPlate(m_van).toUpper());
+    m_state->setLook(transport::vanStateLook(live));
     m_state->setText(live ? QStringLiteral("● LIVE") : QStringLiteral("IDLE"));
-    const VanCardFacts facts = vanCardFacts(m_van);
+    const transport::VanCardFacts facts = transport::vanCardFacts(m_van);
     m_bar->setSubtitle(facts.driverLine + (facts.route.isEmpty() ? QString() : QStringLiteral(" • ") + facts.route));
-    const std::optional<QString> speed = vanSpeedText(m_van);
+    const std::optional<QString> speed = transport::vanSpeedText(m_van);
     m_speed->setVisible(speed.has_value());
     if (speed)
         m_speed->setText(*speed);
     m_callButton->setVisible(!facts.driverPhone.isEmpty());
-    m_map->rebuild(singleVanInputs(m_van));
-    const DropProgress progress = dropProgress(mapEntries(json::find(m_van, "students")));
+    m_map->rebuild(transport::singleVanInputs(m_van));
+    const transport::DropProgress progress = transport::dropProgress(transport::mapEntries(json::find(m_van, "students")));
     m_progressText->setText(QStringLiteral("Drop Progress: %1 / %2 Students").arg(progress.dropped).arg(progress.total));
     m_progressBar->setFraction(progress.fraction());
     placePanel();
@@ -184,4 +184,4 @@ void SingleVanLiveFullScreen::placePanel()
     m_panel->raise();
 }
 
-} // namespace qb::transport
+} // namespace qb

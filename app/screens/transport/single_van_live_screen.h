@@ -13,14 +13,12 @@ class QLabel;
 class QToolButton;
 
 namespace qb {
+
 class AuthProvider;
 class FillBar;
 class TagChip;
 class TapCard;
 class TopBar;
-}
-
-namespace qb::transport {
 
 class ToggleMap;
 class VanListPoller;
@@ -76,4 +74,4 @@ private:
     QTimer m_timer;
 };
 
-} // namespace qb::transport
+} // namespace qb

@@ -28,7 +28,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 
-namespace qb::transport {
+namespace qb {
 
 namespace {
 
@@ -156,7 +156,7 @@ bool StaffVanScreen::showResult(Json &result)
         vans = listOf(json::find(result, "vans"));
         alerts = listOf(json::find(result, "alerts"));
     }
-    m_manage->present(std::move(vans), std::move(alerts), canManageVans(who), who == UserRole::admin);
+    m_manage->present(std::move(vans), std::move(alerts), transport::canManageVans(who), who == UserRole::admin);
     return true;
 }
 
@@ -199,7 +199,7 @@ void StaffVanScreen::openAllVansLiveTracking(std::vector<Json> vans)
 
 void StaffVanScreen::openVanDetails(const Json &van)
 {
-    launch(VanDetailsSheet::open(van, vanDetailsFirstTab(van)), QStringLiteral("van details"));
+    launch(VanDetailsSheet::open(van, transport::vanDetailsFirstTab(van)), QStringLiteral("van details"));
 }
 
 QCoro::Task<> StaffVanScreen::trackStudentVan()
@@ -231,11 +231,11 @@ QCoro::Task<> StaffVanScreen::deleteVan(Json van)
 {
     auto self = guard(this);
     const QString token = accessToken();
-    const QString id = vanId(van);
+    const QString id = transport::vanId(van);
     if (token.isEmpty() || id.isEmpty() || m_deleting.contains(id))
         co_return;
     const bool yes = co_await Dialogs::confirm(QStringLiteral("Delete Van"),
-                                               QStringLiteral("Delete ") + vanPlateOr(van, QStringLiteral("this van"))
+                                               QStringLiteral("Delete ") + transport::vanPlateOr(van, QStringLiteral("this van"))
                                                    + QStringLiteral(" and remove its student assignments?"),
                                                QStringLiteral("Delete"), QStringLiteral("Cancel"));
     if (!self || !yes || m_deleting.contains(id))
@@ -296,4 +296,4 @@ QCoro::Task<> StaffVanScreen::resendFromCard(Json alert)
     emit actionEnded();
 }
 
-} // namespace qb::transport
+} // namespace qb

@@ -13,7 +13,7 @@
 
 class QAction;
 
-namespace qb::transport {
+namespace qb {
 
 class VanManagementView;
 
@@ -66,4 +66,4 @@ private:
     QTimer m_staffTimer;
 };
 
-} // namespace qb::transport
+} // namespace qb

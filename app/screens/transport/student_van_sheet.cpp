@@ -28,7 +28,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-namespace qb::transport {
+namespace qb {
 
 namespace {
 
@@ -54,14 +54,14 @@ StaffLiveFacts staffLiveFacts(const std::optional<Json> &record)
     if (!record)
         return facts;
     // The texts and the van's place read as the parent's view reads them; the home is the van's only.
-    const ParentVanFacts shared = parentVanFacts(*record, std::nullopt, QString(), false);
+    const transport::ParentVanFacts shared = transport::parentVanFacts(*record, std::nullopt, QString(), false);
     facts.hasVan = shared.hasVan;
     facts.van = shared.van;
     facts.plate = shared.plate;
     facts.driverLine = shared.driverLine;
     facts.vanLine = shared.vanLine;
     const Json *van = json::find(*record, "van");
-    facts.home = facts.hasVan ? positionOf(*van, "home_latitude", "home_longitude") : std::nullopt;
+    facts.home = facts.hasVan ? transport::positionOf(*van, "home_latitude", "home_longitude") : std::nullopt;
     const Json *confirmation = json::find(*record, "arrival_confirmation");
     facts.dropped = json::isTrue(json::find(*record, "is_dropped")) || isApproved(json::find(*record, "arrival_status"))
                     || (confirmation && isApproved(json::find(*confirmation, "status")));
@@ -77,9 +77,9 @@ QCoro::Task<StudentVanSheet::Start> StudentVanSheet::load(std::shared_ptr<School
 {
     Start start;
     try {
-        co_await loadClassesAndStudents(api, token, &start);
+        co_await transport::loadClassesAndStudents(api, token, &start);
         if (!start.students.empty())
-            start.studentId = recordId(start.students.front());
+            start.studentId = transport::recordId(start.students.front());
         if (!start.studentId.isEmpty())
             start.live = co_await api->getLiveVan(token, start.studentId);
     } catch (const SchoolApiException &e) {
@@ -125,19 +125,19 @@ StudentVanSheet::StudentVanSheet(std::shared_ptr<SchoolApiService> api, QString 
     column->setContentsMargins(24, 10, 24, 24);
     column->setSpacing(10);
     addSheetHead(content, QStringLiteral("Track Student Van"), QStringLiteral("studentVan"));
-    keepHeadingToTwoLines(content, QStringLiteral("studentVanHeading"));
+    transport::keepHeadingToTwoLines(content, QStringLiteral("studentVanHeading"));
     if (!m_classes.empty())
-        m_classBox = addClassBox(column, content, QStringLiteral("studentVanClassBox"), m_classes, m_classId,
+        m_classBox = transport::addClassBox(column, content, QStringLiteral("studentVanClassBox"), m_classes, m_classId,
                                  [this](qint64 id) { chooseClass(id); });
     m_search = makeInputField(content, QStringLiteral("studentVanSearch"), QStringLiteral("Search student"), QStringLiteral("search"), true);
     connect(m_search, &QLineEdit::textChanged, this, [this] {
         // The choice moves to the first kept student when the search hides it; the next tick fetches.
-        const JsonList kept = filterStudents(m_students, m_search->text());
+        const JsonList kept = transport::filterStudents(m_students, m_search->text());
         bool stillKept = false;
         for (const Json &student : kept)
-            stillKept = stillKept || recordId(student) == m_studentId;
+            stillKept = stillKept || transport::recordId(student) == m_studentId;
         if (!m_studentId.isEmpty() && !stillKept)
-            m_studentId = kept.empty() ? QString() : recordId(kept.front());
+            m_studentId = kept.empty() ? QString() : transport::recordId(kept.front());
         presentState();
     });
     column->addWidget(m_search);
@@ -171,7 +171,7 @@ StudentVanSheet::StudentVanSheet(std::shared_ptr<SchoolApiService> api, QString 
     liveColumn->addWidget(m_hero);
     m_livePart->addWidget(live);
     mainColumn->addWidget(m_livePart);
-    m_body = makeStudentsBody(main, QStringLiteral("studentVanNoStudents"));
+    m_body = transport::makeStudentsBody(main, QStringLiteral("studentVanNoStudents"));
     column->addWidget(m_body);
     column->addStretch(1);
     outer->addWidget(makeSheetScroll(content));
@@ -186,13 +186,13 @@ void StudentVanSheet::presentState()
 {
     if (m_classBox)
         m_classBox->setEnabled(!m_studentsLoading);
-    const JsonList kept = filterStudents(m_students, m_search->text());
-    m_body->setCurrentIndex(m_studentsLoading ? studentsLoading : kept.empty() ? noStudents : studentsShown);
+    const JsonList kept = transport::filterStudents(m_students, m_search->text());
+    m_body->setCurrentIndex(m_studentsLoading ? transport::studentsLoading : kept.empty() ? transport::noStudents : transport::studentsShown);
     {
         const QSignalBlocker quiet(m_studentBox);
         m_studentBox->clear();
         for (const Json &student : kept)
-            m_studentBox->addItem(studentLabel(student), recordId(student));
+            m_studentBox->addItem(transport::studentLabel(student), transport::recordId(student));
         m_studentBox->setCurrentIndex(m_studentId.isEmpty() ? -1 : m_studentBox->findData(m_studentId));
     }
     m_refresh->setBusy(m_liveLoading);
@@ -208,9 +208,9 @@ void StudentVanSheet::showLive()
         return;
     QList<MapMarker> markers;
     if (facts.van)
-        markers.append(raisedVanMarker(*facts.van, facts.plate));
+        markers.append(transport::raisedVanMarker(*facts.van, facts.plate));
     if (facts.home)
-        markers.append(raisedHomeMarker(*facts.home, homeMarkerLabel(facts.homeLabel, facts.dropped), facts.dropped, 145));
+        markers.append(transport::raisedHomeMarker(*facts.home, transport::homeMarkerLabel(facts.homeLabel, facts.dropped), facts.dropped, 145));
     const std::optional<GeoPoint> center = facts.van ? facts.van : facts.home;
     if (center) {
         const ToggleMapInputs inputs = liveMapInputs(*center, markers);
@@ -255,7 +255,7 @@ QCoro::Task<> StudentVanSheet::fetchClass(qint64 classId, quint64 generation)
         co_return;
     m_students = students.value_or(JsonList());
     m_studentsLoading = false;
-    m_studentId = m_students.empty() ? QString() : recordId(m_students.front());
+    m_studentId = m_students.empty() ? QString() : transport::recordId(m_students.front());
     presentState();
     emit studentsLoaded();
     loadLive(m_studentId, true, true);
@@ -320,4 +320,4 @@ QCoro::Task<> StudentVanSheet::fetchLive(QString id, bool showLoader)
     emit liveFetchEnded();
 }
 
-} // namespace qb::transport
+} // namespace qb

@@ -24,11 +24,9 @@ class QStackedWidget;
 class QVBoxLayout;
 
 namespace qb {
+
 class BusyButton;
 class SchoolApiService;
-}
-
-namespace qb::transport {
 
 using JsonList = std::vector<Json>;
 class ToggleMap;
@@ -54,7 +52,7 @@ class StudentVanSheet : public QFrame
 public:
     static constexpr int kRefreshMs = 10000;
 
-    struct Start : ClassesAndStudents
+    struct Start : transport::ClassesAndStudents
     {
         QString studentId;
         std::optional<Json> live;
@@ -122,4 +120,4 @@ private:
     VanHeroCard *m_hero;
 };
 
-} // namespace qb::transport
+} // namespace qb

@@ -14,7 +14,7 @@
 
 #include <cmath>
 
-namespace qb::transport {
+namespace qb {
 
 namespace {
 
@@ -259,4 +259,4 @@ void ToggleMap::placeControls()
     m_controls->raise();
 }
 
-} // namespace qb::transport
+} // namespace qb

@@ -15,7 +15,7 @@
 
 class QAbstractButton;
 
-namespace qb::transport {
+namespace qb {
 
 struct ToggleMapInputs
 {
@@ -87,4 +87,4 @@ private:
     QAbstractButton *m_satelliteSegment;
 };
 
-} // namespace qb::transport
+} // namespace qb

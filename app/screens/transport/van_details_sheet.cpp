@@ -32,7 +32,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace qb::transport {
+namespace qb {
 
 namespace {
 
@@ -124,7 +124,7 @@ ToggleMapInputs routeMapInputs(const QList<GeoPoint> &points)
     inputs.zoom = 13;
     inputs.recenterZoom = 15.5;
     inputs.userAgentAppId = MapTileConfig::appId();
-    const RouteLayers layers = routeLayers(points);
+    const transport::RouteLayers layers = transport::routeLayers(points);
     inputs.markers = layers.markers;
     inputs.polylines = layers.polylines;
     return inputs;
@@ -144,7 +144,7 @@ VanDetailsSheet::VanDetailsSheet(Json van, int initialTab, QWidget *parent) : QF
     column->addWidget(buildHeader());
 
     // The tab bar: three pills, the chosen one filled blue.
-    const QStringList labels = vanDetailsTabLabels(m_van);
+    const QStringList labels = transport::vanDetailsTabLabels(m_van);
     const QStringList tabIcons{QStringLiteral("map"), QStringLiteral("clock"), QStringLiteral("users")};
     auto *bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("detailsTabBar"));
@@ -204,7 +204,7 @@ QCoro::Task<> VanDetailsSheet::open(Json van, int initialTab)
 QWidget *VanDetailsSheet::buildHeader()
 {
     const bool dark = ThemeProvider::isDark();
-    const VanDetailsHeader header = vanDetailsHeader(m_van);
+    const transport::VanDetailsHeader header = transport::vanDetailsHeader(m_van);
     auto *head = new QWidget(this);
     auto *column = new QVBoxLayout(head);
     column->setContentsMargins(16, 6, 16, 0);
@@ -255,7 +255,7 @@ QWidget *VanDetailsSheet::buildMapTab()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 12, 16, 16);
     column->setSpacing(12);
-    const VanDetailsMap shown = vanDetailsMap(m_van);
+    const transport::VanDetailsMap shown = transport::vanDetailsMap(m_van);
     ToggleMapInputs inputs;
     inputs.center = shown.center;
     inputs.zoom = 14;
@@ -267,7 +267,7 @@ QWidget *VanDetailsSheet::buildMapTab()
     m_map->setFixedHeight(kMapHeight);
     column->addWidget(m_map);
 
-    const DropProgress progress = dropProgress(mapEntries(json::find(m_van, "students")));
+    const transport::DropProgress progress = transport::dropProgress(transport::mapEntries(json::find(m_van, "students")));
     QFrame *panel = box(QStringLiteral("dropProgressPanel"), Palette::card.pick(dark), Palette::outline.pick(dark), content);
     auto *panelColumn = new QVBoxLayout(panel);
     panelColumn->setContentsMargins(14, 12, 14, 12);
@@ -325,9 +325,9 @@ QWidget *VanDetailsSheet::buildLogsTab()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 12, 16, 16);
     column->setSpacing(16);
-    const std::vector<Json> trips = mapEntries(json::find(m_van, "trip_logs"));
+    const std::vector<Json> trips = transport::mapEntries(json::find(m_van, "trip_logs"));
     if (trips.empty()) {
-        const LastRoute last = lastRoute(m_van);
+        const transport::LastRoute last = transport::lastRoute(m_van);
         if (last.shown()) {
             QFrame *card = box(QStringLiteral("lastRouteCard"), Palette::card.pick(dark), Palette::outline.pick(dark), content);
             auto *cardColumn = new QVBoxLayout(card);
@@ -366,7 +366,7 @@ QWidget *VanDetailsSheet::buildLogsTab()
         return content;
     }
     for (const Json &trip : trips) {
-        const TripCard facts = tripCard(trip);
+        const transport::TripCard facts = transport::tripCard(trip);
         QFrame *card = box(QStringLiteral("tripCard"), Palette::card.pick(dark), facts.live ? kGreen.pick(dark) : Palette::outline.pick(dark), content,
                            facts.live ? 2 : 1);
         auto *cardColumn = new QVBoxLayout(card);
@@ -421,7 +421,7 @@ QWidget *VanDetailsSheet::buildLogsTab()
             cardColumn->addWidget(none);
         }
         for (const Json &drop : facts.drops) {
-            const DropRow row = dropRow(drop);
+            const transport::DropRow row = transport::dropRow(drop);
             QFrame *frame = box(row.rejected ? QStringLiteral("dropRowRejected") : QStringLiteral("dropRow"),
                                 row.rejected ? kRejectedGround.pick(dark) : Palette::card.pick(dark),
                                 row.rejected ? kRed.pick(dark) : Palette::outline.pick(dark), card);
@@ -454,7 +454,7 @@ QWidget *VanDetailsSheet::buildStudentsTab()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 12, 16, 16);
     column->setSpacing(8);
-    const std::vector<Json> students = mapEntries(json::find(m_van, "students"));
+    const std::vector<Json> students = transport::mapEntries(json::find(m_van, "students"));
     if (students.empty()) {
         QLabel *none = makeTextLabel(QStringLiteral("No students assigned to this van"), QStringLiteral("noStudents"), Type::body, content, true);
         none->setAlignment(Qt::AlignCenter);
@@ -464,7 +464,7 @@ QWidget *VanDetailsSheet::buildStudentsTab()
         return content;
     }
     for (const Json &student : students) {
-        const StudentRow row = studentRow(student);
+        const transport::StudentRow row = transport::studentRow(student);
         QColor ground = row.dropped ? QColor::fromRgba(dark ? 0xFF064E3B : 0xFFD1FAE5) : Palette::card.pick(dark);
         if (row.dropped)
             ground.setAlphaF(0.35);
@@ -473,11 +473,11 @@ QWidget *VanDetailsSheet::buildStudentsTab()
         auto *line = new QHBoxLayout(frame);
         line->setContentsMargins(12, 10, 12, 10);
         line->setSpacing(12);
-        const QString icon = row.icon == StudentRow::Icon::dropped ? QStringLiteral("check-circle")
-                             : row.icon == StudentRow::Icon::home  ? QStringLiteral("home")
+        const QString icon = row.icon == transport::StudentRow::Icon::dropped ? QStringLiteral("check-circle")
+                             : row.icon == transport::StudentRow::Icon::home  ? QStringLiteral("home")
                                                                    : QStringLiteral("user");
-        const QColor color = row.icon == StudentRow::Icon::dropped ? kGreen.pick(dark)
-                             : row.icon == StudentRow::Icon::home  ? kHouseAmber.pick(dark)
+        const QColor color = row.icon == transport::StudentRow::Icon::dropped ? kGreen.pick(dark)
+                             : row.icon == transport::StudentRow::Icon::home  ? kHouseAmber.pick(dark)
                                                                    : kGrey.pick(dark);
         QLabel *glyph = iconLabel(icon, color, 22, frame);
         glyph->setObjectName(QStringLiteral("studentIcon_") + icon);
@@ -566,4 +566,4 @@ void VanDetailsSheet::copyRouteLink(const QString &link)
     AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Route link copied to clipboard"), MessageKind::success));
 }
 
-} // namespace qb::transport
+} // namespace qb

@@ -25,7 +25,7 @@ class QButtonGroup;
 class QScrollArea;
 class QStackedWidget;
 
-namespace qb::transport {
+namespace qb {
 
 class VanDetailsSheet : public QFrame
 {
@@ -78,4 +78,4 @@ private:
     std::vector<RoutePlace> m_routePlaces;
 };
 
-} // namespace qb::transport
+} // namespace qb

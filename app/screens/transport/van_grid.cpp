@@ -10,11 +10,11 @@
 #include <QPainterPath>
 #include <QScrollBar>
 
-namespace qb::transport {
+namespace qb {
 
 namespace {
 
-constexpr int kHalfGap = kVanGridGap / 2;
+constexpr int kHalfGap = transport::kVanGridGap / 2;
 constexpr int kFooterHeight = 44;
 constexpr int kPad = 14;
 constexpr int kCallSize = 34;
@@ -82,7 +82,7 @@ QVariant VanListModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= int(m_vans.size()))
         return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return vanCardFacts(m_vans[size_t(index.row())]).title;
+        return transport::vanCardFacts(m_vans[size_t(index.row())]).title;
     return {};
 }
 
@@ -119,7 +119,7 @@ QRect VanCardDelegate::partRect(Part part, const QRect &cell, bool manage)
 
 VanCardDelegate::Part VanCardDelegate::partAt(const QPoint &pos, const QRect &cell, const Json &van, bool manage)
 {
-    if (!vanCardFacts(van).driverPhone.isEmpty() && partRect(Part::call, cell, manage).contains(pos))
+    if (!transport::vanCardFacts(van).driverPhone.isEmpty() && partRect(Part::call, cell, manage).contains(pos))
         return Part::call;
     for (Part part : {Part::card, Part::assign, Part::edit, Part::remove})
         if (partRect(part, cell, manage).contains(pos))
@@ -129,7 +129,7 @@ VanCardDelegate::Part VanCardDelegate::partAt(const QPoint &pos, const QRect &ce
 
 QSize VanCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
-    return QSize(option.rect.width(), vanCardHeight(m_manage) + kVanGridGap);
+    return QSize(option.rect.width(), transport::vanCardHeight(m_manage) + transport::kVanGridGap);
 }
 
 void VanCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -137,7 +137,7 @@ void VanCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const auto *model = qobject_cast<const VanListModel *>(index.model());
     if (!model)
         return;
-    const VanCardFacts facts = vanCardFacts(model->van(index.row()));
+    const transport::VanCardFacts facts = transport::vanCardFacts(model->van(index.row()));
     const bool dark = ThemeProvider::isDark();
     const bool hovered = option.state & QStyle::State_MouseOver;
     const QRect cell = option.rect;
@@ -292,14 +292,14 @@ void VanGridView::setManage(bool manage)
 
 int VanGridView::rowHeight() const
 {
-    return vanCardHeight(m_delegate->manage()) + kVanGridGap;
+    return transport::vanCardHeight(m_delegate->manage()) + transport::kVanGridGap;
 }
 
 void VanGridView::relayout()
 {
     const int width = viewport()->width();
     // The cards stand half a gap in from the grid's edges: their row is the width the view has.
-    m_columns = vanGridColumns(width - kVanGridGap);
+    m_columns = transport::vanGridColumns(width - transport::kVanGridGap);
     const int rows = m_vans ? (m_vans->rowCount() + m_columns - 1) / m_columns : 0;
     setFixedHeight(rows * rowHeight());
     if (width != m_laidWidth) {
@@ -364,7 +364,7 @@ void VanGridView::activatePart(int row, VanCardDelegate::Part part)
         emit openRequested(van);
         break;
     case VanCardDelegate::Part::call:
-        emit callRequested(vanCardFacts(van).driverPhone);
+        emit callRequested(transport::vanCardFacts(van).driverPhone);
         break;
     case VanCardDelegate::Part::assign:
         emit assignRequested(van);
@@ -399,4 +399,4 @@ void VanGridView::mouseMoveEvent(QMouseEvent *event)
     QListView::mouseMoveEvent(event);
 }
 
-} // namespace qb::transport
+} // namespace qb

@@ -13,7 +13,7 @@
 
 #include <vector>
 
-namespace qb::transport {
+namespace qb {
 
 class VanListModel : public QAbstractListModel
 {
@@ -100,4 +100,4 @@ private:
     int m_laidWidth = -1;
 };
 
-} // namespace qb::transport
+} // namespace qb

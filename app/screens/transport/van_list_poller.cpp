@@ -3,7 +3,7 @@
 #include "context/auth_provider.h"
 #include "services/school_api_service.h"
 
-namespace qb::transport {
+namespace qb {
 
 VanListPoller::VanListPoller(AuthProvider &auth, Arrived arrived, Failed failed, QObject *parent)
     : QObject(parent), m_auth(&auth), m_api(auth.api()), m_arrived(std::move(arrived)),
@@ -49,4 +49,4 @@ QCoro::Task<> VanListPoller::run(quint64 generation, QString token)
         emit fetchEnded();
 }
 
-} // namespace qb::transport
+} // namespace qb

@@ -16,11 +16,9 @@
 #include <vector>
 
 namespace qb {
+
 class AuthProvider;
 class SchoolApiService;
-}
-
-namespace qb::transport {
 
 class VanListPoller : public QObject
 {
@@ -53,4 +51,4 @@ private:
     bool m_fetching = false;
 };
 
-} // namespace qb::transport
+} // namespace qb

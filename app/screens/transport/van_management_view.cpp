@@ -19,7 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace qb::transport {
+namespace qb {
 
 namespace {
 
@@ -117,10 +117,10 @@ VanManagementView::VanManagementView(QWidget *parent) : QWidget(parent)
     // The grid splits its gaps around each card, so it stands half a gap further out than the
     // rest, whose own column adds that half gap back.
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(16 - kVanGridGap / 2, 16, 16 - kVanGridGap / 2, 24);
-    outer->setSpacing(12 - kVanGridGap / 2);
+    outer->setContentsMargins(16 - transport::kVanGridGap / 2, 16, 16 - transport::kVanGridGap / 2, 24);
+    outer->setSpacing(12 - transport::kVanGridGap / 2);
     m_column = new QVBoxLayout;
-    m_column->setContentsMargins(kVanGridGap / 2, 0, kVanGridGap / 2, 0);
+    m_column->setContentsMargins(transport::kVanGridGap / 2, 0, transport::kVanGridGap / 2, 0);
     m_column->setSpacing(12);
     outer->addLayout(m_column);
 
@@ -232,4 +232,4 @@ void VanManagementView::resizeEvent(QResizeEvent *event)
     showActions();
 }
 
-} // namespace qb::transport
+} // namespace qb

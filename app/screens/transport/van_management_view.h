@@ -17,11 +17,9 @@ class QPushButton;
 class QVBoxLayout;
 
 namespace qb {
+
 class BusyButton;
 class ServerState;
-}
-
-namespace qb::transport {
 
 // One rejection alert of the staff view.
 class VanAlertCard : public QFrame
@@ -94,4 +92,4 @@ private:
     bool m_manage = false;
 };
 
-} // namespace qb::transport
+} // namespace qb

@@ -11,7 +11,7 @@
 
 #include <QVBoxLayout>
 
-namespace qb::transport {
+namespace qb {
 
 namespace {
 
@@ -101,4 +101,4 @@ void VanScreen::reload()
     m_page->refresh();
 }
 
-} // namespace qb::transport
+} // namespace qb

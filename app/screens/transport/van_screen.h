@@ -16,13 +16,11 @@
 #include <vector>
 
 namespace qb {
+
 class AuthProvider;
 class LoadingPage;
 class SchoolApiService;
 class TopBar;
-}
-
-namespace qb::transport {
 
 using JsonList = std::vector<Json>;
 
@@ -66,4 +64,4 @@ protected:
     LoadingPage *m_page;
 };
 
-} // namespace qb::transport
+} // namespace qb

@@ -29,7 +29,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace qb::transport {
+namespace qb {
 
 namespace {
 
@@ -105,7 +105,7 @@ QCoro::Task<std::optional<QString>> VanSheet::save(Json body)
 {
     body["is_active"] = true;
     // Without an id an edit would go to "/admin/van/" itself: nothing is sent.
-    const QString id = m_van ? vanId(*m_van) : QString();
+    const QString id = m_van ? transport::vanId(*m_van) : QString();
     if (m_van && id.isEmpty())
         co_return QStringLiteral("This van has no id, so it cannot be updated.");
     auto self = guard(this);
@@ -129,7 +129,7 @@ QCoro::Task<AssignStudentsSheet::Start> AssignStudentsSheet::load(std::shared_pt
 {
     Start start;
     try {
-        co_await loadClassesAndStudents(api, token, &start);
+        co_await transport::loadClassesAndStudents(api, token, &start);
     } catch (...) {
         start.students.clear();
     }
@@ -165,10 +165,10 @@ AssignStudentsSheet::AssignStudentsSheet(std::shared_ptr<SchoolApiService> api, 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 10, 24, 24);
     column->setSpacing(10);
-    m_close = addSheetHead(this, QStringLiteral("Assign Students to ") + vanPlateOr(m_van, QStringLiteral("Van")), QStringLiteral("assignSheet"));
-    keepHeadingToTwoLines(this, QStringLiteral("assignSheetHeading"));
+    m_close = addSheetHead(this, QStringLiteral("Assign Students to ") + transport::vanPlateOr(m_van, QStringLiteral("Van")), QStringLiteral("assignSheet"));
+    transport::keepHeadingToTwoLines(this, QStringLiteral("assignSheetHeading"));
     if (!m_classes.empty())
-        m_classBox = addClassBox(column, this, QStringLiteral("assignClassBox"), m_classes, m_classId,
+        m_classBox = transport::addClassBox(column, this, QStringLiteral("assignClassBox"), m_classes, m_classId,
                                  [this](qint64 id) { launch(chooseClass(id), QStringLiteral("assignment class")); });
     m_search = makeInputField(this, QStringLiteral("assignSearchField"), QStringLiteral("Search student"), QStringLiteral("search"), true);
     connect(m_search, &QLineEdit::textChanged, this, &AssignStudentsSheet::showStudents);
@@ -198,8 +198,8 @@ AssignStudentsSheet::AssignStudentsSheet(std::shared_ptr<SchoolApiService> api, 
     m_selectClass->setProperty("variant", QStringLiteral("outlined"));
     m_selectClass->setCursor(Qt::PointingHandCursor);
     connect(m_selectClass, &QPushButton::clicked, this, [this] {
-        for (const Json &student : filterStudents(m_students, m_search->text()))
-            if (const QString id = recordId(student); !id.isEmpty() && !m_chosen.contains(id))
+        for (const Json &student : transport::filterStudents(m_students, m_search->text()))
+            if (const QString id = transport::recordId(student); !id.isEmpty() && !m_chosen.contains(id))
                 m_chosen << id;
         showStudents();
     });
@@ -212,7 +212,7 @@ AssignStudentsSheet::AssignStudentsSheet(std::shared_ptr<SchoolApiService> api, 
     m_assign->setProperty(kSheetActionsProperty, true);
     connect(m_assign, &QPushButton::clicked, this, [this] { launch(assign(), QStringLiteral("van assignment")); });
     mainColumn->addWidget(m_assign);
-    m_body = makeStudentsBody(main, QStringLiteral("assignNoStudents"));
+    m_body = transport::makeStudentsBody(main, QStringLiteral("assignNoStudents"));
     column->addWidget(m_body);
 
     m_saving = new SaveRoutine(this);
@@ -246,14 +246,14 @@ void AssignStudentsSheet::showStudents()
 {
     if (m_classBox)
         m_classBox->setEnabled(!m_loading);
-    const JsonList kept = filterStudents(m_students, m_search->text());
-    m_body->setCurrentIndex(m_loading ? studentsLoading : kept.empty() ? noStudents : studentsShown);
+    const JsonList kept = transport::filterStudents(m_students, m_search->text());
+    m_body->setCurrentIndex(m_loading ? transport::studentsLoading : kept.empty() ? transport::noStudents : transport::studentsShown);
     m_selected->setText(QStringLiteral("%1 students selected").arg(m_chosen.size()));
     const QSignalBlocker quiet(m_rows);
     m_rows->clear();
     for (const Json &student : kept) {
-        const QString id = recordId(student);
-        auto *item = new QStandardItem(studentLabel(student));
+        const QString id = transport::recordId(student);
+        auto *item = new QStandardItem(transport::studentLabel(student));
         item->setData(id, kIdRole);
         item->setCheckable(!id.isEmpty());
         item->setEnabled(!id.isEmpty());
@@ -291,7 +291,7 @@ QCoro::Task<> AssignStudentsSheet::chooseClass(qint64 classId)
 
 QCoro::Task<> AssignStudentsSheet::assign()
 {
-    const QString van = vanId(m_van);
+    const QString van = transport::vanId(m_van);
     if (m_chosen.isEmpty() || van.isEmpty()) {
         AppFeedback::showMessage(QStringLiteral("Select at least one student"), MessageKind::refusal);
         if (m_chosen.isEmpty())
@@ -314,4 +314,4 @@ QCoro::Task<> AssignStudentsSheet::assign()
     AppFeedback::showMessage(QStringLiteral("%1 students assigned to van").arg(count), MessageKind::success);
 }
 
-} // namespace qb::transport
+} // namespace qb

@@ -25,13 +25,11 @@ class QStandardItemModel;
 class QToolButton;
 
 namespace qb {
+
 class BusyButton;
 class FormBuilder;
 class SaveRoutine;
 class SchoolApiService;
-}
-
-namespace qb::transport {
 
 using JsonList = std::vector<Json>;
 
@@ -63,7 +61,7 @@ class AssignStudentsSheet : public QFrame
 {
     Q_OBJECT
 public:
-    struct Start : ClassesAndStudents
+    struct Start : transport::ClassesAndStudents
     {
     };
     // The classes, then the first class's students (every class's without one); a failure
@@ -118,4 +116,4 @@ private:
     SaveRoutine *m_saving;
 };
 
-} // namespace qb::transport
+} // namespace qb

@@ -12,7 +12,7 @@
 
 namespace qb::spreadsheet {
 class ZipEntries;
-}
+} // namespace qb::spreadsheet
 
 // A reader of archives in memory; the caller owns it.
 QB_MODULE_FUNCTION qb::spreadsheet::ZipEntries *qb_make_zip_entries();

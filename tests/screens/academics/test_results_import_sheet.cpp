@@ -468,7 +468,7 @@ private slots:
         f.backend->on("POST", QStringLiteral("/api/exam-results/import"), refused);
         ResultImportSheet *s = openSheet(QStringLiteral("marks.csv"), "Roll,Math\n12,85\n3,70\n");
         QVERIFY(s);
-        const results::JsonList before = s->previewRows();
+        const JsonList before = s->previewRows();
         click(importButton());
         QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo(QStringLiteral("/api/exam-results/import")), 1, 20000);
         // While it runs: the bar, no second press, class and date fixed, the texts still editable.

@@ -14,7 +14,7 @@ using namespace qb::results;
 using qb::Json;
 
 Q_DECLARE_METATYPE(qb::Json)
-Q_DECLARE_METATYPE(qb::results::JsonList)
+Q_DECLARE_METATYPE(qb::JsonList)
 
 namespace {
 

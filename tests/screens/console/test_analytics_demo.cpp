@@ -28,8 +28,6 @@
 
 using namespace qb;
 using namespace qb::test;
-using analytics::AnalyticsTabView;
-using analytics::TabKey;
 
 class TestAnalyticsDemo : public QObject
 {
@@ -122,7 +120,7 @@ private slots:
         QVERIFY(visitEveryTab(s));
 
         // The overview agrees with the school: ten classes, twenty-eight teachers.
-        const QList<analytics::StatCard *> stats = inContent<analytics::StatCard>(s->tabView(TabKey::overview));
+        const QList<AnalyticsStatCard *> stats = inContent<AnalyticsStatCard>(s->tabView(TabKey::overview));
         QCOMPARE(stats.size(), 6);
         QVERIFY(stats[0]->value().toInt() > 200);
         QCOMPARE(stats[1]->value(), QStringLiteral("28"));
@@ -130,22 +128,22 @@ private slots:
 
         // Fees: twelve months, three modes, ten of the classes, ten defaulters.
         AnalyticsTabView *fees = s->tabView(TabKey::fees);
-        auto *trend = fees->content()->findChild<analytics::AnalyticsChartView *>(QStringLiteral("feeTrendChart"));
+        auto *trend = fees->content()->findChild<AnalyticsChartView *>(QStringLiteral("feeTrendChart"));
         QVERIFY(trend);
         QCOMPARE(trend->rowLabels().size(), std::size_t(12));
-        QCOMPARE(inContent<analytics::LegendEntry>(fees).size(), 3);
-        QCOMPARE(inContent<analytics::ProgressRow>(fees).size(), 10);
-        QCOMPARE(inContent<analytics::PersonRow>(fees).size(), 10);
+        QCOMPARE(inContent<LegendEntry>(fees).size(), 3);
+        QCOMPARE(inContent<ProgressRow>(fees).size(), 10);
+        QCOMPARE(inContent<PersonRow>(fees).size(), 10);
 
         // Payroll: more than eight roles, the hostel staff among them.
         QStringList roles;
-        for (analytics::ProgressRow *row : inContent<analytics::ProgressRow>(s->tabView(TabKey::payroll)))
+        for (ProgressRow *row : inContent<ProgressRow>(s->tabView(TabKey::payroll)))
             roles << row->label();
         QVERIFY2(roles.size() > 8, qPrintable(roles.join(u',')));
         QVERIFY(roles.contains(QStringLiteral("Hostel Staff / Maintenance")));
 
         // Academic: ten top students.
-        QCOMPARE(inContent<analytics::PersonRow>(s->tabView(TabKey::academic)).size(), 10);
+        QCOMPARE(inContent<PersonRow>(s->tabView(TabKey::academic)).size(), 10);
         for (AnalyticsTabView *view : s->tabViews())
             QCOMPARE(view->page()->state(), LoadingPage::State::content);
 
@@ -210,8 +208,8 @@ private slots:
             area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
         // The values fade in when first shown; then the charts' animations have ended once two
         // pictures in a row agree.
-        QTRY_VERIFY_WITH_TIMEOUT(std::ranges::none_of(view->content()->findChildren<analytics::StatCard *>(),
-                                                      [](analytics::StatCard *card) { return card->isFading(); }),
+        QTRY_VERIFY_WITH_TIMEOUT(std::ranges::none_of(view->content()->findChildren<AnalyticsStatCard *>(),
+                                                      [](AnalyticsStatCard *card) { return card->isFading(); }),
                                  15000);
         QImage image;
         const bool settled = QTest::qWaitFor([&] {

@@ -32,9 +32,6 @@
 
 using namespace qb;
 using namespace qb::test;
-using analytics::AnalyticsChartView;
-using analytics::AnalyticsTabView;
-using analytics::TabKey;
 
 namespace {
 
@@ -339,7 +336,7 @@ private slots:
         QVERIFY(placeholder);
         QVERIFY(placeholder->isVisible());
         QCOMPARE(int(placeholder->findChildren<ShimmerCard *>().size()), cards);
-        QCOMPARE(analytics::tabInfo(tab).icon, char32_t(icon));
+        QCOMPARE(tabInfo(tab).icon, char32_t(icon));
 
         QCOMPARE(f.backend->releaseHeld(), 1);
         QTRY_COMPARE(view->page()->state(), LoadingPage::State::failed);
@@ -372,7 +369,7 @@ private slots:
         QTRY_COMPARE(overview->page()->state(), LoadingPage::State::failed);
         AnalyticsTabView *attendance = showTab(TabKey::attendance);
         QVERIFY(attendance);
-        QCOMPARE(inContent<analytics::RingGauge>(attendance).first()->centreText(), QStringLiteral("90.0%"));
+        QCOMPARE(inContent<RingGauge>(attendance).first()->centreText(), QStringLiteral("90.0%"));
 
         f.backend->on("GET", pathOf(TabKey::overview), CannedReply::json(envelope(parsed(R"({"total_students":320})"))));
         s->tabs()->setCurrentIndex(0);
@@ -382,7 +379,7 @@ private slots:
         for (const QString &path : kAllPaths)
             QCOMPARE(f.requestsTo(path), 1);
         QVERIFY(showTab(TabKey::overview));
-        QCOMPARE(inContent<analytics::StatCard>(overview).first()->value(), QStringLiteral("320"));
+        QCOMPARE(inContent<AnalyticsStatCard>(overview).first()->value(), QStringLiteral("320"));
 
         // The top bar's Refresh and F5 run the same loads.
         f.backend->clearRequests();
@@ -419,7 +416,7 @@ private slots:
         AnalyticsTabView *view = openWith(TabKey::overview, Json::object());
         QVERIFY(view);
         QStringList shown;
-        for (analytics::StatCard *card : inContent<analytics::StatCard>(view))
+        for (AnalyticsStatCard *card : inContent<AnalyticsStatCard>(view))
             shown << card->label() + QStringLiteral("=") + card->value();
         QCOMPARE(shown, (QStringList{"Students=0", "Teachers=0", "Fee Collected=₹0", "Attendance=0.0%",
                                      "Payroll Expense (this month)=₹0", "Pending Fees=₹0"}));
@@ -430,7 +427,7 @@ private slots:
         AnalyticsTabView *view = openWith(TabKey::overview, parsed(R"({"total_students":"1,204","total_teachers":58,
             "fee_collected":"4520000.5","attendance_rate":91.25,"payroll_expense":1850000,"fee_pending":-1500})"));
         QVERIFY(view);
-        const QList<analytics::StatCard *> cards = inContent<analytics::StatCard>(view);
+        const QList<AnalyticsStatCard *> cards = inContent<AnalyticsStatCard>(view);
         QCOMPARE(cards.size(), 6);
         QCOMPARE(cards[0]->value(), QStringLiteral("1,204"));
         QCOMPARE(cards[1]->value(), QStringLiteral("58"));
@@ -472,11 +469,11 @@ private slots:
         s->loadAll();
         AnalyticsTabView *view = showTab(TabKey::overview);
         QVERIFY(view);
-        QCOMPARE(inContent<analytics::StatCard>(view).first()->value(), QStringLiteral("222"));
+        QCOMPARE(inContent<AnalyticsStatCard>(view).first()->value(), QStringLiteral("222"));
         QSignalSpy dropped(view->page(), &LoadingPage::staleLoadDropped);
         QCOMPARE(f.backend->releaseHeld(), 1);
         QTRY_COMPARE(dropped.size(), 1);
-        QCOMPARE(inContent<analytics::StatCard>(view).first()->value(), QStringLiteral("222"));
+        QCOMPARE(inContent<AnalyticsStatCard>(view).first()->value(), QStringLiteral("222"));
     }
 
     // A tab builds its charts only when it is first shown.
@@ -507,7 +504,7 @@ private slots:
         QVERIFY(view);
 
         QStringList minis;
-        for (analytics::MiniCard *card : inContent<analytics::MiniCard>(view))
+        for (MiniCard *card : inContent<MiniCard>(view))
             minis << card->label() + QStringLiteral("=") + card->value();
         QCOMPARE(minis, (QStringList{"This Month=₹1,25,000", "Pending=₹48,000", "Overdue=₹12,501"}));
 
@@ -596,12 +593,12 @@ private slots:
         QTest::mouseMove(pie, onRing(288).toPoint());
         QTRY_COMPARE(QToolTip::text(), QStringLiteral("CASH: ₹800"));
         QStringList legend;
-        for (analytics::LegendEntry *entry : pie->parentWidget()->findChildren<analytics::LegendEntry *>())
+        for (LegendEntry *entry : pie->parentWidget()->findChildren<LegendEntry *>())
             legend << entry->label();
         QCOMPARE(legend, (QStringList{"UPI: ₹1,200", "CASH: ₹800"}));
 
         // The first ten classes, scaled to the largest of all twelve.
-        const QList<analytics::ProgressRow *> rows = inContent<analytics::ProgressRow>(view);
+        const QList<ProgressRow *> rows = inContent<ProgressRow>(view);
         QCOMPARE(rows.size(), 10);
         QCOMPARE(rows[0]->label(), QStringLiteral("Class 1"));
         QCOMPARE(rows[0]->valueText(), QStringLiteral("₹10,000"));
@@ -609,7 +606,7 @@ private slots:
         QCOMPARE(rows[3]->label(), QStringLiteral("Unknown"));
         QCOMPARE(rows[9]->fraction(), 0.5);
 
-        const QList<analytics::PersonRow *> people = inContent<analytics::PersonRow>(view);
+        const QList<PersonRow *> people = inContent<PersonRow>(view);
         QCOMPARE(people.size(), 2);
         QCOMPARE(people[0]->title(), QStringLiteral("Aarav Sharma"));
         QCOMPARE(people[0]->subtitle(), QStringLiteral("Class 5 - A"));
@@ -735,7 +732,7 @@ private slots:
         QCOMPARE(ground, QRgb(0xFFF8FAFC));
         QVERIFY(contrastRatio(inkOf(image, rectIn(title), ground), 0xFF1E293B) < 1.2); // the titles' slate ink
 
-        analytics::MiniCard *mini = inContent<analytics::MiniCard>(view).first();
+        MiniCard *mini = inContent<MiniCard>(view).first();
         QCOMPARE(image.pixel(mini->mapTo(page, QPoint(mini->width() / 2, 4))), card);
         QVERIFY(strongestContrast(image, rectIn(mini).adjusted(2, 2, -2, -2), card) >= 3);
         auto *chartCard = view->content()->findChild<QWidget *>(QStringLiteral("chartCard"));
@@ -750,7 +747,7 @@ private slots:
         const QRgb labelInk = inkOf(image, valueLabels, card);
         QVERIFY2(contrastRatio(labelInk, Palette::secondaryText.pick(dark).rgba()) < 1.3, qPrintable(QString::number(labelInk, 16)));
         // A class row on the page: its label and its track.
-        analytics::ProgressRow *row = inContent<analytics::ProgressRow>(view).first();
+        ProgressRow *row = inContent<ProgressRow>(view).first();
         const QRect label = rectIn(row).adjusted(0, 0, -row->width() / 2, -(row->height() - 14));
         QVERIFY(strongestContrast(image, label, ground) >= 4.5);
     }
@@ -760,13 +757,13 @@ private slots:
         AnalyticsTabView *view = openWith(TabKey::fees, parsed(R"({"monthly_trend":[],"payment_modes":[["UPI",1]],"class_wise":{}})"));
         QVERIFY(view);
         QCOMPARE(inContent<AnalyticsChartView>(view).size(), 0);
-        QCOMPARE(inContent<analytics::ProgressRow>(view).size(), 0);
+        QCOMPARE(inContent<ProgressRow>(view).size(), 0);
         QStringList titles;
         for (QLabel *label : inContent<QLabel>(view))
             if (label->objectName() == QLatin1String("sectionTitle"))
                 titles << label->text();
         QCOMPARE(titles, QStringList{});
-        QCOMPARE(inContent<analytics::MiniCard>(view).size(), 3);
+        QCOMPARE(inContent<MiniCard>(view).size(), 3);
     }
 
     void attendanceRingAndClasses_data()
@@ -792,14 +789,14 @@ private slots:
         reply["today"] = *parseJson(today.toStdString());
         AnalyticsTabView *view = openWith(TabKey::attendance, reply);
         QVERIFY(view);
-        analytics::RingGauge *ring = inContent<analytics::RingGauge>(view).first();
+        RingGauge *ring = inContent<RingGauge>(view).first();
         QVERIFY(qAbs(ring->fraction() - fraction) < 1e-9);
         QCOMPARE(ring->centreText(), rate);
         QStringList shown;
-        for (analytics::MiniCard *card : inContent<analytics::MiniCard>(view))
+        for (MiniCard *card : inContent<MiniCard>(view))
             shown << card->value();
         shown << view->content()->findChild<QLabel *>(QStringLiteral("todayTotal"))->text();
-        for (analytics::LegendEntry *entry : inContent<analytics::LegendEntry>(view))
+        for (LegendEntry *entry : inContent<LegendEntry>(view))
             shown << entry->label();
         QCOMPARE(shown, counts);
 
@@ -825,7 +822,7 @@ private slots:
                 const int dot = painted.inkIn(int(point.x()), int(point.y()) - 9, int(point.y()) + 9, green);
                 QVERIFY2(dot >= 11 && dot <= 13, qPrintable(QString::number(dot)));
             }
-            const QList<QPointF> curve = analytics::sampleSpline(points);
+            const QList<QPointF> curve = sampleSpline(points);
             const QPointF middle = curve[curve.size() / 2];
             const int line = painted.inkIn(int(middle.x()), int(middle.y()) - 6, int(middle.y()) + 6, green);
             QVERIFY2(line >= 2 && line <= 4, qPrintable(QString::number(line)));
@@ -853,7 +850,7 @@ private slots:
         QTRY_COMPARE(QToolTip::text(), QStringLiteral("May: 84.0%"));
 
         QStringList classes;
-        for (analytics::ProgressRow *row : inContent<analytics::ProgressRow>(view))
+        for (ProgressRow *row : inContent<ProgressRow>(view))
             classes << row->label() + QStringLiteral(" ") + row->valueText() + QStringLiteral(" ") + row->color().name();
         QCOMPARE(classes, (QStringList{"Class 1 - A 80.1% #22c55e", "Class 2 - B 80.0% #f59e0b", "Unknown 60.0% #ef4444",
                                        "LKG - A 60.1% #f59e0b"}));
@@ -873,11 +870,11 @@ private slots:
         AnalyticsTabView *view = openWith(TabKey::payroll, reply);
         QVERIFY(view);
         QStringList minis;
-        for (analytics::MiniCard *card : inContent<analytics::MiniCard>(view))
+        for (MiniCard *card : inContent<MiniCard>(view))
             minis << card->label() + QStringLiteral("=") + card->value();
         QCOMPARE(minis, (QStringList{"This Month=₹18,50,000", "Last Month=₹17,90,000", "Processed=11", "Pending=0"}));
 
-        const QList<analytics::ProgressRow *> rows = inContent<analytics::ProgressRow>(view);
+        const QList<ProgressRow *> rows = inContent<ProgressRow>(view);
         QCOMPARE(rows.size(), 10);
         QCOMPARE(rows[0]->fraction(), 1.0);
         QCOMPARE(rows[1]->fraction(), 0.25);
@@ -906,7 +903,7 @@ private slots:
                             {"score":"95.5"}]})"));
         QVERIFY(view);
         QStringList minis;
-        for (analytics::MiniCard *card : inContent<analytics::MiniCard>(view))
+        for (MiniCard *card : inContent<MiniCard>(view))
             minis << card->value();
         QCOMPARE(minis, (QStringList{"91.5%", "8.6%"}));
 
@@ -929,13 +926,13 @@ private slots:
         }
 
         QStringList subjects;
-        for (analytics::ProgressRow *row : inContent<analytics::ProgressRow>(view))
+        for (ProgressRow *row : inContent<ProgressRow>(view))
             subjects << row->label() + QStringLiteral(" ") + row->valueText() + QStringLiteral(" ") + row->color().name();
         QCOMPARE(subjects, (QStringList{"Mathematics 70.1% #22c55e", "Subject 50.1% #f59e0b"}));
 
         // Fewer than four students: ranks 1 to 3, all amber.
         QStringList students;
-        for (analytics::PersonRow *row : inContent<analytics::PersonRow>(view))
+        for (PersonRow *row : inContent<PersonRow>(view))
             students << row->avatar().text + QStringLiteral(" ") + row->title() + QStringLiteral(" ") + row->trailing() +
                             QStringLiteral(" ") + row->avatar().ink.name();
         QCOMPARE(students, (QStringList{"1 Ira Chatterjee 98.7% #f59e0b", "2 Navya Pillai 97.0% #f59e0b", "3 Student 95.5% #f59e0b"}));
@@ -948,7 +945,7 @@ private slots:
             students.push_back(Json{{"name", qb::ss(QStringLiteral("Student %1").arg(i + 1))}, {"score", 90 - i}});
         AnalyticsTabView *view = openWith(TabKey::academic, Json{{"top_students", students}});
         QVERIFY(view);
-        const QList<analytics::PersonRow *> rows = inContent<analytics::PersonRow>(view);
+        const QList<PersonRow *> rows = inContent<PersonRow>(view);
         QCOMPARE(rows.size(), 10);
         QCOMPARE(rows[2]->avatar().ink.rgba(), analytics::kAmber);
         QCOMPARE(rows[3]->avatar().text, QStringLiteral("4"));
@@ -978,10 +975,10 @@ private slots:
             AnalyticsTabView *view = openWith(TabKey::academic, Json{{"top_students", students}});
             if (!view)
                 return 0;
-            const QList<analytics::PersonRow *> rows = inContent<analytics::PersonRow>(view);
+            const QList<PersonRow *> rows = inContent<PersonRow>(view);
             if (rows.size() < rank || !QTest::qWaitFor([&] { return rows[rank - 1]->isVisible(); }, 5000))
                 return 0;
-            analytics::PersonRow *row = rows[rank - 1];
+            PersonRow *row = rows[rank - 1];
             const QImage image = row->grab().toImage();
             const qreal dpr = image.devicePixelRatio();
             // The square inside the badge's circle (40 across, 16 from the row's left edge).

@@ -22,8 +22,8 @@
 
 using namespace qb;
 using namespace qb::test;
-using qb::accountant::ErrorCard;
-using qb::accountant::MetricTile;
+using qb::ErrorCard;
+using qb::AccountantMetricTile;
 
 namespace {
 
@@ -71,7 +71,7 @@ class TestAccountantDashboard : public QObject
     static QStringList values(AccountantDashboardScreen *s)
     {
         QStringList out;
-        for (MetricTile *tile : s->metricTiles())
+        for (AccountantMetricTile *tile : s->metricTiles())
             out << tile->metric().label + QLatin1Char('=') + tile->value();
         return out;
     }
@@ -97,7 +97,7 @@ private slots:
         QVERIFY(s);
         QVERIFY(f.backend->waitForRequests(1));
         QVERIFY(s->isLoading());
-        for (MetricTile *tile : s->metricTiles())
+        for (AccountantMetricTile *tile : s->metricTiles())
             QCOMPARE(tile->value(), QStringLiteral("..."));
         QVERIFY(f.find<QWidget>(QStringLiteral("recentEmpty"))->isVisible());
         f.backend->releaseHeld();
@@ -108,7 +108,7 @@ private slots:
         QVERIFY(s->recentList()->isVisible());
         QVERIFY(!f.find<QWidget>(QStringLiteral("recentEmpty"))->isVisible());
         // No status menus on the dashboard's cards.
-        QVERIFY(s->recentList()->partPoint(0, accountant::AccountRecordCard::Part::menu).isNull());
+        QVERIFY(s->recentList()->partPoint(0, AccountRecordCard::Part::menu).isNull());
 
         // A refresh shows "..." over the figures of the last reply until it answers.
         f.backend->on("GET", kDashboard, held);

@@ -36,8 +36,8 @@
 
 using namespace qb;
 using namespace qb::test;
-using qb::accountant::AccountRecordCard;
-using qb::accountant::MetricTile;
+using qb::AccountRecordCard;
+using qb::AccountantMetricTile;
 
 class AccountantDemoTest : public QObject
 {
@@ -77,7 +77,7 @@ class AccountantDemoTest : public QObject
 
     QString metric(const QString &label) const
     {
-        for (MetricTile *tile : dashboard()->metricTiles())
+        for (AccountantMetricTile *tile : dashboard()->metricTiles())
             if (tile->metric().label == label)
                 return tile->value();
         return {};

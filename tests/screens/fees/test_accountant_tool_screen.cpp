@@ -29,10 +29,10 @@
 
 using namespace qb;
 using namespace qb::test;
-using qb::accountant::AccountRecordCard;
-using qb::accountant::AccountRecordList;
-using qb::accountant::ErrorCard;
-using qb::accountant::ExpenseDetailDialog;
+using qb::AccountRecordCard;
+using qb::AccountRecordList;
+using qb::ErrorCard;
+using qb::ExpenseDetailDialog;
 
 Q_DECLARE_METATYPE(qb::Json)
 

@@ -227,7 +227,7 @@ private slots:
         HomeScreen *home = openAs(role.toLatin1().constData());
         QVERIFY(home);
         if (vanScreenOver)
-            launch(f.navigator->pushWidget(transport::VanScreen::create(*f.auth), QStringLiteral("/van")));
+            launch(f.navigator->pushWidget(VanScreen::create(*f.auth), QStringLiteral("/van")));
         QSignalSpy alertOpened(&VanAlertCoordinator::instance(), &VanAlertCoordinator::alertOpened);
         clock.advance(500);
         const auto dialogs = [this] { return f.navigator->findChildren<VanRejectionAlertDialog *>(); };

@@ -86,7 +86,7 @@ class HostelDemoTest : public QObject
     static QStringList figures(HostelWorkspaceScreen *s)
     {
         QStringList values;
-        for (MetricTile *tile : s->metricGrid()->tiles())
+        for (HostelMetricTile *tile : s->metricGrid()->tiles())
             values << tile->label() + QLatin1Char('=') + tile->value();
         return values;
     }

@@ -8,7 +8,6 @@
 #include <QTest>
 
 using namespace qb;
-using namespace qb::hostel;
 
 namespace {
 

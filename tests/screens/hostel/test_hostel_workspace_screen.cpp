@@ -129,7 +129,7 @@ private slots:
         QCOMPARE(s->topBar()->title(), QStringLiteral("Hostel Workspace"));
         QVERIFY(s->topBar()->isBackVisible());
         QStringList values;
-        for (MetricTile *tile : s->metricGrid()->tiles())
+        for (HostelMetricTile *tile : s->metricGrid()->tiles())
             values << tile->label() + QLatin1Char('=') + tile->value();
         QCOMPARE(values, (QStringList{"Occupied=9/14", "Available Beds=6", "Pending Leaves=2", "Open Issues=2",
                                       "Gate Today=3", "Absent Today=0"}));
@@ -258,10 +258,10 @@ private slots:
         QCOMPARE(s->list()->verticalScrollBar()->isVisible(), false);
         const int expected = compact ? (s->window()->width() - 42) / 2 : 170;
         QTRY_COMPARE(s->metricGrid()->tiles().first()->width(), expected);
-        for (MetricTile *tile : s->metricGrid()->tiles())
+        for (HostelMetricTile *tile : s->metricGrid()->tiles())
             QCOMPARE(tile->width(), expected);
         QCOMPARE(firstRow(s->metricGrid()->tiles()), compact ? 2 : 3);
-        const QList<MetricTile *> tiles = s->metricGrid()->tiles();
+        const QList<HostelMetricTile *> tiles = s->metricGrid()->tiles();
         QCOMPARE(tiles.at(1)->x() - tiles.at(0)->x(), expected + 10);
     }
 

@@ -35,9 +35,9 @@ Json parsed(const QString &text)
     return *parseJson(text.toUtf8());
 }
 
-office::JsonList rowsOf(const QString &text)
+JsonList rowsOf(const QString &text)
 {
-    office::JsonList out;
+    JsonList out;
     for (const Json &row : parsed(text))
         out.push_back(row);
     return out;
@@ -144,7 +144,7 @@ private slots:
         QFETCH(QString, key);
         QFETCH(qint64, count);
         office::OfficeLists lists;
-        office::JsonList *target = list == QLatin1String("enquiries") ? &lists.enquiries
+        JsonList *target = list == QLatin1String("enquiries") ? &lists.enquiries
             : list == QLatin1String("visitors")                      ? &lists.visitors
             : list == QLatin1String("appointments")                  ? &lists.appointments
             : list == QLatin1String("requests")                      ? &lists.studentRequests

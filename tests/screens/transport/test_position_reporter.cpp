@@ -13,7 +13,6 @@
 
 using namespace qb;
 using namespace qb::test;
-using namespace qb::transport;
 
 namespace {
 

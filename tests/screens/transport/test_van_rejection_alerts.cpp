@@ -22,7 +22,6 @@
 
 using namespace qb;
 using namespace qb::test;
-using namespace qb::transport;
 
 namespace {
 

@@ -12,7 +12,6 @@
 
 using namespace qb;
 using namespace qb::test;
-using namespace qb::transport;
 
 namespace {
 

@@ -19,7 +19,6 @@
 
 using namespace qb;
 using namespace qb::test;
-using namespace qb::transport;
 
 namespace {
 

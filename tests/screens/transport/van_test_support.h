@@ -50,11 +50,11 @@ inline void serveGroundTiles(ScreenFixture &f)
 
 // "/van" for user, the view its role gets, shown once its first load has ended; nullptr when
 // it did not open or is not a Screen.
-template <typename Screen = transport::VanScreen>
+template <typename Screen = VanScreen>
 Screen *openVanScreen(ScreenFixture &f, const Json &user, QSize size = QSize(1280, 720))
 {
     f.auth = f.signedIn(nullptr, false, user);
-    if (!f.open(QStringLiteral("/van"), [&f] { return transport::VanScreen::create(*f.auth); }, size))
+    if (!f.open(QStringLiteral("/van"), [&f] { return VanScreen::create(*f.auth); }, size))
         return nullptr;
     auto *screen = qobject_cast<Screen *>(f.navigator->currentPage());
     if (!screen || !QTest::qWaitFor([screen] { return !screen->page()->isLoading(); }, 10000))

@@ -1,0 +1,127 @@
+# Runs cmake/check_namespaces.cmake over small app trees written here, one per case: each that
+# breaks the rule for names must fail with what it names, the good one must pass.
+#   cmake -DCHECKER=<source>/cmake/check_namespaces.cmake -DWORK_DIR=<scratch folder> -P test_check_namespaces.cmake
+if(NOT CHECKER OR NOT WORK_DIR)
+  message(FATAL_ERROR "CHECKER and WORK_DIR must be set")
+endif()
+
+set(failures "")
+
+# names_file(<case> <path> <text>) writes one file of a case under <WORK_DIR>/<case>/app (the
+# texts hold semicolons, so each file is its own call); names_case(<case> <"pass" or a text the
+# failure must show>) then runs the check over that tree.
+function(names_file name path text)
+  file(WRITE "${WORK_DIR}/${name}/app/${path}" "${text}\n")
+endfunction()
+
+function(names_case name expected)
+  set(root "${WORK_DIR}/${name}")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -DAPP_DIR=${root}/app -P "${CHECKER}"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(expected STREQUAL "pass")
+    if(NOT status EQUAL 0)
+      string(APPEND failures "${name}: should pass, but the check said:\n${out}\n")
+    endif()
+  elseif(status EQUAL 0)
+    string(APPEND failures "${name}: should fail with \"${expected}\", but the check passed\n")
+  else()
+    string(FIND "${out}" "${expected}" at)
+    if(at EQUAL -1)
+      string(APPEND failures "${name}: should fail with \"${expected}\", but the check said:\n${out}\n")
+    endif()
+  endif()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+
+# Good: a screen in qb, an area's rules and records in a topic namespace (either spelling), a
+# file's own widget in an anonymous namespace inside one, forward declarations closed by name.
+names_file(good screens/fees/fees_screen.h [=[
+namespace qb {
+class AuthProvider;
+} // namespace qb
+namespace qb {
+class FeesScreen : public QWidget
+{
+    Q_OBJECT
+};
+} // namespace qb]=])
+names_file(good screens/fees/fee_rules.h [=[
+namespace qb::fees {
+struct Due
+{
+    double amount = 0;
+};
+QString dueText(const Due &due);
+} // namespace qb::fees]=])
+names_file(good screens/hostel/hostel_rules.h [=[
+namespace qb {
+namespace hostel {
+int roomCount(const QString &text);
+} // namespace hostel
+} // namespace qb]=])
+names_file(good screens/transport/van_rules.cpp [=[
+namespace qb::transport {
+namespace {
+class Dot : public QWidget
+{
+    Q_OBJECT
+};
+} // namespace
+} // namespace qb::transport]=])
+names_case(good pass)
+
+# An area's screen in the area's namespace, in both spellings.
+names_file(screen_in_area_namespace screens/transport/van_grid.h [=[
+namespace qb::transport {
+class VanGrid : public QWidget
+{
+    Q_OBJECT
+};
+} // namespace qb::transport]=])
+names_case(screen_in_area_namespace "app/screens/transport/van_grid.h: class VanGrid inside namespace transport")
+names_file(screen_in_nested_namespace screens/hostel/rooms_screen.h [=[
+namespace qb {
+namespace hostel {
+class RoomsScreen : public QWidget
+{
+    Q_OBJECT
+};
+} // namespace hostel
+} // namespace qb]=])
+names_case(screen_in_nested_namespace "app/screens/hostel/rooms_screen.h: class RoomsScreen inside namespace hostel")
+
+# A Qt class without the macro (a delegate) and a gadget are classes Qt sees too.
+names_file(delegate_in_topic_namespace screens/documents/card_delegate.h [=[
+namespace qb::documents {
+class CardDelegate final : public QStyledItemDelegate
+{
+};
+} // namespace qb::documents]=])
+names_case(delegate_in_topic_namespace "app/screens/documents/card_delegate.h: class CardDelegate inside namespace documents")
+names_file(gadget_in_topic_namespace screens/fees/fee_row.h [=[
+namespace qb::fees {
+struct FeeRow
+{
+    Q_GADGET
+};
+} // namespace qb::fees]=])
+names_case(gadget_in_topic_namespace "app/screens/fees/fee_row.h: class FeeRow inside namespace fees")
+
+# A namespace of its own beside qb, and one closed without its name.
+names_file(outside_qb screens/fees/accountant_cards.h [=[
+namespace accountant {
+int cardCount();
+} // namespace accountant]=])
+names_case(outside_qb "app/screens/fees/accountant_cards.h: namespace accountant outside qb")
+names_file(unnamed_close widgets/card.h [=[
+namespace qb {
+class Card;
+}]=])
+names_case(unnamed_close "app/widgets/card.h: a namespace left without")
+
+if(failures)
+  message(FATAL_ERROR "${failures}")
+endif()
+message(STATUS "The rule for names holds on every case")

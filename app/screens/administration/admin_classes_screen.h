@@ -37,6 +37,7 @@ class AuthProvider;
 class ClassListView;
 class LoadingPage;
 class ProgressRing;
+class SaveRoutine;
 class SchoolApiService;
 
 class AdminClassesScreen : public QWidget
@@ -54,7 +55,8 @@ public:
     QString searchQuery() const { return m_searchQuery; }
     bool sortAscending() const { return m_sortAscending; }
     const QStringList &selectedSectionIds() const { return m_selected; }
-    bool isDeletingSelection() const { return m_deletingSelection; }
+    // The delete of the ticked sections is running.
+    bool isDeletingSelection() const;
     // The access token of the signed-in user (empty when none).
     QString token() const;
     std::shared_ptr<SchoolApiService> api() const { return m_api; }
@@ -100,7 +102,6 @@ private:
     QString m_searchQuery;
     bool m_sortAscending = true;
     QStringList m_selected;
-    bool m_deletingSelection = false;
 
     LoadingPage *m_page = nullptr;
     QLineEdit *m_search = nullptr;
@@ -111,6 +112,7 @@ private:
     QLabel *m_selectionCount = nullptr;
     QPushButton *m_selectAll = nullptr;
     QToolButton *m_deleteSelected = nullptr;
+    SaveRoutine *m_deleteRoutine = nullptr;
     ProgressRing *m_deleteRing = nullptr;
     QStackedWidget *m_listOrEmpty = nullptr;
     ClassListView *m_list = nullptr;

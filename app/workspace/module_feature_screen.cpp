@@ -74,7 +74,7 @@ QCoro::Task<JsonList> noItems()
 ModuleFeatureScreen::ModuleFeatureScreen(FeatureScreenConfig config, AuthProvider &auth, QWidget *parent)
     : QWidget(parent), m_config(std::move(config)), m_auth(&auth), m_api(auth.api())
 {
-    setObjectName(QStringLiteral("moduleFeatureScreen"));
+    setObjectName(m_config.objectName.isEmpty() ? QStringLiteral("moduleFeatureScreen") : m_config.objectName);
     setAutoFillBackground(true);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

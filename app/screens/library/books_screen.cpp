@@ -136,7 +136,7 @@ QString bookSubtitle(const Json &item)
         allFlag(item, "all_classes") ? QStringLiteral("All Classes") : json::textOf(item, {"class_names"});
     const QString subjects = allFlag(item, "all_subjects") ? QStringLiteral("All Subjects")
                                                             : json::textOf(item, {"subject_names", "subject"});
-    return libraryRegisters::joinParts({classes, subjects, json::textOf(item, {"description"})}, QStringLiteral(" - "));
+    return joinParts({classes, subjects, json::textOf(item, {"description"})}, QStringLiteral(" - "));
 }
 
 bool mayUseCatalogFiles(std::optional<UserRole> role)

@@ -1,8 +1,12 @@
-// Costs of the report centre's longest document: the attendance report of a 2,000-student class
-// built from the reply and laid out into pages, written as PDF bytes, and both together. The
-// baseline in the same run is the layout engine's plain long table of the same row count
-// (no metrics, no band), laid out and written.
+// Costs of the report centre's longest document, each measured on its own (medians and
+// spread, no ratio): the attendance report of a 2,000-student class built from the reply and
+// laid out into pages, written as PDF bytes, and both together. Unpaired: a floor would lay out
+// and paint the same pages with plain QPdfWriter and QPainter (the brand band, the metric boxes,
+// the table with its header row on every page, the footers) and that floor is not written yet;
+// the layout engine's own plain table is the app's code, no floor.
 // Run with QT_QPA_PLATFORM=offscreen on a Release build.
+
+#include "measured_alone.h"
 
 #include "core/fonts.h"
 #include "screens/console/report_documents.h"
@@ -12,10 +16,12 @@
 #include <QTest>
 
 using namespace qb;
+using namespace qb::bench;
 
 namespace {
 
 constexpr int kStudents = 2000;
+constexpr int kRounds = 9;
 
 Json attendanceReply()
 {
@@ -36,31 +42,6 @@ PdfBrand brand()
     return PdfBrand{QStringLiteral("Greenfield Public School"), QColor::fromRgba(0xFF2563EB), logo};
 }
 
-// The baseline: the same rows as a bare six-column table with a repeated header row.
-pdf::Pages plainTable(const Json &reply)
-{
-    pdf::Document document;
-    pdf::Table grid;
-    for (int c = 0; c < 6; ++c)
-        grid.columns.append(pdf::ColumnWidth::ratio(1));
-    grid.headerRows = 1;
-    grid.style.border = QColor(0xE0, 0xE0, 0xE0);
-    grid.style.borderWidth = 0.5;
-    grid.style.cellPadding = QMarginsF(7, 7, 7, 7);
-    QList<pdf::BlockPtr> head;
-    for (const char *title : {"#", "Student", "Present", "Absent", "Late", "Attendance"})
-        head.append(pdf::text(QString::fromLatin1(title)));
-    grid.rows.append(head);
-    int i = 0;
-    for (const Json &row : reply["students"]) {
-        grid.rows.append({pdf::text(QString::number(++i)), pdf::text(json::text(json::find(row, "name"))),
-                          pdf::text(json::text(json::find(row, "present_count"))), pdf::text(json::text(json::find(row, "absent_count"))),
-                          pdf::text(json::text(json::find(row, "late_count"))), pdf::text(json::text(json::find(row, "percentage")) + QLatin1Char('%'))});
-    }
-    document.add(pdf::table(std::move(grid)));
-    return document.layout();
-}
-
 } // namespace
 
 class ReportDocumentsBench : public QObject
@@ -79,37 +60,23 @@ private slots:
         qInfo("%d students: %d pages", kStudents, pages.count());
     }
 
-    void baselineTableLayoutAndWrite()
-    {
-        QBENCHMARK {
-            const QByteArray bytes = pdf::writePdf(plainTable(m_reply), QStringLiteral("Table"));
-            Q_UNUSED(bytes);
-        }
-    }
-
     void attendanceBuildAndLayout()
     {
-        QBENCHMARK {
-            const pdf::Pages pages = ReportDocuments::attendance(m_brand, m_reply, m_today);
-            Q_UNUSED(pages);
-        }
+        measureAlone("2,000 students' attendance built and laid out", kRounds,
+                     [this] { ReportDocuments::attendance(m_brand, m_reply, m_today); });
     }
 
     void attendanceWrite()
     {
         const pdf::Pages pages = ReportDocuments::attendance(m_brand, m_reply, m_today);
-        QBENCHMARK {
-            const QByteArray bytes = pdf::writePdf(pages, QStringLiteral("Document"));
-            Q_UNUSED(bytes);
-        }
+        measureAlone("Its pages written as PDF bytes", kRounds, [&pages] { pdf::writePdf(pages, QStringLiteral("Document")); });
     }
 
     void attendanceWhole()
     {
-        QBENCHMARK {
-            const QByteArray bytes = pdf::writePdf(ReportDocuments::attendance(m_brand, m_reply, m_today), QStringLiteral("Document"));
-            Q_UNUSED(bytes);
-        }
+        measureAlone("Built, laid out and written", kRounds, [this] {
+            pdf::writePdf(ReportDocuments::attendance(m_brand, m_reply, m_today), QStringLiteral("Document"));
+        });
     }
 };
 

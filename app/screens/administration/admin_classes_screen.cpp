@@ -200,14 +200,14 @@ bool AdminClassesScreen::isDeletingSelection() const
 
 void AdminClassesScreen::setSortAscending(bool ascending)
 {
-    m_sortAscending = ascending;
+    m_lowLevelsFirst = ascending;
     m_sortButton->setText(ascending ? QStringLiteral("Sort 1-12") : QStringLiteral("Sort 12-1"));
     redraw();
 }
 
 void AdminClassesScreen::redraw()
 {
-    const std::vector<classes::Group> groups = classes::groupRows(m_rows, m_searchQuery, m_sortAscending);
+    const std::vector<classes::Group> groups = classes::groupRows(m_rows, m_searchQuery, m_lowLevelsFirst);
     m_summary->setTexts(QStringLiteral("Classes"), QString::number(groups.size()),
                         QStringLiteral("Classes appear here after their first section is added."));
     m_list->classModel()->setGroups(m_rows, groups);
@@ -369,7 +369,7 @@ void AdminClassesScreen::openSortMenu()
     popupOrderMenu(m_sortButton, QStringLiteral("adminClassesSortMenu"),
                    {{QStringLiteral("1 to 12"), QStringLiteral("sortAscending"), ascending},
                     {QStringLiteral("12 to 1"), QStringLiteral("sortDescending"), QStringLiteral("descending")}},
-                   m_sortAscending ? ascending : QStringLiteral("descending"),
+                   m_lowLevelsFirst ? ascending : QStringLiteral("descending"),
                    [this, ascending](const QString &value) { setSortAscending(value == ascending); });
 }
 

@@ -53,7 +53,7 @@ public:
 
     const classes::JsonList &rows() const { return m_rows; }
     QString searchQuery() const { return m_searchQuery; }
-    bool sortAscending() const { return m_sortAscending; }
+    bool sortAscending() const { return m_lowLevelsFirst; }
     const QStringList &selectedSectionIds() const { return m_selected; }
     // The delete of the ticked sections is running.
     bool isDeletingSelection() const;
@@ -100,7 +100,7 @@ private:
     std::shared_ptr<SchoolApiService> m_api;
     classes::JsonList m_rows;
     QString m_searchQuery;
-    bool m_sortAscending = true;
+    bool m_lowLevelsFirst = true; // the order 1 to 12, else 12 to 1
     QStringList m_selected;
 
     LoadingPage *m_page = nullptr;

@@ -119,35 +119,4 @@ QString requiredMessage(const QString &text)
     return text.trimmed().isEmpty() ? QStringLiteral("Required") : QString();
 }
 
-QString parentNamesMessage(const QString &father, const QString &mother)
-{
-    return father.trimmed().isEmpty() && mother.trimmed().isEmpty() ? QStringLiteral("Father or mother name is required")
-                                                                    : QString();
-}
-
-QString addParentPhoneMessage(const QString &phone)
-{
-    const QString trimmed = phone.trimmed();
-    if (trimmed.isEmpty())
-        return QStringLiteral("Parent phone is required");
-    return tenDigitPhoneMessage(trimmed);
-}
-
-QString editParentPhoneMessage(const QString &phone)
-{
-    const QString trimmed = phone.trimmed();
-    return trimmed.isEmpty() ? QString() : tenDigitPhoneMessage(trimmed);
-}
-
-QString editPasswordMessage(const QString &password)
-{
-    const QString trimmed = password.trimmed();
-    return !trimmed.isEmpty() && trimmed.size() < 6 ? QStringLiteral("Password must be at least 6 characters") : QString();
-}
-
-QString documentTitleMessage(bool documentChosen, const QString &title)
-{
-    return documentChosen && title.trimmed().isEmpty() ? QStringLiteral("Enter a title for the chosen document") : QString();
-}
-
 } // namespace qb::teacher_students

@@ -3,6 +3,7 @@
 // row becomes an entry of the Class field, the fields an edit starts from, the body the add and
 // edit sheets send, and the messages of their checks.
 #include "core/json.h"
+#include "widgets/account_form_parts.h"
 
 #include <QString>
 #include <optional>
@@ -54,11 +55,11 @@ Json studentBody(std::optional<qint64> classId, const StudentFields &fields);
 
 // The checks of the sheets: each gives the message under its field, or an empty text.
 QString requiredMessage(const QString &text);
-QString parentNamesMessage(const QString &father, const QString &mother);
-QString addParentPhoneMessage(const QString &phone);
-QString editParentPhoneMessage(const QString &phone);
-QString editPasswordMessage(const QString &password);
-// A chosen document needs a title, so it is never dropped unsent.
-QString documentTitleMessage(bool documentChosen, const QString &title);
+// The parent's account checks are the student form's (widgets/account_form_parts.h).
+using qb::addParentPhoneMessage;
+using qb::documentTitleMessage;
+using qb::editParentPhoneMessage;
+using qb::editPasswordMessage;
+using qb::parentNamesMessage;
 
 } // namespace qb::teacher_students

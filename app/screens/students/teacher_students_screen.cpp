@@ -143,7 +143,7 @@ void TeacherStudentsScreen::showAddStudentDialog()
     const QString token = m_auth->accessToken().value_or(QString());
     if (token.isEmpty())
         return;
-    launch(TeacherStudentSheet::open(this, m_api, token, std::nullopt), QStringLiteral("add student"));
+    launch(openTeacherStudentForm(this, m_api, token, std::nullopt), QStringLiteral("add student"));
 }
 
 void TeacherStudentsScreen::showEditStudentDialog(const Json &row)
@@ -151,7 +151,7 @@ void TeacherStudentsScreen::showEditStudentDialog(const Json &row)
     const QString token = m_auth->accessToken().value_or(QString());
     if (token.isEmpty())
         return;
-    launch(TeacherStudentSheet::open(this, m_api, token, row), QStringLiteral("edit student"));
+    launch(openTeacherStudentForm(this, m_api, token, row), QStringLiteral("edit student"));
 }
 
 QCoro::Task<> TeacherStudentsScreen::confirmDelete(Json row)

@@ -6,7 +6,7 @@
 #include "core/async.h"
 #include "core/dialogs.h"
 #include "screens/administration/admin_users_screen.h"
-#include "screens/administration/student_form_sheet.h"
+#include "widgets/student_form.h"
 #include "screens/sample_session.h"
 #include "screens/screen_fixture.h"
 #include "services/api_config.h"
@@ -86,7 +86,7 @@ class AdminUsersDemoTest : public QObject
         return out;
     }
 
-    StudentFormSheet *form() const { return f.find<StudentFormSheet>(QStringLiteral("studentFormSheet")); }
+    StudentForm *form() const { return f.find<StudentForm>(QStringLiteral("studentFormSheet")); }
 
     QMenu *actionsOf(int row)
     {
@@ -176,7 +176,7 @@ private slots:
         typeInto(form()->findChild<QLineEdit *>(QStringLiteral("studentNameField")), QStringLiteral("Tara Deshmukh"));
         typeInto(form()->findChild<QLineEdit *>(QStringLiteral("studentRollField")), QStringLiteral("21"));
         Dialogs::preload(Dialogs::Answer::text(QStringLiteral("2015-09-12")));
-        form()->findChild<QPushButton *>(QStringLiteral("studentDobButton"))->click();
+        QTest::mouseClick(form()->findChild<QLineEdit *>(QStringLiteral("studentDobField")), Qt::LeftButton);
         QTRY_COMPARE(form()->findChild<QLineEdit *>(QStringLiteral("studentDobField"))->text(), QStringLiteral("2015-09-12"));
         typeInto(form()->findChild<QLineEdit *>(QStringLiteral("customField_blood_group")), QStringLiteral("A+"));
         typeInto(form()->findChild<QLineEdit *>(QStringLiteral("studentFatherField")), QStringLiteral("Nikhil Deshmukh"));

@@ -363,8 +363,12 @@ EntryIndex::EntryIndex(const std::vector<Json> &entries, std::optional<qint64> c
 
 const Json *EntryIndex::find(const QString &day, const Json &period) const
 {
-    return m_cells.value(key(day, timeKey(json::find(period, "start_time")), timeKey(json::find(period, "end_time"))),
-                         nullptr);
+    return find(day, timeKey(json::find(period, "start_time")), timeKey(json::find(period, "end_time")));
+}
+
+const Json *EntryIndex::find(const QString &day, const QString &start, const QString &end) const
+{
+    return m_cells.value(key(day, start, end), nullptr);
 }
 
 QString EntryIndex::key(const QString &day, const QString &start, const QString &end)

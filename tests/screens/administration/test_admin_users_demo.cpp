@@ -10,6 +10,7 @@
 #include "screens/sample_session.h"
 #include "screens/screen_fixture.h"
 #include "services/api_config.h"
+#include "support/app_theme_switch.h"
 #include "support/sample_backend_client.h"
 #include "widgets/loading_page.h"
 #include "widgets/record_list_model.h"
@@ -44,7 +45,8 @@ class AdminUsersDemoTest : public QObject
 
     AdminUsersScreen *openAs(const QString &email, const QString &password, bool studentMode)
     {
-        ThemeProvider::setDarkFlag(qEnvironmentVariableIsSet("QB_SCREENSHOTS_DARK"));
+        // The palette and style sheet as the program sets them, so the pictures show the screen as users see it.
+        applyAppTheme(qEnvironmentVariableIsSet("QB_SCREENSHOTS_DARK"));
         if (!signInToSample(f, m_sample, email, password, SampleClock::fixed))
             return nullptr;
         AuthProvider *auth = f.auth.get();

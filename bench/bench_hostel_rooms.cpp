@@ -17,6 +17,7 @@
 
 #include "paired_rounds.h"
 #include "picture_difference.h"
+#include "plain_records.h"
 
 #include <QApplication>
 #include <QFile>
@@ -31,6 +32,8 @@
 
 using namespace qb;
 using namespace qb::hostel;
+using bench::plainText;
+using bench::plainWhole;
 
 namespace {
 
@@ -39,22 +42,6 @@ constexpr int kHostels = 20;
 constexpr int kRounds = 31;
 
 // ---- The floor: the hostel cards grouped and painted with plain Qt -----------------------------
-
-QString plainText(const Json &record, const char *key)
-{
-    const auto at = record.find(key);
-    if (at == record.end() || at->is_null())
-        return {};
-    return QString::fromStdString(at->is_string() ? at->get_ref<const std::string &>() : at->dump());
-}
-
-qint64 plainWhole(const Json &record, const char *key)
-{
-    const auto at = record.find(key);
-    if (at != record.end() && at->is_number_integer())
-        return at->get<qint64>();
-    return plainText(record, key).trimmed().toLongLong();
-}
 
 struct PlainHostel
 {

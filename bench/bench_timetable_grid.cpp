@@ -13,6 +13,7 @@
 #include "screens/timetable/timetable_rules.h"
 
 #include "paired_rounds.h"
+#include "plain_records.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -24,6 +25,7 @@
 #include <cstdio>
 
 using namespace qb;
+using bench::plainText;
 
 namespace {
 
@@ -34,15 +36,6 @@ constexpr qint64 kShown = 17;
 constexpr int kRounds = 31;
 
 // ---- The floor: the grid filled with plain Qt --------------------------------------------------
-
-// A record's value as text: a string as it is, a number as written, nothing as "".
-QString plainText(const Json &record, const char *key)
-{
-    const auto at = record.find(key);
-    if (at == record.end() || at->is_null())
-        return {};
-    return QString::fromStdString(at->is_string() ? at->get_ref<const std::string &>() : at->dump());
-}
 
 bool ofClass(const Json &record, qint64 classId)
 {

@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QtTest>
 
 using namespace qb;
@@ -25,11 +24,6 @@ using namespace qb::test;
 using qb::Json;
 
 namespace {
-
-Json envelopeOf(const Json &data)
-{
-    return Json{{"success", true}, {"data", data}};
-}
 
 // The top of widget in the form's column, however far it is scrolled.
 int topIn(QWidget *form, QWidget *widget)
@@ -64,13 +58,13 @@ class StudentFormTest : public QObject
     {
         const Json classes = Json::array({Json{{"id", 3}, {"class_name", "Class 2"}, {"name", "Class 2"}, {"section", "B"}},
                                           Json{{"id", 4}, {"class_name", "Class 2"}, {"name", "Class 2"}, {"section", "A"}}});
-        f.backend->on("GET", QStringLiteral("/api/meta/classes"), CannedReply::json(envelopeOf(classes)));
-        f.backend->on("GET", QStringLiteral("/api/meta/students"), CannedReply::json(envelopeOf(Json::array())));
-        f.backend->on("GET", QStringLiteral("/api/admin/users"), CannedReply::json(envelopeOf(Json::array())));
+        f.backend->on("GET", QStringLiteral("/api/meta/classes"), CannedReply::json(envelope(classes)));
+        f.backend->on("GET", QStringLiteral("/api/meta/students"), CannedReply::json(envelope(Json::array())));
+        f.backend->on("GET", QStringLiteral("/api/admin/users"), CannedReply::json(envelope(Json::array())));
         f.backend->on("GET", QStringLiteral("/api/school/custom-fields"),
-                      CannedReply::json(envelopeOf(Json::array({Json{{"field_key", "blood_group"}, {"label", "Blood Group"}}}))));
-        f.backend->on("GET", QStringLiteral("/api/school/social-categories"), CannedReply::json(envelopeOf(Json::array({"General"}))));
-        f.backend->on("POST", QStringLiteral("/api/admin/parents"), CannedReply::json(envelopeOf(Json{{"student_id", 900}}), 201));
+                      CannedReply::json(envelope(Json::array({Json{{"field_key", "blood_group"}, {"label", "Blood Group"}}}))));
+        f.backend->on("GET", QStringLiteral("/api/school/social-categories"), CannedReply::json(envelope(Json::array({"General"}))));
+        f.backend->on("POST", QStringLiteral("/api/admin/parents"), CannedReply::json(envelope(Json{{"student_id", 900}}), 201));
     }
 
 private slots:

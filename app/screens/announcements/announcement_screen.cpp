@@ -420,6 +420,18 @@ AnnouncementsScreen::AnnouncementsScreen(AuthProvider &auth, QWidget *parent)
 {
     setObjectName(QStringLiteral("announcementsScreen"));
     setFocusPolicy(Qt::StrongFocus);
+    // Only a backend refusal has a message to show; the list is left as it was.
+    m_deleting = new RowRoutine(this);
+    m_deleting->setFailureText([](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const SchoolApiException &e) {
+            return e.message;
+        } catch (...) {
+            return QString();
+        }
+    });
+    connect(m_deleting, &RowRoutine::busyChanged, this, &AnnouncementsScreen::showDeleting);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -657,7 +669,7 @@ QWidget *AnnouncementsScreen::makeCard(const Json &record)
         bandRow->addWidget(edit);
         auto *remove = iconButton(band, QStringLiteral("deleteAnnouncement"), QStringLiteral("trash-2"), QStringLiteral("Delete"), onBand);
         // One delete of a notice at a time: its button stays disabled until the answer.
-        remove->setEnabled(!m_deleting.contains(id));
+        remove->setEnabled(!m_deleting->isBusy(id));
         connect(remove, &QToolButton::clicked, this, [this, record] { launch(deleteAnnouncement(record), QStringLiteral("announcement delete")); });
         bandRow->addWidget(remove);
     }
@@ -761,12 +773,8 @@ void AnnouncementsScreen::showAddDialog(const std::optional<Json> &record)
     navigator->overlay()->openSheet(editor, options);
 }
 
-void AnnouncementsScreen::setDeleting(const QString &id, bool deleting)
+void AnnouncementsScreen::showDeleting(const QString &id, bool deleting)
 {
-    if (deleting)
-        m_deleting.insert(id);
-    else
-        m_deleting.remove(id);
     for (auto *card : m_listHost->findChildren<QFrame *>(QStringLiteral("announcementCard")))
         if (card->property("announcementId").toString() == id)
             if (auto *button = card->findChild<QToolButton *>(QStringLiteral("deleteAnnouncement")))
@@ -777,7 +785,7 @@ QCoro::Task<> AnnouncementsScreen::deleteAnnouncement(Json record)
 {
     QPointer<AnnouncementsScreen> self(this);
     const QString id = recordId(record);
-    if (m_deleting.contains(id))
+    if (m_deleting->isBusy(id))
         co_return;
     const QString title = QStringLiteral("Delete Announcement?");
     const QString text = QStringLiteral("This action cannot be undone.");
@@ -787,25 +795,11 @@ QCoro::Task<> AnnouncementsScreen::deleteAnnouncement(Json record)
     if (!self || !yes)
         co_return;
     const QString token = m_auth->accessToken().value_or(QString());
-    if (token.isEmpty() || m_deleting.contains(id))
+    if (token.isEmpty())
         co_return;
-    setDeleting(id, true);
-    std::optional<QString> failure;
-    try {
-        co_await m_api->deleteAnnouncement(token, id);
-    } catch (const SchoolApiException &e) {
-        failure = e.message;
-    } catch (...) {
-        // Only a backend refusal has a message to show; the list is left as it was.
-        failure = QString();
-    }
-    if (!self)
-        co_return;
-    setDeleting(id, false);
-    if (!failure)
+    const auto work = [api = m_api, token, id] { return api->deleteAnnouncement(token, id); };
+    if (co_await m_deleting->run(id, work))
         reload();
-    else if (!failure->isEmpty())
-        AppFeedback::showMessage(*failure, MessageKind::failure);
 }
 
 QCoro::Task<> AnnouncementsScreen::share(Json record)

@@ -3,7 +3,6 @@
 // profile; a parent who reaches the route is refused by the backend as well. With
 // QB_SCREENSHOTS set the pages are written there (in dark with QB_SCREENSHOTS_DARK).
 #include "context/theme_provider.h"
-#include "core/app_theme.h"
 #include "core/dialogs.h"
 #include "screens/sample_session.h"
 #include "screens/screen_fixture.h"
@@ -11,6 +10,7 @@
 #include "screens/students/teacher_student_sheets.h"
 #include "screens/students/teacher_students_screen.h"
 #include "services/api_config.h"
+#include "support/pictures.h"
 #include "support/sample_backend_client.h"
 #include "widgets/action_card_view.h"
 #include "widgets/loading_page.h"
@@ -52,20 +52,10 @@ class TeacherStudentsDemoTest : public QObject
     QPointer<TeacherStudentsScreen> screen;
     std::unique_ptr<ThemeProvider> theme;
 
-    // The application's palette and style sheet, as the program sets them.
-    void applyTheme(bool dark)
-    {
-        theme = std::make_unique<ThemeProvider>(dark ? ThemeMode::dark : ThemeMode::light);
-        ThemeProvider::setDarkFlag(dark);
-        const AppThemeData data = dark ? AppTheme::buildDark(QColor::fromRgba(0xFF2563EB))
-                                       : AppTheme::buildLight(QColor::fromRgba(0xFF2563EB));
-        qApp->setPalette(data.toPalette());
-        qApp->setStyleSheet(data.styleSheet());
-    }
-
     TeacherStudentsScreen *openAs(const QString &email, const QString &password)
     {
-        applyTheme(qEnvironmentVariableIsSet("QB_SCREENSHOTS_DARK"));
+        // The palette and style sheet as the program sets them.
+        theme = applyTestTheme(qEnvironmentVariableIsSet("QB_SCREENSHOTS_DARK"));
         if (!signInToSample(f, m_sample, email, password, SampleClock::fixed))
             return nullptr;
         AuthProvider *auth = f.auth.get();
@@ -129,8 +119,7 @@ private slots:
     {
         Dialogs::reset();
         f.tearDown();
-        ThemeProvider::setDarkFlag(false);
-        qApp->setStyleSheet(QString());
+        resetTestTheme();
         theme.reset();
     }
 

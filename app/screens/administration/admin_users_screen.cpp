@@ -104,6 +104,7 @@ AdminUsersScreen::AdminUsersScreen(AuthProvider &auth, QString initialRole, bool
       m_sortKey(QString::fromLatin1(kSortClassAsc))
 {
     setObjectName(QStringLiteral("adminUsersScreen"));
+    m_deleting = new RowRoutine(this);
     const std::optional<AppUser> &user = auth.user();
     m_roles = availableRoles(studentMode, user ? std::optional<UserRole>(user->role) : std::nullopt,
                              user && user->hostelEnabled);
@@ -363,38 +364,25 @@ QCoro::Task<> AdminUsersScreen::confirmDelete(Json row)
     if (token.isEmpty())
         co_return;
     const QString key = (student ? QStringLiteral("s:") : QStringLiteral("u:")) + id;
-    if (m_deleting.contains(key))
+    if (m_deleting->isBusy(key))
         co_return;
-    m_deleting.insert(key);
     auto alive = guard(this);
-    std::shared_ptr<SchoolApiService> api = m_api;
-
-    const QString title = student ? QStringLiteral("Delete Student") : QStringLiteral("Delete User");
-    const QString question = QStringLiteral("Delete ") + name + QStringLiteral("? This action cannot be undone.");
-    const QString yes = QStringLiteral("Delete");
-    const QString no = QStringLiteral("Cancel");
-    const bool confirmed = co_await Dialogs::confirm(title, question, yes, no, true);
+    const Confirmation question{.title = student ? QStringLiteral("Delete Student") : QStringLiteral("Delete User"),
+                                .text = QStringLiteral("Delete ") + name + QStringLiteral("? This action cannot be undone."),
+                                .destructive = true};
+    const auto work = [api = m_api, token, id, student, question] {
+        return confirmThen(question, [api, token, id, student] {
+            return student ? api->deleteAdminStudent(token, id) : api->deleteAdminUser(token, id);
+        });
+    };
+    const std::optional<bool> deleted = co_await m_deleting->runFor(key, work);
     if (!alive)
         co_return;
-    if (!confirmed) {
-        m_deleting.remove(key);
-        emit deleteFinished();
-        co_return;
+    if (deleted && *deleted) {
+        reload();
+        AppFeedback::showMessage(student ? QStringLiteral("Student deleted successfully") : QStringLiteral("User deleted successfully"),
+                                 MessageKind::success);
     }
-
-    QPointer<AdminUsersScreen> self(this);
-    // Named before awaiting: the compiler we build with destroys temporaries of a co_await
-    // expression twice.
-    QCoro::Task<> request = student ? api->deleteAdminStudent(token, id) : api->deleteAdminUser(token, id);
-    const QString done = student ? QStringLiteral("Student deleted successfully") : QStringLiteral("User deleted successfully");
-    const std::function<void()> reloadList = [self] {
-        if (self)
-            self->reload();
-    };
-    const bool shown = co_await finishAdminDelete(self.data(), std::move(request), done, reloadList);
-    if (!shown || !self)
-        co_return;
-    m_deleting.remove(key);
     emit deleteFinished();
 }
 

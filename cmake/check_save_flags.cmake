@@ -20,7 +20,7 @@ endif()
 # The kit itself: the routine, the overlay it locks, and the busy button and form it drives.
 set(kit_files "widgets/save_routine.h;widgets/save_routine.cpp;core/overlay.h;core/overlay.cpp;widgets/form_fields.h;widgets/form_fields.cpp;widgets/form_builder.h;widgets/form_builder.cpp")
 
-set(flag_names "aving|usy|ending|ubmitting|osting|ploading|ownloading|eleting|nFlight|unning|orking|ssigning|igningIn|pdating|eviewing|eturning")
+set(flag_names "aving|usy|ending|ubmitting|osting|ploading|ownloading|eleting|nFlight|unning|orking|ssigning|igningIn|pdating|eviewing|eturning|emoving")
 set(pattern_flag "^[ \t]*bool[ \t]+m_[A-Za-z]*(${flag_names})[A-Za-z]*[^A-Za-z0-9_(]")
 set(what_flag "a flag of its own")
 set(row_containers "QSet|QList|QVector|QStringList|QHash|QMap|std::set|std::unordered_set|std::vector|std::map|std::unordered_map")

@@ -95,6 +95,17 @@ QString failureMessage(std::exception_ptr error, const QString &prefix)
     }
 }
 
+QString backendMessage(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SchoolApiException &e) {
+        return e.message;
+    } catch (...) {
+        return {};
+    }
+}
+
 QString SaveRoutine::failureText(std::exception_ptr error) const
 {
     return m_text ? m_text(error) : failureMessage(error);

@@ -64,6 +64,9 @@ QString failureMessage(std::exception_ptr error);
 // The same, with a prefix before any failure that is not the backend's own message
 // ("Save failed: Connection closed").
 QString failureMessage(std::exception_ptr error, const QString &prefix);
+// The backend's own message of a refusal, else nothing (for an action that tells only
+// refusals; the routine shows nothing for an empty text).
+QString backendMessage(std::exception_ptr error);
 
 class SaveRoutine : public QObject
 {

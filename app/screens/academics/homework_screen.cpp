@@ -61,15 +61,7 @@ HomeworkScreen::HomeworkScreen(AuthProvider &auth, Placement placement, QWidget 
 {
     setObjectName(QStringLiteral("homeworkScreen"));
     m_deleting = new RowRoutine(this);
-    m_deleting->setFailureText([](std::exception_ptr error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const SchoolApiException &e) {
-            return e.message;
-        } catch (...) {
-            return QStringLiteral("Unable to delete homework: ") + describeException(error);
-        }
-    });
+    m_deleting->setFailureText([](std::exception_ptr error) { return failureMessage(error, QStringLiteral("Unable to delete homework: ")); });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -352,7 +352,7 @@ public:
         m_texts.body = m_body->toPlainText();
         auto uploaded = std::make_shared<QString>();
         const auto work = [api = screen->m_api, token = m_token, picked = m_picked, onProgress = progress ? progress->callback() : UploadProgress(),
-                           texts = m_texts, id = editing ? std::optional<QString>(recordId(*m_record)) : std::nullopt, uploaded] {
+                           texts = m_texts, id = editing ? std::optional<QString>(json::idText(*m_record)) : std::nullopt, uploaded] {
             return send(api, token, picked, onProgress, texts, id, uploaded);
         };
         const bool done = co_await m_saving->run(work);
@@ -422,15 +422,7 @@ AnnouncementsScreen::AnnouncementsScreen(AuthProvider &auth, QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     // Only a backend refusal has a message to show; the list is left as it was.
     m_deleting = new RowRoutine(this);
-    m_deleting->setFailureText([](std::exception_ptr error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const SchoolApiException &e) {
-            return e.message;
-        } catch (...) {
-            return QString();
-        }
-    });
+    m_deleting->setFailureText(backendMessage);
     connect(m_deleting, &RowRoutine::busyChanged, this, &AnnouncementsScreen::showDeleting);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -621,7 +613,7 @@ QWidget *AnnouncementsScreen::makeCard(const Json &record)
     const bool isDark = dark();
     const auto &user = m_auth->user();
     const QColor primary = QColor::fromRgba(user ? user->primaryColor : AppUser::kDefaultPrimaryColor);
-    const QString id = recordId(record);
+    const QString id = json::idText(record);
 
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("announcementCard"));
@@ -784,7 +776,7 @@ void AnnouncementsScreen::showDeleting(const QString &id, bool deleting)
 QCoro::Task<> AnnouncementsScreen::deleteAnnouncement(Json record)
 {
     QPointer<AnnouncementsScreen> self(this);
-    const QString id = recordId(record);
+    const QString id = json::idText(record);
     if (m_deleting->isBusy(id))
         co_return;
     const QString title = QStringLiteral("Delete Announcement?");

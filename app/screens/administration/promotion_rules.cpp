@@ -130,12 +130,6 @@ QDate pickerLast()
     return QDate(2100, 1, 1);
 }
 
-std::optional<qint64> classId(const Json &row)
-{
-    const Json *value = json::firstOf(row, {"id", "class_id", "classId"});
-    return value ? json::wholeNumber(value) : std::nullopt;
-}
-
 qint64 studentCount(const Json &row)
 {
     return classes::firstInt(row, {"student_count", "students_count", "total_students", "studentCount"});

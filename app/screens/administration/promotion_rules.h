@@ -71,8 +71,6 @@ QDate pickerLast();
 
 // ---- Classes and choices --------------------------------------------------------------------
 
-// id, else class_id, else classId, read as a whole number; none when it does not read.
-std::optional<qint64> classId(const Json &row);
 // The first of student_count, students_count, total_students, studentCount that is a number
 // (its integer part) or a text of a whole number; 0 when none is.
 qint64 studentCount(const Json &row);

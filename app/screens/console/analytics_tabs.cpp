@@ -159,7 +159,7 @@ void overview(Column &c, const Json &reply)
     grid->addCard(new StatCard(kBriefcaseIcon, QStringLiteral("Teachers"), asSent(reply, "total_teachers"), rgb(0xFF22C55E)));
     grid->addCard(new StatCard(kDollarIcon, QStringLiteral("Fee Collected"),
                                formatCurrency(json::find(reply, "fee_collected")), rgb(0xFF3B82F6)));
-    grid->addCard(new StatCard(kTickCircleIcon, QStringLiteral("Attendance"), percentText(toNum(reply, "attendance_rate")),
+    grid->addCard(new StatCard(kTickCircleIcon, QStringLiteral("Attendance"), percentOneDecimal(toNum(reply, "attendance_rate")),
                                rgb(0xFF14B8A6)));
     c.add(grid);
     c.space(16);
@@ -283,7 +283,7 @@ QWidget *todayPanel(double total, double present, double absent, double late)
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(0);
     const double rate = total > 0 ? present / total * 100 : 0;
-    line->addWidget(new RingGauge(rate / 100, percentText(rate), rgb(kGreen)), 0, Qt::AlignVCenter);
+    line->addWidget(new RingGauge(rate / 100, percentOneDecimal(rate), rgb(kGreen)), 0, Qt::AlignVCenter);
     line->addSpacing(16);
     auto *column = new QVBoxLayout;
     column->setSpacing(0);
@@ -331,7 +331,7 @@ void attendance(Column &c, const Json &reply)
         plan.labels = cutLabels(trend, "month", 3);
         plan.valueText = [](double v) { return whole(v) + QLatin1Char('%'); };
         plan.valueWidth = 35;
-        plan.tipText = [](double v) { return percentText(v); };
+        plan.tipText = [](double v) { return percentOneDecimal(v); };
         QWidget *chart = lineChart(plan);
         chart->setObjectName(QStringLiteral("attendanceTrendChart"));
         c.add(new ChartCard(220, chart));
@@ -386,8 +386,8 @@ void payroll(Column &c, const Json &reply)
 
 void academic(Column &c, const Json &reply)
 {
-    c.row({new MiniCard(QStringLiteral("Pass Rate"), percentText(toNum(reply, "pass_rate")), rgb(kGreen)),
-           new MiniCard(QStringLiteral("Fail Rate"), percentText(toNum(reply, "fail_rate")), rgb(kRed))});
+    c.row({new MiniCard(QStringLiteral("Pass Rate"), percentOneDecimal(toNum(reply, "pass_rate")), rgb(kGreen)),
+           new MiniCard(QStringLiteral("Fail Rate"), percentOneDecimal(toNum(reply, "fail_rate")), rgb(kRed))});
     c.space(20);
 
     const JsonList classes = toListMap(json::find(reply, "class_averages"));
@@ -432,7 +432,7 @@ void academic(Column &c, const Json &reply)
             constexpr PaletteColor rankInk{0xFF9E9E9E, Palette::secondaryText.dark};
             const PersonRow::Avatar avatar{podium ? withOpacity(rgb(kAmber), 0.2) : rankGround.pick(),
                                            podium ? rgb(kAmber) : rankInk.pick(), 0, QString::number(i + 1)};
-            c.add(personRow(avatar, students[i], QStringLiteral("Student"), percentText(toNum(students[i], "score")),
+            c.add(personRow(avatar, students[i], QStringLiteral("Student"), percentOneDecimal(toNum(students[i], "score")),
                             rgb(kGreen), 15));
             c.space(8);
         }

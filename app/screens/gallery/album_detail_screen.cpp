@@ -184,7 +184,7 @@ QCoro::Task<JsonList> AlbumDetailScreen::load()
     const QString token = m_auth->accessToken().value_or(QString());
     if (token.isEmpty())
         throw SchoolApiException(QStringLiteral("Please login"));
-    const QString id = gallery::recordId(*m_album);
+    const QString id = json::idText(*m_album);
     co_return co_await m_api->getGalleryItems(token, id);
 }
 
@@ -243,7 +243,7 @@ QCoro::Task<bool> AlbumDetailScreen::pickAndUpload(QString token)
     try {
         // Named first: a temporary in a co_await's arguments is destroyed twice by this compiler.
         UploadProgress onProgress = progress->callback();
-        const QString id = gallery::recordId(*album);
+        const QString id = json::idText(*album);
         const QString path = picked->path;
         const Json created = co_await api->uploadGalleryItem(token, id, path, onProgress, title);
         const QString url = gallery::photoUrl(created).trimmed();
@@ -261,7 +261,7 @@ QCoro::Task<bool> AlbumDetailScreen::pickAndUpload(QString token)
 QCoro::Task<> AlbumDetailScreen::deletePhoto(Json photo)
 {
     const QString token = m_auth->accessToken().value_or(QString());
-    const QString id = gallery::recordId(photo);
+    const QString id = json::idText(photo);
     if (token.isEmpty())
         co_return;
     const auto work = [api = m_api, token, id] {

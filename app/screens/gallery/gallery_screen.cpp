@@ -132,7 +132,7 @@ QCoro::Task<std::vector<std::shared_ptr<Json>>> GalleryScreen::loadAlbums(std::s
     std::vector<std::pair<size_t, QCoro::Task<JsonList>>> fetches;
     for (const Json &row : rows) {
         albums.push_back(std::make_shared<Json>(row));
-        const QString id = gallery::recordId(row);
+        const QString id = json::idText(row);
         if (gallery::coverImage(row).isEmpty() && !id.isEmpty())
             fetches.emplace_back(albums.size() - 1, api->getGalleryItems(token, id));
     }
@@ -162,7 +162,7 @@ void GalleryScreen::createAlbum(std::shared_ptr<Json> album)
 QCoro::Task<> GalleryScreen::deleteAlbum(std::shared_ptr<Json> album)
 {
     const QString token = m_auth->accessToken().value_or(QString());
-    const QString id = gallery::recordId(*album);
+    const QString id = json::idText(*album);
     if (token.isEmpty())
         co_return;
     const auto work = [api = m_api, token, id] {

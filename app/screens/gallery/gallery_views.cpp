@@ -268,7 +268,7 @@ void AlbumCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    if (m_busy && m_busy->isBusy(gallery::recordId(*album)))
+    if (m_busy && m_busy->isBusy(json::idText(*album)))
         painter->setOpacity(RowRoutine::kBusyOpacity);
 
     QPainterPath shape;
@@ -382,7 +382,7 @@ void PhotoTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    if (m_busy && m_busy->isBusy(gallery::recordId(photo)))
+    if (m_busy && m_busy->isBusy(json::idText(photo)))
         painter->setOpacity(RowRoutine::kBusyOpacity);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(tile), 8, 8);

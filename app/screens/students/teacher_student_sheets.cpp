@@ -2,6 +2,7 @@
 
 #include "core/app_theme.h"
 #include "core/async.h"
+#include "core/class_records.h"
 #include "screens/students/teacher_students_rules.h"
 #include "screens/students/teacher_students_screen.h"
 #include "services/school_api_service.h"
@@ -127,7 +128,7 @@ void TeacherClassField::show()
     m_class->clear();
     for (const Json &row : m_classes) {
         if (const std::optional<qint64> id = teacher_students::classId(row))
-            m_class->addItem(classLabel(row, *id), *id);
+            m_class->addItem(classRecord::labelOrNumber(row, id), *id);
     }
     int current = m_classId ? m_class->findData(*m_classId) : -1;
     if (m_classId && current < 0) {

@@ -24,10 +24,6 @@ Tile tileOf(const Json &row);
 // A class row's id: the first of id, class_id, classId that is present and not null, read as a
 // whole number; none when none is, or when its text is not a whole number.
 std::optional<qint64> classId(const Json &row);
-// The text naming a class row in the Class field: "<name> - <section>", the name alone, "Section
-// <section>", or "Class #<id>" when both are empty. Only an absent or null value passes on to the
-// next key.
-QString classLabel(const Json &row, qint64 id);
 
 // The entries of the add and edit sheets, as typed.
 struct StudentFields

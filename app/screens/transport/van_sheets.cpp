@@ -199,7 +199,7 @@ AssignStudentsSheet::AssignStudentsSheet(std::shared_ptr<SchoolApiService> api, 
     m_selectClass->setCursor(Qt::PointingHandCursor);
     connect(m_selectClass, &QPushButton::clicked, this, [this] {
         for (const Json &student : filterStudents(m_students, m_search->text()))
-            if (const QString id = recordId(student); !id.isEmpty() && !m_chosen.contains(id))
+            if (const QString id = json::idText(student); !id.isEmpty() && !m_chosen.contains(id))
                 m_chosen << id;
         showStudents();
     });
@@ -252,7 +252,7 @@ void AssignStudentsSheet::showStudents()
     const QSignalBlocker quiet(m_rows);
     m_rows->clear();
     for (const Json &student : kept) {
-        const QString id = recordId(student);
+        const QString id = json::idText(student);
         auto *item = new QStandardItem(studentLabel(student));
         item->setData(id, kIdRole);
         item->setCheckable(!id.isEmpty());

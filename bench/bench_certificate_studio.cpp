@@ -5,28 +5,38 @@
 // form's reaction, the page laid out again with its school name fitted, the preview painted) at
 // 1280 x 720, a studio JPG and PDF of a filled result certificate from the press to the written
 // file, and one re-draw of a payload to PDF. These have no floor yet: it would draw the studio's
-// page with plain QPainter as the certificate page does, and that floor is not written. The
-// studio signs a user in with the tests' fakes and loopback backend, so this benchmark is built
-// with the tests.
+// page with plain QPainter as the certificate page does, and that floor is not written.
+// The studio opens for a teacher whose session is kept in a store of the benchmark's own, with
+// no access token: the session restores without the backend and the student lists load empty,
+// so nothing is sent anywhere and the form is filled by hand; the studio wears the program's
+// style and light theme.
+// Run offscreen in a Release build: QT_QPA_PLATFORM=offscreen bench/bench_certificate_studio
 #include "measured_alone.h"
 #include "paired_rounds.h"
 
-#include "context/session_fixture.h"
-#include "context/theme_provider.h"
+#include "context/auth_provider.h"
+#include "core/app_theme.h"
+#include "core/fonts.h"
+#include "platform/platform.h"
 #include "screens/documents/certificate_generator_screen.h"
 #include "screens/documents/certificate_mark_rows.h"
 #include "screens/documents/certificate_preview.h"
 #include "screens/documents/certificate_redraw.h"
 #include "screens/documents/certificate_signature.h"
-#include "support/await.h"
-#include "support/environment.h"
-#include "support/temporary_home.h"
-#include "support/images.h"
+#include "services/session_records.h"
 
+#include <qcoro/qcorotask.h>
+
+#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -40,6 +50,96 @@ using namespace qb::bench;
 namespace {
 
 constexpr int kRounds = 9;
+
+// The secure store of the benchmark: what it was given, in memory.
+class HeldStore : public SecureStore
+{
+public:
+    QHash<QString, QString> values;
+
+    QCoro::Task<std::optional<QString>> read(const QString &key) override
+    {
+        const auto found = values.constFind(key);
+        co_return found == values.constEnd() ? std::nullopt : std::optional<QString>(*found);
+    }
+    QCoro::Task<> write(const QString &key, const QString &value) override
+    {
+        values.insert(key, value);
+        co_return;
+    }
+    QCoro::Task<> remove(const QString &key) override
+    {
+        values.remove(key);
+        co_return;
+    }
+};
+
+// Opens nothing: the studio stands alone here (no page stack over it), so it hands each file it
+// wrote to the file opener, and the benchmark leaves the files where they were written.
+class ClosedOpener : public FileOpener
+{
+public:
+    bool open(const QString &) override { return true; }
+    bool showInFolder(const QString &) override { return true; }
+};
+
+// A teacher of a school with a long name, kept as a sign-in leaves the user in the store.
+QString keptTeacher()
+{
+    AppUser user;
+    user.id = QStringLiteral("7");
+    user.role = UserRole::teacher;
+    user.name = QStringLiteral("Meera");
+    user.schoolName = QStringLiteral("Greenfield Public Senior Secondary School");
+    return QString::fromStdString(dumpJson(user.toJson()));
+}
+
+// A scanned signature: a blue pen stroke across a clear ground.
+QByteArray signaturePng(QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal w = size.width();
+    const qreal h = size.height();
+    painter.setPen(QPen(QColor(20, 40, 120), h / 20, Qt::SolidLine, Qt::RoundCap));
+    QPainterPath path(QPointF(w * 0.07, h * 0.7));
+    path.cubicTo(w * 0.2, h * 0.1, w * 0.33, h * 0.9, w * 0.5, h * 0.4);
+    path.cubicTo(w * 0.63, h * 0.1, w * 0.77, h * 0.8, w * 0.93, h * 0.3);
+    painter.drawPath(path);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Runs a file task to its end in an event loop of its own and says whether it gave a file; a
+// round that gave none (or failed) is printed, so the figure of failed rounds is never taken
+// for the work's.
+template <typename T>
+void runToFile(const char *what, QCoro::Task<std::optional<T>> task)
+{
+    QEventLoop loop;
+    bool done = false;
+    bool written = false;
+    const auto run = [](QCoro::Task<std::optional<T>> t, QEventLoop &l, bool &d, bool &w) -> QCoro::Task<> {
+        try {
+            const std::optional<T> file = co_await std::move(t);
+            w = file.has_value();
+        } catch (...) {
+        }
+        d = true;
+        l.quit();
+    };
+    QCoro::Task<> running = run(std::move(task), loop, done, written);
+    if (!done)
+        loop.exec();
+    if (!written)
+        std::printf("  %s: no file was written in this round\n", what);
+}
 
 // The signature cleaned as a plain-Qt program would: a signature with transparency keeps its
 // strokes, loses a near-black ground keyed from its top-left corner (and fully clear pixels
@@ -83,13 +183,12 @@ QByteArray plainCleanSignature(const QByteArray &png)
 } // namespace
 
 
-
 class CertificateStudioBench : public QObject
 {
     Q_OBJECT
 
-    test::SessionFixture f;
-    std::unique_ptr<test::TemporaryHome> m_home;
+    // The files go into a home of the benchmark's own (its Downloads folder), removed after.
+    QTemporaryDir m_home;
     std::unique_ptr<AuthProvider> m_auth;
     std::unique_ptr<CertificateGeneratorScreen> m_studio;
 
@@ -108,11 +207,19 @@ class CertificateStudioBench : public QObject
 private slots:
     void initTestCase()
     {
-        m_home = std::make_unique<test::TemporaryHome>();
-        f.setUp();
-        Json user = test::backendUser("teacher");
-        user["school_name"] = "Greenfield Public Senior Secondary School";
-        m_auth = f.signedIn(nullptr, false, user);
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        QStandardPaths::setTestModeEnabled(true);
+        // The program's look: its style and its light theme in the teacher's school colour.
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        loadAppFonts();
+        applyApplicationTheme(AppTheme::buildLight(QColor::fromRgba(AppUser::kDefaultPrimaryColor)));
+        auto store = std::make_unique<HeldStore>();
+        store->values.insert(QStringLiteral("school_app_user"), keptTeacher());
+        platform::registerSecureStorage(std::move(store));
+        platform::setFileOpener(std::make_unique<ClosedOpener>());
+        m_auth = std::make_unique<AuthProvider>();
+        QVERIFY(QTest::qWaitFor([this] { return !m_auth->isLoading(); }, 10000));
+        QVERIFY(m_auth->user() && m_auth->user()->role == UserRole::teacher);
         m_studio = std::make_unique<CertificateGeneratorScreen>(*m_auth);
         m_studio->resize(1280, 720);
         m_studio->show();
@@ -140,7 +247,7 @@ private slots:
 
     void signatureCleanUp()
     {
-        const QByteArray png = test::signaturePng({2000, 800});
+        const QByteArray png = signaturePng({2000, 800});
         std::printf("The cleaned signature, app against plain Qt: PNG bytes %s\n",
                     prepareSignatureForCertificate(png) == plainCleanSignature(png) ? "the same" : "DIFFERENT");
         comparePaired("A 2000 x 800 signature cleaned", kRounds, [&png] { prepareSignatureForCertificate(png); },
@@ -149,12 +256,12 @@ private slots:
 
     void studioJpg()
     {
-        measureAlone("The studio's JPG, press to file", kRounds, [this] { QVERIFY(test::awaitTask(m_studio->generateJpg())); });
+        measureAlone("The studio's JPG, press to file", kRounds, [this] { runToFile("JPG", m_studio->generateJpg()); });
     }
 
     void studioPdf()
     {
-        measureAlone("The studio's PDF, press to file", kRounds, [this] { QVERIFY(test::awaitTask(m_studio->generatePdf())); });
+        measureAlone("The studio's PDF, press to file", kRounds, [this] { runToFile("PDF", m_studio->generatePdf()); });
     }
 
     void redrawPdf()
@@ -162,9 +269,9 @@ private slots:
         const Json document{{"title", "Exam Result Certificate - Aarav Sharma"},
                             {"render_payload", m_studio->certificateRenderPayload()}};
         measureAlone("A published payload drawn again in PDF", kRounds,
-                     [&document] { QVERIFY(test::awaitTask(renderPublishedCertificate(document, QStringLiteral("pdf")))); });
+                     [&document] { runToFile("payload PDF", renderPublishedCertificate(document, QStringLiteral("pdf"))); });
     }
 };
 
-QB_TEST_MAIN(CertificateStudioBench)
+QTEST_MAIN(CertificateStudioBench)
 #include "bench_certificate_studio.moc"

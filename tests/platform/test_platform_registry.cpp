@@ -1,3 +1,4 @@
+#include "core/icons.h"
 #include "platform/platform.h"
 #include "screens/console/analytics_chart_plans.h"
 #include "services/spreadsheet/spreadsheet_reader.h"
@@ -7,6 +8,7 @@
 #include "widgets/qr_code_widget.h"
 
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -96,6 +98,8 @@ private slots:
         QTest::newRow("QR codes") << "QR codes" << QByteArray("libqrencode") << QByteArray("app_qr");
         QTest::newRow("charts") << "charts" << QByteArray("app_charts") << QByteArray("app_charts");
         QTest::newRow("ZIP archives") << "ZIP archives" << QByteArray("libquazip") << QByteArray("app_zip");
+        QTest::newRow("secure store") << "secure store" << QByteArray("libqt6keychain") << QByteArray("app_keychain");
+        QTest::newRow("icons") << "icons" << QByteArray("libQt6Svg") << QByteArray("app_svg");
     }
     void modulesWaitForTheirFirstUse()
     {
@@ -117,6 +121,21 @@ private slots:
             (void)test::awaitTask(platform::geolocation().isServiceEnabled());
         } else if (facility == QLatin1String("ZIP archives")) {
             QVERIFY(!spreadsheet::writeZip({{QStringLiteral("notice.txt"), QByteArray("Fees due on the 10th")}}).isEmpty());
+        } else if (facility == QLatin1String("secure store")) {
+            try {
+                (void)test::awaitTask(platform::secureStore().read(QStringLiteral("quillbury_probe")));
+            } catch (const PlatformError &) {
+                // No Secret Service on this machine: the store has loaded all the same.
+            }
+        } else if (facility == QLatin1String("icons")) {
+            const QImage icon = icons::pixmapByName(QStringLiteral("user"), Qt::black, 18, 1.0).toImage();
+            // The glyph's strokes are drawn: some pixels are dark.
+            bool drawn = false;
+            for (int y = 0; y < icon.height() && !drawn; ++y) {
+                for (int x = 0; x < icon.width() && !drawn; ++x)
+                    drawn = qAlpha(icon.pixel(x, y)) > 128;
+            }
+            QVERIFY(drawn);
         } else if (facility == QLatin1String("QR codes")) {
             QVERIFY(QrPainter::encode(QStringLiteral("GATEPASS-0042")));
         } else {

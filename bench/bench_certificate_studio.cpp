@@ -42,6 +42,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 using namespace qb;
 using namespace qb::documents;
@@ -83,31 +84,29 @@ public:
     bool showInFolder(const QString &) override { return true; }
 };
 
-// A teacher of a school with a long name, kept as a sign-in leaves the user in the store.
+// A teacher of a school with a long name, kept as a sign-in leaves the backend's user in the store.
 QString keptTeacher()
 {
-    AppUser user;
-    user.id = QStringLiteral("7");
-    user.role = UserRole::teacher;
-    user.name = QStringLiteral("Meera");
-    user.schoolName = QStringLiteral("Greenfield Public Senior Secondary School");
+    const AppUser user = AppUser::fromApi(
+        Json{{"id", 7}, {"name", "Meera"}, {"role", "teacher"}, {"school_name", "Greenfield Public Senior Secondary School"}});
     return QString::fromStdString(dumpJson(user.toJson()));
 }
 
-// A scanned signature: a blue pen stroke across a clear ground.
+// A scanned signature: a blue pen's flourish across a clear ground.
 QByteArray signaturePng(QSize size)
 {
+    // Where the pen passes, as fractions of the width and the height.
+    const QPointF passes[] = {{0.07, 0.7}, {0.2, 0.1}, {0.33, 0.9}, {0.5, 0.4}, {0.63, 0.1}, {0.77, 0.8}, {0.93, 0.3}};
+    const auto at = [size](QPointF f) { return QPointF(f.x() * size.width(), f.y() * size.height()); };
+    QPainterPath flourish(at(passes[0]));
+    for (size_t i = 1; i + 1 < std::size(passes); i += 2)
+        flourish.quadTo(at(passes[i]), at(passes[i + 1]));
     QImage image(size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal w = size.width();
-    const qreal h = size.height();
-    painter.setPen(QPen(QColor(20, 40, 120), h / 20, Qt::SolidLine, Qt::RoundCap));
-    QPainterPath path(QPointF(w * 0.07, h * 0.7));
-    path.cubicTo(w * 0.2, h * 0.1, w * 0.33, h * 0.9, w * 0.5, h * 0.4);
-    path.cubicTo(w * 0.63, h * 0.1, w * 0.77, h * 0.8, w * 0.93, h * 0.3);
-    painter.drawPath(path);
+    painter.setPen(QPen(QColor(20, 40, 120), size.height() / 20.0, Qt::SolidLine, Qt::RoundCap));
+    painter.drawPath(flourish);
     painter.end();
     QByteArray bytes;
     QBuffer buffer(&bytes);

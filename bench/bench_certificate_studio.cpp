@@ -95,12 +95,13 @@ QString keptTeacher()
 // A scanned signature: a blue pen's flourish across a clear ground.
 QByteArray signaturePng(QSize size)
 {
-    // Where the pen passes, as fractions of the width and the height.
-    const QPointF passes[] = {{0.07, 0.7}, {0.2, 0.1}, {0.33, 0.9}, {0.5, 0.4}, {0.63, 0.1}, {0.77, 0.8}, {0.93, 0.3}};
+    // The pen's start, then two curves (two control points and an end each), as fractions of
+    // the width and the height.
+    const QPointF pen[] = {{0.07, 0.7}, {0.2, 0.1}, {0.33, 0.9}, {0.5, 0.4}, {0.63, 0.1}, {0.77, 0.8}, {0.93, 0.3}};
     const auto at = [size](QPointF f) { return QPointF(f.x() * size.width(), f.y() * size.height()); };
-    QPainterPath flourish(at(passes[0]));
-    for (size_t i = 1; i + 1 < std::size(passes); i += 2)
-        flourish.quadTo(at(passes[i]), at(passes[i + 1]));
+    QPainterPath flourish(at(pen[0]));
+    for (size_t i = 1; i + 2 < std::size(pen); i += 3)
+        flourish.cubicTo(at(pen[i]), at(pen[i + 1]), at(pen[i + 2]));
     QImage image(size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter painter(&image);

@@ -79,36 +79,49 @@ private slots:
         QTEST(json::idText(*parseJson(record.toUtf8())), "id");
     }
 
-    void isoDayText_data()
+    // A count shown as received, "0" when the record has none.
+    void countOfOneKey_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("text as received") << R"({"student_count":"12"})" << "student_count" << "12";
+        QTest::newRow("missing") << R"({})" << "homework_count" << "0";
+        QTest::newRow("null") << R"({"admin_count":null})" << "admin_count" << "0";
+        QTest::newRow("number keeps .0") << R"({"total":12.0})" << "total" << "12.0";
+        QTest::newRow("empty text kept") << R"({"present":""})" << "present" << "";
+    }
+    void countOfOneKey()
+    {
+        QFETCH(QString, record);
+        QFETCH(QString, key);
+        const std::string name = key.toStdString();
+        QTEST(json::textOf(*parseJson(record.toUtf8()), {name}, QStringLiteral("0")), "text");
+    }
+
+    // The key a day is sent by, and the day in words: English months whatever the locale (the
+    // homework day texts run them under other locales). An invalid day has no words.
+    void dayTexts_data()
     {
         QTest::addColumn<QDate>("date");
         QTest::addColumn<QString>("key");
-        QTest::newRow("padded month and day") << QDate(2025, 3, 4) << "2025-03-04";
-        QTest::newRow("padded day") << QDate(2026, 1, 5) << "2026-01-05";
-        QTest::newRow("two-digit month and day") << QDate(2024, 12, 31) << "2024-12-31";
-        QTest::newRow("two-digit month and day 2026") << QDate(2026, 12, 25) << "2026-12-25";
-        QTest::newRow("short year kept unpadded") << QDate(999, 1, 2) << "999-01-02";
+        QTest::addColumn<QString>("words");
+        QTest::newRow("padded month and day") << QDate(2025, 3, 4) << "2025-03-04" << "4 Mar 2025";
+        QTest::newRow("padded day") << QDate(2026, 1, 5) << "2026-01-05" << "5 Jan 2026";
+        QTest::newRow("two-digit month and day") << QDate(2024, 12, 31) << "2024-12-31" << "31 Dec 2024";
+        QTest::newRow("two-digit month and day 2026") << QDate(2026, 12, 25) << "2026-12-25" << "25 Dec 2026";
+        QTest::newRow("short year kept unpadded") << QDate(999, 1, 2) << "999-01-02" << "2 Jan 999";
+        QTest::newRow("March") << QDate(2025, 3, 5) << "2025-03-05" << "5 Mar 2025";
+        QTest::newRow("invalid") << QDate() << "" << "";
+        QTest::newRow("impossible day") << QDate(2025, 2, 30) << "" << "";
     }
-    void isoDayText()
+    void dayTexts()
     {
         QFETCH(QDate, date);
-        QTEST(qb::isoDayText(date), "key");
-    }
-
-    // English months whatever the locale: the homework day texts run it under other locales.
-    void dayInWords_data()
-    {
-        QTest::addColumn<QDate>("date");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("March") << QDate(2025, 3, 5) << "5 Mar 2025";
-        QTest::newRow("December") << QDate(2026, 12, 25) << "25 Dec 2026";
-        QTest::newRow("invalid") << QDate() << "";
-        QTest::newRow("impossible day") << QDate(2025, 2, 30) << "";
-    }
-    void dayInWords()
-    {
-        QFETCH(QDate, date);
-        QTEST(qb::dayInWords(date), "text");
+        QFETCH(QString, key);
+        if (date.isValid())
+            QCOMPARE(qb::isoDayText(date), key);
+        QTEST(qb::dayInWords(date), "words");
     }
 
     void percentOneDecimal_data()

@@ -347,13 +347,13 @@ void ClassDetailSheet::rebuild()
     auto *grid = new QGridLayout(figures);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(10);
-    grid->addWidget(makeMetric(QStringLiteral("Students"), classdetail::countText(summary, "student_count"), QStringLiteral("users"),
+    grid->addWidget(makeMetric(QStringLiteral("Students"), json::textOf(summary, {"student_count"}, QStringLiteral("0")), QStringLiteral("users"),
                                Palette::brand.pick(), QStringLiteral("classMetricStudents")), 0, 0);
-    grid->addWidget(makeMetric(QStringLiteral("Homework"), classdetail::countText(summary, "homework_count"), QStringLiteral("book-open"),
+    grid->addWidget(makeMetric(QStringLiteral("Homework"), json::textOf(summary, {"homework_count"}, QStringLiteral("0")), QStringLiteral("book-open"),
                                kHomework, QStringLiteral("classMetricHomework")), 0, 1);
-    grid->addWidget(makeMetric(QStringLiteral("Syllabus"), classdetail::countText(summary, "syllabus_count"), QStringLiteral("file-text"),
+    grid->addWidget(makeMetric(QStringLiteral("Syllabus"), json::textOf(summary, {"syllabus_count"}, QStringLiteral("0")), QStringLiteral("file-text"),
                                Palette::warning.pick(), QStringLiteral("classMetricSyllabus")), 1, 0);
-    grid->addWidget(makeMetric(QStringLiteral("Online Tests"), classdetail::countText(summary, "online_test_count"), QStringLiteral("monitor"),
+    grid->addWidget(makeMetric(QStringLiteral("Online Tests"), json::textOf(summary, {"online_test_count"}, QStringLiteral("0")), QStringLiteral("monitor"),
                                kLightBlue, QStringLiteral("classMetricOnlineTests")), 1, 1);
     m_bodyColumn->addWidget(figures);
 

@@ -310,12 +310,6 @@ Json shownClass(const Json &reply, const Json &tapped)
     return shown.empty() ? tapped : shown;
 }
 
-QString countText(const Json &map, std::string_view key)
-{
-    const Json *value = json::find(map, key);
-    return json::isNone(value) ? QStringLiteral("0") : json::text(value);
-}
-
 namespace {
 
 QString roundedPercent(double value)
@@ -333,8 +327,8 @@ QString percentText(const Json &attendance)
 
 QString presentText(const Json &attendance)
 {
-    return QStringLiteral("Present ") + countText(attendance, "present") + QStringLiteral(" / Total ")
-         + countText(attendance, "total");
+    return QStringLiteral("Present ") + json::textOf(attendance, {"present"}, QStringLiteral("0")) + QStringLiteral(" / Total ")
+         + json::textOf(attendance, {"total"}, QStringLiteral("0"));
 }
 
 bool hasMarkedMonths(const Json &attendance)

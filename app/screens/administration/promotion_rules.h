@@ -131,8 +131,6 @@ qint64 wholeTotal(const Json *value);
 
 // The reply's class, or the tapped row when the reply has none.
 Json shownClass(const Json &reply, const Json &tapped);
-// A value as received, "0" when missing.
-QString countText(const Json &map, std::string_view key);
 // The attendance figure: the percentage rounded to a whole number and "%", or "-".
 QString percentText(const Json &attendance);
 // "Present <present> / Total <total>".

@@ -292,8 +292,6 @@ private slots:
         QCOMPARE(classdetail::teacherChips(J(R"({"name":"Priya"})")), QStringList());
         QCOMPARE(classdetail::teacherChips(J(R"({"name":"Priya","subject":"Maths","phone":"98","email":""})")),
                  (QStringList{QStringLiteral("98"), QStringLiteral("Maths")}));
-        QCOMPARE(classdetail::countText(J(R"({"student_count":"12"})"), "student_count"), QStringLiteral("12"));
-        QCOMPARE(classdetail::countText(J("{}"), "homework_count"), QStringLiteral("0"));
     }
 };
 

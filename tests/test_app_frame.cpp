@@ -346,7 +346,7 @@ private slots:
         m_window->resize(1000, 700);
         waitForFirstFrameOf(m_window.get());
         QImage firstFrame;
-        const FirstPaintWatch watch(m_window.get(), [this, &firstFrame] { firstFrame = m_window->grab().toImage(); });
+        FirstPaintWatch watch(m_window.get(), [this, &firstFrame] { firstFrame = m_window->grab().toImage(); });
         m_app = new MyApp(m_window.get(), ThemeMode::light, m_window.get());
         m_window->show();
         QTRY_VERIFY(!firstFrame.isNull());

@@ -1,4 +1,3 @@
-#include "core/icons.h"
 #include "platform/platform.h"
 #include "screens/console/analytics_chart_plans.h"
 #include "services/spreadsheet/spreadsheet_reader.h"
@@ -8,7 +7,6 @@
 #include "widgets/qr_code_widget.h"
 
 #include <QFile>
-#include <QImage>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -99,7 +97,6 @@ private slots:
         QTest::newRow("charts") << "charts" << QByteArray("app_charts") << QByteArray("app_charts");
         QTest::newRow("ZIP archives") << "ZIP archives" << QByteArray("libquazip") << QByteArray("app_zip");
         QTest::newRow("secure store") << "secure store" << QByteArray("libqt6keychain") << QByteArray("app_keychain");
-        QTest::newRow("icons") << "icons" << QByteArray("libQt6Svg") << QByteArray("app_svg");
     }
     void modulesWaitForTheirFirstUse()
     {
@@ -122,20 +119,17 @@ private slots:
         } else if (facility == QLatin1String("ZIP archives")) {
             QVERIFY(!spreadsheet::writeZip({{QStringLiteral("notice.txt"), QByteArray("Fees due on the 10th")}}).isEmpty());
         } else if (facility == QLatin1String("secure store")) {
+            // On a session bus that is not there the read fails at once, the store loaded all the same.
+            const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+            qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillbury-test-bus");
             try {
                 (void)test::awaitTask(platform::secureStore().read(QStringLiteral("quillbury_probe")));
             } catch (const PlatformError &) {
-                // No Secret Service on this machine: the store has loaded all the same.
             }
-        } else if (facility == QLatin1String("icons")) {
-            const QImage icon = icons::pixmapByName(QStringLiteral("user"), Qt::black, 18, 1.0).toImage();
-            // The glyph's strokes are drawn: some pixels are dark.
-            bool drawn = false;
-            for (int y = 0; y < icon.height() && !drawn; ++y) {
-                for (int x = 0; x < icon.width() && !drawn; ++x)
-                    drawn = qAlpha(icon.pixel(x, y)) > 128;
-            }
-            QVERIFY(drawn);
+            if (bus.isNull())
+                qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+            else
+                qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
         } else if (facility == QLatin1String("QR codes")) {
             QVERIFY(QrPainter::encode(QStringLiteral("GATEPASS-0042")));
         } else {

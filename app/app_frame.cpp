@@ -6,6 +6,7 @@
 #include "core/async.h"
 #include "services/desktop_notification_service.h"
 #include "core/fonts.h"
+#include "core/first_frame.h"
 #include "core/navigator.h"
 #include "services/notification_navigation.h"
 #include "services/remote_config_service.h"
@@ -25,6 +26,7 @@
 #include <QPropertyAnimation>
 
 #include <algorithm>
+#include <utility>
 
 namespace qb {
 
@@ -141,6 +143,16 @@ QList<QLocale> QuillbyApp::supportedLocales()
 QuillbyApp::QuillbyApp(MyApp &app, QMainWindow *window) : QObject(&app), m_app(app), m_window(window)
 {
     QApplication::setStyle(QStringLiteral("Fusion"));
+    if (waitingForFirstFrame()) {
+        // No rule of the style sheet reaches the splash, which paints itself: parsing the sheet,
+        // the longest part of a theme to apply, waits for the splash's first frame.
+        m_styleSheetWaits = true;
+        afterFirstFrame(this, [this] {
+            m_styleSheetWaits = false;
+            if (const auto applied = std::exchange(m_appliedTheme, std::nullopt))
+                applyTheme(applied->first, QColor::fromRgba(applied->second));
+        });
+    }
     loadAppFonts();
     // This platform reports no text scale of its own.
     m_textScale = clampTextScale(std::nullopt);
@@ -226,7 +238,10 @@ void QuillbyApp::applyTheme(bool dark, const QColor &seed)
         snapshot->setGeometry(m_window->rect());
     }
     const AppThemeData theme = dark ? AppTheme::buildDark(seed) : AppTheme::buildLight(seed);
-    applyApplicationTheme(theme);
+    if (m_styleSheetWaits)
+        applyApplicationPalettes(theme);
+    else
+        applyApplicationTheme(theme);
     if (!snapshot)
         return;
     snapshot->show();

@@ -104,6 +104,8 @@ private:
     QPointer<SplashGate> m_gate;
     double m_textScale = 1.0;
     std::optional<std::pair<bool, QRgb>> m_appliedTheme;
+    // Until the first frame is out the theme sets the palettes only.
+    bool m_styleSheetWaits = false;
 };
 
 } // namespace qb

@@ -35,6 +35,8 @@ class SplashView : public QWidget
 public:
     SplashView(const QColor &background, QWidget *image, const QString &name) : m_background(background)
     {
+        // An opaque ground covers the whole view: nothing under it is painted first.
+        setAttribute(Qt::WA_OpaquePaintEvent, background.alpha() == 255);
         auto *outer = new QVBoxLayout(this);
         outer->setContentsMargins(24, 24, 24, 24);
         outer->setSpacing(0);

@@ -5,17 +5,22 @@
 // The logo is read from the same build-time pixels as the program's (icon_128.pixels, a header
 // of "QBPX", width and height, then premultiplied ARGB rows), compiled into this program's own
 // resources, and scaled to the tile with Qt. After 1.2 s, as the program's splash gives way to
-// its sign-in page, it shows the sign-in page's texts (the product name, the line under it, the
-// card's heading and its line, both captions, both fields with their placeholders, both
-// buttons) in Inter at the type scale's sizes and weights: what the memory measure sits on.
+// its sign-in page, it shows that page as the program draws it (signInPage below), the page the
+// memory measure sits on; the benchmark compares the two pictures of it.
 // Linked against Qt Widgets only; it calls no code of the app. Prints "first frame" once it has
 // painted for the first time.
 
 #include "first_frame_reporter.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QFile>
 #include <QFont>
 #include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -23,10 +28,11 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QResource>
-#include <QTimer>
-#include <QVBoxLayout>
-#include <QVariantAnimation>
+#include <QScrollArea>
 #include <QtEndian>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +40,7 @@
 namespace {
 
 const QColor kBrand(0x25, 0x63, 0xEB);
+const QColor kSecondaryText(0x64, 0x74, 0x8B);
 
 QImage logoPixels(int side)
 {
@@ -171,60 +178,153 @@ protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), kBrand); }
 };
 
-QFont inter(int pixelSize, int weight)
+// A Feather icon from this program's resources, its strokes in color, drawn at side pixels by
+// Qt's SVG image reader (its plugin, and Qt Svg with it, load at the first icon).
+QPixmap featherIcon(const QString &name, const QColor &color, int side, qreal ratio)
 {
-    QFont font = QApplication::font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Weight(weight));
-    return font;
+    QFile file(QStringLiteral(":/bare/feather/%1.svg").arg(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray svg = file.readAll();
+    svg.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
+    QBuffer source(&svg);
+    QImageReader reader(&source, "svg");
+    reader.setScaledSize(QSize(side, side) * ratio);
+    QPixmap pixmap = QPixmap::fromImage(reader.read());
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
 }
 
-template <typename W>
-W *withFont(W *widget, int pixelSize, int weight)
+QLabel *label(const QString &text, const QString &style)
 {
-    widget->setFont(inter(pixelSize, weight));
-    return widget;
+    auto *label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setStyleSheet(style);
+    return label;
 }
 
-QWidget *signInPage()
+QLineEdit *field(const QString &placeholder, const QString &icon, qreal ratio)
+{
+    auto *field = new QLineEdit;
+    field->setPlaceholderText(placeholder);
+    field->setFixedHeight(48);
+    field->addAction(QIcon(featherIcon(icon, kSecondaryText, 18, ratio)), QLineEdit::LeadingPosition);
+    return field;
+}
+
+// The sign-in page: the badge with the open book, the product's name and the line under it, the
+// white card (its heading and line, the two captioned fields with their icons, the Sign In
+// button) with its soft shadow, and the outlined Add Your School button, in a column of 440
+// centred on the brand ground; its looks in one style sheet.
+QWidget *signInPage(qreal ratio)
 {
     auto *page = new QWidget;
-    page->setAutoFillBackground(true);
-    QPalette brand = page->palette();
-    brand.setColor(QPalette::Window, kBrand);
-    brand.setColor(QPalette::WindowText, Qt::white);
-    page->setPalette(brand);
-    auto *column = new QWidget(page);
-    column->setFixedWidth(440);
+    page->setObjectName(QStringLiteral("page"));
+    page->setStyleSheet(QStringLiteral(
+        "QWidget#page { background: #2563eb; }"
+        "QScrollArea, QWidget#host { background: transparent; border: none; }"
+        "QLabel#badge { background: rgba(255, 255, 255, 41); border: 1px solid rgba(255, 255, 255, 69); border-radius: 24px; }"
+        "QFrame#card { background: #ffffff; border: 1px solid #e2e8f0; border-radius: 20px; }"
+        "QLineEdit { background: #f1f5f9; color: #1a1f36; border: 1px solid #e2e8f0; border-radius: 12px;"
+        " padding: 13px 14px 13px 14px; font-size: 14px; lineedit-password-character: 8226; }"
+        "QPushButton#signIn { background: #2563eb; color: #ffffff; border: none; border-radius: 10px; padding: 13px 20px;"
+        " font-size: 14px; font-weight: 700; }"
+        "QPushButton#addSchool { background: transparent; color: #ffffff; border: 1px solid rgba(255, 255, 255, 178);"
+        " border-radius: 10px; padding: 13px 20px; font-size: 14px; font-weight: 600; }"));
+    page->setAttribute(Qt::WA_StyledBackground);
+    QPalette hints = page->palette();
+    hints.setColor(QPalette::PlaceholderText, kSecondaryText);
+    page->setPalette(hints);
+
+    auto *column = new QWidget;
     auto *layout = new QVBoxLayout(column);
-    layout->addWidget(withFont(new QLabel(QStringLiteral("Quillbury")), 32, 800));
-    layout->addWidget(withFont(new QLabel(QStringLiteral("Sign in with your account")), 15, 500));
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *badge = new QLabel;
+    badge->setObjectName(QStringLiteral("badge"));
+    badge->setFixedSize(80, 80);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setPixmap(featherIcon(QStringLiteral("book-open"), Qt::white, 38, ratio));
+    layout->addWidget(badge, 0, Qt::AlignHCenter);
+    layout->addSpacing(14);
+    auto *name = label(QStringLiteral("Quillbury"), QStringLiteral("color: #ffffff; font-size: 32px; font-weight: 800;"));
+    name->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(name);
+    layout->addSpacing(6);
+    auto *line = label(QStringLiteral("Sign in with your account"),
+                       QStringLiteral("color: rgba(255, 255, 255, 204); font-size: 15px; font-weight: 500;"));
+    line->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(line);
+    layout->addSpacing(22);
+
     auto *card = new QFrame;
-    card->setAutoFillBackground(true);
-    QPalette white = card->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    white.setColor(QPalette::WindowText, Qt::black);
-    card->setPalette(white);
+    card->setObjectName(QStringLiteral("card"));
+    auto *shadow = new QGraphicsDropShadowEffect(card);
+    shadow->setBlurRadius(24);
+    shadow->setOffset(0, 6);
+    shadow->setColor(QColor(0, 0, 0, 41));
+    card->setGraphicsEffect(shadow);
     auto *form = new QVBoxLayout(card);
     form->setContentsMargins(26, 26, 26, 26);
-    form->addWidget(withFont(new QLabel(QStringLiteral("Welcome Back")), 22, 800));
-    form->addWidget(withFont(new QLabel(QStringLiteral("Use your school credentials to continue")), 14, 400));
-    form->addWidget(withFont(new QLabel(QStringLiteral("EMAIL / PHONE")), 12, 600));
-    auto *identifier = withFont(new QLineEdit, 14, 400);
-    identifier->setPlaceholderText(QStringLiteral("Enter registered email or phone"));
-    form->addWidget(identifier);
-    form->addWidget(withFont(new QLabel(QStringLiteral("PASSWORD")), 12, 600));
-    auto *password = withFont(new QLineEdit, 14, 400);
-    password->setPlaceholderText(QStringLiteral("Enter password"));
+    form->setSpacing(0);
+    form->addWidget(label(QStringLiteral("Welcome Back"), QStringLiteral("color: #1a1f36; font-size: 22px; font-weight: 800;")));
+    form->addSpacing(4);
+    form->addWidget(label(QStringLiteral("Use your school credentials to continue"), QStringLiteral("color: #64748b; font-size: 13px;")));
+    form->addSpacing(18);
+    const QString caption = QStringLiteral("color: #64748b; font-size: 12px; font-weight: 600;");
+    form->addWidget(label(QStringLiteral("EMAIL / PHONE"), caption));
+    form->addSpacing(6);
+    form->addWidget(field(QStringLiteral("Enter registered email or phone"), QStringLiteral("user"), ratio));
+    form->addSpacing(16);
+    form->addWidget(label(QStringLiteral("PASSWORD"), caption));
+    form->addSpacing(6);
+    QLineEdit *password = field(QStringLiteral("Enter password"), QStringLiteral("lock"), ratio);
     password->setEchoMode(QLineEdit::Password);
+    password->addAction(QIcon(featherIcon(QStringLiteral("eye"), kSecondaryText, 18, ratio)), QLineEdit::TrailingPosition);
     form->addWidget(password);
-    form->addWidget(withFont(new QPushButton(QStringLiteral("Sign In")), 14, 800));
+    form->addSpacing(14 + 18);
+    auto *signIn = new QPushButton(QStringLiteral("Sign In"));
+    signIn->setObjectName(QStringLiteral("signIn"));
+    signIn->setFixedHeight(50);
+    form->addWidget(signIn);
     layout->addWidget(card);
-    layout->addWidget(withFont(new QPushButton(QStringLiteral("Add Your School")), 14, 800));
-    auto *centre = new QVBoxLayout(page);
-    centre->addStretch();
-    centre->addWidget(column, 0, Qt::AlignHCenter);
-    centre->addStretch();
+    layout->addSpacing(14);
+
+    auto *addSchool = new QPushButton(QStringLiteral("Add Your School"));
+    addSchool->setObjectName(QStringLiteral("addSchool"));
+    addSchool->setFixedHeight(48);
+    // The icon with a gap of 6 before the label, as wide as Qt leaves none.
+    QPixmap padded(QSize(18 + 6, 18) * ratio);
+    padded.setDevicePixelRatio(ratio);
+    padded.fill(Qt::transparent);
+    QPainter(&padded).drawPixmap(0, 0, featherIcon(QStringLiteral("plus-circle"), Qt::white, 18, ratio));
+    addSchool->setIcon(QIcon(padded));
+    addSchool->setIconSize(QSize(18 + 6, 18));
+    layout->addWidget(addSchool);
+
+    // Centred in the window, 20 from its edges, in a scroll area for a window too short for it.
+    auto *host = new QWidget;
+    host->setObjectName(QStringLiteral("host"));
+    auto *rows = new QVBoxLayout(host);
+    rows->setContentsMargins(20, 20, 20, 20);
+    rows->addStretch(1);
+    auto *columns = new QHBoxLayout;
+    columns->addStretch(1);
+    column->setMaximumWidth(440);
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    columns->addWidget(column, 100);
+    columns->addStretch(1);
+    rows->addLayout(columns);
+    rows->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(host);
+    host->setAutoFillBackground(false);
+    auto *whole = new QVBoxLayout(page);
+    whole->setContentsMargins(0, 0, 0, 0);
+    whole->addWidget(scroll);
     return page;
 }
 
@@ -243,6 +343,6 @@ int main(int argc, char *argv[])
     window.setCentralWidget(new Splash);
     FirstFrameReporter firstFrame(&window);
     window.show();
-    QTimer::singleShot(1200, &window, [&window] { window.setCentralWidget(signInPage()); });
+    QTimer::singleShot(1200, &window, [&window] { window.setCentralWidget(signInPage(window.devicePixelRatioF())); });
     return app.exec();
 }

@@ -1,19 +1,19 @@
 // The all-vans screen's 6-second tick with 100 vans at 1280 × 720, every tile already in the
 // shared cache: the new list (the live vans moved a little, the idle ones as they were) applied
-// to the grid and the window painted, against, in turns in the same run (a different side first
-// each round): the same cards' maps given their moved markers and centres directly, then
-// painted. That comparison leans on the app's own map views and markers on both sides, so its
-// ratio is printed for reference only: a plain Qt drawing of the same cards is still to come.
+// to the grid and the window painted. Against it, in turns in the same run (a different side
+// first each round), the same window drawn by plain Qt (plain_van_grid.h): the same records
+// read, the same cards in view painted with their maps from the same tile pictures, their homes
+// and vans, the map controls, the tags, chips and buttons. The two windows' pictures after the
+// same tick are compared and the difference printed.
 // Run offscreen in a Release build: QT_QPA_PLATFORM=offscreen bench/bench_all_vans_tick
+// (QB_BENCH_PICTURES=<folder> keeps the two pictures there, to look at).
 
 #include "bench_summary.h"
 #include "paired_rounds.h"
+#include "picture_difference.h"
+#include "plain_van_grid.h"
 #include "van_fleet.h"
 #include "screens/transport/all_vans_live_screen.h"
-#include "screens/transport/live_van_rules.h"
-#include "screens/transport/toggle_map.h"
-#include "screens/transport/transport_readings.h"
-#include "support/environment.h"
 #include "widgets/map_tile_cache.h"
 
 #include <QTest>
@@ -47,12 +47,13 @@ private slots:
     void initTestCase() { session.setUp(); }
     void cleanupTestCase() { session.auth.reset(); }
 
-    void tickAgainstDirectMarkers()
+    void tickAgainstPlainQt()
     {
         AllVansLiveTrackingScreen screen(*session.auth, fleet(0));
         QVERIFY(bench::showPainted(screen));
-        AllVansLiveTrackingScreen direct(*session.auth, fleet(0));
-        QVERIFY(bench::showPainted(direct));
+        bench::plain::VanGridWindow plain(session.plainTiles);
+        plain.setVans(fleet(0));
+        QVERIFY(bench::showPainted(plain));
         const std::vector<Json> moved[2] = {fleet(0.00005), fleet(0)};
         int i = 0;
         int j = 0;
@@ -60,25 +61,24 @@ private slots:
             screen.grid()->setVans(moved[i++ % 2]);
             screen.repaint();
         };
-        // The built cards' maps take the moved markers and centres straight away.
-        const auto directTick = [&] {
-            const std::vector<Json> &list = moved[j++ % 2];
-            for (int v = 0; v < kVans; ++v) {
-                AllVansMapCard *card = direct.grid()->cardAt(v);
-                if (!card || v % 3 == 0)
-                    continue;
-                const Json &van = list[size_t(v)];
-                const QList<MapMarker> markers = vanMapMarkers(van, FlatMarkerSize::allVansCard, FlatMarkerSize::allVansCard);
-                card->map()->view()->setMarkers(markers);
-                card->map()->view()->moveCamera(vanMapCenter(vanPosition(van), markers), card->map()->view()->zoom());
-            }
-            direct.repaint();
+        const auto plainTick = [&] {
+            plain.setVans(moved[j++ % 2]);
+            plain.repaint();
         };
         // QBENCHMARK runs the function more than once; the comparison is printed on the first run.
         static bool summarised = false;
         if (!std::exchange(summarised, true)) {
             bench::comparePaired("tick of 100 vans applied and painted", kTimedTicks, tick,
-                                 "(the same markers set directly on the app's map views)", directTick, 0);
+                                 "(plain Qt drawing the same window)", plainTick, 1.2);
+            screen.grid()->setVans(moved[0]);
+            plain.setVans(moved[0]);
+            const QImage app = screen.grab().toImage();
+            const QImage floor = plain.grab().toImage();
+            if (const QString folder = qEnvironmentVariable("QB_BENCH_PICTURES"); !folder.isEmpty()) {
+                app.save(folder + QStringLiteral("/all_vans_app.png"));
+                floor.save(folder + QStringLiteral("/all_vans_plain.png"));
+            }
+            std::printf("  the window after a tick, app against plain Qt: %s\n", qPrintable(bench::pictureDifference(app, floor)));
             std::printf("  cards built: %d\n", screen.grid()->builtCards());
         }
         QVERIFY(MapTileCache::instance().downloadsRunning() == 0);
@@ -88,5 +88,5 @@ private slots:
     }
 };
 
-QB_TEST_MAIN(BenchAllVansTick)
+QTEST_MAIN(BenchAllVansTick)
 #include "bench_all_vans_tick.moc"

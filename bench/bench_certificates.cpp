@@ -1,19 +1,26 @@
-// The certificate's costs: laying out and painting one page at ratio 3 for each design (the
-// school-name fitting included), and repainting the studio's preview at 600 px wide, which
-// happens on every keystroke. The yardstick is filling a bare image of the same size.
+// The certificate's costs, each measured on its own (medians and spread, no ratio): laying out
+// and painting one page at ratio 3 for each design and kind (the school-name fitting
+// included), the layout alone, and the studio preview laid out and repainted at 600 px wide
+// after a keystroke. Unpaired: a floor would have to draw every design's decoration, header,
+// student grid, marks table and footer with plain QPainter as the page does, and that floor is
+// not written yet; filling a bare image of the page's size is no floor of it.
+
+#include "measured_alone.h"
 
 #include "core/fonts.h"
 #include "screens/documents/certificate_page.h"
 #include "screens/documents/certificate_preview.h"
 
 #include <QApplication>
-#include <QPainter>
 #include <QTest>
 
 using namespace qb;
 using namespace qb::documents;
+using namespace qb::bench;
 
 namespace {
+
+constexpr int kRounds = 15;
 
 CertificateModel model(const QString &design, const QString &kind)
 {
@@ -46,16 +53,6 @@ class BenchCertificates : public QObject
 private slots:
     void initTestCase() { loadDocumentFonts(); }
 
-    void bareImageAtRatio3()
-    {
-        QBENCHMARK {
-            QImage image(842 * 3, 595 * 3, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::white);
-            QPainter p(&image);
-            p.fillRect(QRectF(0, 0, 842 * 3, 595 * 3), QColor(0xFD, 0xFA, 0xF3));
-        }
-    }
-
     void pageAtRatio3_data()
     {
         QTest::addColumn<QString>("design");
@@ -70,19 +67,14 @@ private slots:
         QFETCH(QString, design);
         QFETCH(QString, kind);
         const CertificateModel m = model(design, kind);
-        QBENCHMARK {
-            const QImage image = renderCertificate(m, 3);
-            Q_UNUSED(image);
-        }
+        const QByteArray what = QStringLiteral("%1, %2: the page at ratio 3").arg(design, kind).toUtf8();
+        measureAlone(what.constData(), kRounds, [&m] { renderCertificate(m, 3); });
     }
 
     void layoutOnly()
     {
         const CertificateModel m = model(QStringLiteral("Classic Gold"), kResultKind);
-        QBENCHMARK {
-            const CertificatePage page = layoutCertificatePage(m);
-            Q_UNUSED(page);
-        }
+        measureAlone("Classic Gold, result: the layout alone", kRounds * 4, [&m] { layoutCertificatePage(m); });
     }
 
     // One keystroke in the studio: the model changes, the page is laid out and repainted.
@@ -94,11 +86,11 @@ private slots:
         preview.resize(600, preview.heightForWidth(600));
         QImage target(preview.size(), QImage::Format_ARGB32_Premultiplied);
         int i = 0;
-        QBENCHMARK {
+        measureAlone("A keystroke in the studio: the preview laid out and repainted at 600 px", kRounds * 4, [&] {
             m.fields[QStringLiteral("student_name")] = QStringLiteral("Aarav Sharma %1").arg(++i % 10);
             preview.setModel(m);
             preview.render(&target);
-        }
+        });
     }
 };
 

@@ -1,5 +1,9 @@
 // Documents against plain Qt doing the same work, in turns in the same run (a different side
 // first each round), medians, spread and ratio printed:
+// - 60 ID cards (front and back side at ratio 3, every design in turn) drawn by the card
+//   renderer, against the same cards drawn by hand with QPainter (plain_id_card.h: each design's
+//   shapes, texts, photo frame, table or rows, pill, shadows and back side, no app code); every
+//   card's pixels of both sides are compared first;
 // - a 60-card JPG pack as "ZIP class" writes it, from the drawn cards on: each card flattened
 //   on white and encoded as JPEG 95, then all archived, against the same done with QImage,
 //   QImageWriter and QuaZip (no app code); the cards' pictures are drawn before the clock, and
@@ -7,15 +11,12 @@
 // - a certificate JPG as the studio writes it (page at ratio 3, JPEG 94), against a QPainter
 //   painting the page's fill, border, texts and signature and a QImageWriter; the two pages are
 //   compared pixel for pixel: the floor paints less than the page holds, so its ratio is for
-//   reference only;
-// - 60 ID cards (front and back at ratio 3, every design in turn) painted by the card renderer,
-//   against a QPainter painting one generic card: that floor draws none of the designs' shapes,
-//   tables, pills, photo frames or shadows, so its ratio is for reference only.
-// The drawing of the cards has no floor doing the same work yet: no figure of it is a bound.
+//   reference only.
 
 #include "bench_summary.h"
 #include "core/fonts.h"
 #include "paired_rounds.h"
+#include "plain_card_pack.h"
 #include "picture_difference.h"
 #include "sample_id_cards.h"
 #include "screens/documents/certificate_files.h"
@@ -45,126 +46,6 @@ namespace {
 
 constexpr int kCards = 60;
 constexpr int kRounds = 7;
-
-QImage photo()
-{
-    QImage image(300, 380, QImage::Format_RGB32);
-    image.fill(QColor(0xDB, 0xEA, 0xFE));
-    QPainter p(&image);
-    p.setBrush(QColor(0x60, 0x7D, 0x8B));
-    p.drawEllipse(QRectF(90, 60, 120, 140));
-    return image;
-}
-
-// The plain painter's card: what a program drawing the same card by hand paints.
-QImage plainCard(const IdCardPackEntry &card)
-{
-    const IdCardModel &m = card.model;
-    const QSizeF size = idCardSize(m.portrait, m.includeBackSide);
-    const qreal ratio = kIdCardFileRatio;
-    QImage image((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    const qreal sideWidth = m.includeBackSide ? (size.width() - 12) / 2 : size.width();
-    QFont title(QStringLiteral("Inter"));
-    title.setPixelSize(12);
-    title.setWeight(QFont::Black);
-    QFont body(QStringLiteral("Inter"));
-    body.setPixelSize(9);
-    body.setWeight(QFont::DemiBold);
-    for (int side = 0; side < (m.includeBackSide ? 2 : 1); ++side) {
-        const QRectF box(side * (sideWidth + 12), 0, sideWidth, size.height());
-        // The card's ground with its border, a translucent wave and a circle over it, a band.
-        QPainterPath rounded;
-        rounded.addRoundedRect(box.adjusted(1, 1, -1, -1), 10, 10);
-        p.setPen(QPen(QColor(0x25, 0x63, 0xEB), 2));
-        p.setBrush(QColor(0xFF, 0xFF, 0xFF));
-        p.drawPath(rounded);
-        p.save();
-        p.setClipPath(rounded);
-        QPainterPath wave;
-        wave.moveTo(box.topLeft());
-        wave.lineTo(box.topRight());
-        wave.lineTo(box.right(), box.top() + 64);
-        wave.quadTo(QPointF(box.left() + 0.55 * box.width(), box.top() + 88), QPointF(box.left(), box.top() + 58));
-        wave.closeSubpath();
-        p.fillPath(wave, QColor(0x25, 0x63, 0xEB, 30));
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x25, 0x63, 0xEB, 30));
-        p.drawEllipse(QPointF(box.right() - 18, box.top() + 28), 34, 34);
-        p.restore();
-        p.fillRect(QRectF(box.left() + 2, box.top() + 2, box.width() - 4, 52), QColor(0x1E, 0x3A, 0x8A));
-        p.setFont(title);
-        p.setPen(Qt::white);
-        p.drawText(QRectF(box.left() + 52, box.top() + 10, box.width() - 62, 40), Qt::AlignVCenter | Qt::TextWordWrap, m.schoolName);
-        p.setPen(QColor(0x1A, 0x1F, 0x36));
-        p.setFont(body);
-        if (side == 0) {
-            p.drawImage(QRectF(box.left() + 10, box.top() + 12, 34, 34), m.logo);
-            p.drawImage(QRectF(box.center().x() - 45, box.top() + 86, 90, 112), m.profilePhoto);
-            p.setFont(title);
-            p.drawText(QRectF(box.left(), box.top() + 206, box.width(), 18), Qt::AlignCenter,
-                       QString::fromStdString(m.person["name"].get<std::string>()));
-            p.setFont(body);
-            const QStringList lines{QStringLiteral("Class: 8 - A"), QStringLiteral("Roll No: 14"), QStringLiteral("Father: Rajesh Sharma"),
-                                    QStringLiteral("DOB: 12 Aug 2012"), QStringLiteral("Phone: ") + m.parentPhone};
-            for (int i = 0; i < lines.size(); ++i)
-                p.drawText(QRectF(box.left() + 16, box.top() + 232 + i * 16, box.width() - 32, 14), Qt::AlignLeft, lines[i]);
-        } else {
-            const QStringList lines{QStringLiteral("Address: ") + m.address, QStringLiteral("School: ") + m.schoolPhone,
-                                    QStringLiteral("Mother: Sunita Sharma"), QStringLiteral("If found, please return to the school."),
-                                    QStringLiteral("Valid till March 2027")};
-            for (int i = 0; i < lines.size(); ++i)
-                p.drawText(QRectF(box.left() + 16, box.top() + 96 + i * 18, box.width() - 32, 16), Qt::AlignLeft, lines[i]);
-        }
-    }
-    return image;
-}
-
-// Archives entries with QuaZip, each with its name, as a plain program would.
-QByteArray plainZip(const QList<QPair<QString, QByteArray>> &entries)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    QuaZip zip(&buffer);
-    zip.setUtf8Enabled(true);
-    if (!zip.open(QuaZip::mdCreate))
-        return {};
-    for (const auto &[name, data] : entries) {
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)))
-            return {};
-        file.write(data);
-        file.close();
-    }
-    zip.close();
-    return bytes;
-}
-
-// The picture on white, pixel for pixel (a picture of ratio 3 drawn as it is would be painted at
-// a third of its size), written as a JPEG.
-QByteArray jpegOf(const QImage &image, int quality)
-{
-    QImage flat(image.size(), QImage::Format_RGB32);
-    flat.fill(Qt::white);
-    {
-        QPainter p(&flat);
-        QImage pixels = image;
-        pixels.setDevicePixelRatio(1);
-        p.drawImage(0, 0, pixels);
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(quality);
-    writer.write(flat);
-    return bytes;
-}
 
 CertificateModel certificate()
 {
@@ -239,16 +120,18 @@ class BenchDocumentFloors : public QObject
 {
     Q_OBJECT
 
+    std::vector<bench::PlainStudent> m_students;
     std::vector<IdCardPackEntry> m_cards;
 
 private slots:
     void initTestCase()
     {
         loadDocumentFonts();
-        m_cards = bench::sampleClassPack(kCards, photo(), QStringLiteral(".jpg"));
+        m_students = bench::sampleStudents(kCards, bench::samplePhoto());
+        m_cards = bench::classPackOf(m_students, QStringLiteral(".jpg"));
         // One warm-up of each, so fonts and caches are there for both sides alike.
         renderIdCard(m_cards.front().model, kIdCardFileRatio);
-        plainCard(m_cards.front());
+        bench::plainIdCard(m_students.front());
         // The ZIP writer's module is loaded at the first archive: not part of either side.
         spreadsheet::writeZip({{QStringLiteral("warm.txt"), QByteArray("warm")}});
     }
@@ -271,15 +154,15 @@ private slots:
         const auto floorPack = [&] {
             QList<QPair<QString, QByteArray>> entries;
             for (const auto &[name, picture] : drawn)
-                entries.append({name, jpegOf(picture, 95)});
-            plain = plainZip(entries);
+                entries.append({name, bench::plainJpeg(picture, 95)});
+            plain = bench::plainZip(entries);
         };
         bench::comparePaired("60-card JPG pack from the drawn cards (encode and archive)", kRounds, appPack,
                              "(QImage on white, QImageWriter JPEG 95, QuaZip)", floorPack, 1.3);
         QVERIFY(!zip.isEmpty() && !plain.isEmpty());
         int same = 0;
         for (const auto &[name, picture] : drawn)
-            same += encodeIdCardFile(picture, QStringLiteral("jpg"), page) == jpegOf(picture, 95);
+            same += encodeIdCardFile(picture, QStringLiteral("jpg"), page) == bench::plainJpeg(picture, 95);
         std::printf("  card JPEGs byte for byte the same on both sides: %d of %d; archives %.1f MB and %.1f MB\n", same,
                     int(drawn.size()), zip.size() / 1e6, plain.size() / 1e6);
         std::fflush(stdout);
@@ -291,31 +174,47 @@ private slots:
         QByteArray jpg;
         QByteArray direct;
         const QImage appPage = QImage::fromData(encodeCertificateJpeg(renderCertificate(m, 3.0), 94), "JPEG");
-        const QImage floorPage = QImage::fromData(jpegOf(plainCertificate(m), 94), "JPEG");
+        const QImage floorPage = QImage::fromData(bench::plainJpeg(plainCertificate(m), 94), "JPEG");
         const QString difference = bench::pictureDifference(appPage, floorPage);
         std::printf("certificate pages of both sides: %s\n", qPrintable(difference));
         // A floor that paints less than the page holds is for reference only.
         bench::comparePaired(
             "certificate JPG", kRounds * 3, [&m, &jpg] { jpg = encodeCertificateJpeg(renderCertificate(m, 3.0), 94); },
-            "(QPainter fill, border, texts, signature + QImageWriter)", [&m, &direct] { direct = jpegOf(plainCertificate(m), 94); },
+            "(QPainter fill, border, texts, signature + QImageWriter)", [&m, &direct] { direct = bench::plainJpeg(plainCertificate(m), 94); },
             0);
         QVERIFY(!jpg.isEmpty() && !direct.isEmpty());
     }
 
-    void idCardsAgainstAGenericCard()
+    void idCardsAgainstAPlainPainter()
     {
+        // Both sides' pictures of every card, pixel for pixel, and the design where they differ most.
+        qint64 differing = 0, pixels = 0;
+        int largest = -1;
+        QString where;
+        for (size_t i = 0; i < m_cards.size(); ++i) {
+            const bench::PictureDifference d =
+                bench::differenceOf(renderIdCard(m_cards[i].model, kIdCardFileRatio), bench::plainIdCard(m_students[i]));
+            differing += d.differing;
+            pixels += d.pixels;
+            if (d.largest > largest) {
+                largest = d.largest;
+                where = m_students[i].design;
+            }
+        }
+        std::printf("60 ID cards of both sides: %lld of %lld pixels differ by more than %d of 255, largest difference %d (%s)\n",
+                    differing, pixels, bench::kPictureTolerance, largest, qPrintable(where));
         bench::comparePaired(
-            "60 ID cards painted", kRounds,
+            "60 ID cards drawn (front and back side at ratio 3)", kRounds,
             [this] {
                 for (const IdCardPackEntry &card : m_cards)
                     renderIdCard(card.model, kIdCardFileRatio);
             },
-            "(QPainter, one generic card for every design)",
+            "(QPainter, QTextLayout and QImage drawing each design by hand)",
             [this] {
-                for (const IdCardPackEntry &card : m_cards)
-                    plainCard(card);
+                for (const bench::PlainStudent &student : m_students)
+                    bench::plainIdCard(student);
             },
-            0);
+            1.3);
         // Where the time goes: the layout alone, then the painting of each kind of item alone.
         std::vector<IdCardPicture> laid;
         const double layout = bench::meanMs(kRounds, [this, &laid] {

@@ -1,16 +1,38 @@
-// The ID card's cost: laying out and painting one card with its back side at ratio 3 for each
-// design and orientation, as a class pack does once per student. The yardstick is filling a
-// bare image of the same size.
+// One ID card with its back side at ratio 3, as a class pack draws it once per student, design by
+// design. A portrait card is drawn against the same card drawn by hand with QPainter
+// (plain_id_card.h, no app code) in turns, after the two pictures are compared pixel for pixel.
+// A landscape card is printed alone: the hand-drawn cards are portrait ones only.
 
 #include "core/fonts.h"
+#include "paired_rounds.h"
+#include "picture_difference.h"
+#include "sample_id_cards.h"
 #include "screens/documents/id_card_page.h"
+#include "screens/documents/id_card_redraw.h"
 
 #include <QApplication>
-#include <QPainter>
 #include <QTest>
+
+#include <cstdio>
+#include <vector>
 
 using namespace qb;
 using namespace qb::documents;
+
+namespace {
+
+constexpr int kRounds = 21;
+
+// The design's student, the same for both sides.
+bench::PlainStudent studentOf(const QString &design)
+{
+    bench::PlainStudent s = bench::sampleStudents(1, bench::samplePhoto()).front();
+    s.design = design;
+    s.name = QStringLiteral("Aarav Sharma");
+    return s;
+}
+
+} // namespace
 
 class BenchIdCards : public QObject
 {
@@ -19,49 +41,34 @@ class BenchIdCards : public QObject
 private slots:
     void initTestCase() { loadDocumentFonts(); }
 
-    void bareImageAtRatio3()
-    {
-        QBENCHMARK {
-            QImage image(496 * 3, 384 * 3, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            QPainter p(&image);
-            p.fillRect(QRectF(0, 0, 496 * 3, 384 * 3), Qt::white);
-        }
-    }
-
-    void cardAtRatio3_data()
+    void design_data()
     {
         QTest::addColumn<QString>("design");
-        QTest::addColumn<bool>("portrait");
-        for (const QString &design : idCardDesigns()) {
-            QTest::addRow("%s portrait", qPrintable(design)) << design << true;
-            QTest::addRow("%s landscape", qPrintable(design)) << design << false;
-        }
+        for (const QString &design : idCardDesigns())
+            QTest::newRow(qPrintable(design)) << design;
     }
-    void cardAtRatio3()
+
+    void design()
     {
         QFETCH(QString, design);
-        QFETCH(bool, portrait);
-        IdCardModel m;
-        m.design = design;
-        m.portrait = portrait;
-        m.includeBackSide = true;
-        m.schoolName = QStringLiteral("Greenfield Public Senior Secondary School");
-        m.address = QStringLiteral("12 Mall Road, Ludhiana, Punjab");
-        m.schoolPhone = QStringLiteral("0161-2345678");
-        m.parentPhone = QStringLiteral("98765 43210");
-        m.person = Json{{"name", "Aarav Sharma"}, {"class_name", "8"}, {"section", "A"}, {"father_name", "Rajesh Sharma"},
-                        {"mother_name", "Sunita Sharma"}, {"date_of_birth", "2012-08-12"}, {"profile_photo_url", "/p.jpg"}};
-        QImage photo(300, 380, QImage::Format_RGB32);
-        photo.fill(QColor(0xDB, 0xEA, 0xFE));
-        m.profilePhoto = photo;
-        QImage logo(128, 128, QImage::Format_RGB32);
-        logo.fill(QColor(46, 125, 50));
-        m.logo = logo;
-        QBENCHMARK {
-            const QImage image = renderIdCard(m, 3);
-            Q_UNUSED(image);
-        }
+        const bench::PlainStudent student = studentOf(design);
+        const IdCardModel portrait = bench::cardModel(student, 1);
+        std::printf("%s portrait, both sides: %s\n", qPrintable(design),
+                    qPrintable(bench::pictureDifference(renderIdCard(portrait, kIdCardFileRatio), bench::plainIdCard(student))));
+        bench::comparePaired(
+            qPrintable(design + QStringLiteral(" portrait card with its back side")), kRounds,
+            [&portrait] { renderIdCard(portrait, kIdCardFileRatio); }, "(QPainter drawing the card by hand)",
+            [&student] { bench::plainIdCard(student); }, 1.3);
+        IdCardModel landscape = portrait;
+        landscape.portrait = false;
+        renderIdCard(landscape, kIdCardFileRatio);
+        std::vector<double> ms;
+        for (int round = 0; round < kRounds; ++round)
+            ms.push_back(bench::timeOf([&landscape] { renderIdCard(landscape, kIdCardFileRatio); }).wallMs);
+        const bench::Spread s = bench::spreadOf(ms);
+        std::printf("%s landscape card with its back side, alone: median of %d %.2f ms (%.2f-%.2f)\n", qPrintable(design),
+                    kRounds, s.median, s.low, s.high);
+        std::fflush(stdout);
     }
 };
 

@@ -1,24 +1,221 @@
-// The published documents list's work on 5,000 published rows in 60 classes: grouping them by
-// class and student (against copying the rows, the floor of any work on them), one filter change
-// (a search text, a year), and a class ZIP of 40 certificates drawn again from their payloads in
-// PDF (against packing the same bytes alone), with the longest pause of the event loop while the
-// re-draws run, as the window would see it.
+// The published documents list's work on 5,000 published rows in 60 classes, each against plain
+// code doing the same work in the same run (rounds alternate which side runs first):
+// - grouping the rows by class and by student and title, copies newest first, groups by label
+//   and students by name, against a loop over the same records with QHash look-ups;
+// - one filter change (a search text; a year and a month), against a loop keeping the same
+//   items;
+// - packing a class ZIP of 40 certificate PDFs, against QuaZip writing the same entries.
+// The outputs are compared before the clock (the same groups and items; the same entries).
+// Drawing the 40 certificates again from their payloads has no floor drawing the same pages
+// yet, so it prints its own medians only, with the longest pause of the event loop while it runs.
+
+#include "paired_rounds.h"
 
 #include "screens/documents/document_redraws.h"
 #include "screens/documents/published_documents.h"
 #include "services/spreadsheet/spreadsheet_reader.h"
 
+#include <QBuffer>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDevice>
+#include <QHash>
 #include <QTest>
 #include <QTimer>
 
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+
 #include <qcoro/qcorotask.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
 
 using namespace qb;
 using namespace qb::published;
+using namespace qb::bench;
 
 namespace {
+
+constexpr int kRows = 5'000;
+constexpr int kClasses = 60;
+constexpr int kRounds = 21;
+
+using Record = nlohmann::ordered_json;
+
+// ---- The floor: plain code over the same records ------------------------------------------------
+
+struct PlainItem
+{
+    QString studentId, studentName, classLabel, title;
+    std::vector<Record> documents;
+};
+
+struct PlainGroup
+{
+    QString label;
+    std::vector<PlainItem> items;
+};
+
+QString plainText(const Record &row, const char *key)
+{
+    const auto found = row.find(key);
+    if (found == row.end() || found->is_null())
+        return {};
+    if (found->is_string())
+        return QString::fromStdString(found->get<std::string>()).trimmed();
+    if (found->is_number_integer())
+        return QString::number(found->get<qint64>());
+    return QString::fromStdString(found->dump());
+}
+
+qint64 plainStamp(const Record &document)
+{
+    const QDateTime at = QDateTime::fromString(plainText(document, "created_at"), Qt::ISODateWithMs);
+    return at.isValid() ? at.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+}
+
+std::vector<PlainGroup> plainGroups(const std::vector<Record> &rows)
+{
+    std::vector<PlainGroup> groups;
+    QHash<QString, std::size_t> groupAt;
+    std::vector<QHash<QString, std::size_t>> itemAt;
+    for (const Record &row : rows) {
+        const QString id = plainText(row, "student_id");
+        const auto document = row.find("document");
+        if (id.isEmpty() || document == row.end() || !document->is_object() || document->empty())
+            continue;
+        QString label = plainText(row, "class_name");
+        if (label.isEmpty())
+            label = QStringLiteral("No Class");
+        const QString section = plainText(row, "section");
+        if (!section.isEmpty() && !label.contains(section))
+            label += QStringLiteral(" - ") + section;
+        auto g = groupAt.constFind(label);
+        if (g == groupAt.constEnd()) {
+            g = groupAt.insert(label, groups.size());
+            groups.push_back({label, {}});
+            itemAt.emplace_back();
+        }
+        QString title = plainText(*document, "title");
+        if (title.isEmpty())
+            title = QStringLiteral("Certificate List");
+        PlainGroup &group = groups[*g];
+        const QString key = id + u'\n' + title.toLower();
+        auto i = itemAt[*g].constFind(key);
+        if (i == itemAt[*g].constEnd()) {
+            i = itemAt[*g].insert(key, group.items.size());
+            QString name = plainText(row, "student_name");
+            group.items.push_back({id, name.isEmpty() ? QStringLiteral("Student") : name, label, title, {}});
+        }
+        group.items[*i].documents.push_back(*document);
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const PlainGroup &a, const PlainGroup &b) { return a.label < b.label; });
+    for (PlainGroup &group : groups) {
+        for (PlainItem &item : group.items)
+            std::stable_sort(item.documents.begin(), item.documents.end(),
+                             [](const Record &a, const Record &b) { return plainStamp(a) > plainStamp(b); });
+        std::stable_sort(group.items.begin(), group.items.end(),
+                         [](const PlainItem &a, const PlainItem &b) { return a.studentName < b.studentName; });
+    }
+    return groups;
+}
+
+// The items whose student, class and title hold the search text, and, when given, with a
+// document of that year and month; groups left empty are dropped.
+std::vector<PlainGroup> plainFiltered(const std::vector<PlainGroup> &groups, const QString &search, int year, int month)
+{
+    const QString wanted = search.trimmed().toLower();
+    std::vector<PlainGroup> shown;
+    for (const PlainGroup &group : groups) {
+        PlainGroup kept{group.label, {}};
+        for (const PlainItem &item : group.items) {
+            if (!wanted.isEmpty()
+                && !(item.studentName + u' ' + item.classLabel + u' ' + item.title).toLower().contains(wanted))
+                continue;
+            const bool dated = year == 0 || std::any_of(item.documents.begin(), item.documents.end(), [&](const Record &d) {
+                const QDate day = QDateTime::fromString(plainText(d, "created_at"), Qt::ISODateWithMs).toUTC().date();
+                return day.year() == year && day.month() == month;
+            });
+            if (dated)
+                kept.items.push_back(item);
+        }
+        if (!kept.items.empty())
+            shown.push_back(std::move(kept));
+    }
+    return shown;
+}
+
+// Entries archived by QuaZip as the class ZIP has them: UTF-8 names, mode 0644, the time of
+// writing.
+QByteArray plainZip(const QList<QPair<QString, QByteArray>> &entries)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QuaZip zip(&buffer);
+    zip.setUtf8Enabled(true);
+    if (!zip.open(QuaZip::mdCreate))
+        return {};
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const auto &[name, data] : entries) {
+        QuaZipNewInfo info(name);
+        info.dateTime = now;
+        info.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
+                            | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        QuaZipFile file(&zip);
+        if (!file.open(QIODevice::WriteOnly, info))
+            return {};
+        file.write(data);
+        file.close();
+    }
+    zip.close();
+    return bytes;
+}
+
+// An archive's entries, names and bytes, read back with QuaZip.
+QList<QPair<QString, QByteArray>> entriesOf(QByteArray archive)
+{
+    QList<QPair<QString, QByteArray>> entries;
+    QBuffer buffer(&archive);
+    QuaZip zip(&buffer);
+    if (!zip.open(QuaZip::mdUnzip))
+        return entries;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        QuaZipFile file(&zip);
+        file.open(QIODevice::ReadOnly);
+        entries.append({zip.getCurrentFileName(), file.readAll()});
+    }
+    return entries;
+}
+
+// ---- Comparing the two sides ----------------------------------------------------------------------
+
+bool sameGroups(const std::vector<PublishedClassGroup> &app, const std::vector<PlainGroup> &plain)
+{
+    if (app.size() != plain.size())
+        return false;
+    for (std::size_t g = 0; g < app.size(); ++g) {
+        if (app[g].label != plain[g].label || app[g].items.size() != plain[g].items.size())
+            return false;
+        for (std::size_t i = 0; i < app[g].items.size(); ++i) {
+            const PublishedDocumentItem &a = app[g].items[i];
+            const PlainItem &b = plain[g].items[i];
+            if (a.studentId != b.studentId || a.studentName != b.studentName || a.title != b.title || a.documents != b.documents)
+                return false;
+        }
+    }
+    return true;
+}
+
+std::size_t itemsIn(const auto &groups)
+{
+    std::size_t n = 0;
+    for (const auto &group : groups)
+        n += group.items.size();
+    return n;
+}
 
 QCoro::Task<QList<QPair<QString, QByteArray>>> drawAll(DocumentRenderer renderer, JsonList documents)
 {
@@ -45,9 +242,10 @@ class BenchPublishedDocuments : public QObject
 {
     Q_OBJECT
 
-    static constexpr int kRows = 5'000;
-    static constexpr int kClasses = 60;
     JsonList rows;
+    std::vector<PublishedClassGroup> m_groups;
+    std::vector<PlainGroup> m_plainGroups;
+    QList<QPair<QString, QByteArray>> m_entries;
 
 private slots:
     void initTestCase()
@@ -67,49 +265,50 @@ private slots:
                                 {"section", std::string(1, char('A' + c % 5))},
                                 {"document", std::move(document)}});
         }
+        m_groups = groupPublishedRows(rows, QStringLiteral("Certificate List"));
+        m_plainGroups = plainGroups(rows);
+        QCOMPARE(m_groups.size(), std::size_t(kClasses));
     }
 
-    void copyRows()
+    void grouping()
     {
-        std::size_t copied = 0;
-        QBENCHMARK {
-            const JsonList copy = rows;
-            copied = copy.size();
-        }
-        QCOMPARE(copied, std::size_t(kRows));
-    }
-
-    void groupRows()
-    {
-        std::size_t groups = 0;
-        QBENCHMARK { groups = groupPublishedRows(rows, QStringLiteral("Certificate List")).size(); }
-        QCOMPARE(groups, std::size_t(kClasses));
+        std::printf("Groups, app against the plain loop: %s (%zu groups, %zu items)\n",
+                    sameGroups(m_groups, m_plainGroups) ? "the same" : "DIFFERENT", m_groups.size(), itemsIn(m_groups));
+        comparePaired("5,000 rows grouped by class and student", kRounds,
+                      [this] { groupPublishedRows(rows, QStringLiteral("Certificate List")); },
+                      "a loop over the records with QHash look-ups", [this] { plainGroups(rows); }, 1.2);
     }
 
     void filterBySearch()
     {
-        const std::vector<PublishedClassGroup> groups = groupPublishedRows(rows, QStringLiteral("Certificate List"));
         PublishedFilters filters;
         filters.search = QStringLiteral("kabir 1");
-        std::size_t shown = 0;
-        QBENCHMARK { shown = filteredGroups(groups, filters).size(); }
-        QVERIFY(shown > 0);
+        std::printf("Search \"kabir 1\", app against the plain loop: %s (%zu items shown)\n",
+                    sameGroups(filteredGroups(m_groups, filters), plainFiltered(m_plainGroups, filters.search, 0, 0))
+                        ? "the same"
+                        : "DIFFERENT",
+                    itemsIn(filteredGroups(m_groups, filters)));
+        comparePaired("A search text over 60 groups", kRounds, [&] { filteredGroups(m_groups, filters); },
+                      "a loop keeping the matching items", [this] { plainFiltered(m_plainGroups, QStringLiteral("kabir 1"), 0, 0); },
+                      1.2);
     }
 
     void filterByYearAndMonth()
     {
-        const std::vector<PublishedClassGroup> groups = groupPublishedRows(rows, QStringLiteral("Certificate List"));
         PublishedFilters filters;
         filters.year = QStringLiteral("2024");
         filters.month = QStringLiteral("2");
-        std::size_t shown = 0;
-        QBENCHMARK { shown = filteredGroups(groups, filters).size(); }
-        QVERIFY(shown > 0);
+        std::printf("February 2024, app against the plain loop: %s (%zu items shown)\n",
+                    sameGroups(filteredGroups(m_groups, filters), plainFiltered(m_plainGroups, {}, 2024, 2)) ? "the same"
+                                                                                                          : "DIFFERENT",
+                    itemsIn(filteredGroups(m_groups, filters)));
+        comparePaired("A year and a month over 60 groups", kRounds, [&] { filteredGroups(m_groups, filters); },
+                      "a loop reading each document's date", [this] { plainFiltered(m_plainGroups, {}, 2024, 2); }, 1.2);
     }
 
-    // Forty certificates drawn again in PDF and packed, as a class ZIP makes them; the longest
-    // time the event loop did not turn while they were drawn.
-    void zipOfFortyRedraws()
+    // Forty certificates drawn again in PDF, as a class ZIP makes them; the longest time the
+    // event loop did not turn while they were drawn.
+    void fortyRedraws()
     {
         JsonList documents;
         for (int i = 0; i < 40; ++i)
@@ -122,32 +321,37 @@ private slots:
                                                              {"fields", Json{{"student_name", "Student " + std::to_string(i)},
                                                                              {"class", "Class 5 - A"}}}}}});
         const DocumentRenderer renderer = certificateRedrawFor(nullptr);
-        QElapsedTimer sinceTurn;
-        qint64 longestPause = 0;
-        QTimer ticker;
-        ticker.setInterval(5);
-        connect(&ticker, &QTimer::timeout, this, [&] {
-            longestPause = std::max(longestPause, sinceTurn.restart());
-        });
-        QElapsedTimer total;
-        total.start();
-        sinceTurn.start();
-        ticker.start();
-        const QList<QPair<QString, QByteArray>> entries = QCoro::waitFor(drawAll(renderer, documents));
-        ticker.stop();
-        const qint64 drawing = total.elapsed();
-        QElapsedTimer packing;
-        packing.start();
-        const QByteArray archive = spreadsheet::writeZip(entries);
-        const qint64 packed = packing.elapsed();
-        QCOMPARE(entries.size(), 40);
-        QVERIFY(!archive.isEmpty());
-        qInfo().noquote() << QStringLiteral("40 re-draws in PDF: %1 ms drawing, %2 ms packing (packing alone is the baseline, ratio %3); "
-                                            "longest event-loop pause %4 ms")
-                                 .arg(drawing)
-                                 .arg(packed)
-                                 .arg(packed > 0 ? double(drawing + packed) / double(packed) : 0.0, 0, 'f', 1)
-                                 .arg(longestPause);
+        std::vector<double> drawing, pauses;
+        for (int round = 0; round < 3; ++round) {
+            QElapsedTimer sinceTurn;
+            qint64 longestPause = 0;
+            QTimer ticker;
+            ticker.setInterval(5);
+            connect(&ticker, &QTimer::timeout, this, [&] { longestPause = std::max(longestPause, sinceTurn.restart()); });
+            QElapsedTimer total;
+            total.start();
+            sinceTurn.start();
+            ticker.start();
+            m_entries = QCoro::waitFor(drawAll(renderer, documents));
+            ticker.stop();
+            drawing.push_back(double(total.nsecsElapsed()) / 1e6);
+            pauses.push_back(double(longestPause));
+        }
+        QCOMPARE(m_entries.size(), 40);
+        const Spread d = spreadOf(drawing), p = spreadOf(pauses);
+        std::printf("40 certificates drawn again in PDF (no floor), median of 3: %.0f ms (%.0f-%.0f); "
+                    "longest event-loop pause %.0f ms (%.0f-%.0f)\n",
+                    d.median, d.low, d.high, p.median, p.low, p.high);
+        std::fflush(stdout);
+    }
+
+    void packing()
+    {
+        QVERIFY(!m_entries.isEmpty());
+        const bool same = entriesOf(spreadsheet::writeZip(m_entries)) == entriesOf(plainZip(m_entries));
+        std::printf("The 40 PDFs packed, app against QuaZip: entries %s\n", same ? "the same, names and bytes" : "DIFFERENT");
+        comparePaired("A ZIP of the 40 PDFs", kRounds, [this] { spreadsheet::writeZip(m_entries); },
+                      "QuaZip writing the same entries", [this] { plainZip(m_entries); }, 1.1);
     }
 };
 

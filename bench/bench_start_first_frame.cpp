@@ -4,7 +4,8 @@
 // into pictures once and compared, pixel for pixel. Prints the medians, their spread and the
 // ratio, of the wall time and of the processor time (bound 1.1 each). Then the resident memory
 // of each once it has sat idle (bound 1.25): both show their sign-in page by then, which follows
-// the splash after 1.2 s; with the shared objects each has loaded.
+// the splash after 1.2 s, and the two pictures of that page, taken 2.5 s after the first frame,
+// are compared too; with the shared objects each has loaded.
 //
 //   bench_start_first_frame [--runs N] [--idle-seconds S] [--memory-runs M] [--program PATH] [--bare PATH]
 //
@@ -33,6 +34,17 @@
 
 namespace {
 
+// The sign-in page is drawn this long after the first frame: the splash gives way to it after
+// 1.2 s.
+constexpr int kSignInPictureMs = 2500;
+
+// The picture of the sign-in page that goes with a first frame's picture.
+QString signInPicture(const QString &firstFramePicture)
+{
+    QString path = firstFramePicture;
+    return path.replace(QStringLiteral(".png"), QStringLiteral("-sign-in.png"));
+}
+
 QProcessEnvironment environmentIn(const QTemporaryDir &home, const QString &picture = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -46,8 +58,11 @@ QProcessEnvironment environmentIn(const QTemporaryDir &home, const QString &pict
     // A closed port on this machine: the sign-in page needs no backend.
     env.insert(QStringLiteral("QUILLBURY_API_BASE_URL"), QStringLiteral("http://127.0.0.1:9/api"));
     env.insert(QStringLiteral("QUILLBURY_REPORT_FIRST_FRAME"), QStringLiteral("1"));
-    if (!picture.isEmpty())
+    if (!picture.isEmpty()) {
         env.insert(QStringLiteral("QUILLBURY_FIRST_FRAME_PICTURE"), picture);
+        env.insert(QStringLiteral("QUILLBURY_LATER_PICTURE"), signInPicture(picture));
+        env.insert(QStringLiteral("QUILLBURY_LATER_PICTURE_MS"), QString::number(kSignInPictureMs));
+    }
     return env;
 }
 
@@ -75,7 +90,7 @@ double cpuTimeMs(qint64 pid)
 }
 
 // Starts program (with its arguments) and waits for its "first frame" line (and, with a picture
-// file named, for the line saying the first frame was drawn into it).
+// file named, for the line saying the sign-in page was drawn after the first frame).
 Started start(const QString &program, const QTemporaryDir &home, const QStringList &arguments = {}, const QString &picture = {})
 {
     Started s;
@@ -89,7 +104,7 @@ Started start(const QString &program, const QTemporaryDir &home, const QStringLi
     while (clock.elapsed() < 60000 && s.process->state() != QProcess::NotRunning) {
         if (s.process->waitForReadyRead(100))
             out += s.process->readAllStandardOutput();
-        if (out.contains("first frame") && out.endsWith('\n') && (picture.isEmpty() || out.contains("first frame picture"))) {
+        if (out.contains("first frame") && out.endsWith('\n') && (picture.isEmpty() || out.contains("later picture"))) {
             s.firstFrameMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
             // The window's own count at its first frame, when it gives one: what it starts
             // after that frame is not in it.
@@ -164,7 +179,7 @@ Memory idleMemory(const QString &program, const QTemporaryDir &home, int idleSec
 }
 
 // Both first frames drawn into pictures and compared (a small tolerance for antialiasing and the
-// ring a few milliseconds further on its turn).
+// ring a few milliseconds further on its turn), and both sign-in pages after them.
 void compareFirstFrames(const QString &program, const QTemporaryDir &programHome, const QString &bare, const QTemporaryDir &bareHome)
 {
     const QString programPicture = programHome.filePath(QStringLiteral("first-frame.png"));
@@ -175,6 +190,8 @@ void compareFirstFrames(const QString &program, const QTemporaryDir &programHome
     stop(b);
     std::printf("first frames compared: %s\n",
                 qPrintable(qb::bench::pictureDifference(QImage(programPicture), QImage(barePicture))));
+    std::printf("sign-in pages compared: %s\n",
+                qPrintable(qb::bench::pictureDifference(QImage(signInPicture(programPicture)), QImage(signInPicture(barePicture)))));
 }
 
 } // namespace

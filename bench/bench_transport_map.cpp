@@ -1,18 +1,22 @@
 // The transport map's paint costs, with every tile already in the shared cache (as after the
 // first visit; nothing is fetched):
 //  - one frame of a 1280 × 720 map with 60 van and home markers and a 2,000-point route while it
-//    is dragged (goal: under 16 ms), against a bare 1280 × 720 widget;
+//    is dragged (goal: under 16 ms), against plain Qt drawing the same frame (plain_map.h: the
+//    same tile pictures, markers, route, controls and credit), the pictures compared;
 //  - wheel-zoom frames of a 1280 × 720 map with a 2,000-point route, one wheel notch (half a
 //    level) a frame (bound: 95th percentile 16 ms, worst 25 ms), and pan frames (goal: median
 //    and 95th percentile under 16 ms); the same frames of the map without the route are printed
 //    beside them for reference (the app's own map: not a floor), and at each zoom the wheel
 //    stops at, the route as the map draws it against plain Qt stroking all its points at once;
 //  - 24 maps sharing one tile cache, the all-vans grid: building them and their first paint
-//    (goal: under 200 ms for all 24), against 24 plain frames.
+//    (goal: under 200 ms for all 24), against plain Qt building the same page of 24 maps drawn
+//    with their markers and controls, the pictures compared.
+// Each pair runs in turns in the same run, a different side first each round.
 // Run offscreen in a Release build: QT_QPA_PLATFORM=offscreen bench/bench_transport_map
 
-#include "bench_summary.h"
+#include "paired_rounds.h"
 #include "picture_difference.h"
+#include "plain_map.h"
 #include "core/fonts.h"
 #include "screens/transport/toggle_map.h"
 #include "screens/transport/transport_markers.h"
@@ -21,7 +25,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFrame>
 #include <QGridLayout>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -56,6 +59,13 @@ QImage tileImage(int seed)
     return image;
 }
 
+// The plain side's copy of the tiles (the street ones: both maps show streets).
+bench::plain::Tiles &plainTiles()
+{
+    static bench::plain::Tiles tiles;
+    return tiles;
+}
+
 // Every tile of level z within radius tiles of the school, for both sources.
 void fillCache(int z, int radius)
 {
@@ -69,19 +79,53 @@ void fillCache(int z, int radius)
         for (int y = cy - radius; y <= cy + radius; ++y)
             for (int x = cx - radius; x <= cx + radius; ++x)
                 cache.insert(source.tileUrl(z, x, y), tileImage(x * 7 + y));
+    for (int y = cy - radius; y <= cy + radius; ++y)
+        for (int x = cx - radius; x <= cx + radius; ++x)
+            plainTiles().insert(z, x, y, tileImage(x * 7 + y));
 }
 
-QList<MapMarker> vanMarkers(int count, FlatMarkerSize size, QRandomGenerator &random)
+// Vans and homes scattered around the school: one in six a van, every third home dropped.
+struct Spot
 {
-    QList<MapMarker> markers;
+    GeoPoint at;
+    bool van;
+    bool dropped;
+    QString label;
+};
+
+QList<Spot> spots(int count, QRandomGenerator &random)
+{
+    QList<Spot> list;
     for (int i = 0; i < count; ++i) {
         const GeoPoint at{kSchool.latitude + (random.generateDouble() - 0.5) * 0.02, kSchool.longitude + (random.generateDouble() - 0.5) * 0.03};
-        if (i % 6 == 0)
-            markers.append(flatVanMarker(at, QStringLiteral("PB 65 AX %1").arg(1000 + i), size));
-        else
-            markers.append(flatHomeMarker(at, QStringLiteral("Student %1").arg(i), i % 3 == 0, size));
+        list.append({at, i % 6 == 0, i % 3 == 0, i % 6 == 0 ? QStringLiteral("PB 65 AX %1").arg(1000 + i) : QStringLiteral("Student %1").arg(i)});
     }
+    return list;
+}
+
+QList<MapMarker> markersAt(const QList<Spot> &list, FlatMarkerSize size)
+{
+    QList<MapMarker> markers;
+    for (const Spot &spot : list)
+        markers.append(spot.van ? flatVanMarker(spot.at, spot.label, size) : flatHomeMarker(spot.at, spot.label, spot.dropped, size));
     return markers;
+}
+
+// The same spots as plain Qt draws them.
+QList<bench::plain::Pin> pinsAt(const QList<Spot> &list, bench::plain::MarkerPlace place)
+{
+    QList<bench::plain::Pin> pins;
+    for (const Spot &spot : list)
+        pins.append({spot.at.latitude, spot.at.longitude,
+                     spot.van ? bench::plain::flatMarkerPicture(bench::plain::vanMarker(place), spot.label)
+                              : bench::plain::flatMarkerPicture(bench::plain::homeMarker(place, spot.dropped),
+                                                                spot.dropped ? spot.label + QStringLiteral(" (Dropped)") : spot.label)});
+    return pins;
+}
+
+QImage pictureOf(QWidget &widget)
+{
+    return widget.grab().toImage();
 }
 
 QList<GeoPoint> longRoute(int points, QRandomGenerator &random)
@@ -122,25 +166,11 @@ std::pair<QImage, QImage> routePictures(TileMapView &lined, TileMapView &bare, c
     return {app, plain};
 }
 
-double msPerFrame(QWidget &widget, const std::function<void(int)> &step)
-{
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < kTimedFrames; ++i) {
-        step(i);
-        widget.repaint();
-    }
-    return double(timer.nsecsElapsed()) / 1e6 / kTimedFrames;
-}
-
 } // namespace
 
 class BenchTransportMap : public QObject
 {
     Q_OBJECT
-
-    double m_bareFrame = 0;
-    double m_bareGrid = 0;
 
 private slots:
     void initTestCase()
@@ -153,27 +183,17 @@ private slots:
         fillCache(13, 3);
     }
 
-    void bareFrame()
-    {
-        QWidget bare;
-        bare.resize(1280, 720);
-        bare.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&bare));
-        m_bareFrame = msPerFrame(bare, [](int) {});
-        QBENCHMARK {
-            bare.repaint();
-        }
-    }
-
     void dragFrame()
     {
         QRandomGenerator random(7);
+        const QList<Spot> scattered = spots(60, random);
+        const QList<GeoPoint> path = longRoute(2000, random);
         ToggleMapInputs inputs;
         inputs.center = kSchool;
         inputs.zoom = 15;
         inputs.userAgentAppId = MapTileConfig::appId();
-        inputs.markers = vanMarkers(60, FlatMarkerSize::detailsSheet, random);
-        const RouteLayers route = routeLayers(longRoute(2000, random));
+        inputs.markers = markersAt(scattered, FlatMarkerSize::detailsSheet);
+        const RouteLayers route = routeLayers(path);
         inputs.polylines = route.polylines;
         inputs.markers.append(route.markers);
         ToggleMap map(inputs);
@@ -181,25 +201,52 @@ private slots:
         map.show();
         QVERIFY(QTest::qWaitForWindowExposed(&map));
         map.repaint();
+
+        // Plain Qt: the same tiles, line, markers and controls, in one widget.
+        bench::plain::MapWidget plain(plainTiles(), kSchool.latitude, kSchool.longitude, 15);
+        QList<QPointF> places;
+        for (const GeoPoint &point : path)
+            places.append(QPointF(point.latitude, point.longitude));
+        plain.setLines({{places, 4, QColor(0x2563EB)}});
+        QList<bench::plain::Pin> pins = pinsAt(scattered, bench::plain::MarkerPlace::detailsSheet);
+        pins.append(bench::plain::iconPin(path.first().latitude, path.first().longitude, QStringLiteral("circle"), QColor(0x10B981), 26));
+        pins.append(bench::plain::iconPin(path.last().latitude, path.last().longitude, QStringLiteral("map-pin"), QColor(0xEF4444), 30));
+        plain.setPins(pins);
+        plain.resize(1280, 720);
+        plain.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plain));
+
         // Back and forth across the school, 6 pixels a frame, as a drag moves it.
         const QPointF origin = mercator::project(kSchool, 15);
-        const auto step = [&](int i) {
+        const auto placeAt = [&](int i) {
             const int phase = i % 200;
             const double dx = (phase < 100 ? phase : 200 - phase) * 6.0 - 300;
-            QVERIFY(map.view()->moveCamera(mercator::unproject(origin + QPointF(dx, dx / 3), 15), 15));
+            return mercator::unproject(origin + QPointF(dx, dx / 3), 15);
+        };
+        int i = 0;
+        int j = 0;
+        const auto frame = [&] {
+            map.view()->moveCamera(placeAt(i++), 15);
+            map.repaint();
+        };
+        const auto plainFrame = [&] {
+            const GeoPoint at = placeAt(j++);
+            plain.setCentre(at.latitude, at.longitude);
+            plain.repaint();
         };
         // QBENCHMARK runs the function more than once; the summary is printed on the first run.
         static bool summarised = false;
         if (!std::exchange(summarised, true)) {
-            const double frame = msPerFrame(map, step);
-            qInfo().noquote() << QStringLiteral("drag frame: %1 ms (bare window %2 ms, %3×)")
-                                 .arg(frame, 0, 'f', 2).arg(m_bareFrame, 0, 'f', 2).arg(frame / std::max(m_bareFrame, 1e-3), 0, 'f', 1);
+            bench::comparePaired("drag frame, 60 markers and a 2,000-point route", kTimedFrames, frame,
+                                 "(plain Qt drawing the same frame)", plainFrame, 1.2);
+            const GeoPoint at = placeAt(37);
+            map.view()->moveCamera(at, 15);
+            plain.setCentre(at.latitude, at.longitude);
+            qInfo().noquote() << QStringLiteral("  the frame, app against plain Qt: %1").arg(bench::pictureDifference(pictureOf(map), pictureOf(plain)));
         }
         QVERIFY(MapTileCache::instance().downloadsRunning() == 0);
-        int i = 0;
         QBENCHMARK {
-            step(i++);
-            map.repaint();
+            frame();
         }
     }
 
@@ -325,36 +372,24 @@ private slots:
         }
     }
 
-    void bareGrid()
-    {
-        m_bareGrid = bench::meanMs(10, [] {
-            QWidget page;
-            page.resize(1280, 720);
-            auto *grid = new QGridLayout(&page);
-            for (int i = 0; i < 24; ++i) {
-                auto *frame = new QFrame(&page);
-                frame->setFrameShape(QFrame::StyledPanel);
-                grid->addWidget(frame, i / 6, i % 6);
-            }
-            const QPixmap shot = page.grab();
-            Q_UNUSED(shot);
-        });
-    }
-
     // Build and first paint of the all-vans grid: 24 compact cards, each with its van and homes.
     void twentyFourMaps()
     {
         QRandomGenerator random(11);
         QList<ToggleMapInputs> cards;
+        QList<QList<Spot>> cardSpots;
         for (int i = 0; i < 24; ++i) {
             ToggleMapInputs inputs;
             inputs.center = {kSchool.latitude + (random.generateDouble() - 0.5) * 0.01, kSchool.longitude + (random.generateDouble() - 0.5) * 0.01};
             inputs.zoom = 13.5;
             inputs.userAgentAppId = MapTileConfig::appId();
-            inputs.markers = vanMarkers(5, FlatMarkerSize::allVansCompact, random);
+            cardSpots.append(spots(5, random));
+            inputs.markers = markersAt(cardSpots.last(), FlatMarkerSize::allVansCompact);
             cards.append(inputs);
         }
-        const auto build = [&cards] {
+        QImage app;
+        QImage floor;
+        const auto build = [&] {
             QWidget page;
             page.resize(1280, 720);
             auto *grid = new QGridLayout(&page);
@@ -363,12 +398,27 @@ private slots:
                 map->setCornerRadius(12);
                 grid->addWidget(map, i / 6, i % 6);
             }
-            const QPixmap shot = page.grab();
-            Q_UNUSED(shot);
+            app = page.grab().toImage();
+        };
+        // Plain Qt: the same page and grid, each cell a widget drawing its map.
+        const auto plainBuild = [&] {
+            QWidget page;
+            page.resize(1280, 720);
+            auto *grid = new QGridLayout(&page);
+            for (int i = 0; i < 24; ++i) {
+                const GeoPoint centre = cards.at(i).center;
+                auto *map = new bench::plain::MapWidget(plainTiles(), centre.latitude, centre.longitude, 13.5, &page);
+                map->setCorner(12);
+                map->setPins(pinsAt(cardSpots.at(i), bench::plain::MarkerPlace::compactCard));
+                grid->addWidget(map, i / 6, i % 6);
+            }
+            floor = page.grab().toImage();
         };
         static bool summarised = false;
-        if (!std::exchange(summarised, true))
-            bench::printAgainst(QStringLiteral("24 maps, first paint"), bench::meanMs(10, build), QStringLiteral("24 plain frames"), m_bareGrid);
+        if (!std::exchange(summarised, true)) {
+            bench::comparePaired("24 maps, build and first paint", 10, build, "(plain Qt building and drawing the same page)", plainBuild, 1.2);
+            qInfo().noquote() << QStringLiteral("  the page, app against plain Qt: %1").arg(bench::pictureDifference(app, floor));
+        }
         QVERIFY(MapTileCache::instance().downloadsRunning() == 0);
         QBENCHMARK {
             build();

@@ -1,14 +1,20 @@
 // Opening the van details sheet of a van with 20 trips of 200-point routes, on the logs tab, to
 // its first painted frame: the sheet is built, laid out at 85 % of a 1280×720 window and painted
-// once; route maps are made only for the trips in view. The baseline opens a van without trips.
+// once; route maps are made only for the trips in view.
+// Unpaired: an honest floor would draw the same sheet (the head, the tabs, the trip cards with
+// their route maps and drops) in plain Qt and compare the pictures; that drawing is not written
+// yet, and a van without trips is the app's own sheet doing less, no floor.
 // Run offscreen in a Release build: QT_QPA_PLATFORM=offscreen bench/bench_van_details
 
+#include "measured_alone.h"
 #include "core/fonts.h"
 #include "screens/transport/van_details_sheet.h"
 #include "services/map_tile_config.h"
 
 #include <QApplication>
 #include <QTest>
+
+#include <utility>
 
 using namespace qb;
 
@@ -56,14 +62,11 @@ private slots:
     void twentyTripsOf200Points()
     {
         const Json record = van(20, 200);
-        QBENCHMARK {
-            openAndPaint(record);
-        }
-    }
-
-    void baselineNoTrips()
-    {
-        const Json record = van(0, 0);
+        // QBENCHMARK runs the function more than once; the figures are printed on the first run.
+        static bool summarised = false;
+        if (!std::exchange(summarised, true))
+            bench::measureAlone("details sheet of a van with 20 trips of 200 points, opened and painted", 20,
+                                 [&record] { openAndPaint(record); });
         QBENCHMARK {
             openAndPaint(record);
         }

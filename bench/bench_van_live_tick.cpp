@@ -3,10 +3,17 @@
 // map (which follows the van) and what changed is laid out and painted (goal: under 5 ms a tick on the Release
 // build, with no map tile asked for again). The van drives a 20-point loop near the
 // school, as the sample backend's demo van does; the tiles come from the loopback backend.
-// Against: the bare round trip of the same record through the API service. Each waits in an
-// event loop that ends with the fetch.
-// Run offscreen in a Release build: QT_QPA_PLATFORM=offscreen bench/bench_van_live_tick
+// The fetch alone (the same record's round trip through the API service) is printed beside it
+// as the part of the tick that is the backend's; each waits in an event loop that ends with the
+// fetch.
+// Unpaired: an honest floor would fetch the record with plain Qt and draw the same view (the
+// van's card, its facts, the map with its raised markers) with plain widgets or QPainter,
+// comparing the pictures; that drawing is not written yet, and the round trip alone does less
+// than the tick, so no ratio is printed.
+// Built with the tests only (the record comes from their loopback backend); run offscreen:
+// QT_QPA_PLATFORM=offscreen bench/bench_van_live_tick
 
+#include "measured_alone.h"
 #include "context/session_fixture.h"
 #include "core/fonts.h"
 #include "screens/transport/parent_van_view.h"
@@ -18,12 +25,12 @@
 #include "widgets/loading_page.h"
 #include "widgets/map_tile_cache.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 using namespace qb;
@@ -58,7 +65,6 @@ class BenchVanLiveTick : public QObject
     std::unique_ptr<AuthProvider> auth;
     int m_served = 0;
     QHash<QString, int> m_tileAsks;
-    double m_roundTrip = 0;
 
     // Tile requests so far.
     int tileAsks() const
@@ -109,11 +115,13 @@ private slots:
                 loop.exec();
             return record;
         };
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < kTimedTicks; ++i)
-            QVERIFY(!fetch().is_null());
-        m_roundTrip = double(timer.nsecsElapsed()) / 1e6 / kTimedTicks;
+        // QBENCHMARK runs the function more than once; the figures are printed on the first run.
+        static bool summarised = false;
+        if (!std::exchange(summarised, true)) {
+            bool fetched = true;
+            bench::measureAlone("the live record's round trip alone", kTimedTicks, [&] { fetched = fetched && !fetch().is_null(); });
+            QVERIFY(fetched);
+        }
         QBENCHMARK {
             QVERIFY(!fetch().is_null());
         }
@@ -150,13 +158,8 @@ private slots:
 
         static bool summarised = false;
         if (!std::exchange(summarised, true)) {
-            QElapsedTimer timer;
-            timer.start();
-            for (int i = 0; i < kTimedTicks; ++i)
-                tick();
-            const double each = double(timer.nsecsElapsed()) / 1e6 / kTimedTicks;
-            qInfo().noquote() << QStringLiteral("live tick: %1 ms (round trip alone %2 ms, rebuild and paint %3 ms); tiles asked for: %4")
-                                 .arg(each, 0, 'f', 2).arg(m_roundTrip, 0, 'f', 2).arg(each - m_roundTrip, 0, 'f', 2).arg(tileAsks() - asksBefore);
+            bench::measureAlone("live tick: fetched, worked out, rebuilt and painted", kTimedTicks, tick);
+            std::printf("  tiles asked for: %d\n", tileAsks() - asksBefore);
         }
         QBENCHMARK {
             tick();

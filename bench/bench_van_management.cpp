@@ -1,16 +1,21 @@
 // The staff view's 5-second reload with 100 vans and 10 alerts: the new lists go into the shown
 // view (the grid's model updated in place, one van's count changed, the alert cards kept) and
-// the window's worth of the page is painted again. The baseline builds the same view afresh,
-// as a reload that replaced the content would.
+// the window's worth of the page is painted again.
+// Unpaired: an honest floor would draw this whole page (the van cells with their facts and
+// chips, the alert cards with their buttons) in plain Qt and compare the pictures; that drawing
+// is not written yet, and the view built afresh is the app's own code, no floor.
 // Run offscreen in a Release build: QT_QPA_PLATFORM=offscreen bench/bench_van_management
 
+#include "measured_alone.h"
 #include "core/fonts.h"
 #include "screens/transport/van_management_view.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QScrollArea>
 #include <QTest>
+
+#include <memory>
+#include <utility>
 
 using namespace qb;
 
@@ -66,22 +71,16 @@ private slots:
         view->present(vans(0), alerts(), true);
         QCoreApplication::processEvents();
         int count = 0;
-        QBENCHMARK {
+        const auto reload = [&] {
             view->present(vans(++count), alerts(), true);
             scroll->viewport()->repaint();
-        }
-    }
-
-    void baselineFreshView()
-    {
-        std::unique_ptr<QScrollArea> scroll(page(new VanManagementView));
-        int count = 0;
+        };
+        // QBENCHMARK runs the function more than once; the figures are printed on the first run.
+        static bool summarised = false;
+        if (!std::exchange(summarised, true))
+            bench::measureAlone("reload of 100 vans and 10 alerts, in place, painted", 40, reload);
         QBENCHMARK {
-            auto *view = new VanManagementView;
-            view->present(vans(++count), alerts(), true);
-            delete scroll->takeWidget();
-            scroll->setWidget(view);
-            scroll->viewport()->repaint();
+            reload();
         }
     }
 };

@@ -36,23 +36,29 @@ inline double processorMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// Runs app and floor rounds times each, in turns, after one uncounted run of each; prints the
-// medians of the wall time with their spread, the same of the processor time (less disturbed
-// when other work shares the machine), and the ratios of the medians. Returns the ratio of
-// the processor times. A bound of 0 marks a floor that does less than the app's work.
-inline double comparePaired(const char *what, int rounds, const std::function<void()> &app, const char *floorName,
-                            const std::function<void()> &floor, double bound)
+// One run's wall and processor time, in milliseconds.
+struct Timing
 {
-    app();
-    floor();
+    double wallMs = 0, cpuMs = 0;
+};
+
+// Runs app and floor rounds times each, in turns, after one uncounted run of each (unless
+// warmUp is off); each run gives its own timing (work timed in a process of its own, say).
+// Prints the medians of the wall time with their spread, the same of the processor time (less
+// disturbed when other work shares the machine), and the ratios of the medians. Returns the
+// ratio of the processor times. A bound of 0 marks a floor that does less than the app's work.
+inline double compareTimed(const char *what, int rounds, const std::function<Timing()> &app, const char *floorName,
+                           const std::function<Timing()> &floor, double bound, bool warmUp = true)
+{
+    if (warmUp) {
+        app();
+        floor();
+    }
     std::vector<double> appMs, floorMs, appCpu, floorCpu;
-    const auto timed = [](const std::function<void()> &work, std::vector<double> &wall, std::vector<double> &cpu) {
-        QElapsedTimer clock;
-        const double cpuStart = processorMs();
-        clock.start();
-        work();
-        wall.push_back(double(clock.nsecsElapsed()) / 1e6);
-        cpu.push_back(processorMs() - cpuStart);
+    const auto timed = [](const std::function<Timing()> &work, std::vector<double> &wall, std::vector<double> &cpu) {
+        const Timing t = work();
+        wall.push_back(t.wallMs);
+        cpu.push_back(t.cpuMs);
     };
     for (int round = 0; round < rounds; ++round) {
         if (round % 2) {
@@ -78,6 +84,24 @@ inline double comparePaired(const char *what, int rounds, const std::function<vo
         std::printf(" (for reference: the floor does less work)\n");
     std::fflush(stdout);
     return cpuRatio;
+}
+
+// The work's wall and processor time.
+inline Timing timeOf(const std::function<void()> &work)
+{
+    QElapsedTimer clock;
+    const double cpuStart = processorMs();
+    clock.start();
+    work();
+    return {double(clock.nsecsElapsed()) / 1e6, processorMs() - cpuStart};
+}
+
+// compareTimed for work timed here, around each call.
+inline double comparePaired(const char *what, int rounds, const std::function<void()> &app, const char *floorName,
+                            const std::function<void()> &floor, double bound)
+{
+    return compareTimed(
+        what, rounds, [&app] { return timeOf(app); }, floorName, [&floor] { return timeOf(floor); }, bound);
 }
 
 } // namespace qb::bench

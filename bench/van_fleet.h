@@ -1,40 +1,38 @@
 #pragma once
-// Vans around one school for the live-van benchmarks: the fleet as the backend lists it, the
-// admin signed in against a backend whose list never answers (the benchmark brings the lists),
-// and every map tile around the school already in the shared cache.
+// Vans around one school for the live-van benchmarks: the fleet as the backend lists it, an
+// admin session that never fetches (no one is signed in, so the screens' polls send nothing
+// and the benchmark brings the lists), and every map tile around the school already in the
+// shared cache, from pictures that the plain side of a benchmark draws too.
 
-#include "context/session_fixture.h"
+#include "context/auth_provider.h"
 #include "core/fonts.h"
 #include "screens/transport/toggle_map.h"
 #include "services/map_tile_config.h"
-#include "support/environment.h"
 #include "widgets/map_tile_cache.h"
 #include "widgets/tile_map_view.h"
 
+#include <QPainter>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "plain_map.h"
 
 namespace qb::bench {
 
-inline const GeoPoint kFleetSchool{30.7333, 76.7794};
+inline const GeoPoint kFleetSchool{plain::kSchoolLatitude, plain::kSchoolLongitude};
 
-// Every tile of level z within radius tiles of the school.
+// Every street tile of level z within radius tiles of the school, into the app's cache.
 inline void fillFleetTiles(int z, int radius)
 {
     MapTileCache &cache = MapTileCache::instance();
     cache.setCapacityKiB(512 * 1024);
-    QImage image(256, 256, QImage::Format_RGB32);
-    image.fill(QColor(0xF2, 0xEF, 0xE9));
-    const QPointF world = mercator::project(kFleetSchool, z);
-    const int cx = int(world.x() / 256);
-    const int cy = int(world.y() / 256);
-    const TileSource source = streetTiles();
-    for (int y = cy - radius; y <= cy + radius; ++y)
-        for (int x = cx - radius; x <= cx + radius; ++x)
-            cache.insert(source.tileUrl(z, x, y), image);
+    const TileSource source = transport::streetTiles();
+    plain::forTilesAroundSchool(z, radius, [&](int x, int y) { cache.insert(source.tileUrl(z, x, y), plain::tilePicture(z, x, y)); });
 }
 
 struct FleetShape
@@ -72,24 +70,24 @@ inline std::vector<Json> vanFleet(const FleetShape &shape, double step)
     return vans;
 }
 
-// The admin signed in, the van list asked for and never answered, the tiles of levels 13 and 14
-// around the school cached and no other tile server reachable.
+// The app's fonts, the tiles of levels 13 and 14 around the school in the app's cache (at
+// addresses that are never asked) and in the plain side's store, and a session nobody signed in
+// to, so a screen's list poll sends nothing (and what it keeps goes to a test folder).
 struct FleetSession
 {
-    test::SessionFixture f;
     std::unique_ptr<AuthProvider> auth;
+    plain::Tiles plainTiles;
 
     void setUp()
     {
+        QStandardPaths::setTestModeEnabled(true);
         loadAppFonts();
-        f.setUp();
-        test::CannedReply never = test::CannedReply::json(Json::object());
-        never.never = true;
-        f.backend->on("GET", QStringLiteral("/api/admin/vans"), never);
-        auth = f.signedIn(nullptr, false, test::backendUser("admin"));
         MapTileConfig::setOverride(QStringLiteral("http://tiles.invalid/osm/"), QStringLiteral("http://tiles.invalid/esri/"));
-        fillFleetTiles(14, 4);
-        fillFleetTiles(13, 3);
+        for (const auto &[level, radius] : {std::pair{14, 4}, std::pair{13, 3}}) {
+            fillFleetTiles(level, radius);
+            plainTiles.fillAroundSchool(level, radius);
+        }
+        auth = std::make_unique<AuthProvider>();
     }
 };
 

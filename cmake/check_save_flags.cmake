@@ -1,6 +1,8 @@
 # Fails when code of the app keeps its own record of a request in flight instead of the kit's
 # save routine (widgets/save_routine.h): a flag named for the request (`bool m_saving`,
-# `m_busy`, `m_sending`, `m_submitting`, `m_deleting`, `m_uploading` ...), a hand-made lock of
+# `m_busy`, `m_sending`, `m_submitting`, `m_deleting`, `m_uploading` ...), a set or list of the
+# rows whose action runs kept by hand (`QSet<QString> m_busy`, `QStringList m_deleting`: the
+# kit's RowRoutine keeps them), a hand-made lock of
 # a sheet or dialog (`setDismissible(` outside the overlay and the routine) or a busy button
 # switched by hand (`setBusy(true)`). Every action that sends a request and waits goes through
 # the routine, which locks the widgets, shows the busy button, keeps the sheet open, guards
@@ -18,9 +20,12 @@ endif()
 # The kit itself: the routine, the overlay it locks, and the busy button and form it drives.
 set(kit_files "widgets/save_routine.h;widgets/save_routine.cpp;core/overlay.h;core/overlay.cpp;widgets/form_fields.h;widgets/form_fields.cpp;widgets/form_builder.h;widgets/form_builder.cpp")
 
-set(flag_names "aving|usy|ending|ubmitting|osting|ploading|ownloading|eleting|nFlight|unning|orking|ssigning|igningIn")
+set(flag_names "aving|usy|ending|ubmitting|osting|ploading|ownloading|eleting|nFlight|unning|orking|ssigning|igningIn|pdating|eviewing|eturning|emoving")
 set(pattern_flag "^[ \t]*bool[ \t]+m_[A-Za-z]*(${flag_names})[A-Za-z]*[^A-Za-z0-9_(]")
 set(what_flag "a flag of its own")
+set(row_containers "QSet|QList|QVector|QStringList|QHash|QMap|std::set|std::unordered_set|std::vector|std::map|std::unordered_map")
+set(pattern_rows "^[ \t]*(${row_containers})[^;(]*[ \t>*&]m_[A-Za-z]*(${flag_names})[A-Za-z]*[ \t]*[;={]")
+set(what_rows "busy rows kept by hand")
 set(pattern_lock "setDismissible[ \t]*\\(")
 set(what_lock "a sheet or dialog locked by hand")
 set(pattern_button "setBusy[ \t]*\\([ \t]*true[ \t]*\\)")
@@ -52,7 +57,7 @@ foreach(source IN LISTS sources)
   if(source IN_LIST kit_files)
     continue()
   endif()
-  foreach(kind flag lock button)
+  foreach(kind flag rows lock button)
     file(STRINGS "${APP_DIR}/${source}" hits REGEX "${pattern_${kind}}")
     if(NOT hits)
       continue()

@@ -5,6 +5,8 @@
 #include "app_frame.h"
 #include "context/auth_provider.h"
 #include "core/async.h"
+#include "core/first_frame.h"
+#include "core/first_paint_watch.h"
 #include "core/navigator.h"
 #include "services/desktop_notification_service.h"
 #include "core/json.h"
@@ -18,6 +20,7 @@
 #include "support/loopback_backend.h"
 #include "support/settle.h"
 #include "widgets/elided_label.h"
+#include "widgets/progress_ring.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -332,6 +335,52 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(gate()->screen(), S::home, 3000);
         QVERIFY2(clock.elapsed() >= SplashGate::kBrandMs - 50, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Quillbury"));
+    }
+
+    // The program's start: the style sheet is parsed once the splash's first frame is out. The
+    // splash looks the same under it, and the sign-in page after the splash is styled by it.
+    void splashKeepsItsLookWhenTheStyleSheetArrives()
+    {
+        qApp->setStyleSheet(QString()); // as at a program's start
+        m_window = std::make_unique<QMainWindow>();
+        m_window->resize(1000, 700);
+        waitForFirstFrameOf(m_window.get());
+        QImage firstFrame;
+        FirstPaintWatch watch(m_window.get(), [this, &firstFrame] { firstFrame = m_window->grab().toImage(); });
+        m_app = new MyApp(m_window.get(), ThemeMode::light, m_window.get());
+        m_window->show();
+        QTRY_VERIFY(!firstFrame.isNull());
+        QTRY_VERIFY(!qApp->styleSheet().isEmpty());
+        QCOMPARE(gate()->screen(), S::productSplash);
+
+        // Every pixel but the turning ring's.
+        const auto *ring = gate()->currentView()->findChild<ProgressRing *>();
+        QVERIFY(ring);
+        const QRect turning(ring->mapTo(m_window.get(), QPoint(0, 0)), ring->size());
+        const QImage styled = m_window->grab().toImage();
+        QCOMPARE(styled.size(), firstFrame.size());
+        const qreal ratio = styled.devicePixelRatio();
+        int differing = 0;
+        for (int y = 0; y < styled.height(); ++y) {
+            for (int x = 0; x < styled.width(); ++x) {
+                if (!turning.contains(QPoint(int(x / ratio), int(y / ratio))) && styled.pixel(x, y) != firstFrame.pixel(x, y))
+                    ++differing;
+            }
+        }
+        QCOMPARE(differing, 0);
+
+        QTRY_COMPARE_WITH_TIMEOUT(gate()->screen(), S::login, 5000);
+        auto *signIn = m_window->findChild<QPushButton *>(QStringLiteral("signInButton"));
+        QVERIFY(signIn);
+        QTRY_VERIFY(signIn->isVisible());
+        // Beside its label the button shows the theme's seed, as the sheet paints it.
+        const QImage button = m_window->grab().toImage();
+        const QPoint side = signIn->mapTo(m_window.get(), QPoint(8, signIn->height() / 2));
+        const QColor shown = button.pixelColor(int(side.x() * ratio), int(side.y() * ratio));
+        const QColor seed = QColor::fromRgba(QuillbyApp::kDefaultSeed);
+        QVERIFY2(std::abs(shown.red() - seed.red()) <= 2 && std::abs(shown.green() - seed.green()) <= 2
+                     && std::abs(shown.blue() - seed.blue()) <= 2,
+                 qPrintable(shown.name()));
     }
 
     void unknownRoutesOpenHome()

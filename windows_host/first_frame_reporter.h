@@ -4,11 +4,14 @@
 // cpu-ms 41.7"): work that waits for the first frame starts right after and is not in it. The
 // start-up benchmark waits for it, from the program and from its bare yardstick window alike.
 // With QUILLBURY_FIRST_FRAME_PICTURE naming a PNG file, the window is then drawn into that file
-// and "first frame picture" is printed: the benchmark compares what the two windows show.
+// and "first frame picture" is printed: the benchmark compares what the two windows show. With
+// QUILLBURY_LATER_PICTURE naming one too, the window is drawn into it again
+// QUILLBURY_LATER_PICTURE_MS milliseconds after the first frame, and "later picture" is printed.
 
 #include "core/first_paint_watch.h"
 
 #include <QPixmap>
+#include <QTimer>
 
 #include <cstdio>
 #include <ctime>
@@ -26,6 +29,15 @@ public:
               if (!picture.isEmpty() && window->grab().save(picture, "PNG")) {
                   std::printf("first frame picture\n");
                   std::fflush(stdout);
+              }
+              const QString later = qEnvironmentVariable("QUILLBURY_LATER_PICTURE");
+              if (!later.isEmpty()) {
+                  QTimer::singleShot(qEnvironmentVariableIntValue("QUILLBURY_LATER_PICTURE_MS"), window, [window, later] {
+                      if (window->grab().save(later, "PNG")) {
+                          std::printf("later picture\n");
+                          std::fflush(stdout);
+                      }
+                  });
               }
           })
     {

@@ -692,9 +692,14 @@ QString AppThemeData::styleSheet() const
 
 void applyApplicationTheme(const AppThemeData &theme)
 {
+    applyApplicationPalettes(theme);
+    qApp->setStyleSheet(theme.styleSheet());
+}
+
+void applyApplicationPalettes(const AppThemeData &theme)
+{
     QApplication::setPalette(theme.toPalette());
     QApplication::setPalette(theme.menuPalette(), "QMenu");
-    qApp->setStyleSheet(theme.styleSheet());
 }
 
 void setTextColor(QWidget *widget, const QColor &color)

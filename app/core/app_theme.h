@@ -353,6 +353,8 @@ private:
 // Makes theme the look of the whole application: its palette, the menus' palette and its style
 // sheet.
 void applyApplicationTheme(const AppThemeData &theme);
+// The two palettes alone, without the style sheet.
+void applyApplicationPalettes(const AppThemeData &theme);
 
 // Sets a dynamic style property (variant, error, card, ...) and re-applies the style sheet.
 void setStyleProperty(QWidget *widget, const char *name, const QVariant &value);

@@ -18,4 +18,13 @@ std::optional<qint64> id(const Json &row);
 // "Section " + section without a name; the name alone without a section; "Class" without either.
 QString label(const Json &row);
 
+// The class id read more widely: `id`, else `class_id`, else `classId` (the first that is not
+// null), as a whole number. None when none is present or the first present is not whole.
+std::optional<qint64> anyId(const Json &row);
+
+// The label from the wider keys: the name (`name`, else `class_name`, else `title`) and the
+// section (`section`, else `class_section`, else `sec`), both trimmed, joined as label() does;
+// without either, "Class #" + id, or "" when there is no id.
+QString labelOrNumber(const Json &row, std::optional<qint64> id);
+
 } // namespace qb::classRecord

@@ -70,4 +70,9 @@ void afterFirstFrame(QObject *context, std::function<void()> work)
     QTimer::singleShot(0, context, std::move(work));
 }
 
+bool waitingForFirstFrame()
+{
+    return !state().watch.isNull();
+}
+
 } // namespace qb

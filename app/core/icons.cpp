@@ -1,6 +1,7 @@
 #include "core/icons.h"
 
 #include "core/app_log.h"
+#include "core/svg_module.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -9,7 +10,6 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSet>
-#include <QSvgRenderer>
 #include <QDebug>
 
 #include <algorithm>
@@ -106,6 +106,13 @@ qreal effectiveRatio(qreal devicePixelRatio)
     return qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
 }
 
+// Draws svg into box; false when it cannot be read or the SVG module is missing.
+bool drawSvg(const QByteArray &svg, QPainter &painter, const QRectF &box)
+{
+    static const auto draw = moduleFunction<qb_svg_render>();
+    return draw && draw(svg, painter, box);
+}
+
 QPixmap render(const QString &name, const QColor &color, int size, qreal ratio)
 {
     const QString key = QStringLiteral("qb-feather:%1:%2:%3:%4")
@@ -120,14 +127,12 @@ QPixmap render(const QString &name, const QColor &color, int size, qreal ratio)
     const int side = std::max(1, int(std::lround(size * ratio)));
     result = QPixmap(side, side);
     result.fill(Qt::transparent);
-    QSvgRenderer renderer(coloredSvg(name, color));
-    if (renderer.isValid()) {
+    {
         QPainter painter(&result);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setOpacity(color.alphaF());
-        renderer.render(&painter, QRectF(0, 0, side, side));
-    } else {
-        qCDebug(qb::appLog).noquote() << "Icon not bundled:" << name;
+        if (!drawSvg(coloredSvg(name, color), painter, QRectF(0, 0, side, side)))
+            qCDebug(qb::appLog).noquote() << "Icon not bundled:" << name;
     }
     result.setDevicePixelRatio(ratio);
     QPixmapCache::insert(key, result);
@@ -168,13 +173,10 @@ void paintIcon(QPainter &painter, const QString &featherName, const QColor &colo
     QByteArray text = coloredSvg(featherName, color);
     if (filled)
         text.replace("fill=\"none\"", "fill=\"" + color.name(QColor::HexRgb).toLatin1() + '"');
-    QSvgRenderer renderer(text);
-    if (!renderer.isValid())
-        return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(painter.opacity() * color.alphaF());
-    renderer.render(&painter, box);
+    drawSvg(text, painter, box);
     painter.restore();
 }
 

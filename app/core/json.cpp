@@ -375,6 +375,11 @@ QString textOf(const Json &object, std::initializer_list<std::string_view> keys,
     return v ? text(v) : fallback;
 }
 
+QString idText(const Json &record)
+{
+    return text(find(record, "id"));
+}
+
 std::optional<qint64> wholeNumber(const Json *value)
 {
     if (isNone(value))

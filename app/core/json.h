@@ -54,6 +54,9 @@ QString text(const Json &value);
 QString textOf(const Json &object, std::initializer_list<std::string_view> keys,
                const QString &fallback = {});
 
+// Text form of a record's `id` ("" when it has none).
+QString idText(const Json &record);
+
 // Whole-number reading: a JSON integer as it is; anything else by its trimmed text form,
 // which must be a whole number ("12" yes, "12.5" and "12.0" no). None when absent.
 std::optional<qint64> wholeNumber(const Json *value);

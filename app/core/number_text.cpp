@@ -65,4 +65,9 @@ QString plainDecimal(double value)
     return out;
 }
 
+QString percentOneDecimal(double value)
+{
+    return fixedDecimals(value, 1) + QLatin1Char('%');
+}
+
 } // namespace qb

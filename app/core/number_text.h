@@ -16,4 +16,7 @@ namespace qb {
 QString fixedDecimals(double value, int decimals);
 QString plainDecimal(double value);
 
+// A percentage with one decimal: percentOneDecimal(62.25) == "62.3%".
+QString percentOneDecimal(double value);
+
 } // namespace qb

@@ -1,80 +1,46 @@
-// The secure store on this platform: the Secret Service through QtKeychain. The insecure
-// fallback is never used, so a failure means the value is stored nowhere.
+// The secure store on this platform: the Secret Service, from the app_keychain module
+// (keychain_module.cpp), loaded at the store's first use. Without the module every call fails,
+// and nothing is stored anywhere else.
+#include "platform/keychain_module.h"
 #include "platform/platform.h"
-
-#include <qcoro/qcorosignal.h>
-#include <qt6keychain/keychain.h>
 
 #include <memory>
 
 namespace qb::real {
 namespace {
 
-// The job is deleted only after the coroutine has read its result. An auto-deleting job can be
-// destroyed before the queued "finished" reaches the awaiting coroutine (whoever flushes
-// deferred deletes first wins), which leaves the coroutine waiting for ever.
-struct LaterDelete
-{
-    void operator()(QKeychain::Job *job) const { job->deleteLater(); }
-};
-template <typename J>
-using JobPtr = std::unique_ptr<J, LaterDelete>;
-
-class KeychainStore final : public SecureStore
+class LazySecureStore final : public SecureStore
 {
 public:
-    explicit KeychainStore(QString service) : m_service(std::move(service)) {}
+    explicit LazySecureStore(QString service) : m_service(std::move(service)) {}
 
-    QCoro::Task<std::optional<QString>> read(const QString &key) override
-    {
-        JobPtr<QKeychain::ReadPasswordJob> job(new QKeychain::ReadPasswordJob(m_service));
-        prepare(job.get(), key);
-        job->start();
-        co_await qCoro(job.get(), &QKeychain::Job::finished);
-        if (job->error() == QKeychain::EntryNotFound)
-            co_return std::nullopt;
-        if (job->error() != QKeychain::NoError)
-            throw PlatformError(QStringLiteral("secure-storage"), job->errorString());
-        co_return job->textData();
-    }
-
-    QCoro::Task<> write(const QString &key, const QString &value) override
-    {
-        JobPtr<QKeychain::WritePasswordJob> job(new QKeychain::WritePasswordJob(m_service));
-        prepare(job.get(), key);
-        job->setTextData(value);
-        job->start();
-        co_await qCoro(job.get(), &QKeychain::Job::finished);
-        if (job->error() != QKeychain::NoError)
-            throw PlatformError(QStringLiteral("secure-storage"), job->errorString());
-    }
-
-    QCoro::Task<> remove(const QString &key) override
-    {
-        JobPtr<QKeychain::DeletePasswordJob> job(new QKeychain::DeletePasswordJob(m_service));
-        prepare(job.get(), key);
-        job->start();
-        co_await qCoro(job.get(), &QKeychain::Job::finished);
-        if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
-            throw PlatformError(QStringLiteral("secure-storage"), job->errorString());
-    }
+    QCoro::Task<std::optional<QString>> read(const QString &key) override { co_return co_await store().read(key); }
+    QCoro::Task<> write(const QString &key, const QString &value) override { co_await store().write(key, value); }
+    QCoro::Task<> remove(const QString &key) override { co_await store().remove(key); }
 
 private:
-    static void prepare(QKeychain::Job *job, const QString &key)
+    SecureStore &store()
     {
-        job->setAutoDelete(false);
-        job->setInsecureFallback(false);
-        job->setKey(key);
+        if (!m_tried) {
+            m_tried = true;
+            if (const auto make = moduleFunction<qb_keychain_make_store>())
+                m_store.reset(make(m_service));
+        }
+        if (!m_store)
+            throw PlatformError(QStringLiteral("secure-storage"), QStringLiteral("The secure store module is missing"));
+        return *m_store;
     }
 
     QString m_service;
+    std::unique_ptr<SecureStore> m_store;
+    bool m_tried = false;
 };
 
 } // namespace
 
 std::unique_ptr<SecureStore> makeSecureStore(const QString &service)
 {
-    return std::make_unique<KeychainStore>(service);
+    return std::make_unique<LazySecureStore>(service);
 }
 
 } // namespace qb::real

@@ -230,7 +230,7 @@ AddressFields addAddressFields(QWidget *body, QVBoxLayout *into, std::shared_ptr
 }
 
 AccountFormFrame addAccountFormFrame(QWidget *sheet, const QString &prefix, const QString &title, const QString &closeTip,
-                                     std::function<void()> onClose)
+                                     std::function<void()> onClose, const QStringList &lines)
 {
     auto *outer = new QVBoxLayout(sheet);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -246,8 +246,21 @@ AccountFormFrame addAccountFormFrame(QWidget *sheet, const QString &prefix, cons
         close->setToolTip(closeTip);
     close->setIcon(icons::pixmapByName(QStringLiteral("x"), Palette::primaryText.pick(processDarkFlag()), 20));
     QObject::connect(close, &QToolButton::clicked, sheet, std::move(onClose));
-    titleRow->addWidget(heading, 1);
-    titleRow->addWidget(close);
+    if (lines.isEmpty()) {
+        titleRow->addWidget(heading, 1);
+        titleRow->addWidget(close);
+    } else {
+        auto *titles = new QVBoxLayout;
+        titles->setSpacing(2);
+        titles->addWidget(heading);
+        for (const QString &text : lines) {
+            auto *line = new QLabel(text, sheet);
+            line->setProperty("secondary", true);
+            titles->addWidget(line);
+        }
+        titleRow->addLayout(titles, 1);
+        titleRow->addWidget(close, 0, Qt::AlignTop);
+    }
     outer->addLayout(titleRow);
 
     auto *scroll = new QScrollArea(sheet);
@@ -263,14 +276,58 @@ AccountFormFrame addAccountFormFrame(QWidget *sheet, const QString &prefix, cons
     return {column, close};
 }
 
+QString trimText(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    const auto blank = [](QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; };
+    while (start < end && blank(text.at(start)))
+        ++start;
+    while (end > start && blank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
 QString tenDigitPhoneMessage(const QString &phone)
 {
     static const QRegularExpression tenDigits(QStringLiteral("^[0-9]{10}$"));
     return tenDigits.match(phone.trimmed()).hasMatch() ? QString() : QStringLiteral("Enter 10 digit mobile number");
 }
 
-ProfilePhotoChooser::ProfilePhotoChooser(const QString &prefix, bool editing, QWidget *parent)
-    : QWidget(parent), m_editing(editing)
+QString parentNamesMessage(const QString &father, const QString &mother)
+{
+    return father.trimmed().isEmpty() && mother.trimmed().isEmpty() ? QStringLiteral("Father or mother name is required")
+                                                                    : QString();
+}
+
+QString addParentPhoneMessage(const QString &phone, bool guardian)
+{
+    const QString trimmed = phone.trimmed();
+    if (trimmed.isEmpty())
+        return guardian ? QStringLiteral("Guardian phone is required") : QStringLiteral("Parent phone is required");
+    return tenDigitPhoneMessage(trimmed);
+}
+
+QString editParentPhoneMessage(const QString &phone)
+{
+    const QString trimmed = phone.trimmed();
+    return trimmed.isEmpty() ? QString() : tenDigitPhoneMessage(trimmed);
+}
+
+QString editPasswordMessage(const QString &password)
+{
+    const QString trimmed = password.trimmed();
+    return !trimmed.isEmpty() && trimmed.size() < 6 ? QStringLiteral("Password must be at least 6 characters") : QString();
+}
+
+QString documentTitleMessage(bool documentChosen, const QString &title)
+{
+    return documentChosen && title.trimmed().isEmpty() ? QStringLiteral("Enter a title for the chosen document") : QString();
+}
+
+ProfilePhotoChooser::ProfilePhotoChooser(const QString &prefix, bool editing, QWidget *parent, QString dialogTitle,
+                                         bool nameOnButton)
+    : QWidget(parent), m_editing(editing), m_dialogTitle(std::move(dialogTitle)), m_nameOnButton(nameOnButton)
 {
     setObjectName(prefix + QStringLiteral("Chooser"));
     const bool dark = processDarkFlag();
@@ -313,18 +370,18 @@ void ProfilePhotoChooser::clear()
 void ProfilePhotoChooser::refresh()
 {
     const bool chosen = !m_path.isEmpty();
-    m_button->setText(chosen ? QStringLiteral("Profile Photo Selected")
+    m_button->setText(chosen ? (m_nameOnButton ? m_name : QStringLiteral("Profile Photo Selected"))
                       : m_editing ? QStringLiteral("Change Profile Photo (optional)")
                                   : QStringLiteral("Add Profile Photo (optional)"));
     m_label->setText(m_name.isEmpty() ? QStringLiteral("Selected photo") : m_name);
-    m_row->setVisible(chosen);
+    m_row->setVisible(chosen && !m_nameOnButton);
 }
 
 QCoro::Task<> ProfilePhotoChooser::pick()
 {
     m_picking = true;
     QPointer<ProfilePhotoChooser> self(this);
-    const QString title = QStringLiteral("Profile Photo");
+    const QString title = m_dialogTitle;
     const QList<FileFilter> filters = {{QStringLiteral("Images"), {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp")}}};
     const QStringList files = co_await Dialogs::openFiles(title, filters, false);
     if (!self)

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <exception>
 #include <functional>
@@ -98,11 +99,24 @@ QComboBox *choiceField(QWidget *parent, const QString &name, const QList<std::pa
 Json choiceValue(const QComboBox *box);
 Json idValue(std::optional<qint64> id);
 
+// Trimming as the account forms trim: Unicode white space and the byte-order mark.
+QString trimText(const QString &text);
+
 // The caption above a field, and the hidden message line under it ("<fieldName>Error").
 QLabel *fieldCaption(QWidget *parent, const QString &text, const QString &name);
 QLabel *fieldErrorLine(QWidget *parent, const QString &fieldName);
 // "Enter 10 digit mobile number" unless the trimmed phone is exactly ten digits (empty then).
 QString tenDigitPhoneMessage(const QString &phone);
+// The checks of a parent's account in a student form; each gives the message under its field,
+// or an empty text. An admission needs the phone ("Parent phone is required", or "Guardian
+// phone is required" for a guardian); an edit may leave it blank, and its new password blank or
+// of at least six characters.
+QString parentNamesMessage(const QString &father, const QString &mother);
+QString addParentPhoneMessage(const QString &phone, bool guardian = false);
+QString editParentPhoneMessage(const QString &phone);
+QString editPasswordMessage(const QString &password);
+// A chosen document needs a title, so it is never dropped unsent.
+QString documentTitleMessage(bool documentChosen, const QString &title);
 // A text field named name with its caption above ("<name>Caption") and its message line under
 // it, added to into.
 QLineEdit *addCaptionedLine(QWidget *parent, QVBoxLayout *into, const QString &label, const QString &name, const QString &value);
@@ -120,9 +134,9 @@ AddressFields addAddressFields(QWidget *body, QVBoxLayout *into, std::shared_ptr
                                const QString &address, std::optional<qint64> &countryId, std::optional<qint64> &stateId,
                                std::optional<qint64> &cityId);
 
-// The frame of an account form, laid out on sheet: the title ("<prefix>Title") with the close
-// button ("<prefix>Close", with closeTip as its tooltip unless empty) that runs onClose, and
-// under them a scroll area ("<prefix>Scroll") around the column the fields go in (its parent
+// The frame of an account form, laid out on sheet: the title ("<prefix>Title") with the lines
+// under it and the close button ("<prefix>Close", with closeTip as its tooltip unless empty)
+// that runs onClose, and under them a scroll area ("<prefix>Scroll") around the column the fields go in (its parent
 // widget is the form's body).
 struct AccountFormFrame
 {
@@ -130,16 +144,18 @@ struct AccountFormFrame
     QToolButton *close = nullptr;
 };
 AccountFormFrame addAccountFormFrame(QWidget *sheet, const QString &prefix, const QString &title, const QString &closeTip,
-                                     std::function<void()> onClose);
+                                     std::function<void()> onClose, const QStringList &lines = {});
 
 // "Add Profile Photo (optional)" / "Change Profile Photo (optional)" / "Profile Photo Selected",
-// and under it, while a photo is chosen, its file name with a "Remove" button. Object names:
-// "<prefix>Button", "<prefix>Name", "<prefix>Remove".
+// and under it, while a photo is chosen, its file name with a "Remove" button; or, with
+// nameOnButton, the chosen photo's file name on the button itself. dialogTitle titles the file
+// dialog. Object names: "<prefix>Button", "<prefix>Name", "<prefix>Remove".
 class ProfilePhotoChooser : public QWidget
 {
     Q_OBJECT
 public:
-    ProfilePhotoChooser(const QString &prefix, bool editing, QWidget *parent = nullptr);
+    ProfilePhotoChooser(const QString &prefix, bool editing, QWidget *parent = nullptr,
+                        QString dialogTitle = QStringLiteral("Profile Photo"), bool nameOnButton = false);
 
     QString path() const { return m_path; }
     QString name() const { return m_name; }
@@ -151,6 +167,8 @@ private:
     void refresh();
 
     bool m_editing;
+    QString m_dialogTitle;
+    bool m_nameOnButton;
     bool m_picking = false;
     QString m_path, m_name;
     QPushButton *m_button = nullptr;

@@ -137,6 +137,9 @@ bool ElidedLabel::isElidedAt(int width) const
 
 int ElidedLabel::heightForWidth(int width) const
 {
+    // One line at most whatever the width: no layout of the text is needed to know it.
+    if (m_maxLines == 1)
+        return lineSpacing();
     const int count = std::max<int>(1, int(linesAt(width).size()));
     return count * lineSpacing();
 }

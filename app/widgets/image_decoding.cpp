@@ -51,11 +51,21 @@ DecodedImage decodeImage(const QByteArray &bytes, QSize bound, QImage::Format fo
     QImageReader reader(&buffer);
     decoded.sourceSize = reader.size();
     const QSize source = decoded.sourceSize;
-    if (bound.isValid() && source.isValid() && (source.width() > bound.width() || source.height() > bound.height()))
+    // Qt scales a 1-bit picture smoothly into black and white dots whatever its two colours, so
+    // such a picture is read at its own size and fitted once it holds 32-bit colours.
+    const bool twoColour = reader.imageFormat() == QImage::Format_Mono || reader.imageFormat() == QImage::Format_MonoLSB;
+    if (!twoColour && bound.isValid() && source.isValid() && (source.width() > bound.width() || source.height() > bound.height()))
         reader.setScaledSize(source.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     QImage image;
     if (!reader.read(&image))
         return decoded;
+    if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB) {
+        // Picking pixels keeps the two colours; it brings a huge picture down to twice the
+        // bound before it takes 32 bits a pixel.
+        if (bound.isValid() && (image.width() > 2 * bound.width() || image.height() > 2 * bound.height()))
+            image = image.scaled(2 * bound.width(), 2 * bound.height(), Qt::KeepAspectRatio, Qt::FastTransformation);
+        image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    }
     // A reader that cannot fit while it reads gives the picture at its own size.
     if (bound.isValid() && (image.width() > bound.width() || image.height() > bound.height()))
         image = image.scaled(bound, Qt::KeepAspectRatio, Qt::SmoothTransformation);

@@ -1,11 +1,13 @@
 #include "widgets/save_routine.h"
 
 #include "core/async.h"
+#include "core/dialogs.h"
 #include "services/api_errors.h"
 #include "widgets/app_feedback.h"
 #include "widgets/form_fields.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QWidget>
 
@@ -93,6 +95,17 @@ QString failureMessage(std::exception_ptr error, const QString &prefix)
     }
 }
 
+QString backendMessage(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SchoolApiException &e) {
+        return e.message;
+    } catch (...) {
+        return {};
+    }
+}
+
 QString SaveRoutine::failureText(std::exception_ptr error) const
 {
     return m_text ? m_text(error) : failureMessage(error);
@@ -122,7 +135,7 @@ void SaveRoutine::setLocked(bool locked)
     // A form in a dialog or a sheet stays open while its request runs. The entry is the one
     // locked at the start, so unlocking frees the same one.
     // A dialog its caller opened undismissible stays so.
-    if (locked) {
+    if (locked && m_holdsModal) {
         m_lockedModal = m_modal.isValid() ? m_modal : (m_form ? Overlay::handleOf(m_form) : ModalHandle());
         m_wasDismissible = m_lockedModal.isDismissible();
     }
@@ -143,7 +156,9 @@ void SaveRoutine::abandon()
 
 void SaveRoutine::showFailure(const QString &text)
 {
-    if (m_failure == Failure::toast) {
+    // An empty text is the form's choice to say nothing of this failure.
+    if (text.isEmpty()) {
+    } else if (m_failure == Failure::toast) {
         AppFeedback::showMessage(text, MessageKind::failure);
     } else if (m_failure == Failure::snackBar) {
         FloatingSnackBar::show(SnackBarRequest::plain(text, MessageKind::failure));
@@ -208,6 +223,67 @@ bool SaveRoutine::finish(std::optional<QString> failure, std::exception_ptr thro
         return false;
     }
     return true;
+}
+
+QCoro::Task<bool> confirmThen(Confirmation question, std::function<QCoro::Task<>()> request)
+{
+    const bool yes = co_await Dialogs::confirm(question.title, question.text, question.yes, question.no, question.destructive);
+    if (!yes)
+        co_return false;
+    QCoro::Task<> sent = request();
+    co_await std::move(sent);
+    co_return true;
+}
+
+// ==== RowRoutine ===================================================================================
+
+RowRoutine::RowRoutine(QObject *owner) : QObject(owner) {}
+
+RowRoutine::~RowRoutine() = default;
+
+bool RowRoutine::isBusy(const QString &id) const
+{
+    return m_rows.contains(id);
+}
+
+void RowRoutine::repaintOnChange(QAbstractItemView *view)
+{
+    connect(this, &RowRoutine::busyChanged, view, [view] { view->viewport()->update(); });
+}
+
+SaveRoutine *RowRoutine::start(const QString &id, FailureText text)
+{
+    if (id.isEmpty() || m_rows.contains(id))
+        return nullptr;
+    // A routine of the row's own: it guards the owner's lifetime and shows the failure. It
+    // locks nothing; the row's delegate paints it busy.
+    auto *row = new SaveRoutine(static_cast<QObject *>(this));
+    row->showFailureIn(m_failure);
+    row->setFailureText(text ? std::move(text) : m_text);
+    connect(row, &SaveRoutine::failed, this, [this, id](const QString &shown) { emit failed(id, shown); });
+    m_rows.insert(id, row);
+    emit busyChanged(id, true);
+    return row;
+}
+
+void RowRoutine::release(const QString &id, SaveRoutine *row)
+{
+    if (row)
+        row->deleteLater();
+    // An abandoned row may be running anew by now, under a routine of its own.
+    if (!row || m_rows.value(id) != row)
+        return;
+    m_rows.remove(id);
+    emit busyChanged(id, false);
+}
+
+void RowRoutine::abandon(const QString &id)
+{
+    SaveRoutine *row = m_rows.take(id);
+    if (!row)
+        return;
+    row->abandon();
+    emit busyChanged(id, false);
 }
 
 } // namespace qb

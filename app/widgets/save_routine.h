@@ -34,6 +34,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -48,6 +49,7 @@
 #include <utility>
 
 class QAbstractButton;
+class QAbstractItemView;
 class QLabel;
 class QWidget;
 
@@ -62,6 +64,9 @@ QString failureMessage(std::exception_ptr error);
 // The same, with a prefix before any failure that is not the backend's own message
 // ("Save failed: Connection closed").
 QString failureMessage(std::exception_ptr error, const QString &prefix);
+// The backend's own message of a refusal, else nothing (for an action that tells only
+// refusals; the routine shows nothing for an empty text).
+QString backendMessage(std::exception_ptr error);
 
 class SaveRoutine : public QObject
 {
@@ -94,6 +99,10 @@ public:
     void setButton(QAbstractButton *button);
     // The modal entry kept open; without one, the entry that holds the form at the run's start.
     void setModal(const ModalHandle &handle);
+    // The entry stays dismissible while the run lasts: closing it ends the form, and with it
+    // only the run's outcome (the request still goes). For a form whose request the user may
+    // walk away from.
+    void leaveDismissible() { m_holdsModal = false; }
 
     // ---- where a failure shows -----------------------------------------------------------------
     void showFailureIn(Failure where) { m_failure = where; }
@@ -101,7 +110,7 @@ public:
     void setFooter(FormFooter *footer);
     void setErrorBox(ErrorBox *box);
     void setErrorLine(QLabel *line);
-    // How a thrown failure reads (default: failureMessage).
+    // How a thrown failure reads (default: failureMessage); an empty text shows nothing.
     void setFailureText(FailureText text) { m_text = std::move(text); }
     QString failureText(std::exception_ptr error) const;
 
@@ -190,12 +199,133 @@ private:
     ModalHandle m_modal;
     ModalHandle m_lockedModal;
     bool m_wasDismissible = true;
+    bool m_holdsModal = true;
     QPointer<FormFooter> m_footer;
     QPointer<ErrorBox> m_box;
     QPointer<QLabel> m_line;
     Failure m_failure = Failure::toast;
     FailureText m_text;
     bool m_locked = false;
+};
+
+// The question an action asks before its request (Dialogs::confirm's).
+struct Confirmation
+{
+    QString title;
+    QString text;
+    QString yes = QStringLiteral("Delete");
+    QString no = QStringLiteral("Cancel");
+    bool destructive = false;
+};
+
+// The work of a run that asks first: true once request (the request's task) went through,
+// false when the user said no. The run, and so the row's busy state, spans the question too,
+// so a second press meanwhile neither asks nor sends again.
+QCoro::Task<bool> confirmThen(Confirmation question, std::function<QCoro::Task<>()> request);
+
+// The save routine of a list's rows: the action of one row (a return, a review, a delete, a
+// resend) runs through a routine of its own, keyed by the row's id, so other rows are acted on
+// meanwhile while one row's action never runs twice. run(id, work):
+// - does nothing while that row's action is in flight (nor for a row without an id);
+// - marks the row busy (busyChanged; the row's delegate paints it from isBusy(id)) until the
+//   work ends, whatever the outcome; the mark follows the id, not the row's place, so a list
+//   reloaded meanwhile shows the same record busy until its request ends;
+// - shows a failure as the error toast or the snack bar, by the routine's text or the run's own;
+// - when the owner is destroyed meanwhile, touches nothing afterwards.
+// The work may span more than the request (a question first): a work that answers a value
+// (runFor) tells "asked and cancelled" from "sent".
+//
+//     m_rows = new RowRoutine(this);
+//     m_rows->repaintOnChange(m_list);                   // the busy rows are painted anew
+//     ...
+//     const auto work = [api, token, id] { return api->returnLoan(token, id); };
+//     if (co_await m_rows->run(id, work))                // failed (shown), in flight, or gone
+//         refresh();
+class RowRoutine : public QObject
+{
+    Q_OBJECT
+public:
+    using FailureText = SaveRoutine::FailureText;
+    // How much of a busy row's paint shows (its buttons, or the whole row).
+    static constexpr qreal kBusyOpacity = 0.45;
+
+    // owner: the screen or object whose lifetime bounds the runs (the routine is its child).
+    explicit RowRoutine(QObject *owner);
+    ~RowRoutine() override;
+
+    // Where a failure shows: the toast (the default) or the snack bar.
+    void showFailureIn(SaveRoutine::Failure where) { m_failure = where; }
+    // How a thrown failure reads (default: failureMessage).
+    void setFailureText(FailureText text) { m_text = std::move(text); }
+
+    bool isBusy(const QString &id) const;
+    bool isBusy(qint64 id) const { return isBusy(QString::number(id)); }
+    bool isAnyBusy() const { return !m_rows.isEmpty(); }
+    // Repaints view's rows whenever a row turns busy or idle.
+    void repaintOnChange(QAbstractItemView *view);
+    // Lets go of the row's action (its row was taken away): the row is idle now, and that run
+    // ends as false without touching anything.
+    void abandon(const QString &id);
+
+    // Runs work for the row id as described above; text, when given, is how this run's thrown
+    // failure reads. True when the work ended without failure and the owner is still there.
+    template <typename Work>
+    QCoro::Task<bool> run(const QString &id, Work &&work, FailureText text = {})
+    {
+        SaveRoutine *row = start(id, std::move(text));
+        if (!row)
+            return refused<bool>();
+        return settle<bool>(this, row, id, row->run(std::forward<Work>(work)));
+    }
+    template <typename Work>
+    QCoro::Task<bool> run(qint64 id, Work &&work, FailureText text = {})
+    {
+        return run(QString::number(id), std::forward<Work>(work), std::move(text));
+    }
+
+    // The same for work that answers a value: the value when it succeeded, else none.
+    template <typename Work, typename T = typename std::invoke_result_t<std::decay_t<Work> &>::value_type>
+    QCoro::Task<std::optional<T>> runFor(const QString &id, Work &&work, FailureText text = {})
+    {
+        SaveRoutine *row = start(id, std::move(text));
+        if (!row)
+            return refused<std::optional<T>>();
+        return settle<std::optional<T>>(this, row, id, row->runFor(std::forward<Work>(work)));
+    }
+    template <typename Work, typename T = typename std::invoke_result_t<std::decay_t<Work> &>::value_type>
+    QCoro::Task<std::optional<T>> runFor(qint64 id, Work &&work, FailureText text = {})
+    {
+        return runFor(QString::number(id), std::forward<Work>(work), std::move(text));
+    }
+
+signals:
+    void busyChanged(const QString &id, bool busy);
+    // A row's action failed; text is what was shown.
+    void failed(const QString &id, const QString &text);
+
+private:
+    // The routine of a run that may start for the row, or none.
+    SaveRoutine *start(const QString &id, FailureText text);
+    // The end of the run of row: its routine goes, the row is idle.
+    void release(const QString &id, SaveRoutine *row);
+
+    template <typename R>
+    static QCoro::Task<R> refused()
+    {
+        co_return R{};
+    }
+    template <typename R>
+    static QCoro::Task<R> settle(QPointer<RowRoutine> self, QPointer<SaveRoutine> row, QString id, QCoro::Task<R> run)
+    {
+        R outcome = co_await std::move(run);
+        if (self)
+            self->release(id, row);
+        co_return outcome;
+    }
+
+    QHash<QString, SaveRoutine *> m_rows; // the rows with an action in flight
+    SaveRoutine::Failure m_failure = SaveRoutine::Failure::toast;
+    FailureText m_text;
 };
 
 } // namespace qb

@@ -287,6 +287,8 @@ void TileMapView::setGroundColor(const QColor &color)
 void TileMapView::setCornerRadius(qreal radius)
 {
     m_corner = radius;
+    // Rounded, the map leaves its corners to what lies behind it, which Qt then paints first.
+    setAttribute(Qt::WA_OpaquePaintEvent, radius <= 0);
     update();
 }
 

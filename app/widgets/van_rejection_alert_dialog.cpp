@@ -140,20 +140,13 @@ QString note(const Json &alert)
 
 } // namespace van_alert
 
-QCoro::Task<VanResendOutcome> resendVanArrival(std::shared_ptr<SchoolApiService> api, QString token, QString confirmationId,
-                                              QString fallback)
+QCoro::Task<QString> resendVanArrival(std::shared_ptr<SchoolApiService> api, QString token, QString confirmationId,
+                                      QString fallback)
 {
-    VanResendOutcome outcome;
-    try {
-        const Json reply = co_await api->resendArrivalRequest(token, Json(ss(confirmationId)));
-        const Json *message = json::find(reply, "message");
-        const QString text = json::isNone(message) ? QString() : json::text(message);
-        outcome.ok = true;
-        outcome.text = text.isEmpty() ? fallback : text;
-    } catch (...) {
-        outcome.text = failureMessage(std::current_exception());
-    }
-    co_return outcome;
+    const Json reply = co_await api->resendArrivalRequest(token, Json(ss(confirmationId)));
+    const Json *message = json::find(reply, "message");
+    const QString text = json::isNone(message) ? QString() : json::text(message);
+    co_return text.isEmpty() ? fallback : text;
 }
 
 QToolButton *makeCallButton(QWidget *parent, const QString &phone, const QString &tooltip, const QString &objectName,
@@ -249,6 +242,10 @@ VanRejectionAlertDialog::VanRejectionAlertDialog(QPointer<AuthProvider> auth, Js
     m_resend->setObjectName(QStringLiteral("vanAlertResend"));
     m_resend->setBusyLabel(QStringLiteral("Resending Request..."));
     connect(m_resend, &QPushButton::clicked, this, [this] { launch(resend(), QStringLiteral("van arrival resend")); });
+    m_resending = new SaveRoutine(this);
+    m_resending->setButton(m_resend);
+    m_resending->leaveDismissible();
+    connect(m_resending, &SaveRoutine::runningChanged, this, &VanRejectionAlertDialog::showResendState);
     column->addSpacing(4);
     column->addWidget(m_resend);
 
@@ -300,31 +297,33 @@ void VanRejectionAlertDialog::addInfoRow(const QString &icon, const QString &lab
 void VanRejectionAlertDialog::showResendState()
 {
     m_resend->setColor(m_state.allowed ? kAlertRed.pick(false) : kAlertGrey.pick(false));
-    m_resend->setEnabled(m_state.allowed && !m_resending);
+    m_resend->setEnabled(m_state.allowed && !isResending());
+}
+
+bool VanRejectionAlertDialog::isResending() const
+{
+    return m_resending && m_resending->isRunning();
 }
 
 QCoro::Task<> VanRejectionAlertDialog::resend()
 {
     const QString token = m_auth ? m_auth->accessToken().value_or(QString()) : QString();
     const QString id = van_alert::id(m_alert);
-    if (token.isEmpty() || id.isEmpty() || m_resending || !m_state.allowed)
+    if (token.isEmpty() || id.isEmpty() || !m_state.allowed)
         co_return;
     auto self = guard(this);
-    const ModalHandle handle = Overlay::handleOf(this);
-    m_resending = true;
-    m_resend->setBusy(true);
-    showResendState();
-    handle.setDismissible(true);
-    const VanResendOutcome outcome = co_await resendVanArrival(m_api, token, id, QStringLiteral("Arrival request resent to parent."));
+    const auto work = [api = m_api, token, id] {
+        return resendVanArrival(api, token, id, QStringLiteral("Arrival request resent to parent."));
+    };
+    const std::optional<QString> sent = co_await m_resending->runFor(work);
     // Closed meanwhile: nothing to say and nobody to call back.
-    if (!self || !handle.isOpen())
+    const ModalHandle handle = self ? Overlay::handleOf(this) : ModalHandle();
+    if (!handle.isOpen())
         co_return;
-    m_resending = false;
-    m_resend->setBusy(false);
-    showResendState();
-    AppFeedback::showMessage(outcome.text, outcome.ok ? MessageKind::success : MessageKind::failure);
+    if (sent)
+        AppFeedback::showMessage(*sent, MessageKind::success);
     emit resendEnded();
-    if (!outcome.ok)
+    if (!sent)
         co_return;
     const std::function<void()> onResent = m_onResent;
     handle.close();

@@ -22,6 +22,8 @@ class QVBoxLayout;
 
 namespace qb {
 
+class SaveRoutine;
+
 class AuthProvider;
 class BusyButton;
 class SchoolApiService;
@@ -60,15 +62,10 @@ QString vanLine(const Json &alert);
 QString note(const Json &alert);
 } // namespace van_alert
 
-// The resend request. The reply's message, or fallback when it has none; a failure (the
-// backend's refusal, a time-out, the network) gives its text with ok false.
-struct VanResendOutcome
-{
-    bool ok = false;
-    QString text;
-};
-QCoro::Task<VanResendOutcome> resendVanArrival(std::shared_ptr<SchoolApiService> api, QString token, QString confirmationId,
-                                              QString fallback);
+// The resend request: the reply's message, or fallback when it has none. A failure (the
+// backend's refusal, a time-out, the network) throws, for the save routine to show.
+QCoro::Task<QString> resendVanArrival(std::shared_ptr<SchoolApiService> api, QString token, QString confirmationId,
+                                      QString fallback);
 
 // A round phone button that hands phone to the platform's call channel; named objectName.
 QToolButton *makeCallButton(QWidget *parent, const QString &phone, const QString &tooltip, const QString &objectName,
@@ -90,7 +87,7 @@ public:
 
     const Json &alert() const { return m_alert; }
     BusyButton *resendButton() const { return m_resend; }
-    bool isResending() const { return m_resending; }
+    bool isResending() const;
 
 signals:
     void resendEnded();
@@ -108,9 +105,8 @@ private:
     std::shared_ptr<SchoolApiService> m_api;
     VanResendState m_state;
     BusyButton *m_resend = nullptr;
-    // Not the save routine: the alert stays dismissible while its resend runs (closing it drops
-    // only the outcome's message), which the routine would forbid.
-    bool m_resending = false;
+    // The alert stays dismissible while its resend runs: closing it drops only the outcome.
+    SaveRoutine *m_resending = nullptr;
     QVBoxLayout *m_rows = nullptr;
 };
 

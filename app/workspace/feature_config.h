@@ -101,6 +101,7 @@ struct FeatureScreenConfig
     QString searchHint = QStringLiteral("Search");
     QStringList searchKeys;          // empty: every value of the item
     ExtraActions extraActions;       // may be empty
+    QString objectName;              // the screen's; "moduleFeatureScreen" when empty
 };
 
 // What the title switches on: tested on the title in lower case.

@@ -59,33 +59,24 @@ void clearTextIfPresent(FeatureFormState &state, const QString &key)
         state.texts[key].clear();
 }
 
-using IdOf = std::optional<qint64> (*)(const Json &);
-using LabelOf = QString (*)(const Json &);
+// How a picker reads its rows: the id of a row and the label it shows.
+struct OptionReaders
+{
+    std::optional<qint64> (*id)(const Json &);
+    QString (*label)(const Json &);
+};
 
-IdOf idReader(PickerKind kind)
+OptionReaders readersOf(PickerKind kind)
 {
     switch (kind) {
-    case PickerKind::classes: return &classId;
-    case PickerKind::students: return &studentId;
-    case PickerKind::staff: return &userId;
-    case PickerKind::books: return &bookId;
-    case PickerKind::rooms: return &roomId;
-    case PickerKind::subjects: return &subjectId;
+    case PickerKind::classes: return {&classId, &classLabel};
+    case PickerKind::students: return {&studentId, &studentLabel};
+    case PickerKind::staff: return {&userId, &staffLabel};
+    case PickerKind::books: return {&bookId, &bookLabel};
+    case PickerKind::rooms: return {&roomId, &roomLabel};
+    case PickerKind::subjects: return {&subjectId, &subjectLabel};
     }
-    return &classId;
-}
-
-LabelOf labelReader(PickerKind kind)
-{
-    switch (kind) {
-    case PickerKind::classes: return &classLabel;
-    case PickerKind::students: return &studentLabel;
-    case PickerKind::staff: return &staffLabel;
-    case PickerKind::books: return &bookLabel;
-    case PickerKind::rooms: return &roomLabel;
-    case PickerKind::subjects: return &subjectLabel;
-    }
-    return &classLabel;
+    return {&classId, &classLabel};
 }
 
 void dropUnknown(PickerKind kind, const std::vector<Json> &rows, std::optional<qint64> &chosen)
@@ -268,19 +259,18 @@ std::vector<Json> studentRecords(const QList<Student> &students)
 
 QList<Option> optionsOf(PickerKind kind, const std::vector<Json> &rows)
 {
-    const IdOf id = idReader(kind);
-    const LabelOf label = labelReader(kind);
+    const OptionReaders read = readersOf(kind);
     QList<Option> options;
     for (const Json &row : rows) {
-        if (const auto value = id(row))
-            options << Option{Json(*value), label(row)};
+        if (const auto value = read.id(row))
+            options << Option{Json(*value), read.label(row)};
     }
     return options;
 }
 
 bool hasOption(PickerKind kind, const std::vector<Json> &rows, qint64 id)
 {
-    const IdOf reader = idReader(kind);
+    const auto reader = readersOf(kind).id;
     for (const Json &row : rows) {
         if (reader(row) == id)
             return true;

@@ -1,5 +1,7 @@
 #include "workspace/feature_registers.h"
 
+#include "workspace/feature_parts.h"
+
 namespace qb::registers {
 
 namespace {
@@ -28,15 +30,6 @@ FeatureField lines(FeatureField f, int count)
 {
     f.maxLines = count;
     return f;
-}
-
-FeatureScreenConfig leaveBase()
-{
-    FeatureScreenConfig c;
-    c.fields = leaveFields();
-    c.subtitleOf = &leaveSubtitle;
-    c.statusOf = &leaveStatus;
-    return c;
 }
 
 } // namespace
@@ -90,91 +83,38 @@ std::optional<QString> leaveStatus(const Json &item)
     return json::textOf(item, {"status"}, QStringLiteral("pending"));
 }
 
-QString gatepassTitle(const Json &item)
-{
-    return json::textOf(item, {"pickup_person"}, QStringLiteral("Gatepass Request"));
-}
-
-QString gatepassSubtitle(const Json &item)
-{
-    return json::textOf(item, {"reason"});
-}
-
-QString circularTitle(const Json &item)
-{
-    return json::textOf(item, {"title"}, QStringLiteral("Circular"));
-}
-
-QString circularSubtitle(const Json &item)
-{
-    return json::textOf(item, {"description"});
-}
-
-std::optional<QString> circularStatus(const Json &item)
-{
-    return json::textOf(item, {"published_at"});
-}
-
-QString feedbackTitle(const Json &item)
-{
-    return json::textOf(item, {"subject"}, QStringLiteral("Feedback"));
-}
-
-QString feedbackSubtitle(const Json &item)
-{
-    return json::textOf(item, {"message"});
-}
-
-std::optional<QString> feedbackStatus(const Json &item)
-{
-    return json::textOf(item, {"admin_reply"}).isEmpty() ? QStringLiteral("Open") : QStringLiteral("Replied");
-}
-
 FeatureScreenConfig teacherLeave()
 {
-    FeatureScreenConfig c = leaveBase();
-    c.title = QStringLiteral("Teacher Leave Request");
-    c.icon = kTeacherLeaveIcon;
-    c.listPath = c.createPath = QStringLiteral("/leave-requests/staff");
-    c.reviewPath = c.listPath;
-    c.createRoles = {UserRole::teacher};
-    c.reviewRoles = RoleSet{UserRole::admin, UserRole::receptionist};
-    c.emptyMessage = QStringLiteral("Teacher leave requests will appear here after they are submitted.");
-    c.titleOf = &teacherLeaveTitle;
-    return c;
+    return onCollection(QStringLiteral("/leave-requests/staff"), {.review = true}, {
+        .title = QStringLiteral("Teacher Leave Request"),
+        .icon = kTeacherLeaveIcon,
+        .fields = leaveFields(),
+        .createRoles = {UserRole::teacher},
+        .reviewRoles = RoleSet{UserRole::admin, UserRole::receptionist},
+        .emptyMessage = QStringLiteral("Teacher leave requests will appear here after they are submitted."),
+        .titleOf = &teacherLeaveTitle,
+        .subtitleOf = &leaveSubtitle,
+        .statusOf = &leaveStatus,
+    });
 }
 
 FeatureScreenConfig studentLeave(bool inTabs)
 {
-    FeatureScreenConfig c = leaveBase();
-    c.title = QStringLiteral("Student Leave Request");
-    c.icon = kStudentLeaveIcon;
-    c.listPath = c.createPath = QStringLiteral("/leave-requests");
-    c.reviewPath = c.listPath;
-    c.createRoles = {UserRole::parent};
-    if (inTabs)
-        c.reviewRoles = RoleSet{UserRole::teacher, UserRole::admin, UserRole::receptionist};
-    c.emptyMessage =
-        QStringLiteral("Parents can submit student leave requests; class teachers can review pending requests.");
-    c.titleOf = &studentLeaveTitle;
-    return c;
+    return onCollection(QStringLiteral("/leave-requests"), {.review = true}, {
+        .title = QStringLiteral("Student Leave Request"),
+        .icon = kStudentLeaveIcon,
+        .fields = leaveFields(),
+        .createRoles = {UserRole::parent},
+        .reviewRoles = inTabs ? std::optional(RoleSet{UserRole::teacher, UserRole::admin, UserRole::receptionist}) : std::nullopt,
+        .emptyMessage = QStringLiteral("Parents can submit student leave requests; class teachers can review pending requests."),
+        .titleOf = &studentLeaveTitle,
+        .subtitleOf = &leaveSubtitle,
+        .statusOf = &leaveStatus,
+    });
 }
 
 FeatureScreenConfig gatepass()
 {
-    FeatureScreenConfig c;
-    c.title = QStringLiteral("Gatepass");
-    c.icon = kGatepassIcon;
-    c.listPath = c.createPath = QStringLiteral("/gatepasses");
-    c.reviewPath = c.listPath;
-    c.createRoles = {UserRole::parent,          UserRole::admin,   UserRole::receptionist,
-                     UserRole::officeExecutive, UserRole::teacher, UserRole::superAdmin};
-    c.reviewRoles = RoleSet{UserRole::admin, UserRole::receptionist, UserRole::officeExecutive, UserRole::superAdmin};
-    c.emptyMessage = QStringLiteral("Parents can request early pickup gatepasses from the plus button.");
-    c.titleOf = &gatepassTitle;
-    c.subtitleOf = &gatepassSubtitle;
-    c.statusOf = &leaveStatus;
-
     FeatureField classField = required(field("class_id", "Class / Section"));
     classField.classPicker = true;
     FeatureField student = required(field("student_id", "Student"));
@@ -185,43 +125,55 @@ FeatureScreenConfig gatepass()
     other.otherWhenRelation = true;
     FeatureField phone = required(field("pickup_person_phone", "Pickup Person Number"));
     phone.keyboardType = KeyboardKind::phone;
-    c.fields = {classField, student, relation, other, required(field("pickup_person", "Pickup Person Name")), phone,
-                lines(required(field("reason", "Reason")), 4)};
-    return c;
+
+    return onCollection(QStringLiteral("/gatepasses"), {.review = true}, {
+        .title = QStringLiteral("Gatepass"),
+        .icon = kGatepassIcon,
+        .fields = {classField, student, relation, other, required(field("pickup_person", "Pickup Person Name")), phone,
+                   lines(required(field("reason", "Reason")), 4)},
+        .createRoles = {UserRole::parent, UserRole::admin, UserRole::receptionist, UserRole::officeExecutive, UserRole::teacher,
+                        UserRole::superAdmin},
+        .reviewRoles = RoleSet{UserRole::admin, UserRole::receptionist, UserRole::officeExecutive, UserRole::superAdmin},
+        .emptyMessage = QStringLiteral("Parents can request early pickup gatepasses from the plus button."),
+        .titleOf = firstText({"pickup_person"}, QStringLiteral("Gatepass Request")),
+        .subtitleOf = firstText({"reason"}),
+        .statusOf = &leaveStatus,
+        .objectName = QStringLiteral("gatepassScreen"),
+    });
 }
 
 FeatureScreenConfig circulars()
 {
-    FeatureScreenConfig c;
-    c.title = QStringLiteral("Circulars");
-    c.icon = kCircularsIcon;
-    c.listPath = c.createPath = QStringLiteral("/circulars");
-    c.updatePath = c.deletePath = c.listPath;
-    c.createRoles = {UserRole::teacher, UserRole::admin, UserRole::receptionist, UserRole::officeExecutive,
-                     UserRole::librarian};
-    c.emptyMessage = QStringLiteral("Official notices and PDF links will appear here after staff publishes them.");
-    c.titleOf = &circularTitle;
-    c.subtitleOf = &circularSubtitle;
-    c.statusOf = &circularStatus;
-    c.fields = {required(field("title", "Title")), lines(field("description", "Description"), 3),
-                field("file_url", "Attachment")};
-    return c;
+    return onCollection(QStringLiteral("/circulars"), {.update = true, .remove = true}, {
+        .title = QStringLiteral("Circulars"),
+        .icon = kCircularsIcon,
+        .fields = {required(field("title", "Title")), lines(field("description", "Description"), 3), field("file_url", "Attachment")},
+        .createRoles = {UserRole::teacher, UserRole::admin, UserRole::receptionist, UserRole::officeExecutive,
+                        UserRole::librarian},
+        .emptyMessage = QStringLiteral("Official notices and PDF links will appear here after staff publishes them."),
+        .titleOf = firstText({"title"}, QStringLiteral("Circular")),
+        .subtitleOf = firstText({"description"}),
+        // The publication stamp; none (no chip) when there is none.
+        .statusOf = firstStatus({"published_at"}),
+        .objectName = QStringLiteral("circularsScreen"),
+    });
 }
 
 FeatureScreenConfig feedback()
 {
-    FeatureScreenConfig c;
-    c.title = QStringLiteral("Feedback");
-    c.icon = kFeedbackIcon;
-    c.listPath = c.createPath = QStringLiteral("/feedback");
-    c.replyPath = c.listPath;
-    c.createRoles = {UserRole::parent, UserRole::teacher, UserRole::admin, UserRole::receptionist};
-    c.emptyMessage = QStringLiteral("Messages sent to school administration will appear here.");
-    c.titleOf = &feedbackTitle;
-    c.subtitleOf = &feedbackSubtitle;
-    c.statusOf = &feedbackStatus;
-    c.fields = {required(field("subject", "Subject")), lines(required(field("message", "Message")), 4)};
-    return c;
+    return onCollection(QStringLiteral("/feedback"), {.reply = true}, {
+        .title = QStringLiteral("Feedback"),
+        .icon = kFeedbackIcon,
+        .fields = {required(field("subject", "Subject")), lines(required(field("message", "Message")), 4)},
+        .createRoles = {UserRole::parent, UserRole::teacher, UserRole::admin, UserRole::receptionist},
+        .emptyMessage = QStringLiteral("Messages sent to school administration will appear here."),
+        .titleOf = firstText({"subject"}, QStringLiteral("Feedback")),
+        .subtitleOf = firstText({"message"}),
+        .statusOf = [](const Json &item) -> std::optional<QString> {
+            return json::textOf(item, {"admin_reply"}).isEmpty() ? QStringLiteral("Open") : QStringLiteral("Replied");
+        },
+        .objectName = QStringLiteral("feedbackScreen"),
+    });
 }
 
 } // namespace qb::registers

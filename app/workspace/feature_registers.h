@@ -1,6 +1,7 @@
 #pragma once
 // The registers of leave requests, gate passes, circulars and feedback: their configurations of
-// the module workspace and the item functions those use (public so tests can table them).
+// the module workspace (gate passes, circulars and feedback each with the objectName of its
+// screen) and the leave item functions (public so tests can table them).
 
 #include "workspace/feature_config.h"
 
@@ -34,16 +35,6 @@ QString studentLeaveTitle(const Json &item);
 QString leaveSubtitle(const Json &item);
 // The item's status as text, "pending" when it has none.
 std::optional<QString> leaveStatus(const Json &item);
-QString gatepassTitle(const Json &item);
-QString gatepassSubtitle(const Json &item);
-QString circularTitle(const Json &item);
-QString circularSubtitle(const Json &item);
-// The publication stamp; none (no chip) when there is none.
-std::optional<QString> circularStatus(const Json &item);
-QString feedbackTitle(const Json &item);
-QString feedbackSubtitle(const Json &item);
-// "Replied" or "Open".
-std::optional<QString> feedbackStatus(const Json &item);
 
 } // namespace registers
 

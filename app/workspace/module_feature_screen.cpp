@@ -69,13 +69,31 @@ QCoro::Task<JsonList> noItems()
     co_return JsonList{};
 }
 
+// The review of one item: an approval of a gate pass asks for its code first. True when sent,
+// false when the code was not given.
+QCoro::Task<bool> sendReview(std::shared_ptr<SchoolApiService> api, QString token, QString path, QString status, bool askCode)
+{
+    std::optional<QString> code;
+    if (askCode) {
+        code = co_await GatepassCodeDialog::ask();
+        if (!code)
+            co_return false;
+    }
+    co_await api->updateFeatureItem(token, path, featureRequests::reviewBody(status, code));
+    co_return true;
+}
+
 } // namespace
 
 ModuleFeatureScreen::ModuleFeatureScreen(FeatureScreenConfig config, AuthProvider &auth, QWidget *parent)
     : QWidget(parent), m_config(std::move(config)), m_auth(&auth), m_api(auth.api())
 {
-    setObjectName(QStringLiteral("moduleFeatureScreen"));
+    setObjectName(m_config.objectName.isEmpty() ? QStringLiteral("moduleFeatureScreen") : m_config.objectName);
     setAutoFillBackground(true);
+    // An item's review or deletion: the item is drawn busy while it runs, a failure as the toast.
+    m_acting = new RowRoutine(this);
+    m_acting->setFailureText(&describeException);
+    connect(m_acting, &RowRoutine::busyChanged, this, &ModuleFeatureScreen::rebuildList);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -445,7 +463,7 @@ FeatureTile ModuleFeatureScreen::tileFor(const Json &item, bool bulk) const
     tile.mayDelete = featureRights::mayDeleteItem(m_config, r, item);
     tile.selectMode = !feedback && m_selectMode && bulk;
     tile.selected = !tile.id.isEmpty() && m_selected.contains(tile.id);
-    tile.busy = !tile.id.isEmpty() && m_busy.contains(tile.id);
+    tile.busy = m_acting->isBusy(tile.id);
     return tile;
 }
 
@@ -669,39 +687,16 @@ void ModuleFeatureScreen::showMessage(const QString &text, MessageKind kind)
 QCoro::Task<> ModuleFeatureScreen::review(QString id, QString status)
 {
     const QString token = accessToken();
-    if (token.isEmpty() || !m_config.reviewPath || id.isEmpty() || m_busy.contains(id))
+    if (token.isEmpty() || !m_config.reviewPath || id.isEmpty() || m_acting->isBusy(id))
         co_return;
-    const QString path = featureRequests::itemPath(*m_config.reviewPath, id);
     auto alive = guard(this);
-    std::optional<QString> code;
-    m_busy.insert(id);
-    rebuildList();
-    if (featureSwitch::gatepass(m_config) && status == QLatin1String("approved")) {
-        code = co_await GatepassCodeDialog::ask();
-        if (!alive)
-            co_return;
-        if (!code) {
-            m_busy.remove(id);
-            rebuildList();
-            co_return;
-        }
-    }
-    bool failed = false;
-    QString error;
-    try {
-        co_await m_api->updateFeatureItem(token, path, featureRequests::reviewBody(status, code));
-    } catch (...) {
-        failed = true;
-        error = describeException(std::current_exception());
-    }
-    if (!alive)
+    const bool askCode = featureSwitch::gatepass(m_config) && status == QLatin1String("approved");
+    const auto work = [api = m_api, token, path = featureRequests::itemPath(*m_config.reviewPath, id), status, askCode] {
+        return sendReview(api, token, path, status, askCode);
+    };
+    const std::optional<bool> sent = co_await m_acting->runFor(id, work);
+    if (!alive || !sent || !*sent)
         co_return;
-    m_busy.remove(id);
-    if (failed) {
-        rebuildList();
-        showMessage(error, MessageKind::failure);
-        co_return;
-    }
     m_selected.removeAll(id);
     if (m_selected.isEmpty())
         m_selectMode = false;
@@ -748,27 +743,14 @@ QCoro::Task<> ModuleFeatureScreen::sendReply(QString id, QString text, QPointer<
 QCoro::Task<> ModuleFeatureScreen::deleteItem(QString id)
 {
     const QString token = accessToken();
-    if (token.isEmpty() || !m_config.deletePath || id.isEmpty() || m_busy.contains(id))
+    if (token.isEmpty() || !m_config.deletePath || id.isEmpty() || m_acting->isBusy(id))
         co_return;
     auto alive = guard(this);
-    m_busy.insert(id);
-    rebuildList();
-    bool failed = false;
-    QString error;
-    try {
-        co_await m_api->deleteFeatureItem(token, featureRequests::itemPath(*m_config.deletePath, id));
-    } catch (...) {
-        failed = true;
-        error = describeException(std::current_exception());
-    }
-    if (!alive)
+    const auto work = [api = m_api, token, path = featureRequests::itemPath(*m_config.deletePath, id)] {
+        return api->deleteFeatureItem(token, path);
+    };
+    if (!co_await m_acting->run(id, work) || !alive)
         co_return;
-    m_busy.remove(id);
-    if (failed) {
-        rebuildList();
-        showMessage(error, MessageKind::failure);
-        co_return;
-    }
     reload();
     showMessage(m_config.title + QStringLiteral(" deleted"), MessageKind::success);
 }

@@ -45,6 +45,7 @@ class QToolButton;
 
 namespace qb {
 
+class RowRoutine;
 class SaveRoutine;
 
 class AuthProvider;
@@ -152,7 +153,7 @@ private:
     featureList::ListModels m_models{this};
     bool m_selectMode = false;
     QStringList m_selected;
-    QSet<QString> m_busy; // ids with an action in flight
+    RowRoutine *m_acting = nullptr; // the items whose review or deletion runs
     SaveRoutine *m_bulkDeleting = nullptr;
     State m_state = State::loading;
     bool m_backAllowed = true;

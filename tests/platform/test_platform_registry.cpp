@@ -96,6 +96,7 @@ private slots:
         QTest::newRow("QR codes") << "QR codes" << QByteArray("libqrencode") << QByteArray("app_qr");
         QTest::newRow("charts") << "charts" << QByteArray("app_charts") << QByteArray("app_charts");
         QTest::newRow("ZIP archives") << "ZIP archives" << QByteArray("libquazip") << QByteArray("app_zip");
+        QTest::newRow("secure store") << "secure store" << QByteArray("libqt6keychain") << QByteArray("app_keychain");
     }
     void modulesWaitForTheirFirstUse()
     {
@@ -117,6 +118,18 @@ private slots:
             (void)test::awaitTask(platform::geolocation().isServiceEnabled());
         } else if (facility == QLatin1String("ZIP archives")) {
             QVERIFY(!spreadsheet::writeZip({{QStringLiteral("notice.txt"), QByteArray("Fees due on the 10th")}}).isEmpty());
+        } else if (facility == QLatin1String("secure store")) {
+            // On a session bus that is not there the read fails at once, the store loaded all the same.
+            const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+            qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillbury-test-bus");
+            try {
+                (void)test::awaitTask(platform::secureStore().read(QStringLiteral("quillbury_probe")));
+            } catch (const PlatformError &) {
+            }
+            if (bus.isNull())
+                qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+            else
+                qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
         } else if (facility == QLatin1String("QR codes")) {
             QVERIFY(QrPainter::encode(QStringLiteral("GATEPASS-0042")));
         } else {

@@ -9,6 +9,7 @@
 #include "support/navigation.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -106,6 +107,19 @@ inline QString labelTextIn(QWidget *root, const QString &name)
 {
     auto *label = root ? root->findChild<QLabel *>(name) : nullptr;
     return label ? label->text() : QStringLiteral("<none>");
+}
+
+// True when widget lies wholly inside the viewport of every scroll area around it.
+inline bool whollyInView(QWidget *widget)
+{
+    for (QWidget *w = widget->parentWidget(); w; w = w->parentWidget()) {
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(w)) {
+            const QRect inViewport(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+            if (!area->viewport()->rect().contains(inViewport))
+                return false;
+        }
+    }
+    return true;
 }
 
 inline void click(QWidget *widget)

@@ -122,8 +122,8 @@ class TestFormSheetsWheel : public QObject
             f.backend->on("GET", QStringLiteral("/api/office/appointments"), list(Json::array()));
             f.auth = f.signedIn(nullptr, false, backendUser("office_executive"));
             AuthProvider *auth = f.auth.get();
-            auto *screen = openScreen<OfficeAppointmentsScreen>(QStringLiteral("/office-appointments"),
-                                                                [auth] { return new OfficeAppointmentsScreen(*auth); }, size);
+            auto *screen = openScreen<OfficeRegisterScreen>(QStringLiteral("/office-appointments"),
+                                                                [auth] { return new OfficeRegisterScreen(appointmentRegister(), *auth); }, size);
             if (!screen || !QTest::qWaitFor([screen] { return !screen->isLoading(); }, 10000))
                 return nullptr;
             f.find<QPushButton>(QStringLiteral("addFab"))->click();

@@ -92,19 +92,6 @@ QWidget *shownField(QWidget *sheet, const QString &name)
     return nullptr;
 }
 
-// True when widget lies wholly inside the viewport of every scroll area around it.
-bool whollyInView(QWidget *widget)
-{
-    for (QWidget *w = widget->parentWidget(); w; w = w->parentWidget()) {
-        if (auto *area = qobject_cast<QAbstractScrollArea *>(w)) {
-            const QRect inViewport(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
-            if (!area->viewport()->rect().contains(inViewport))
-                return false;
-        }
-    }
-    return true;
-}
-
 // The painted border of a field in the error colour (a red, whatever the blending of its
 // edge): along the middle of its top edge.
 bool paintsErrorBorder(QWidget *field)
@@ -211,10 +198,10 @@ class RefusedSavesTest : public QObject
             click(add);
             QWidget *sheet = nullptr;
             (void)QTest::qWaitFor([&] {
-                sheet = modal(QStringLiteral("teacherStudentSheet"));
+                sheet = modal(QStringLiteral("studentFormSheet"));
                 return sheet && sheet->findChild<QWidget *>(QStringLiteral("classField"))->isVisible();
             }, 10000);
-            save = QStringLiteral("teacherStudentSaveButton");
+            save = QStringLiteral("studentSaveButton");
             return sheet;
         }
         case Form::addBook:
@@ -403,9 +390,9 @@ private slots:
             << Form::addStudentTeacher
             << QList<Expected>{{"classField", "Required"},
                                {"studentNameField", "Required"},
-                               {"dateOfBirthField", "Required"},
-                               {"motherNameField", "Father or mother name is required"},
-                               {"parentPhoneField", "Parent phone is required"}}
+                               {"studentDobField", "Required"},
+                               {"studentMotherField", "Father or mother name is required"},
+                               {"studentParentPhoneField", "Parent phone is required"}}
             << "studentNameField" << false;
         QTest::newRow("Add Book")
             << Form::addBook

@@ -12,6 +12,7 @@
 #include <QContextMenuEvent>
 #include <QSignalSpy>
 #include <QtTest>
+#include <cstdlib>
 
 using namespace qb;
 using namespace qb::test;
@@ -39,6 +40,24 @@ QByteArray pngOf(const QColor &color)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// A two-colour picture written as a 1-bit palette PNG, as drawing programs save a flat logo.
+QByteArray twoColourPngOf(const QColor &color, int side)
+{
+    QImage image(side, side, QImage::Format_Mono);
+    image.setColorTable({color.rgb(), qRgb(255, 255, 255)});
+    image.fill(0);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 && std::abs(a.blue() - b.blue()) < 40;
 }
 
 } // namespace
@@ -122,16 +141,24 @@ private slots:
     void photoFromTheCacheAskedOnce_data()
     {
         QTest::addColumn<int>("status");
-        QTest::newRow("loads") << 200;
-        QTest::newRow("fails") << 404;
+        QTest::addColumn<QByteArray>("picture");
+        QTest::addColumn<QColor>("shown"); // in the avatar's middle once the answer is in
+        const QColor red(200, 20, 20), orange(255, 165, 0);
+        QTest::newRow("loads") << 200 << pngOf(red) << red;
+        QTest::newRow("two-colour picture larger than its avatar") << 200 << twoColourPngOf(orange, 200) << orange;
+        QTest::newRow("two-colour picture larger than the cache keeps")
+            << 200 << twoColourPngOf(orange, 3 * NetworkImageCache::kLargestSide) << orange;
+        QTest::newRow("fails") << 404 << QByteArray() << QColor();
     }
 
     void photoFromTheCacheAskedOnce()
     {
         QFETCH(int, status);
+        QFETCH(QByteArray, picture);
+        QFETCH(QColor, shown);
         LoopbackBackend backend;
         backend.on("GET", QStringLiteral("/storage/photo.png"),
-                   status == 200 ? CannedReply::text(pngOf(QColor(200, 20, 20)), 200, "image/png") : CannedReply::empty(status));
+                   status == 200 ? CannedReply::text(picture, 200, "image/png") : CannedReply::empty(status));
         const QUrl url(backend.origin() + QStringLiteral("/storage/photo.png"));
 
         RecordListModel model;
@@ -151,11 +178,11 @@ private slots:
         // The avatar once the answer is in: the photo, or the letter on its light tint.
         const QRect card = ActionCardDelegate::cardRect(view.visualRect(model.index(0, 0)));
         const QPoint middle = card.topLeft() + QPoint(14 + 22, 14 + 10);
-        const auto greenAt = [&view, middle] { return view.viewport()->grab().toImage().pixelColor(middle).green(); };
+        const auto colourAt = [&view, middle] { return view.viewport()->grab().toImage().pixelColor(middle); };
         if (status == 200)
-            QTRY_VERIFY(greenAt() < 60);
+            QTRY_VERIFY2(near(colourAt(), shown), qPrintable(colourAt().name()));
         else
-            QVERIFY(greenAt() > 150);
+            QVERIFY(colourAt().green() > 150);
         // Both rows share the photo, and repaints do not ask again.
         for (int i = 0; i < 3; ++i)
             view.viewport()->repaint();

@@ -2,7 +2,8 @@
 // children of a named container are locked, the busy button shows its ring and the sheet cannot
 // be dismissed; a second run is ignored without starting its work; afterwards each widget is
 // as the form left it and a failure (answered or thrown) shows in the footer or as the error
-// toast; a form destroyed before its work ends is never touched again.
+// toast; a form destroyed before its work ends is never touched again. The routine of a list's
+// rows does the same per row id: one action per row at a time, rows side by side.
 #include "core/async.h"
 #include "core/navigator.h"
 #include "core/pending_result.h"
@@ -17,6 +18,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -52,6 +54,16 @@ std::shared_ptr<std::optional<bool>> startRun(SaveRoutine *routine, std::shared_
 {
     auto outcome = std::make_shared<std::optional<bool>>();
     launch(record(routine->run([reply] { return throwing(reply); }), outcome));
+    return outcome;
+}
+
+// Starts the action of row id on rows, its work waiting for reply; counts the work's starts in
+// calls. Its outcome once it ends.
+std::shared_ptr<std::optional<bool>> startRow(RowRoutine *rows, const QString &id, std::shared_ptr<PendingResult> reply,
+                                              int *calls, RowRoutine::FailureText text = {})
+{
+    auto outcome = std::make_shared<std::optional<bool>>();
+    launch(record(rows->run(id, [calls, reply] { ++*calls; return throwing(reply); }, std::move(text)), outcome));
     return outcome;
 }
 
@@ -295,6 +307,130 @@ private slots:
         QTRY_VERIFY(secondOutcome->has_value());
         QCOMPARE(**secondOutcome, true);
         QVERIFY(!routine->isRunning());
+    }
+
+    // A dialog that is left dismissible closes on Esc while its run goes on; the run's end
+    // then touches nothing, a failure included.
+    void leftDismissible()
+    {
+        QPointer<QFrame> form = new QFrame;
+        auto *field = new QLineEdit(form);
+        (new QVBoxLayout(form))->addWidget(field);
+        auto *routine = new SaveRoutine(form.data());
+        routine->leaveDismissible();
+        const ModalHandle dialog = navigator->overlay()->openDialog(form);
+        QTRY_VERIFY(form->isVisible());
+        auto reply = std::make_shared<PendingResult>();
+        const auto outcome = startRun(routine, reply);
+        QVERIFY(routine->isRunning());
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Escape);
+        QTRY_VERIFY(form.isNull());
+        reply->complete(QStringLiteral("Resend limit reached"));
+        QTRY_VERIFY(outcome->has_value());
+        QCOMPARE(**outcome, false);
+        QCOMPARE(toastText(), QString());
+    }
+
+    // The rows' routine: a row is busy from the start of its action to its end, whatever the
+    // end; a second press on it starts nothing while another row's action runs beside it; the
+    // failure shows by the routine's text or the run's own (an empty text shows nothing).
+    void rows_data()
+    {
+        QTest::addColumn<QVariant>("answer");   // the failure's text, or none for success
+        QTest::addColumn<bool>("ownText");      // the run gives its own failure text
+        QTest::addColumn<bool>("silent");       // the failure text is empty
+        QTest::addColumn<bool>("ownerGone");    // the owner is destroyed before the work ends
+        QTest::addColumn<QString>("toast");
+        const QVariant refused(QStringLiteral("Already returned"));
+        QTest::newRow("success") << QVariant() << false << false << false << "";
+        QTest::newRow("failure") << refused << false << false << false << "Return failed: Already returned";
+        QTest::newRow("failure, the run's text") << refused << true << false << false << "Not reviewed: Already returned";
+        QTest::newRow("failure said nothing of") << refused << false << true << false << "";
+        QTest::newRow("owner gone, then failure") << refused << false << false << true << "";
+    }
+    void rows()
+    {
+        QFETCH(QVariant, answer);
+        QFETCH(bool, ownText);
+        QFETCH(bool, silent);
+        QFETCH(bool, ownerGone);
+        QFETCH(QString, toast);
+        auto owner = std::make_unique<QObject>();
+        QPointer<RowRoutine> rows = new RowRoutine(owner.get());
+        rows->setFailureText([silent](std::exception_ptr error) {
+            return silent ? QString() : QStringLiteral("Return failed: ") + failureMessage(error);
+        });
+        QSignalSpy changes(rows.data(), &RowRoutine::busyChanged);
+        RowRoutine::FailureText text;
+        if (ownText)
+            text = [](std::exception_ptr error) { return QStringLiteral("Not reviewed: ") + failureMessage(error); };
+
+        int calls = 0;
+        auto reply = std::make_shared<PendingResult>();
+        const auto outcome = startRow(rows, QStringLiteral("7"), reply, &calls, text);
+        QCOMPARE(calls, 1);
+        QVERIFY(rows->isBusy(QStringLiteral("7")));
+        QVERIFY(rows->isBusy(qint64(7)));
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes.last(), QVariantList({QStringLiteral("7"), true}));
+
+        // The same row again: nothing starts. Another row: it runs beside it.
+        int again = 0;
+        const auto second = startRow(rows, QStringLiteral("7"), reply, &again);
+        QVERIFY(*second == std::optional<bool>(false));
+        QCOMPARE(again, 0);
+        int other = 0;
+        auto otherReply = std::make_shared<PendingResult>();
+        const auto beside = startRow(rows, QStringLiteral("8"), otherReply, &other);
+        QCOMPARE(other, 1);
+        QVERIFY(rows->isBusy(QStringLiteral("8")));
+
+        if (ownerGone) {
+            owner.reset();
+            QVERIFY(rows.isNull());
+        }
+        reply->complete(answer);
+        QTRY_VERIFY(outcome->has_value());
+        QCOMPARE(**outcome, !answer.isValid() && !ownerGone);
+        QCOMPARE(toastText(), toast);
+        if (ownerGone) {
+            otherReply->complete(QVariant());
+            QTRY_VERIFY(beside->has_value());
+            QCOMPARE(**beside, false);
+            return;
+        }
+        QVERIFY(!rows->isBusy(QStringLiteral("7")));
+        QCOMPARE(changes.last(), QVariantList({QStringLiteral("7"), false}));
+        QVERIFY(rows->isBusy(QStringLiteral("8")));
+        otherReply->complete(QVariant());
+        QTRY_VERIFY(beside->has_value());
+        QVERIFY(!rows->isAnyBusy());
+    }
+
+    // A row let go of (taken from the list) is idle at once and may run again; the end of the
+    // run let go of neither shows its failure nor frees the new one.
+    void abandonedRow()
+    {
+        QObject owner;
+        auto *rows = new RowRoutine(&owner);
+        int calls = 0;
+        auto first = std::make_shared<PendingResult>();
+        auto second = std::make_shared<PendingResult>();
+        const auto firstOutcome = startRow(rows, QStringLiteral("3"), first, &calls);
+        rows->abandon(QStringLiteral("3"));
+        QVERIFY(!rows->isBusy(QStringLiteral("3")));
+        const auto secondOutcome = startRow(rows, QStringLiteral("3"), second, &calls);
+        QCOMPARE(calls, 2);
+        first->complete(QStringLiteral("Too late"));
+        QTRY_VERIFY(firstOutcome->has_value());
+        QCOMPARE(**firstOutcome, false);
+        QVERIFY(rows->isBusy(QStringLiteral("3")));
+        QCOMPARE(toastText(), QString());
+        second->complete(QVariant());
+        QTRY_VERIFY(secondOutcome->has_value());
+        QCOMPARE(**secondOutcome, true);
+        QVERIFY(!rows->isBusy(QStringLiteral("3")));
     }
 };
 

@@ -302,6 +302,39 @@ private slots:
         QCOMPARE(image.pixel(204, 100), kGround);
     }
 
+    // A map inside a card: a rounded map shows the card's colour beyond its corners (no stale or
+    // black pixels there), a square one fills its box with its own ground up to the corner.
+    void cornersShowWhatLiesBehind_data()
+    {
+        QTest::addColumn<qreal>("corner");
+        QTest::addColumn<QRgb>("atCorner");
+        QTest::newRow("rounded") << qreal(16) << QRgb(0xFF10B981);
+        QTest::newRow("square") << qreal(0) << kGround;
+    }
+
+    void cornersShowWhatLiesBehind()
+    {
+        QFETCH(qreal, corner);
+        QFETCH(QRgb, atCorner);
+        QWidget card;
+        card.setAutoFillBackground(true);
+        QPalette ground = card.palette();
+        ground.setColor(QPalette::Window, QColor::fromRgba(0xFF10B981));
+        card.setPalette(ground);
+        card.resize(240, 180);
+        auto *map = new TileMapView(&card);
+        map->setGeometry(20, 20, 200, 140);
+        map->setCamera(kChandigarh, 15);
+        map->setCornerRadius(corner);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        const QImage shown = picture(card);
+        QCOMPARE(shown.pixel(20, 20), atCorner);
+        QCOMPARE(shown.pixel(219, 159), atCorner);
+        // The middle is the map's own ground (no tile source).
+        QCOMPARE(shown.pixel(120, 90), kGround);
+    }
+
     // A long route line crossing itself, the view's edges and many rows of the view, as the map
     // draws it and as plain Qt strokes it in one polyline over the same map without it: the
     // same pixels (the map strokes a straight view in bands of rows; a seam, a band drawn twice

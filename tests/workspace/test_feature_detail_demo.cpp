@@ -64,7 +64,7 @@ private slots:
         FeatureDetailScreen *page = openItem(QStringLiteral("2"));
         QVERIFY(page);
         QCOMPARE(page->findChild<ElidedLabel *>(QStringLiteral("featureDetailTitle"))->text(),
-                 registers::gatepassTitle(page->item()));
+                 registers::gatepass().titleOf(page->item()));
 
         click(page->findChild<QPushButton *>(QStringLiteral("gatepassDownloadButton")));
         QTRY_VERIFY_WITH_TIMEOUT(modal(QStringLiteral("fileSavedContent")).isValid(), 30000);

@@ -388,10 +388,10 @@ private slots:
             << Json{{"id", 1}, {"subject", "Canteen"}, {"message", "  More fruit please  "}, {"admin_reply", " Done "}}
             << "More fruit please" << "Done";
         QTest::newRow("no message: the subtitle") << Json{{"id", 2}, {"subject", "Bus"}, {"feedback", "Late bus"}}
-                                                  << registers::feedbackSubtitle(Json{{"id", 2}, {"subject", "Bus"}, {"feedback", "Late bus"}})
+                                                  << registers::feedback().subtitleOf(Json{{"id", 2}, {"subject", "Bus"}, {"feedback", "Late bus"}})
                                                   << "";
         QTest::newRow("null message: the subtitle") << Json{{"id", 3}, {"subject", "Library"}, {"message", nullptr}}
-                                                    << registers::feedbackSubtitle(Json{{"id", 3}, {"subject", "Library"}, {"message", nullptr}})
+                                                    << registers::feedback().subtitleOf(Json{{"id", 3}, {"subject", "Library"}, {"message", nullptr}})
                                                     << "";
         QTest::newRow("blank reply") << Json{{"id", 4}, {"subject", "Sports"}, {"message", "Nets"}, {"admin_reply", "   "}}
                                      << "Nets" << "";
@@ -406,7 +406,7 @@ private slots:
         QVERIFY(page);
         auto *card = inPage<FeedbackInfoCard>(QStringLiteral("feedbackInfoCard"));
         QVERIFY(card);
-        QCOMPARE(card->tile().title, registers::feedbackTitle(item));
+        QCOMPARE(card->tile().title, registers::feedback().titleOf(item));
         QCOMPARE(card->tile().subtitle, body);
         QCOMPARE(card->tile().reply, reply);
         QVERIFY(!card->tile().status);

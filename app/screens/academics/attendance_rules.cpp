@@ -24,14 +24,6 @@ QDate firstOfMonth(QDate date)
 
 } // namespace
 
-QString dateKey(QDate date)
-{
-    return QStringLiteral("%1-%2-%3")
-        .arg(date.year())
-        .arg(date.month(), 2, 10, QLatin1Char('0'))
-        .arg(date.day(), 2, 10, QLatin1Char('0'));
-}
-
 QColor neutralLight(bool dark)
 {
     return dark ? QColor(0xFF2D3748u) : QColor(0xFFF1F5F9u);

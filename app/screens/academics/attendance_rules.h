@@ -19,9 +19,6 @@ namespace qb::attendance {
 
 using Records = std::vector<Json>;
 
-// "2025-03-04": the year without padding, the month and the day in two digits.
-QString dateKey(QDate date);
-
 // The three codes a teacher can choose, in the order of their buttons.
 struct StatusChoice
 {

@@ -3,6 +3,7 @@
 #include "context/auth_provider.h"
 #include "context/theme_provider.h"
 #include "core/app_theme.h"
+#include "core/day_text.h"
 #include "core/icons.h"
 #include "core/navigator.h"
 #include "core/overlay.h"
@@ -251,7 +252,7 @@ QCoro::Task<> AttendanceScreen::fetchTeacherData(bool silent)
         if (!self)
             co_return;
         m_students = std::move(students);
-        m_day.seed(records, m_students, dateKey(m_selectedDate.date()), isSelectedDateToday());
+        m_day.seed(records, m_students, isoDayText(m_selectedDate.date()), isSelectedDateToday());
         m_loading = false;
     } catch (const std::exception &e) {
         if (!self)
@@ -317,7 +318,7 @@ QCoro::Task<> AttendanceScreen::saveTeacherAttendance()
         AppFeedback::showMessage(QStringLiteral("Select attendance status for at least one student"), MessageKind::refusal);
         co_return;
     }
-    const QString key = dateKey(m_selectedDate.date());
+    const QString key = isoDayText(m_selectedDate.date());
     const auto work = [api = m_api, accessToken, key, classId = m_classId, rows] {
         return api->saveAttendance(accessToken, key, classId, rows);
     };
@@ -441,7 +442,7 @@ void AttendanceScreen::renderTeacher()
     QFrame *dateBar = cardFrame(QStringLiteral("dateBar"));
     auto *dateRow = new QHBoxLayout(dateBar);
     dateRow->setContentsMargins(14, 8, 8, 8);
-    auto *dateLabel = label(QStringLiteral("Date: ") + dateKey(m_selectedDate.date()), typeScale().titleSmall, Palette::primaryText.pick());
+    auto *dateLabel = label(QStringLiteral("Date: ") + isoDayText(m_selectedDate.date()), typeScale().titleSmall, Palette::primaryText.pick());
     dateLabel->setObjectName(QStringLiteral("dateLabel"));
     dateRow->addWidget(dateLabel, 1);
     auto *change = new QPushButton(QStringLiteral("Change"));
@@ -549,7 +550,7 @@ QWidget *AttendanceScreen::calendarCard(const Records &records)
                 layout->addWidget(blank, r + 1, c);
                 continue;
             }
-            const QString key = dateKey(QDate(shown.year(), shown.month(), day));
+            const QString key = isoDayText(QDate(shown.year(), shown.month(), day));
             const auto found = grid.byDay.constFind(key);
             const bool has = found != grid.byDay.constEnd();
             auto *cell = new QPushButton;

@@ -1,5 +1,7 @@
 #include "screens/academics/homework_rules.h"
 
+#include "core/class_records.h"
+#include "core/day_text.h"
 #include "widgets/attachment_actions.h"
 
 #include <QRegularExpression>
@@ -8,8 +10,6 @@
 namespace qb::homework {
 
 namespace {
-
-const char *const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // The date at the start of a date-time text: "yyyy-MM-dd", optionally followed by a time
 // ("T" or a blank, then hours and minutes) and a zone. Anything else is not a date.
@@ -43,14 +43,6 @@ QStringList uniqueNonEmpty(const QStringList &urls)
 
 } // namespace
 
-QString dayKey(const QDate &day)
-{
-    return QStringLiteral("%1-%2-%3")
-        .arg(day.year())
-        .arg(day.month(), 2, 10, QLatin1Char('0'))
-        .arg(day.day(), 2, 10, QLatin1Char('0'));
-}
-
 QString dateOnly(const Json *value)
 {
     const QString text = json::text(value);
@@ -61,11 +53,6 @@ QDate homeworkDate(const Json &item)
 {
     const QDate day = parseDate(dateOnly(json::find(item, "due_date")));
     return day.isValid() ? day : QDate(1970, 1, 1);
-}
-
-QString dayInWords(const QDate &day)
-{
-    return QStringLiteral("%1 %2 %3").arg(day.day()).arg(QLatin1String(kMonths[day.month() - 1])).arg(day.year());
 }
 
 QString friendlyDate(const QString &key)
@@ -176,25 +163,6 @@ QStringList detailAttachmentUrls(const Json &item)
     return uniqueNonEmpty(resolved);
 }
 
-std::optional<qint64> classId(const Json &row)
-{
-    const Json *value = json::firstOf(row, {"id", "class_id", "classId"});
-    return value ? json::wholeNumber(value) : std::nullopt;
-}
-
-QString classLabel(const Json &row, std::optional<qint64> id)
-{
-    const QString name = json::text(json::firstOf(row, {"name", "class_name", "title"})).trimmed();
-    const QString section = json::text(json::firstOf(row, {"section", "class_section", "sec"})).trimmed();
-    if (name.isEmpty() && section.isEmpty())
-        return id ? QStringLiteral("Class #") + QString::number(*id) : QString();
-    if (section.isEmpty())
-        return name;
-    if (name.isEmpty())
-        return QStringLiteral("Section ") + section;
-    return name + QStringLiteral(" - ") + section;
-}
-
 std::optional<qint64> subjectId(const Json &row)
 {
     return json::wholeNumber(json::find(row, "id"));
@@ -254,8 +222,8 @@ QString postedClassName(const JsonList &classRows, std::optional<qint64> id, con
 {
     if (id)
         for (const Json &row : classRows)
-            if (classId(row) == id)
-                return classLabel(row, id);
+            if (classRecord::anyId(row) == id)
+                return classRecord::labelOrNumber(row, id);
     if (!storedName.trimmed().isEmpty())
         return storedName;
     return id ? QStringLiteral("Class #") + QString::number(*id) : QString();
@@ -291,7 +259,7 @@ Json requestBody(const HomeworkDraft &d)
     body["description"] = ss(d.description.trimmed());
     body["class_id"] = d.classId ? Json(*d.classId) : Json(nullptr);
     body["class_name"] = ss(d.className);
-    body["due_date"] = ss(dayKey(d.dueDate));
+    body["due_date"] = ss(isoDayText(d.dueDate));
     body["has_attachment"] = !d.urls.isEmpty();
     if (d.urls.size() == 1)
         body["file_url"] = ss(d.urls.first());

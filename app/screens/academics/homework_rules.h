@@ -20,8 +20,6 @@ using JsonList = std::vector<Json>;
 
 // ---- Days -------------------------------------------------------------------------------------
 
-// "yyyy-MM-dd" of a day.
-QString dayKey(const QDate &day);
 // The value as text (empty for none), cut to its first 10 characters when it has 10 or more.
 QString dateOnly(const Json *value);
 // The day an item is listed on: dateOnly of its "due_date" read as a date; 1 Jan 1970 when that
@@ -30,8 +28,6 @@ QDate homeworkDate(const Json &item);
 // A day key as "5 Dec 2026" (English months whatever the locale); the key itself when it is not
 // a date, "No date" when it is empty.
 QString friendlyDate(const QString &key);
-// Any date as "5 Dec 2026".
-QString dayInWords(const QDate &day);
 // "1 homework", "0 homework items", "3 homework items".
 QString countText(int count);
 
@@ -68,11 +64,6 @@ QStringList storedAttachmentUrls(const Json &item);
 
 // ---- Class and subject rows -----------------------------------------------------------------
 
-// The first non-null of "id", "class_id", "classId" read as a whole number.
-std::optional<qint64> classId(const Json &row);
-// The class's name and section as the sheet shows them; "Class #<id>" when both are empty
-// (the empty text without an id).
-QString classLabel(const Json &row, std::optional<qint64> id);
 std::optional<qint64> subjectId(const Json &row);
 QString subjectLabel(const Json &row);
 // The labels of the rows whose id is chosen, in row order, joined by ", ".

@@ -4,6 +4,7 @@
 #include "context/theme_provider.h"
 #include "core/app_theme.h"
 #include "core/async.h"
+#include "core/day_text.h"
 #include "core/icons.h"
 #include "core/navigator.h"
 #include "screens/academics/day_pagers.h"
@@ -14,6 +15,7 @@
 #include "services/api_errors.h"
 #include "widgets/chip_row.h"
 #include "widgets/app_feedback.h"
+#include "widgets/save_routine.h"
 #include "widgets/loading_page.h"
 #include "widgets/server_state.h"
 #include "widgets/top_bar.h"
@@ -58,6 +60,8 @@ HomeworkScreen::HomeworkScreen(AuthProvider &auth, Placement placement, QWidget 
     , m_selectedDate(QDate::currentDate())
 {
     setObjectName(QStringLiteral("homeworkScreen"));
+    m_deleting = new RowRoutine(this);
+    m_deleting->setFailureText([](std::exception_ptr error) { return failureMessage(error, QStringLiteral("Unable to delete homework: ")); });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -260,7 +264,7 @@ void HomeworkScreen::rebuild()
         rebuildChips();
 
     const auto kept = homework::sortedByDueDate(teacher ? m_items : homework::filterBySubject(m_items, m_filter));
-    const QString key = homework::dayKey(m_selectedDate);
+    const QString key = isoDayText(m_selectedDate);
     const auto day = homework::itemsOnDay(kept, key);
     m_pager->set(homework::friendlyDate(key), homework::countText(int(day.size())), [this] { shiftSelectedDate(-1); },
                  [this] { shiftSelectedDate(1); });
@@ -293,10 +297,15 @@ void HomeworkScreen::rebuild()
             auto *card = new TeacherHomeworkCard(
                 item, [this, item] { openHomework(item); },
                 [this, item] { launch(showAddDialog(item), QStringLiteral("homework sheet")); }, {}, list);
-            QPointer<QWidget> button = card->deleteButton();
-            connect(card->deleteButton(), &QAbstractButton::clicked, this, [this, item, button] {
-                launch(deleteHomework(item, button), QStringLiteral("delete homework"));
+            // One delete per press: the card's button is off while its delete runs.
+            QAbstractButton *button = card->deleteButton();
+            const QString id = json::text(json::find(item, "id"));
+            button->setEnabled(!m_deleting->isBusy(id));
+            connect(m_deleting, &RowRoutine::busyChanged, button, [button, id](const QString &changed, bool busy) {
+                if (changed == id)
+                    button->setEnabled(!busy);
             });
+            connect(button, &QAbstractButton::clicked, this, [this, item] { launch(deleteHomework(item), QStringLiteral("delete homework")); });
             cards->addWidget(card);
         } else {
             cards->addWidget(new HomeworkCard(item, [this, item] { openHomework(item); }, list));
@@ -327,31 +336,15 @@ void HomeworkScreen::openHomework(const Json &homework)
                QStringLiteral("homework detail"));
 }
 
-QCoro::Task<> HomeworkScreen::deleteHomework(Json homework, QPointer<QWidget> button)
+QCoro::Task<> HomeworkScreen::deleteHomework(Json homework)
 {
     const QString token = currentToken(*m_auth);
     const QString id = json::text(json::find(homework, "id"));
     if (token.isEmpty() || id.isEmpty())
         co_return;
-    QPointer<HomeworkScreen> self(this);
-    if (button)
-        button->setEnabled(false); // one delete per press
-    std::optional<QString> failure;
-    try {
-        co_await m_api->deleteHomework(token, id);
-    } catch (const SchoolApiException &e) {
-        failure = e.message;
-    } catch (const std::exception &e) {
-        failure = QStringLiteral("Unable to delete homework: ") + QString::fromUtf8(e.what());
-    }
-    if (!self)
+    const auto work = [api = m_api, token, id] { return api->deleteHomework(token, id); };
+    if (!co_await m_deleting->run(id, work))
         co_return;
-    if (button)
-        button->setEnabled(true);
-    if (failure) {
-        AppFeedback::showSnackBar(SnackBarRequest::plain(*failure, MessageKind::failure));
-        co_return;
-    }
     m_selectedDate = QDate::currentDate();
     reload();
     AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Homework deleted"), MessageKind::success));

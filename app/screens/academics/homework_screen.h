@@ -23,6 +23,7 @@ namespace qb {
 
 class AuthProvider;
 class LoadingPage;
+class RowRoutine;
 class OnlineDatePager;
 
 class HomeworkScreen : public QWidget
@@ -52,7 +53,7 @@ private:
     QCoro::Task<JsonList> fetch();
     // Puts the loaded items on screen; false when there are none (the empty panel).
     bool showItems();
-    QCoro::Task<> deleteHomework(Json homework, QPointer<QWidget> button);
+    QCoro::Task<> deleteHomework(Json homework);
     void openHomework(const Json &homework);
     void rebuild();
     void rebuildChips();
@@ -61,6 +62,7 @@ private:
 
     AuthProvider *m_auth;
     std::shared_ptr<SchoolApiService> m_api; // the session's
+    RowRoutine *m_deleting = nullptr; // the homework being deleted
     Placement m_placement;
     QString m_filter = QStringLiteral("All");
     QDate m_selectedDate;

@@ -3,6 +3,8 @@
 #include "context/theme_provider.h"
 #include "core/app_theme.h"
 #include "core/async.h"
+#include "core/class_records.h"
+#include "core/day_text.h"
 #include "core/icons.h"
 #include "core/navigator.h"
 #include "screens/academics/homework_screen.h"
@@ -353,7 +355,7 @@ QCoro::Task<> HomeworkSheet::loadClasses()
         m_classes = std::move(rows);
         // The edited homework's class, else the first row's.
         if (!m_classId)
-            m_classId = m_classes.empty() ? std::nullopt : homework::classId(m_classes.front());
+            m_classId = m_classes.empty() ? std::nullopt : classRecord::anyId(m_classes.front());
     }
     refreshClasses();
     if (ok && m_classId)
@@ -389,10 +391,10 @@ void HomeworkSheet::refreshClasses()
     m_class->clear();
     int current = -1;
     for (const Json &row : m_classes) {
-        const auto id = homework::classId(row);
+        const auto id = classRecord::anyId(row);
         if (!id)
             continue;
-        m_class->addItem(homework::classLabel(row, id), QVariant::fromValue(*id));
+        m_class->addItem(classRecord::labelOrNumber(row, id), QVariant::fromValue(*id));
         if (m_classId == id)
             current = m_class->count() - 1;
     }
@@ -537,7 +539,7 @@ QCoro::Task<> HomeworkSheet::pickDueDate()
     if (!self || !m_handle.isOpen() || !picked.isValid())
         co_return;
     m_due = picked.toDate();
-    m_dueButton->setText(homework::dayKey(m_due));
+    m_dueButton->setText(isoDayText(m_due));
 }
 
 // ---- Attachments ---------------------------------------------------------------------------------
@@ -638,7 +640,7 @@ void HomeworkSheet::refreshSaving()
         m_save->setText(editing ? QStringLiteral("Save Changes") : QStringLiteral("Publish"));
     m_save->setIcon(saving ? QIcon() : QIcon(icons::pixmapByName(QStringLiteral("send"), Palette::onFill.pick(), 18)));
     setStyleProperty(m_save, "busy", saving);
-    m_dueButton->setText(homework::dayKey(m_due));
+    m_dueButton->setText(isoDayText(m_due));
     refreshSubjects();
     refreshAttachments();
 }

@@ -1,5 +1,6 @@
 #include "screens/academics/online_test_rules.h"
 
+#include "core/class_records.h"
 #include "core/number_text.h"
 #include "workspace/feature_form_rules.h"
 
@@ -147,16 +148,6 @@ QList<qint64> parseIds(const Json *value)
     return featureForm::parseIds(value, featureForm::IdText::bracketsStripped);
 }
 
-std::optional<qint64> classId(const Json &row)
-{
-    return featureForm::classId(row);
-}
-
-QString classLabel(const Json &row)
-{
-    return featureForm::classLabel(row);
-}
-
 EditorState editorStateFor(const std::optional<Json> &existing, const std::vector<Json> &questions)
 {
     EditorState state;
@@ -196,9 +187,9 @@ QString classNames(const EditorState &state)
         return QStringLiteral("All Classes");
     QStringList labels;
     for (const Json &row : state.classRows) {
-        const auto id = classId(row);
+        const auto id = classRecord::id(row);
         if (id && state.selectedIds.contains(*id))
-            labels << classLabel(row);
+            labels << classRecord::label(row);
     }
     return labels.join(QStringLiteral(", "));
 }
@@ -249,11 +240,6 @@ ScoreFigures scoreFigures(const Json &result)
             if (item.is_object())
                 f.wrongAnswers.push_back(item);
     return f;
-}
-
-QString percentText(double percentage)
-{
-    return fixedDecimals(percentage, 1) + QLatin1Char('%');
 }
 
 std::vector<Json> resultsOrder(std::vector<Json> results)

@@ -57,10 +57,6 @@ struct QuestionDraft
 
 // Class ids of a stored test, from a list or from a text such as "[4, 9]" or "\"4\",\"9\"".
 QList<qint64> parseIds(const Json *value);
-// The class id and label of a class row (id, else class_id; name, else class_name, with section).
-std::optional<qint64> classId(const Json &row);
-QString classLabel(const Json &row);
-
 // What the editor sends, built from its state.
 struct EditorState
 {
@@ -94,8 +90,6 @@ struct ScoreFigures
     std::vector<Json> wrongAnswers;
 };
 ScoreFigures scoreFigures(const Json &result);
-// "70.0%".
-QString percentText(double percentage);
 
 // The attempts of a test, highest score first (the whole number of score's text, else 0); equal
 // scores keep their order.

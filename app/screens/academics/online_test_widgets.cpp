@@ -2,8 +2,10 @@
 
 #include "context/theme_provider.h"
 #include "core/app_theme.h"
+#include "core/class_records.h"
 #include "core/icons.h"
 #include "core/navigator.h"
+#include "core/number_text.h"
 #include "core/overlay.h"
 #include "services/api_errors.h"
 #include "widgets/elided_label.h"
@@ -229,8 +231,8 @@ void QuestionEditor::paintEvent(QPaintEvent *)
 OnlineClassTargetField::OnlineClassTargetField(std::function<void(bool)> onAllChanged, std::function<void(qint64)> onToggle,
                                                QWidget *parent)
     : MultiSelectField(QStringLiteral("classTargetField"), QStringLiteral("Classes"), QStringLiteral("users"),
-                       Texts{.all = QStringLiteral("All Classes"), .none = QStringLiteral("Select classes")}, &classLabel,
-                       &classId, std::move(onAllChanged), std::move(onToggle), parent)
+                       Texts{.all = QStringLiteral("All Classes"), .none = QStringLiteral("Select classes")}, &classRecord::label,
+                       &classRecord::id, std::move(onAllChanged), std::move(onToggle), parent)
 {
     setPickerName(QStringLiteral("classTargetPicker"));
     setSearchable(false);
@@ -510,7 +512,7 @@ ScoreBoardDialog::ScoreBoardDialog(const Json &result, const QString &schoolName
     score->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(white)));
     figures->addWidget(score);
     figures->addStretch(1);
-    auto *percent = new QLabel(percentText(m_figures.percentage), card);
+    auto *percent = new QLabel(percentOneDecimal(m_figures.percentage), card);
     percent->setObjectName(QStringLiteral("scoreBoardPercent"));
     percent->setFont(Type::title.font());
     percent->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(white)));

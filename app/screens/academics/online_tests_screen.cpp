@@ -16,6 +16,7 @@
 #include "services/school_api_paths.h"
 #include "widgets/app_feedback.h"
 #include "widgets/loading_page.h"
+#include "widgets/save_routine.h"
 #include "widgets/server_state.h"
 #include "widgets/top_bar.h"
 
@@ -44,6 +45,9 @@ OnlineTestsWorkspace::OnlineTestsWorkspace(AuthProvider &auth, QWidget *parent)
     , m_api(auth.api())
     , m_selectedDate(QDate::currentDate())
 {
+    // A failed delete leaves the list as it was and names the failure.
+    m_deleting = new RowRoutine(this);
+    m_deleting->setFailureText([](std::exception_ptr error) { return failureText(error); });
     setObjectName(QStringLiteral("onlineTestsWorkspace"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -241,25 +245,11 @@ QCoro::Task<> OnlineTestsWorkspace::deleteTest(QString id)
 {
     const QString t = token();
     const QString path = testPath(id);
-    if (t.isEmpty() || path.isEmpty() || m_deleting.contains(id))
+    if (t.isEmpty() || path.isEmpty())
         co_return;
-    QPointer<OnlineTestsWorkspace> self(this);
-    auto api = m_api;
-    m_deleting.insert(id);
-    try {
-        co_await api->deleteFeatureItem(t, path);
-    } catch (...) {
-        // The list stays as it was; the failure is named.
-        if (self) {
-            m_deleting.remove(id);
-            AppFeedback::showSnackBar(SnackBarRequest::plain(failureText(std::current_exception()), MessageKind::failure));
-        }
-        co_return;
-    }
-    if (!self)
-        co_return;
-    m_deleting.remove(id);
-    backToToday();
+    const auto work = [api = m_api, t, path] { return api->deleteFeatureItem(t, path); };
+    if (co_await m_deleting->run(id, work))
+        backToToday();
 }
 
 QCoro::Task<> OnlineTestsWorkspace::openTest(Json test)

@@ -26,6 +26,7 @@ namespace qb {
 
 class AuthProvider;
 class LoadingPage;
+class RowRoutine;
 class OnlineDatePager;
 
 class OnlineTestsWorkspace : public QWidget
@@ -70,7 +71,7 @@ private:
     bool m_sheetOpen = false;
     // A test being opened (its detail, its results or the attempt screen): one at a time.
     bool m_opening = false;
-    QSet<QString> m_deleting; // ids whose delete is in flight
+    RowRoutine *m_deleting = nullptr; // the tests being deleted
 
     LoadingPage *m_page = nullptr;
     OnlineDatePager *m_pager = nullptr;

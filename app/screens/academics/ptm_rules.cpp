@@ -1,5 +1,6 @@
 #include "screens/academics/ptm_rules.h"
 
+#include "core/day_text.h"
 #include "screens/academics/homework_rules.h"
 
 #include <QRegularExpression>
@@ -275,7 +276,7 @@ Json requestBody(const Draft &draft, bool editing)
     }
     const QString mode = draft.mode.trimmed();
     body["subject"] = ss(draft.subject.trimmed());
-    body["meeting_date"] = ss(homework::dayKey(draft.date));
+    body["meeting_date"] = ss(isoDayText(draft.date));
     body["meeting_time"] = ss(draft.time.trimmed());
     body["mode"] = ss(mode.isEmpty() ? QStringLiteral("In-Person") : mode);
     body["notes"] = ss(draft.notes.trimmed());

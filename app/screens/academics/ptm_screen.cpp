@@ -13,6 +13,7 @@
 #include "screens/academics/ptm_sheet.h"
 #include "services/api_errors.h"
 #include "widgets/app_feedback.h"
+#include "widgets/save_routine.h"
 #include "widgets/elided_label.h"
 #include "widgets/loading_page.h"
 #include "widgets/progress_ring.h"
@@ -166,6 +167,7 @@ PtmScreen::PtmScreen(AuthProvider &auth, QWidget *parent)
     , m_api(auth.api())
 {
     setObjectName(QStringLiteral("ptmScreen"));
+    m_deleting = new RowRoutine(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -428,26 +430,13 @@ QCoro::Task<> PtmScreen::confirmDelete(Json session)
     if (access.isEmpty() || id.isEmpty())
         co_return;
     auto alive = guard(this);
-    const QString title = QStringLiteral("Delete PTM");
-    const QString question = QStringLiteral("Delete this PTM session?");
-    const QString yes = QStringLiteral("Delete");
-    const QString no = QStringLiteral("Cancel");
-    const bool confirmed = co_await Dialogs::confirm(title, question, yes, no, true);
-    if (!alive || !confirmed)
+    const Confirmation question{.title = QStringLiteral("Delete PTM"), .text = QStringLiteral("Delete this PTM session?"), .destructive = true};
+    const auto work = [api = m_api, access, id, question] {
+        return confirmThen(question, [api, access, id] { return api->deletePtmSession(access, id); });
+    };
+    const std::optional<bool> deleted = co_await m_deleting->runFor(id, work);
+    if (!alive || !deleted || !*deleted)
         co_return;
-    const std::shared_ptr<SchoolApiService> api = m_api;
-    std::optional<QString> failure;
-    try {
-        co_await api->deletePtmSession(access, id);
-    } catch (const SchoolApiException &e) {
-        failure = e.message;
-    }
-    if (!alive)
-        co_return;
-    if (failure) {
-        toast(*failure, MessageKind::failure);
-        co_return;
-    }
     reload();
     toast(QStringLiteral("PTM deleted"), MessageKind::success);
 }

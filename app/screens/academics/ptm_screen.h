@@ -26,6 +26,7 @@ namespace qb {
 class AuthProvider;
 class ElidedLabel;
 class LoadingPage;
+class RowRoutine;
 class PtmDatePager;
 
 // One session: status chip, title and subtitle by the viewer's role, date line, notes, and
@@ -85,6 +86,7 @@ private:
     AuthProvider *m_auth;
     // Shared with the sheet, so its request outlives a screen that closes first.
     std::shared_ptr<SchoolApiService> m_api;
+    RowRoutine *m_deleting = nullptr; // the sessions being deleted
     std::vector<Json> m_sessions; // sorted, earliest first
     QStringList m_keys;
     int m_selectedDateIndex = 0;

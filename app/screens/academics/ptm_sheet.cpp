@@ -3,6 +3,7 @@
 #include "context/theme_provider.h"
 #include "core/app_theme.h"
 #include "core/async.h"
+#include "core/day_text.h"
 #include "core/dialogs.h"
 #include "core/icons.h"
 #include "core/navigator.h"
@@ -143,7 +144,7 @@ PtmSheet::PtmSheet(PtmScreen *screen, std::shared_ptr<SchoolApiService> api, QSt
 
     m_form->setValue("class", Json(ss(m_start.classChoice)));
     m_form->setValue("subject", Json(ss(m_start.subject)));
-    m_form->setValue("meeting_date", Json(ss(homework::dayKey(m_start.date))));
+    m_form->setValue("meeting_date", Json(ss(isoDayText(m_start.date))));
     m_form->setValue("meeting_time", Json(ss(m_start.time)));
     m_form->setValue("mode", Json(ss(m_start.mode)));
     m_form->setValue("notes", Json(ss(m_start.notes)));

@@ -2,6 +2,7 @@
 
 #include "core/app_theme.h"
 #include "core/async.h"
+#include "core/day_text.h"
 #include "core/icons.h"
 #include "core/navigator.h"
 #include "screens/academics/homework_rules.h"
@@ -159,7 +160,7 @@ ResultMarksEntry::ResultMarksEntry(ResultsScreen *screen, std::shared_ptr<School
         m_form->setOptions("subject_id", optionsOf(results::subjectChoices(m_subjects)));
         if (m_start.subjectId)
             m_form->setValue("subject_id", Json(*m_start.subjectId));
-        m_form->setValue("published_at", Json(ss(homework::dayKey(m_start.publishDate))));
+        m_form->setValue("published_at", Json(ss(isoDayText(m_start.publishDate))));
     }
     connect(m_form, &FormBuilder::valueChanged, this, [this](const QString &key) {
         if (m_applying)

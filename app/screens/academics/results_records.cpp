@@ -20,8 +20,6 @@ constexpr PaletteColor kBandBlue{0xFF2563EB, 0xFF2563EB};
 constexpr PaletteColor kBandAmber{0xFFD97706, 0xFFD97706};
 constexpr PaletteColor kBandRed{0xFFDC2626, 0xFFDC2626};
 
-const char *const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
 // The result dates of many records, each distinct date text read once (the records must outlive
 // it): a list reads one for each of thousands of records, often the same few texts, and each
 // local time read asks the system's zone rules, once for the time and once for its instant.
@@ -423,13 +421,6 @@ QDate day(const QDateTime &t)
 bool isSameDate(const QDateTime &a, const QDateTime &b)
 {
     return a.date() == b.date();
-}
-
-QString friendlyDate(const QDate &date)
-{
-    if (!date.isValid())
-        return {};
-    return QStringLiteral("%1 %2 %3").arg(date.day()).arg(QLatin1String(kMonths[date.month() - 1])).arg(date.year());
 }
 
 QString countText(int count)

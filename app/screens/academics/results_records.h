@@ -78,8 +78,6 @@ QDateTime resultDate(const Json &record);
 // The calendar date of t, read in t's own zone.
 QDate day(const QDateTime &t);
 bool isSameDate(const QDateTime &a, const QDateTime &b);
-// "5 Mar 2025".
-QString friendlyDate(const QDate &date);
 // "1 result", "0 results", "2 results".
 QString countText(int count);
 // A copy sorted newest first by resultDate (records of the same instant keep their order).

@@ -3,6 +3,7 @@
 #include "context/auth_provider.h"
 #include "core/app_theme.h"
 #include "core/async.h"
+#include "core/day_text.h"
 #include "core/dialogs.h"
 #include "core/navigator.h"
 #include "core/number_text.h"
@@ -305,13 +306,13 @@ QWidget *ResultsScreen::buildDateView(const JsonList &records)
 
     auto *pager = new ResultDatePager(page);
     pager->setObjectName(QStringLiteral("resultsPager"));
-    pager->set(results::friendlyDate(shown), results::countText(int(day.size())), [this] { shiftSelectedDate(-1); },
+    pager->set(dayInWords(shown), results::countText(int(day.size())), [this] { shiftSelectedDate(-1); },
                [this] { shiftSelectedDate(1); });
     layout->addWidget(pager);
     QVBoxLayout *body = inset(layout);
 
     if (day.empty()) {
-        body->addWidget(statePanel(QStringLiteral("resultsDayEmpty"), QStringLiteral("No results for ") + results::friendlyDate(shown),
+        body->addWidget(statePanel(QStringLiteral("resultsDayEmpty"), QStringLiteral("No results for ") + dayInWords(shown),
                                    QStringLiteral("Use the date arrows to check another posted date."), [this] { reload(); }));
         layout->addStretch(1);
         return page;
@@ -463,12 +464,12 @@ QWidget *ResultsScreen::buildResultDetail(const results::RecordRefs &studentReco
     const results::RecordRefs day = onDay(studentRecords, shown);
     auto *pager = new ResultDatePager(page);
     pager->setObjectName(QStringLiteral("resultsPager"));
-    pager->set(results::friendlyDate(shown), results::countText(int(day.size())), [this] { shiftSelectedDate(-1); },
+    pager->set(dayInWords(shown), results::countText(int(day.size())), [this] { shiftSelectedDate(-1); },
                [this] { shiftSelectedDate(1); });
     layout->addWidget(pager);
     QVBoxLayout *body = inset(layout);
     if (day.empty()) {
-        body->addWidget(statePanel(QStringLiteral("resultsDayEmpty"), QStringLiteral("No result for ") + results::friendlyDate(shown),
+        body->addWidget(statePanel(QStringLiteral("resultsDayEmpty"), QStringLiteral("No result for ") + dayInWords(shown),
                                    QStringLiteral("Use the date arrows to check another posted date."), [this] { reload(); }));
     }
     for (const Json *entry : day) {

@@ -34,11 +34,6 @@ constexpr PaletteColor kUnmatched{0xFFDC2626, 0xFFDC2626};
 constexpr int kRingEdge = 58;
 constexpr int kRingStroke = 8;
 
-QString percentText(double value)
-{
-    return fixedDecimals(value, 1) + QStringLiteral("%");
-}
-
 QString wholeText(double value)
 {
     return fixedDecimals(value, 0);
@@ -181,7 +176,7 @@ ClassAverageCard::ClassAverageCard(double average, int students, QWidget *parent
     row->setSpacing(16);
     auto *texts = column(4);
     texts->addWidget(addText(QStringLiteral("classAverageLabel"), QStringLiteral("Class Average Score"), Type::bodyMedium, Palette::onFill));
-    m_averageLabel = addText(QStringLiteral("classAverageValue"), percentText(average), Type::headline, Palette::onFill);
+    m_averageLabel = addText(QStringLiteral("classAverageValue"), percentOneDecimal(average), Type::headline, Palette::onFill);
     texts->addWidget(m_averageLabel);
     m_students = addText(QStringLiteral("classAverageStudents"), QString::number(students) + QStringLiteral(" students"), Type::small,
                          Palette::onFill);
@@ -269,14 +264,14 @@ void ResultNavTile::keyPressEvent(QKeyEvent *event)
 
 ClassResultTile::ClassResultTile(const QString &classLabel, const QString &subtitle, double average, std::function<void()> tap,
                                  QWidget *parent)
-    : ResultNavTile(classLabel, subtitle, percentText(average), QStringLiteral("users"), std::move(tap), parent)
+    : ResultNavTile(classLabel, subtitle, percentOneDecimal(average), QStringLiteral("users"), std::move(tap), parent)
 {
     setObjectName(QStringLiteral("classResultTile"));
 }
 
 StudentResultTile::StudentResultTile(const QString &studentName, const QString &subtitle, double average, std::function<void()> tap,
                                      QWidget *parent)
-    : ResultNavTile(studentName, subtitle, percentText(average), QStringLiteral("user"), std::move(tap), parent)
+    : ResultNavTile(studentName, subtitle, percentOneDecimal(average), QStringLiteral("user"), std::move(tap), parent)
 {
     setObjectName(QStringLiteral("studentResultTile"));
 }
@@ -323,7 +318,7 @@ ExamResultSummaryCard::ExamResultSummaryCard(const Json &record, double percenta
     top->setSpacing(12);
     m_title = addText(QStringLiteral("summaryCardTitle"), textOf(record, "title", QStringLiteral("Exam Result")), Type::cardTitle,
                       Palette::primaryText);
-    m_percentage = addText(QStringLiteral("summaryCardPercentage"), percentText(percentage), Type::cardTitle, kScore);
+    m_percentage = addText(QStringLiteral("summaryCardPercentage"), percentOneDecimal(percentage), Type::cardTitle, kScore);
     m_percentage->setFixedWidth(QFontMetrics(m_percentage->font()).horizontalAdvance(m_percentage->text()) + 2);
     m_percentage->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     top->addWidget(m_title, 1);

@@ -24,7 +24,6 @@
 #include "widgets/top_bar.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
@@ -78,12 +77,8 @@ AdminClassesScreen::AdminClassesScreen(AuthProvider &auth, bool withBack, QWidge
     // The tool row: the search and the order.
     auto *tools = new QHBoxLayout;
     tools->setSpacing(8);
-    m_search = makeInputField(this, QStringLiteral("adminClassesSearch"), QStringLiteral("Search class or section"),
-                              QStringLiteral("search"));
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_searchQuery = searchQueryOf(text);
-        redraw();
-    });
+    m_search = adminSearchField(this, QStringLiteral("adminClassesSearch"), QStringLiteral("Search class or section"), m_searchQuery,
+                                [this] { redraw(); });
     tools->addWidget(m_search, 1);
     m_sortButton = new QToolButton(this);
     m_sortButton->setObjectName(QStringLiteral("adminClassesSortButton"));
@@ -130,6 +125,11 @@ AdminClassesScreen::AdminClassesScreen(AuthProvider &auth, bool withBack, QWidge
     connect(m_deleteSelected, &QToolButton::clicked, this, [this] {
         launch(deleteSelectedSections(), QStringLiteral("delete selected sections"));
     });
+    // The delete of the ticked sections: one at a time, its button off with the ring in place
+    // of the icon while it runs, a failure told in the error toast.
+    m_deleteRoutine = new SaveRoutine(this);
+    m_deleteRoutine->setButton(m_deleteSelected);
+    connect(m_deleteRoutine, &SaveRoutine::runningChanged, this, &AdminClassesScreen::updateSelectionBar);
     selectionRow->addWidget(m_deleteSelected);
     m_selectionBar->setStyleSheet(QStringLiteral("QFrame#adminClassesSelectionBar { background: %1; border-radius: %2px; }")
                                       .arg(cssColor(withOpacity(Palette::brand.pick(), 0.10)))
@@ -143,18 +143,10 @@ AdminClassesScreen::AdminClassesScreen(AuthProvider &auth, bool withBack, QWidge
     m_empty->setTexts(QStringLiteral("No classes found"), QStringLiteral("Add a class, then create its section in Section Management."));
     m_listOrEmpty = listOrEmptyStack(m_list, m_empty);
 
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    column->addLayout(tools);
-    column->addWidget(m_summary);
-    column->addWidget(m_selectionBar);
-    column->addWidget(m_listOrEmpty, 1);
-
-    m_page = new LoadingPage(this);
-    m_page->setContent(content);
-    m_page->setFailurePanel(adminFailurePanel(QStringLiteral("adminClassesFailure")));
+    auto *toolRow = new QWidget;
+    toolRow->setLayout(tools);
+    tools->setContentsMargins(0, 0, 0, 0);
+    m_page = adminListPage(this, QStringLiteral("adminClassesFailure"), {toolRow, m_summary, m_selectionBar, m_listOrEmpty});
     m_page->setLoad<classes::JsonList>(
         [this] {
             const std::optional<AppUser> &user = m_auth->user();
@@ -201,16 +193,21 @@ void AdminClassesScreen::reload()
     m_page->load();
 }
 
+bool AdminClassesScreen::isDeletingSelection() const
+{
+    return m_deleteRoutine && m_deleteRoutine->isRunning();
+}
+
 void AdminClassesScreen::setSortAscending(bool ascending)
 {
-    m_sortAscending = ascending;
+    m_lowLevelsFirst = ascending;
     m_sortButton->setText(ascending ? QStringLiteral("Sort 1-12") : QStringLiteral("Sort 12-1"));
     redraw();
 }
 
 void AdminClassesScreen::redraw()
 {
-    const std::vector<classes::Group> groups = classes::groupRows(m_rows, m_searchQuery, m_sortAscending);
+    const std::vector<classes::Group> groups = classes::groupRows(m_rows, m_searchQuery, m_lowLevelsFirst);
     m_summary->setTexts(QStringLiteral("Classes"), QString::number(groups.size()),
                         QStringLiteral("Classes appear here after their first section is added."));
     m_list->classModel()->setGroups(m_rows, groups);
@@ -226,10 +223,9 @@ void AdminClassesScreen::updateSelectionBar()
     m_selectionCount->setText(QString::number(m_selected.size()) + QStringLiteral(" section(s) selected"));
     const bool all = classes::allVisibleSelected(classes::visibleSectionIds(m_rows, m_searchQuery), m_selected);
     m_selectAll->setText(all ? QStringLiteral("Clear All") : QStringLiteral("Select All"));
-    m_deleteSelected->setEnabled(!m_deletingSelection);
-    m_deleteRing->setVisible(m_deletingSelection);
-    m_deleteSelected->setIcon(m_deletingSelection ? QIcon()
-                                                  : QIcon(icons::pixmapByName(QStringLiteral("trash-2"), Palette::error.pick(), 20)));
+    const bool deleting = isDeletingSelection();
+    m_deleteRing->setVisible(deleting);
+    m_deleteSelected->setIcon(deleting ? QIcon() : QIcon(icons::pixmapByName(QStringLiteral("trash-2"), Palette::error.pick(), 20)));
 }
 
 void AdminClassesScreen::selectAllOrClear()
@@ -369,38 +365,23 @@ void AdminClassesScreen::openMenu()
 
 void AdminClassesScreen::openSortMenu()
 {
-    auto *menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("adminClassesSortMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    auto *group = new QActionGroup(menu);
-    for (const bool ascending : {true, false}) {
-        QAction *action = menu->addAction(ascending ? QStringLiteral("1 to 12") : QStringLiteral("12 to 1"));
-        action->setObjectName(ascending ? QStringLiteral("sortAscending") : QStringLiteral("sortDescending"));
-        action->setCheckable(true);
-        action->setChecked(ascending == m_sortAscending);
-        group->addAction(action);
-        connect(action, &QAction::triggered, this, [this, ascending] { setSortAscending(ascending); });
-    }
-    menu->popup(m_sortButton->mapToGlobal(QPoint(0, m_sortButton->height())));
+    const QString ascending = QStringLiteral("ascending");
+    popupOrderMenu(m_sortButton, QStringLiteral("adminClassesSortMenu"),
+                   {{QStringLiteral("1 to 12"), QStringLiteral("sortAscending"), ascending},
+                    {QStringLiteral("12 to 1"), QStringLiteral("sortDescending"), QStringLiteral("descending")}},
+                   m_lowLevelsFirst ? ascending : QStringLiteral("descending"),
+                   [this, ascending](const QString &value) { setSortAscending(value == ascending); });
 }
 
 void AdminClassesScreen::openTileMenu(const Json &row, const QPoint &globalPos)
 {
-    auto *menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("classActionsMenu"));
-    menu->setToolTip(QStringLiteral("Class actions"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction *edit = menu->addAction(icons::pixmapByName(QStringLiteral("edit-2"), Palette::brand.pick(), 16), QStringLiteral("Edit"));
-    edit->setObjectName(QStringLiteral("classActionEdit"));
-    connect(edit, &QAction::triggered, this, [this, row] { showClassDialog(this, row); });
-    QAction *promote = menu->addAction(icons::pixmapByName(QStringLiteral("trending-up"), Palette::success.pick(), 16),
-                                       QStringLiteral("Promote"));
-    promote->setObjectName(QStringLiteral("classActionPromote"));
-    connect(promote, &QAction::triggered, this,
-            [this, row] { launch(showClassPromoteDialog(QPointer<AdminClassesScreen>(this), row), QStringLiteral("class promotion")); });
-    QAction *remove = menu->addAction(icons::pixmapByName(QStringLiteral("trash-2"), Palette::error.pick(), 16), QStringLiteral("Delete"));
-    remove->setObjectName(QStringLiteral("classActionDelete"));
-    connect(remove, &QAction::triggered, this, [this, row] { launch(confirmDeleteClass(row), QStringLiteral("delete class")); });
+    QMenu *menu = rowActionsMenu(this, QStringLiteral("classActionsMenu"), QStringLiteral("Class actions"));
+    addRowAction(menu, QStringLiteral("edit-2"), Palette::brand.pick(), QStringLiteral("Edit"), QStringLiteral("classActionEdit"),
+                 [this, row] { showClassDialog(this, row); });
+    addRowAction(menu, QStringLiteral("trending-up"), Palette::success.pick(), QStringLiteral("Promote"), QStringLiteral("classActionPromote"),
+                 [this, row] { launch(showClassPromoteDialog(QPointer<AdminClassesScreen>(this), row), QStringLiteral("class promotion")); });
+    addRowAction(menu, QStringLiteral("trash-2"), Palette::error.pick(), QStringLiteral("Delete"), QStringLiteral("classActionDelete"),
+                 [this, row] { launch(confirmDeleteClass(row), QStringLiteral("delete class")); });
     menu->popup(globalPos);
 }
 
@@ -413,7 +394,7 @@ void AdminClassesScreen::openSections()
 
 QCoro::Task<> AdminClassesScreen::deleteSelectedSections()
 {
-    if (m_deletingSelection || m_selected.isEmpty())
+    if (isDeletingSelection() || m_selected.isEmpty())
         co_return;
     auto alive = guard(this);
     std::shared_ptr<SchoolApiService> api = m_api;
@@ -426,26 +407,16 @@ QCoro::Task<> AdminClassesScreen::deleteSelectedSections()
         co_return;
     const QString accessToken = token();
     const QList<qint64> ids = classes::bulkDeleteIds(m_selected);
-    if (!confirmed || accessToken.isEmpty() || ids.isEmpty() || m_deletingSelection) {
+    if (!confirmed || accessToken.isEmpty() || ids.isEmpty()) {
         emit actionFinished();
         co_return;
     }
-    m_deletingSelection = true;
-    updateSelectionBar();
-    std::optional<int> deleted;
-    std::exception_ptr failure;
-    try {
-        deleted = co_await api->deleteAdminClasses(accessToken, ids);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    // A second confirmation while the first delete runs sends nothing (the routine refuses it).
+    const auto work = [api, accessToken, ids] { return api->deleteAdminClasses(accessToken, ids); };
+    const std::optional<int> deleted = co_await m_deleteRoutine->runFor(work);
     if (!alive)
         co_return;
-    m_deletingSelection = false;
-    if (failure) {
-        updateSelectionBar();
-        AppFeedback::showMessage(actionFailureText(failure), MessageKind::failure);
-    } else {
+    if (deleted) {
         m_selected.clear();
         updateSelectionBar();
         reload();
@@ -504,22 +475,14 @@ QCoro::Task<> AdminClassesScreen::confirmDeleteClassLevel(Json row)
 
 QCoro::Task<> AdminClassesScreen::finishDelete(QCoro::Task<> request, QString done)
 {
-    auto alive = guard(this);
-    std::exception_ptr failure;
-    try {
-        co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
-        co_return;
-    if (failure) {
-        AppFeedback::showMessage(actionFailureText(failure), MessageKind::failure);
-    } else {
-        reload();
-        AppFeedback::showMessage(done, MessageKind::success);
-    }
-    emit actionFinished();
+    QPointer<AdminClassesScreen> self(this);
+    const std::function<void()> reloadList = [self] {
+        if (self)
+            self->reload();
+    };
+    const bool shown = co_await finishAdminDelete(self.data(), std::move(request), done, reloadList);
+    if (shown && self)
+        emit self->actionFinished();
 }
 
 } // namespace qb

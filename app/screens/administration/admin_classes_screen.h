@@ -37,6 +37,7 @@ class AuthProvider;
 class ClassListView;
 class LoadingPage;
 class ProgressRing;
+class SaveRoutine;
 class SchoolApiService;
 
 class AdminClassesScreen : public QWidget
@@ -52,9 +53,10 @@ public:
 
     const classes::JsonList &rows() const { return m_rows; }
     QString searchQuery() const { return m_searchQuery; }
-    bool sortAscending() const { return m_sortAscending; }
+    bool sortAscending() const { return m_lowLevelsFirst; }
     const QStringList &selectedSectionIds() const { return m_selected; }
-    bool isDeletingSelection() const { return m_deletingSelection; }
+    // The delete of the ticked sections is running.
+    bool isDeletingSelection() const;
     // The access token of the signed-in user (empty when none).
     QString token() const;
     std::shared_ptr<SchoolApiService> api() const { return m_api; }
@@ -98,9 +100,8 @@ private:
     std::shared_ptr<SchoolApiService> m_api;
     classes::JsonList m_rows;
     QString m_searchQuery;
-    bool m_sortAscending = true;
+    bool m_lowLevelsFirst = true; // the order 1 to 12, else 12 to 1
     QStringList m_selected;
-    bool m_deletingSelection = false;
 
     LoadingPage *m_page = nullptr;
     QLineEdit *m_search = nullptr;
@@ -111,6 +112,7 @@ private:
     QLabel *m_selectionCount = nullptr;
     QPushButton *m_selectAll = nullptr;
     QToolButton *m_deleteSelected = nullptr;
+    SaveRoutine *m_deleteRoutine = nullptr;
     ProgressRing *m_deleteRing = nullptr;
     QStackedWidget *m_listOrEmpty = nullptr;
     ClassListView *m_list = nullptr;

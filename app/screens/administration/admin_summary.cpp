@@ -2,13 +2,22 @@
 
 #include "core/app_theme.h"
 #include "core/icons.h"
+#include "screens/administration/admin_users_rules.h"
+#include "widgets/app_feedback.h"
 #include "widgets/card_shadow.h"
+#include "widgets/form_fields.h"
+#include "widgets/save_routine.h"
 #include "widgets/server_state.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace qb {
@@ -164,6 +173,89 @@ void placeAdminBody(QWidget *screen, QWidget *bar, QVBoxLayout *body, QPushButto
     layout->setSpacing(0);
     layout->addWidget(bar);
     layout->addLayout(body, 1);
+}
+
+LoadingPage *adminListPage(QWidget *screen, const QString &failureName, const QList<QWidget *> &parts)
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    for (QWidget *part : parts)
+        column->addWidget(part, part == parts.last() ? 1 : 0);
+    auto *page = new LoadingPage(screen);
+    page->setContent(content);
+    page->setFailurePanel(adminFailurePanel(failureName));
+    return page;
+}
+
+QLineEdit *adminSearchField(QWidget *screen, const QString &name, const QString &hint, QString &query,
+                            std::function<void()> redraw)
+{
+    QLineEdit *field = makeInputField(screen, name, hint, QStringLiteral("search"));
+    // The query belongs to the screen, which outlives its field.
+    QObject::connect(field, &QLineEdit::textChanged, screen, [&query, redraw = std::move(redraw)](const QString &text) {
+        query = searchQueryOf(text);
+        redraw();
+    });
+    return field;
+}
+
+void popupOrderMenu(QToolButton *anchor, const QString &name, const QList<OrderChoice> &choices, const QString &current,
+                    std::function<void(const QString &)> choose)
+{
+    auto *menu = new QMenu(anchor);
+    menu->setObjectName(name);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    auto *group = new QActionGroup(menu);
+    for (const OrderChoice &choice : choices) {
+        QAction *action = menu->addAction(choice.text);
+        action->setObjectName(choice.name);
+        action->setData(choice.value);
+        action->setCheckable(true);
+        action->setChecked(choice.value == current);
+        group->addAction(action);
+        QObject::connect(action, &QAction::triggered, anchor, [choose, value = choice.value] { choose(value); });
+    }
+    menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
+}
+
+QMenu *rowActionsMenu(QWidget *screen, const QString &name, const QString &tip)
+{
+    auto *menu = new QMenu(screen);
+    menu->setObjectName(name);
+    menu->setToolTip(tip);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    return menu;
+}
+
+QAction *addRowAction(QMenu *menu, const QString &featherIcon, const QColor &color, const QString &text, const QString &name,
+                      std::function<void()> run)
+{
+    QAction *action = menu->addAction(icons::pixmapByName(featherIcon, color, 16), text);
+    action->setObjectName(name);
+    // The menu is the screen's child: what it runs is bounded by the screen.
+    QObject::connect(action, &QAction::triggered, menu->parentWidget(), std::move(run));
+    return action;
+}
+
+QCoro::Task<bool> finishAdminDelete(QPointer<QWidget> screen, QCoro::Task<> request, QString done, std::function<void()> reload)
+{
+    std::exception_ptr failure;
+    try {
+        co_await std::move(request);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!screen)
+        co_return false;
+    if (failure) {
+        AppFeedback::showMessage(failureMessage(failure), MessageKind::failure);
+    } else {
+        reload();
+        AppFeedback::showMessage(done, MessageKind::success);
+    }
+    co_return true;
 }
 
 qint64 levelOrder(const QString &name)

@@ -85,18 +85,6 @@ int extractClassLevel(const QString &classText)
     return 999;
 }
 
-QString trimText(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
 qint64 safeClassId(const Json &row)
 {
     const Json *value = json::firstOf(row, {"id", "class_id", "classId"});

@@ -23,7 +23,8 @@ QString roleLabel(const QString &role);
 // or the digits of the first word that has any; 999 when no word gives one.
 int extractClassLevel(const QString &classText);
 
-// Trimming as the administration screens trim: Unicode white space and the byte-order mark.
+// Trimming as the administration screens trim: Unicode white space and the byte-order mark
+// (the account forms' trimming, defined with them in widgets/account_form_parts.cpp).
 QString trimText(const QString &text);
 
 // The id of a class or parent row for the student form: `id`, else `class_id`, else `classId`;

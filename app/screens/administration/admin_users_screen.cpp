@@ -27,7 +27,6 @@
 #include "widgets/save_routine.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -105,6 +104,7 @@ AdminUsersScreen::AdminUsersScreen(AuthProvider &auth, QString initialRole, bool
       m_sortKey(QString::fromLatin1(kSortClassAsc))
 {
     setObjectName(QStringLiteral("adminUsersScreen"));
+    m_deleting = new RowRoutine(this);
     const std::optional<AppUser> &user = auth.user();
     m_roles = availableRoles(studentMode, user ? std::optional<UserRole>(user->role) : std::nullopt,
                              user && user->hostelEnabled);
@@ -158,12 +158,8 @@ AdminUsersScreen::AdminUsersScreen(AuthProvider &auth, QString initialRole, bool
 
     // Search and sort.
     auto *searchRow = new QHBoxLayout;
-    m_search = makeInputField(this, QStringLiteral("adminUsersSearch"), QStringLiteral("Search by name or email..."),
-                              QStringLiteral("search"));
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_searchQuery = searchQueryOf(text);
-        redraw();
-    });
+    m_search = adminSearchField(this, QStringLiteral("adminUsersSearch"), QStringLiteral("Search by name or email..."), m_searchQuery,
+                                [this] { redraw(); });
     searchRow->addWidget(m_search, 1);
     m_sortButton = new QToolButton(this);
     m_sortButton->setObjectName(QStringLiteral("adminUsersSortButton"));
@@ -197,16 +193,7 @@ AdminUsersScreen::AdminUsersScreen(AuthProvider &auth, QString initialRole, bool
     connect(m_list->cardDelegate(), &ActionCardDelegate::cardClicked, this, &AdminUsersScreen::openRow);
     m_empty = new AdminEmptyState(QStringLiteral("inbox"));
     m_listOrEmpty = listOrEmptyStack(m_list, m_empty);
-    auto *content = new QWidget;
-    auto *contentColumn = new QVBoxLayout(content);
-    contentColumn->setContentsMargins(0, 0, 0, 0);
-    contentColumn->setSpacing(12);
-    contentColumn->addWidget(m_summary);
-    contentColumn->addWidget(m_listOrEmpty, 1);
-
-    m_page = new LoadingPage(this);
-    m_page->setContent(content);
-    m_page->setFailurePanel(adminFailurePanel(QStringLiteral("adminUsersFailure")));
+    m_page = adminListPage(this, QStringLiteral("adminUsersFailure"), {m_summary, m_listOrEmpty});
     m_page->setLoad<JsonList>(
         [this] {
             return loadRows(m_api, m_auth->accessToken().value_or(QString()), m_selectedRole);
@@ -281,18 +268,13 @@ void AdminUsersScreen::redraw()
 void AdminUsersScreen::showActions(int row, const QPoint &globalPos)
 {
     const Json record = m_model->record(row);
-    auto *menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("userActionsMenu"));
-    menu->setToolTip(QStringLiteral("User actions"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction *edit = menu->addAction(icons::pixmapByName(QStringLiteral("edit-2"), Palette::brand.pick(), 16), QStringLiteral("Edit"));
-    edit->setObjectName(QStringLiteral("userActionEdit"));
-    edit->setData(QStringLiteral("edit"));
-    connect(edit, &QAction::triggered, this, [this, record] { editRow(record); });
-    QAction *remove = menu->addAction(icons::pixmapByName(QStringLiteral("trash-2"), Palette::error.pick(), 16), QStringLiteral("Delete"));
-    remove->setObjectName(QStringLiteral("userActionDelete"));
-    remove->setData(QStringLiteral("delete"));
-    connect(remove, &QAction::triggered, this, [this, record] { launch(confirmDelete(record), QStringLiteral("delete account")); });
+    QMenu *menu = rowActionsMenu(this, QStringLiteral("userActionsMenu"), QStringLiteral("User actions"));
+    addRowAction(menu, QStringLiteral("edit-2"), Palette::brand.pick(), QStringLiteral("Edit"), QStringLiteral("userActionEdit"),
+                 [this, record] { editRow(record); })
+        ->setData(QStringLiteral("edit"));
+    addRowAction(menu, QStringLiteral("trash-2"), Palette::error.pick(), QStringLiteral("Delete"), QStringLiteral("userActionDelete"),
+                 [this, record] { launch(confirmDelete(record), QStringLiteral("delete account")); })
+        ->setData(QStringLiteral("delete"));
     menu->popup(globalPos);
 }
 
@@ -304,21 +286,13 @@ void AdminUsersScreen::openSortMenu()
         {kSortNameAsc, "Name (A to Z)"},
         {kSortNameDesc, "Name (Z to A)"},
     };
-    auto *menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("adminUsersSortMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    auto *group = new QActionGroup(menu);
+    QList<OrderChoice> choices;
     for (const auto &[key, text] : kKeys) {
-        QAction *action = menu->addAction(QString::fromLatin1(text));
         const QString value = QString::fromLatin1(key);
-        action->setObjectName(QStringLiteral("sort_") + value);
-        action->setData(value);
-        action->setCheckable(true);
-        action->setChecked(value == m_sortKey);
-        group->addAction(action);
-        connect(action, &QAction::triggered, this, [this, value] { setSortKey(value); });
+        choices.append({QString::fromLatin1(text), QStringLiteral("sort_") + value, value});
     }
-    menu->popup(m_sortButton->mapToGlobal(QPoint(0, m_sortButton->height())));
+    popupOrderMenu(m_sortButton, QStringLiteral("adminUsersSortMenu"), choices, m_sortKey,
+                   [this](const QString &value) { setSortKey(value); });
 }
 
 void AdminUsersScreen::setSortKey(const QString &key)
@@ -366,7 +340,7 @@ void AdminUsersScreen::openRow(int row)
 void AdminUsersScreen::editRow(const Json &row)
 {
     if (isStudentRows())
-        launch(StudentFormSheet::open(this, m_auth, m_api, row), QStringLiteral("student form"));
+        launch(openSchoolStudentForm(this, m_auth, m_api, row), QStringLiteral("student form"));
     else
         launch(StaffFormSheet::open(this, m_auth, m_api, row, m_roles, m_selectedRole), QStringLiteral("staff form"));
 }
@@ -374,7 +348,7 @@ void AdminUsersScreen::editRow(const Json &row)
 void AdminUsersScreen::addAccount()
 {
     if (isStudentRows())
-        launch(StudentFormSheet::open(this, m_auth, m_api, std::nullopt), QStringLiteral("student form"));
+        launch(openSchoolStudentForm(this, m_auth, m_api, std::nullopt), QStringLiteral("student form"));
     else
         launch(StaffFormSheet::open(this, m_auth, m_api, std::nullopt, m_roles, m_selectedRole), QStringLiteral("staff form"));
 }
@@ -390,43 +364,24 @@ QCoro::Task<> AdminUsersScreen::confirmDelete(Json row)
     if (token.isEmpty())
         co_return;
     const QString key = (student ? QStringLiteral("s:") : QStringLiteral("u:")) + id;
-    if (m_deleting.contains(key))
+    if (m_deleting->isBusy(key))
         co_return;
-    m_deleting.insert(key);
     auto alive = guard(this);
-    std::shared_ptr<SchoolApiService> api = m_api;
-
-    const QString title = student ? QStringLiteral("Delete Student") : QStringLiteral("Delete User");
-    const QString question = QStringLiteral("Delete ") + name + QStringLiteral("? This action cannot be undone.");
-    const QString yes = QStringLiteral("Delete");
-    const QString no = QStringLiteral("Cancel");
-    const bool confirmed = co_await Dialogs::confirm(title, question, yes, no, true);
+    const Confirmation question{.title = student ? QStringLiteral("Delete Student") : QStringLiteral("Delete User"),
+                                .text = QStringLiteral("Delete ") + name + QStringLiteral("? This action cannot be undone."),
+                                .destructive = true};
+    const auto work = [api = m_api, token, id, student, question] {
+        return confirmThen(question, [api, token, id, student] {
+            return student ? api->deleteAdminStudent(token, id) : api->deleteAdminUser(token, id);
+        });
+    };
+    const std::optional<bool> deleted = co_await m_deleting->runFor(key, work);
     if (!alive)
         co_return;
-    if (!confirmed) {
-        m_deleting.remove(key);
-        emit deleteFinished();
-        co_return;
-    }
-
-    std::exception_ptr failure;
-    try {
-        if (student)
-            co_await api->deleteAdminStudent(token, id);
-        else
-            co_await api->deleteAdminUser(token, id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
-        co_return;
-    m_deleting.remove(key);
-    if (failure) {
-        AppFeedback::showMessage(failureMessage(failure), MessageKind::failure);
-    } else {
+    if (deleted && *deleted) {
         reload();
-        AppFeedback::showMessage(student ? QStringLiteral("Student deleted successfully")
-                                         : QStringLiteral("User deleted successfully"), MessageKind::success);
+        AppFeedback::showMessage(student ? QStringLiteral("Student deleted successfully") : QStringLiteral("User deleted successfully"),
+                                 MessageKind::success);
     }
     emit deleteFinished();
 }

@@ -27,6 +27,7 @@ class AdminEmptyState;
 class AdminSummaryCard;
 class AuthProvider;
 class LoadingPage;
+class RowRoutine;
 class RecordListModel;
 class ActionCardView;
 class SchoolApiService;
@@ -87,7 +88,7 @@ private:
     // The order and search texts of m_rows; made again when the rows, the sort or the kind of
     // rows change (empty until then).
     std::optional<UserRowIndex> m_index;
-    QSet<QString> m_deleting;
+    RowRoutine *m_deleting = nullptr; // the users being deleted, by kind and id
 
     LoadingPage *m_page = nullptr;
     AdminSummaryCard *m_summary = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/app_theme.h"
 #include "core/async.h"
+#include "core/class_records.h"
 #include "core/dialogs.h"
 #include "core/icons.h"
 #include "core/navigator.h"
@@ -293,7 +294,7 @@ QCoro::Task<> ClassDetailSheet::load()
 {
     QPointer<ClassDetailSheet> self(this);
     QPointer<AdminClassesScreen> screen = m_screen;
-    const std::optional<qint64> id = promotion::classId(m_row);
+    const std::optional<qint64> id = classRecord::anyId(m_row);
     if (!screen || !id) {
         m_loading = false;
         m_failed = true;
@@ -346,13 +347,13 @@ void ClassDetailSheet::rebuild()
     auto *grid = new QGridLayout(figures);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(10);
-    grid->addWidget(makeMetric(QStringLiteral("Students"), classdetail::countText(summary, "student_count"), QStringLiteral("users"),
+    grid->addWidget(makeMetric(QStringLiteral("Students"), json::textOf(summary, {"student_count"}, QStringLiteral("0")), QStringLiteral("users"),
                                Palette::brand.pick(), QStringLiteral("classMetricStudents")), 0, 0);
-    grid->addWidget(makeMetric(QStringLiteral("Homework"), classdetail::countText(summary, "homework_count"), QStringLiteral("book-open"),
+    grid->addWidget(makeMetric(QStringLiteral("Homework"), json::textOf(summary, {"homework_count"}, QStringLiteral("0")), QStringLiteral("book-open"),
                                kHomework, QStringLiteral("classMetricHomework")), 0, 1);
-    grid->addWidget(makeMetric(QStringLiteral("Syllabus"), classdetail::countText(summary, "syllabus_count"), QStringLiteral("file-text"),
+    grid->addWidget(makeMetric(QStringLiteral("Syllabus"), json::textOf(summary, {"syllabus_count"}, QStringLiteral("0")), QStringLiteral("file-text"),
                                Palette::warning.pick(), QStringLiteral("classMetricSyllabus")), 1, 0);
-    grid->addWidget(makeMetric(QStringLiteral("Online Tests"), classdetail::countText(summary, "online_test_count"), QStringLiteral("monitor"),
+    grid->addWidget(makeMetric(QStringLiteral("Online Tests"), json::textOf(summary, {"online_test_count"}, QStringLiteral("0")), QStringLiteral("monitor"),
                                kLightBlue, QStringLiteral("classMetricOnlineTests")), 1, 1);
     m_bodyColumn->addWidget(figures);
 
@@ -439,7 +440,7 @@ void ClassDetailSheet::runAction(const QString &action)
 QCoro::Task<> showClassDetailSheet(QPointer<AdminClassesScreen> screen, Json row)
 {
     Overlay *layer = overlay();
-    if (!screen || !layer || screen->token().isEmpty() || !promotion::classId(row))
+    if (!screen || !layer || screen->token().isEmpty() || !classRecord::anyId(row))
         co_return;
     auto *sheet = new ClassDetailSheet(screen, row);
     ModalOptions options;
@@ -455,7 +456,7 @@ QCoro::Task<> showClassStudentsSheet(QPointer<AdminClassesScreen> screen, Json c
     if (!screen)
         co_return;
     const QString token = screen->token();
-    const std::optional<qint64> id = promotion::classId(classMap);
+    const std::optional<qint64> id = classRecord::anyId(classMap);
     if (token.isEmpty() || !id)
         co_return;
     std::shared_ptr<SchoolApiService> api = screen->api();

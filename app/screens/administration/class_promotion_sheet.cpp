@@ -2,6 +2,7 @@
 
 #include "core/app_theme.h"
 #include "core/async.h"
+#include "core/class_records.h"
 #include "core/navigator.h"
 #include "core/overlay.h"
 #include "screens/administration/admin_classes_rules.h"
@@ -115,7 +116,7 @@ ClassPromotionSheet::ClassPromotionSheet(AdminClassesScreen *screen, const Json 
     m_next->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_next->setMinimumContentsLength(12);
     for (const Json &row : classes) {
-        const std::optional<qint64> id = promotion::classId(row);
+        const std::optional<qint64> id = classRecord::anyId(row);
         if (id && *id != classId)
             m_next->addItem(classes::classDisplayName(row), QString::number(*id));
     }
@@ -288,7 +289,7 @@ QCoro::Task<> showClassPromoteDialog(QPointer<AdminClassesScreen> screen, Json c
     if (!screen)
         co_return;
     const QString token = screen->token();
-    const std::optional<qint64> classId = promotion::classId(classRow);
+    const std::optional<qint64> classId = classRecord::anyId(classRow);
     if (token.isEmpty() || !classId)
         co_return;
     std::shared_ptr<SchoolApiService> api = screen->api();

@@ -124,11 +124,6 @@ QStringList cardLines(const Json &asset)
     return lines;
 }
 
-QString recordId(const Json &record)
-{
-    return json::text(json::find(record, "id"));
-}
-
 QString categoryName(const Json &category)
 {
     return json::text(json::find(category, "name"));
@@ -165,7 +160,7 @@ QString presetCategory(const Json *asset, const JsonList &categories)
         return {};
     const QString wanted = json::text(json::find(*asset, "category_id"));
     for (const Json &category : categories) {
-        if (recordId(category) == wanted)
+        if (json::idText(category) == wanted)
             return wanted;
     }
     return {};

@@ -45,9 +45,6 @@ QString summaryFigure(const Json &summary, std::string_view key);
 // The lines of an asset card under its name: "Code: …" and "📍 …" only when present, then
 // "Qty: <quantity>  •  ₹<unit_cost>" as the backend sent them (1 and 0 when absent).
 QStringList cardLines(const Json &asset);
-
-// The asset's id as text (the path of its edit and delete).
-QString recordId(const Json &record);
 // A category's name; empty when absent.
 QString categoryName(const Json &category);
 

@@ -393,7 +393,7 @@ QCoro::Task<> InventoryScreen::deleteAsset(Json asset)
                                                QStringLiteral("Cancel"), true);
     if (!self || !yes)
         co_return;
-    const QString id = inventory::recordId(asset);
+    const QString id = json::idText(asset);
     QCoro::Task<> change = reloadAfter(this, m_api, m_api->deleteAsset(token(), id), &failureText);
     co_await std::move(change);
 }
@@ -418,7 +418,7 @@ QCoro::Task<> InventoryScreen::renameCategory(Json category)
                                     inventory::categoryName(category), QStringLiteral("Save"), QStringLiteral("Cancel"));
     if (!self || !name || name->trimmed().isEmpty())
         co_return;
-    const QString id = inventory::recordId(category);
+    const QString id = json::idText(category);
     const QString text = name->trimmed();
     QCoro::Task<> change = reloadAfter(this, m_api, m_api->updateAssetCategory(token(), id, text), &failureText);
     co_await std::move(change);
@@ -431,7 +431,7 @@ QCoro::Task<> InventoryScreen::deleteCategory(Json category)
                                                QStringLiteral("Delete"), QStringLiteral("Cancel"), true);
     if (!self || !yes)
         co_return;
-    const QString id = inventory::recordId(category);
+    const QString id = json::idText(category);
     QCoro::Task<> change = reloadAfter(this, m_api, m_api->deleteAssetCategory(token(), id), &failureText);
     co_await std::move(change);
 }

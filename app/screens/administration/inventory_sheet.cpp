@@ -70,7 +70,7 @@ AssetSheet::AssetSheet(InventoryScreen *screen, std::optional<Json> asset, const
     m_category->addItem(QStringLiteral("No Category"), QString());
     for (const Json &category : categories) {
         const Json *name = json::find(category, "name");
-        m_category->addItem(json::isNone(name) ? QStringLiteral("Unknown") : json::text(name), inventory::recordId(category));
+        m_category->addItem(json::isNone(name) ? QStringLiteral("Unknown") : json::text(name), json::idText(category));
     }
     const QString chosen = inventory::presetCategory(record, categories);
     m_category->setCurrentIndex(chosen.isEmpty() ? 0 : std::max(0, m_category->findData(chosen)));
@@ -115,7 +115,7 @@ QCoro::Task<> AssetSheet::save()
     // The request holds the service, so it may outlive the screen.
     std::shared_ptr<SchoolApiService> api = screen->api();
     const QString token = screen->token();
-    const std::optional<QString> id = m_asset ? std::optional(inventory::recordId(*m_asset)) : std::nullopt;
+    const std::optional<QString> id = m_asset ? std::optional(json::idText(*m_asset)) : std::nullopt;
     const auto work = [api, token, id, body] { return id ? api->updateAsset(token, *id, body) : api->createAsset(token, body); };
     if (!co_await saveAndClose(work))
         co_return;

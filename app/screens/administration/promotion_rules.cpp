@@ -130,12 +130,6 @@ QDate pickerLast()
     return QDate(2100, 1, 1);
 }
 
-std::optional<qint64> classId(const Json &row)
-{
-    const Json *value = json::firstOf(row, {"id", "class_id", "classId"});
-    return value ? json::wholeNumber(value) : std::nullopt;
-}
-
 qint64 studentCount(const Json &row)
 {
     return classes::firstInt(row, {"student_count", "students_count", "total_students", "studentCount"});
@@ -316,12 +310,6 @@ Json shownClass(const Json &reply, const Json &tapped)
     return shown.empty() ? tapped : shown;
 }
 
-QString countText(const Json &map, std::string_view key)
-{
-    const Json *value = json::find(map, key);
-    return json::isNone(value) ? QStringLiteral("0") : json::text(value);
-}
-
 namespace {
 
 QString roundedPercent(double value)
@@ -339,8 +327,8 @@ QString percentText(const Json &attendance)
 
 QString presentText(const Json &attendance)
 {
-    return QStringLiteral("Present ") + countText(attendance, "present") + QStringLiteral(" / Total ")
-         + countText(attendance, "total");
+    return QStringLiteral("Present ") + json::textOf(attendance, {"present"}, QStringLiteral("0")) + QStringLiteral(" / Total ")
+         + json::textOf(attendance, {"total"}, QStringLiteral("0"));
 }
 
 bool hasMarkedMonths(const Json &attendance)

@@ -71,8 +71,6 @@ QDate pickerLast();
 
 // ---- Classes and choices --------------------------------------------------------------------
 
-// id, else class_id, else classId, read as a whole number; none when it does not read.
-std::optional<qint64> classId(const Json &row);
 // The first of student_count, students_count, total_students, studentCount that is a number
 // (its integer part) or a text of a whole number; 0 when none is.
 qint64 studentCount(const Json &row);
@@ -133,8 +131,6 @@ qint64 wholeTotal(const Json *value);
 
 // The reply's class, or the tapped row when the reply has none.
 Json shownClass(const Json &reply, const Json &tapped);
-// A value as received, "0" when missing.
-QString countText(const Json &map, std::string_view key);
 // The attendance figure: the percentage rounded to a whole number and "%", or "-".
 QString percentText(const Json &attendance);
 // "Present <present> / Total <total>".

@@ -3,6 +3,7 @@
 #include "context/auth_provider.h"
 #include "core/app_theme.h"
 #include "core/async.h"
+#include "core/class_records.h"
 #include "core/dialogs.h"
 #include "core/navigator.h"
 #include "platform/platform.h"
@@ -111,7 +112,7 @@ SchoolPromotionSheet::SchoolPromotionSheet(AdminClassesScreen *screen, promotion
     setObjectName(QStringLiteral("schoolPromotionSheet"));
     setAttribute(Qt::WA_StyledBackground);
     for (Json &row : classes) {
-        if (promotion::classId(row))
+        if (classRecord::anyId(row))
             m_classes.push_back(std::move(row));
     }
     auto *column = new QVBoxLayout(this);
@@ -134,14 +135,14 @@ SchoolPromotionSheet::SchoolPromotionSheet(AdminClassesScreen *screen, promotion
     form->addSpacing(6);
     form->addWidget(heading);
     for (const Json &row : m_classes) {
-        const qint64 id = *promotion::classId(row);
+        const qint64 id = *classRecord::anyId(row);
         auto *field = new QComboBox(content);
         field->setObjectName(QStringLiteral("classChoice") + QString::number(id));
         field->setPlaceholderText(QStringLiteral("Choose next class"));
         field->addItem(QStringLiteral("Repeat same class"), QString::number(id));
         field->addItem(QStringLiteral("Graduated"), promotion::kGraduate);
         for (const Json &other : m_classes) {
-            const qint64 otherId = *promotion::classId(other);
+            const qint64 otherId = *classRecord::anyId(other);
             if (otherId != id)
                 field->addItem(classes::classDisplayName(other), QString::number(otherId));
         }
@@ -204,7 +205,7 @@ promotion::Choices SchoolPromotionSheet::choices() const
 {
     promotion::Choices list;
     for (const Json &row : m_classes) {
-        const qint64 id = *promotion::classId(row);
+        const qint64 id = *classRecord::anyId(row);
         if (m_choices.contains(id))
             list.emplace_back(id, m_choices.value(id));
     }

@@ -109,6 +109,8 @@ SubjectsScreen::SubjectsScreen(AuthProvider &auth, QWidget *parent)
     : QWidget(parent), m_auth(&auth), m_api(auth.api())
 {
     setObjectName(QStringLiteral("subjectsScreen"));
+    m_deleting = new RowRoutine(this);
+    m_deleting->setFailureText(saveFailureText);
     const std::optional<AppUser> &user = auth.user();
     m_canEdit = user && (user->role == UserRole::teacher || user->role == UserRole::admin || user->role == UserRole::superAdmin);
 
@@ -351,26 +353,13 @@ QCoro::Task<> SubjectsScreen::confirmDelete(Json row)
     if (access.isEmpty())
         co_return;
     const QString id = trimText(fieldText(row, "id"));
-    // One delete of a subject at a time; a row without an id has nothing to delete.
-    if (id.isEmpty() || m_deleting.contains(id))
+    // One delete of a subject at a time; a row without an id has nothing to delete. A refusal, a
+    // lost connection and a time-out all show their text.
+    const auto work = [api = m_api, access, path = QStringLiteral("/subjects/") + qb::api::seg(id)] {
+        return api->deleteFeatureItem(access, path);
+    };
+    if (!co_await m_deleting->run(id, work))
         co_return;
-    m_deleting.insert(id);
-    std::shared_ptr<SchoolApiService> api = m_api;
-    const QString path = QStringLiteral("/subjects/") + qb::api::seg(id);
-    std::exception_ptr failure;
-    try {
-        co_await api->deleteFeatureItem(access, path);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_deleting.remove(id);
-    if (failure) {
-        // A refusal, a lost connection and a time-out all show their text.
-        AppFeedback::showMessage(saveFailureText(failure), MessageKind::failure);
-        co_return;
-    }
     reload();
     AppFeedback::showMessage(QStringLiteral("Subject deleted"), MessageKind::success);
 }

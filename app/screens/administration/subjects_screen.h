@@ -27,6 +27,7 @@ class QVBoxLayout;
 namespace qb {
 
 class FieldChecks;
+class RowRoutine;
 class SaveRoutine;
 
 class AuthProvider;
@@ -75,7 +76,7 @@ private:
     bool m_classesLoaded = false;
     std::optional<qint64> m_selectedClassId;
     std::vector<Json> m_subjects;
-    QSet<QString> m_deleting;
+    RowRoutine *m_deleting = nullptr; // the subjects being deleted
 
     LoadingPage *m_page = nullptr;
     QScrollArea *m_chipScroll = nullptr;

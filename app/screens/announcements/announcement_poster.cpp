@@ -222,7 +222,7 @@ QString posterFilePath(const QString &folder, const Json &record, qint64 nowMs)
 {
     QString part;
     if (!json::isNone(json::find(record, "id")))
-        part = AttachmentActions::cleanFileName(recordId(record));
+        part = AttachmentActions::cleanFileName(json::idText(record));
     if (part.isEmpty() || part == u"." || part == u"..")
         part = QString::number(nowMs);
     return QDir(folder).filePath(QStringLiteral("announcement_%1.png").arg(part));

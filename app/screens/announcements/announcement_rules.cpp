@@ -149,9 +149,4 @@ Json editorBody(const EditorTexts &texts)
     return body;
 }
 
-QString recordId(const Json &record)
-{
-    return json::text(json::find(record, "id"));
-}
-
 } // namespace qb::announcements

@@ -62,7 +62,4 @@ QString shownCategory(const QString &category);
 // The JSON body of create and update: every value a trimmed text.
 Json editorBody(const EditorTexts &texts);
 
-// The id of a record as text ("" when absent).
-QString recordId(const Json &record);
-
 } // namespace qb::announcements

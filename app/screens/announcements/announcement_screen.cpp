@@ -352,7 +352,7 @@ public:
         m_texts.body = m_body->toPlainText();
         auto uploaded = std::make_shared<QString>();
         const auto work = [api = screen->m_api, token = m_token, picked = m_picked, onProgress = progress ? progress->callback() : UploadProgress(),
-                           texts = m_texts, id = editing ? std::optional<QString>(recordId(*m_record)) : std::nullopt, uploaded] {
+                           texts = m_texts, id = editing ? std::optional<QString>(json::idText(*m_record)) : std::nullopt, uploaded] {
             return send(api, token, picked, onProgress, texts, id, uploaded);
         };
         const bool done = co_await m_saving->run(work);
@@ -420,6 +420,10 @@ AnnouncementsScreen::AnnouncementsScreen(AuthProvider &auth, QWidget *parent)
 {
     setObjectName(QStringLiteral("announcementsScreen"));
     setFocusPolicy(Qt::StrongFocus);
+    // Only a backend refusal has a message to show; the list is left as it was.
+    m_deleting = new RowRoutine(this);
+    m_deleting->setFailureText(backendMessage);
+    connect(m_deleting, &RowRoutine::busyChanged, this, &AnnouncementsScreen::showDeleting);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -609,7 +613,7 @@ QWidget *AnnouncementsScreen::makeCard(const Json &record)
     const bool isDark = dark();
     const auto &user = m_auth->user();
     const QColor primary = QColor::fromRgba(user ? user->primaryColor : AppUser::kDefaultPrimaryColor);
-    const QString id = recordId(record);
+    const QString id = json::idText(record);
 
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("announcementCard"));
@@ -657,7 +661,7 @@ QWidget *AnnouncementsScreen::makeCard(const Json &record)
         bandRow->addWidget(edit);
         auto *remove = iconButton(band, QStringLiteral("deleteAnnouncement"), QStringLiteral("trash-2"), QStringLiteral("Delete"), onBand);
         // One delete of a notice at a time: its button stays disabled until the answer.
-        remove->setEnabled(!m_deleting.contains(id));
+        remove->setEnabled(!m_deleting->isBusy(id));
         connect(remove, &QToolButton::clicked, this, [this, record] { launch(deleteAnnouncement(record), QStringLiteral("announcement delete")); });
         bandRow->addWidget(remove);
     }
@@ -761,12 +765,8 @@ void AnnouncementsScreen::showAddDialog(const std::optional<Json> &record)
     navigator->overlay()->openSheet(editor, options);
 }
 
-void AnnouncementsScreen::setDeleting(const QString &id, bool deleting)
+void AnnouncementsScreen::showDeleting(const QString &id, bool deleting)
 {
-    if (deleting)
-        m_deleting.insert(id);
-    else
-        m_deleting.remove(id);
     for (auto *card : m_listHost->findChildren<QFrame *>(QStringLiteral("announcementCard")))
         if (card->property("announcementId").toString() == id)
             if (auto *button = card->findChild<QToolButton *>(QStringLiteral("deleteAnnouncement")))
@@ -776,8 +776,8 @@ void AnnouncementsScreen::setDeleting(const QString &id, bool deleting)
 QCoro::Task<> AnnouncementsScreen::deleteAnnouncement(Json record)
 {
     QPointer<AnnouncementsScreen> self(this);
-    const QString id = recordId(record);
-    if (m_deleting.contains(id))
+    const QString id = json::idText(record);
+    if (m_deleting->isBusy(id))
         co_return;
     const QString title = QStringLiteral("Delete Announcement?");
     const QString text = QStringLiteral("This action cannot be undone.");
@@ -787,25 +787,11 @@ QCoro::Task<> AnnouncementsScreen::deleteAnnouncement(Json record)
     if (!self || !yes)
         co_return;
     const QString token = m_auth->accessToken().value_or(QString());
-    if (token.isEmpty() || m_deleting.contains(id))
+    if (token.isEmpty())
         co_return;
-    setDeleting(id, true);
-    std::optional<QString> failure;
-    try {
-        co_await m_api->deleteAnnouncement(token, id);
-    } catch (const SchoolApiException &e) {
-        failure = e.message;
-    } catch (...) {
-        // Only a backend refusal has a message to show; the list is left as it was.
-        failure = QString();
-    }
-    if (!self)
-        co_return;
-    setDeleting(id, false);
-    if (!failure)
+    const auto work = [api = m_api, token, id] { return api->deleteAnnouncement(token, id); };
+    if (co_await m_deleting->run(id, work))
         reload();
-    else if (!failure->isEmpty())
-        AppFeedback::showMessage(*failure, MessageKind::failure);
 }
 
 QCoro::Task<> AnnouncementsScreen::share(Json record)

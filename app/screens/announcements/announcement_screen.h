@@ -69,6 +69,7 @@ class LoadingPage;
 class RecordListModel;
 class RecordFilterModel;
 class RecordPager;
+class RowRoutine;
 class TopBar;
 
 class AnnouncementsScreen : public QWidget
@@ -105,14 +106,15 @@ private:
     void rebuildList();
     QWidget *makeCard(const Json &record);
     void toggleExpanded(const QString &id);
-    void setDeleting(const QString &id, bool deleting);
+    // The card of id shows its delete running, or not.
+    void showDeleting(const QString &id, bool deleting);
 
     AuthProvider *m_auth;
     std::shared_ptr<SchoolApiService> m_api; // the session's
     std::unique_ptr<UploadFilePreparer> m_preparer;
 
     QString m_expandedId;
-    QSet<QString> m_deleting; // ids whose delete is in flight
+    RowRoutine *m_deleting = nullptr; // the notices being deleted
     std::optional<QString> m_lastToken;
 
     LoadingPage *m_loading = nullptr;

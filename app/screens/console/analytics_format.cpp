@@ -108,11 +108,6 @@ JsonList toListMap(const Json *value)
     return rows;
 }
 
-QString percentText(double value)
-{
-    return fixedDecimals(value, 1) + QLatin1Char('%');
-}
-
 QString cutLabel(const QString &text, int maxChars)
 {
     return text.size() > maxChars ? text.left(maxChars) : text;

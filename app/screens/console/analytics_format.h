@@ -42,8 +42,6 @@ double maxOfKey(const JsonList &rows);
 // is not a list.
 JsonList toListMap(const Json *value);
 
-// A figure with one decimal and "%": "82.5%".
-QString percentText(double value);
 // A text cut to its first maxChars characters (an axis label).
 QString cutLabel(const QString &text, int maxChars);
 

@@ -9,12 +9,6 @@ bool isText(const Json *value, const char *word)
     return value && value->is_string() && json::text(value) == QLatin1String(word);
 }
 
-QString countText(const Json &school, const char *key)
-{
-    const Json *value = json::find(school, key);
-    return json::isNone(value) ? QStringLiteral("0") : json::text(value);
-}
-
 // A name's text form; empty when it is missing or holds only white space.
 QString nameText(const Json &record, const char *key)
 {
@@ -70,8 +64,9 @@ QString schoolName(const Json &school)
 
 QString schoolCounts(const Json &school)
 {
-    return QStringLiteral("Admins: ") + countText(school, "admin_count") + QStringLiteral(" • Students: ")
-           + countText(school, "student_count") + QStringLiteral(" • Classes: ") + countText(school, "class_count");
+    const auto count = [&school](std::string_view key) { return json::textOf(school, {key}, QStringLiteral("0")); };
+    return QStringLiteral("Admins: ") + count("admin_count") + QStringLiteral(" • Students: ") + count("student_count")
+           + QStringLiteral(" • Classes: ") + count("class_count");
 }
 
 Question toggleQuestion(const Json &school)

@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
-#include <QTimeZone>
 
 #include <algorithm>
 
@@ -203,37 +202,138 @@ struct DocumentStamp
     std::optional<int> zoneSeconds; // the zone's offset from UTC, when it names one
 };
 
+// A stamp's parts as numbers, as the text gives them.
+struct StampParts
+{
+    int year = 0, month = 0, day = 0;
+    int hour = -1, minute = 0, second = 0, ms = 0; // hour -1: a date alone
+    bool zone = false;
+    int zoneSign = 1, zoneHours = 0, zoneMinutes = 0;
+};
+
+// The stamp the parts name; none when they name a day, time or zone that does not exist.
+std::optional<DocumentStamp> stampOf(const StampParts &p)
+{
+    DocumentStamp stamp;
+    stamp.day = QDate(p.year, p.month, p.day);
+    if (!stamp.day.isValid())
+        return std::nullopt;
+    if (p.hour < 0)
+        return stamp;
+    stamp.time = QTime(p.hour, p.minute, p.second, p.ms);
+    if (!stamp.time->isValid())
+        return std::nullopt;
+    if (!p.zone)
+        return stamp;
+    if (p.zoneHours > 23 || p.zoneMinutes > 59)
+        return std::nullopt;
+    stamp.zoneSeconds = p.zoneSign * (p.zoneHours * 3600 + p.zoneMinutes * 60);
+    return stamp;
+}
+
+// count ASCII digits at at as a number; -1 when they are not all there.
+int digitsAt(QStringView s, qsizetype at, qsizetype count)
+{
+    if (at < 0 || at + count > s.size())
+        return -1;
+    int value = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// The usual stamps read without the expression: "2024-03-05", "2024-03-05T10:00",
+// "2024-03-05 10:00:00.000000Z", "2024-03-05T10:00:00+05:30" ..., in ASCII. False for any other
+// text, which the expression then reads: what this accepts, the expression reads the same.
+bool readUsualStamp(QStringView s, StampParts &p)
+{
+    p.year = digitsAt(s, 0, 4);
+    p.month = digitsAt(s, 5, 2);
+    p.day = digitsAt(s, 8, 2);
+    if (p.year < 0 || p.month < 0 || p.day < 0 || s[4] != u'-' || s[7] != u'-')
+        return false;
+    if (s.size() == 10)
+        return true;
+    const char16_t t = s[10].unicode();
+    p.hour = digitsAt(s, 11, 2);
+    p.minute = digitsAt(s, 14, 2);
+    if ((t != u'T' && t != u't' && t != u' ') || p.hour < 0 || p.minute < 0 || s[13] != u':')
+        return false;
+    qsizetype at = 16;
+    if (at < s.size() && s[at] == u':') {
+        p.second = digitsAt(s, at + 1, 2);
+        if (p.second < 0)
+            return false;
+        at += 3;
+        if (at < s.size() && (s[at] == u'.' || s[at] == u',')) {
+            const qsizetype first = ++at;
+            while (at < s.size() && digitsAt(s, at, 1) >= 0)
+                ++at;
+            if (at == first)
+                return false;
+            // Milliseconds: the first three digits, short ones filled with zeros.
+            for (qsizetype k = 0; k < 3; ++k)
+                p.ms = p.ms * 10 + (first + k < at ? digitsAt(s, first + k, 1) : 0);
+        }
+    }
+    while (at < s.size() && s[at] == u' ')
+        ++at;
+    if (at == s.size())
+        return true;
+    p.zone = true;
+    const char16_t z = s[at].unicode();
+    if (z == u'Z' || z == u'z')
+        return at + 1 == s.size();
+    if (z != u'+' && z != u'-')
+        return false;
+    p.zoneSign = z == u'-' ? -1 : 1;
+    p.zoneHours = digitsAt(s, at + 1, 2);
+    if (p.zoneHours < 0)
+        return false;
+    at += 3;
+    if (at == s.size())
+        return true;
+    if (s[at] == u':')
+        ++at;
+    p.zoneMinutes = digitsAt(s, at, 2);
+    return p.zoneMinutes >= 0 && at + 2 == s.size();
+}
+
 std::optional<DocumentStamp> documentStamp(const Json &document)
 {
+    const QString text = field(document, {"created_at", "issued_at", "published_at", "date"});
+    StampParts parts;
+    if (readUsualStamp(text, parts))
+        return stampOf(parts);
     static const QRegularExpression iso(QStringLiteral(
         "^(\\d{4})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d+))?)?\\s*(Z|[+-]\\d{2}(?::?\\d{2})?)?)?$"),
                                         QRegularExpression::CaseInsensitiveOption);
-    const auto m = iso.match(field(document, {"created_at", "issued_at", "published_at", "date"}));
+    const auto m = iso.match(text);
     if (!m.hasMatch())
         return std::nullopt;
-    DocumentStamp stamp;
-    stamp.day = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    if (!stamp.day.isValid())
-        return std::nullopt;
-    if (!m.hasCaptured(4))
-        return stamp;
-    const int ms = m.hasCaptured(7) ? m.captured(7).left(3).leftJustified(3, QLatin1Char('0')).toInt() : 0;
-    stamp.time = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.hasCaptured(6) ? m.captured(6).toInt() : 0, ms);
-    if (!stamp.time->isValid())
-        return std::nullopt;
-    const QString zone = m.captured(8);
-    if (zone.isEmpty())
-        return stamp;
-    stamp.zoneSeconds = 0;
-    if (zone.compare(QLatin1String("Z"), Qt::CaseInsensitive) != 0) {
-        const QString digits = zone.mid(1).remove(QLatin1Char(':'));
-        const int hours = digits.left(2).toInt();
-        const int minutes = digits.size() > 2 ? digits.mid(2, 2).toInt() : 0;
-        if (hours > 23 || minutes > 59)
-            return std::nullopt;
-        stamp.zoneSeconds = (hours * 3600 + minutes * 60) * (zone.startsWith(QLatin1Char('-')) ? -1 : 1);
+    parts = {};
+    parts.year = m.captured(1).toInt();
+    parts.month = m.captured(2).toInt();
+    parts.day = m.captured(3).toInt();
+    if (m.hasCaptured(4)) {
+        parts.hour = m.captured(4).toInt();
+        parts.minute = m.captured(5).toInt();
+        parts.second = m.hasCaptured(6) ? m.captured(6).toInt() : 0;
+        parts.ms = m.hasCaptured(7) ? m.captured(7).left(3).leftJustified(3, QLatin1Char('0')).toInt() : 0;
+        const QString zone = m.captured(8);
+        parts.zone = !zone.isEmpty();
+        if (parts.zone && zone.compare(QLatin1String("Z"), Qt::CaseInsensitive) != 0) {
+            const QString digits = zone.mid(1).remove(QLatin1Char(':'));
+            parts.zoneHours = digits.left(2).toInt();
+            parts.zoneMinutes = digits.size() > 2 ? digits.mid(2, 2).toInt() : 0;
+            parts.zoneSign = zone.startsWith(QLatin1Char('-')) ? -1 : 1;
+        }
     }
-    return stamp;
+    return stampOf(parts);
 }
 
 // The document's stamp in milliseconds since the epoch, UTC; a date alone is its midnight and a
@@ -243,7 +343,11 @@ std::optional<qint64> documentStampMs(const Json &document)
     const std::optional<DocumentStamp> stamp = documentStamp(document);
     if (!stamp)
         return std::nullopt;
-    return QDateTime(stamp->day, stamp->time.value_or(QTime(0, 0)), QTimeZone(stamp->zoneSeconds.value_or(0))).toMSecsSinceEpoch();
+    // Counted straight from the day and the time: a QDateTime in a zone of its own for every
+    // document cost more than the rest of a sort.
+    constexpr qint64 kDayMs = 86'400'000;
+    const qint64 days = stamp->day.toJulianDay() - QDate(1970, 1, 1).toJulianDay();
+    return days * kDayMs + stamp->time.value_or(QTime(0, 0)).msecsSinceStartOfDay() - qint64(stamp->zoneSeconds.value_or(0)) * 1000;
 }
 
 // A document's id as a number, when it is one.
@@ -295,7 +399,9 @@ std::optional<QDate> documentDate(const Json &document)
         return std::nullopt;
     if (!stamp->time || !stamp->zoneSeconds)
         return stamp->day;
-    return QDateTime(stamp->day, *stamp->time, QTimeZone(*stamp->zoneSeconds)).toUTC().date();
+    // The day in UTC: the time less the offset, whole days carried over.
+    const int seconds = stamp->time->msecsSinceStartOfDay() / 1000 - *stamp->zoneSeconds;
+    return stamp->day.addDays(seconds < 0 ? -1 : seconds / 86'400);
 }
 
 bool matchesSearch(const PublishedDocumentItem &item, const QString &search)

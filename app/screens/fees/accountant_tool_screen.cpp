@@ -14,6 +14,7 @@
 #include "widgets/loading_page.h"
 #include "widgets/progress_ring.h"
 #include "widgets/record_list_model.h"
+#include "widgets/save_routine.h"
 #include "widgets/top_bar.h"
 
 #include <QAction>
@@ -51,6 +52,8 @@ AccountantToolScreen::AccountantToolScreen(const QString &kind, AuthProvider &au
 {
     setObjectName(QStringLiteral("accountantToolScreen"));
     setProperty("toolKind", kind);
+    m_updating = new RowRoutine(this);
+    m_updating->setFailureText(&describeException);
 
     m_bar = new TopBar(m_kind.title, true, {}, this);
     m_bar->setObjectName(QStringLiteral("accountantToolBar"));
@@ -216,27 +219,19 @@ QCoro::Task<> AccountantToolScreen::updateStatus(Json record, QString code)
     auto self = guard(this);
     const QString token = m_auth->accessToken().value_or(QString());
     const std::optional<QString> id = recordId(record);
-    if (token.isEmpty() || !id || m_updating.contains(*id))
+    if (token.isEmpty() || !id || m_updating->isBusy(*id))
         co_return;
-    m_updating.insert(*id);
-    std::shared_ptr<SchoolApiService> api = m_api;
     Json body = Json::object();
     body["status"] = ss(code);
-    std::optional<QString> failure;
-    try {
-        co_await api->updateAccountantRecord(token, *id, m_kind.kind, std::move(body));
-    } catch (...) {
-        failure = describeException(std::current_exception());
-    }
+    const auto work = [api = m_api, token, id = *id, kind = m_kind.kind, body] {
+        return api->updateAccountantRecord(token, id, kind, body);
+    };
+    const bool changed = co_await m_updating->run(*id, work);
     if (!self)
         co_return;
-    m_updating.remove(*id);
-    if (failure) {
-        AppFeedback::showMessage(*failure, MessageKind::failure);
-    } else {
+    if (changed)
         load();
-    }
-    emit statusChangeFinished(!failure);
+    emit statusChangeFinished(changed);
 }
 
 void AccountantToolScreen::saveReport(bool openAfterSave)

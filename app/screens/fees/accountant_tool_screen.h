@@ -30,6 +30,7 @@ namespace qb {
 class AuthProvider;
 class LoadingPage;
 class RecordListModel;
+class RowRoutine;
 class SchoolApiService;
 class TopBar;
 
@@ -87,7 +88,7 @@ private:
     RecordListModel *m_model = nullptr;
     AccountRecordList *m_list = nullptr;
     QPushButton *m_fab = nullptr;
-    QSet<QString> m_updating; // ids whose status change is on its way
+    RowRoutine *m_updating = nullptr; // the records whose status change is on its way
 };
 
 } // namespace qb

@@ -138,6 +138,8 @@ PaymentOptionsSheet::PaymentOptionsSheet(AuthProvider &auth, std::shared_ptr<Sch
     : m_auth(&auth), m_api(std::move(api)), m_owner(owner), m_onChanged(std::move(onChanged))
 {
     setObjectName(QStringLiteral("paymentOptionsSheet"));
+    m_deleting = new RowRoutine(this);
+    m_deleting->setFailureText([](std::exception_ptr error) { return QStringLiteral("Failed to delete: ") + describeException(error); });
     const bool dark = ThemeProvider::isDark();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 18, 20, 20);
@@ -400,34 +402,21 @@ QCoro::Task<> PaymentOptionsSheet::deleteOption(Json option)
 {
     const QString token = m_auth->accessToken().value_or(QString());
     const std::optional<qint64> id = fees::optionId(option);
-    if (token.isEmpty() || !id || m_deleting.contains(*id)) {
+    if (token.isEmpty() || !id || m_deleting->isBusy(*id)) {
         emit deleteFinished();
         co_return;
     }
     QPointer<PaymentOptionsSheet> self(this);
-    m_deleting.insert(*id);
-    const bool go = co_await Dialogs::confirm(QStringLiteral("Delete Payment Option?"), fees::optionDeleteQuestion(option),
-                                              QStringLiteral("Delete"), QStringLiteral("Cancel"), true);
+    const Confirmation question{.title = QStringLiteral("Delete Payment Option?"),
+                                .text = fees::optionDeleteQuestion(option),
+                                .destructive = true};
+    const auto work = [api = m_api, token, id = *id, question] {
+        return confirmThen(question, [api, token, id] { return api->deleteFeePaymentOption(token, id); });
+    };
+    const std::optional<bool> deleted = co_await m_deleting->runFor(*id, work);
     if (!self)
         co_return;
-    if (!go) {
-        m_deleting.remove(*id);
-        emit deleteFinished();
-        co_return;
-    }
-    const std::shared_ptr<SchoolApiService> api = m_api;
-    std::optional<QString> failure;
-    try {
-        co_await api->deleteFeePaymentOption(token, *id);
-    } catch (...) {
-        failure = describeException(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    m_deleting.remove(*id);
-    if (failure) {
-        AppFeedback::showMessage(QStringLiteral("Failed to delete: ") + *failure, MessageKind::failure);
-    } else {
+    if (deleted && *deleted) {
         AppFeedback::showMessage(QStringLiteral("Payment option deleted successfully."), MessageKind::success);
         refresh();
     }

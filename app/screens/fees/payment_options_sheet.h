@@ -27,6 +27,7 @@ class QVBoxLayout;
 
 namespace qb {
 
+class RowRoutine;
 class SaveRoutine;
 
 class AuthProvider;
@@ -78,7 +79,7 @@ private:
     std::function<void()> m_onChanged;
     ModalHandle m_handle;
     std::vector<Json> m_options;
-    QSet<qint64> m_deleting;
+    RowRoutine *m_deleting = nullptr; // the options being deleted
 
     LoadingPage *m_page = nullptr;
     QWidget *m_list = nullptr;

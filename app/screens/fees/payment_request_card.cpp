@@ -6,6 +6,7 @@
 #include "screens/fees/fee_rules.h"
 #include "widgets/record_list_model.h"
 #include "widgets/list_rows.h"
+#include "widgets/save_routine.h"
 
 #include <QAbstractItemView>
 #include <QMouseEvent>
@@ -227,6 +228,11 @@ QSize RequestCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QM
     return spanningRow(RequestCardLayout::of(RecordListModel::recordAt(index), width).height);
 }
 
+void RequestCardDelegate::setBusyRows(const RowRoutine *rows)
+{
+    m_busy = rows;
+}
+
 void RequestCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const Fonts &f = fonts();
@@ -236,7 +242,7 @@ void RequestCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const QColor statusText = textColourOf(l.status).pick(dark);
     const qreal dpr = painter->device()->devicePixelRatioF();
     const std::optional<qint64> id = fees::requestId(request);
-    const bool busy = id && m_busy.contains(*id);
+    const bool busy = id && m_busy && m_busy->isBusy(*id);
 
     painter->save();
     painter->translate(option.rect.topLeft());
@@ -320,7 +326,7 @@ void RequestCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         const bool pending = fees::requestCanBeReviewed(l.status);
         const QColor outlineColour = pending ? kRejectedText.pick(dark) : Palette::brand.pick();
         const QColor fillColour = pending ? kApproveButton.pick(dark) : Palette::brand.pick();
-        painter->setOpacity(busy ? 0.45 : 1.0);
+        painter->setOpacity(busy ? RowRoutine::kBusyOpacity : 1.0);
         painter->setPen(QPen(outlineColour, 1.5));
         painter->setBrush(Qt::NoBrush);
         painter->drawRoundedRect(QRectF(l.firstButton).adjusted(0.75, 0.75, -0.75, -0.75), Corner::button, Corner::button);

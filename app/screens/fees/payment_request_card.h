@@ -10,14 +10,16 @@
 #include "core/json.h"
 #include "screens/fees/payment_request_rules.h"
 
+#include <QPointer>
 #include <QRect>
-#include <QSet>
 #include <QString>
 #include <QStyledItemDelegate>
 
 #include <functional>
 
 namespace qb {
+
+class RowRoutine;
 
 struct RequestCardLayout
 {
@@ -69,7 +71,7 @@ public:
     explicit RequestCardDelegate(QObject *parent = nullptr);
 
     // The requests whose approval or rejection is running: their buttons are dimmed.
-    void setBusy(const QSet<qint64> &ids) { m_busy = ids; }
+    void setBusyRows(const RowRoutine *rows);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -83,7 +85,7 @@ protected:
                      const QModelIndex &index) override;
 
 private:
-    QSet<qint64> m_busy;
+    QPointer<const RowRoutine> m_busy;
 };
 
 } // namespace qb

@@ -193,6 +193,9 @@ PaymentRequestsTab::PaymentRequestsTab(AuthProvider &auth, std::shared_ptr<Schoo
     m_delegate = new RequestCardDelegate(m_list);
     m_list->setItemDelegate(m_delegate);
     m_list->setModel(m_model);
+    m_reviewing = new RowRoutine(this);
+    m_reviewing->repaintOnChange(m_list);
+    m_delegate->setBusyRows(m_reviewing);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
@@ -267,16 +270,6 @@ void PaymentRequestsTab::clicked(int row, RequestCardDelegate::Part part)
     }
 }
 
-void PaymentRequestsTab::setBusy(qint64 id, bool busy)
-{
-    if (busy)
-        m_busy.insert(id);
-    else
-        m_busy.remove(id);
-    m_delegate->setBusy(m_busy);
-    m_list->viewport()->update();
-}
-
 void PaymentRequestsTab::copyUtr(const Json &request)
 {
     QGuiApplication::clipboard()->setText(json::text(json::find(request, "transaction_id")));
@@ -305,42 +298,19 @@ QCoro::Task<> PaymentRequestsTab::review(Json request, bool approving)
 {
     const QString token = m_auth->accessToken().value_or(QString());
     const std::optional<qint64> id = fees::requestId(request);
-    if (token.isEmpty() || !id || m_busy.contains(*id)) {
+    if (token.isEmpty() || !id || m_reviewing->isBusy(*id)) {
         emit reviewFinished();
         co_return;
     }
     QPointer<PaymentRequestsTab> self(this);
-    setBusy(*id, true);
-    std::optional<QString> answer;
-    if (approving)
-        answer = co_await askReview(QStringLiteral("approveRequestDialog"), QStringLiteral("Approve Fee Payment?"),
-                                    fees::approvalQuestion(request), QStringLiteral("Approve Payment"), kApproveColour.pick(), std::nullopt);
-    else
-        answer = co_await askReview(QStringLiteral("rejectRequestDialog"), QStringLiteral("Reject Payment Request"),
-                                    QStringLiteral("Student: ") + fees::requestStudentName(request), QStringLiteral("Reject Request"),
-                                    Palette::error.pick(), fees::defaultRejectionReason());
+    const auto failureText = [approving](std::exception_ptr error) {
+        return (approving ? QStringLiteral("Failed to approve: ") : QStringLiteral("Failed to reject: ")) + describeException(error);
+    };
+    const auto work = [this, request, approving, token] { return askAndReview(request, approving, token); };
+    const std::optional<bool> sent = co_await m_reviewing->runFor(*id, work, failureText);
     if (!self)
         co_return;
-    bool sent = false;
-    if (answer) {
-        // A routine for this review alone: other requests may be reviewed meanwhile.
-        auto *routine = new SaveRoutine(this);
-        routine->setFailureText([approving](std::exception_ptr error) {
-            return (approving ? QStringLiteral("Failed to approve: ") : QStringLiteral("Failed to reject: ")) + describeException(error);
-        });
-        const std::shared_ptr<SchoolApiService> api = m_api;
-        const qint64 requestId = *id;
-        const QString reason = *answer; // a blank reason is left out
-        const auto work = [api, token, requestId, reason, approving] {
-            return approving ? api->approveFeePaymentRequest(token, requestId) : api->rejectFeePaymentRequest(token, reason, requestId);
-        };
-        sent = co_await routine->run(work);
-        if (!self)
-            co_return;
-        routine->deleteLater();
-    }
-    setBusy(*id, false);
-    if (!answer || !sent) {
+    if (!sent || !*sent) {
         // cancelled (nothing was sent), or failed (the routine showed why)
     } else if (approving) {
         AppFeedback::showMessage(fees::approvalToast(request), MessageKind::success);
@@ -352,6 +322,29 @@ QCoro::Task<> PaymentRequestsTab::review(Json request, bool approving)
         refresh(); // the fee view is not reloaded
     }
     emit reviewFinished();
+}
+
+QCoro::Task<bool> PaymentRequestsTab::askAndReview(Json request, bool approving, QString token)
+{
+    QPointer<PaymentRequestsTab> self(this);
+    std::optional<QString> answer;
+    if (approving)
+        answer = co_await askReview(QStringLiteral("approveRequestDialog"), QStringLiteral("Approve Fee Payment?"),
+                                    fees::approvalQuestion(request), QStringLiteral("Approve Payment"), kApproveColour.pick(), std::nullopt);
+    else
+        answer = co_await askReview(QStringLiteral("rejectRequestDialog"), QStringLiteral("Reject Payment Request"),
+                                    QStringLiteral("Student: ") + fees::requestStudentName(request), QStringLiteral("Reject Request"),
+                                    Palette::error.pick(), fees::defaultRejectionReason());
+    if (!self || !answer)
+        co_return false;
+    const std::shared_ptr<SchoolApiService> api = m_api;
+    const qint64 requestId = *fees::requestId(request);
+    const QString reason = *answer; // a blank reason is left out
+    if (approving)
+        co_await api->approveFeePaymentRequest(token, requestId);
+    else
+        co_await api->rejectFeePaymentRequest(token, reason, requestId);
+    co_return true;
 }
 
 } // namespace qb

@@ -13,7 +13,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <QList>
-#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -28,6 +27,7 @@ namespace qb {
 class AuthProvider;
 class LoadingPage;
 class RecordListModel;
+class RowRoutine;
 class SchoolApiService;
 
 class PaymentRequestsTab : public QWidget
@@ -61,13 +61,14 @@ signals:
 private:
     void clicked(int row, RequestCardDelegate::Part part);
     QCoro::Task<> review(Json request, bool approving);
-    void setBusy(qint64 id, bool busy);
+    // Asks, then sends; true when sent, false when the question was cancelled.
+    QCoro::Task<bool> askAndReview(Json request, bool approving, QString token);
 
     AuthProvider *m_auth;
     std::shared_ptr<SchoolApiService> m_api;
     std::function<void()> m_onChanged;
     QString m_filter = QStringLiteral("all");
-    QSet<qint64> m_busy;
+    RowRoutine *m_reviewing = nullptr; // the requests whose review runs
 
     QLineEdit *m_search = nullptr;
     QList<QPushButton *> m_chips;

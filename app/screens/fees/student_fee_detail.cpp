@@ -21,6 +21,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/icon_tile.h"
 #include "widgets/loading_page.h"
+#include "widgets/save_routine.h"
 #include "widgets/server_state.h"
 
 #include <QFrame>
@@ -86,6 +87,8 @@ AdminStudentFeeDetail::AdminStudentFeeDetail(AuthProvider &auth, Json student, Q
       m_api(auth.api())
 {
     setObjectName(QStringLiteral("studentFeeDetail"));
+    m_deleting = new RowRoutine(this);
+    m_deleting->setFailureText([](std::exception_ptr error) { return QStringLiteral("Unable to delete fee: ") + describeException(error); });
     setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -353,32 +356,17 @@ void AdminStudentFeeDetail::deleteFeeItem(const Json &item)
 QCoro::Task<> AdminStudentFeeDetail::confirmDelete(Json item)
 {
     const std::optional<qint64> id = fees::feeItemId(item);
-    if (!id || token().isEmpty() || m_deleting.contains(*id))
+    const QString access = token();
+    if (!id || access.isEmpty() || m_deleting->isBusy(*id))
         co_return;
     auto alive = guard(this);
-    const QString question = fees::deleteQuestion(item);
-    const bool yes = co_await Dialogs::confirm(QStringLiteral("Delete fee item?"), question, QStringLiteral("Delete"), QStringLiteral("Cancel"), true);
-    if (!alive || !yes || m_deleting.contains(*id))
+    const Confirmation question{.title = QStringLiteral("Delete fee item?"), .text = fees::deleteQuestion(item), .destructive = true};
+    const auto work = [api = m_api, access, path = QStringLiteral("/fees/items/") + qb::api::seg(*id), question] {
+        return confirmThen(question, [api, access, path] { return api->deleteFeatureItem(access, path); });
+    };
+    const std::optional<bool> deleted = co_await m_deleting->runFor(*id, work);
+    if (!alive || !deleted || !*deleted)
         co_return;
-    const QString access = token();
-    if (access.isEmpty())
-        co_return;
-    m_deleting.insert(*id);
-    const std::shared_ptr<SchoolApiService> service = m_api;
-    const QString path = QStringLiteral("/fees/items/") + qb::api::seg(*id);
-    std::exception_ptr failure;
-    try {
-        co_await service->deleteFeatureItem(access, path);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
-        co_return;
-    m_deleting.remove(*id);
-    if (failure) {
-        AppFeedback::showMessage(QStringLiteral("Unable to delete fee: ") + describeException(failure), MessageKind::failure);
-        co_return;
-    }
     reload();
     AppFeedback::showMessage(QStringLiteral("Fee item deleted"), MessageKind::success);
 }

@@ -22,6 +22,7 @@ namespace qb {
 
 class AuthProvider;
 class LoadingPage;
+class RowRoutine;
 class SchoolApiService;
 struct FeeDialogTarget;
 
@@ -69,7 +70,7 @@ private:
     QWidget *m_content = nullptr;
     fees::FeeView m_view;
     Tab m_tab = Tab::feeStructure;
-    QSet<qint64> m_deleting;
+    RowRoutine *m_deleting = nullptr; // the fee items being deleted
 };
 
 } // namespace qb

@@ -57,11 +57,6 @@ QLabel *centredText(const QString &text, const QString &name)
     return label;
 }
 
-QString failureText(std::exception_ptr error)
-{
-    return failureMessage(error);
-}
-
 } // namespace
 
 // ==== AlbumDescriptionBanner ==================================================================
@@ -117,6 +112,10 @@ AlbumDetailScreen::AlbumDetailScreen(AuthProvider &auth, std::shared_ptr<Json> a
     m_delegate = new PhotoTileDelegate(m_grid, isManager());
     m_grid->setItemDelegate(m_delegate);
     m_grid->setModel(m_photos);
+    m_deleting = new RowRoutine(this);
+    m_deleting->repaintOnChange(m_grid);
+    m_delegate->setBusyRows(m_deleting);
+    m_uploading = new SaveRoutine(this);
     connect(m_delegate, &PhotoTileDelegate::opened, this, [this](int row) {
         if (row >= 0 && row < m_photos->rowCount())
             launch(openPhoto(m_photos->record(row)), QStringLiteral("gallery photo"));
@@ -185,7 +184,7 @@ QCoro::Task<JsonList> AlbumDetailScreen::load()
     const QString token = m_auth->accessToken().value_or(QString());
     if (token.isEmpty())
         throw SchoolApiException(QStringLiteral("Please login"));
-    const QString id = gallery::recordId(*m_album);
+    const QString id = json::idText(*m_album);
     co_return co_await m_api->getGalleryItems(token, id);
 }
 
@@ -218,73 +217,59 @@ void AlbumDetailScreen::placeBanner()
 
 QCoro::Task<> AlbumDetailScreen::uploadImage()
 {
-    if (m_uploading)
-        co_return;
     const QString token = m_auth->accessToken().value_or(QString());
     if (token.isEmpty())
         co_return;
+    // One run from the pick to the reply: a second Upload meanwhile does nothing.
+    const auto work = [this, token] { return pickAndUpload(token); };
+    const std::optional<bool> uploaded = co_await m_uploading->runFor(work);
+    if (uploaded && *uploaded)
+        reload();
+}
+
+QCoro::Task<bool> AlbumDetailScreen::pickAndUpload(QString token)
+{
     auto self = guard(this);
-    m_uploading = true;
     const auto picked = co_await m_preparer->pickImage();
-    if (!self)
-        co_return;
-    if (!picked) {
-        m_uploading = false;
-        co_return;
-    }
+    if (!self || !picked)
+        co_return false;
     const std::optional<QString> title = co_await PhotoDetailsSheet::ask();
-    if (!self)
-        co_return;
-    if (!title) {
-        m_uploading = false;
-        co_return;
-    }
+    if (!self || !title)
+        co_return false;
     const auto progress = UploadProgressDialog::show(this, picked->name, QStringLiteral("Uploading Photo"));
     // Held here: the record (shared with the gallery's card) outlives this page if need be.
     const std::shared_ptr<Json> album = m_album;
-    std::optional<QString> failure;
+    const std::shared_ptr<SchoolApiService> api = m_api;
     try {
         // Named first: a temporary in a co_await's arguments is destroyed twice by this compiler.
         UploadProgress onProgress = progress->callback();
-        const QString id = gallery::recordId(*album);
+        const QString id = json::idText(*album);
         const QString path = picked->path;
-        const Json created = co_await m_api->uploadGalleryItem(token, id, path, onProgress, title);
+        const Json created = co_await api->uploadGalleryItem(token, id, path, onProgress, title);
         const QString url = gallery::photoUrl(created).trimmed();
         // The album record is shared with the gallery's card: a first photo becomes its cover.
         if (gallery::coverImage(*album).isEmpty() && !url.isEmpty())
             (*album)["cover_image"] = ss(url);
     } catch (...) {
-        failure = failureText(std::current_exception());
+        progress->close();
+        throw;
     }
     progress->close();
-    if (!self)
-        co_return;
-    m_uploading = false;
-    if (failure)
-        AppFeedback::showMessage(*failure, MessageKind::failure);
-    else
-        reload();
+    co_return true;
 }
 
 QCoro::Task<> AlbumDetailScreen::deletePhoto(Json photo)
 {
-    auto self = guard(this);
-    const bool yes = co_await Dialogs::confirm(QStringLiteral("Delete Photo?"), QString(), QStringLiteral("Delete"),
-                                               QStringLiteral("Cancel"));
-    if (!self || !yes)
-        co_return;
     const QString token = m_auth->accessToken().value_or(QString());
+    const QString id = json::idText(photo);
     if (token.isEmpty())
         co_return;
-    try {
-        const QString id = gallery::recordId(photo);
-        co_await m_api->deleteGalleryItem(token, id);
-    } catch (...) {
-        if (self)
-            AppFeedback::showMessage(failureText(std::current_exception()), MessageKind::failure);
-        co_return;
-    }
-    if (self)
+    const auto work = [api = m_api, token, id] {
+        return confirmThen(Confirmation{.title = QStringLiteral("Delete Photo?")},
+                           [api, token, id] { return api->deleteGalleryItem(token, id); });
+    };
+    const std::optional<bool> deleted = co_await m_deleting->runFor(id, work);
+    if (deleted && *deleted)
         reload();
 }
 

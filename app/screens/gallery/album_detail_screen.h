@@ -23,6 +23,7 @@ class QPushButton;
 
 namespace qb {
 
+class RowRoutine;
 class SaveRoutine;
 
 using JsonList = std::vector<Json>;
@@ -75,6 +76,8 @@ protected:
 
 private:
     QCoro::Task<JsonList> load();
+    // The pick, the details and the upload, in one run; true when the photo went up.
+    QCoro::Task<bool> pickAndUpload(QString token);
     QCoro::Task<> deletePhoto(Json photo);
     QCoro::Task<> openPhoto(Json photo);
     void placeBanner();
@@ -91,7 +94,8 @@ private:
     RecordListModel *m_photos = nullptr;
     PhotoTileDelegate *m_delegate = nullptr;
     AlbumDescriptionBanner *m_banner = nullptr;
-    bool m_uploading = false;
+    SaveRoutine *m_uploading = nullptr;
+    RowRoutine *m_deleting = nullptr; // the photos being deleted
 };
 
 // The full-page viewer of one photo on black: the heading (the photo's title, else the album's

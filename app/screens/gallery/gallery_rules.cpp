@@ -39,11 +39,6 @@ int cellWidth(int width, int columns, int padding, int gap)
     return std::max(1, (width - 2 * padding - (columns - 1) * gap) / columns);
 }
 
-QString recordId(const Json &record)
-{
-    return json::text(json::find(record, "id"));
-}
-
 QString albumTitle(const Json &album)
 {
     const Json *name = json::find(album, "name");

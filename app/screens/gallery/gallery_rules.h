@@ -37,8 +37,6 @@ int photoColumns(int width);
 int cellWidth(int width, int columns, int padding, int gap);
 
 // ---- Texts ------------------------------------------------------------------------------------
-// The id of a record as text ("" when absent).
-QString recordId(const Json &record);
 // The album's title on its card: its name, "Untitled" when the key is missing.
 QString albumTitle(const Json &album);
 // The album's trimmed description ("" when missing).

@@ -13,6 +13,7 @@
 #include "widgets/app_feedback.h"
 #include "widgets/loading_page.h"
 #include "widgets/progress_ring.h"
+#include "widgets/save_routine.h"
 #include "widgets/server_state.h"
 #include "widgets/top_bar.h"
 
@@ -59,6 +60,9 @@ GalleryScreen::GalleryScreen(AuthProvider &auth, QWidget *parent)
     m_delegate = new AlbumCardDelegate(m_grid, isManager());
     m_grid->setItemDelegate(m_delegate);
     m_grid->setModel(m_albums);
+    m_deleting = new RowRoutine(this);
+    m_deleting->repaintOnChange(m_grid);
+    m_delegate->setBusyRows(m_deleting);
     connect(m_delegate, &AlbumCardDelegate::opened, this, [this](int row) {
         if (auto album = m_albums->album(row))
             launch(openAlbum(album), QStringLiteral("gallery album"));
@@ -128,7 +132,7 @@ QCoro::Task<std::vector<std::shared_ptr<Json>>> GalleryScreen::loadAlbums(std::s
     std::vector<std::pair<size_t, QCoro::Task<JsonList>>> fetches;
     for (const Json &row : rows) {
         albums.push_back(std::make_shared<Json>(row));
-        const QString id = gallery::recordId(row);
+        const QString id = json::idText(row);
         if (gallery::coverImage(row).isEmpty() && !id.isEmpty())
             fetches.emplace_back(albums.size() - 1, api->getGalleryItems(token, id));
     }
@@ -157,28 +161,17 @@ void GalleryScreen::createAlbum(std::shared_ptr<Json> album)
 
 QCoro::Task<> GalleryScreen::deleteAlbum(std::shared_ptr<Json> album)
 {
-    auto self = guard(this);
-    const bool yes = co_await Dialogs::confirm(QStringLiteral("Delete Album?"),
-                                               QStringLiteral("All photos in this album will also be deleted."),
-                                               QStringLiteral("Delete"), QStringLiteral("Cancel"));
-    if (!self || !yes)
-        co_return;
     const QString token = m_auth->accessToken().value_or(QString());
+    const QString id = json::idText(*album);
     if (token.isEmpty())
         co_return;
-    try {
-        const QString id = gallery::recordId(*album);
-        co_await m_api->deleteGalleryCategory(token, id);
-    } catch (const SchoolApiException &e) {
-        if (self)
-            AppFeedback::showMessage(e.message, MessageKind::failure);
-        co_return;
-    } catch (...) {
-        if (self)
-            AppFeedback::showMessage(describeException(std::current_exception()), MessageKind::failure);
-        co_return;
-    }
-    if (self)
+    const auto work = [api = m_api, token, id] {
+        return confirmThen(Confirmation{.title = QStringLiteral("Delete Album?"),
+                                        .text = QStringLiteral("All photos in this album will also be deleted.")},
+                           [api, token, id] { return api->deleteGalleryCategory(token, id); });
+    };
+    const std::optional<bool> deleted = co_await m_deleting->runFor(id, work);
+    if (deleted && *deleted)
         reload();
 }
 

@@ -24,6 +24,7 @@ class AlbumListModel;
 class AuthProvider;
 class GalleryGridView;
 class LoadingPage;
+class RowRoutine;
 class SchoolApiService;
 class TopBar;
 
@@ -62,6 +63,7 @@ private:
     GalleryGridView *m_grid = nullptr;
     AlbumListModel *m_albums = nullptr;
     AlbumCardDelegate *m_delegate = nullptr;
+    RowRoutine *m_deleting = nullptr; // the albums being deleted
 
     friend class AlbumSheet;
 };

@@ -146,7 +146,7 @@ QCoro::Task<> AlbumSheet::save()
     const ModalHandle handle = m_handle;
     const std::shared_ptr<SchoolApiService> api = screen->m_api;
     const QString token = m_token;
-    const std::optional<QString> id = m_album ? std::optional(gallery::recordId(*m_album)) : std::nullopt;
+    const std::optional<QString> id = m_album ? std::optional(json::idText(*m_album)) : std::nullopt;
     const auto work = [api, token, id, title, description] {
         return id ? api->updateGalleryCategory(token, *id, title, description) : api->createGalleryCategory(token, title, description);
     };

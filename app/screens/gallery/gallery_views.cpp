@@ -9,6 +9,7 @@
 #include "widgets/network_image.h"
 #include "widgets/progress_ring.h"
 #include "widgets/record_list_model.h"
+#include "widgets/save_routine.h"
 #include "widgets/wheel_guard.h"
 
 #include <QGestureEvent>
@@ -235,6 +236,11 @@ QRect AlbumCardDelegate::coverRect(const QRect &tile, const Json &album)
     return QRect(tile.left(), tile.top(), tile.width(), std::max(0, tile.height() - textBlockHeight(tile, album)));
 }
 
+void AlbumCardDelegate::setBusyRows(const RowRoutine *rows)
+{
+    m_busy = rows;
+}
+
 QRect AlbumCardDelegate::deleteRect(const QRect &tile)
 {
     const int y = tile.bottom() - kTextPadding - kButton - 2;
@@ -262,6 +268,8 @@ void AlbumCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    if (m_busy && m_busy->isBusy(json::idText(*album)))
+        painter->setOpacity(RowRoutine::kBusyOpacity);
 
     QPainterPath shape;
     shape.addRoundedRect(QRectF(tile).adjusted(0.5, 0.5, -0.5, -0.5), Corner::card, Corner::card);
@@ -350,6 +358,11 @@ PhotoTileDelegate::PhotoTileDelegate(GalleryGridView *view, bool manager)
 {
 }
 
+void PhotoTileDelegate::setBusyRows(const RowRoutine *rows)
+{
+    m_busy = rows;
+}
+
 QRect PhotoTileDelegate::deleteRect(const QRect &tile)
 {
     constexpr int size = 26;
@@ -369,6 +382,8 @@ void PhotoTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    if (m_busy && m_busy->isBusy(json::idText(photo)))
+        painter->setOpacity(RowRoutine::kBusyOpacity);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(tile), 8, 8);
     painter->fillPath(shape, Palette::fieldFill.pick(dark));

@@ -8,6 +8,7 @@
 #include <QAbstractListModel>
 #include <QGraphicsView>
 #include <QListView>
+#include <QPointer>
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <QUrl>
@@ -19,6 +20,8 @@
 class QGraphicsPixmapItem;
 
 namespace qb {
+
+class RowRoutine;
 
 // The shape of a grid at an available width.
 struct GridShape
@@ -106,6 +109,8 @@ class AlbumCardDelegate : public QStyledItemDelegate
 public:
     AlbumCardDelegate(GalleryGridView *view, bool manager);
     void setManager(bool manager) { m_manager = manager; }
+    // The albums being deleted: their cards are dimmed.
+    void setBusyRows(const RowRoutine *rows);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -130,6 +135,7 @@ private:
     GalleryGridView *m_view;
     TileImages *m_images;
     bool m_manager;
+    QPointer<const RowRoutine> m_busy;
 };
 
 // One photo tile: the picture covering a square with rounded corners (a broken-picture icon
@@ -141,6 +147,8 @@ class PhotoTileDelegate : public QStyledItemDelegate
 public:
     PhotoTileDelegate(GalleryGridView *view, bool manager);
     void setManager(bool manager) { m_manager = manager; }
+    // The photos being deleted: their tiles are dimmed.
+    void setBusyRows(const RowRoutine *rows);
     TileImages *images() const { return m_images; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -160,6 +168,7 @@ private:
     GalleryGridView *m_view;
     TileImages *m_images;
     bool m_manager;
+    QPointer<const RowRoutine> m_busy;
 };
 
 // The viewer's picture: fitted inside the view, zoomed with the wheel or a pinch (1 to 4 times

@@ -156,7 +156,7 @@ bool StudentSelection::contains(const QString &id) const
 
 void StudentSelection::toggle(const Json &student, qint64 classId, bool chosen)
 {
-    const QString id = idText(student);
+    const QString id = json::idText(student);
     if (id.isEmpty())
         return;
     if (!chosen) {
@@ -169,7 +169,7 @@ void StudentSelection::toggle(const Json &student, qint64 classId, bool chosen)
 
 bool StudentSelection::canSelect(const AllocationList &loaded)
 {
-    return std::any_of(loaded.begin(), loaded.end(), [](const Json &s) { return !idText(s).isEmpty(); });
+    return std::any_of(loaded.begin(), loaded.end(), [](const Json &s) { return !json::idText(s).isEmpty(); });
 }
 
 bool StudentSelection::allChosen(const AllocationList &loaded) const
@@ -177,7 +177,7 @@ bool StudentSelection::allChosen(const AllocationList &loaded) const
     if (!canSelect(loaded))
         return false;
     return std::all_of(loaded.begin(), loaded.end(), [this](const Json &s) {
-        const QString id = idText(s);
+        const QString id = json::idText(s);
         return id.isEmpty() || contains(id);
     });
 }

@@ -243,7 +243,7 @@ HostelAssignSheet::HostelAssignSheet(AuthProvider &auth, std::shared_ptr<SchoolA
         if (row < 0 || std::size_t(row) >= m_students.size())
             return;
         const bool chosen = item->checkState() == Qt::Checked;
-        if (chosen != m_selection.contains(idText(m_students[std::size_t(row)]))) {
+        if (chosen != m_selection.contains(json::idText(m_students[std::size_t(row)]))) {
             m_selection.toggle(m_students[std::size_t(row)], chosenClassId(), chosen);
             showSelection();
         }
@@ -328,7 +328,7 @@ void HostelAssignSheet::showStudents()
         const QString subtitle = hostel::studentChoiceSubtitle(student);
         if (!subtitle.isEmpty())
             item->setText(item->text() + QStringLiteral("\n") + subtitle);
-        const QString id = idText(student);
+        const QString id = json::idText(student);
         item->setData(id, kStudentIdRole);
         item->setEditable(false);
         item->setCheckable(!id.isEmpty());

@@ -133,7 +133,7 @@ HostelAssignedStudentsScreen::HostelAssignedStudentsScreen(AuthProvider &auth, Q
             card.actionIcon = QStringLiteral("user-minus");
             card.actionTip = QStringLiteral("Remove student");
             // Only a record with an id can be removed.
-            card.actionEnabled = !idText(record).isEmpty();
+            card.actionEnabled = !json::idText(record).isEmpty();
         }
         return card;
     });
@@ -141,7 +141,7 @@ HostelAssignedStudentsScreen::HostelAssignedStudentsScreen(AuthProvider &auth, Q
     m_list->setModel(m_model);
     connect(m_list->cardDelegate(), &ActionCardDelegate::actionRequested, this, [this](int row) {
         if (row >= 0 && std::size_t(row) < m_students.size() && m_canManage)
-            launch(removeStudent(idText(m_students[std::size_t(row)])), QStringLiteral("remove student"));
+            launch(removeStudent(json::idText(m_students[std::size_t(row)])), QStringLiteral("remove student"));
     });
     column->addWidget(m_list, 1);
 
@@ -183,7 +183,7 @@ QCoro::Task<> HostelAssignedStudentsScreen::removeStudent(QString id)
     const bool removed = co_await m_actions.onRemoveAllocation(id);
     if (!alive || !removed)
         co_return;
-    std::erase_if(m_students, [&id](const Json &record) { return idText(record) == id; });
+    std::erase_if(m_students, [&id](const Json &record) { return json::idText(record) == id; });
     m_changed = true;
     show();
     co_await reloadStudents();

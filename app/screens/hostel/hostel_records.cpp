@@ -21,11 +21,6 @@ qint64 roomInt(const Json &room, std::string_view key)
     return hostelIntValue(json::find(room, key));
 }
 
-QString idText(const Json &record)
-{
-    return json::text(json::find(record, "id"));
-}
-
 QString hostelNameOf(const Json &room)
 {
     const QString name = json::text(json::find(room, "hostel_name")).trimmed();
@@ -131,14 +126,14 @@ RoomList roomsAfterReload(const QString &hostelName, const RoomList &shown, cons
 {
     QSet<QString> known;
     for (const Json &room : shown)
-        known.insert(idText(room));
+        known.insert(json::idText(room));
     const QString wanted = hostelName.trimmed();
     RoomList byName;
     RoomList byId;
     for (const Json &room : returned) {
         if (json::text(json::find(room, "hostel_name")).trimmed() == wanted)
             byName.push_back(room);
-        else if (known.contains(idText(room)))
+        else if (known.contains(json::idText(room)))
             byId.push_back(room);
     }
     if (!byName.empty())

@@ -36,9 +36,6 @@ qint64 hostelIntValue(const Json *value);
 // The value of key in room through hostelIntValue.
 qint64 roomInt(const Json &room, std::string_view key);
 
-// A record's id in its text form, "" when it has none.
-QString idText(const Json &record);
-
 // The hostel a room belongs to: its hostel_name as text, trimmed; "Hostel" when that is empty.
 QString hostelNameOf(const Json &room);
 

@@ -1,5 +1,6 @@
 #include "screens/hostel/hostel_registers.h"
 
+#include "workspace/feature_parts.h"
 #include "workspace/module_feature_screen.h"
 
 namespace qb::hostelRegisters {
@@ -94,13 +95,9 @@ std::optional<QString> statusOf(const Json &item)
 FeatureScreenConfig config(const QString &title, char32_t icon, const QString &slug, RoleSet createRoles,
                            QList<FeatureField> fields)
 {
-    const QString path = QStringLiteral("/hostel/") + slug;
-    FeatureScreenConfig c;
+    FeatureScreenConfig c = onCollection(QStringLiteral("/hostel/") + slug, {.update = true, .remove = true}, {});
     c.title = title;
     c.icon = icon;
-    c.listPath = c.createPath = path;
-    c.updatePath = path;
-    c.deletePath = path;
     c.fields = std::move(fields);
     c.createRoles = std::move(createRoles);
     c.emptyMessage = QStringLiteral("No ") + title + QStringLiteral(" records yet. Add the first record using the button below.");

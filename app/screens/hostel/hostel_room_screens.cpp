@@ -175,7 +175,7 @@ void HostelRoomListScreen::show()
 int HostelRoomListScreen::rowOf(const QString &id) const
 {
     for (std::size_t i = 0; i < m_rooms.size(); ++i) {
-        if (idText(m_rooms[i]) == id)
+        if (json::idText(m_rooms[i]) == id)
             return int(i);
     }
     return -1;
@@ -189,7 +189,7 @@ QCoro::Task<> HostelRoomListScreen::mergeFrom(Action action, Json room)
     const std::optional<Json> returned = co_await action(room);
     if (!alive || !returned)
         co_return;
-    const int row = rowOf(json::find(*returned, "id") ? idText(*returned) : idText(room));
+    const int row = rowOf(json::find(*returned, "id") ? json::idText(*returned) : json::idText(room));
     if (row >= 0) {
         m_rooms[std::size_t(row)] = mergedRecord(m_rooms[std::size_t(row)], *returned);
         m_changed = true;
@@ -216,8 +216,8 @@ QCoro::Task<> HostelRoomListScreen::deleteRoom(Json room)
     const bool deleted = co_await m_actions.onDelete(room);
     if (!alive || !deleted)
         co_return;
-    const QString id = idText(room);
-    std::erase_if(m_rooms, [&id](const Json &row) { return idText(row) == id; });
+    const QString id = json::idText(room);
+    std::erase_if(m_rooms, [&id](const Json &row) { return json::idText(row) == id; });
     m_changed = true;
     show();
 }
@@ -370,7 +370,7 @@ QCoro::Task<JsonList> HostelRoomDetailScreen::load()
     const QString token = accessToken(m_auth);
     if (token.isEmpty())
         throw SchoolApiException(QStringLiteral("Please login again"));
-    const QString roomId = idText(m_room);
+    const QString roomId = json::idText(m_room);
     auto api = m_api;
     JsonList all = co_await api->getFeatureList(token, kAllocationsPath);
     JsonList mine;
@@ -504,9 +504,9 @@ QCoro::Task<> HostelRoomDetailScreen::reloadRoomAndStudents()
     if (!alive)
         co_return;
     if (returned) {
-        const QString id = idText(m_room);
+        const QString id = json::idText(m_room);
         for (const Json &room : *returned) {
-            if (idText(room) == id) {
+            if (json::idText(room) == id) {
                 m_room = mergedRecord(m_room, room);
                 break;
             }

@@ -173,7 +173,7 @@ QCoro::Task<std::optional<Json>> HostelRoomsScreen::openRoomDetail(Json room)
 
 QCoro::Task<bool> HostelRoomsScreen::deleteRoom(Json room)
 {
-    const QString id = idText(room);
+    const QString id = json::idText(room);
     if (id.isEmpty() || m_deletingRoom)
         co_return false;
     // A room that students live in goes only once the user says so; an empty one goes at once.
@@ -368,7 +368,7 @@ void HostelRoomsScreen::finishSheet(const ModalHandle &handle, const QString &to
 QCoro::Task<std::optional<Json>> HostelRoomsScreen::showEditRoomSheet(Json room)
 {
     const QString token = accessToken(m_auth);
-    const QString id = idText(room);
+    const QString id = json::idText(room);
     if (token.isEmpty() || id.isEmpty())
         co_return std::nullopt;
     auto *sheet = new EditRoomSheet(room);
@@ -447,7 +447,7 @@ QCoro::Task<> HostelRoomsScreen::saveEditedHostel(EditHostelSheet *sheet, SaveRo
     }
     std::vector<std::pair<QString, Json>> updates;
     for (const Json &room : rooms) {
-        const QString id = idText(room);
+        const QString id = json::idText(room);
         if (!id.isEmpty())
             updates.emplace_back(id, sheet->bodyFor(room));
     }

@@ -136,7 +136,7 @@ QString bookSubtitle(const Json &item)
         allFlag(item, "all_classes") ? QStringLiteral("All Classes") : json::textOf(item, {"class_names"});
     const QString subjects = allFlag(item, "all_subjects") ? QStringLiteral("All Subjects")
                                                             : json::textOf(item, {"subject_names", "subject"});
-    return libraryRegisters::joinParts({classes, subjects, json::textOf(item, {"description"})}, QStringLiteral(" - "));
+    return joinParts({classes, subjects, json::textOf(item, {"description"})}, QStringLiteral(" - "));
 }
 
 bool mayUseCatalogFiles(std::optional<UserRole> role)
@@ -151,11 +151,9 @@ qint64 importedCount(const Json &reply, qint64 sent)
 
 FeatureScreenConfig catalogConfig(AuthProvider *auth)
 {
-    FeatureScreenConfig c;
+    FeatureScreenConfig c = onCollection(QStringLiteral("/books"), {.update = true, .remove = true}, {});
     c.title = QStringLiteral("Book Catalog");
     c.icon = kBooksIcon;
-    c.listPath = c.createPath = QStringLiteral("/books");
-    c.updatePath = c.deletePath = c.listPath;
     c.createRoles = {UserRole::admin, UserRole::teacher, UserRole::librarian, UserRole::libraryStaff};
     c.deleteRoles = RoleSet{UserRole::admin, UserRole::librarian, UserRole::libraryStaff};
     c.emptyMessage = QStringLiteral("Add a book with name, code, ISBN, author, category and price.");

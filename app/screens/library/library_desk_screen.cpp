@@ -194,8 +194,6 @@ void LibraryIssueDialog::sync()
     m_issue->setEnabled(idle && m_bookId && borrower);
     m_issueRing->setVisible(isSubmitting());
     m_cancel->setEnabled(idle);
-    if (m_handle.isValid())
-        m_handle.setDismissible(idle);
 }
 
 void LibraryIssueDialog::chooseBook(qint64 id)
@@ -494,6 +492,9 @@ QWidget *LibraryDeskScreen::buildContent()
     layout->addWidget(m_search);
 
     m_model = new LibraryLoanModel(this);
+    m_returning = new RowRoutine(this);
+    m_returning->setFailureText(failureText);
+    m_model->setBusyRows(m_returning);
     m_list = new LibraryLoanView(column);
     m_list->setModel(m_model);
     connect(m_list->loanDelegate(), &LibraryLoanDelegate::returnClicked, this, [this](int row) {
@@ -640,30 +641,21 @@ QCoro::Task<> LibraryDeskScreen::returnBook(Json loan)
 {
     auto alive = guard(this);
     const QString accessToken = m_auth ? m_auth->accessToken().value_or(QString()) : QString();
-    if (accessToken.isEmpty())
-        co_return;
     const QString id = json::text(json::find(loan, "id"));
-    if (m_model->isBusy(id))
+    if (accessToken.isEmpty() || m_returning->isBusy(id))
         co_return;
-    m_model->setBusy(id, true);
     const QString path = kLoansPath + QLatin1Char('/') + api::seg(id) + QStringLiteral("/return");
-    std::shared_ptr<SchoolApiService> service = m_api;
-    std::optional<QString> failure;
-    try {
-        co_await service->updateFeatureItem(accessToken, path, Json::object());
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
+    const auto work = [service = m_api, accessToken, path] {
+        return service->updateFeatureItem(accessToken, path, Json::object());
+    };
+    const bool returned = co_await m_returning->run(id, work);
     if (!alive)
         co_return;
-    m_model->setBusy(id, false);
-    if (failure) {
-        AppFeedback::showMessage(*failure, MessageKind::failure);
-    } else {
+    if (returned) {
         refresh();
         AppFeedback::showMessage(QStringLiteral("Book returned successfully"), MessageKind::success);
     }
-    emit returnFinished(!failure);
+    emit returnFinished(returned);
 }
 
 } // namespace qb

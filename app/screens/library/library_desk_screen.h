@@ -20,6 +20,7 @@ class QPushButton;
 
 namespace qb {
 
+class RowRoutine;
 class SaveRoutine;
 
 class AuthProvider;
@@ -185,6 +186,7 @@ private:
     LibraryLoanSearchBar *m_search = nullptr;
     LibraryLoanView *m_list = nullptr;
     LibraryLoanModel *m_model = nullptr;
+    RowRoutine *m_returning = nullptr; // the loans being returned
     QPushButton *m_loadMore = nullptr;
     QLabel *m_noMatch = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/form_fields.h"
 #include "widgets/list_rows.h"
+#include "widgets/save_routine.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -251,14 +252,13 @@ const Json &LibraryLoanModel::loan(int row) const
     return (*m_loans)[size_t(m_rows[size_t(row)])];
 }
 
-void LibraryLoanModel::setBusy(const QString &loanId, bool busy)
+void LibraryLoanModel::setBusyRows(const RowRoutine *rows)
 {
-    if (busy)
-        m_busy.insert(loanId);
-    else
-        m_busy.remove(loanId);
-    if (!m_rows.empty())
-        emit dataChanged(index(0), index(rowCount() - 1), {BusyRole});
+    m_busy = rows;
+    connect(rows, &RowRoutine::busyChanged, this, [this] {
+        if (!m_rows.empty())
+            emit dataChanged(index(0), index(rowCount() - 1), {BusyRole});
+    });
 }
 
 int LibraryLoanModel::rowCount(const QModelIndex &parent) const
@@ -275,7 +275,7 @@ QVariant LibraryLoanModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole: return library::loanTitle(record);
     case SubtitleRole: return library::loanSubtitle(record);
     case OpenRole: return library::isOpenLoan(record);
-    case BusyRole: return m_busy.contains(json::text(json::find(record, "id")));
+    case BusyRole: return m_busy && m_busy->isBusy(json::text(json::find(record, "id")));
     case Qt::AccessibleTextRole:
         return library::loanTitle(record) + QStringLiteral(", ") + library::loanSubtitle(record);
     default: return {};
@@ -332,7 +332,7 @@ void LibraryLoanDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     if (open) {
         const bool busy = index.data(LibraryLoanModel::BusyRole).toBool();
         painter->setPen(Qt::NoPen);
-        painter->setBrush(busy ? withOpacity(Palette::brand.pick(), 0.45) : Palette::brand.pick());
+        painter->setBrush(busy ? withOpacity(Palette::brand.pick(), RowRoutine::kBusyOpacity) : Palette::brand.pick());
         painter->drawRoundedRect(button, Corner::button, Corner::button);
         painter->setFont(Type::buttonStrong.font());
         painter->setPen(Palette::onFill.pick());

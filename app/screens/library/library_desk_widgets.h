@@ -12,6 +12,7 @@
 #include <QAbstractListModel>
 #include <QFrame>
 #include <QListView>
+#include <QPointer>
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <QWidget>
@@ -26,6 +27,7 @@ namespace qb {
 
 class ChoiceModel;
 class ElidedLabel;
+class RowRoutine;
 
 // The desk's cards in rows of equal cells (the kit's grid), the number of columns from the
 // grid's width and every row one height.
@@ -113,9 +115,8 @@ public:
     // rows index into loans, which must outlive the model's use of them.
     void setRows(const library::JsonList *loans, std::vector<int> rows);
     const Json &loan(int row) const;
-    // Loans whose return runs now: their button is drawn disabled and ignores clicks.
-    void setBusy(const QString &loanId, bool busy);
-    bool isBusy(const QString &loanId) const { return m_busy.contains(loanId); }
+    // The loans whose return runs now (by id): their button is drawn disabled and ignores clicks.
+    void setBusyRows(const RowRoutine *rows);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -123,7 +124,7 @@ public:
 private:
     const library::JsonList *m_loans = nullptr;
     std::vector<int> m_rows;
-    QSet<QString> m_busy;
+    QPointer<const RowRoutine> m_busy;
 };
 
 class LibraryLoanDelegate : public QStyledItemDelegate

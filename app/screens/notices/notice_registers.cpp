@@ -111,31 +111,4 @@ void LeaveScreen::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
 }
 
-// ---- Gate passes, circulars, feedback ---------------------------------------------------------
-
-GatepassScreen::GatepassScreen(AuthProvider &auth, QWidget *parent)
-    : ModuleFeatureScreen(registers::gatepass(), auth, parent)
-{
-    setObjectName(QStringLiteral("gatepassScreen"));
-}
-
-QWidget *GatepassScreen::tabBody(AuthProvider &auth, QWidget *parent)
-{
-    auto *screen = new GatepassScreen(auth, parent);
-    screen->setBackAllowed(false);
-    return screen;
-}
-
-CircularsScreen::CircularsScreen(AuthProvider &auth, QWidget *parent)
-    : ModuleFeatureScreen(registers::circulars(), auth, parent)
-{
-    setObjectName(QStringLiteral("circularsScreen"));
-}
-
-FeedbackScreen::FeedbackScreen(AuthProvider &auth, QWidget *parent)
-    : ModuleFeatureScreen(registers::feedback(), auth, parent)
-{
-    setObjectName(QStringLiteral("feedbackScreen"));
-}
-
 } // namespace qb

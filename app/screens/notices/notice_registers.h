@@ -1,7 +1,10 @@
 #pragma once
 // The four registers of the notices area, each nothing but a configuration of the module
-// workspace: leave requests (students' and teachers'), gate passes, circulars and feedback.
+// workspace: leave requests (students' and teachers'), gate passes, circulars and feedback. The
+// last three are ModuleFeatureScreens of their configurations (workspace/feature_registers.h);
+// the leave requests have a screen of their own, the tabs of staff and the single register.
 
+#include "workspace/feature_registers.h"
 #include "workspace/module_feature_screen.h"
 
 #include <QPointer>
@@ -49,29 +52,6 @@ private:
     QTabBar *m_tabBar = nullptr;
     QWidget *m_tabHost = nullptr;
     QPointer<ModuleFeatureScreen> m_workspace;
-};
-
-class GatepassScreen : public ModuleFeatureScreen
-{
-    Q_OBJECT
-public:
-    explicit GatepassScreen(AuthProvider &auth, QWidget *parent = nullptr);
-    // The register as the body of a home tab (the security guard's "Gatepass" tab): no "Back".
-    static QWidget *tabBody(AuthProvider &auth, QWidget *parent = nullptr);
-};
-
-class CircularsScreen : public ModuleFeatureScreen
-{
-    Q_OBJECT
-public:
-    explicit CircularsScreen(AuthProvider &auth, QWidget *parent = nullptr);
-};
-
-class FeedbackScreen : public ModuleFeatureScreen
-{
-    Q_OBJECT
-public:
-    explicit FeedbackScreen(AuthProvider &auth, QWidget *parent = nullptr);
 };
 
 } // namespace qb

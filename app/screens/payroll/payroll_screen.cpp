@@ -15,6 +15,7 @@
 #include "widgets/figure_card.h"
 #include "widgets/form_fields.h"
 #include "widgets/progress_ring.h"
+#include "widgets/save_routine.h"
 #include "widgets/server_state.h"
 #include "widgets/shimmer_loading.h"
 #include "widgets/top_bar.h"
@@ -94,6 +95,14 @@ PayrollManagementScreenV2::PayrollManagementScreenV2(AuthProvider &auth, QWidget
     : QWidget(parent), m_auth(&auth), m_api(auth.api())
 {
     setObjectName(QStringLiteral("payrollScreen"));
+    // The operations' buttons are drawn anew from isBusy(): the screen redraws as one begins or ends.
+    m_processing = new SaveRoutine(this);
+    m_processing->setFailureText(payrollFailureText);
+    connect(m_processing, &SaveRoutine::runningChanged, this, &PayrollManagementScreenV2::redraw);
+    m_fileActions = new RowRoutine(this);
+    m_fileActions->showFailureIn(SaveRoutine::Failure::snackBar);
+    m_fileActions->setFailureText([](std::exception_ptr error) { return QStringLiteral("Error: ") + payrollFailureText(error); });
+    connect(m_fileActions, &RowRoutine::busyChanged, this, &PayrollManagementScreenV2::redraw);
     m_bar = new TopBar(QStringLiteral("Payroll Management"), true, {}, this);
     popOnBack(m_bar, this);
     auto *refreshAction = new QAction(QStringLiteral("Refresh"), this);
@@ -620,19 +629,9 @@ void PayrollManagementScreenV2::showStaffSalarySetup()
 
 // ---- Operations --------------------------------------------------------------------------------
 
-bool PayrollManagementScreenV2::begin(const QString &operation)
+bool PayrollManagementScreenV2::isBusy(const QString &operation) const
 {
-    if (m_busy.contains(operation))
-        return false;
-    m_busy << operation;
-    redraw();
-    return true;
-}
-
-void PayrollManagementScreenV2::end(const QString &operation)
-{
-    m_busy.removeAll(operation);
-    redraw();
+    return operation == kProcess ? m_processing->isRunning() : m_fileActions->isBusy(operation);
 }
 
 QCoro::Task<> PayrollManagementScreenV2::saveSlip(QString batchId, QString slipId, payroll::SlipInputs inputs)
@@ -660,25 +659,13 @@ QCoro::Task<> PayrollManagementScreenV2::saveSlip(QString batchId, QString slipI
 
 QCoro::Task<> PayrollManagementScreenV2::processBatch()
 {
-    if (!m_openedId || !begin(kProcess))
+    if (!m_openedId)
         co_return;
-    auto self = guard(this);
-    std::shared_ptr<SchoolApiService> api = m_api;
-    const QString key = token();
-    const QString id = json::text(json::find(m_batch, "id"));
-    std::optional<QString> failure;
-    try {
-        co_await api->processPayrollBatch(key, id);
-    } catch (...) {
-        failure = payrollFailureText(std::current_exception());
-    }
-    if (!self)
+    const auto work = [api = m_api, key = token(), id = json::text(json::find(m_batch, "id"))] {
+        return api->processPayrollBatch(key, id);
+    };
+    if (!co_await m_processing->run(work))
         co_return;
-    end(kProcess);
-    if (failure) {
-        AppFeedback::showMessage(*failure, MessageKind::failure);
-        co_return;
-    }
     AppFeedback::showMessage(QStringLiteral("Payroll locked and processed!"), MessageKind::success);
     refresh();
 }
@@ -737,30 +724,33 @@ QCoro::Task<bool> exportStructuresFile(std::shared_ptr<SchoolApiService> api, QS
     co_return true;
 }
 
+// The file step, its failure kept back once the part that started it is no longer shown (or the
+// screen is gone): that failure is dropped, as a success would be.
+QCoro::Task<bool> shownFailure(QPointer<QObject> alive, QCoro::Task<bool> file, std::function<bool()> shown)
+{
+    std::exception_ptr failure;
+    try {
+        co_return co_await std::move(file);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive || !shown())
+        co_return false;
+    std::rethrow_exception(failure);
+}
+
 } // namespace
 
-QCoro::Task<> PayrollManagementScreenV2::fileAction(QString operation, QCoro::Task<bool> file, std::function<bool()> shown,
-                                                    std::function<void()> done, QString successText)
+QCoro::Task<> PayrollManagementScreenV2::fileAction(QString operation, std::function<QCoro::Task<bool>()> file,
+                                                    std::function<bool()> shown, std::function<void()> done,
+                                                    QString successText)
 {
     auto self = guard(this);
-    std::optional<QString> failure;
-    bool chosen = false;
-    try {
-        chosen = co_await std::move(file);
-    } catch (...) {
-        failure = payrollFailureText(std::current_exception());
-    }
-    if (!self)
+    const auto work = [alive = QPointer<QObject>(this), file, shown] { return shownFailure(alive, file(), shown); };
+    const std::optional<bool> chosen = co_await m_fileActions->runFor(operation, work);
+    // Cancelled in the picker, failed (shown), already running, or no longer shown.
+    if (!self || !chosen || !*chosen || !shown())
         co_return;
-    end(operation);
-    if (!chosen && !failure)
-        co_return;
-    if (!shown())
-        co_return;
-    if (failure) {
-        snack(QStringLiteral("Error: ") + *failure, MessageKind::failure);
-        co_return;
-    }
     if (done)
         done();
     snack(successText, MessageKind::success);
@@ -768,32 +758,30 @@ QCoro::Task<> PayrollManagementScreenV2::fileAction(QString operation, QCoro::Ta
 
 QCoro::Task<> PayrollManagementScreenV2::importBatch()
 {
-    if (!m_openedId || !begin(kImportBatch))
+    if (!m_openedId)
         co_return;
     // Shown only while the batch that started it is still open.
     const QString opened = *m_openedId;
     const std::function<bool()> shown = [this, opened] { return m_openedId == opened; };
     const std::function<void()> done = [this] { reloadBatch(); };
-    QCoro::Task<> action = fileAction(kImportBatch, importBatchFile(m_api, token(), m_batch), shown, done,
-                                      QStringLiteral("Imported successfully"));
+    const auto file = [api = m_api, key = token(), batch = m_batch] { return importBatchFile(api, key, batch); };
+    QCoro::Task<> action = fileAction(kImportBatch, file, shown, done, QStringLiteral("Imported successfully"));
     co_await std::move(action);
 }
 
 QCoro::Task<> PayrollManagementScreenV2::exportBatch()
 {
-    if (!m_openedId || !begin(kExportBatch))
+    if (!m_openedId)
         co_return;
     const QString opened = *m_openedId;
     const std::function<bool()> shown = [this, opened] { return m_openedId == opened; };
-    QCoro::Task<> action =
-        fileAction(kExportBatch, exportBatchFile(m_api, token(), m_batch), shown, {}, QStringLiteral("Exported successfully"));
+    const auto file = [api = m_api, key = token(), batch = m_batch] { return exportBatchFile(api, key, batch); };
+    QCoro::Task<> action = fileAction(kExportBatch, file, shown, {}, QStringLiteral("Exported successfully"));
     co_await std::move(action);
 }
 
 QCoro::Task<> PayrollManagementScreenV2::importStructures(ModalHandle setup)
 {
-    if (!begin(kImportStructures))
-        co_return;
     // Shown only while the part that started it is still shown.
     const bool fromSetup = setup.isValid();
     const std::function<bool()> shown = [this, setup, fromSetup] { return fromSetup ? setup.isOpen() : !m_openedId.has_value(); };
@@ -802,19 +790,17 @@ QCoro::Task<> PayrollManagementScreenV2::importStructures(ModalHandle setup)
             setup.close();
         refresh();
     };
-    QCoro::Task<> action =
-        fileAction(kImportStructures, importStructuresFile(m_api, token()), shown, done, QStringLiteral("Imported successfully"));
+    const auto file = [api = m_api, key = token()] { return importStructuresFile(api, key); };
+    QCoro::Task<> action = fileAction(kImportStructures, file, shown, done, QStringLiteral("Imported successfully"));
     co_await std::move(action);
 }
 
 QCoro::Task<> PayrollManagementScreenV2::exportStructures(ModalHandle setup)
 {
-    if (!begin(kExportStructures))
-        co_return;
     const bool fromSetup = setup.isValid();
     const std::function<bool()> shown = [this, setup, fromSetup] { return fromSetup ? setup.isOpen() : !m_openedId.has_value(); };
-    QCoro::Task<> action =
-        fileAction(kExportStructures, exportStructuresFile(m_api, token()), shown, {}, QStringLiteral("Exported successfully"));
+    const auto file = [api = m_api, key = token()] { return exportStructuresFile(api, key); };
+    QCoro::Task<> action = fileAction(kExportStructures, file, shown, {}, QStringLiteral("Exported successfully"));
     co_await std::move(action);
 }
 

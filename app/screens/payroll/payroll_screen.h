@@ -37,6 +37,8 @@ class PayrollBatchList;
 class PayrollBatchView;
 class ProgressRing;
 class RecordListModel;
+class RowRoutine;
+class SaveRoutine;
 class SchoolApiService;
 class TopBar;
 
@@ -100,17 +102,17 @@ public:
     bool batchPending() const { return m_batchPending; }
     const Json &openedBatch() const { return m_batch; }
     payroll::DashboardFace face() const;
-    bool isBusy(const QString &operation) const { return m_busy.contains(operation); }
+    bool isBusy(const QString &operation) const;
 
 signals:
     // The screen has been redrawn from its state.
     void redrawn();
 
 private:
-    // Runs a file action whose operation has begun: file picks the file and sends it. What came
+    // Runs a file action unless it runs already: file picks the file and sends it. What came
     // of it shows as a snack bar only while shown() holds; a success first runs done.
-    QCoro::Task<> fileAction(QString operation, QCoro::Task<bool> file, std::function<bool()> shown, std::function<void()> done,
-                             QString successText);
+    QCoro::Task<> fileAction(QString operation, std::function<QCoro::Task<bool>()> file, std::function<bool()> shown,
+                             std::function<void()> done, QString successText);
     QCoro::Task<> fetchStructures(quint64 generation);
     QCoro::Task<> fetchBatches(int page, quint64 generation);
     QCoro::Task<> fetchBatch(QString id, quint64 generation);
@@ -119,9 +121,6 @@ private:
     void drawDashboard();
     void setFace(QWidget *panel);
     QWidget *buildDashboard();
-    // Marks an operation as running; false when it already is.
-    bool begin(const QString &operation);
-    void end(const QString &operation);
 
     AuthProvider *m_auth;
     std::shared_ptr<SchoolApiService> m_api;
@@ -150,7 +149,8 @@ private:
     std::optional<QString> m_batchError;
     Json m_batch = Json::object();
 
-    QStringList m_busy;
+    SaveRoutine *m_processing = nullptr; // "Process & Lock"
+    RowRoutine *m_fileActions = nullptr; // the imports and exports, by operation
 
     TopBar *m_bar = nullptr;
     QAction *m_newPayroll = nullptr;

@@ -16,6 +16,7 @@
 #include "widgets/form_fields.h"
 #include "widgets/loading_page.h"
 #include "widgets/progress_ring.h"
+#include "widgets/save_routine.h"
 #include "widgets/sheet_parts.h"
 #include "widgets/top_bar.h"
 #include "widgets/list_rows.h"
@@ -41,6 +42,12 @@
 namespace qb {
 
 namespace {
+
+// A card action's failure as the snack bar shows it: prefix, then the failure's text.
+SaveRoutine::FailureText prefixedFailure(const QString &prefix)
+{
+    return [prefix](std::exception_ptr error) { return prefix + describeException(error); };
+}
 
 constexpr int kGap = 10;      // between cards
 constexpr int kPad = 14;      // inside a card
@@ -283,6 +290,11 @@ QSize OfficeCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
     return spanningRow(l.height);
 }
 
+void OfficeCardDelegate::setBusyRows(const RowRoutine *rows)
+{
+    m_busy = rows;
+}
+
 void OfficeCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const OfficeCard &card = m_model->card(index.row());
@@ -290,6 +302,8 @@ void OfficeCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const bool dark = processDarkFlag();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
+    if (m_busy && m_busy->isBusy(office::read(m_model->record(index.row()), {"id"})))
+        painter->setOpacity(RowRoutine::kBusyOpacity);
 
     // The panel, its light shadow and, where the card asks, a coloured outline.
     QColor shadow = Palette::shadow.pick(dark);
@@ -582,6 +596,12 @@ OfficeRegisterScreen::OfficeRegisterScreen(OfficeRegister description, AuthProvi
     m_list->setModel(m_model);
     m_delegate = new OfficeCardDelegate(m_model, m_list);
     m_list->setItemDelegate(m_delegate);
+    // A card's action: the card dimmed and deaf to a second press while it runs, failures in
+    // the snack bar.
+    m_acting = new RowRoutine(this);
+    m_acting->showFailureIn(SaveRoutine::Failure::snackBar);
+    m_acting->repaintOnChange(m_list);
+    m_delegate->setBusyRows(m_acting);
     m_list->setProperty("cards", true);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -770,11 +790,6 @@ void OfficeRegisterScreen::refreshBanner()
         m_banner->setText(m_desc.bannerText(count));
 }
 
-void OfficeRegisterScreen::showFailure(const QString &prefix, const QString &text)
-{
-    FloatingSnackBar::show(SnackBarRequest::plain(prefix + text, MessageKind::failure));
-}
-
 void OfficeRegisterScreen::runAction(int row, int button)
 {
     const OfficeCard &card = m_model->card(row);
@@ -834,29 +849,22 @@ void OfficeRegisterScreen::updateStatus(const Json &record, const QString &word)
 QCoro::Task<> OfficeRegisterScreen::runStatus(Json record, QString word)
 {
     QPointer<OfficeRegisterScreen> self(this);
-    const std::shared_ptr<SchoolApiService> api = m_api;
-    const QString token = tokenOf(m_auth);
-    const QString path = m_desc.path + QLatin1Char('/') + api::seg(office::read(record, {"id"}));
+    const QString id = office::read(record, {"id"});
+    if (m_acting->isBusy(id))
+        co_return;
+    const QString path = m_desc.path + QLatin1Char('/') + api::seg(id);
     Json body = Json::object();
     if (m_desc.statusBody) {
         body = m_desc.statusBody(word, platform::clock().now());
     } else {
         body["status"] = ss(word);
     }
-    QString failure;
-    bool ok = true;
-    try {
-        co_await api->updateFeatureItem(token, path, std::move(body));
-    } catch (...) {
-        ok = false;
-        failure = describeException(std::current_exception());
-    }
+    const auto work = [api = m_api, token = tokenOf(m_auth), path, body] { return api->updateFeatureItem(token, path, body); };
+    const bool ok = co_await m_acting->run(id, work, prefixedFailure(QStringLiteral("Failed: ")));
     if (!self)
         co_return;
     if (ok)
         load();
-    else
-        showFailure(QStringLiteral("Failed: "), failure);
     emit actionFinished(ok);
 }
 
@@ -872,23 +880,15 @@ void OfficeRegisterScreen::checkOut(const Json &record)
 QCoro::Task<> OfficeRegisterScreen::runCheckOut(Json record)
 {
     QPointer<OfficeRegisterScreen> self(this);
-    const std::shared_ptr<SchoolApiService> api = m_api;
-    const QString token = tokenOf(m_auth);
     const QString id = office::read(record, {"id"});
-    QString failure;
-    bool ok = true;
-    try {
-        co_await api->checkoutVisitor(token, id);
-    } catch (...) {
-        ok = false;
-        failure = describeException(std::current_exception());
-    }
+    if (m_acting->isBusy(id))
+        co_return;
+    const auto work = [api = m_api, token = tokenOf(m_auth), id] { return api->checkoutVisitor(token, id); };
+    const bool ok = co_await m_acting->run(id, work, prefixedFailure(QStringLiteral("Check-out failed: ")));
     if (!self)
         co_return;
     if (ok)
         load();
-    else
-        showFailure(QStringLiteral("Check-out failed: "), failure);
     emit actionFinished(ok);
 }
 

@@ -49,6 +49,7 @@ namespace qb {
 class AuthProvider;
 class FormBuilder;
 class LoadingPage;
+class RowRoutine;
 class SchoolApiService;
 class TopBar;
 
@@ -255,6 +256,8 @@ class OfficeCardDelegate : public QStyledItemDelegate
     Q_OBJECT
 public:
     explicit OfficeCardDelegate(OfficeCardModel *model, QObject *parent = nullptr);
+    // The records whose action runs (by id): their cards are dimmed.
+    void setBusyRows(const RowRoutine *rows);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -286,6 +289,7 @@ protected:
 
 private:
     OfficeCardModel *m_model;
+    QPointer<const RowRoutine> m_busy;
 };
 
 class OfficeRegisterScreen : public QWidget
@@ -337,7 +341,6 @@ private:
     QCoro::Task<> runStatus(Json record, QString word);
     QCoro::Task<> runCheckOut(Json record);
     void chipChosen(const QString &word);
-    void showFailure(const QString &prefix, const QString &text);
     void refreshBanner();
     void runAction(int row, int button);
     void openMenu(int row, QPoint globalPos);
@@ -356,6 +359,7 @@ private:
     QLabel *m_emptyText = nullptr;
     OfficeCardModel *m_model = nullptr;
     OfficeCardDelegate *m_delegate = nullptr;
+    RowRoutine *m_acting = nullptr; // the records whose status change or check-out runs
     QLineEdit *m_search = nullptr;
     QList<QPushButton *> m_chips;
     QPushButton *m_banner = nullptr;

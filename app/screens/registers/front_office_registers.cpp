@@ -15,128 +15,104 @@ QString shortTime(const QTime &time)
     return locale.toString(time, QLocale::ShortFormat);
 }
 
+namespace {
+
+// A date line of the add sheet offering firstDay to lastDay days from today.
+OfficePickLine dateLine(const char *name, const QString &subtitle, int lastDay)
+{
+    OfficePickLine line;
+    line.kind = OfficePickLine::Kind::date;
+    line.name = QString::fromLatin1(name);
+    line.subtitle = subtitle;
+    line.firstDay = 0;
+    line.lastDay = lastDay;
+    return line;
+}
+
+// "Meeting: <person>", with the department in brackets when there is one.
+QString visitorMeeting(const Json &visitor)
+{
+    QString meeting = QStringLiteral("Meeting: ") + read(visitor, {"person_to_meet"}, QStringLiteral("-"));
+    const QString department = read(visitor, {"department"});
+    if (!department.isEmpty())
+        meeting += QStringLiteral(" (") + department + QLatin1Char(')');
+    return meeting;
+}
+
+// "In: <time>", and "  Out: <time>" once the visitor has left.
+QString visitorTimes(const Json &visitor)
+{
+    QString times = QStringLiteral("In: ") + visitorTime(read(visitor, {"check_in"}));
+    if (!visitorIsIn(visitor))
+        times += QStringLiteral("  Out: ") + visitorTime(read(visitor, {"check_out"}));
+    return times;
+}
+
+QString appointmentWhen(const Json &appointment)
+{
+    return appointmentDate(read(appointment, {"appointment_date"})) + QStringLiteral("  ")
+           + appointmentTime(read(appointment, {"appointment_time", "appointment_date"}));
+}
+
+} // namespace
+
 // ---- visitors -----------------------------------------------------------------------------------
 
 OfficeRegister visitorRegister()
 {
-    OfficeRegister r;
-    r.objectName = QStringLiteral("officeVisitorsScreen");
-    r.title = QStringLiteral("Visitor Management");
-    r.path = QStringLiteral("/office/visitors");
-    r.addTooltip = QStringLiteral("Add Visitor");
-    r.addButtonLabel = QStringLiteral("Log Visitor");
-    r.addButtonIcon = QStringLiteral("log-in");
-    r.chips = {{QStringLiteral("Today"), QStringLiteral("today")}, {QStringLiteral("All Visitors"), QStringLiteral("all")}};
-    r.initialWord = QStringLiteral("today");
-    r.searchHint = QStringLiteral("Search visitors by name, mobile or purpose…");
-    r.searchKeys = {{{"name"}}, {{"mobile", "phone"}}, {{"purpose"}}};
-    r.keep = [](const Json &visitor, const OfficeFilter &f) {
-        return f.word != QLatin1String("today") || isOfDay(visitor, {"check_in", "created_at"}, f.day);
+    return {
+        .objectName = QStringLiteral("officeVisitorsScreen"),
+        .title = QStringLiteral("Visitor Management"),
+        .path = QStringLiteral("/office/visitors"),
+        .addTooltip = QStringLiteral("Add Visitor"),
+        .addButtonLabel = QStringLiteral("Log Visitor"),
+        .addButtonIcon = QStringLiteral("log-in"),
+        .chips = {{QStringLiteral("Today"), QStringLiteral("today")}, {QStringLiteral("All Visitors"), QStringLiteral("all")}},
+        .initialWord = QStringLiteral("today"),
+        .searchHint = QStringLiteral("Search visitors by name, mobile or purpose…"),
+        .searchKeys = {{{"name"}}, {{"mobile", "phone"}}, {{"purpose"}}},
+        .keep = [](const Json &visitor, const OfficeFilter &f) {
+            return f.word != QLatin1String("today") || isOfDay(visitor, {"check_in", "created_at"}, f.day);
+        },
+        .emptyText = emptyTextOf(QStringLiteral("No visitors found"), QStringLiteral("today"), QStringLiteral("No visitors today")),
+        .emptyIcon = QStringLiteral("users"),
+        .card = cardOf({
+            .icon = QStringLiteral("user"),
+            .titleKeys = {"name"},
+            .titleFallback = QStringLiteral("Unknown"),
+            .subtitleKeys = {"mobile", "phone"},
+            .subtitleFallback = QStringLiteral("-"),
+            .rows = {{.icon = "info", .keys = {"purpose"}, .fallback = QStringLiteral("-")},
+                     {.icon = "user-check", .text = &visitorMeeting},
+                     {.icon = "clock", .text = &visitorTimes}},
+            .finish = [](OfficeCard &card, const Json &visitor, const QString &, const OfficeFilter &, bool dark) {
+                const bool in = visitorIsIn(visitor);
+                card.badge = in ? QStringLiteral("In") : QStringLiteral("Left");
+                card.badgeColors = visitorPresenceColors(in, dark);
+                if (in)
+                    card.buttons.append({QStringLiteral("Mark Check-out"), {}, {}, OfficeActionKind::checkOut});
+            },
+        }),
+        .sheetTitle = QStringLiteral("Log New Visitor"),
+        .submitLabel = QStringLiteral("Log Visitor & Check In"),
+        .sheetItems = {item(textField("name", QStringLiteral("Visitor Name *"), true)),
+                       item(textField("mobile", QStringLiteral("Mobile Number"))),
+                       item(textField("purpose", QStringLiteral("Purpose of Visit *"), true)),
+                       item(textField("person_to_meet", QStringLiteral("Person to Meet"))),
+                       item(textField("department", QStringLiteral("Department")))},
+        .completeBody = bodyOf({.stampKey = "check_in"}),
+        .failurePrefix = QStringLiteral("Failed to add visitor: "),
     };
-    r.emptyText = [](const OfficeFilter &f) {
-        return f.word == QLatin1String("today") ? QStringLiteral("No visitors today") : QStringLiteral("No visitors found");
-    };
-    r.emptyIcon = QStringLiteral("users");
-    r.card = [](const Json &visitor, const OfficeFilter &, bool dark) {
-        OfficeCard card;
-        const bool in = visitorIsIn(visitor);
-        card.icon = QStringLiteral("user");
-        card.title = read(visitor, {"name"}, QStringLiteral("Unknown"));
-        card.subtitle = read(visitor, {"mobile", "phone"}, QStringLiteral("-"));
-        card.badge = in ? QStringLiteral("In") : QStringLiteral("Left");
-        card.badgeColors = visitorPresenceColors(in, dark);
-        addRow(card, "info", read(visitor, {"purpose"}, QStringLiteral("-")));
-        QString meeting = QStringLiteral("Meeting: ") + read(visitor, {"person_to_meet"}, QStringLiteral("-"));
-        const QString department = read(visitor, {"department"});
-        if (!department.isEmpty())
-            meeting += QStringLiteral(" (") + department + QLatin1Char(')');
-        addRow(card, "user-check", meeting);
-        QString times = QStringLiteral("In: ") + visitorTime(read(visitor, {"check_in"}));
-        if (!in)
-            times += QStringLiteral("  Out: ") + visitorTime(read(visitor, {"check_out"}));
-        addRow(card, "clock", times);
-        if (in)
-            card.buttons.append({QStringLiteral("Mark Check-out"), {}, {}, OfficeActionKind::checkOut});
-        return card;
-    };
-    r.sheetTitle = QStringLiteral("Log New Visitor");
-    r.submitLabel = QStringLiteral("Log Visitor & Check In");
-    r.sheetItems = {item(textField("name", QStringLiteral("Visitor Name *"), true)),
-                    item(textField("mobile", QStringLiteral("Mobile Number"))),
-                    item(textField("purpose", QStringLiteral("Purpose of Visit *"), true)),
-                    item(textField("person_to_meet", QStringLiteral("Person to Meet"))),
-                    item(textField("department", QStringLiteral("Department")))};
-    r.completeBody = [](Json fields, const OfficePicks &, const QDateTime &now) {
-        fields["check_in"] = ss(sentTimestamp(now));
-        return fields;
-    };
-    r.failurePrefix = QStringLiteral("Failed to add visitor: ");
-    return r;
 }
 
 // ---- appointments -------------------------------------------------------------------------------
 
 OfficeRegister appointmentRegister()
 {
-    OfficeRegister r;
-    r.objectName = QStringLiteral("officeAppointmentsScreen");
-    r.title = QStringLiteral("Appointments");
-    r.path = QStringLiteral("/office/appointments");
-    r.addTooltip = QStringLiteral("New Appointment");
-    r.addButtonLabel = QStringLiteral("New Appointment");
-    r.addButtonIcon = QStringLiteral("calendar");
-    r.chips = {{QStringLiteral("Today"), QStringLiteral("today")},
-               {QStringLiteral("Upcoming"), QStringLiteral("upcoming")},
-               {QStringLiteral("All"), QStringLiteral("all")}};
-    r.initialWord = QStringLiteral("today");
-    r.keep = [](const Json &appointment, const OfficeFilter &f) {
-        if (f.word == QLatin1String("today"))
-            return !f.day.isEmpty() && read(appointment, {"appointment_date"}).startsWith(f.day);
-        return true;
-    };
-    r.sort = [](std::vector<const Json *> &kept, const OfficeFilter &f) {
-        if (f.word == QLatin1String("upcoming"))
-            keepUpcoming(kept, f.day);
-    };
-    r.emptyText = [](const OfficeFilter &) { return QStringLiteral("No appointments found"); };
-    r.emptyIcon = QStringLiteral("calendar");
-    r.card = [](const Json &appointment, const OfficeFilter &, bool dark) {
-        OfficeCard card;
-        const QString status = statusWord(appointment, QStringLiteral("pending"));
-        card.icon = QStringLiteral("calendar");
-        card.title = read(appointment, {"name", "visitor_name"}, QStringLiteral("Unknown"));
-        card.subtitle = read(appointment, {"mobile", "phone"});
-        card.badge = appointmentStatusLabel(status);
-        card.badgeColors = appointmentStatusColors(status, dark);
-        addRow(card, "info", read(appointment, {"purpose"}, QStringLiteral("-")));
-        addRow(card, "user-check",
-               QStringLiteral("With: ") + read(appointment, {"assigned_staff", "with_person", "teacher_name"}, QStringLiteral("-")));
-        addRow(card, "clock",
-               appointmentDate(read(appointment, {"appointment_date"})) + QStringLiteral("  ")
-                   + appointmentTime(read(appointment, {"appointment_time", "appointment_date"})));
-        const QString type = read(appointment, {"type"});
-        if (!type.isEmpty())
-            addRow(card, "tag", type);
-        if (status == QLatin1String("pending")) {
-            card.buttons = {{QStringLiteral("Approve"), QStringLiteral("approved"), QColor(0x10, 0xB9, 0x81)},
-                            {QStringLiteral("Reject"), QStringLiteral("rejected"), QColor(0xEF, 0x44, 0x44)},
-                            {QStringLiteral("Reschedule"), QStringLiteral("rescheduled"), QColor(0xF5, 0x9E, 0x0B)}};
-        }
-        return card;
-    };
-
-    const FieldDef type = dropDown("type", QStringLiteral("Appointment Type"), labelledChoices(appointmentTypes(), &appointmentTypeLabel),
-                                   QStringLiteral("parent"));
-
-    OfficePickLine date;
-    date.kind = OfficePickLine::Kind::date;
-    date.name = QStringLiteral("appointmentDateLine");
-    date.subtitle = QStringLiteral("Appointment Date");
+    OfficePickLine date = dateLine("appointmentDateLine", QStringLiteral("Appointment Date"), 365);
     date.initial = [](const QDateTime &now) { return QVariant(now.toLocalTime().addSecs(24 * 3600).date()); };
     date.title = [](const QVariant &value) { return value.toDate().toString(QStringLiteral("ddd, dd MMM yyyy")); };
     date.pickerStart = [](const QVariant &value, const QDateTime &) { return value.toDate(); };
-    date.firstDay = 0;
-    date.lastDay = 365;
 
     OfficePickLine time;
     time.kind = OfficePickLine::Kind::time;
@@ -145,108 +121,153 @@ OfficeRegister appointmentRegister()
     time.initial = [](const QDateTime &) { return QVariant(QTime(10, 0)); };
     time.title = [](const QVariant &value) { return shortTime(value.toTime()); };
 
-    r.sheetTitle = QStringLiteral("New Appointment");
-    r.submitLabel = QStringLiteral("Create Appointment");
-    r.sheetItems = {item(textField("name", QStringLiteral("Name *"), true)),
-                    item(textField("mobile", QStringLiteral("Mobile"))),
-                    item(textField("purpose", QStringLiteral("Purpose *"), true)),
-                    item(textField("assigned_staff", QStringLiteral("Staff / Person to Meet"))),
-                    item(type),
-                    item(date),
-                    item(time)};
-    r.completeBody = [](Json fields, const OfficePicks &picks, const QDateTime &) {
-        const QDate day = picks.value(QStringLiteral("appointmentDateLine")).toDate();
-        const QTime at = picks.value(QStringLiteral("appointmentTimeLine")).toTime();
-        fields["appointment_date"] = ss(sentTimestamp(QDateTime(day, QTime(at.hour(), at.minute(), 0))));
-        fields["status"] = "pending";
-        return fields;
+    return {
+        .objectName = QStringLiteral("officeAppointmentsScreen"),
+        .title = QStringLiteral("Appointments"),
+        .path = QStringLiteral("/office/appointments"),
+        .addTooltip = QStringLiteral("New Appointment"),
+        .addButtonLabel = QStringLiteral("New Appointment"),
+        .addButtonIcon = QStringLiteral("calendar"),
+        .chips = {{QStringLiteral("Today"), QStringLiteral("today")},
+                  {QStringLiteral("Upcoming"), QStringLiteral("upcoming")},
+                  {QStringLiteral("All"), QStringLiteral("all")}},
+        .initialWord = QStringLiteral("today"),
+        .keep = [](const Json &appointment, const OfficeFilter &f) {
+            if (f.word == QLatin1String("today"))
+                return !f.day.isEmpty() && read(appointment, {"appointment_date"}).startsWith(f.day);
+            return true;
+        },
+        .sort = [](std::vector<const Json *> &kept, const OfficeFilter &f) {
+            if (f.word == QLatin1String("upcoming"))
+                keepUpcoming(kept, f.day);
+        },
+        .emptyText = emptyTextOf(QStringLiteral("No appointments found")),
+        .emptyIcon = QStringLiteral("calendar"),
+        .card = cardOf({
+            .icon = QStringLiteral("calendar"),
+            .titleKeys = {"name", "visitor_name"},
+            .titleFallback = QStringLiteral("Unknown"),
+            .subtitleKeys = {"mobile", "phone"},
+            .statusDefault = QStringLiteral("pending"),
+            .badge = &appointmentStatusLabel,
+            .colors = &appointmentStatusColors,
+            .rows = {{.icon = "info", .keys = {"purpose"}, .fallback = QStringLiteral("-")},
+                     {.icon = "user-check",
+                      .prefix = QStringLiteral("With: "),
+                      .keys = {"assigned_staff", "with_person", "teacher_name"},
+                      .fallback = QStringLiteral("-")},
+                     {.icon = "clock", .text = &appointmentWhen},
+                     {.icon = "tag", .keys = {"type"}, .optional = true}},
+            .finish = [](OfficeCard &card, const Json &, const QString &status, const OfficeFilter &, bool) {
+                if (status == QLatin1String("pending")) {
+                    card.buttons = {{QStringLiteral("Approve"), QStringLiteral("approved"), QColor(0x10, 0xB9, 0x81)},
+                                    {QStringLiteral("Reject"), QStringLiteral("rejected"), QColor(0xEF, 0x44, 0x44)},
+                                    {QStringLiteral("Reschedule"), QStringLiteral("rescheduled"), QColor(0xF5, 0x9E, 0x0B)}};
+                }
+            },
+        }),
+        .sheetTitle = QStringLiteral("New Appointment"),
+        .submitLabel = QStringLiteral("Create Appointment"),
+        .sheetItems = {item(textField("name", QStringLiteral("Name *"), true)),
+                       item(textField("mobile", QStringLiteral("Mobile"))),
+                       item(textField("purpose", QStringLiteral("Purpose *"), true)),
+                       item(textField("assigned_staff", QStringLiteral("Staff / Person to Meet"))),
+                       item(dropDown("type", QStringLiteral("Appointment Type"),
+                                     labelledChoices(appointmentTypes(), &appointmentTypeLabel), QStringLiteral("parent"))),
+                       item(date),
+                       item(time)},
+        .completeBody = bodyOf({
+            .picked = [](Json &body, const OfficePicks &picks) {
+                const QDate day = picks.value(QStringLiteral("appointmentDateLine")).toDate();
+                const QTime at = picks.value(QStringLiteral("appointmentTimeLine")).toTime();
+                body["appointment_date"] = ss(sentTimestamp(QDateTime(day, QTime(at.hour(), at.minute(), 0))));
+            },
+            .status = "pending",
+        }),
     };
-    return r;
 }
 
 // ---- admission enquiries ------------------------------------------------------------------------
 
 OfficeRegister enquiryRegister()
 {
-    OfficeRegister r;
-    r.objectName = QStringLiteral("officeEnquiryScreen");
-    r.title = QStringLiteral("Admissions & Enquiries");
-    r.path = QStringLiteral("/office/enquiries");
-    r.addTooltip = QStringLiteral("New Enquiry");
-    r.addButtonLabel = QStringLiteral("New Enquiry");
-    r.addButtonIcon = QStringLiteral("user-plus");
-    r.chips = {{enquiryStatusLabel(QStringLiteral("all")), QStringLiteral("all")}};
+    QList<OfficeChip> chips = {{enquiryStatusLabel(QStringLiteral("all")), QStringLiteral("all")}};
     for (const QString &word : enquiryStatuses())
-        r.chips.append({enquiryStatusLabel(word), word});
-    r.initialWord = QStringLiteral("all");
-    r.searchHint = QStringLiteral("Search by parent name, mobile…");
-    r.searchKeys = {{{"parent_name", "name"}}, {{"student_name"}}, {{"mobile", "phone"}, true}};
-    r.keep = [](const Json &enquiry, const OfficeFilter &f) {
-        if (f.word != QLatin1String("all") && statusWord(enquiry) != f.word)
-            return false;
-        return !f.followUpOnly || enquiryDueOn(enquiry, f.day);
-    };
-    r.emptyText = [](const OfficeFilter &) { return QStringLiteral("No enquiries found"); };
-    r.emptyIcon = QStringLiteral("user-plus");
-    r.bannerCount = [](const JsonList &loaded, const QString &day) { return enquiriesDueOn(loaded, day); };
-    r.bannerText = &followUpBannerText;
-    r.card = [](const Json &enquiry, const OfficeFilter &f, bool dark) {
-        OfficeCard card;
-        const QString status = statusWord(enquiry, QStringLiteral("new"));
-        if (enquiryDueOn(enquiry, f.day)) {
-            card.outline = QColor(0xD9, 0x77, 0x06);
-            card.tag = QStringLiteral("Follow-up today");
-        }
-        card.icon = QStringLiteral("user-plus");
-        card.title = read(enquiry, {"parent_name", "name"}, QStringLiteral("Unknown"));
-        const QString student = read(enquiry, {"student_name"});
-        if (!student.isEmpty())
-            card.subtitle = QStringLiteral("Student: ") + student;
-        card.badge = enquiryStatusLabel(status);
-        card.badgeColors = enquiryStatusColors(status, dark);
-        addRowIf(card, "phone", {}, read(enquiry, {"mobile", "phone"}));
-        addRowIf(card, "book-open", QStringLiteral("Interested in: "), read(enquiry, {"interested_class", "class"}));
-        addRowIf(card, "share-2", QStringLiteral("Source: "), read(enquiry, {"source"}));
-        addRowIf(card, "calendar", QStringLiteral("Follow-up: "), followUpShown(read(enquiry, {"follow_up_date"})));
-        addRowIf(card, "file-text", {}, read(enquiry, {"notes"}));
-        if (!enquiryIsFinal(status))
-            addStatusMenu(card, enquiryStatuses(), &enquiryMenuLabel);
-        return card;
-    };
+        chips.append({enquiryStatusLabel(word), word});
 
-    const FieldDef source = dropDown("source", QStringLiteral("Enquiry Source"), labelledChoices(enquirySources(), &enquirySourceLabel),
-                                     QStringLiteral("walk_in"));
-
-    OfficePickLine followUp;
-    followUp.kind = OfficePickLine::Kind::date;
-    followUp.name = QStringLiteral("followUpLine");
-    followUp.subtitle = QStringLiteral("Follow-up Date (optional)");
+    OfficePickLine followUp = dateLine("followUpLine", QStringLiteral("Follow-up Date (optional)"), 90);
     followUp.title = [](const QVariant &value) {
         return value.isValid() ? value.toDate().toString(QStringLiteral("dd MMM yyyy")) : QStringLiteral("Set follow-up date");
     };
     // Tomorrow (the moment of the tap plus a day), whatever was chosen before.
     followUp.pickerStart = [](const QVariant &, const QDateTime &now) { return now.toLocalTime().addSecs(24 * 3600).date(); };
-    followUp.firstDay = 0;
-    followUp.lastDay = 90;
 
-    const FieldDef notes = notesField("notes", QStringLiteral("Notes"), 2);
-
-    r.sheetTitle = QStringLiteral("New Enquiry");
-    r.submitLabel = QStringLiteral("Add Enquiry");
-    r.sheetItems = {item(textField("parent_name", QStringLiteral("Parent Name *"), true)),
-                    item(textField("student_name", QStringLiteral("Student Name"))),
-                    item(textField("mobile", QStringLiteral("Mobile *"), true)),
-                    item(textField("interested_class", QStringLiteral("Interested Class/Grade"))),
-                    item(source),
-                    item(followUp),
-                    item(notes)};
-    r.completeBody = [](Json fields, const OfficePicks &picks, const QDateTime &) {
-        const QVariant day = picks.value(QStringLiteral("followUpLine"));
-        fields["follow_up_date"] = day.isValid() ? Json(ss(sentDay(day.toDate()))) : Json(nullptr);
-        fields["status"] = "new";
-        return fields;
+    return {
+        .objectName = QStringLiteral("officeEnquiryScreen"),
+        .title = QStringLiteral("Admissions & Enquiries"),
+        .path = QStringLiteral("/office/enquiries"),
+        .addTooltip = QStringLiteral("New Enquiry"),
+        .addButtonLabel = QStringLiteral("New Enquiry"),
+        .addButtonIcon = QStringLiteral("user-plus"),
+        .chips = chips,
+        .initialWord = QStringLiteral("all"),
+        .searchHint = QStringLiteral("Search by parent name, mobile…"),
+        .searchKeys = {{{"parent_name", "name"}}, {{"student_name"}}, {{"mobile", "phone"}, true}},
+        .keep = [](const Json &enquiry, const OfficeFilter &f) {
+            if (f.word != QLatin1String("all") && statusWord(enquiry) != f.word)
+                return false;
+            return !f.followUpOnly || enquiryDueOn(enquiry, f.day);
+        },
+        .emptyText = emptyTextOf(QStringLiteral("No enquiries found")),
+        .emptyIcon = QStringLiteral("user-plus"),
+        .card = cardOf({
+            .icon = QStringLiteral("user-plus"),
+            .titleKeys = {"parent_name", "name"},
+            .titleFallback = QStringLiteral("Unknown"),
+            .subtitleKeys = {"student_name"},
+            .subtitlePrefix = QStringLiteral("Student: "),
+            .statusDefault = QStringLiteral("new"),
+            .badge = &enquiryStatusLabel,
+            .colors = &enquiryStatusColors,
+            .rows = {{.icon = "phone", .keys = {"mobile", "phone"}, .optional = true},
+                     {.icon = "book-open", .prefix = QStringLiteral("Interested in: "), .keys = {"interested_class", "class"}, .optional = true},
+                     {.icon = "share-2", .prefix = QStringLiteral("Source: "), .keys = {"source"}, .optional = true},
+                     {.icon = "calendar",
+                      .prefix = QStringLiteral("Follow-up: "),
+                      .keys = {"follow_up_date"},
+                      .optional = true,
+                      .shown = &followUpShown},
+                     {.icon = "file-text", .keys = {"notes"}, .optional = true}},
+            .menuWords = &enquiryStatuses,
+            .menuLabel = &enquiryMenuLabel,
+            .isFinal = &enquiryIsFinal,
+            .finish = [](OfficeCard &card, const Json &enquiry, const QString &, const OfficeFilter &f, bool) {
+                if (enquiryDueOn(enquiry, f.day)) {
+                    card.outline = QColor(0xD9, 0x77, 0x06);
+                    card.tag = QStringLiteral("Follow-up today");
+                }
+            },
+        }),
+        .bannerCount = [](const JsonList &loaded, const QString &day) { return enquiriesDueOn(loaded, day); },
+        .bannerText = &followUpBannerText,
+        .sheetTitle = QStringLiteral("New Enquiry"),
+        .submitLabel = QStringLiteral("Add Enquiry"),
+        .sheetItems = {item(textField("parent_name", QStringLiteral("Parent Name *"), true)),
+                       item(textField("student_name", QStringLiteral("Student Name"))),
+                       item(textField("mobile", QStringLiteral("Mobile *"), true)),
+                       item(textField("interested_class", QStringLiteral("Interested Class/Grade"))),
+                       item(dropDown("source", QStringLiteral("Enquiry Source"), labelledChoices(enquirySources(), &enquirySourceLabel),
+                                     QStringLiteral("walk_in"))),
+                       item(followUp),
+                       item(notesField("notes", QStringLiteral("Notes"), 2))},
+        .completeBody = bodyOf({
+            .picked = [](Json &body, const OfficePicks &picks) {
+                const QVariant day = picks.value(QStringLiteral("followUpLine"));
+                body["follow_up_date"] = day.isValid() ? Json(ss(sentDay(day.toDate()))) : Json(nullptr);
+            },
+            .status = "new",
+        }),
     };
-    return r;
 }
 
 } // namespace qb

@@ -2,6 +2,19 @@
 
 namespace qb::office {
 
+namespace {
+
+// A body of the sheet's fields in the order of keys, the empty text for a key it left out.
+Json fieldsInOrder(const Json &fields, const std::vector<const char *> &keys)
+{
+    Json body = Json::object();
+    for (const char *key : keys)
+        body[key] = fields.contains(key) ? fields[key] : Json("");
+    return body;
+}
+
+} // namespace
+
 FieldDef textField(const char *key, const QString &label, bool required)
 {
     FieldDef def;
@@ -43,14 +56,6 @@ QList<QPair<QString, QString>> labelledChoices(const QStringList &words, QString
     return out;
 }
 
-Json fieldsInOrder(const Json &fields, std::initializer_list<const char *> keys)
-{
-    Json body = Json::object();
-    for (const char *key : keys)
-        body[key] = fields.contains(key) ? fields[key] : Json("");
-    return body;
-}
-
 OfficeSheetItem item(FieldDef def)
 {
     return {std::move(def), std::nullopt};
@@ -61,22 +66,59 @@ OfficeSheetItem item(OfficePickLine line)
     return {std::nullopt, std::move(line)};
 }
 
-void addRow(OfficeCard &card, const char *icon, const QString &text)
+std::function<OfficeCard(const Json &, const OfficeFilter &, bool)> cardOf(OfficeCardSpec spec)
 {
-    card.rows.append({QString::fromLatin1(icon), text});
+    return [spec = std::move(spec)](const Json &record, const OfficeFilter &filter, bool dark) {
+        OfficeCard card;
+        const QString status = statusWord(record, spec.statusDefault);
+        card.icon = spec.icon;
+        card.title = textOfKeys(record, spec.titleKeys, spec.titleFallback);
+        card.subtitle = textOfKeys(record, spec.subtitleKeys, spec.subtitleFallback);
+        if (!card.subtitle.isEmpty())
+            card.subtitle.prepend(spec.subtitlePrefix);
+        if (spec.badge) {
+            card.badge = spec.badge(status);
+            card.badgeColors = spec.colors(status, dark);
+        }
+        if (spec.statusTile)
+            card.tileColors = spec.colors(status, dark);
+        card.rowLines = spec.rowLines;
+        for (const OfficeRowSpec &row : spec.rows) {
+            QString text = row.text ? row.text(record) : textOfKeys(record, row.keys, row.fallback);
+            if (row.shown)
+                text = row.shown(text);
+            if (!row.optional || !text.isEmpty())
+                card.rows.append({QString::fromLatin1(row.icon), row.prefix + text});
+        }
+        // The status menu offers every word, the current one included.
+        if (spec.menuWords && !spec.isFinal(status)) {
+            card.menuLabel = QStringLiteral("Update Status");
+            for (const QString &word : spec.menuWords())
+                card.menu.append({spec.menuLabel(word), word});
+        }
+        if (spec.finish)
+            spec.finish(card, record, status, filter, dark);
+        return card;
+    };
 }
 
-void addRowIf(OfficeCard &card, const char *icon, const QString &prefix, const QString &text)
+std::function<QString(const OfficeFilter &)> emptyTextOf(const QString &text, const QString &word, const QString &wordText)
 {
-    if (!text.isEmpty())
-        addRow(card, icon, prefix + text);
+    return [=](const OfficeFilter &filter) { return !word.isEmpty() && filter.word == word ? wordText : text; };
 }
 
-void addStatusMenu(OfficeCard &card, const QStringList &words, QString (*label)(const QString &))
+std::function<Json(Json, const OfficePicks &, const QDateTime &)> bodyOf(OfficeBodySpec spec)
 {
-    card.menuLabel = QStringLiteral("Update Status");
-    for (const QString &word : words)
-        card.menu.append({label(word), word});
+    return [spec = std::move(spec)](Json fields, const OfficePicks &picks, const QDateTime &now) {
+        Json body = spec.order.empty() ? std::move(fields) : fieldsInOrder(fields, spec.order);
+        if (spec.picked)
+            spec.picked(body, picks);
+        if (spec.status)
+            body["status"] = spec.status;
+        if (spec.stampKey)
+            body[spec.stampKey] = ss(sentTimestamp(now));
+        return body;
+    };
 }
 
 } // namespace qb::office

@@ -17,12 +17,6 @@ std::optional<QString> present(const Json &row, std::string_view key)
     return json::text(value);
 }
 
-QString firstTrimmed(const Json &row, std::initializer_list<std::string_view> keys)
-{
-    const Json *value = json::firstOf(row, keys);
-    return value ? json::text(value).trimmed() : QString();
-}
-
 } // namespace
 
 Tile tileOf(const Json &row)
@@ -51,19 +45,6 @@ std::optional<qint64> classId(const Json &row)
     bool ok = false;
     const qint64 id = json::text(value).toLongLong(&ok);
     return ok ? std::optional<qint64>(id) : std::nullopt;
-}
-
-QString classLabel(const Json &row, qint64 id)
-{
-    const QString name = firstTrimmed(row, {"name", "class_name", "title"});
-    const QString section = firstTrimmed(row, {"section", "class_section", "sec"});
-    if (name.isEmpty() && section.isEmpty())
-        return QStringLiteral("Class #") + QString::number(id);
-    if (section.isEmpty())
-        return name;
-    if (name.isEmpty())
-        return QStringLiteral("Section ") + section;
-    return name + QStringLiteral(" - ") + section;
 }
 
 StudentFields editFieldsOf(const Json &row)
@@ -117,37 +98,6 @@ Json studentBody(std::optional<qint64> classId, const StudentFields &fields)
 QString requiredMessage(const QString &text)
 {
     return text.trimmed().isEmpty() ? QStringLiteral("Required") : QString();
-}
-
-QString parentNamesMessage(const QString &father, const QString &mother)
-{
-    return father.trimmed().isEmpty() && mother.trimmed().isEmpty() ? QStringLiteral("Father or mother name is required")
-                                                                    : QString();
-}
-
-QString addParentPhoneMessage(const QString &phone)
-{
-    const QString trimmed = phone.trimmed();
-    if (trimmed.isEmpty())
-        return QStringLiteral("Parent phone is required");
-    return tenDigitPhoneMessage(trimmed);
-}
-
-QString editParentPhoneMessage(const QString &phone)
-{
-    const QString trimmed = phone.trimmed();
-    return trimmed.isEmpty() ? QString() : tenDigitPhoneMessage(trimmed);
-}
-
-QString editPasswordMessage(const QString &password)
-{
-    const QString trimmed = password.trimmed();
-    return !trimmed.isEmpty() && trimmed.size() < 6 ? QStringLiteral("Password must be at least 6 characters") : QString();
-}
-
-QString documentTitleMessage(bool documentChosen, const QString &title)
-{
-    return documentChosen && title.trimmed().isEmpty() ? QStringLiteral("Enter a title for the chosen document") : QString();
 }
 
 } // namespace qb::teacher_students

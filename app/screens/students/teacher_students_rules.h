@@ -3,6 +3,7 @@
 // row becomes an entry of the Class field, the fields an edit starts from, the body the add and
 // edit sheets send, and the messages of their checks.
 #include "core/json.h"
+#include "widgets/account_form_parts.h"
 
 #include <QString>
 #include <optional>
@@ -23,10 +24,6 @@ Tile tileOf(const Json &row);
 // A class row's id: the first of id, class_id, classId that is present and not null, read as a
 // whole number; none when none is, or when its text is not a whole number.
 std::optional<qint64> classId(const Json &row);
-// The text naming a class row in the Class field: "<name> - <section>", the name alone, "Section
-// <section>", or "Class #<id>" when both are empty. Only an absent or null value passes on to the
-// next key.
-QString classLabel(const Json &row, qint64 id);
 
 // The entries of the add and edit sheets, as typed.
 struct StudentFields
@@ -54,11 +51,11 @@ Json studentBody(std::optional<qint64> classId, const StudentFields &fields);
 
 // The checks of the sheets: each gives the message under its field, or an empty text.
 QString requiredMessage(const QString &text);
-QString parentNamesMessage(const QString &father, const QString &mother);
-QString addParentPhoneMessage(const QString &phone);
-QString editParentPhoneMessage(const QString &phone);
-QString editPasswordMessage(const QString &password);
-// A chosen document needs a title, so it is never dropped unsent.
-QString documentTitleMessage(bool documentChosen, const QString &title);
+// The parent's account checks are the student form's (widgets/account_form_parts.h).
+using qb::addParentPhoneMessage;
+using qb::documentTitleMessage;
+using qb::editParentPhoneMessage;
+using qb::editPasswordMessage;
+using qb::parentNamesMessage;
 
 } // namespace qb::teacher_students

@@ -14,6 +14,7 @@
 #include "widgets/account_form_parts.h"
 #include "widgets/action_card_view.h"
 #include "widgets/app_feedback.h"
+#include "widgets/save_routine.h"
 #include "widgets/attachment_actions.h"
 #include "widgets/loading_page.h"
 #include "widgets/record_list_model.h"
@@ -59,6 +60,8 @@ TeacherStudentsScreen::TeacherStudentsScreen(AuthProvider &auth, QWidget *parent
     : QWidget(parent), m_auth(&auth), m_api(auth.api()), m_permitted(managesStudents(auth.user()))
 {
     setObjectName(QStringLiteral("teacherStudentsScreen"));
+    m_removing = new RowRoutine(this);
+    m_removing->setFailureText([](std::exception_ptr error) { return QStringLiteral("Error: ") + saveFailureText(error); });
     TopBar *bar = makeTopBar(this, QStringLiteral("Student Management"), true);
     popOnBack(bar, this);
 
@@ -143,7 +146,7 @@ void TeacherStudentsScreen::showAddStudentDialog()
     const QString token = m_auth->accessToken().value_or(QString());
     if (token.isEmpty())
         return;
-    launch(TeacherStudentSheet::open(this, m_api, token, std::nullopt), QStringLiteral("add student"));
+    launch(openTeacherStudentForm(this, m_api, token, std::nullopt), QStringLiteral("add student"));
 }
 
 void TeacherStudentsScreen::showEditStudentDialog(const Json &row)
@@ -151,43 +154,27 @@ void TeacherStudentsScreen::showEditStudentDialog(const Json &row)
     const QString token = m_auth->accessToken().value_or(QString());
     if (token.isEmpty())
         return;
-    launch(TeacherStudentSheet::open(this, m_api, token, row), QStringLiteral("edit student"));
+    launch(openTeacherStudentForm(this, m_api, token, row), QStringLiteral("edit student"));
 }
 
 QCoro::Task<> TeacherStudentsScreen::confirmDelete(Json row)
 {
     const QString token = m_auth->accessToken().value_or(QString());
-    if (token.isEmpty() || m_removing)
-        co_return;
-    m_removing = true;
-    auto alive = guard(this);
-    std::shared_ptr<SchoolApiService> api = m_api;
-    const QString title = QStringLiteral("Remove Student");
-    const QString question = QStringLiteral("Are you sure you want to remove ") + json::text(json::find(row, "name"))
-                             + QStringLiteral("? This action cannot be undone.");
-    const QString yes = QStringLiteral("Remove");
-    const QString no = QStringLiteral("Cancel");
-    const bool confirmed = co_await Dialogs::confirm(title, question, yes, no, true);
-    if (!alive)
-        co_return;
-    if (!confirmed) {
-        m_removing = false;
-        co_return;
-    }
     const QString id = json::text(json::find(row, "id"));
-    std::exception_ptr failure;
-    try {
-        co_await api->deleteAdminStudent(token, id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
+    if (token.isEmpty() || m_removing->isBusy(id))
         co_return;
-    m_removing = false;
-    if (failure) {
-        AppFeedback::showMessage(QStringLiteral("Error: ") + saveFailureText(failure), MessageKind::failure);
+    auto alive = guard(this);
+    const Confirmation question{.title = QStringLiteral("Remove Student"),
+                                .text = QStringLiteral("Are you sure you want to remove ") + json::text(json::find(row, "name"))
+                                    + QStringLiteral("? This action cannot be undone."),
+                                .yes = QStringLiteral("Remove"),
+                                .destructive = true};
+    const auto work = [api = m_api, token, id, question] {
+        return confirmThen(question, [api, token, id] { return api->deleteAdminStudent(token, id); });
+    };
+    const std::optional<bool> removed = co_await m_removing->runFor(id, work);
+    if (!alive || !removed || !*removed)
         co_return;
-    }
     reload();
     AppFeedback::showMessage(QStringLiteral("Student removed successfully"), MessageKind::success);
 }

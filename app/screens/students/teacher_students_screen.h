@@ -17,6 +17,7 @@ class ActionCardView;
 class AuthProvider;
 class LoadingPage;
 class RecordListModel;
+class RowRoutine;
 class SchoolApiService;
 
 class TeacherStudentsScreen : public QWidget
@@ -44,7 +45,7 @@ private:
     AuthProvider *m_auth;
     std::shared_ptr<SchoolApiService> m_api;
     bool m_permitted = false;
-    bool m_removing = false;
+    RowRoutine *m_removing = nullptr; // the students being removed
     LoadingPage *m_page = nullptr;
     RecordListModel *m_model = nullptr;
     ActionCardView *m_list = nullptr;

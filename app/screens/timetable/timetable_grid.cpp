@@ -57,9 +57,15 @@ void TimetableGridModel::setGrid(QStringList days, std::vector<Json> periods, co
     const timetable::EntryIndex index(entries, classId);
     m_cells.assign(size_t(m_days.size()) * m_periods.size(), Cell{});
     if (!index.isEmpty()) {
+        // Each column's times are read once, not once for every row.
+        std::vector<std::pair<QString, QString>> times;
+        times.reserve(m_periods.size());
+        for (const Json &period : m_periods)
+            times.emplace_back(timetable::timeKey(json::find(period, "start_time")),
+                               timetable::timeKey(json::find(period, "end_time")));
         for (qsizetype row = 0; row < m_days.size(); ++row) {
             for (size_t column = 0; column < m_periods.size(); ++column) {
-                if (const Json *entry = index.find(m_days.at(row), m_periods[column])) {
+                if (const Json *entry = index.find(m_days.at(row), times[column].first, times[column].second)) {
                     Cell &cell = m_cells[size_t(row) * m_periods.size() + column];
                     cell.subject = json::text(json::find(*entry, "subject")).trimmed();
                     cell.teacher = timetable::teacherNameOnly(json::find(*entry, "teacher_name"));

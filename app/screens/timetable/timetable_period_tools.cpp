@@ -90,11 +90,6 @@ Json overlaid(Json record, const Json &reply)
     return record;
 }
 
-QString idText(const Json &record)
-{
-    return json::text(json::find(record, "id"));
-}
-
 // Creates or updates a period; the reply's record goes to out.
 QCoro::Task<> sendPeriod(std::shared_ptr<SchoolApiService> api, QString token, QString path, Json body, bool creating,
                          std::shared_ptr<Json> out)
@@ -129,7 +124,7 @@ QCoro::Task<> generatePeriods(std::shared_ptr<SchoolApiService> api, QString tok
                                            [order](const Json &p) { return timetable::sortOrderOf(p) == order; });
         if (existing != stored.end()) {
             const Json sent = overlaid(*existing, body);
-            const Json reply = co_await api->updateFeatureItem(token, timetable::periodsPath() + QLatin1Char('/') + api::seg(idText(*existing)), sent);
+            const Json reply = co_await api->updateFeatureItem(token, timetable::periodsPath() + QLatin1Char('/') + api::seg(json::idText(*existing)), sent);
             out->push_back(overlaid(sent, reply));
         } else {
             const Json reply = co_await api->createFeatureItem(token, timetable::periodsPath(), body);
@@ -137,7 +132,7 @@ QCoro::Task<> generatePeriods(std::shared_ptr<SchoolApiService> api, QString tok
         }
     }
     for (const Json &period : stored) {
-        const QString id = idText(period);
+        const QString id = json::idText(period);
         if (timetable::sortOrderOf(period) > qint64(spans.size()) && !id.isEmpty())
             co_await api->deleteFeatureItem(token, timetable::periodsPath() + QLatin1Char('/') + api::seg(id));
     }
@@ -350,7 +345,7 @@ void TimetablePeriodTools::savePeriod(TimetablePeriodSheet *sheet, SaveRoutine *
         body["class_id"] = *m_board.selectedClassId;
         body["class_name"] = ss(classRecord::label(*klass));
     } else {
-        const QString id = idText(*period);
+        const QString id = json::idText(*period);
         if (id.isEmpty())
             return;
         // The edit checks its times as the Column tool does, so a column stays reachable.
@@ -378,9 +373,9 @@ void TimetablePeriodTools::savePeriod(TimetablePeriodSheet *sheet, SaveRoutine *
         if (creating) {
             tools->m_board.periods.push_back(overlaid(body, *reply));
         } else {
-            const QString id = idText(body);
+            const QString id = json::idText(body);
             for (Json &stored : tools->m_board.periods) {
-                if (idText(stored) == id) {
+                if (json::idText(stored) == id) {
                     Json updated = overlaid(stored, *reply);
                     for (const char *key : {"name", "start_time", "end_time"})
                         updated[key] = body[key];
@@ -408,7 +403,7 @@ QCoro::Task<> TimetablePeriodTools::deleteColumn(ModalHandle sheet, Json period)
     if (!alive || m_deletingColumn->isRunning())
         co_return;
     const QString token = this->token();
-    const QString id = idText(period);
+    const QString id = json::idText(period);
     if (!confirmed || token.isEmpty() || !m_board.selectedClassId || id.isEmpty())
         co_return;
     const qint64 classId = *m_board.selectedClassId;
@@ -422,8 +417,8 @@ QCoro::Task<> TimetablePeriodTools::deleteColumn(ModalHandle sheet, Json period)
     // Period sheet stays open meanwhile.
     QStringList paths;
     for (const Json &entry : m_board.entries) {
-        if (atTheseTimes(entry) && !idText(entry).isEmpty())
-            paths << timetable::entriesPath() + QLatin1Char('/') + api::seg(idText(entry));
+        if (atTheseTimes(entry) && !json::idText(entry).isEmpty())
+            paths << timetable::entriesPath() + QLatin1Char('/') + api::seg(json::idText(entry));
     }
     paths << timetable::periodsPath() + QLatin1Char('/') + api::seg(id);
     m_deletingColumn->setModal(sheet);
@@ -433,7 +428,7 @@ QCoro::Task<> TimetablePeriodTools::deleteColumn(ModalHandle sheet, Json period)
     if (!sheet.isOpen())
         co_return;
     sheet.close();
-    std::erase_if(m_board.periods, [&](const Json &p) { return idText(p) == id; });
+    std::erase_if(m_board.periods, [&](const Json &p) { return json::idText(p) == id; });
     std::erase_if(m_board.entries, atTheseTimes);
     emit boardChanged();
     emit reloadRequested();

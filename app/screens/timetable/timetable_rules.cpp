@@ -3,6 +3,7 @@
 #include "core/class_records.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -362,8 +363,12 @@ EntryIndex::EntryIndex(const std::vector<Json> &entries, std::optional<qint64> c
 
 const Json *EntryIndex::find(const QString &day, const Json &period) const
 {
-    return m_cells.value(key(day, timeKey(json::find(period, "start_time")), timeKey(json::find(period, "end_time"))),
-                         nullptr);
+    return find(day, timeKey(json::find(period, "start_time")), timeKey(json::find(period, "end_time")));
+}
+
+const Json *EntryIndex::find(const QString &day, const QString &start, const QString &end) const
+{
+    return m_cells.value(key(day, start, end), nullptr);
 }
 
 QString EntryIndex::key(const QString &day, const QString &start, const QString &end)
@@ -376,10 +381,19 @@ QStringList timetableDays(const QStringList &customDays, const QStringList &hidd
                           std::optional<qint64> classId)
 {
     QStringList days;
+    // The lower-cased names of the hidden days and of the rows so far: one look-up a name, not
+    // a comparison with every row for each of the class's entries.
+    QSet<QString> taken;
+    for (const QString &day : hiddenDays)
+        taken.insert(day.toLower());
     const auto addDay = [&](const QString &name) {
         const QString day = name.trimmed();
-        if (day.isEmpty() || containsDay(hiddenDays, day) || containsDay(days, day))
+        if (day.isEmpty())
             return;
+        const QString key = day.toLower();
+        if (taken.contains(key))
+            return;
+        taken.insert(key);
         days << day;
     };
     for (const QString &day : standardDays())

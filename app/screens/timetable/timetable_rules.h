@@ -126,6 +126,8 @@ public:
     EntryIndex() = default;
     EntryIndex(const std::vector<Json> &entries, std::optional<qint64> classId);
     const Json *find(const QString &day, const Json &period) const;
+    // The same by the period's time keys (timeKey of its start_time and end_time).
+    const Json *find(const QString &day, const QString &start, const QString &end) const;
     bool isEmpty() const { return m_cells.isEmpty(); }
 
 private:

@@ -39,7 +39,7 @@ QComboBox *addClassBox(QVBoxLayout *column, QWidget *parent, const QString &obje
     box->setObjectName(objectName);
     for (const Json &schoolClass : classes) {
         bool ok = false;
-        const qint64 id = recordId(schoolClass).toLongLong(&ok);
+        const qint64 id = json::idText(schoolClass).toLongLong(&ok);
         box->addItem(classLabel(schoolClass), ok ? QVariant(id) : QVariant());
     }
     box->setCurrentIndex(chosen ? box->findData(QVariant(*chosen)) : -1);

@@ -64,6 +64,9 @@ StaffVanScreen::StaffVanScreen(AuthProvider &auth, QWidget *parent)
     }
 
     m_manage = new VanManagementView;
+    m_deletes = new RowRoutine(this);
+    m_resends = new RowRoutine(this);
+    m_manage->setBusyRows(m_resends);
     auto *staffScroll = new QScrollArea;
     staffScroll->setObjectName(QStringLiteral("staffBody"));
     staffScroll->setFrameShape(QFrame::NoFrame);
@@ -231,29 +234,20 @@ QCoro::Task<> StaffVanScreen::deleteVan(Json van)
 {
     auto self = guard(this);
     const QString token = accessToken();
-    const QString id = transport::vanId(van);
-    if (token.isEmpty() || id.isEmpty() || m_deleting.contains(id))
+    const QString id = vanId(van);
+    if (token.isEmpty() || id.isEmpty() || m_deletes->isBusy(id))
         co_return;
-    const bool yes = co_await Dialogs::confirm(QStringLiteral("Delete Van"),
-                                               QStringLiteral("Delete ") + transport::vanPlateOr(van, QStringLiteral("this van"))
-                                                   + QStringLiteral(" and remove its student assignments?"),
-                                               QStringLiteral("Delete"), QStringLiteral("Cancel"));
-    if (!self || !yes || m_deleting.contains(id))
-        co_return;
-    m_deleting.insert(id);
-    const std::shared_ptr<SchoolApiService> api = m_api;
-    std::optional<QString> failure;
-    try {
-        co_await api->deleteFeatureItem(token, QStringLiteral("/admin/van/") + api::seg(id));
-    } catch (...) {
-        failure = failureMessage(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    m_deleting.remove(id);
-    if (failure) {
-        AppFeedback::showMessage(*failure, MessageKind::failure);
-    } else {
+    // The van is busy from the question to the reply: a second Delete meanwhile does nothing.
+    const Confirmation question{.title = QStringLiteral("Delete Van"),
+                                .text = QStringLiteral("Delete ") + vanPlateOr(van, QStringLiteral("this van"))
+                                    + QStringLiteral(" and remove its student assignments?")};
+    const auto work = [api = m_api, token, id, question] {
+        return confirmThen(question, [api, token, id] { return api->deleteFeatureItem(token, QStringLiteral("/admin/van/") + api::seg(id)); });
+    };
+    const std::optional<bool> deleted = co_await m_deletes->runFor(id, work);
+    if (!self || deleted == false)
+        co_return; // gone, or kept
+    if (deleted) {
         reload();
         AppFeedback::showMessage(QStringLiteral("Van deleted"), MessageKind::success);
     }
@@ -281,18 +275,18 @@ QCoro::Task<> StaffVanScreen::resendFromCard(Json alert)
     auto self = guard(this);
     const QString token = accessToken();
     const QString id = van_alert::id(alert);
-    if (token.isEmpty() || id.isEmpty() || m_resending.contains(id))
+    if (token.isEmpty() || id.isEmpty() || m_resends->isBusy(id))
         co_return;
-    m_resending.insert(id);
-    m_manage->setResending(id, true);
-    const VanResendOutcome outcome = co_await resendVanArrival(m_api, token, id, QStringLiteral("Arrival request resent to parent"));
+    const auto work = [api = m_api, token, id] {
+        return resendVanArrival(api, token, id, QStringLiteral("Arrival request resent to parent"));
+    };
+    const std::optional<QString> sent = co_await m_resends->runFor(id, work);
     if (!self)
         co_return;
-    m_resending.remove(id);
-    m_manage->setResending(id, false);
-    AppFeedback::showMessage(outcome.text, outcome.ok ? MessageKind::success : MessageKind::failure);
-    if (outcome.ok)
+    if (sent) {
+        AppFeedback::showMessage(*sent, MessageKind::success);
         reload();
+    }
     emit actionEnded();
 }
 

@@ -8,12 +8,15 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <QSet>
 #include <QTimer>
 
 class QAction;
 
 namespace qb {
+class RowRoutine;
+}
+
+namespace qb::transport {
 
 class VanManagementView;
 
@@ -58,8 +61,8 @@ private:
     QAction *m_allVans;
     QAction *m_add = nullptr;
     VanManagementView *m_manage;
-    QSet<QString> m_deleting;
-    QSet<QString> m_resending;
+    RowRoutine *m_deletes = nullptr; // the vans being deleted
+    RowRoutine *m_resends = nullptr; // the alerts whose card resend runs
     bool m_assigning = false;
     bool m_trackingStudent = false;
     bool m_alertPending = false;

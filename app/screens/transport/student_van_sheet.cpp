@@ -79,7 +79,7 @@ QCoro::Task<StudentVanSheet::Start> StudentVanSheet::load(std::shared_ptr<School
     try {
         co_await transport::loadClassesAndStudents(api, token, &start);
         if (!start.students.empty())
-            start.studentId = transport::recordId(start.students.front());
+            start.studentId = json::idText(start.students.front());
         if (!start.studentId.isEmpty())
             start.live = co_await api->getLiveVan(token, start.studentId);
     } catch (const SchoolApiException &e) {
@@ -135,9 +135,9 @@ StudentVanSheet::StudentVanSheet(std::shared_ptr<SchoolApiService> api, QString 
         const JsonList kept = transport::filterStudents(m_students, m_search->text());
         bool stillKept = false;
         for (const Json &student : kept)
-            stillKept = stillKept || transport::recordId(student) == m_studentId;
+            stillKept = stillKept || json::idText(student) == m_studentId;
         if (!m_studentId.isEmpty() && !stillKept)
-            m_studentId = kept.empty() ? QString() : transport::recordId(kept.front());
+            m_studentId = kept.empty() ? QString() : json::idText(kept.front());
         presentState();
     });
     column->addWidget(m_search);
@@ -192,7 +192,7 @@ void StudentVanSheet::presentState()
         const QSignalBlocker quiet(m_studentBox);
         m_studentBox->clear();
         for (const Json &student : kept)
-            m_studentBox->addItem(transport::studentLabel(student), transport::recordId(student));
+            m_studentBox->addItem(studentLabel(student), json::idText(student));
         m_studentBox->setCurrentIndex(m_studentId.isEmpty() ? -1 : m_studentBox->findData(m_studentId));
     }
     m_refresh->setBusy(m_liveLoading);
@@ -255,7 +255,7 @@ QCoro::Task<> StudentVanSheet::fetchClass(qint64 classId, quint64 generation)
         co_return;
     m_students = students.value_or(JsonList());
     m_studentsLoading = false;
-    m_studentId = m_students.empty() ? QString() : transport::recordId(m_students.front());
+    m_studentId = m_students.empty() ? QString() : json::idText(m_students.front());
     presentState();
     emit studentsLoaded();
     loadLive(m_studentId, true, true);

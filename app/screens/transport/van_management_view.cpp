@@ -7,6 +7,7 @@
 #include "screens/transport/van_grid.h"
 #include "widgets/chip_label.h"
 #include "widgets/form_fields.h"
+#include "widgets/save_routine.h"
 #include "widgets/server_state.h"
 #include "widgets/text_label.h"
 #include "widgets/van_rejection_alert_dialog.h"
@@ -191,7 +192,7 @@ void VanManagementView::present(std::vector<Json> vans, std::vector<Json> alerts
         m_alerts = std::move(alerts);
         for (const Json &alert : m_alerts) {
             auto *card = new VanAlertCard(alert, this);
-            card->setResending(m_resending.contains(van_alert::id(alert)));
+            card->setResending(m_resending && m_resending->isBusy(van_alert::id(alert)));
             connect(card, &VanAlertCard::resendRequested, this, &VanManagementView::resendRequested);
             m_cardsColumn->addWidget(card);
             m_cards << card;
@@ -210,15 +211,14 @@ void VanManagementView::present(std::vector<Json> vans, std::vector<Json> alerts
     showActions();
 }
 
-void VanManagementView::setResending(const QString &alertId, bool resending)
+void VanManagementView::setBusyRows(const RowRoutine *rows)
 {
-    if (resending)
-        m_resending.insert(alertId);
-    else
-        m_resending.remove(alertId);
-    for (VanAlertCard *card : std::as_const(m_cards))
-        if (van_alert::id(card->alert()) == alertId)
-            card->setResending(resending);
+    m_resending = rows;
+    connect(rows, &RowRoutine::busyChanged, this, [this](const QString &alertId, bool resending) {
+        for (VanAlertCard *card : std::as_const(m_cards))
+            if (van_alert::id(card->alert()) == alertId)
+                card->setResending(resending);
+    });
 }
 
 void VanManagementView::showActions()

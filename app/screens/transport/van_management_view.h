@@ -7,7 +7,7 @@
 #include "core/json.h"
 #include "screens/transport/van_grid.h"
 
-#include <QSet>
+#include <QPointer>
 #include <QWidget>
 
 #include <vector>
@@ -19,6 +19,7 @@ class QVBoxLayout;
 namespace qb {
 
 class BusyButton;
+class RowRoutine;
 class ServerState;
 
 // One rejection alert of the staff view.
@@ -51,8 +52,8 @@ public:
     // manage: edit and delete on the cards; canAdd: the screen's title bar offers the add
     // button, which the empty list's hint then names.
     void present(std::vector<Json> vans, std::vector<Json> alerts, bool manage, bool canAdd = false);
-    // The alerts whose card resend runs.
-    void setResending(const QString &alertId, bool resending);
+    // The alerts whose card resend runs (by id): their cards show it, also when built anew.
+    void setBusyRows(const RowRoutine *rows);
 
     VanGridView *grid() const { return m_grid; }
     VanListModel *vans() const { return m_vans; }
@@ -81,7 +82,7 @@ private:
     QVBoxLayout *m_cardsColumn;
     QList<VanAlertCard *> m_cards;
     std::vector<Json> m_alerts;
-    QSet<QString> m_resending;
+    QPointer<const RowRoutine> m_resending;
     QPushButton *m_trackAll;
     QPushButton *m_trackStudent;
     QWidget *m_empty;

@@ -50,7 +50,7 @@ VanCardFacts vanCardFacts(const Json &van)
 
 QString vanId(const Json &van)
 {
-    return recordId(van);
+    return json::idText(van);
 }
 
 QString vanPlateOr(const Json &van, const QString &fallback)
@@ -101,18 +101,12 @@ JsonList filterStudents(const JsonList &students, const QString &query)
     return kept;
 }
 
-QString recordId(const Json &record)
-{
-    const Json *id = json::find(record, "id");
-    return json::isNone(id) ? QString() : json::text(id);
-}
-
 std::optional<qint64> firstClassId(const JsonList &classes)
 {
     if (classes.empty())
         return std::nullopt;
     bool ok = false;
-    const qint64 id = recordId(classes.front()).toLongLong(&ok);
+    const qint64 id = json::idText(classes.front()).toLongLong(&ok);
     return ok ? std::optional<qint64>(id) : std::nullopt;
 }
 

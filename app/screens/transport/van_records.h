@@ -52,8 +52,6 @@ QString classLabel(const Json &schoolClass);
 QString studentLabel(const Json &student);
 // The students whose lower-cased label holds the trimmed, lower-cased query, in order.
 JsonList filterStudents(const JsonList &students, const QString &query);
-// A record's id as text ("" when missing).
-QString recordId(const Json &record);
 // The first class's id as a whole number; none when there is no class or it does not read.
 std::optional<qint64> firstClassId(const JsonList &classes);
 

@@ -3,6 +3,8 @@
 
 #include "screens/academics/attendance_rules.h"
 
+#include "core/day_text.h"
+
 #include "support/environment.h"
 
 #include <QTest>
@@ -40,21 +42,6 @@ class TestAttendanceRules : public QObject
     Q_OBJECT
 
 private slots:
-    void dayKey_data()
-    {
-        QTest::addColumn<QDate>("date");
-        QTest::addColumn<QString>("key");
-        QTest::newRow("padded month and day") << QDate(2025, 3, 4) << "2025-03-04";
-        QTest::newRow("two-digit month and day") << QDate(2024, 12, 31) << "2024-12-31";
-        QTest::newRow("short year kept unpadded") << QDate(999, 1, 2) << "999-01-02";
-    }
-    void dayKey()
-    {
-        QFETCH(QDate, date);
-        QFETCH(QString, key);
-        QCOMPARE(dateKey(date), key);
-    }
-
     void seeding_data()
     {
         QTest::addColumn<QString>("records");
@@ -283,7 +270,7 @@ private slots:
         QStringList found;
         for (int r = 0; r < g.rows; ++r)
             for (int c = 0; c < 7; ++c)
-                if (const int d = g.dayAt(r, c); d && g.byDay.contains(dateKey(QDate(month.year(), month.month(), d))))
+                if (const int d = g.dayAt(r, c); d && g.byDay.contains(isoDayText(QDate(month.year(), month.month(), d))))
                     found << QString::number(d);
         QCOMPARE(found.join(QLatin1Char(',')), marked);
         QCOMPARE(g.dayAt(g.rows - 1, 6) == 0 || g.dayAt(g.rows - 1, 6) == days, true);

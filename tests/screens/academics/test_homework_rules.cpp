@@ -104,12 +104,6 @@ private slots:
         QCOMPARE(text, expected);
     }
 
-    void dayKey()
-    {
-        QCOMPARE(hw::dayKey(QDate(2026, 1, 5)), QStringLiteral("2026-01-05"));
-        QCOMPARE(hw::dayKey(QDate(2026, 12, 25)), QStringLiteral("2026-12-25"));
-    }
-
     void countText_data()
     {
         QTest::addColumn<int>("count");
@@ -213,29 +207,6 @@ private slots:
         QFETCH(QString, subject);
         QFETCH(uint, rgba);
         QCOMPARE(hw::subjectColor(subject).rgba(), rgba);
-    }
-
-    void classIdAndLabel_data()
-    {
-        QTest::addColumn<Json>("row");
-        QTest::addColumn<std::optional<qint64>>("id");
-        QTest::addColumn<QString>("label");
-        QTest::newRow("id, name and section") << parse("{\"id\":5,\"name\":\"Class 5\",\"section\":\"A\"}") << std::optional<qint64>(5) << "Class 5 - A";
-        QTest::newRow("class_id as text") << parse("{\"class_id\":\"7\",\"class_name\":\" Class 7 \"}") << std::optional<qint64>(7) << "Class 7";
-        QTest::newRow("classId, title, sec") << parse("{\"classId\":8,\"title\":\"Nursery\",\"sec\":\"B\"}") << std::optional<qint64>(8) << "Nursery - B";
-        QTest::newRow("null id falls to class_id") << parse("{\"id\":null,\"class_id\":9,\"class_section\":\"C\"}") << std::optional<qint64>(9) << "Section C";
-        QTest::newRow("id not whole") << parse("{\"id\":\"x\",\"class_id\":9,\"name\":\"Nine\"}") << std::optional<qint64>() << "Nine";
-        QTest::newRow("nothing but id") << parse("{\"id\":12}") << std::optional<qint64>(12) << "Class #12";
-        QTest::newRow("nothing at all") << parse("{}") << std::optional<qint64>() << "";
-        QTest::newRow("null name falls to class_name") << parse("{\"id\":3,\"name\":null,\"class_name\":\"Three\"}") << std::optional<qint64>(3) << "Three";
-    }
-    void classIdAndLabel()
-    {
-        QFETCH(Json, row);
-        QFETCH(std::optional<qint64>, id);
-        QFETCH(QString, label);
-        QCOMPARE(hw::classId(row), id);
-        QCOMPARE(hw::classLabel(row, hw::classId(row)), label);
     }
 
     void postedClassName_data()

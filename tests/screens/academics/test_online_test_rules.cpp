@@ -3,6 +3,8 @@
 // the look of an answer option.
 #include "screens/academics/online_test_rules.h"
 
+#include "core/number_text.h"
+
 #include <QtTest>
 
 using namespace qb;
@@ -284,7 +286,7 @@ private slots:
         const ScoreFigures f = onlineTests::scoreFigures(result);
         QCOMPARE(f.score, score);
         QCOMPARE(f.total, total);
-        QCOMPARE(percentText(f.percentage), percent);
+        QCOMPARE(percentOneDecimal(f.percentage), percent);
         QCOMPARE(f.passed, passed);
         QVERIFY(qAbs(f.fill - fill) < 1e-9);
     }

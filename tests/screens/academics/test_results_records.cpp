@@ -1,6 +1,7 @@
 // The rules of the results screens as tables: class-test rows brought into the exam-result
 // shape, percentages, averages and grades, the date of a record, grouping by class and by
 // student, class rows, the number texts, and the shown date with its paging.
+#include "core/day_text.h"
 #include "core/number_text.h"
 #include "screens/academics/results_records.h"
 
@@ -294,7 +295,7 @@ private slots:
         // 18:30 UTC on 5 March is 6 March in the test's own zone; the record's day stays 5 March.
         const QDateTime t = resultDate(parse(R"({"published_at":"2025-03-05T18:30:00Z"})"));
         QCOMPARE(day(t), QDate(2025, 3, 5));
-        QCOMPARE(friendlyDate(day(t)), QStringLiteral("5 Mar 2025"));
+        QCOMPARE(dayInWords(day(t)), QStringLiteral("5 Mar 2025"));
     }
 
     void grouping_data()

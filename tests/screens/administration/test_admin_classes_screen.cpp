@@ -1,7 +1,7 @@
 // The class management screen driven as a user would, against the loopback backend: the two
 // loads and the failure panel, groups, order and search through the widgets, the selection by
 // tap, press-and-hold and Ctrl+click, "Select All"/"Clear All" over a search, the bulk delete on
-// the wire with its spinner and toasts, the selection after a reload, the deletes of one
+// the wire with its spinner and toasts (a second press while it runs sends nothing), the selection after a reload, the deletes of one
 // section and of one level, and the pages the tiles and menus open.
 #include "screens/screen_fixture.h"
 
@@ -411,6 +411,35 @@ private slots:
         QCOMPARE(screen()->selectedSectionIds(), QStringList{"5"});
         QVERIFY(f.find<QToolButton>(QStringLiteral("adminClassesDeleteSelected"))->isEnabled());
         QCOMPARE(countWith("GET", kSections), 1);
+    }
+
+    void aSecondPressWhileTheDeleteRunsSendsNothing()
+    {
+        QVERIFY(open());
+        f.backend->on("DELETE", kSections, [](const RecordedRequest &) {
+            CannedReply r = CannedReply::json(envelope(Json::object()));
+            r.held = true;
+            return r;
+        });
+        clickTile(QStringLiteral("10th - A"), Qt::ControlModifier);
+        clickTile(QStringLiteral("2nd - B"), Qt::ControlModifier);
+        auto *button = f.find<QToolButton>(QStringLiteral("adminClassesDeleteSelected"));
+        // Both presses would be confirmed: only the delete in flight keeps the second from going.
+        Dialogs::preload(Dialogs::Answer::yes());
+        Dialogs::preload(Dialogs::Answer::yes());
+        QSignalSpy finished(screen(), &AdminClassesScreen::actionFinished);
+        click(button);
+        QTRY_COMPARE(countWith("DELETE", kSections), 1);
+        QTRY_VERIFY(!button->isEnabled());
+        click(button);
+        QCOMPARE(Dialogs::asked().size(), 1);
+        f.backend->releaseHeld();
+        QTRY_COMPARE(toastText(), QStringLiteral("2 section(s) deleted"));
+        QTRY_COMPARE(finished.count(), 1);
+        // One request, each ticked class in it once.
+        QCOMPARE(countWith("DELETE", kSections), 1);
+        QCOMPARE(lastWith("DELETE", kSections)->json(), J(R"({"class_ids":[5,7]})"));
+        QVERIFY(!selectionBar()->isVisible());
     }
 
     void aSectionDeletedAloneLeavesTheSelection()

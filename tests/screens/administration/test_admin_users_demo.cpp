@@ -6,10 +6,11 @@
 #include "core/async.h"
 #include "core/dialogs.h"
 #include "screens/administration/admin_users_screen.h"
-#include "screens/administration/student_form_sheet.h"
+#include "widgets/student_form.h"
 #include "screens/sample_session.h"
 #include "screens/screen_fixture.h"
 #include "services/api_config.h"
+#include "support/app_theme_switch.h"
 #include "support/sample_backend_client.h"
 #include "widgets/loading_page.h"
 #include "widgets/record_list_model.h"
@@ -44,7 +45,8 @@ class AdminUsersDemoTest : public QObject
 
     AdminUsersScreen *openAs(const QString &email, const QString &password, bool studentMode)
     {
-        ThemeProvider::setDarkFlag(qEnvironmentVariableIsSet("QB_SCREENSHOTS_DARK"));
+        // The palette and style sheet as the program sets them, so the pictures show the screen as users see it.
+        applyAppTheme(qEnvironmentVariableIsSet("QB_SCREENSHOTS_DARK"));
         if (!signInToSample(f, m_sample, email, password, SampleClock::fixed))
             return nullptr;
         AuthProvider *auth = f.auth.get();
@@ -86,7 +88,7 @@ class AdminUsersDemoTest : public QObject
         return out;
     }
 
-    StudentFormSheet *form() const { return f.find<StudentFormSheet>(QStringLiteral("studentFormSheet")); }
+    StudentForm *form() const { return f.find<StudentForm>(QStringLiteral("studentFormSheet")); }
 
     QMenu *actionsOf(int row)
     {
@@ -176,7 +178,7 @@ private slots:
         typeInto(form()->findChild<QLineEdit *>(QStringLiteral("studentNameField")), QStringLiteral("Tara Deshmukh"));
         typeInto(form()->findChild<QLineEdit *>(QStringLiteral("studentRollField")), QStringLiteral("21"));
         Dialogs::preload(Dialogs::Answer::text(QStringLiteral("2015-09-12")));
-        form()->findChild<QPushButton *>(QStringLiteral("studentDobButton"))->click();
+        QTest::mouseClick(form()->findChild<QLineEdit *>(QStringLiteral("studentDobField")), Qt::LeftButton);
         QTRY_COMPARE(form()->findChild<QLineEdit *>(QStringLiteral("studentDobField"))->text(), QStringLiteral("2015-09-12"));
         typeInto(form()->findChild<QLineEdit *>(QStringLiteral("customField_blood_group")), QStringLiteral("A+"));
         typeInto(form()->findChild<QLineEdit *>(QStringLiteral("studentFatherField")), QStringLiteral("Nikhil Deshmukh"));

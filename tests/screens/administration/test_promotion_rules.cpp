@@ -144,19 +144,17 @@ private slots:
     void classReads_data()
     {
         QTest::addColumn<QString>("row");
-        QTest::addColumn<qint64>("id");
         QTest::addColumn<qint64>("students");
-        QTest::newRow("id") << R"({"id":7,"student_count":30})" << qint64(7) << qint64(30);
-        QTest::newRow("class_id as text") << R"({"class_id":"8","students_count":"12"})" << qint64(8) << qint64(12);
-        QTest::newRow("classId") << R"({"classId":9,"total_students":4.9})" << qint64(9) << qint64(4);
-        QTest::newRow("no id, text count") << R"({"name":"X","student_count":"many"})" << qint64(-1) << qint64(0);
-        QTest::newRow("id not whole") << R"({"id":"7a","studentCount":3})" << qint64(-1) << qint64(3);
+        QTest::newRow("id") << R"({"id":7,"student_count":30})" << qint64(30);
+        QTest::newRow("class_id as text") << R"({"class_id":"8","students_count":"12"})" << qint64(12);
+        QTest::newRow("classId") << R"({"classId":9,"total_students":4.9})" << qint64(4);
+        QTest::newRow("no id, text count") << R"({"name":"X","student_count":"many"})" << qint64(0);
+        QTest::newRow("id not whole") << R"({"id":"7a","studentCount":3})" << qint64(3);
     }
     void classReads()
     {
         QFETCH(QString, row);
         const Json r = Json::parse(row.toStdString());
-        QTEST(promotion::classId(r).value_or(-1), "id");
         QTEST(promotion::studentCount(r), "students");
     }
 
@@ -294,8 +292,6 @@ private slots:
         QCOMPARE(classdetail::teacherChips(J(R"({"name":"Priya"})")), QStringList());
         QCOMPARE(classdetail::teacherChips(J(R"({"name":"Priya","subject":"Maths","phone":"98","email":""})")),
                  (QStringList{QStringLiteral("98"), QStringLiteral("Maths")}));
-        QCOMPARE(classdetail::countText(J(R"({"student_count":"12"})"), "student_count"), QStringLiteral("12"));
-        QCOMPARE(classdetail::countText(J("{}"), "homework_count"), QStringLiteral("0"));
     }
 };
 

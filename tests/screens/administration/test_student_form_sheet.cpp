@@ -3,7 +3,7 @@
 // values of the form, the date picker, the document dialogs, and a screen closed mid-save.
 #include "screens/administration/admin_users_screen.h"
 #include "screens/administration/class_section_picker.h"
-#include "screens/administration/student_form_sheet.h"
+#include "widgets/student_form.h"
 #include "screens/screen_fixture.h"
 #include "core/async.h"
 #include "core/dialogs.h"
@@ -126,9 +126,9 @@ class StudentFormSheetTest : public QObject
         return QTest::qWaitFor([this] { return screen->page()->state() == LoadingPage::State::content; }, 10000);
     }
 
-    StudentFormSheet *form() const { return f.find<StudentFormSheet>(QStringLiteral("studentFormSheet")); }
+    StudentForm *form() const { return f.find<StudentForm>(QStringLiteral("studentFormSheet")); }
 
-    StudentFormSheet *openCreate()
+    StudentForm *openCreate()
     {
         f.find<QPushButton>(QStringLiteral("adminUsersAddButton"))->click();
         if (!QTest::qWaitFor([this] { return form() != nullptr; }, 10000))
@@ -136,7 +136,7 @@ class StudentFormSheetTest : public QObject
         return form();
     }
 
-    StudentFormSheet *openEdit()
+    StudentForm *openEdit()
     {
         ActionCardView *list = screen->list();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->menuButtonRect(0).center());
@@ -175,7 +175,7 @@ class StudentFormSheetTest : public QObject
         type(QStringLiteral("studentNameField"), QStringLiteral("  Asha Rao "));
         type(QStringLiteral("studentRollField"), QStringLiteral("4"));
         Dialogs::preload(Dialogs::Answer::text(QStringLiteral("2016-05-04")));
-        form()->findChild<QPushButton *>(QStringLiteral("studentDobButton"))->click();
+        QTest::mouseClick(form()->findChild<QLineEdit *>(QStringLiteral("studentDobField")), Qt::LeftButton);
         QTRY_COMPARE(form()->findChild<QLineEdit *>(QStringLiteral("studentDobField"))->text(), QStringLiteral("2016-05-04"));
         type(QStringLiteral("customField_blood_group"), QStringLiteral("A+"));
         type(QStringLiteral("studentFatherField"), QStringLiteral("Ravi Rao"));
@@ -427,7 +427,7 @@ private slots:
     {
         QVERIFY(openScreen());
         QVERIFY(openCreate());
-        form()->findChild<QPushButton *>(QStringLiteral("studentDobButton"))->click();
+        QTest::mouseClick(form()->findChild<QLineEdit *>(QStringLiteral("studentDobField")), Qt::LeftButton);
         QTRY_VERIFY(f.find<QCalendarWidget>(QStringLiteral("dialogCalendar")));
         auto *calendar = f.find<QCalendarWidget>(QStringLiteral("dialogCalendar"));
         QCOMPARE(calendar->minimumDate(), QDate(1980, 1, 1));
@@ -453,7 +453,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QDate, start);
-        QCOMPARE(StudentFormSheet::pickerStart(text, QDate(2030, 6, 1)), start);
+        QCOMPARE(StudentForm::pickerStart(text, QDate(2030, 6, 1)), start);
     }
 
     void anEmptyDocumentTitleOpensNoFileDialog()
@@ -503,7 +503,7 @@ private slots:
         f.backend->on("POST", QStringLiteral("/api/admin/parents"), held);
         QVERIFY(openCreate());
         fillNewStudent();
-        QPointer<StudentFormSheet> sheet = form();
+        QPointer<StudentForm> sheet = form();
         auto *save = sheet->findChild<QPushButton *>(QStringLiteral("studentSaveButton"));
         save->click();
         QTRY_COMPARE(f.requestsTo(QStringLiteral("/api/admin/parents")), 1);

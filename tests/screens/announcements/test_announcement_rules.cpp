@@ -18,7 +18,7 @@ QStringList ids(const std::vector<const Json *> &rows)
 {
     QStringList out;
     for (const Json *r : rows)
-        out << recordId(*r);
+        out << json::idText(*r);
     return out;
 }
 

@@ -206,6 +206,12 @@ private slots:
             << Json{{"created_at", "2025-01-01T01:30:00+05:30"}} << QDate(2024, 12, 31);
         QTest::newRow("negative offset moves into the next month")
             << Json{{"created_at", "2024-05-31T22:00:00-04:00"}} << QDate(2024, 6, 1);
+        QTest::newRow("offset without a colon") << Json{{"created_at", "2025-01-01T01:30:00+0530"}} << QDate(2024, 12, 31);
+        QTest::newRow("hour offset, no seconds") << Json{{"created_at", "2024-05-31T22:00-03"}} << QDate(2024, 6, 1);
+        QTest::newRow("lower-case t and z") << Json{{"created_at", "2024-12-31t23:30:00.5z"}} << QDate(2024, 12, 31);
+        QTest::newRow("tab before the zone") << Json{{"created_at", "2024-05-31T22:00:00\t-04:00"}} << QDate(2024, 6, 1);
+        QTest::newRow("a fraction needs seconds") << Json{{"created_at", "2024-05-31T22:00.5Z"}} << QDate();
+        QTest::newRow("offset past 23 hours") << Json{{"created_at", "2024-05-31T22:00:00+24:00"}} << QDate();
         QTest::newRow("blank falls through to issued_at")
             << Json{{"created_at", " "}, {"issued_at", "2023-07-01"}} << QDate(2023, 7, 1);
         QTest::newRow("date key last") << Json{{"date", "2022-02-02"}} << QDate(2022, 2, 2);

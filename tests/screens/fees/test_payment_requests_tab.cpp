@@ -244,16 +244,23 @@ private slots:
         QTRY_VERIFY(dialogNamed(QStringLiteral("approveRequestDialog")));
     }
 
+    // While a review runs its card's buttons are painted faded and ignore presses; refused,
+    // they are painted as before.
     void pressesAreIgnoredWhileAReviewRuns()
     {
         QVERIFY(openTab());
-        CannedReply held = CannedReply::json(envelope(Json{{"id", 41}}));
+        CannedReply held = CannedReply::json(Json{{"success", false}, {"message", "This payment request has already been approved."}}, 422);
         held.held = true;
         f.backend->on("POST", QStringLiteral("/api/fees/payment-requests/41/approve"), held);
+        const auto buttons = [this] {
+            return tab()->list()->viewport()->grab(tab()->partRect(0, Part::secondButton)).toImage();
+        };
+        const QImage idle = buttons();
         clickPart(0, Part::secondButton);
         QTRY_VERIFY(dialogNamed(QStringLiteral("approveRequestDialog")));
         click(dialogNamed(QStringLiteral("approveRequestDialog"))->findChild<QPushButton *>(QStringLiteral("reviewOk")));
         QTRY_COMPARE(f.requestsTo(QStringLiteral("/api/fees/payment-requests/41/approve")), 1);
+        QTRY_VERIFY(buttons() != idle);
         QSignalSpy done(tab(), &PaymentRequestsTab::reviewFinished);
         clickPart(0, Part::secondButton);
         clickPart(0, Part::firstButton);
@@ -262,6 +269,8 @@ private slots:
         QVERIFY(!dialogNamed(QStringLiteral("rejectRequestDialog")));
         QCOMPARE(f.backend->releaseHeld(), 1);
         QVERIFY(done.wait(20000));
+        QCOMPARE(toastText(), QStringLiteral("Failed to approve: This payment request has already been approved."));
+        QTRY_COMPARE(buttons(), idle);
         QCOMPARE(f.requestsTo(QStringLiteral("/api/fees/payment-requests/41/approve")), 1);
     }
 

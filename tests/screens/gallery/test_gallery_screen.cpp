@@ -739,6 +739,97 @@ private slots:
         QTRY_COMPARE(page->photos()->rowCount(), 1);
     }
 
+    // Delete pressed again while a DELETE runs neither asks again nor sends a second request:
+    // the tile is drawn faded until the reply; then the photo or album is gone, or, refused, is
+    // drawn as before with the failure's toast.
+    void deleteOnce_data()
+    {
+        QTest::addColumn<bool>("album"); // an album on the gallery's grid, else a photo in it
+        QTest::addColumn<int>("status");
+        QTest::newRow("photo deleted") << false << 200;
+        QTest::newRow("photo refused") << false << 500;
+        QTest::newRow("album deleted") << true << 200;
+        QTest::newRow("album refused") << true << 500;
+    }
+    void deleteOnce()
+    {
+        QFETCH(bool, album);
+        QFETCH(int, status);
+        // No pictures: the tiles keep one look while the test reads them.
+        m_albums = Json::array({::album(1, "Annual Day", "", "", 2), ::album(2, "Science Fair", "", "", 0)});
+        m_photos["1"] = Json::array({Json{{"id", 5}, {"title", "Choir"}}, Json{{"id", 6}}});
+        QVERIFY(openGallery("admin"));
+        GalleryGridView *grid = gallery()->grid();
+        RecordListModel *photos = nullptr;
+        if (!album) {
+            AlbumDetailScreen *page = openAlbumRow(0);
+            QVERIFY(page);
+            grid = page->grid();
+            photos = page->photos();
+        }
+        const QString path = album ? kAlbums + QStringLiteral("/2") : QStringLiteral("/api/gallery/6");
+        CannedReply reply = status == 200 ? CannedReply::json(envelope(nullptr)) : CannedReply::json(Json::object(), status);
+        reply.held = true;
+        f.backend->on("DELETE", path, reply);
+        if (album)
+            m_albums.erase(1);
+        else
+            m_photos["1"].erase(1);
+        const QRect tile = grid->tileRect(1);
+        const QPoint button = album ? AlbumCardDelegate::deleteRect(tile).center() : PhotoTileDelegate::deleteRect(tile).center();
+        const auto painted = [grid, tile] { return grid->viewport()->grab(tile).toImage(); };
+        const QImage idle = painted();
+        const int loads = f.requestsTo(album ? kAlbums : kPhotos);
+
+        Dialogs::preload(Dialogs::Answer::yes());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, button);
+        QTRY_VERIFY(lastWith("DELETE", path));
+        QTRY_VERIFY(painted() != idle); // faded while it runs
+        const int asked = Dialogs::asked().size();
+        Dialogs::preload(Dialogs::Answer::yes());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, button);
+        QVERIFY(f.backend->settle());
+        QCOMPARE(Dialogs::asked().size(), asked);
+        QCOMPARE(Dialogs::pendingAnswers(), 1);
+        QCOMPARE(f.requestsTo(path), 1);
+
+        QCOMPARE(f.backend->releaseHeld(), 1);
+        if (status == 200) {
+            QTRY_COMPARE(f.requestsTo(album ? kAlbums : kPhotos), loads + 1);
+            QTRY_COMPARE(album ? gallery()->albums()->rowCount() : photos->rowCount(), 1);
+        } else {
+            QTRY_COMPARE(toastText(), album ? QStringLiteral("Unable to delete category") : QStringLiteral("Unable to delete gallery item"));
+            QTRY_COMPARE(painted(), idle);
+        }
+        QCOMPARE(f.requestsTo(path), 1);
+    }
+
+    // Upload pressed again while a photo is picked, described or going up starts nothing more.
+    void uploadOnce()
+    {
+        m_albums = Json::array({album(1, "Annual Day", "", "", 0)});
+        QVERIFY(openGallery("admin"));
+        QVERIFY(openAlbumRow(0));
+        CannedReply created = CannedReply::json(envelope(Json{{"id", 40}, {"image_url", ss(picture("new.png"))}}), 201);
+        created.held = true;
+        f.backend->on("POST", kUpload, created);
+        auto *upload = f.find<QToolButton>(QStringLiteral("uploadPhotoButton"));
+        Dialogs::preload(Dialogs::Answer::file(writePicture(QStringLiteral("stage.png"))));
+        click(upload);
+        QTRY_VERIFY(f.find<PhotoDetailsSheet>(QStringLiteral("photoDetailsSheet")));
+        Dialogs::preload(Dialogs::Answer::file(writePicture(QStringLiteral("other.png"))));
+        click(upload);
+        click(f.find<QPushButton>(QStringLiteral("photoUploadButton")));
+        QTRY_VERIFY(lastWith("POST", kUpload));
+        click(upload);
+        QVERIFY(f.backend->settle());
+        QCOMPARE(Dialogs::pendingAnswers(), 1); // the second file was never asked for
+        QCOMPARE(f.navigator->findChildren<PhotoDetailsSheet *>().size(), 0);
+        f.backend->releaseHeld();
+        QTRY_VERIFY(!f.find<QWidget>(QStringLiteral("uploadProgressDialog")));
+        QCOMPARE(f.requestsTo(kUpload), 1);
+    }
+
     // ---- The viewer -----------------------------------------------------------------------
 
     void viewerZoomsPansAndDownloads()

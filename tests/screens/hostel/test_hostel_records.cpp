@@ -28,7 +28,7 @@ QStringList ids(const RoomList &rooms)
 {
     QStringList list;
     for (const Json &room : rooms)
-        list << idText(room);
+        list << json::idText(room);
     return list;
 }
 

@@ -56,13 +56,13 @@ class BooksDemoTest : public QObject
         const QHash<QString, std::function<QWidget *()>> screens = {
             {QStringLiteral("/library"), [auth] { return new LibraryDeskScreen(*auth); }},
             {QStringLiteral("/books"), [auth] { return new BooksScreen(*auth); }},
-            {QStringLiteral("/library-overview"), [auth] { return new LibraryOverviewScreen(*auth); }},
-            {QStringLiteral("/study-material"), [auth] { return new StudyMaterialScreen(*auth); }},
-            {QStringLiteral("/syllabus"), [auth] { return new SyllabusScreen(*auth); }},
-            {QStringLiteral("/date-sheets"), [auth] { return new DateSheetScreen(*auth); }},
-            {QStringLiteral("/resources"), [auth] { return new ResourcesScreen(*auth); }},
-            {QStringLiteral("/insights"), [auth] { return new InsightsScreen(*auth); }},
-            {QStringLiteral("/admissions"), [auth] { return new AdmissionsScreen(*auth); }},
+            {QStringLiteral("/library-overview"), [auth] { return new ModuleFeatureScreen(libraryRegisters::reservations(), *auth); }},
+            {QStringLiteral("/study-material"), [auth] { return new ModuleFeatureScreen(libraryRegisters::studyMaterial(), *auth); }},
+            {QStringLiteral("/syllabus"), [auth] { return new ModuleFeatureScreen(libraryRegisters::syllabus(), *auth); }},
+            {QStringLiteral("/date-sheets"), [auth] { return new ModuleFeatureScreen(libraryRegisters::dateSheets(), *auth); }},
+            {QStringLiteral("/resources"), [auth] { return new ModuleFeatureScreen(libraryRegisters::resources(), *auth); }},
+            {QStringLiteral("/insights"), [auth] { return new ModuleFeatureScreen(libraryRegisters::insights(), *auth); }},
+            {QStringLiteral("/admissions"), [auth] { return new ModuleFeatureScreen(libraryRegisters::admissions(), *auth); }},
         };
         if (!f.open(QStringLiteral("/home"), [] { return standIn(QStringLiteral("/home")); }))
             return false;

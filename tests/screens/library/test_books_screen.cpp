@@ -373,8 +373,8 @@ private slots:
         std::unique_ptr<QWidget> booksTab(buildTabBody(tabs.at(1).body, *f.auth, theme));
         std::unique_ptr<QWidget> resourcesTab(buildTabBody(tabs.at(2).body, *f.auth, theme));
         auto *catalogue = qobject_cast<BooksScreen *>(booksTab.get());
-        auto *resources = qobject_cast<ResourcesScreen *>(resourcesTab.get());
-        QVERIFY(catalogue && resources);
+        auto *resources = qobject_cast<ModuleFeatureScreen *>(resourcesTab.get());
+        QVERIFY(catalogue && resources && resources->objectName() == QLatin1String("resourcesScreen"));
         QCOMPARE(catalogue->config().title, QStringLiteral("Book Catalog"));
         QCOMPARE(resources->config().title, QStringLiteral("Resources"));
         // In place as tabs, neither offers a way back.

@@ -500,15 +500,15 @@ private slots:
         clickReturn(0);
         QTRY_COMPARE(count("PUT", path), 1);
         QCOMPARE(f.lastTo(path)->json(), Json::object());
-        QVERIFY(desk->loans()->isBusy(QStringLiteral("5")));
-        // Busy: a second press sends nothing; another loan can still be returned.
+        // Busy: the row's Return is painted faded, and a second press sends nothing; another loan can still be returned.
+        QTRY_VERIFY(paintedReturn(desk->loanList(), 0).isEmpty());
         clickReturn(0);
         const int loadsBefore = count("GET", kLoans);
         f.backend->releaseHeld();
         QTRY_COMPARE(toastText(), QStringLiteral("Book returned successfully"));
         QTRY_COMPARE(count("GET", kLoans), loadsBefore + 1);
         QCOMPARE(count("PUT", path), 1);
-        QVERIFY(!desk->loans()->isBusy(QStringLiteral("5")));
+        QTRY_VERIFY(!paintedReturn(desk->loanList(), 0).isEmpty()); // the row is idle again
     }
 
     void returnFailureShowsItsText_data()
@@ -538,7 +538,7 @@ private slots:
         QCOMPARE(finished.first().first().toBool(), false);
         QVERIFY2(toastText().contains(text), qPrintable(toastText()));
         QCOMPARE(count("GET", kLoans), loadsBefore);
-        QVERIFY(!desk->loans()->isBusy(QStringLiteral("5")));
+        QTRY_VERIFY(!paintedReturn(desk->loanList(), 0).isEmpty()); // the row is idle again
         QCOMPARE(shownTitles().size(), 5);
     }
 

@@ -154,7 +154,7 @@ private slots:
     void receptionistApprovesAGatePassWithTheParentsCode()
     {
         signIn("reception@greenfield.example", "Reception@123");
-        open(QStringLiteral("/gatepass"), [this] { return new GatepassScreen(*auth); });
+        open(QStringLiteral("/gatepass"), [this] { return new ModuleFeatureScreen(registers::gatepass(), *auth); });
         QVERIFY(loaded());
         QCOMPARE(tiles(), (QStringList{"1 pending", "4 pending", "2 approved", "3 rejected"}));
         const FeatureTile &pass = list()->tileModel()->tileAt(rowOf(QStringLiteral("1")));
@@ -216,7 +216,7 @@ private slots:
         QVERIFY(!list()->tileModel()->tileAt(0).mayReview);
         destroyNavigator(navigator);
 
-        open(QStringLiteral("/gatepass"), [this] { return new GatepassScreen(*auth); });
+        open(QStringLiteral("/gatepass"), [this] { return new ModuleFeatureScreen(registers::gatepass(), *auth); });
         QVERIFY(loaded());
         QCOMPARE(tiles(), (QStringList{"1 pending", "2 approved"}));
         QCOMPARE(list()->tileModel()->tileAt(rowOf(QStringLiteral("1"))).gatepass->approvalCode, QStringLiteral("482913"));
@@ -227,7 +227,7 @@ private slots:
     void adminRepliesToFeedback()
     {
         signIn("admin@greenfield.example", "Admin@123");
-        open(QStringLiteral("/feedback"), [this] { return new FeedbackScreen(*auth); });
+        open(QStringLiteral("/feedback"), [this] { return new ModuleFeatureScreen(registers::feedback(), *auth); });
         QVERIFY(loaded());
         QCOMPARE(tiles(), (QStringList{"3 Open", "2 Open", "1 Replied"}));
         chooseFromMenu(QStringLiteral("2"), QStringLiteral("featureMenuReply"));
@@ -245,7 +245,7 @@ private slots:
     void teacherDeletesACircular()
     {
         signIn("priya.verma@greenfield.example", "Teacher@123");
-        open(QStringLiteral("/circulars"), [this] { return new CircularsScreen(*auth); });
+        open(QStringLiteral("/circulars"), [this] { return new ModuleFeatureScreen(registers::circulars(), *auth); });
         QVERIFY(loaded());
         QCOMPARE(tiles().size(), 3);
         QCOMPARE(list()->tileModel()->tileAt(rowOf(QStringLiteral("3"))).status, std::nullopt); // not published

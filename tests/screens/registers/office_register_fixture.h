@@ -53,16 +53,15 @@ inline Json failure(const char *message)
 
 struct OfficeRegisterFixture : ScreenFixture
 {
-    // The register screen of the route, signed in as the office executive, once its list is
-    // loaded; nullptr when it did not open or load.
-    template <typename Screen>
-    Screen *openRegister(const QString &route)
+    // The screen of the register describe gives, opened at route signed in as the office
+    // executive, once its list is loaded; nullptr when it did not open or load.
+    OfficeRegisterScreen *openRegister(const QString &route, OfficeRegister (*describe)())
     {
         auth = signedIn(nullptr, false, backendUser("office_executive"));
         AuthProvider *signedInAuth = auth.get();
-        if (!open(route, [signedInAuth] { return new Screen(*signedInAuth); }))
+        if (!open(route, [signedInAuth, describe] { return new OfficeRegisterScreen(describe(), *signedInAuth); }))
             return nullptr;
-        auto *screen = qobject_cast<Screen *>(navigator->currentPage());
+        auto *screen = qobject_cast<OfficeRegisterScreen *>(navigator->currentPage());
         if (screen && !QTest::qWaitFor([screen] { return !screen->isLoading(); }, 10000))
             return nullptr;
         return screen;

@@ -28,15 +28,14 @@ class FrontOfficeDemoTest : public QObject
     ScreenFixture f;
 
     // Signs the demo office executive in and opens a register with the session.
-    template <typename Screen>
-    Screen *open(const QString &route)
+    OfficeRegisterScreen *open(const QString &route, OfficeRegister (*describe)())
     {
         if (!signInToSample(f, m_sample, "frontdesk@greenfield.example", "Desk@123"))
             return nullptr;
         AuthProvider *auth = f.auth.get();
-        if (!f.open(route, [auth] { return new Screen(*auth); }))
+        if (!f.open(route, [auth, describe] { return new OfficeRegisterScreen(describe(), *auth); }))
             return nullptr;
-        auto *screen = qobject_cast<Screen *>(f.navigator->currentPage());
+        auto *screen = qobject_cast<OfficeRegisterScreen *>(f.navigator->currentPage());
         if (screen && !QTest::qWaitFor([screen] { return !screen->isLoading(); }, 15000))
             return nullptr;
         return screen;
@@ -92,7 +91,7 @@ private slots:
 
     void logAndCheckOutVisitor()
     {
-        auto *screen = open<OfficeVisitorsScreen>(QStringLiteral("/office-visitors"));
+        auto *screen = open(QStringLiteral("/office-visitors"), &visitorRegister);
         QVERIFY(screen);
         // Today's seeded visitors, written in local time and in UTC, are listed under "Today".
         QVERIFY(rowOf(screen, QStringLiteral("Ravi Patil")) >= 0);
@@ -112,7 +111,7 @@ private slots:
 
     void bookAndApproveAppointment()
     {
-        auto *screen = open<OfficeAppointmentsScreen>(QStringLiteral("/office-appointments"));
+        auto *screen = open(QStringLiteral("/office-appointments"), &appointmentRegister);
         QVERIFY(screen);
         fillAndSubmit({{QStringLiteral("nameField"), QStringLiteral("Suresh Pillai")},
                        {QStringLiteral("purposeField"), QStringLiteral("Discuss the bus route")}});
@@ -130,7 +129,7 @@ private slots:
 
     void recordEnquiryWithFollowUp()
     {
-        auto *screen = open<OfficeEnquiryScreen>(QStringLiteral("/office-enquiries"));
+        auto *screen = open(QStringLiteral("/office-enquiries"), &enquiryRegister);
         QVERIFY(screen);
         // Two seeded enquiries are due today (one written in UTC).
         QTRY_VERIFY(f.find<QPushButton>(QStringLiteral("followUpBanner"))->isVisible());

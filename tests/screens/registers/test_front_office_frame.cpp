@@ -232,6 +232,8 @@ private slots:
 
     // A status button sends the word to the record's path and reloads; a refusal shows
     // "Failed: " and the text in the snack bar and changes nothing.
+    // A status change: its card is painted faded and deaf to a second press until the reply;
+    // accepted, the list reloads; refused, the snack bar says why and the card is as before.
     void statusChange_data()
     {
         QTest::addColumn<int>("status");
@@ -244,13 +246,25 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, snack);
         f.backend->on("GET", kList, CannedReply::json(listOf(records())));
-        f.backend->on("PUT", kList + QStringLiteral("/3"),
-                      CannedReply::json(status == 200 ? Json{{"success", true}} : failure("Record is locked"), status));
+        CannedReply reply = CannedReply::json(status == 200 ? Json{{"success", true}} : failure("Record is locked"), status);
+        reply.held = true;
+        f.backend->on("PUT", kList + QStringLiteral("/3"), reply);
         OfficeRegisterScreen *screen = open();
         QVERIFY(screen);
         QTRY_VERIFY(showsCards(screen));
+        const auto card = [screen] {
+            QListView *list = screen->list();
+            return list->viewport()->grab(list->visualRect(list->model()->index(1, 0))).toImage();
+        };
+        const QImage idle = card();
         QSignalSpy finished(screen, &OfficeRegisterScreen::actionFinished);
         f.clickAction(screen, 1, 0); // Gamma
+        QTRY_COMPARE(f.requestsTo(kList + QStringLiteral("/3")), 1);
+        QTRY_VERIFY(card() != idle);
+        f.clickAction(screen, 1, 0);
+        QVERIFY(f.backend->settle());
+        QCOMPARE(f.requestsTo(kList + QStringLiteral("/3")), 1);
+        QCOMPARE(f.backend->releaseHeld(), 1);
         QTRY_COMPARE(finished.size(), 1);
         const RecordedRequest *put = f.lastTo(kList + QStringLiteral("/3"));
         QVERIFY(put);
@@ -264,6 +278,7 @@ private slots:
             QTRY_COMPARE(snackBarText(), snack);
             QCOMPARE(f.requestsTo(kList), 1);
             QCOMPARE(f.titles(screen).size(), 3);
+            QTRY_COMPARE(card(), idle);
         }
     }
 

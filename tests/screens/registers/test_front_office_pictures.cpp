@@ -58,10 +58,10 @@ class FrontOfficePicturesTest : public QObject
         AuthProvider *auth = f.auth.get();
         const bool opened = f.open(QStringLiteral("/office-") + which, [auth, which]() -> QWidget * {
             if (which == QLatin1String("visitors"))
-                return new OfficeVisitorsScreen(*auth);
+                return new OfficeRegisterScreen(visitorRegister(), *auth);
             if (which == QLatin1String("appointments"))
-                return new OfficeAppointmentsScreen(*auth);
-            return new OfficeEnquiryScreen(*auth);
+                return new OfficeRegisterScreen(appointmentRegister(), *auth);
+            return new OfficeRegisterScreen(enquiryRegister(), *auth);
         });
         if (!opened)
             return nullptr;

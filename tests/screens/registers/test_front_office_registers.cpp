@@ -130,7 +130,7 @@ private slots:
         f.backend->on("GET", QStringLiteral("/api/office/visitors"),
                       CannedReply::json(listOf(Json::array({Json{{"id", 1}, {"name", "Asha"}, {"phone", "98220"}, {"check_in", "2026-12-17T09:00:00"}},
                                                             Json{{"id", 2}, {"name", "Old"}, {"check_in", "2026-12-10T09:00:00"}}}))));
-        auto *screen = f.openRegister<OfficeVisitorsScreen>(QStringLiteral("/office-visitors"));
+        auto *screen = f.openRegister(QStringLiteral("/office-visitors"), &visitorRegister);
         QVERIFY(screen);
         QCOMPARE(f.titles(screen), QStringList{QStringLiteral("Asha")});
         typeInto(f.field(QStringLiteral("searchField")), QStringLiteral("9822"));
@@ -162,7 +162,7 @@ private slots:
                       CannedReply::json(listOf(Json::array({Json{{"id", 5}, {"name", "Asha"}, {"check_in", "2026-12-17T09:00:00"}}}))));
         f.backend->on("PUT", path,
                       CannedReply::json(status == 200 ? Json{{"success", true}} : failure("Visitor has already checked out."), status));
-        auto *screen = f.openRegister<OfficeVisitorsScreen>(QStringLiteral("/office-visitors"));
+        auto *screen = f.openRegister(QStringLiteral("/office-visitors"), &visitorRegister);
         QVERIFY(screen);
         QSignalSpy finished(screen, &OfficeRegisterScreen::actionFinished);
         f.clickAction(screen, 0, 0);
@@ -183,7 +183,7 @@ private slots:
         const QString list = QStringLiteral("/api/office/visitors");
         f.backend->on("GET", list, CannedReply::json(listOf(Json::array())));
         f.backend->on("POST", list, CannedReply::json(failure("The name field is required."), 422));
-        auto *screen = f.openRegister<OfficeVisitorsScreen>(QStringLiteral("/office-visitors"));
+        auto *screen = f.openRegister(QStringLiteral("/office-visitors"), &visitorRegister);
         QVERIFY(screen);
         QVERIFY(openSheet());
         QCOMPARE(f.find<QLabel>(QStringLiteral("sheetTitle"))->text(), QStringLiteral("Log New Visitor"));
@@ -259,7 +259,7 @@ private slots:
                                                             Json{{"id", 3}, {"name", "Yesterday"}, {"appointment_date", "2026-12-16T16:00:00"}},
                                                             Json{{"id", 4}, {"name", "Undated"}},
                                                             Json{{"id", 5}, {"name", "Earlier today"}, {"appointment_date", "2026-12-17T08:00:00"}}}))));
-        auto *screen = f.openRegister<OfficeAppointmentsScreen>(QStringLiteral("/office-appointments"));
+        auto *screen = f.openRegister(QStringLiteral("/office-appointments"), &appointmentRegister);
         QVERIFY(screen);
         QVERIFY(!f.field(QStringLiteral("searchField")));
         click(f.find<QPushButton>(QStringLiteral("chip_") + chip));
@@ -274,7 +274,7 @@ private slots:
         f.backend->on("GET", list, CannedReply::json(listOf(Json::array({Json{{"id", 8}, {"name", "Deepak"}, {"appointment_date", "2026-12-17T14:00:00"}, {"status", "pending"}}}))));
         f.backend->on("POST", list, CannedReply::json(Json{{"success", true}}, 201));
         f.backend->on("PUT", list + QStringLiteral("/8"), CannedReply::json(Json{{"success", true}}));
-        auto *screen = f.openRegister<OfficeAppointmentsScreen>(QStringLiteral("/office-appointments"));
+        auto *screen = f.openRegister(QStringLiteral("/office-appointments"), &appointmentRegister);
         QVERIFY(screen);
         QVERIFY(openSheet());
         QCOMPARE(lineTitle(QStringLiteral("appointmentDateLine")), QStringLiteral("Fri, 18 Dec 2026"));
@@ -304,7 +304,7 @@ private slots:
         const QString list = QStringLiteral("/api/office/appointments");
         f.backend->on("GET", list, CannedReply::json(listOf(Json::array())));
         f.backend->on("POST", list, CannedReply::json(failure("Slot taken"), 422));
-        auto *screen = f.openRegister<OfficeAppointmentsScreen>(QStringLiteral("/office-appointments"));
+        auto *screen = f.openRegister(QStringLiteral("/office-appointments"), &appointmentRegister);
         QVERIFY(screen);
         QVERIFY(openSheet());
         click(f.find<QPushButton>(QStringLiteral("appointmentDateLine")));
@@ -411,7 +411,7 @@ private slots:
                                                             Json{{"id", 2}, {"parent_name", "Due new"}, {"status", "new"}, {"follow_up_date", "2026-12-17"}},
                                                             Json{{"id", 3}, {"parent_name", "Later contacted"}, {"status", "contacted"}, {"follow_up_date", "2026-12-19"}},
                                                             Json{{"id", 4}, {"name", "By name"}, {"phone", "99001"}}}))));
-        auto *screen = f.openRegister<OfficeEnquiryScreen>(QStringLiteral("/office-enquiries"));
+        auto *screen = f.openRegister(QStringLiteral("/office-enquiries"), &enquiryRegister);
         QVERIFY(screen);
         QCOMPARE(screen->filterWord(), QStringLiteral("all"));
         QVERIFY(!screen->followUpOnly());
@@ -449,7 +449,7 @@ private slots:
         const QString list = QStringLiteral("/api/office/enquiries");
         f.backend->on("GET", list, CannedReply::json(listOf(Json::array({Json{{"id", 6}, {"parent_name", "Geeta"}, {"status", "new"}}}))));
         f.backend->on("PUT", list + QStringLiteral("/6"), CannedReply::json(failure("Enquiry is closed"), 422));
-        auto *screen = f.openRegister<OfficeEnquiryScreen>(QStringLiteral("/office-enquiries"));
+        auto *screen = f.openRegister(QStringLiteral("/office-enquiries"), &enquiryRegister);
         QVERIFY(screen);
         f.clickAction(screen, 0, -1);
         QTRY_VERIFY(screen->findChild<QMenu *>(QStringLiteral("statusMenu")));
@@ -483,7 +483,7 @@ private slots:
         const QString list = QStringLiteral("/api/office/enquiries");
         f.backend->on("GET", list, CannedReply::json(listOf(Json::array())));
         f.backend->on("POST", list, CannedReply::json(Json{{"success", true}}, 201));
-        auto *screen = f.openRegister<OfficeEnquiryScreen>(QStringLiteral("/office-enquiries"));
+        auto *screen = f.openRegister(QStringLiteral("/office-enquiries"), &enquiryRegister);
         QVERIFY(screen);
         QVERIFY(openSheet());
         QCOMPARE(lineTitle(QStringLiteral("followUpLine")), QStringLiteral("Set follow-up date"));

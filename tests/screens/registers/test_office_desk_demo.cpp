@@ -60,12 +60,14 @@ class OfficeDeskDemoTest : public QObject
         menu->close();
     }
 
-    // The register the navigator shows now, once its list is in.
-    template <typename Screen>
-    Screen *current()
+    // The register of that screen name the navigator shows now, once its list is in.
+    OfficeRegisterScreen *current(const QString &name)
     {
-        Screen *screen = nullptr;
-        if (!QTest::qWaitFor([&] { return (screen = qobject_cast<Screen *>(f.navigator->currentPage())) != nullptr; }, 15000))
+        OfficeRegisterScreen *screen = nullptr;
+        if (!QTest::qWaitFor([&] {
+                screen = qobject_cast<OfficeRegisterScreen *>(f.navigator->currentPage());
+                return screen && screen->objectName() == name;
+            }, 15000))
             return nullptr;
         if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 15000))
             return nullptr;
@@ -109,12 +111,12 @@ private slots:
         QVERIFY(signInToSample(f, m_sample, "frontdesk@greenfield.example", "Desk@123"));
         AuthProvider *auth = f.auth.get();
         QVERIFY(f.open(QStringLiteral("/home"), [auth] { return new OfficeExecutiveDashboard(*auth); }));
-        f.navigator->addRoute(QStringLiteral("/office-enquiries"), [auth](const RouteSettings &) { return new OfficeEnquiryScreen(*auth); });
-        f.navigator->addRoute(QStringLiteral("/office-complaints"), [auth](const RouteSettings &) { return new OfficeComplaintsScreen(*auth); });
-        f.navigator->addRoute(QStringLiteral("/office-couriers"), [auth](const RouteSettings &) { return new OfficeCourierScreen(*auth); });
-        f.navigator->addRoute(QStringLiteral("/office-documents"), [auth](const RouteSettings &) { return new OfficeDocumentsScreen(*auth); });
+        f.navigator->addRoute(QStringLiteral("/office-enquiries"), [auth](const RouteSettings &) { return new OfficeRegisterScreen(enquiryRegister(), *auth); });
+        f.navigator->addRoute(QStringLiteral("/office-complaints"), [auth](const RouteSettings &) { return new OfficeRegisterScreen(complaintRegister(), *auth); });
+        f.navigator->addRoute(QStringLiteral("/office-couriers"), [auth](const RouteSettings &) { return new OfficeRegisterScreen(courierRegister(), *auth); });
+        f.navigator->addRoute(QStringLiteral("/office-documents"), [auth](const RouteSettings &) { return new OfficeRegisterScreen(documentRegister(), *auth); });
         f.navigator->addRoute(QStringLiteral("/office-student-requests"),
-                              [auth](const RouteSettings &) { return new OfficeStudentRequestsScreen(*auth); });
+                              [auth](const RouteSettings &) { return new OfficeRegisterScreen(studentRequestRegister(), *auth); });
         auto *dashboard = qobject_cast<OfficeExecutiveDashboard *>(f.navigator->currentPage());
         QVERIFY(dashboard);
         QTRY_VERIFY_WITH_TIMEOUT(!dashboard->isLoading() && dashboard->summary().size() == 8, 15000);
@@ -133,13 +135,13 @@ private slots:
         QVERIFY(banner->isVisible());
         QVERIFY(banner->text().endsWith(QStringLiteral(" follow-up today")));
         click(banner);
-        QVERIFY(current<OfficeEnquiryScreen>());
+        QVERIFY(current(QStringLiteral("officeEnquiryScreen")));
         f.navigator->pop();
 
         // A complaint resolved.
         click(f.find<OfficeDashTile>(QStringLiteral("pendingRow_open_complaints")));
         {
-            auto *screen = current<OfficeComplaintsScreen>();
+            auto *screen = current(QStringLiteral("officeComplaintsScreen"));
             QVERIFY(screen);
             const int row = rowOf(screen, QStringLiteral("Bus arrives late every morning"));
             QSignalSpy finished(screen, &OfficeRegisterScreen::actionFinished);
@@ -153,7 +155,7 @@ private slots:
         // A courier delivered.
         click(f.find<OfficeDashTile>(QStringLiteral("overviewCard_pending_couriers")));
         {
-            auto *screen = current<OfficeCourierScreen>();
+            auto *screen = current(QStringLiteral("officeCourierScreen"));
             QVERIFY(screen);
             QSignalSpy finished(screen, &OfficeRegisterScreen::actionFinished);
             press(screen, rowOf(screen, QStringLiteral("BlueDart")), 0);
@@ -167,7 +169,7 @@ private slots:
         // A document verified from the missing view.
         click(f.find<OfficeDashTile>(QStringLiteral("module_documents")));
         {
-            auto *screen = current<OfficeDocumentsScreen>();
+            auto *screen = current(QStringLiteral("officeDocumentsScreen"));
             QVERIFY(screen);
             const int before = screen->cards()->rowCount();
             const int row = rowOf(screen, QStringLiteral("Diya Verma"));
@@ -183,7 +185,7 @@ private slots:
         // A request moved to completed.
         click(f.find<OfficeDashTile>(QStringLiteral("pendingRow_pending_requests")));
         {
-            auto *screen = current<OfficeStudentRequestsScreen>();
+            auto *screen = current(QStringLiteral("officeStudentRequestsScreen"));
             QVERIFY(screen);
             QSignalSpy finished(screen, &OfficeRegisterScreen::actionFinished);
             chooseStatus(screen, rowOf(screen, QStringLiteral("Aarav Sharma")), QStringLiteral("completed"));

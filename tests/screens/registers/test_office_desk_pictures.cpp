@@ -110,12 +110,12 @@ private slots:
         AuthProvider *auth = f.auth.get();
         QVERIFY(f.open(QStringLiteral("/office-") + which, [auth, which]() -> QWidget * {
             if (which == QLatin1String("complaints"))
-                return new OfficeComplaintsScreen(*auth);
+                return new OfficeRegisterScreen(complaintRegister(), *auth);
             if (which == QLatin1String("couriers"))
-                return new OfficeCourierScreen(*auth);
+                return new OfficeRegisterScreen(courierRegister(), *auth);
             if (which == QLatin1String("documents"))
-                return new OfficeDocumentsScreen(*auth);
-            return new OfficeStudentRequestsScreen(*auth);
+                return new OfficeRegisterScreen(documentRegister(), *auth);
+            return new OfficeRegisterScreen(studentRequestRegister(), *auth);
         }));
         auto *screen = qobject_cast<OfficeRegisterScreen *>(f.navigator->currentPage());
         QTRY_VERIFY(!screen->isLoading());

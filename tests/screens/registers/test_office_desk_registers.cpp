@@ -122,7 +122,7 @@ private slots:
             resolved = true;
             return CannedReply::json(Json{{"success", true}});
         });
-        auto *screen = f.openRegister<OfficeComplaintsScreen>(QStringLiteral("/office-complaints"));
+        auto *screen = f.openRegister(QStringLiteral("/office-complaints"), &complaintRegister);
         QVERIFY(screen);
         QCOMPARE(f.titles(screen), QStringList{QStringLiteral("Bus late")});
         QMenu *menu = f.openStatusMenu(screen, 0);
@@ -209,7 +209,7 @@ private slots:
         f.backend->on("GET", list, CannedReply::json(listOf(Json::array({Json{{"id", 3}, {"company", "DTDC"}, {"status", "pending"}}}))));
         f.backend->on("PUT", list + QStringLiteral("/3"),
                       CannedReply::json(status == 200 ? Json{{"success", true}} : failure("Courier already delivered"), status));
-        auto *screen = f.openRegister<OfficeCourierScreen>(QStringLiteral("/office-couriers"));
+        auto *screen = f.openRegister(QStringLiteral("/office-couriers"), &courierRegister);
         QVERIFY(screen);
         QSignalSpy finished(screen, &OfficeRegisterScreen::actionFinished);
         f.clickAction(screen, 0, 0);
@@ -273,7 +273,7 @@ private slots:
                       CannedReply::json(listOf(Json::array({Json{{"id", 12}, {"student_name", "Diya"}, {"document_type", "TC"}},
                                                             Json{{"student_name", "No id"}, {"document_type", "Photo"}}}))));
         f.backend->on("PUT", QStringLiteral("/api/office/documents/12"), CannedReply::json(Json{{"success", true}}));
-        auto *screen = f.openRegister<OfficeDocumentsScreen>(QStringLiteral("/office-documents"));
+        auto *screen = f.openRegister(QStringLiteral("/office-documents"), &documentRegister);
         QVERIFY(screen);
         QVERIFY(!f.find<QWidget>(QStringLiteral("addFab")));
         // Without an id the button sends nothing.
@@ -300,7 +300,7 @@ private slots:
                       CannedReply::json(listOf(Json::array({Json{{"id", 1}, {"student_name", "Aarav"}, {"document_type", "TC"}, {"verified", true}},
                                                             Json{{"id", 2}, {"student_name", "Diya"}, {"document_type", "Aadhaar"}},
                                                             Json{{"id", 3}, {"student_name", "Kabir"}, {"document_type", "Aadhaar"}, {"status", "verified"}}}))));
-        auto *screen = f.openRegister<OfficeDocumentsScreen>(QStringLiteral("/office-documents"));
+        auto *screen = f.openRegister(QStringLiteral("/office-documents"), &documentRegister);
         QVERIFY(screen);
         QCOMPARE(f.backend->last().path, missing);
         QCOMPARE(f.find<QLabel>(QStringLiteral("emptyText"))->text(), QStringLiteral("No missing documents — great!"));
@@ -336,7 +336,7 @@ private slots:
             return reply;
         });
         f.backend->on("GET", all, CannedReply::json(listOf(Json::array({Json{{"id", 1}, {"student_name", "From all"}}}))));
-        auto *screen = f.openRegister<OfficeDocumentsScreen>(QStringLiteral("/office-documents"));
+        auto *screen = f.openRegister(QStringLiteral("/office-documents"), &documentRegister);
         QVERIFY(screen);
         QCOMPARE(f.titles(screen), QStringList{QStringLiteral("From missing")});
         screen->load(); // "Retry" or Refresh: the missing list again, held at the server
@@ -417,7 +417,7 @@ private slots:
         f.backend->on("GET", QStringLiteral("/api/office/student-requests"),
                       CannedReply::json(listOf(Json::array({Json{{"id", 1}, {"student_name", "Diya"}, {"type", "tc"}, {"status", "pending"}},
                                                             Json{{"id", 2}, {"student_name", "Zoya"}, {"type", "tc"}, {"status", "rejected"}}}))));
-        auto *screen = f.openRegister<OfficeStudentRequestsScreen>(QStringLiteral("/office-student-requests"));
+        auto *screen = f.openRegister(QStringLiteral("/office-student-requests"), &studentRequestRegister);
         QVERIFY(screen);
         QVERIFY(!f.find<QPushButton>(QStringLiteral("chip_rejected")));
         QCOMPARE(f.titles(screen), QStringList{QStringLiteral("Diya")});
@@ -442,7 +442,7 @@ private slots:
             status = json::text(json::find(r.json(), "status"));
             return CannedReply::json(Json{{"success", true}});
         });
-        auto *screen = f.openRegister<OfficeStudentRequestsScreen>(QStringLiteral("/office-student-requests"));
+        auto *screen = f.openRegister(QStringLiteral("/office-student-requests"), &studentRequestRegister);
         QVERIFY(screen);
         QCOMPARE(f.titles(screen), QStringList{QStringLiteral("Aarav")});
         QMenu *menu = f.openStatusMenu(screen, 0);
@@ -493,10 +493,10 @@ private slots:
         AuthProvider *auth = f.auth.get();
         QVERIFY(f.open(route, [auth, route]() -> QWidget * {
             if (route == QLatin1String("/office-complaints"))
-                return new OfficeComplaintsScreen(*auth);
+                return new OfficeRegisterScreen(complaintRegister(), *auth);
             if (route == QLatin1String("/office-couriers"))
-                return new OfficeCourierScreen(*auth);
-            return new OfficeStudentRequestsScreen(*auth);
+                return new OfficeRegisterScreen(courierRegister(), *auth);
+            return new OfficeRegisterScreen(studentRequestRegister(), *auth);
         }));
         auto *screen = qobject_cast<OfficeRegisterScreen *>(f.navigator->currentPage());
         QTRY_VERIFY(!screen->isLoading());

@@ -3,7 +3,6 @@
 // profile; a parent who reaches the route is refused by the backend as well. With
 // QB_SCREENSHOTS set the pages are written there (in dark with QB_SCREENSHOTS_DARK).
 #include "context/theme_provider.h"
-#include "core/app_theme.h"
 #include "core/dialogs.h"
 #include "screens/sample_session.h"
 #include "screens/screen_fixture.h"
@@ -11,6 +10,7 @@
 #include "screens/students/teacher_student_sheets.h"
 #include "screens/students/teacher_students_screen.h"
 #include "services/api_config.h"
+#include "support/pictures.h"
 #include "support/sample_backend_client.h"
 #include "widgets/action_card_view.h"
 #include "widgets/loading_page.h"
@@ -30,6 +30,17 @@ using namespace qb;
 using namespace qb::test;
 using qb::Json;
 
+
+namespace {
+
+// The state of the form's class list.
+TeacherClassField::Classes classesState(StudentForm *form)
+{
+    return qobject_cast<TeacherClassField *>(form->classField())->classesState();
+}
+
+} // namespace
+
 class TeacherStudentsDemoTest : public QObject
 {
     Q_OBJECT
@@ -41,20 +52,10 @@ class TeacherStudentsDemoTest : public QObject
     QPointer<TeacherStudentsScreen> screen;
     std::unique_ptr<ThemeProvider> theme;
 
-    // The application's palette and style sheet, as the program sets them.
-    void applyTheme(bool dark)
-    {
-        theme = std::make_unique<ThemeProvider>(dark ? ThemeMode::dark : ThemeMode::light);
-        ThemeProvider::setDarkFlag(dark);
-        const AppThemeData data = dark ? AppTheme::buildDark(QColor::fromRgba(0xFF2563EB))
-                                       : AppTheme::buildLight(QColor::fromRgba(0xFF2563EB));
-        qApp->setPalette(data.toPalette());
-        qApp->setStyleSheet(data.styleSheet());
-    }
-
     TeacherStudentsScreen *openAs(const QString &email, const QString &password)
     {
-        applyTheme(qEnvironmentVariableIsSet("QB_SCREENSHOTS_DARK"));
+        // The palette and style sheet as the program sets them.
+        theme = applyTestTheme(qEnvironmentVariableIsSet("QB_SCREENSHOTS_DARK"));
         if (!signInToSample(f, m_sample, email, password, SampleClock::fixed))
             return nullptr;
         AuthProvider *auth = f.auth.get();
@@ -87,7 +88,7 @@ class TeacherStudentsDemoTest : public QObject
         return -1;
     }
 
-    TeacherStudentSheet *sheet() const { return f.find<TeacherStudentSheet>(QStringLiteral("teacherStudentSheet")); }
+    StudentForm *sheet() const { return f.find<StudentForm>(QStringLiteral("studentFormSheet")); }
     QLineEdit *field(const char *name) const { return sheet()->findChild<QLineEdit *>(QString::fromLatin1(name)); }
 
     void clickRow(int row, QRect (ActionCardView::*button)(int) const)
@@ -118,8 +119,7 @@ private slots:
     {
         Dialogs::reset();
         f.tearDown();
-        ThemeProvider::setDarkFlag(false);
-        qApp->setStyleSheet(QString());
+        resetTestTheme();
         theme.reset();
     }
 
@@ -135,40 +135,40 @@ private slots:
         picture.fill(Qt::darkCyan);
         QVERIFY(picture.save(photo));
         f.find<QPushButton>(QStringLiteral("teacherStudentsAddButton"))->click();
-        QTRY_VERIFY_WITH_TIMEOUT(sheet() && sheet()->classesState() == TeacherStudentSheet::Classes::loaded, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet() && classesState(sheet()) == TeacherClassField::Classes::loaded, 15000);
         auto *box = sheet()->findChild<QComboBox *>(QStringLiteral("classField"));
         QVERIFY(box->count() > 0);
         box->setCurrentIndex(0);
         typeInto(field("studentNameField"), QStringLiteral("Kavya Iyer"));
-        typeInto(field("rollNumberField"), QStringLiteral("31"));
+        typeInto(field("studentRollField"), QStringLiteral("31"));
         Dialogs::preload(Dialogs::Answer::text(QStringLiteral("2014-08-19")));
-        QTest::mouseClick(field("dateOfBirthField"), Qt::LeftButton);
-        QTRY_COMPARE(field("dateOfBirthField")->text(), QStringLiteral("2014-08-19"));
-        typeInto(field("fatherNameField"), QStringLiteral("Suresh Iyer"));
-        typeInto(field("parentEmailField"), QStringLiteral("suresh.iyer@example.com"));
-        typeInto(field("parentPhoneField"), QStringLiteral("9012345678"));
-        typeInto(field("passwordField"), QStringLiteral("Parent@123"));
+        QTest::mouseClick(field("studentDobField"), Qt::LeftButton);
+        QTRY_COMPARE(field("studentDobField")->text(), QStringLiteral("2014-08-19"));
+        typeInto(field("studentFatherField"), QStringLiteral("Suresh Iyer"));
+        typeInto(field("studentParentEmailField"), QStringLiteral("suresh.iyer@example.com"));
+        typeInto(field("studentParentPhoneField"), QStringLiteral("9012345678"));
+        typeInto(field("studentPasswordField"), QStringLiteral("Parent@123"));
         Dialogs::preload(Dialogs::Answer::file(photo));
         sheet()->findChild<QPushButton *>(QStringLiteral("studentPhotoButton"))->click();
         QTRY_COMPARE(sheet()->findChild<QPushButton *>(QStringLiteral("studentPhotoButton"))->text(), QStringLiteral("kavya.png"));
         shoot(QStringLiteral("add"));
-        if (auto *scroll = sheet()->findChild<QScrollArea *>(QStringLiteral("teacherStudentSheetScroll"))) {
+        if (auto *scroll = sheet()->findChild<QScrollArea *>(QStringLiteral("studentFormScroll"))) {
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
             shoot(QStringLiteral("add-end"));
         }
-        sheet()->findChild<QPushButton *>(QStringLiteral("teacherStudentSaveButton"))->click();
+        sheet()->findChild<QPushButton *>(QStringLiteral("studentSaveButton"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(!sheet(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(loaded() && rowOf(QStringLiteral("Kavya Iyer")) >= 0, 15000);
 
         // Edit the roll number: the sheet starts from the row, parent contact included.
         clickRow(rowOf(QStringLiteral("Kavya Iyer")), &ActionCardView::editButtonRect);
-        QTRY_VERIFY_WITH_TIMEOUT(sheet() && sheet()->classesState() == TeacherStudentSheet::Classes::loaded, 15000);
-        QCOMPARE(field("parentPhoneField")->text(), QStringLiteral("9012345678"));
-        QCOMPARE(field("parentEmailField")->text(), QStringLiteral("suresh.iyer@example.com"));
-        QCOMPARE(field("dateOfBirthField")->text(), QStringLiteral("2014-08-19"));
-        typeInto(field("rollNumberField"), QStringLiteral("32"));
+        QTRY_VERIFY_WITH_TIMEOUT(sheet() && classesState(sheet()) == TeacherClassField::Classes::loaded, 15000);
+        QCOMPARE(field("studentParentPhoneField")->text(), QStringLiteral("9012345678"));
+        QCOMPARE(field("studentParentEmailField")->text(), QStringLiteral("suresh.iyer@example.com"));
+        QCOMPARE(field("studentDobField")->text(), QStringLiteral("2014-08-19"));
+        typeInto(field("studentRollField"), QStringLiteral("32"));
         shoot(QStringLiteral("edit"));
-        sheet()->findChild<QPushButton *>(QStringLiteral("teacherStudentSaveButton"))->click();
+        sheet()->findChild<QPushButton *>(QStringLiteral("studentSaveButton"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(!sheet(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(loaded() && rowOf(QStringLiteral("Kavya Iyer")) >= 0
                                      && json::textOf(screen->model()->record(rowOf(QStringLiteral("Kavya Iyer"))), {"roll_no"}) == QLatin1String("32"),

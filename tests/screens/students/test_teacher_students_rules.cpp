@@ -69,35 +69,31 @@ private slots:
         QCOMPARE(t.subtitle, subtitle);
     }
 
-    void classIdAndLabel_data()
+    void classIds_data()
     {
         QTest::addColumn<Json>("row");
         QTest::addColumn<std::optional<qint64>>("id");
-        QTest::addColumn<QString>("label");
         using Id = std::optional<qint64>;
-        QTest::newRow("name and section") << Json::parse(R"({"id":5,"name":"8","section":"A"})") << Id(5) << "8 - A";
+        QTest::newRow("name and section") << Json::parse(R"({"id":5,"name":"8","section":"A"})") << Id(5);
         QTest::newRow("empty name is not replaced") << Json::parse(R"({"id":6,"name":"","class_name":"Nine","section":"B"})")
-                                                    << Id(6) << "Section B";
-        QTest::newRow("id alone") << Json::parse(R"({"id":7})") << Id(7) << "Class #7";
+                                                    << Id(6);
+        QTest::newRow("id alone") << Json::parse(R"({"id":7})") << Id(7);
         QTest::newRow("null name passes on") << Json::parse(R"({"id":8,"name":null,"class_name":"Class 3","sec":"C"})")
-                                             << Id(8) << "Class 3 - C";
-        QTest::newRow("title, no section") << Json::parse(R"({"class_id":"9","title":" Nursery "})") << Id(9) << "Nursery";
+                                             << Id(8);
+        QTest::newRow("title, no section") << Json::parse(R"({"class_id":"9","title":" Nursery "})") << Id(9);
         QTest::newRow("empty section is not replaced") << Json::parse(R"({"id":4,"name":"4","section":"","class_section":"D"})")
-                                                       << Id(4) << "4";
-        QTest::newRow("null id passes to class_id") << Json::parse(R"({"id":null,"class_id":11,"name":"11"})") << Id(11) << "11";
-        QTest::newRow("classId last") << Json::parse(R"({"classId":"12","name":"12"})") << Id(12) << "12";
-        QTest::newRow("id not whole") << Json::parse(R"({"id":"7a","class_id":3,"name":"X"})") << Id() << "";
-        QTest::newRow("decimal id") << Json::parse(R"({"id":5.0,"name":"X"})") << Id() << "";
-        QTest::newRow("no id") << Json::parse(R"({"name":"X"})") << Id() << "";
+                                                       << Id(4);
+        QTest::newRow("null id passes to class_id") << Json::parse(R"({"id":null,"class_id":11,"name":"11"})") << Id(11);
+        QTest::newRow("classId last") << Json::parse(R"({"classId":"12","name":"12"})") << Id(12);
+        QTest::newRow("id not whole") << Json::parse(R"({"id":"7a","class_id":3,"name":"X"})") << Id();
+        QTest::newRow("decimal id") << Json::parse(R"({"id":5.0,"name":"X"})") << Id();
+        QTest::newRow("no id") << Json::parse(R"({"name":"X"})") << Id();
     }
-    void classIdAndLabel()
+    void classIds()
     {
         QFETCH(Json, row);
         QFETCH(std::optional<qint64>, id);
-        QFETCH(QString, label);
         QCOMPARE(classId(row), id);
-        if (id)
-            QCOMPARE(classLabel(row, *id), label);
     }
 
     void editFields()

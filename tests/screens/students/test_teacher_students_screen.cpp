@@ -29,6 +29,13 @@ using qb::Json;
 
 namespace {
 
+// The state of the form's class list.
+TeacherClassField::Classes classesState(StudentForm *form)
+{
+    return qobject_cast<TeacherClassField *>(form->classField())->classesState();
+}
+
+
 Json envelopeOf(const Json &data)
 {
     return Json{{"success", true}, {"data", data}};
@@ -113,21 +120,21 @@ class TeacherStudentsScreenTest : public QObject
                                10000);
     }
 
-    TeacherStudentSheet *sheet() const { return f.find<TeacherStudentSheet>(QStringLiteral("teacherStudentSheet")); }
+    StudentForm *sheet() const { return f.find<StudentForm>(QStringLiteral("studentFormSheet")); }
 
-    TeacherStudentSheet *openAdd()
+    StudentForm *openAdd()
     {
         f.find<QPushButton>(QStringLiteral("teacherStudentsAddButton"))->click();
-        if (!QTest::qWaitFor([this] { return sheet() && sheet()->classesState() != TeacherStudentSheet::Classes::loading; }, 10000))
+        if (!QTest::qWaitFor([this] { return sheet() && classesState(sheet()) != TeacherClassField::Classes::loading; }, 10000))
             return nullptr;
         return sheet();
     }
 
-    TeacherStudentSheet *openEdit()
+    StudentForm *openEdit()
     {
         ActionCardView *list = screen->list();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->editButtonRect(0).center());
-        if (!QTest::qWaitFor([this] { return sheet() && sheet()->classesState() != TeacherStudentSheet::Classes::loading; }, 10000))
+        if (!QTest::qWaitFor([this] { return sheet() && classesState(sheet()) != TeacherClassField::Classes::loading; }, 10000))
             return nullptr;
         return sheet();
     }
@@ -152,7 +159,7 @@ class TeacherStudentsScreenTest : public QObject
     void pickDate(const QString &day)
     {
         Dialogs::preload(Dialogs::Answer::text(day));
-        QTest::mouseClick(sheetField(QStringLiteral("dateOfBirthField")), Qt::LeftButton);
+        QTest::mouseClick(sheetField(QStringLiteral("studentDobField")), Qt::LeftButton);
         QTRY_COMPARE(Dialogs::pendingAnswers(), 0);
     }
 
@@ -163,10 +170,10 @@ class TeacherStudentsScreenTest : public QObject
         if (box->isVisible())
             chooseClass(0);
         type(QStringLiteral("studentNameField"), QStringLiteral("  Asha Rao "));
-        type(QStringLiteral("rollNumberField"), QStringLiteral("4"));
+        type(QStringLiteral("studentRollField"), QStringLiteral("4"));
         pickDate(QStringLiteral("2012-05-04"));
-        type(QStringLiteral("fatherNameField"), QStringLiteral("Ravi Rao"));
-        type(QStringLiteral("parentPhoneField"), QStringLiteral("9123456780"));
+        type(QStringLiteral("studentFatherField"), QStringLiteral("Ravi Rao"));
+        type(QStringLiteral("studentParentPhoneField"), QStringLiteral("9123456780"));
     }
 
     // Requests the screen and its sheets make.
@@ -289,13 +296,13 @@ private slots:
             << false << QStringList{} << QByteArray("POST") << "/api/admin/parents"
             << R"({"class_id":3,"admission_number":"","aadhaar_number":"","date_of_birth":"2012-05-04","father_name":"Ravi Rao","mother_name":"","parent_email":"","student_name":"Asha Rao","roll_number":"4","phone":"9123456780"})";
         QTest::newRow("add with a password and a photo: a form")
-            << false << QStringList{"type:passwordField= pass123 ", "photo"} << QByteArray("POST") << "/api/admin/parents"
+            << false << QStringList{"type:studentPasswordField= pass123 ", "photo"} << QByteArray("POST") << "/api/admin/parents"
             << R"({"class_id":"3","admission_number":"","aadhaar_number":"","date_of_birth":"2012-05-04","father_name":"Ravi Rao","mother_name":"","parent_email":"","password":"pass123","student_name":"Asha Rao","roll_number":"4","phone":"9123456780","profile_photo@file":"photo.png"})";
         QTest::newRow("edit, JSON as it stands")
-            << true << QStringList{"type:rollNumberField=10", "class:1"} << QByteArray("PUT") << "/api/admin/students/5"
+            << true << QStringList{"type:studentRollField=10", "class:1"} << QByteArray("PUT") << "/api/admin/students/5"
             << R"({"class_id":4,"name":"Ira Chatterjee","roll_no":"10","admission_number":"ADM-5","aadhaar_number":"","date_of_birth":"2012-05-04","father_name":"Sourav Chatterjee","mother_name":"Rita Chatterjee","parent_email":"sourav@example.com","parent_phone":"9876543210"})";
         QTest::newRow("edit with a photo: _method first")
-            << true << QStringList{"type:passwordField=secret7", "photo"} << QByteArray("POST") << "/api/admin/students/5"
+            << true << QStringList{"type:studentPasswordField=secret7", "photo"} << QByteArray("POST") << "/api/admin/students/5"
             << R"({"_method":"PUT","class_id":"3","name":"Ira Chatterjee","roll_no":"9","admission_number":"ADM-5","aadhaar_number":"","date_of_birth":"2012-05-04","father_name":"Sourav Chatterjee","mother_name":"Rita Chatterjee","parent_email":"sourav@example.com","parent_phone":"9876543210","password":"secret7","profile_photo@file":"photo.png"})";
     }
     void sends()
@@ -312,7 +319,7 @@ private slots:
         for (const QString &step : std::as_const(steps))
             runStep(step);
         f.backend->clearRequests();
-        click(sheetButton(QStringLiteral("teacherStudentSaveButton")));
+        click(sheetButton(QStringLiteral("studentSaveButton")));
         QTRY_VERIFY(f.lastTo(path));
         const RecordedRequest *sent = f.lastTo(path);
         QCOMPARE(sent->method, method);
@@ -329,9 +336,9 @@ private slots:
         fillAdd();
         runStep(QStringLiteral("photo"));
         runStep(QStringLiteral("document"));
-        type(QStringLiteral("documentTitleField"), QStringLiteral(" Birth certificate "));
+        type(QStringLiteral("studentDocumentTitleField"), QStringLiteral(" Birth certificate "));
         f.backend->clearRequests();
-        click(sheetButton(QStringLiteral("teacherStudentSaveButton")));
+        click(sheetButton(QStringLiteral("studentSaveButton")));
         QTRY_VERIFY(f.lastTo(QStringLiteral("/api/students/900/documents")));
         const RecordedRequest *created = f.lastTo(QStringLiteral("/api/admin/parents"));
         QVERIFY(created && created->header("content-type").startsWith("multipart/"));
@@ -350,8 +357,8 @@ private slots:
         fillAdd();
         runStep(QStringLiteral("document"));
         f.backend->clearRequests();
-        click(sheetButton(QStringLiteral("teacherStudentSaveButton")));
-        QCOMPARE(messageUnder(QStringLiteral("documentTitleField")), QStringLiteral("Enter a title for the chosen document"));
+        click(sheetButton(QStringLiteral("studentSaveButton")));
+        QCOMPARE(messageUnder(QStringLiteral("studentDocumentTitleField")), QStringLiteral("Enter a title for the chosen document"));
         QCOMPARE(f.backend->count(), 0);
         QVERIFY(sheet());
     }
@@ -364,9 +371,9 @@ private slots:
         QVERIFY(openAdd());
         fillAdd();
         runStep(QStringLiteral("document"));
-        type(QStringLiteral("documentTitleField"), QStringLiteral("Report"));
+        type(QStringLiteral("studentDocumentTitleField"), QStringLiteral("Report"));
         f.backend->clearRequests();
-        click(sheetButton(QStringLiteral("teacherStudentSaveButton")));
+        click(sheetButton(QStringLiteral("studentSaveButton")));
         QTRY_VERIFY(!sheet());
         QVERIFY(toastText().startsWith(QStringLiteral("Student added, but document upload failed: ")));
         QCOMPARE(f.requestsTo(QStringLiteral("/api/admin/parents")), 1);
@@ -380,12 +387,12 @@ private slots:
                       CannedReply::json(Json{{"success", false}, {"message", "The phone has already been taken."}}, 422));
         QVERIFY(openAdd());
         fillAdd();
-        click(sheetButton(QStringLiteral("teacherStudentSaveButton")));
+        click(sheetButton(QStringLiteral("studentSaveButton")));
         QTRY_COMPARE(toastText(), QStringLiteral("Error: The phone has already been taken."));
         QVERIFY(sheet());
         QCOMPARE(sheetField(QStringLiteral("studentNameField"))->text(), QStringLiteral("  Asha Rao "));
-        QCOMPARE(sheetField(QStringLiteral("parentPhoneField"))->text(), QStringLiteral("9123456780"));
-        QTRY_VERIFY(sheetButton(QStringLiteral("teacherStudentSaveButton"))->isEnabled());
+        QCOMPARE(sheetField(QStringLiteral("studentParentPhoneField"))->text(), QStringLiteral("9123456780"));
+        QTRY_VERIFY(sheetButton(QStringLiteral("studentSaveButton"))->isEnabled());
     }
 
     void doubleClickSendsOnce()
@@ -396,7 +403,7 @@ private slots:
         f.backend->on("POST", QStringLiteral("/api/admin/parents"), held);
         QVERIFY(openAdd());
         fillAdd();
-        QPushButton *save = sheetButton(QStringLiteral("teacherStudentSaveButton"));
+        QPushButton *save = sheetButton(QStringLiteral("studentSaveButton"));
         // A double click as the window system delivers it: a click, then a double-click press and
         // its release.
         QTest::mouseClick(save, Qt::LeftButton);
@@ -420,10 +427,10 @@ private slots:
         f.find<QPushButton>(QStringLiteral("teacherStudentsAddButton"))->click();
         QTRY_VERIFY(sheet());
         QTRY_VERIFY(f.lastTo(QStringLiteral("/api/meta/classes")));
-        QVERIFY(!sheetButton(QStringLiteral("teacherStudentSaveButton"))->isEnabled());
+        QVERIFY(!sheetButton(QStringLiteral("studentSaveButton"))->isEnabled());
         QVERIFY(sheet()->findChild<QWidget *>(QStringLiteral("classesLoading"))->isVisible());
         QCOMPARE(f.backend->releaseHeld(), 1);
-        QTRY_VERIFY(sheetButton(QStringLiteral("teacherStudentSaveButton"))->isEnabled());
+        QTRY_VERIFY(sheetButton(QStringLiteral("studentSaveButton"))->isEnabled());
         QVERIFY(sheet()->findChild<QComboBox *>(QStringLiteral("classField"))->isVisible());
     }
 
@@ -455,7 +462,7 @@ private slots:
         if (!edit) {
             // Without a class to choose the add goes without one.
             fillAdd();
-            click(sheetButton(QStringLiteral("teacherStudentSaveButton")));
+            click(sheetButton(QStringLiteral("studentSaveButton")));
             QTRY_VERIFY(f.lastTo(QStringLiteral("/api/admin/parents")));
             QVERIFY(f.lastTo(QStringLiteral("/api/admin/parents"))->json().at("class_id").is_null());
         } else {
@@ -473,20 +480,20 @@ private slots:
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QStringList>("expected"); // "<field>=<message>"
         QTest::newRow("add, empty") << false << QStringList{}
-                                    << QStringList{"classField=Required", "studentNameField=Required", "dateOfBirthField=Required",
-                                                   "motherNameField=Father or mother name is required",
-                                                   "parentPhoneField=Parent phone is required"};
+                                    << QStringList{"classField=Required", "studentNameField=Required", "studentDobField=Required",
+                                                   "studentMotherField=Father or mother name is required",
+                                                   "studentParentPhoneField=Parent phone is required"};
         QTest::newRow("add, short phone, blank names")
-            << false << QStringList{"type:studentNameField=   ", "type:fatherNameField= ", "type:parentPhoneField=98765"}
-            << QStringList{"studentNameField=Required", "motherNameField=Father or mother name is required",
-                           "parentPhoneField=Enter 10 digit mobile number"};
-        QTest::newRow("edit, five-letter password") << true << QStringList{"type:passwordField=abcde"}
-                                                    << QStringList{"passwordField=Password must be at least 6 characters"};
-        QTest::newRow("edit, five letters between blanks") << true << QStringList{"type:passwordField=  abcde  "}
-                                                           << QStringList{"passwordField=Password must be at least 6 characters"};
+            << false << QStringList{"type:studentNameField=   ", "type:studentFatherField= ", "type:studentParentPhoneField=98765"}
+            << QStringList{"studentNameField=Required", "studentMotherField=Father or mother name is required",
+                           "studentParentPhoneField=Enter 10 digit mobile number"};
+        QTest::newRow("edit, five-letter password") << true << QStringList{"type:studentPasswordField=abcde"}
+                                                    << QStringList{"studentPasswordField=Password must be at least 6 characters"};
+        QTest::newRow("edit, five letters between blanks") << true << QStringList{"type:studentPasswordField=  abcde  "}
+                                                           << QStringList{"studentPasswordField=Password must be at least 6 characters"};
         QTest::newRow("edit, short phone, empty name")
-            << true << QStringList{"type:parentPhoneField=12345", "type:studentNameField="}
-            << QStringList{"parentPhoneField=Enter 10 digit mobile number", "studentNameField=Required"};
+            << true << QStringList{"type:studentParentPhoneField=12345", "type:studentNameField="}
+            << QStringList{"studentParentPhoneField=Enter 10 digit mobile number", "studentNameField=Required"};
     }
     void checks()
     {
@@ -498,7 +505,7 @@ private slots:
         for (const QString &step : std::as_const(steps))
             runStep(step);
         f.backend->clearRequests();
-        click(sheetButton(QStringLiteral("teacherStudentSaveButton")));
+        click(sheetButton(QStringLiteral("studentSaveButton")));
         for (const QString &line : std::as_const(expected))
             QCOMPARE(messageUnder(line.section(QLatin1Char('='), 0, 0)), line.section(QLatin1Char('='), 1));
         QCOMPARE(f.backend->count(), 0);
@@ -509,20 +516,20 @@ private slots:
     {
         QVERIFY(openScreen());
         QVERIFY(openAdd());
-        type(QStringLiteral("aadhaarNumberField"), QStringLiteral("1234-5678 9012345"));
-        QCOMPARE(sheetField(QStringLiteral("aadhaarNumberField"))->text(), QStringLiteral("123456789012"));
-        type(QStringLiteral("parentPhoneField"), QStringLiteral("98a7654321099"));
-        QCOMPARE(sheetField(QStringLiteral("parentPhoneField"))->text(), QStringLiteral("9876543210"));
+        type(QStringLiteral("studentAadhaarField"), QStringLiteral("1234-5678 9012345"));
+        QCOMPARE(sheetField(QStringLiteral("studentAadhaarField"))->text(), QStringLiteral("123456789012"));
+        type(QStringLiteral("studentParentPhoneField"), QStringLiteral("98a7654321099"));
+        QCOMPARE(sheetField(QStringLiteral("studentParentPhoneField"))->text(), QStringLiteral("9876543210"));
     }
 
     void editStartsFromTheRow()
     {
         QVERIFY(openScreen());
         QVERIFY(openEdit());
-        QCOMPARE(sheetField(QStringLiteral("dateOfBirthField"))->text(), QStringLiteral("2012-05-04"));
+        QCOMPARE(sheetField(QStringLiteral("studentDobField"))->text(), QStringLiteral("2012-05-04"));
         QCOMPARE(sheetField(QStringLiteral("studentNameField"))->text(), QStringLiteral("Ira Chatterjee"));
-        QCOMPARE(sheetField(QStringLiteral("parentEmailField"))->text(), QStringLiteral("sourav@example.com"));
-        QCOMPARE(sheetField(QStringLiteral("passwordField"))->text(), QString());
+        QCOMPARE(sheetField(QStringLiteral("studentParentEmailField"))->text(), QStringLiteral("sourav@example.com"));
+        QCOMPARE(sheetField(QStringLiteral("studentPasswordField"))->text(), QString());
         auto *box = sheet()->findChild<QComboBox *>(QStringLiteral("classField"));
         QCOMPARE(box->currentData().toLongLong(), 3);
         QCOMPARE(box->currentText(), QStringLiteral("Class 2 - B"));
@@ -549,7 +556,7 @@ private slots:
         QVERIFY(openScreen("teacher", Json::array({row})));
         QVERIFY(openEdit());
         pickDate(picked);
-        QTRY_COMPARE(sheetField(QStringLiteral("dateOfBirthField"))->text(), kept);
+        QTRY_COMPARE(sheetField(QStringLiteral("studentDobField"))->text(), kept);
         QCOMPARE(Dialogs::asked().last().text, stored < QLatin1String("1980") ? QStringLiteral("1980-01-01") : stored);
     }
 

@@ -1,0 +1,250 @@
+// The one student form as each role meets it, against a loopback backend: the role's screen
+// opens it from its add button, the wheel brings each field into view, where it reads as that
+// role's field in that role's order; the fields another role has are not there; the user fills
+// what a new student needs, clicks Save where it is painted, and the admission that arrives
+// carries what was typed, under the keys that role sends.
+#include "screens/administration/admin_users_screen.h"
+#include "screens/screen_fixture.h"
+#include "screens/students/teacher_students_screen.h"
+#include "core/dialogs.h"
+#include "support/wheel.h"
+#include "widgets/loading_page.h"
+#include "widgets/student_form.h"
+
+#include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QtTest>
+
+using namespace qb;
+using namespace qb::test;
+using qb::Json;
+
+namespace {
+
+// The top of widget in the form's column, however far it is scrolled.
+int topIn(QWidget *form, QWidget *widget)
+{
+    auto *scroll = form->findChild<QScrollArea *>(QStringLiteral("studentFormScroll"));
+    return widget->mapTo(scroll->widget(), QPoint(0, 0)).y();
+}
+
+} // namespace
+
+class StudentFormTest : public QObject
+{
+    Q_OBJECT
+
+    ScreenFixture f;
+
+    StudentForm *form() const { return f.find<StudentForm>(QStringLiteral("studentFormSheet")); }
+    QAbstractScrollArea *scroll() const { return form()->findChild<QAbstractScrollArea *>(QStringLiteral("studentFormScroll")); }
+
+    // Turns the wheel over the form until widget stands wholly in view (the form opens at its top).
+    bool wheelIntoView(QWidget *widget)
+    {
+        QAbstractScrollArea *area = scroll();
+        for (int i = 0; i < 60 && !whollyInView(widget); ++i) {
+            turnWheel(area->viewport(), -1);
+            QCoreApplication::processEvents();
+        }
+        return whollyInView(widget) && widget->isVisible();
+    }
+
+    void serve()
+    {
+        const Json classes = Json::array({Json{{"id", 3}, {"class_name", "Class 2"}, {"name", "Class 2"}, {"section", "B"}},
+                                          Json{{"id", 4}, {"class_name", "Class 2"}, {"name", "Class 2"}, {"section", "A"}}});
+        f.backend->on("GET", QStringLiteral("/api/meta/classes"), CannedReply::json(envelope(classes)));
+        f.backend->on("GET", QStringLiteral("/api/meta/students"), CannedReply::json(envelope(Json::array())));
+        f.backend->on("GET", QStringLiteral("/api/admin/users"), CannedReply::json(envelope(Json::array())));
+        f.backend->on("GET", QStringLiteral("/api/school/custom-fields"),
+                      CannedReply::json(envelope(Json::array({Json{{"field_key", "blood_group"}, {"label", "Blood Group"}}}))));
+        f.backend->on("GET", QStringLiteral("/api/school/social-categories"), CannedReply::json(envelope(Json::array({"General"}))));
+        f.backend->on("POST", QStringLiteral("/api/admin/parents"), CannedReply::json(envelope(Json{{"student_id", 900}}), 201));
+    }
+
+private slots:
+    void cleanup()
+    {
+        f.tearDown();
+        Dialogs::reset();
+    }
+
+    void eachRoleFillsAndSendsItsForm_data()
+    {
+        QTest::addColumn<QByteArray>("role");
+        QTest::addColumn<QStringList>("painted"); // "<field>=<caption>" (or the field alone), top to bottom
+        QTest::addColumn<QStringList>("absent");  // fields of other roles
+        QTest::addColumn<QStringList>("typed");   // "<field>=<text>"
+        QTest::addColumn<QByteArray>("sent");     // keys the admission carries, with their values
+        QTest::addColumn<QStringList>("unsent");  // keys it does not carry
+
+        const QStringList schoolPainted{"classSectionPickerField",
+                                        "studentNameField=Student Name",
+                                        "studentGenderField",
+                                        "studentPhotoButton",
+                                        "studentRollField=Roll Number",
+                                        "studentAdmissionField=Admission Number",
+                                        "studentNationalIdField=National ID / Aadhaar Number",
+                                        "studentNationalIdNameField=Name on National ID",
+                                        "studentNationalIdStatusField",
+                                        "studentSocialCategoryField",
+                                        "studentDobField=Date of Birth",
+                                        "studentAddressField",
+                                        "customField_blood_group=Blood Group (optional)",
+                                        "studentRelationField",
+                                        "studentExistingParentSwitch",
+                                        "studentFatherField=Father Name",
+                                        "studentMotherField=Mother Name",
+                                        "studentParentEmailField=Parent Email (optional)",
+                                        "studentParentPhoneField=Parent Phone",
+                                        "studentPasswordField=Password",
+                                        "studentDocumentButton",
+                                        "studentSaveButton"};
+        const QStringList schoolAbsent{"studentAadhaarField", "studentDocumentTitleField", "classField"};
+        const QStringList schoolTyped{"studentNameField=Asha Rao",
+                                      "studentRollField=4",
+                                      "studentNationalIdField=123456789012",
+                                      "customField_blood_group=A+",
+                                      "studentFatherField=Ravi Rao",
+                                      "studentParentPhoneField=9123456780"};
+        const QByteArray schoolSent = Json{{"class_id", 4},
+                                           {"student_name", "Asha Rao"},
+                                           {"roll_number", "4"},
+                                           {"date_of_birth", "2016-05-04"},
+                                           {"aadhaar_number", "123456789012"},
+                                           {"national_id_number", "123456789012"},
+                                           {"guardian_type", "parent"},
+                                           {"parent_name", "Ravi Rao"},
+                                           {"father_name", "Ravi Rao"},
+                                           {"phone", "9123456780"},
+                                           {"custom_attributes", Json{{"blood_group", "A+"}}.dump()}}
+                                          .dump()
+                                          .c_str();
+        QTest::newRow("administrator") << QByteArray("admin") << schoolPainted << schoolAbsent << schoolTyped << schoolSent
+                                       << QStringList{"password"};
+        QTest::newRow("office executive") << QByteArray("office_executive") << schoolPainted << schoolAbsent << schoolTyped
+                                          << schoolSent << QStringList{"password"};
+        QTest::newRow("teacher") << QByteArray("teacher")
+                                 << QStringList{"classField=Class",
+                                                "studentNameField=Student Name",
+                                                "studentPhotoButton",
+                                                "studentRollField=Roll Number",
+                                                "studentAdmissionField=Admission Number",
+                                                "studentAadhaarField=Aadhaar Card Number",
+                                                "studentDobField=Date of Birth",
+                                                "studentFatherField=Father Name",
+                                                "studentMotherField=Mother Name",
+                                                "studentParentEmailField=Parent Email",
+                                                "studentParentPhoneField=Parent Phone",
+                                                "studentPasswordField=Account Password",
+                                                "studentDocumentTitleField=Document Title (optional)",
+                                                "studentDocumentButton",
+                                                "studentSaveButton"}
+                                 << QStringList{"classSectionPickerField", "studentGenderField", "studentNationalIdField",
+                                                "studentSocialCategoryField", "studentAddressField", "studentRelationField",
+                                                "studentExistingParentSwitch", "customField_blood_group"}
+                                 << QStringList{"studentNameField=Asha Rao", "studentRollField=4", "studentAadhaarField=123456789012",
+                                                "studentMotherField=Lata Rao", "studentParentPhoneField=9123456780",
+                                                "studentPasswordField=secret7"}
+                                 << QByteArray(Json{{"class_id", 3},
+                                                    {"student_name", "Asha Rao"},
+                                                    {"roll_number", "4"},
+                                                    {"aadhaar_number", "123456789012"},
+                                                    {"date_of_birth", "2016-05-04"},
+                                                    {"father_name", ""},
+                                                    {"mother_name", "Lata Rao"},
+                                                    {"phone", "9123456780"},
+                                                    {"password", "secret7"}}
+                                                   .dump()
+                                                   .c_str())
+                                 << QStringList{"guardian_type", "national_id_number", "custom_attributes", "gender"};
+    }
+    void eachRoleFillsAndSendsItsForm()
+    {
+        QFETCH(QByteArray, role);
+        QFETCH(QStringList, painted);
+        QFETCH(QStringList, absent);
+        QFETCH(QStringList, typed);
+        QFETCH(QByteArray, sent);
+        QFETCH(QStringList, unsent);
+
+        f.setUp();
+        serve();
+        f.auth = f.signedIn(nullptr, false, backendUser(role.constData()));
+        AuthProvider *auth = f.auth.get();
+        const bool teacher = role == "teacher";
+        if (teacher)
+            QVERIFY(f.open(QStringLiteral("/teacher-students"), [auth] { return new TeacherStudentsScreen(*auth); }));
+        else
+            QVERIFY(f.open(QStringLiteral("/admin-students"),
+                           [auth] { return new AdminUsersScreen(*auth, QStringLiteral("student"), true); }));
+        QPointer<QWidget> screen = f.navigator->currentPage();
+        QTRY_VERIFY(!screen->findChild<LoadingPage *>()->isLoading());
+        click(f.find<QPushButton>(teacher ? QStringLiteral("teacherStudentsAddButton") : QStringLiteral("adminUsersAddButton")));
+        QTRY_VERIFY(form() && form()->isVisible());
+        if (teacher)
+            QTRY_VERIFY(form()->findChild<QComboBox *>(QStringLiteral("classField"))->isVisible());
+
+        int previousTop = -1;
+        for (const QString &entry : std::as_const(painted)) {
+            const QString name = entry.section(QLatin1Char('='), 0, 0);
+            const QString caption = entry.section(QLatin1Char('='), 1);
+            auto *field = form()->findChild<QWidget *>(name);
+            QVERIFY2(field, qPrintable(name + QStringLiteral(" is not on the form")));
+            QVERIFY2(wheelIntoView(field), qPrintable(name + QStringLiteral(" is not brought into view")));
+            QVERIFY2(topIn(form(), field) > previousTop,
+                     qPrintable(name + QStringLiteral(" is out of order: %1 after %2").arg(topIn(form(), field)).arg(previousTop)));
+            previousTop = topIn(form(), field);
+            if (!caption.isEmpty())
+                QCOMPARE(labelTextIn(form(), name + QStringLiteral("Caption")), caption);
+
+            // The user fills the field now that it is in view.
+            if (name == QLatin1String("classSectionPickerField")) {
+                QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+                for (const QString &choice : {QStringLiteral("classLevel_0"), QStringLiteral("classSection_0")}) {
+                    QTRY_VERIFY(f.find<QPushButton>(choice) && f.find<QPushButton>(choice)->isVisible());
+                    click(f.find<QPushButton>(choice));
+                }
+                QTRY_VERIFY(!f.find<QWidget>(QStringLiteral("classPickerSheet")));
+            } else if (name == QLatin1String("classField")) {
+                field->setFocus();
+                QTest::keyClick(field, Qt::Key_Down);
+            } else if (name == QLatin1String("studentDobField")) {
+                Dialogs::preload(Dialogs::Answer::text(QStringLiteral("2016-05-04")));
+                QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+                QTRY_COMPARE(qobject_cast<QLineEdit *>(field)->text(), QStringLiteral("2016-05-04"));
+            }
+            for (const QString &fill : typed) {
+                if (fill.section(QLatin1Char('='), 0, 0) == name)
+                    typeInto(qobject_cast<QLineEdit *>(field), fill.section(QLatin1Char('='), 1));
+            }
+        }
+        for (const QString &name : std::as_const(absent)) {
+            QWidget *other = form()->findChild<QWidget *>(name);
+            QVERIFY2(!other || !other->isVisibleTo(form()), qPrintable(name + QStringLiteral(" is on this role's form")));
+        }
+
+        // Save, clicked where it is painted: the sheet is at its bottom by now.
+        auto *save = form()->findChild<QPushButton *>(QStringLiteral("studentSaveButton"));
+        QVERIFY(whollyInView(save));
+        QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+        QTRY_COMPARE(f.requestsTo(QStringLiteral("/api/admin/parents")), 1);
+        const Json body = f.lastTo(QStringLiteral("/api/admin/parents"))->json();
+        const Json expected = Json::parse(sent.constData());
+        for (const auto &[key, value] : expected.items()) {
+            QVERIFY2(body.contains(key), key.c_str());
+            QCOMPARE(QString::fromStdString(body.at(key).dump()), QString::fromStdString(value.dump()));
+        }
+        for (const QString &key : std::as_const(unsent))
+            QVERIFY2(!body.contains(key.toStdString()), qPrintable(key));
+        QTRY_VERIFY(!form());
+    }
+};
+
+QTEST_MAIN(StudentFormTest)
+#include "test_student_form.moc"

@@ -97,7 +97,7 @@ void openTab(TabKey key, const Json &reply)
     QScrollArea page;
     page.setWidgetResizable(true);
     page.resize(1280, 720);
-    page.setWidget(analytics::buildTabContent(key, reply));
+    page.setWidget(buildTabContent(key, reply));
     const QPixmap frame = page.grab();
     Q_UNUSED(frame);
 }
@@ -147,7 +147,7 @@ private slots:
                 ms.push_back(double(clock.nsecsElapsed()) / 1e6);
             }
             const bench::Spread s = bench::spreadOf(ms);
-            std::printf("  %-12s %7.1f ms  (%.1f-%.1f)\n", analytics::tabInfo(TabKey(key)).name, s.median, s.low, s.high);
+            std::printf("  %-12s %7.1f ms  (%.1f-%.1f)\n", tabInfo(TabKey(key)).name, s.median, s.low, s.high);
         }
         std::fflush(stdout);
     }

@@ -31,7 +31,7 @@ inline void fillFleetTiles(int z, int radius)
 {
     MapTileCache &cache = MapTileCache::instance();
     cache.setCapacityKiB(512 * 1024);
-    const TileSource source = transport::streetTiles();
+    const TileSource source = streetTiles();
     plain::forTilesAroundSchool(z, radius, [&](int x, int y) { cache.insert(source.tileUrl(z, x, y), plain::tilePicture(z, x, y)); });
 }
 

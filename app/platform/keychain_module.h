@@ -8,7 +8,7 @@ class QString;
 
 namespace qb {
 class SecureStore;
-}
+} // namespace qb
 
 // The Secret Service's store for service; the caller owns it.
 QB_MODULE_FUNCTION qb::SecureStore *qb_keychain_make_store(const QString &service);

@@ -155,11 +155,11 @@ private:
 void overview(Column &c, const Json &reply)
 {
     auto *grid = new StatGrid(c.page());
-    grid->addCard(new StatCard(kPeopleIcon, QStringLiteral("Students"), asSent(reply, "total_students"), rgb(0xFF6366F1)));
-    grid->addCard(new StatCard(kBriefcaseIcon, QStringLiteral("Teachers"), asSent(reply, "total_teachers"), rgb(0xFF22C55E)));
-    grid->addCard(new StatCard(kDollarIcon, QStringLiteral("Fee Collected"),
-                               formatCurrency(json::find(reply, "fee_collected")), rgb(0xFF3B82F6)));
-    grid->addCard(new StatCard(kTickCircleIcon, QStringLiteral("Attendance"), percentOneDecimal(toNum(reply, "attendance_rate")),
+    grid->addCard(new AnalyticsStatCard(kPeopleIcon, QStringLiteral("Students"), asSent(reply, "total_students"), rgb(0xFF6366F1)));
+    grid->addCard(new AnalyticsStatCard(kBriefcaseIcon, QStringLiteral("Teachers"), asSent(reply, "total_teachers"), rgb(0xFF22C55E)));
+    grid->addCard(new AnalyticsStatCard(kDollarIcon, QStringLiteral("Fee Collected"),
+                               analytics::formatCurrency(json::find(reply, "fee_collected")), rgb(0xFF3B82F6)));
+    grid->addCard(new AnalyticsStatCard(kTickCircleIcon, QStringLiteral("Attendance"), percentOneDecimal(analytics::toNum(reply, "attendance_rate")),
                                rgb(0xFF14B8A6)));
     c.add(grid);
     c.space(16);
@@ -283,7 +283,7 @@ QWidget *todayPanel(double total, double present, double absent, double late)
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(0);
     const double rate = total > 0 ? present / total * 100 : 0;
-    line->addWidget(new RingGauge(rate / 100, percentOneDecimal(rate), rgb(kGreen)), 0, Qt::AlignVCenter);
+    line->addWidget(new RingGauge(rate / 100, percentOneDecimal(rate), rgb(analytics::kGreen)), 0, Qt::AlignVCenter);
     line->addSpacing(16);
     auto *column = new QVBoxLayout;
     column->setSpacing(0);
@@ -386,8 +386,8 @@ void payroll(Column &c, const Json &reply)
 
 void academic(Column &c, const Json &reply)
 {
-    c.row({new MiniCard(QStringLiteral("Pass Rate"), percentOneDecimal(toNum(reply, "pass_rate")), rgb(kGreen)),
-           new MiniCard(QStringLiteral("Fail Rate"), percentOneDecimal(toNum(reply, "fail_rate")), rgb(kRed))});
+    c.row({new MiniCard(QStringLiteral("Pass Rate"), percentOneDecimal(analytics::toNum(reply, "pass_rate")), rgb(analytics::kGreen)),
+           new MiniCard(QStringLiteral("Fail Rate"), percentOneDecimal(analytics::toNum(reply, "fail_rate")), rgb(analytics::kRed))});
     c.space(20);
 
     const analytics::JsonList classes = analytics::toListMap(json::find(reply, "class_averages"));
@@ -430,10 +430,10 @@ void academic(Column &c, const Json &reply)
             // field ground and secondary text, so it reads there as it does on the light card.
             constexpr PaletteColor rankGround{0xFFF5F5F5, Palette::fieldFill.dark};
             constexpr PaletteColor rankInk{0xFF9E9E9E, Palette::secondaryText.dark};
-            const PersonRow::Avatar avatar{podium ? withOpacity(rgb(kAmber), 0.2) : rankGround.pick(),
-                                           podium ? rgb(kAmber) : rankInk.pick(), 0, QString::number(i + 1)};
-            c.add(personRow(avatar, students[i], QStringLiteral("Student"), percentOneDecimal(toNum(students[i], "score")),
-                            rgb(kGreen), 15));
+            const PersonRow::Avatar avatar{podium ? withOpacity(rgb(analytics::kAmber), 0.2) : rankGround.pick(),
+                                           podium ? rgb(analytics::kAmber) : rankInk.pick(), 0, QString::number(i + 1)};
+            c.add(personRow(avatar, students[i], QStringLiteral("Student"), percentOneDecimal(analytics::toNum(students[i], "score")),
+                            rgb(analytics::kGreen), 15));
             c.space(8);
         }
     }

@@ -234,12 +234,12 @@ QCoro::Task<> StaffVanScreen::deleteVan(Json van)
 {
     auto self = guard(this);
     const QString token = accessToken();
-    const QString id = vanId(van);
+    const QString id = transport::vanId(van);
     if (token.isEmpty() || id.isEmpty() || m_deletes->isBusy(id))
         co_return;
     // The van is busy from the question to the reply: a second Delete meanwhile does nothing.
     const Confirmation question{.title = QStringLiteral("Delete Van"),
-                                .text = QStringLiteral("Delete ") + vanPlateOr(van, QStringLiteral("this van"))
+                                .text = QStringLiteral("Delete ") + transport::vanPlateOr(van, QStringLiteral("this van"))
                                     + QStringLiteral(" and remove its student assignments?")};
     const auto work = [api = m_api, token, id, question] {
         return confirmThen(question, [api, token, id] { return api->deleteFeatureItem(token, QStringLiteral("/admin/van/") + api::seg(id)); });

@@ -13,10 +13,8 @@
 class QAction;
 
 namespace qb {
-class RowRoutine;
-}
 
-namespace qb::transport {
+class RowRoutine;
 
 class VanManagementView;
 

@@ -192,7 +192,7 @@ void StudentVanSheet::presentState()
         const QSignalBlocker quiet(m_studentBox);
         m_studentBox->clear();
         for (const Json &student : kept)
-            m_studentBox->addItem(studentLabel(student), json::idText(student));
+            m_studentBox->addItem(transport::studentLabel(student), json::idText(student));
         m_studentBox->setCurrentIndex(m_studentId.isEmpty() ? -1 : m_studentBox->findData(m_studentId));
     }
     m_refresh->setBusy(m_liveLoading);

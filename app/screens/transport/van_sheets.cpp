@@ -198,7 +198,7 @@ AssignStudentsSheet::AssignStudentsSheet(std::shared_ptr<SchoolApiService> api, 
     m_selectClass->setProperty("variant", QStringLiteral("outlined"));
     m_selectClass->setCursor(Qt::PointingHandCursor);
     connect(m_selectClass, &QPushButton::clicked, this, [this] {
-        for (const Json &student : filterStudents(m_students, m_search->text()))
+        for (const Json &student : transport::filterStudents(m_students, m_search->text()))
             if (const QString id = json::idText(student); !id.isEmpty() && !m_chosen.contains(id))
                 m_chosen << id;
         showStudents();
@@ -253,7 +253,7 @@ void AssignStudentsSheet::showStudents()
     m_rows->clear();
     for (const Json &student : kept) {
         const QString id = json::idText(student);
-        auto *item = new QStandardItem(studentLabel(student));
+        auto *item = new QStandardItem(transport::studentLabel(student));
         item->setData(id, kIdRole);
         item->setCheckable(!id.isEmpty());
         item->setEnabled(!id.isEmpty());

@@ -213,6 +213,7 @@ AddressFields addAddressFields(QWidget *body, QVBoxLayout *into, std::shared_ptr
     into->addWidget(fieldCaption(body, QStringLiteral("Address (optional)"), prefix + QStringLiteral("AddressCaption")));
     auto *text = new QPlainTextEdit(address, body);
     text->setObjectName(prefix + QStringLiteral("AddressField"));
+    text->setTabChangesFocus(true);
     text->setFixedHeight(text->fontMetrics().lineSpacing() * 2 + 20);
     into->addWidget(text);
     // The selector is the body's child, so the ids it writes outlive it.

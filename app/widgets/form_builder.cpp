@@ -648,12 +648,7 @@ bool FormBuilder::eventFilter(QObject *watched, QEvent *event)
 {
     // A date or time field opens its picker by a click, and from the keyboard by Space, Enter
     // or F4.
-    bool open = event->type() == QEvent::MouseButtonRelease;
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        open = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F4;
-    }
-    if (open && !isBusy()) {
+    if (opensFieldPicker(event) && !isBusy()) {
         for (Field *field : std::as_const(m_fields)) {
             if (field->line == watched && (field->def.kind == FieldKind::date || field->def.kind == FieldKind::time)) {
                 launch(field->def.kind == FieldKind::date ? pickDate(field) : pickTime(field), QStringLiteral("form picker"));

@@ -12,7 +12,9 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -449,6 +451,19 @@ void setButtonIcon(QAbstractButton *button, const QString &featherName, const QC
     painter.end();
     button->setIcon(QIcon(padded));
     button->setIconSize(QSize(size + kGap, size));
+}
+
+bool opensFieldPicker(const QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease)
+        return static_cast<const QMouseEvent *>(event)->button() == Qt::LeftButton;
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *press = static_cast<const QKeyEvent *>(event);
+    if (press->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    const int key = press->key();
+    return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F4;
 }
 
 void setVisibleLines(QPlainTextEdit *field, int lines)

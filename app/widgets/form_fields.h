@@ -205,6 +205,10 @@ QScrollArea *makeCentredColumn(QWidget *page, QWidget *content, int maxWidth, in
 // A Feather icon before a button's label, with some room between the two.
 void setButtonIcon(QAbstractButton *button, const QString &featherName, const QColor &color, int size = 18);
 
+// Whether event opens the picker of a read-only date or time field it reached: a left click, or
+// Space, Enter or F4 from the keyboard, so the date is picked without the mouse too.
+bool opensFieldPicker(const QEvent *event);
+
 // Fixes a multi-line field's height so that lines lines of its text show in full inside the
 // frame, border and padding its style gives it. Call it once the field has its font.
 void setVisibleLines(QPlainTextEdit *field, int lines);

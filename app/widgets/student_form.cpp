@@ -7,6 +7,7 @@
 #include "core/navigator.h"
 #include "widgets/account_form_parts.h"
 #include "widgets/field_checks.h"
+#include "widgets/form_fields.h"
 #include "widgets/location_selector.h"
 #include "widgets/save_routine.h"
 
@@ -89,7 +90,7 @@ StudentForm::~StudentForm() = default;
 
 bool StudentForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_dateOfBirth && event->type() == QEvent::MouseButtonRelease && !m_picking && !isSaving()) {
+    if (watched == m_dateOfBirth && opensFieldPicker(event) && !m_picking && !isSaving()) {
         launch(pickDateOfBirth(), QStringLiteral("date of birth"));
         return true;
     }

@@ -62,6 +62,25 @@ private slots:
         QCOMPARE(classRecord::labelOrNumber(record, classRecord::anyId(record)), label);
     }
 
+    // The class id of the class lists: id, else class_id.
+    void classId_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<Id>("id");
+        QTest::newRow("name and section") << R"({"id":5,"name":"Class 5","section":"A"})" << Id(5);
+        QTest::newRow("id as text") << R"({"id":"5","name":"Class 5","section":"  "})" << Id(5);
+        QTest::newRow("null id falls to class_id") << R"({"id":null,"class_id":"9","class_name":"Nine"})" << Id(9);
+        QTest::newRow("decimal text") << R"({"id":"7.0","section":"B"})" << Id();
+        QTest::newRow("no id at all") << R"({"name":"Loose"})" << Id();
+        QTest::newRow("whole id") << R"({"id":1,"name":"1st","section":" C "})" << Id(1);
+        QTest::newRow("classId is not read") << R"({"classId":4})" << Id();
+    }
+    void classId()
+    {
+        QFETCH(QString, row);
+        QTEST(classRecord::id(*parseJson(row.toUtf8())), "id");
+    }
+
     void idText_data()
     {
         QTest::addColumn<QString>("record");

@@ -2,7 +2,8 @@
 // opens it from its add button, the wheel brings each field into view, where it reads as that
 // role's field in that role's order; the fields another role has are not there; the user fills
 // what a new student needs, clicks Save where it is painted, and the admission that arrives
-// carries what was typed, under the keys that role sends.
+// carries what was typed, under the keys that role sends. Without the mouse, the date of birth
+// is picked from the keyboard and Tab walks through the address.
 #include "screens/administration/admin_users_screen.h"
 #include "screens/screen_fixture.h"
 #include "screens/students/teacher_students_screen.h"
@@ -12,9 +13,11 @@
 #include "widgets/student_form.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QtTest>
@@ -65,6 +68,35 @@ class StudentFormTest : public QObject
                       CannedReply::json(envelope(Json::array({Json{{"field_key", "blood_group"}, {"label", "Blood Group"}}}))));
         f.backend->on("GET", QStringLiteral("/api/school/social-categories"), CannedReply::json(envelope(Json::array({"General"}))));
         f.backend->on("POST", QStringLiteral("/api/admin/parents"), CannedReply::json(envelope(Json{{"student_id", 900}}), 201));
+    }
+
+    // Signs in as role, opens that role's student list and presses its add button.
+    void openAddForm(const QByteArray &role)
+    {
+        f.setUp();
+        serve();
+        f.auth = f.signedIn(nullptr, false, backendUser(role.constData()));
+        AuthProvider *auth = f.auth.get();
+        const bool teacher = role == "teacher";
+        if (teacher)
+            QVERIFY(f.open(QStringLiteral("/teacher-students"), [auth] { return new TeacherStudentsScreen(*auth); }));
+        else
+            QVERIFY(f.open(QStringLiteral("/admin-students"),
+                           [auth] { return new AdminUsersScreen(*auth, QStringLiteral("student"), true); }));
+        QPointer<QWidget> screen = f.navigator->currentPage();
+        QTRY_VERIFY(!screen->findChild<LoadingPage *>()->isLoading());
+        click(f.find<QPushButton>(teacher ? QStringLiteral("teacherStudentsAddButton") : QStringLiteral("adminUsersAddButton")));
+        QTRY_VERIFY(form() && form()->isVisible());
+        if (teacher)
+            QTRY_VERIFY(form()->findChild<QComboBox *>(QStringLiteral("classField"))->isVisible());
+    }
+
+    // Presses key where the keyboard focus is, as the user does.
+    static void press(int key)
+    {
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QTest::keyClick(focus, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
     }
 
 private slots:
@@ -173,22 +205,9 @@ private slots:
         QFETCH(QByteArray, sent);
         QFETCH(QStringList, unsent);
 
-        f.setUp();
-        serve();
-        f.auth = f.signedIn(nullptr, false, backendUser(role.constData()));
-        AuthProvider *auth = f.auth.get();
-        const bool teacher = role == "teacher";
-        if (teacher)
-            QVERIFY(f.open(QStringLiteral("/teacher-students"), [auth] { return new TeacherStudentsScreen(*auth); }));
-        else
-            QVERIFY(f.open(QStringLiteral("/admin-students"),
-                           [auth] { return new AdminUsersScreen(*auth, QStringLiteral("student"), true); }));
-        QPointer<QWidget> screen = f.navigator->currentPage();
-        QTRY_VERIFY(!screen->findChild<LoadingPage *>()->isLoading());
-        click(f.find<QPushButton>(teacher ? QStringLiteral("teacherStudentsAddButton") : QStringLiteral("adminUsersAddButton")));
-        QTRY_VERIFY(form() && form()->isVisible());
-        if (teacher)
-            QTRY_VERIFY(form()->findChild<QComboBox *>(QStringLiteral("classField"))->isVisible());
+        openAddForm(role);
+        if (QTest::currentTestFailed())
+            return;
 
         int previousTop = -1;
         for (const QString &entry : std::as_const(painted)) {
@@ -243,6 +262,46 @@ private slots:
         for (const QString &key : std::as_const(unsent))
             QVERIFY2(!body.contains(key.toStdString()), qPrintable(key));
         QTRY_VERIFY(!form());
+    }
+
+    // Without the mouse: Tab walks from the admission number to the date of birth, a key opens
+    // its picker and the picked day shows; Tab walks on into the address and out of it again,
+    // leaving no tab in the typed address.
+    void keyboardPicksDateAndLeavesAddress_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("space") << int(Qt::Key_Space);
+        QTest::newRow("return") << int(Qt::Key_Return);
+        QTest::newRow("keypad enter") << int(Qt::Key_Enter);
+        QTest::newRow("F4") << int(Qt::Key_F4);
+    }
+    void keyboardPicksDateAndLeavesAddress()
+    {
+        QFETCH(int, key);
+        openAddForm("admin");
+        if (QTest::currentTestFailed())
+            return;
+        auto *admission = form()->findChild<QLineEdit *>(QStringLiteral("studentAdmissionField"));
+        auto *dob = form()->findChild<QLineEdit *>(QStringLiteral("studentDobField"));
+        auto *address = form()->findChild<QWidget *>(QStringLiteral("studentAddressField"));
+        QVERIFY(wheelIntoView(admission));
+        QTest::mouseClick(admission, Qt::LeftButton, {}, admission->rect().center());
+        QTRY_COMPARE(QApplication::focusWidget(), admission);
+        for (int i = 0; i < 10 && QApplication::focusWidget() != dob; ++i)
+            press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), dob);
+        QVERIFY(dob->text().isEmpty());
+
+        Dialogs::preload(Dialogs::Answer::text(QStringLiteral("2016-05-04")));
+        press(key);
+        QTRY_COMPARE(dob->text(), QStringLiteral("2016-05-04"));
+
+        press(Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), address);
+        QTest::keyClicks(address, QStringLiteral("12 Lake Road"));
+        press(Qt::Key_Tab);
+        QTRY_VERIFY(QApplication::focusWidget() != address);
+        QCOMPARE(qobject_cast<QPlainTextEdit *>(address)->toPlainText(), QStringLiteral("12 Lake Road"));
     }
 };
 

@@ -1,5 +1,7 @@
 #include "screens/academics/results_import_rules.h"
 
+#include "core/class_records.h"
+
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -425,7 +427,7 @@ std::optional<qint64> startingClassId(std::optional<qint64> filter, const JsonLi
 {
     if (filter)
         return filter;
-    return classes.empty() ? std::nullopt : classId(classes.front());
+    return classes.empty() ? std::nullopt : classRecord::id(classes.front());
 }
 
 const Json *classRowFor(const JsonList &classes, std::optional<qint64> id)
@@ -433,7 +435,7 @@ const Json *classRowFor(const JsonList &classes, std::optional<qint64> id)
     if (classes.empty())
         return nullptr;
     for (const Json &row : classes) {
-        if (id && classId(row) == id)
+        if (id && classRecord::id(row) == id)
             return &row;
     }
     return &classes.front();

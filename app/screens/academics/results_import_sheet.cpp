@@ -1,6 +1,7 @@
 #include "screens/academics/results_import_sheet.h"
 
 #include "core/app_theme.h"
+#include "core/class_records.h"
 #include "core/navigator.h"
 #include "screens/academics/results_screen.h"
 #include "screens/academics/results_tiles.h"
@@ -96,7 +97,7 @@ ResultImportSheet::ResultImportSheet(QPointer<ResultsScreen> screen, std::shared
 
     QList<FieldOption> classes;
     for (const Json &row : m_setup.classes) {
-        if (const auto id = results::classId(row))
+        if (const auto id = classRecord::id(row))
             classes.append({Json(*id), results::classLabel(row)});
     }
     m_form = new FormBuilder(QStringLiteral("No Matched Rows"), QStringLiteral("resultImportButton"), body);

@@ -1,5 +1,6 @@
 #include "screens/academics/results_marks_rules.h"
 
+#include "core/class_records.h"
 #include "services/school_api_paths.h"
 
 namespace qb::results {
@@ -45,7 +46,7 @@ MarksEntryStart marksEntryStart(const Json &record, const JsonList &classRows, c
     MarksEntryStart start;
     start.classId = json::wholeNumber(json::find(record, "class_id"));
     if (!start.classId && !classRows.empty())
-        start.classId = classId(classRows.front());
+        start.classId = classRecord::id(classRows.front());
     start.title = json::text(json::find(record, "title"));
     start.subjectText = json::text(json::find(record, "subject"));
     start.subjectId = json::wholeNumber(json::find(record, "subject_id"));
@@ -63,7 +64,7 @@ std::vector<std::pair<qint64, QString>> marksEntryClasses(const JsonList &classR
     std::vector<std::pair<qint64, QString>> out;
     bool chosenOffered = false;
     for (const Json &row : classRows) {
-        const auto id = classId(row);
+        const auto id = classRecord::id(row);
         if (!id)
             continue;
         chosenOffered = chosenOffered || id == chosen;

@@ -494,14 +494,6 @@ QString examStudentName(const RecordRefs &records)
     return firstText(records, "student_name", QStringLiteral("Student"));
 }
 
-std::optional<qint64> classId(const Json &row)
-{
-    const Json *value = json::find(row, "id");
-    if (json::isNone(value))
-        value = json::find(row, "class_id");
-    return json::wholeNumber(value);
-}
-
 QString classLabel(const Json &row)
 {
     const Json *name = json::find(row, "name");

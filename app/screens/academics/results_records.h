@@ -102,8 +102,6 @@ QString examClassLabel(const RecordRefs &records);
 QString examStudentName(const JsonList &records);
 QString examStudentName(const RecordRefs &records);
 
-// A class row's id ("id", else "class_id") as a whole number.
-std::optional<qint64> classId(const Json &row);
 // "name" (else "class_name", else "Class"), then " - " and the section when it is not blank.
 QString classLabel(const Json &row);
 

@@ -3,6 +3,7 @@
 #include "context/auth_provider.h"
 #include "core/app_theme.h"
 #include "core/async.h"
+#include "core/class_records.h"
 #include "core/day_text.h"
 #include "core/dialogs.h"
 #include "core/navigator.h"
@@ -526,7 +527,7 @@ QCoro::Task<> ResultsScreen::showClassFilterDialog()
     std::vector<std::optional<qint64>> ids{std::nullopt};
     int current = 0;
     for (const Json &row : rows) {
-        const auto id = results::classId(row);
+        const auto id = classRecord::id(row);
         if (!id)
             continue;
         if (id == m_filterClassId)

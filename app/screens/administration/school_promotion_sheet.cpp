@@ -83,8 +83,7 @@ void SessionDateFields::show()
 
 bool SessionDateFields::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == m_start || watched == m_end) && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+    if ((watched == m_start || watched == m_end) && opensFieldPicker(event)) {
         launch(pick(watched == m_start), QStringLiteral("session date"));
         return true;
     }

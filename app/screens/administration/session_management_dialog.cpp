@@ -397,8 +397,7 @@ SessionFormDialog::SessionFormDialog(SessionManagementDialog *owner, const std::
 
 bool SessionFormDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == m_start || watched == m_end) && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+    if ((watched == m_start || watched == m_end) && opensFieldPicker(event)) {
         launch(pick(watched == m_start), QStringLiteral("session date"));
         return true;
     }

@@ -479,6 +479,7 @@ SubjectEditorSheet::SubjectEditorSheet(SubjectsScreen *screen, std::shared_ptr<S
     column->addWidget(fieldCaption(body, QStringLiteral("Description (optional)"), QStringLiteral("subjectDescriptionFieldCaption")));
     m_description = new QPlainTextEdit(m_row ? fieldText(*m_row, "description") : QString(), body);
     m_description->setObjectName(QStringLiteral("subjectDescriptionField"));
+    m_description->setTabChangesFocus(true);
     m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 2 + 20);
     column->addWidget(m_description);
     m_save = new QPushButton(isEdit() ? QStringLiteral("Save Changes") : QStringLiteral("Add Subject"), body);

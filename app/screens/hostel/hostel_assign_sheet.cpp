@@ -265,8 +265,11 @@ HostelAssignSheet::~HostelAssignSheet() = default;
 
 bool HostelAssignSheet::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_allocatedOn && event->type() == QEvent::MouseButtonRelease && m_allocatedOn->isEnabled())
+    if (watched == m_allocatedOn && opensFieldPicker(event) && m_allocatedOn->isEnabled()) {
         launch(pickAllocatedOn(), QStringLiteral("allocated on"));
+        if (event->type() == QEvent::KeyPress)
+            return true;
+    }
     return QFrame::eventFilter(watched, event);
 }
 

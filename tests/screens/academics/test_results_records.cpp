@@ -353,22 +353,18 @@ private slots:
     void classRows_data()
     {
         QTest::addColumn<Json>("row");
-        QTest::addColumn<qint64>("id"); // -1: none
         QTest::addColumn<QString>("label");
-        QTest::newRow("name and section") << parse(R"({"id":5,"name":"Class 5","section":"A"})") << qint64(5) << "Class 5 - A";
-        QTest::newRow("blank section") << parse(R"({"id":"5","name":"Class 5","section":"  "})") << qint64(5) << "Class 5";
-        QTest::newRow("class_id and class_name") << parse(R"({"id":null,"class_id":"9","class_name":"Nine"})") << qint64(9) << "Nine";
-        QTest::newRow("no name") << parse(R"({"id":"7.0","section":"B"})") << qint64(-1) << "Class - B";
-        QTest::newRow("no id at all") << parse(R"({"name":"Loose"})") << qint64(-1) << "Loose";
-        QTest::newRow("section as given") << parse(R"({"id":1,"name":"1st","section":" C "})") << qint64(1) << "1st -  C ";
+        QTest::newRow("name and section") << parse(R"({"id":5,"name":"Class 5","section":"A"})") << "Class 5 - A";
+        QTest::newRow("blank section") << parse(R"({"id":"5","name":"Class 5","section":"  "})") << "Class 5";
+        QTest::newRow("class_id and class_name") << parse(R"({"id":null,"class_id":"9","class_name":"Nine"})") << "Nine";
+        QTest::newRow("no name") << parse(R"({"id":"7.0","section":"B"})") << "Class - B";
+        QTest::newRow("no id at all") << parse(R"({"name":"Loose"})") << "Loose";
+        QTest::newRow("section as given") << parse(R"({"id":1,"name":"1st","section":" C "})") << "1st -  C ";
     }
     void classRows()
     {
         QFETCH(Json, row);
-        QFETCH(qint64, id);
-        QFETCH(QString, label);
-        QCOMPARE(classId(row), id < 0 ? std::nullopt : std::optional<qint64>(id));
-        QCOMPARE(classLabel(row), label);
+        QTEST(classLabel(row), "label");
     }
 
     // The selection over posted dates: where it starts, where each arrow takes it.

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QApplication>
 #include <QtTest>
 
 using namespace qb;
@@ -414,6 +415,11 @@ private slots:
         Dialogs::preload(Dialogs::Answer::text(QStringLiteral("2027-03-31")));
         QTest::mouseClick(sheet->dateFields()->endField(), Qt::LeftButton);
         QTRY_COMPARE(sheet->dateFields()->endField()->text(), QStringLiteral("2027-03-31"));
+        // From the keyboard too: the clicked field keeps the focus, and F4 opens the picker.
+        QTRY_COMPARE(QApplication::focusWidget(), sheet->dateFields()->endField());
+        Dialogs::preload(Dialogs::Answer::text(QStringLiteral("2027-03-30")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+        QTRY_COMPARE(sheet->dateFields()->endField()->text(), QStringLiteral("2027-03-30"));
         press(QStringLiteral("Select a valid session start and end date"));
         QCOMPARE(f.requestsTo(kSelected), 0);
     }

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QApplication>
 #include <QtTest>
 
 using namespace qb;
@@ -156,8 +157,13 @@ private slots:
         QCOMPARE(form()->startField()->text(), QString());
         // The picker opens on today whatever the field holds, and writes yyyy-MM-dd.
         f.fake.clock->current = QDateTime(QDate(2026, 12, 17), QTime(9, 0));
-        Dialogs::preload(Dialogs::Answer::text(QStringLiteral("2027-04-01")));
+        Dialogs::preload(Dialogs::Answer::text(QStringLiteral("2027-03-01")));
         QTest::mouseClick(form()->startField(), Qt::LeftButton);
+        QTRY_COMPARE(form()->startField()->text(), QStringLiteral("2027-03-01"));
+        // From the keyboard too: the clicked field keeps the focus, and Return opens the picker.
+        QTRY_COMPARE(QApplication::focusWidget(), form()->startField());
+        Dialogs::preload(Dialogs::Answer::text(QStringLiteral("2027-04-01")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_COMPARE(form()->startField()->text(), QStringLiteral("2027-04-01"));
         typeInto(form()->nameField(), QStringLiteral(" Bridge year "));
         click(form()->saveButton());

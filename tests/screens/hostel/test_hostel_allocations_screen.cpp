@@ -471,8 +471,13 @@ private slots:
         QCOMPARE(s->selectedLabel()->text(), QStringLiteral("3 selected"));
         QVERIFY(s->banner()->isWarning());
         s->notesField()->setText(QStringLiteral("  Term 2 "));
-        Dialogs::preload(Dialogs::Answer::text(QStringLiteral("2026-12-20")));
+        Dialogs::preload(Dialogs::Answer::text(QStringLiteral("2026-12-19")));
         QTest::mouseClick(s->allocatedOnField(), Qt::LeftButton);
+        QTRY_COMPARE(s->allocatedOnField()->text(), QStringLiteral("2026-12-19"));
+        // From the keyboard too: the clicked field keeps the focus, and Space opens the picker.
+        QTRY_COMPARE(QApplication::focusWidget(), s->allocatedOnField());
+        Dialogs::preload(Dialogs::Answer::text(QStringLiteral("2026-12-20")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QTRY_COMPARE(s->allocatedOnField()->text(), QStringLiteral("2026-12-20"));
 
         Dialogs::preload(Dialogs::Answer::no());

@@ -2,7 +2,8 @@
 // by round so a busy machine weighs on all of them alike: QJsonDocument, nlohmann's own ordered
 // parser, the app's decode, the app's decode and unwrap as a list reply takes it (the records
 // moved out of the envelope, and for comparison copied out of it), and the decode followed by
-// reading the records. Prints min/median/max of each and the ratios to QJsonDocument (below
+// reading the records. Before the rounds, the app's decode is compared with QJsonDocument's,
+// value by value, and the records that differ are printed. Prints min/median/max of each and the ratios to QJsonDocument (below
 // 1.0: faster than QJsonDocument). Times are the thread's CPU time (page faults included), so a
 // wait for a core on a shared machine does not enter them.
 // The allocator is set as the program sets it (core/allocator_tuning.h).
@@ -13,7 +14,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 
 #include <algorithm>
@@ -85,6 +88,53 @@ void decodeIntoRecords(const QByteArray &body)
     benchmark::DoNotOptimize(records.data());
 }
 
+// Whether Qt's value holds what the app's decode holds: the same members (the app's in the
+// order sent), elements, texts, numbers and flags.
+bool sameValue(const QJsonValue &qt, const qb::Json &app)
+{
+    if (app.is_object()) {
+        if (!qt.isObject() || qt.toObject().size() != qsizetype(app.size()))
+            return false;
+        const QJsonObject object = qt.toObject();
+        for (const auto &[key, value] : app.items()) {
+            if (!sameValue(object.value(QString::fromStdString(key)), value))
+                return false;
+        }
+        return true;
+    }
+    if (app.is_array()) {
+        if (!qt.isArray() || qt.toArray().size() != qsizetype(app.size()))
+            return false;
+        const QJsonArray array = qt.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            if (!sameValue(array.at(i), app[std::size_t(i)]))
+                return false;
+        }
+        return true;
+    }
+    if (app.is_string())
+        return qt.isString() && qt.toString().toStdString() == app.get<std::string>();
+    if (app.is_boolean())
+        return qt.isBool() && qt.toBool() == app.get<bool>();
+    if (app.is_number())
+        return qt.isDouble() && qt.toDouble() == app.get<double>();
+    return app.is_null() && qt.isNull();
+}
+
+// The records of the envelope's data that the two decodes do not agree on.
+int recordsDiffering(const QByteArray &body)
+{
+    const QJsonArray qt = QJsonDocument::fromJson(body).object().value(QStringLiteral("data")).toArray();
+    const std::optional<qb::Json> app = qb::parseJson(body);
+    const qb::Json *data = app ? qb::json::find(*app, "data") : nullptr;
+    if (!data || !data->is_array() || qsizetype(data->size()) != qt.size())
+        return kRows;
+    int differing = 0;
+    for (qsizetype i = 0; i < qt.size(); ++i)
+        differing += !sameValue(qt.at(i), (*data)[std::size_t(i)]);
+    return differing;
+}
+
 struct Case
 {
     const char *name;
@@ -116,6 +166,7 @@ int main(int argc, char **argv)
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     const QByteArray &body = envelope();
     std::printf("envelope: %d records, %lld bytes, %d interleaved rounds\n", kRows, static_cast<long long>(body.size()), rounds);
+    std::printf("records differing between the app's decode and QJsonDocument's: %d of %d\n", recordsDiffering(body), kRows);
     std::vector<Case> cases = {
         {"QJsonDocument parse",
          [](const QByteArray &b) {

@@ -40,11 +40,14 @@ Totals appGrouping(const JsonList &list)
 }
 
 // The plain program: the same groups (id, pointers to its records, in order of first
-// appearance) and the same mean of percentages.
+// appearance) and the same mean of percentages, in types of its own.
+using PlainRefs = std::vector<const Json *>;
+using PlainGroups = std::vector<std::pair<qint64, PlainRefs>>;
+
 template <typename List>
-results::Groups plainGroups(const List &records, const char *key)
+PlainGroups plainGroups(const List &records, const char *key)
 {
-    results::Groups groups;
+    PlainGroups groups;
     std::unordered_map<qint64, size_t> where;
     for (const auto &entry : records) {
         const Json &record = [&]() -> const Json & {
@@ -59,14 +62,14 @@ results::Groups plainGroups(const List &records, const char *key)
         const qint64 id = it->template get<qint64>();
         const auto [at, added] = where.try_emplace(id, groups.size());
         if (added)
-            groups.emplace_back(id, results::RecordRefs{&record});
+            groups.emplace_back(id, PlainRefs{&record});
         else
             groups[at->second].second.push_back(&record);
     }
     return groups;
 }
 
-double plainAverage(const results::RecordRefs &records)
+double plainAverage(const PlainRefs &records)
 {
     double sum = 0;
     int count = 0;
@@ -89,10 +92,10 @@ double plainAverage(const results::RecordRefs &records)
     return count ? sum / count : 0.0;
 }
 
-Totals plainGrouping(const JsonList &list)
+Totals plainGrouping(const std::vector<Json> &list)
 {
     Totals t;
-    const results::Groups classes = plainGroups(list, "class_id");
+    const PlainGroups classes = plainGroups(list, "class_id");
     t.groups = classes.size();
     for (const auto &[id, classRecords] : classes) {
         t.averages += plainAverage(classRecords);

@@ -95,9 +95,9 @@ BENCHMARK(readXlsx50000Gathered)->Unit(benchmark::kMillisecond);
 
 void readXlsx50000Floor(benchmark::State &state)
 {
-    bench::readWorkbookFloor(state, bench::wideWorkbook(), kWideCells);
+    bench::readWorkbookFloor(state, bench::wideWorkbook(), SheetReadOptions{}, kWideCells);
 }
-BENCHMARK(readXlsx50000Floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(readXlsx50000Floor)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void mapAndMatch5000(benchmark::State &state)
 {

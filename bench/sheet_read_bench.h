@@ -3,6 +3,7 @@
 // (every cell a shared string, as office programs write them), workbooks of any rows, the floor
 // reader ours is measured against, and the peak memory of a read.
 
+#include "paired_rounds.h"
 #include "services/spreadsheet/spreadsheet_reader.h"
 
 #include <quazip/quazip.h>
@@ -20,7 +21,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 
 namespace qb::bench {
 
@@ -87,6 +90,18 @@ inline const QByteArray &wideWorkbook()
     return bytes;
 }
 
+// The column of a cell reference ("C12" is 2), from its letters; none without letters.
+inline std::optional<int> floorColumn(QStringView reference)
+{
+    int column = 0;
+    qsizetype letters = 0;
+    for (; letters < reference.size() && reference[letters].isLetter(); ++letters)
+        column = column * 26 + (reference[letters].toUpper().unicode() - u'A' + 1);
+    if (letters == 0)
+        return std::nullopt;
+    return column - 1;
+}
+
 // The floor a workbook reader is measured against, some 60 lines of QuaZip and QXmlStreamReader:
 // the shared strings and the sheet inflated whole, the strings read into a list, each row a
 // list of its cells (by reference, gaps empty) handed to onRow. No limits, checks or options.
@@ -121,7 +136,7 @@ void floorReadXlsx(const QByteArray &bytes, OnRow &&onRow)
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::StartElement && xml.name() == u"c") {
             const QXmlStreamAttributes attributes = xml.attributes();
-            const std::optional<int> column = spreadsheet::columnIndex(attributes.value(QStringLiteral("r")));
+            const std::optional<int> column = floorColumn(attributes.value(QStringLiteral("r")));
             const bool isShared = attributes.value(QStringLiteral("t")) == u"s";
             QString value = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
             if (isShared) {
@@ -223,15 +238,30 @@ inline void readWorkbookGathered(benchmark::State &state, const QByteArray &work
     state.SetItemsProcessed(state.iterations() * cells);
 }
 
-inline void readWorkbookFloor(benchmark::State &state, const QByteArray &workbook, qint64 cells)
+// The floor's peak, then our streamed read and the floor in turns (a different one first each
+// round), after the rows of the two are compared; run once (Iterations(1)).
+inline void readWorkbookFloor(benchmark::State &state, const QByteArray &workbook,
+                              const spreadsheet::SheetReadOptions &options, qint64 cells)
 {
     qint64 seen = 0;
     const auto read = [&] { floorReadXlsx(workbook, [&seen](const QStringList &row) { seen += row.size(); }); };
+    const auto ours = [&] {
+        spreadsheet::readXlsx(workbook, options, [&seen](spreadsheet::SheetRow &row) { seen += row.size(); });
+    };
     reportPeak(state, peakGrowthBytes(read), cells);
+    QList<QStringList> floorRows;
+    floorReadXlsx(workbook, [&floorRows](const QStringList &row) { floorRows.push_back(row); });
+    const spreadsheet::SheetRows ourRows = spreadsheet::readXlsx(workbook, options);
+    qsizetype differing = std::abs(floorRows.size() - ourRows.size());
+    for (qsizetype r = 0; r < std::min(floorRows.size(), ourRows.size()); ++r)
+        differing += floorRows.at(r) != ourRows.at(r);
+    std::printf("rows differing between ours and the floor reader: %lld of %lld\n", static_cast<long long>(differing),
+                static_cast<long long>(floorRows.size()));
     for (auto _ : state)
-        read();
+        comparePaired("50,000 x 10 workbook read, rows handed on as read", 9, ours,
+                      "(QuaZip and QXmlStreamReader, the rows handed on)", read, 1.0);
     benchmark::DoNotOptimize(seen);
-    state.SetItemsProcessed(state.iterations() * cells);
+    state.counters["rows_differing"] = double(differing);
 }
 
 } // namespace qb::bench

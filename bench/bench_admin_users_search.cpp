@@ -2,6 +2,9 @@
 // and e-mail match over the order prepared once), and a change of the sort key (the order and
 // the texts searched prepared again).
 // Run in a Release build: bench/bench_admin_users_search
+// Unpaired: a floor doing the same work (the same visible rows for each keystroke and sort key,
+// from plain Qt containers, compared row by row) is not written yet, so Google Benchmark's time
+// per run is printed alone, with no ratio.
 
 #include "sample_students.h"
 #include "screens/administration/admin_users_rules.h"

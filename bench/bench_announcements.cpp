@@ -1,5 +1,8 @@
 // The notice board's costs: painting and encoding one poster, and the list pipeline (search
 // filter, newest-first order, first page) over 2,000 notices.
+// Unpaired: a floor doing the same work (the same poster drawn by hand with QPainter and the same
+// list rows, compared pixel for pixel and row by row) is not written yet, so QtTest's time per run
+// is printed alone, with no ratio.
 
 #include "core/fonts.h"
 #include "screens/announcements/announcement_poster.h"

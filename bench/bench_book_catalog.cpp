@@ -2,6 +2,9 @@
 // into rows with the book reader, and the whole import of that file (read, then the import rows
 // with their workspace keys).
 // Run in a Release build: bench/bench_book_catalog
+// Unpaired: a floor doing the same work (the same workbook bytes written, and the same rows read
+// back, with QuaZip and Qt's XML classes) is not written yet, so Google Benchmark's time per run
+// is printed alone, with no ratio.
 
 #include "screens/library/book_catalog_sheets.h"
 

@@ -1,5 +1,8 @@
 // Decoding a large list reply and unwrapping its rows: a 10,000-row page of students as the
 // backend sends it, read the way every list operation reads it.
+// Unpaired: a floor doing the same work (the same rows decoded and unwrapped with QJsonDocument,
+// compared value by value; bench_decode_envelope measures the decode against it) is not written
+// yet, so QtTest's time per run is printed alone, with no ratio.
 
 #include "sample_students.h"
 #include "services/school_api_service.h"

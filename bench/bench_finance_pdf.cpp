@@ -1,6 +1,9 @@
 // Costs of a long finance report: 2,000 accountant records turned into rows, laid out into
 // pages and rendered as PDF bytes, each step alone, then the whole document.
 // Run with QT_QPA_PLATFORM=offscreen on a machine without a display.
+// Unpaired: a floor doing the same work (the same pages written with QPdfWriter and QPainter,
+// compared as pictures) is not written yet, so QtTest's time per run is printed alone, with no
+// ratio.
 
 #include "screens/fees/finance_pdf.h"
 #include "services/pdf/pdf_renderer.h"

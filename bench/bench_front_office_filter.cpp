@@ -2,6 +2,9 @@
 // search field runs it: the chip, the register's further conditions, the search over its keys
 // and, for appointments, the sort. Visitors (today's, by name, mobile or purpose), enquiries
 // (a status chip with the follow-ups of today) and upcoming appointments.
+// Unpaired: a floor doing the same work (the same kept records from a plain loop over the same
+// fields, compared record by record) is not written yet, so QtTest's time per run is printed
+// alone, with no ratio.
 
 #include "screens/registers/front_office_registers.h"
 

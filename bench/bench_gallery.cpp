@@ -3,6 +3,9 @@
 // JPEGs, 800×533) are served by a loopback server and held in the shared image cache before
 // the runs, as after the first visit; every tile paints its picture scaled to cover it.
 // Run offscreen in a Release build: QT_QPA_PLATFORM=offscreen bench/bench_gallery
+// Unpaired: a floor doing the same work (the same album grid painted by hand with QPainter,
+// compared pixel for pixel) is not written yet, so QtTest's time per run is printed alone, with no
+// ratio.
 
 #include "core/fonts.h"
 #include "screens/gallery/gallery_rules.h"

@@ -1,5 +1,7 @@
 // Cost of opening the home page for each role: building the page with its header, tab strip and
 // first tab body, laying it out in a 1280×720 window and painting the first frame.
+// Unpaired: a floor doing the same work (each role's home page drawn with plain widgets, compared
+// pixel for pixel) is not written yet, so QtTest's time per run is printed alone, with no ratio.
 
 #include "context/session_fixture.h"
 #include "context/theme_provider.h"

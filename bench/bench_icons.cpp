@@ -1,4 +1,7 @@
 // Cost of drawing a Feather icon: the first time (SVG parse and render) and from the cache.
+// Unpaired: a floor doing the same work (the same icons rendered by QSvgRenderer from the same
+// files, compared pixel for pixel) is not written yet, so QtTest's time per run is printed alone,
+// with no ratio.
 
 #include "core/icons.h"
 

@@ -3,6 +3,9 @@
 // date and status read once per load) for a rare word, a common one and one that matches
 // nothing; the reading of those texts once per load; and My library's pass (title and code,
 // the query as typed).
+// Unpaired: a floor doing the same work (the same kept loans from a plain loop over the same
+// fields, compared loan by loan) is not written yet, so QtTest's time per run is printed alone,
+// with no ratio.
 
 #include "screens/library/library_desk_rules.h"
 

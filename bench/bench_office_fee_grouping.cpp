@@ -2,6 +2,9 @@
 // class ids of the rows that came without one from the class list, grouping and sorting the rows
 // into class tiles, and building the class list (the tile records and every tile's texts), as a
 // search or a chosen class runs it again.
+// Unpaired: a floor doing the same work (the same class tiles and texts built with plain Qt
+// containers, compared tile by tile) is not written yet, so QtTest's time per run is printed
+// alone, with no ratio.
 
 #include "screens/fees/office_fee_rules.h"
 #include "widgets/record_list_model.h"

@@ -1,6 +1,9 @@
 // Costs of the PDF layout engine: the gate pass as PDF bytes, and a long table report laid
 // out and written (30 and 50 pages), each step alone and both together.
 // Run with QT_QPA_PLATFORM=offscreen on a machine without a display.
+// Unpaired: a floor doing the same work (the same pages written with QPdfWriter and QPainter,
+// compared as pictures) is not written yet, so QtTest's time per run is printed alone, with no
+// ratio.
 
 #include "core/fonts.h"
 #include "workspace/gatepass_pdf.h"

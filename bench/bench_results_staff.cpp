@@ -2,6 +2,9 @@
 // student, the averages, the tiles) and one class level (its students, their averages, the
 // average card), each laid out and painted; and the grouping rules alone.
 // Run offscreen in a Release build: QT_QPA_PLATFORM=offscreen bench/bench_results_staff
+// Unpaired: a floor doing the same work (the same class list and class level drawn with plain
+// widgets, compared pixel for pixel; bench_results_grouping measures the grouping against a plain
+// one) is not written yet, so QtTest's time per run is printed alone, with no ratio.
 
 #include "context/session_fixture.h"
 #include "sample_results.h"

@@ -2,6 +2,9 @@
 // office programs write them) with the import's options, then matching every row against 60
 // classes and 200 teachers and building its body. The goal is read and match together well
 // under 400 ms. Run in a Release build: bench/bench_timetable_import
+// Unpaired: a floor doing the same work (the same rows read with QuaZip and QXmlStreamReader and
+// matched by a plain loop, compared row by row) is not written yet, so Google Benchmark's time per
+// run is printed alone, with no ratio.
 
 #include "screens/timetable/timetable_transfer_rules.h"
 #include "services/spreadsheet/spreadsheet_reader.h"

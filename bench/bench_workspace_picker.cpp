@@ -2,6 +2,9 @@
 // loaded records (ids parsed, names with their class), and what every keystroke in the picker's
 // search field runs (the case-insensitive filter of the option names, as the form's picker sheet
 // does it).
+// Unpaired: a floor doing the same work (the same options and kept names from plain Qt containers,
+// compared name by name) is not written yet, so QtTest's time per run is printed alone, with no
+// ratio.
 
 #include "workspace/feature_form_rules.h"
 

@@ -1,6 +1,9 @@
 // The module workspace's list work on a 5,000-item register: taking in the loaded items
 // (newest first over the date keys, texts for the search), and what a keystroke in the search
 // field runs: filter, the selectable ids, and the tiles of the first page.
+// Unpaired: a floor doing the same work (the same order, matches and first page's texts from plain
+// Qt containers, compared item by item) is not written yet, so QtTest's time per run is printed
+// alone, with no ratio.
 
 #include "workspace/feature_list_rules.h"
 #include "workspace/feature_registers.h"

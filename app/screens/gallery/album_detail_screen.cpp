@@ -269,8 +269,21 @@ QCoro::Task<> AlbumDetailScreen::deletePhoto(Json photo)
                            [api, token, id] { return api->deleteGalleryItem(token, id); });
     };
     const std::optional<bool> deleted = co_await m_deleting->runFor(id, work);
-    if (deleted && *deleted)
-        reload();
+    if (!deleted || !*deleted)
+        co_return;
+    // The album record is shared with the gallery's card: a deleted photo does not stay its
+    // cover; the next photo shown here takes its place, or none when it was the last.
+    const QString url = gallery::photoUrl(photo).trimmed();
+    if (!url.isEmpty() && gallery::coverImage(*m_album) == url) {
+        QString next;
+        for (int row = 0; row < m_photos->rowCount() && next.isEmpty(); ++row) {
+            const Json other = m_photos->record(row);
+            if (json::idText(other) != id)
+                next = gallery::photoUrl(other).trimmed();
+        }
+        (*m_album)["cover_image"] = ss(next);
+    }
+    reload();
 }
 
 QCoro::Task<> AlbumDetailScreen::openPhoto(Json photo)

@@ -739,6 +739,47 @@ private slots:
         QTRY_COMPARE(page->photos()->rowCount(), 1);
     }
 
+    // A deleted photo that was its album's cover does not stay on the gallery's card: the next
+    // photo becomes the cover, or none is left; deleting another photo keeps the cover.
+    void deletedCoverPhotoLeavesTheCard_data()
+    {
+        QTest::addColumn<QStringList>("pictures"); // the album's photos, in order
+        QTest::addColumn<int>("deleted");          // the row deleted
+        QTest::addColumn<QString>("cover");        // the card's cover afterwards ("" none)
+        QTest::newRow("cover deleted, another left") << QStringList{"a.png", "b.png"} << 0 << "b.png";
+        QTest::newRow("the only photo deleted") << QStringList{"a.png"} << 0 << "";
+        QTest::newRow("another photo deleted") << QStringList{"a.png", "b.png"} << 1 << "a.png";
+    }
+    void deletedCoverPhotoLeavesTheCard()
+    {
+        QFETCH(QStringList, pictures);
+        QFETCH(int, deleted);
+        QFETCH(QString, cover);
+        // No cover sent: the gallery shows the first photo as the album's cover.
+        m_albums = Json::array({album(1, "Sports Week", "", "", int(pictures.size()))});
+        Json photos = Json::array();
+        for (int i = 0; i < pictures.size(); ++i)
+            photos.push_back(Json{{"id", 10 + i}, {"image_url", ss(picture(pictures[i]))}});
+        m_photos["1"] = photos;
+        GalleryScreen *screen = openGallery("admin");
+        QVERIFY(screen);
+        QTRY_COMPARE(gallery::coverImage(*screen->albums()->album(0)), picture(pictures[0]));
+        AlbumDetailScreen *page = openAlbumRow(0);
+        QVERIFY(page);
+        QTRY_COMPARE(page->photos()->rowCount(), int(pictures.size()));
+        const QString path = QStringLiteral("/api/gallery/%1").arg(10 + deleted);
+        f.backend->on("DELETE", path, CannedReply::json(envelope(nullptr)));
+        m_photos["1"].erase(deleted);
+        Dialogs::preload(Dialogs::Answer::yes());
+        const QRect tile = page->grid()->tileRect(deleted);
+        QTest::mouseClick(page->grid()->viewport(), Qt::LeftButton, {}, PhotoTileDelegate::deleteRect(tile).center());
+        QTRY_VERIFY(lastWith("DELETE", path));
+        QTRY_COMPARE(page->photos()->rowCount(), int(pictures.size()) - 1);
+        f.navigator->pop();
+        QTRY_VERIFY(qobject_cast<GalleryScreen *>(f.navigator->currentPage()));
+        QCOMPARE(gallery::coverImage(*screen->albums()->album(0)), cover.isEmpty() ? QString() : picture(cover));
+    }
+
     // Delete pressed again while a DELETE runs neither asks again nor sends a second request:
     // the tile is drawn faded until the reply; then the photo or album is gone, or, refused, is
     // drawn as before with the failure's toast.

@@ -5,6 +5,8 @@ if(NOT CHECKER OR NOT WORK_DIR)
   message(FATAL_ERROR "CHECKER and WORK_DIR must be set")
 endif()
 
+include("${CMAKE_CURRENT_LIST_DIR}/case_verdict.cmake")
+
 set(failures "")
 
 # names_file(<case> <path> <text>) writes one file of a case under <WORK_DIR>/<case>/app (the
@@ -18,18 +20,7 @@ function(names_case name expected)
   set(root "${WORK_DIR}/${name}")
   execute_process(COMMAND "${CMAKE_COMMAND}" -DAPP_DIR=${root}/app -P "${CHECKER}"
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(expected STREQUAL "pass")
-    if(NOT status EQUAL 0)
-      string(APPEND failures "${name}: should pass, but the check said:\n${out}\n")
-    endif()
-  elseif(status EQUAL 0)
-    string(APPEND failures "${name}: should fail with \"${expected}\", but the check passed\n")
-  else()
-    string(FIND "${out}" "${expected}" at)
-    if(at EQUAL -1)
-      string(APPEND failures "${name}: should fail with \"${expected}\", but the check said:\n${out}\n")
-    endif()
-  endif()
+  case_verdict("${name}" "${expected}" "${status}" "${out}")
   set(failures "${failures}" PARENT_SCOPE)
 endfunction()
 

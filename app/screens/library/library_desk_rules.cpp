@@ -1,5 +1,7 @@
 #include "screens/library/library_desk_rules.h"
 
+#include "widgets/account_form_parts.h"
+
 #include <QLocale>
 
 namespace qb::library {
@@ -24,18 +26,6 @@ bool present(const Json &record, std::string_view key)
 }
 
 } // namespace
-
-QString trimText(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
 
 bool isOpenLoan(const Json &loan)
 {

@@ -18,9 +18,6 @@ namespace qb::library {
 using JsonList = std::vector<Json>;
 using LabelFn = std::function<QString(const Json &record)>;
 
-// Trimming as these screens trim: Unicode white space and the byte-order mark.
-QString trimText(const QString &text);
-
 // ---- The desk ---------------------------------------------------------------------------------
 
 // Open on the desk: the text of "status" is exactly "0" (the number 0 too). Anything else,

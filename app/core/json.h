@@ -33,8 +33,8 @@ QByteArray dumpJsonBytes(const Json &value);
 inline QString qs(const std::string &s) { return QString::fromStdString(s); }
 inline std::string ss(const QString &s) { return s.toStdString(); }
 
-// Value readers shared by every record. Parts that read values by other rules keep
-// their own functions beside the records that use them.
+// Value readers shared by every record. Code that reads values by other rules keeps
+// its own functions beside the records that use them.
 namespace json {
 
 // The value under key, or nullptr when value is not an object or the key is absent.

@@ -62,11 +62,11 @@ public slots:
         ++m_server->capabilityCalls;
         return {QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("sound")};
     }
-    QString GetServerInformation(QString &vendor, QString &version, QString &specVersion)
+    QString GetServerInformation(QString &vendor, QString &version, QString &protocolVersion)
     {
         vendor = QStringLiteral("Quillbury tests");
         version = QStringLiteral("1");
-        specVersion = QStringLiteral("1.2");
+        protocolVersion = QStringLiteral("1.2");
         return QStringLiteral("fake-notifications");
     }
 

@@ -66,24 +66,24 @@ OfficeSheetItem item(OfficePickLine line)
     return {std::nullopt, std::move(line)};
 }
 
-std::function<OfficeCard(const Json &, const OfficeFilter &, bool)> cardOf(OfficeCardSpec spec)
+std::function<OfficeCard(const Json &, const OfficeFilter &, bool)> cardOf(OfficeCardLayout layout)
 {
-    return [spec = std::move(spec)](const Json &record, const OfficeFilter &filter, bool dark) {
+    return [layout = std::move(layout)](const Json &record, const OfficeFilter &filter, bool dark) {
         OfficeCard card;
-        const QString status = statusWord(record, spec.statusDefault);
-        card.icon = spec.icon;
-        card.title = textOfKeys(record, spec.titleKeys, spec.titleFallback);
-        card.subtitle = textOfKeys(record, spec.subtitleKeys, spec.subtitleFallback);
+        const QString status = statusWord(record, layout.statusDefault);
+        card.icon = layout.icon;
+        card.title = textOfKeys(record, layout.titleKeys, layout.titleFallback);
+        card.subtitle = textOfKeys(record, layout.subtitleKeys, layout.subtitleFallback);
         if (!card.subtitle.isEmpty())
-            card.subtitle.prepend(spec.subtitlePrefix);
-        if (spec.badge) {
-            card.badge = spec.badge(status);
-            card.badgeColors = spec.colors(status, dark);
+            card.subtitle.prepend(layout.subtitlePrefix);
+        if (layout.badge) {
+            card.badge = layout.badge(status);
+            card.badgeColors = layout.colors(status, dark);
         }
-        if (spec.statusTile)
-            card.tileColors = spec.colors(status, dark);
-        card.rowLines = spec.rowLines;
-        for (const OfficeRowSpec &row : spec.rows) {
+        if (layout.statusTile)
+            card.tileColors = layout.colors(status, dark);
+        card.rowLines = layout.rowLines;
+        for (const OfficeCardRow &row : layout.rows) {
             QString text = row.text ? row.text(record) : textOfKeys(record, row.keys, row.fallback);
             if (row.shown)
                 text = row.shown(text);
@@ -91,13 +91,13 @@ std::function<OfficeCard(const Json &, const OfficeFilter &, bool)> cardOf(Offic
                 card.rows.append({QString::fromLatin1(row.icon), row.prefix + text});
         }
         // The status menu offers every word, the current one included.
-        if (spec.menuWords && !spec.isFinal(status)) {
+        if (layout.menuWords && !layout.isFinal(status)) {
             card.menuLabel = QStringLiteral("Update Status");
-            for (const QString &word : spec.menuWords())
-                card.menu.append({spec.menuLabel(word), word});
+            for (const QString &word : layout.menuWords())
+                card.menu.append({layout.menuLabel(word), word});
         }
-        if (spec.finish)
-            spec.finish(card, record, status, filter, dark);
+        if (layout.finish)
+            layout.finish(card, record, status, filter, dark);
         return card;
     };
 }
@@ -107,16 +107,16 @@ std::function<QString(const OfficeFilter &)> emptyTextOf(const QString &text, co
     return [=](const OfficeFilter &filter) { return !word.isEmpty() && filter.word == word ? wordText : text; };
 }
 
-std::function<Json(Json, const OfficePicks &, const QDateTime &)> bodyOf(OfficeBodySpec spec)
+std::function<Json(Json, const OfficePicks &, const QDateTime &)> bodyOf(OfficeBodyRule rule)
 {
-    return [spec = std::move(spec)](Json fields, const OfficePicks &picks, const QDateTime &now) {
-        Json body = spec.order.empty() ? std::move(fields) : fieldsInOrder(fields, spec.order);
-        if (spec.picked)
-            spec.picked(body, picks);
-        if (spec.status)
-            body["status"] = spec.status;
-        if (spec.stampKey)
-            body[spec.stampKey] = ss(sentTimestamp(now));
+    return [rule = std::move(rule)](Json fields, const OfficePicks &picks, const QDateTime &now) {
+        Json body = rule.order.empty() ? std::move(fields) : fieldsInOrder(fields, rule.order);
+        if (rule.picked)
+            rule.picked(body, picks);
+        if (rule.status)
+            body["status"] = rule.status;
+        if (rule.stampKey)
+            body[rule.stampKey] = ss(sentTimestamp(now));
         return body;
     };
 }

@@ -33,7 +33,7 @@ OfficeSheetItem item(OfficePickLine line);
 // One row of a card: its icon and prefix, and its text, the first present of keys (fallback when
 // none) or what text makes of the record, then passed through shown when set. An optional row is
 // left out when that text is empty.
-struct OfficeRowSpec
+struct OfficeCardRow
 {
     const char *icon;
     QString prefix;
@@ -49,7 +49,7 @@ struct OfficeRowSpec
 // statusTile flag paints the icon tile in the same colours, and the status menu is offered while
 // isFinal says the status is not final. finish adds what is the register's own (its buttons, a
 // second badge, an outline), after everything else.
-struct OfficeCardSpec
+struct OfficeCardLayout
 {
     QString icon;
     std::vector<std::string> titleKeys;
@@ -62,7 +62,7 @@ struct OfficeCardSpec
     StatusColors (*colors)(const QString &status, bool dark) = nullptr;
     bool statusTile = false;
     int rowLines = 1;
-    std::vector<OfficeRowSpec> rows;
+    std::vector<OfficeCardRow> rows;
     QStringList (*menuWords)() = nullptr;
     QString (*menuLabel)(const QString &word) = nullptr;
     bool (*isFinal)(const QString &word) = nullptr;
@@ -71,7 +71,7 @@ struct OfficeCardSpec
 };
 
 // The card function of a description.
-std::function<OfficeCard(const Json &, const OfficeFilter &, bool)> cardOf(OfficeCardSpec spec);
+std::function<OfficeCard(const Json &, const OfficeFilter &, bool)> cardOf(OfficeCardLayout layout);
 
 // The empty text of a description: text, or wordText while the chip's word is word.
 std::function<QString(const OfficeFilter &)> emptyTextOf(const QString &text, const QString &word = {},
@@ -80,7 +80,7 @@ std::function<QString(const OfficeFilter &)> emptyTextOf(const QString &text, co
 // How a register completes its sheet's body: the fields in order (as the sheet gives them when
 // order is empty), then what picked adds of the sheet's picks, then the fixed status, then the
 // moment of the submit under stampKey.
-struct OfficeBodySpec
+struct OfficeBodyRule
 {
     std::vector<const char *> order;
     std::function<void(Json &body, const OfficePicks &picks)> picked;
@@ -89,6 +89,6 @@ struct OfficeBodySpec
 };
 
 // The completeBody function of a description.
-std::function<Json(Json, const OfficePicks &, const QDateTime &)> bodyOf(OfficeBodySpec spec);
+std::function<Json(Json, const OfficePicks &, const QDateTime &)> bodyOf(OfficeBodyRule rule);
 
 } // namespace qb::office

@@ -2,7 +2,10 @@
 // a plain Qt window of the same size showing the program's first frame, its splash (logo tile,
 // name and turning ring on the brand ground; bare_window.cpp). The two first frames are drawn
 // into pictures once and compared, pixel for pixel. Prints the medians, their spread and the
-// ratio, of the wall time and of the processor time (bound 1.1 each). Then the resident memory
+// ratios, of the wall time and of the processor time (bound 1.1 each): the median of the rounds'
+// ratios, each round starting both one after the other, and the ratio of the two medians. The
+// first is the one bounded: this machine's speed changes in steps that last many starts, and a
+// median of each side can then fall on either side of a step. Then the resident memory
 // of each once it has sat idle (bound 1.25): both show their sign-in page by then, which follows
 // the splash after 1.2 s, and the two pictures of that page, taken 2.5 s after the first frame,
 // are compared too; with the shared objects each has loaded.
@@ -247,16 +250,28 @@ int main(int argc, char *argv[])
     }
     compareFirstFrames(program, contenders[0].home, bare, contenders[1].home);
 
+    // Each round's ratio of the program to the yardstick, both clocks.
+    std::vector<double> roundRatios[kContenders], roundCpuRatios[kContenders];
     for (int i = 0; i < runs; ++i) {
         // In turn, a different one first each round, so a busy moment of the machine falls on all.
+        double roundMs[kContenders] = {}, roundCpuMs[kContenders] = {};
         for (int k = 0; k < kContenders; ++k) {
-            Contender &c = contenders[(k + i) % kContenders];
+            const int index = (k + i) % kContenders;
+            Contender &c = contenders[index];
             Started s = start(c.path, c.home, c.arguments);
             stop(s);
             if (s.firstFrameMs >= 0)
                 c.ms.push_back(s.firstFrameMs);
             if (s.cpuMs >= 0)
                 c.cpuMs.push_back(s.cpuMs);
+            roundMs[index] = s.firstFrameMs;
+            roundCpuMs[index] = s.cpuMs;
+        }
+        for (int k = 1; k < kContenders; ++k) {
+            if (roundMs[0] > 0 && roundMs[k] > 0)
+                roundRatios[k].push_back(roundMs[0] / roundMs[k]);
+            if (roundCpuMs[0] > 0 && roundCpuMs[k] > 0)
+                roundCpuRatios[k].push_back(roundCpuMs[0] / roundCpuMs[k]);
         }
     }
     std::printf("start to first frame, median of %d (lowest-highest):\n", runs);
@@ -270,8 +285,10 @@ int main(int argc, char *argv[])
         const double yardstick = median(contenders[k].ms);
         const double cpu = median(contenders[k].cpuMs);
         if (yardstick > 0 && cpu > 0)
-            std::printf("ratio Quillbury / %s: %.2f (processor time %.2f)%s\n", contenders[k].name, programMedian / yardstick,
-                        median(contenders[0].cpuMs) / cpu, " (bound 1.1 on each)");
+            std::printf("ratio Quillbury / %s, median of the %zu rounds' ratios: %.2f (processor time %.2f) (bound 1.1 on each);"
+                        " ratio of the medians: %.2f (processor time %.2f)\n",
+                        contenders[k].name, roundRatios[k].size(), median(roundRatios[k]), median(roundCpuRatios[k]),
+                        programMedian / yardstick, median(contenders[0].cpuMs) / cpu);
     }
 
     if (idleSeconds > 0) {

@@ -48,7 +48,7 @@ private slots:
         // Every module loads into the program with all it calls there: the program holds the
         // app's code itself, and a symbol it fails to export would fail the module at its first use.
         QVERIFY2(out.contains(QStringLiteral("modules: app_media_sound ok, app_printing ok, app_location ok, app_qr ok, "
-                                             "app_zip ok, app_charts ok, app_network ok, app_keychain ok, app_svg ok\n")),
+                                             "app_zip ok, app_charts ok, app_network ok, app_keychain ok, app_svg ok, app_json ok\n")),
                  qPrintable(out));
     }
 

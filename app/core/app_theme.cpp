@@ -74,7 +74,8 @@ struct TonalPalette
         double lo = 0, hi = 1;
         for (int i = 0; i < 24; ++i) {
             const double mid = (lo + hi) / 2;
-            if (lstar(QColor::fromHslF(float(hue), float(saturation), float(mid))) < t)
+            // Converted to RGB once: each channel read of an HSL colour converts it again.
+            if (lstar(QColor::fromHslF(float(hue), float(saturation), float(mid)).toRgb()) < t)
                 lo = mid;
             else
                 hi = mid;

@@ -2,9 +2,10 @@
 
 #include "core/pending_result.h"
 
-#include <qcoro/qcorotimer.h>
-
 #include <QDebug>
+#include <QTimer>
+
+#include <coroutine>
 
 #include <stdexcept>
 
@@ -17,6 +18,25 @@ DetachedFailureHandler &handlerSlot()
     return handler;
 }
 int g_failures = 0;
+
+// Waits for a running timer's timeout. The connection belongs to the timer, which lives in the
+// waiting coroutine's frame: a coroutine destroyed while it waits is never resumed. Written here
+// rather than taken from QCoro's timer support, whose library the program would otherwise load
+// at start for this one wait.
+class TimeoutWait
+{
+public:
+    explicit TimeoutWait(QTimer &timer) : m_timer(timer) {}
+    bool await_ready() const noexcept { return !m_timer.isActive(); }
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [waiting] { waiting.resume(); }, Qt::SingleShotConnection);
+    }
+    void await_resume() const noexcept {}
+
+private:
+    QTimer &m_timer;
+};
 } // namespace
 
 QString describeException(std::exception_ptr error)
@@ -78,9 +98,7 @@ QCoro::Task<> sleepFor(int milliseconds)
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(milliseconds);
-    // QCoro's own timer wait: qCoro(&timer, &QTimer::timeout) would bind the signal's private
-    // tag argument, which Qt passes as a null pointer, to a reference.
-    co_await timer;
+    co_await TimeoutWait(timer);
 }
 
 } // namespace qb

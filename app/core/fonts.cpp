@@ -43,10 +43,12 @@ bool platformServesEveryWeight(const QString &family)
 {
     // Not hasFamily(): it also resolves aliases through the font configuration, which costs more
     // than the rest of this together.
+    // One look-up a face: its font tells both its slant and its weight.
     QSet<int> weights;
     for (const QString &style : QFontDatabase::styles(family)) {
-        if (!QFontDatabase::italic(family, style))
-            weights.insert(QFontDatabase::weight(family, style));
+        const QFont face = QFontDatabase::font(family, style, kBodyPixelSize);
+        if (face.style() != QFont::StyleItalic)
+            weights.insert(face.weight());
     }
     return std::all_of(std::begin(kAppFontWeights), std::end(kAppFontWeights),
                        [&weights](int weight) { return weights.contains(weight); });

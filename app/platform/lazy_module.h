@@ -3,7 +3,8 @@
 // (the program, or the app library the tests link; the build puts the modules beside both), so
 // that the libraries it needs are not mapped at start: sound (Qt Multimedia), printing,
 // positions, the analytics charts, QR codes, ZIP archives, the network (Qt Network), the
-// secure store (QtKeychain) and the icons' drawing (Qt Svg). Once loaded it stays.
+// secure store (QtKeychain), the icons' drawing (Qt Svg) and the JSON decode's fast path
+// (simdjson). Once loaded it stays.
 //
 // A module's entry points are declared once, in the module's header (<name>_module.h): each an
 // extern "C" declaration made with QB_MODULE_FUNCTION, then QB_MODULE_ENTRY naming the module
@@ -32,7 +33,8 @@ inline constexpr char charts[] = "app_charts";
 inline constexpr char network[] = "app_network";
 inline constexpr char keychain[] = "app_keychain";
 inline constexpr char svg[] = "app_svg";
-inline constexpr const char *all[] = {mediaSound, printing, location, qr, zip, charts, network, keychain, svg};
+inline constexpr char json[] = "app_json";
+inline constexpr const char *all[] = {mediaSound, printing, location, qr, zip, charts, network, keychain, svg, json};
 } // namespace modules
 
 // The folder of the app's code (the program or the app library); empty when it cannot be told.

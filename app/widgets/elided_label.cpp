@@ -41,6 +41,7 @@ void ElidedLabel::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
+    forgetLines();
     updateGeometry();
     update();
 }
@@ -48,6 +49,7 @@ void ElidedLabel::setText(const QString &text)
 void ElidedLabel::setMaxLines(int lines)
 {
     m_maxLines = std::max(1, lines);
+    forgetLines();
     updateGeometry();
     update();
 }
@@ -120,13 +122,28 @@ QStringList elidedLines(const QString &source, const QFont &font, int width, int
 
 QStringList ElidedLabel::linesAt(int width) const
 {
+    // A layout asks for the same width several times (size hint, height for width, paint): the
+    // lines of the last width asked are kept until the text, the line limit or the font changes.
+    if (width == m_linesWidth)
+        return m_lines;
     const QString breaks = property("breakAfter").toString();
-    if (breaks.isEmpty())
-        return elidedLines(m_text, font(), width, m_maxLines);
-    QStringList lines = elidedLines(withBreaksAfter(m_text, breaks), font(), width, m_maxLines);
-    for (QString &line : lines)
-        line.remove(kBreakOpportunity);
+    QStringList lines;
+    if (breaks.isEmpty()) {
+        lines = elidedLines(m_text, font(), width, m_maxLines);
+    } else {
+        lines = elidedLines(withBreaksAfter(m_text, breaks), font(), width, m_maxLines);
+        for (QString &line : lines)
+            line.remove(kBreakOpportunity);
+    }
+    m_linesWidth = width;
+    m_lines = lines;
     return lines;
+}
+
+void ElidedLabel::forgetLines()
+{
+    m_linesWidth = -1;
+    m_lines.clear();
 }
 
 bool ElidedLabel::isElidedAt(int width) const
@@ -176,9 +193,21 @@ void ElidedLabel::paintEvent(QPaintEvent *)
     }
 }
 
+bool ElidedLabel::event(QEvent *event)
+{
+    // "breakAfter" changes where the text breaks; another screen may measure the text apart.
+    if (event->type() == QEvent::DynamicPropertyChange || event->type() == QEvent::ScreenChangeInternal) {
+        forgetLines();
+        updateGeometry();
+        update();
+    }
+    return QWidget::event(event);
+}
+
 void ElidedLabel::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::FontChange) {
+        forgetLines();
         updateGeometry();
         update();
     }

@@ -40,17 +40,22 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
     int lineSpacing() const;
+    void forgetLines();
 
     QString m_text;
     int m_maxLines = 1;
     qreal m_lineHeight = 0;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignTop;
     QColor m_color;
+    // The lines at the width last laid out (-1: none).
+    mutable int m_linesWidth = -1;
+    mutable QStringList m_lines;
 };
 
 } // namespace qb

@@ -220,6 +220,42 @@ private slots:
         QCOMPARE(label.isElidedAt(160), elided);
     }
 
+    // A label keeps the lines of the width it last laid out; whatever changes them is shown at
+    // once: the label, painted, then changed, paints what a new label with the change paints.
+    void elidedLabelShowsWhatChanged_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("text") << "text";
+        QTest::newRow("line limit") << "maxLines";
+        QTest::newRow("font") << "font";
+        QTest::newRow("break characters") << "breakAfter";
+    }
+
+    void elidedLabelShowsWhatChanged()
+    {
+        QFETCH(QString, change);
+        const auto configure = [&change](ElidedLabel &label, bool changed) {
+            label.setMaxLines(changed && change == QLatin1String("maxLines") ? 1 : 3);
+            QFont font = label.font();
+            font.setPixelSize(changed && change == QLatin1String("font") ? 18 : 13);
+            label.setFont(font);
+            label.setText(changed && change == QLatin1String("text") ? QStringLiteral("Fees for the second term are due in June")
+                                                                      : QStringLiteral("attendance_register_class_seven_b_march.pdf"));
+            if (changed && change == QLatin1String("breakAfter"))
+                label.setProperty("breakAfter", QStringLiteral("_"));
+            label.resize(160, 80);
+        };
+        ElidedLabel shown;
+        configure(shown, false);
+        const QImage before = shown.grab().toImage();
+        configure(shown, true);
+        ElidedLabel fresh;
+        configure(fresh, true);
+        const QImage after = shown.grab().toImage();
+        QCOMPARE(after, fresh.grab().toImage());
+        QVERIFY(after != before);
+    }
+
     void shimmerBarsFollowTheWindowWidth()
     {
         QWidget window;

@@ -4,7 +4,8 @@
 //    is dragged (goal: under 16 ms), against plain Qt drawing the same frame (plain_map.h: the
 //    same tile pictures, markers, route, controls and credit), the pictures compared;
 //  - wheel-zoom frames of a 1280 × 720 map with a 2,000-point route, one wheel notch (half a
-//    level) a frame (bound: 95th percentile 16 ms, worst 25 ms), and pan frames (goal: median
+//    level) a frame (bound on the frame's wall time: 95th percentile 16 ms, worst 25 ms; its
+//    processor time, the map's threads with it, printed beside), and pan frames (goal: median
 //    and 95th percentile under 16 ms); the same frames of the map without the route are printed
 //    beside them for reference (the app's own map: not a floor), and at each zoom the wheel
 //    stops at, the route as the map draws it against plain Qt stroking all its points at once;
@@ -255,8 +256,9 @@ private slots:
     {
         QRandomGenerator random(7);
         const RouteLayers route = routeLayers(longRoute(2000, random));
-        // Wall time and this thread's processor time of each frame: on a machine shared with
-        // other work the second is the frame's own cost.
+        // Wall time and the process's processor time (all its threads: the map strokes its
+        // lines on the pool's threads) of each frame: on a machine shared with other work the
+        // second is the frame's own cost.
         struct Frames
         {
             std::vector<double> wall;
@@ -264,7 +266,7 @@ private slots:
         };
         const auto threadMs = [] {
             timespec at{};
-            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &at);
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &at);
             return double(at.tv_sec) * 1e3 + double(at.tv_nsec) / 1e6;
         };
         const auto frames = [&threadMs](ToggleMap &map) {
@@ -333,7 +335,7 @@ private slots:
                                              .arg(median, 0, 'f', 2)
                                              .arg(percentile(mine, 0.95), 0, 'f', 2)
                                              .arg(percentile(mine, 1.0), 0, 'f', 2)
-                                             .arg(what == QLatin1String("zoom") ? QStringLiteral(" (bound: p95 16 ms, worst 25 ms)") : QString())
+                                             .arg(what == QLatin1String("zoom") && clock == QLatin1String("wall") ? QStringLiteral(" (bound: p95 16 ms, worst 25 ms)") : QString())
                                              .arg(floorMedian, 0, 'f', 2)
                                              .arg(percentile(floor, 0.95), 0, 'f', 2);
                 }

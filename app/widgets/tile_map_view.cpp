@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QSet>
 #include <QWheelEvent>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
@@ -516,45 +517,86 @@ const QList<QPolygonF> &TileMapView::linesAtZoom()
 
 void TileMapView::strokeLines(QPainter &painter, const QPointF &origin, const QRectF &visible)
 {
-    const QList<QPolygonF> &lines = linesAtZoom();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QTransform world = painter.worldTransform();
     const QTransform toDevice = painter.deviceTransform();
     // Bands need a device that the map lies on straight (no turn).
     const bool straight = toDevice.type() <= QTransform::TxScale;
-    const QTransform fromDevice = toDevice.inverted();
-    // Device pixels to the painter's coordinates before its world transform, where a clip is
-    // set in whole device pixels.
-    const QTransform deviceToPainter = (world.inverted() * toDevice).inverted();
     const QRectF device = toDevice.mapRect(visible);
-    const int top = int(std::floor(device.top()));
-    const int bottom = int(std::ceil(device.bottom()));
-    for (qsizetype l = 0; l < lines.size() && l < m_polylines.size(); ++l) {
-        const QPolygonF &line = lines.at(l);
-        const MapPolyline &style = m_polylines.at(l);
-        if (line.size() < 2)
-            continue;
-        const QPen pen(style.color, style.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        const qreal room = style.width / 2 + 2;
-        const QRectF shown = visible.translated(origin).adjusted(-room, -room, room, room);
-        if (!straight) {
-            painter.strokePath(stretchesWithin(line, shown, origin), pen);
-            continue;
+    if (!straight) {
+        const QList<QPolygonF> &lines = linesAtZoom();
+        for (qsizetype l = 0; l < lines.size() && l < m_polylines.size(); ++l) {
+            const MapPolyline &style = m_polylines.at(l);
+            if (lines.at(l).size() < 2)
+                continue;
+            const qreal room = style.width / 2 + 2;
+            const QRectF shown = visible.translated(origin).adjusted(-room, -room, room, room);
+            painter.strokePath(stretchesWithin(lines.at(l), shown, origin), QPen(style.color, style.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         }
-        for (int y = top; y < bottom; y += kLineBandRows) {
-            const QRectF band(device.left(), y, device.width(), std::min(kLineBandRows, bottom - y));
-            const QRectF around = fromDevice.mapRect(band).translated(origin).adjusted(-room, -room, room, room).intersected(shown);
-            const QPainterPath path = stretchesWithin(line, around, origin);
+        return;
+    }
+    const QRect rows(QPoint(int(std::floor(device.left())), int(std::floor(device.top()))),
+                     QPoint(int(std::ceil(device.right())) - 1, int(std::ceil(device.bottom())) - 1));
+    if (rows.isEmpty())
+        return;
+    // The bands are stroked into a picture of the view's size, kept for the next frame (a map
+    // is painted on the thread that owns it), then laid on the painter band by band.
+    static thread_local QImage picture;
+    if (picture.width() < rows.width() || picture.height() < rows.height())
+        picture = QImage(std::max(rows.width(), picture.width()), std::max(rows.height(), picture.height()), QImage::Format_ARGB32_Premultiplied);
+    const std::vector<char> drawn = strokeInBands(picture, rows, toDevice, origin, visible);
+    // Device pixels to the painter's coordinates before its world transform.
+    const QTransform deviceToPainter = (painter.worldTransform().inverted() * toDevice).inverted();
+    painter.save();
+    painter.setWorldTransform(QTransform());
+    for (size_t b = 0; b < drawn.size(); ++b) {
+        if (!drawn[b])
+            continue;
+        const QRect band(rows.left(), rows.top() + int(b) * kLineBandRows, rows.width(),
+                         std::min(kLineBandRows, rows.bottom() + 1 - (rows.top() + int(b) * kLineBandRows)));
+        painter.drawImage(deviceToPainter.mapRect(QRectF(band)), picture, QRectF(band.translated(-rows.topLeft())));
+    }
+    painter.restore();
+}
+
+std::vector<char> TileMapView::strokeInBands(QImage &picture, const QRect &rows, const QTransform &toDevice, const QPointF &origin,
+                                             const QRectF &visible)
+{
+    const QList<QPolygonF> &lines = linesAtZoom();
+    const QTransform fromDevice = toDevice.inverted();
+    std::vector<int> bands;
+    for (int y = rows.top(); y <= rows.bottom(); y += kLineBandRows)
+        bands.push_back(y);
+    std::vector<char> drawn(bands.size(), 0);
+    // Each band into its own rows of the picture, the bands at once on the pool's threads: they
+    // share nothing but the lines they read.
+    uchar *const bits = picture.bits();
+    const qsizetype bytesPerLine = picture.bytesPerLine();
+    const auto strokeBand = [&](const int &y) {
+        const int count = std::min(kLineBandRows, rows.bottom() + 1 - y);
+        QImage part(bits + (y - rows.top()) * bytesPerLine, rows.width(), count, bytesPerLine, QImage::Format_ARGB32_Premultiplied);
+        part.fill(Qt::transparent);
+        QPainter band(&part);
+        band.setRenderHint(QPainter::Antialiasing);
+        band.setTransform(toDevice * QTransform::fromTranslate(-rows.left(), -y));
+        const QRectF area = fromDevice.mapRect(QRectF(rows.left(), y, rows.width(), count)).translated(origin);
+        bool any = false;
+        // The lines in their order, so a later one lies over an earlier one.
+        for (qsizetype l = 0; l < lines.size() && l < m_polylines.size(); ++l) {
+            const MapPolyline &style = m_polylines.at(l);
+            if (lines.at(l).size() < 2)
+                continue;
+            const qreal room = style.width / 2 + 2;
+            const QRectF shown = visible.translated(origin).adjusted(-room, -room, room, room);
+            const QPainterPath path = stretchesWithin(lines.at(l), area.adjusted(-room, -room, room, room).intersected(shown), origin);
             if (path.isEmpty())
                 continue;
-            painter.save();
-            painter.setWorldTransform(QTransform());
-            painter.setClipRect(deviceToPainter.mapRect(band), Qt::IntersectClip);
-            painter.setWorldTransform(world);
-            painter.strokePath(path, pen);
-            painter.restore();
+            band.strokePath(path, QPen(style.color, style.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            any = true;
         }
-    }
+        drawn[size_t((y - rows.top()) / kLineBandRows)] = any;
+    };
+    QtConcurrent::blockingMap(bands, strokeBand);
+    return drawn;
 }
 
 void TileMapView::paintLines(QPainter &painter, const QPointF &origin, const QRectF &visible)
@@ -583,11 +625,9 @@ void TileMapView::paintLines(QPainter &painter, const QPointF &origin, const QRe
         m_lineLayer.world = QRectF(corner, QSizeF(std::ceil(around.right() - corner.x()) + 1, std::ceil(around.bottom() - corner.y()) + 1));
         QImage image(QSize(int(m_lineLayer.world.width() * ratio), int(m_lineLayer.world.height() * ratio)), QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
-        QPainter layer(&image);
+        // Stroked straight into the picture, band by band.
         const QPointF layerOrigin = m_lineLayer.world.topLeft();
-        strokeLines(layer, layerOrigin, m_lineLayer.world.translated(-layerOrigin));
-        layer.end();
+        strokeInBands(image, image.rect(), QTransform::fromScale(ratio, ratio), layerOrigin, m_lineLayer.world.translated(-layerOrigin));
         m_lineLayer.image = image;
     }
     const QRectF placed = m_lineLayer.world.translated(-origin);

@@ -22,6 +22,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <vector>
+
 #include <functional>
 
 class QGestureEvent;
@@ -158,6 +160,11 @@ private:
     void setLinePath();
     const QList<QPolygonF> &linesAtZoom();
     void strokeLines(QPainter &painter, const QPointF &origin, const QRectF &visible);
+    // Strokes the lines within visible (the painter's coordinates, origin taken off) into the
+    // device rows of picture, toDevice mapping the first to the second, in bands of rows;
+    // whether each band got any of them.
+    std::vector<char> strokeInBands(QImage &picture, const QRect &rows, const QTransform &toDevice, const QPointF &origin,
+                                    const QRectF &visible);
     void paintMarkers(QPainter &painter, const QPointF &origin, const QRectF &visible) const;
     void paintAttribution(QPainter &painter) const;
     // The world rectangle (at the camera's zoom) that the turned widget shows.

@@ -12,7 +12,9 @@
 #include <QSet>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 using namespace qb;
 using namespace qb::test;
@@ -344,11 +346,14 @@ private slots:
         QTest::addColumn<double>("rotation");
         QTest::addColumn<qreal>("corner");
         QTest::addColumn<int>("frames");
-        QTest::newRow("straight") << 0.0 << qreal(0) << 1;
-        QTest::newRow("straight, rounded corners") << 0.0 << qreal(16) << 1;
-        QTest::newRow("straight, next frame from the lines' picture") << 0.0 << qreal(0) << 2;
-        QTest::newRow("turned 30°") << 30.0 << qreal(0) << 1;
-        QTest::newRow("turned 30°, rounded corners") << 30.0 << qreal(16) << 1;
+        // A straight map lays its stroked bands on the view: under a rounded clip the pixels of
+        // the clip's edge may round one level apart from a stroke made under it.
+        QTest::addColumn<int>("tolerance");
+        QTest::newRow("straight") << 0.0 << qreal(0) << 1 << 0;
+        QTest::newRow("straight, rounded corners") << 0.0 << qreal(16) << 1 << 1;
+        QTest::newRow("straight, next frame from the lines' picture") << 0.0 << qreal(0) << 2 << 0;
+        QTest::newRow("turned 30°") << 30.0 << qreal(0) << 1 << 0;
+        QTest::newRow("turned 30°, rounded corners") << 30.0 << qreal(16) << 1 << 0;
     }
 
     void routeLineIsOneStroke()
@@ -356,6 +361,7 @@ private slots:
         QFETCH(double, rotation);
         QFETCH(qreal, corner);
         QFETCH(int, frames);
+        QFETCH(int, tolerance);
         TileMapView map;
         map.resize(321, 241);
         map.setCamera(kChandigarh, 15);
@@ -405,7 +411,11 @@ private slots:
         for (int y = 0; y < a.height(); ++y) {
             for (int x = 0; x < a.width(); ++x) {
                 lined += a.pixel(x, y) != bare.pixel(x, y);
-                if (a.pixel(x, y) != b.pixel(x, y) && differing.size() < 10)
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                const int apart = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q)),
+                                            std::abs(qAlpha(p) - qAlpha(q))});
+                if (apart > tolerance && differing.size() < 10)
                     differing.append(QStringLiteral("(%1, %2): %3 against %4").arg(x).arg(y).arg(a.pixel(x, y), 8, 16).arg(b.pixel(x, y), 8, 16));
             }
         }

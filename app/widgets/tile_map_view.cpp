@@ -12,9 +12,11 @@
 #include <QPixmap>
 #include <QSet>
 #include <QWheelEvent>
-#include <QtConcurrent/QtConcurrentMap>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -567,11 +569,11 @@ std::vector<char> TileMapView::strokeInBands(QImage &picture, const QRect &rows,
     for (int y = rows.top(); y <= rows.bottom(); y += kLineBandRows)
         bands.push_back(y);
     std::vector<char> drawn(bands.size(), 0);
-    // Each band into its own rows of the picture, the bands at once on the pool's threads: they
+    // Each band into its own rows of the picture, the bands at once on several threads: they
     // share nothing but the lines they read.
     uchar *const bits = picture.bits();
     const qsizetype bytesPerLine = picture.bytesPerLine();
-    const auto strokeBand = [&](const int &y) {
+    const auto strokeBand = [&](int y) {
         const int count = std::min(kLineBandRows, rows.bottom() + 1 - y);
         QImage part(bits + (y - rows.top()) * bytesPerLine, rows.width(), count, bytesPerLine, QImage::Format_ARGB32_Premultiplied);
         part.fill(Qt::transparent);
@@ -595,7 +597,25 @@ std::vector<char> TileMapView::strokeInBands(QImage &picture, const QRect &rows,
         }
         drawn[size_t((y - rows.top()) / kLineBandRows)] = any;
     };
-    QtConcurrent::blockingMap(bands, strokeBand);
+    // This thread takes bands too, beside as many of the pool's threads as are free now: none
+    // is waited for behind other work.
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t b = next.fetch_add(1); b < bands.size(); b = next.fetch_add(1))
+            strokeBand(bands[b]);
+    };
+    QSemaphore finished;
+    int helpers = 0;
+    for (size_t i = 1; i < bands.size(); ++i) {
+        if (!QThreadPool::globalInstance()->tryStart([&work, &finished] {
+                work();
+                finished.release();
+            }))
+            break;
+        ++helpers;
+    }
+    work();
+    finished.acquire(helpers);
     return drawn;
 }
 

@@ -113,6 +113,22 @@ QPainterPath stretchesWithin(const QPolygonF &line, const QRectF &area, const QP
     return path;
 }
 
+// Each line of at least two points, in their order, with its pen, how far its pen reaches
+// (room) and the part of the world (origin taken off) within which it can show in visible.
+template <typename Stroke>
+void forEachLine(const QList<QPolygonF> &lines, const QList<MapPolyline> &styles, const QRectF &visible, const QPointF &origin,
+                 Stroke &&stroke)
+{
+    for (qsizetype l = 0; l < lines.size() && l < styles.size(); ++l) {
+        const MapPolyline &style = styles.at(l);
+        if (lines.at(l).size() < 2)
+            continue;
+        const qreal room = style.width / 2 + 2;
+        stroke(lines.at(l), QPen(style.color, style.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin), room,
+               visible.translated(origin).adjusted(-room, -room, room, room));
+    }
+}
+
 double worldSize(double zoom)
 {
     return kTileSize * std::exp2(zoom);
@@ -525,15 +541,9 @@ void TileMapView::strokeLines(QPainter &painter, const QPointF &origin, const QR
     const bool straight = toDevice.type() <= QTransform::TxScale;
     const QRectF device = toDevice.mapRect(visible);
     if (!straight) {
-        const QList<QPolygonF> &lines = linesAtZoom();
-        for (qsizetype l = 0; l < lines.size() && l < m_polylines.size(); ++l) {
-            const MapPolyline &style = m_polylines.at(l);
-            if (lines.at(l).size() < 2)
-                continue;
-            const qreal room = style.width / 2 + 2;
-            const QRectF shown = visible.translated(origin).adjusted(-room, -room, room, room);
-            painter.strokePath(stretchesWithin(lines.at(l), shown, origin), QPen(style.color, style.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        }
+        forEachLine(linesAtZoom(), m_polylines, visible, origin, [&](const QPolygonF &line, const QPen &pen, qreal, const QRectF &shown) {
+            painter.strokePath(stretchesWithin(line, shown, origin), pen);
+        });
         return;
     }
     const QRect rows(QPoint(int(std::floor(device.left())), int(std::floor(device.top()))),
@@ -583,18 +593,13 @@ std::vector<char> TileMapView::strokeInBands(QImage &picture, const QRect &rows,
         const QRectF area = fromDevice.mapRect(QRectF(rows.left(), y, rows.width(), count)).translated(origin);
         bool any = false;
         // The lines in their order, so a later one lies over an earlier one.
-        for (qsizetype l = 0; l < lines.size() && l < m_polylines.size(); ++l) {
-            const MapPolyline &style = m_polylines.at(l);
-            if (lines.at(l).size() < 2)
-                continue;
-            const qreal room = style.width / 2 + 2;
-            const QRectF shown = visible.translated(origin).adjusted(-room, -room, room, room);
-            const QPainterPath path = stretchesWithin(lines.at(l), area.adjusted(-room, -room, room, room).intersected(shown), origin);
+        forEachLine(lines, m_polylines, visible, origin, [&](const QPolygonF &line, const QPen &pen, qreal room, const QRectF &shown) {
+            const QPainterPath path = stretchesWithin(line, area.adjusted(-room, -room, room, room).intersected(shown), origin);
             if (path.isEmpty())
-                continue;
-            band.strokePath(path, QPen(style.color, style.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                return;
+            band.strokePath(path, pen);
             any = true;
-        }
+        });
         drawn[size_t((y - rows.top()) / kLineBandRows)] = any;
     };
     // This thread takes bands too, beside as many of the pool's threads as are free now: none

@@ -10,22 +10,18 @@
 // yet, so it prints its own medians only, with the longest pause of the event loop while it runs.
 
 #include "paired_rounds.h"
+#include "plain_zip.h"
 
 #include "screens/documents/document_redraws.h"
 #include "screens/documents/published_documents.h"
 #include "services/spreadsheet/spreadsheet_reader.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileDevice>
 #include <QHash>
 #include <QTest>
 #include <QTimer>
-
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -146,48 +142,6 @@ std::vector<PlainGroup> plainFiltered(const std::vector<PlainGroup> &groups, con
             shown.push_back(std::move(kept));
     }
     return shown;
-}
-
-// Entries archived by QuaZip as the class ZIP has them: UTF-8 names, mode 0644, the time of
-// writing.
-QByteArray plainZip(const QList<QPair<QString, QByteArray>> &entries)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    QuaZip zip(&buffer);
-    zip.setUtf8Enabled(true);
-    if (!zip.open(QuaZip::mdCreate))
-        return {};
-    const QDateTime now = QDateTime::currentDateTime();
-    for (const auto &[name, data] : entries) {
-        QuaZipNewInfo info(name);
-        info.dateTime = now;
-        info.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
-                            | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::WriteOnly, info))
-            return {};
-        file.write(data);
-        file.close();
-    }
-    zip.close();
-    return bytes;
-}
-
-// An archive's entries, names and bytes, read back with QuaZip.
-QList<QPair<QString, QByteArray>> entriesOf(QByteArray archive)
-{
-    QList<QPair<QString, QByteArray>> entries;
-    QBuffer buffer(&archive);
-    QuaZip zip(&buffer);
-    if (!zip.open(QuaZip::mdUnzip))
-        return entries;
-    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
-        QuaZipFile file(&zip);
-        file.open(QIODevice::ReadOnly);
-        entries.append({zip.getCurrentFileName(), file.readAll()});
-    }
-    return entries;
 }
 
 // ---- Comparing the two sides ----------------------------------------------------------------------

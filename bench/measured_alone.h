@@ -13,12 +13,9 @@ inline Spread measureAlone(const char *what, int rounds, const std::function<voi
     work();
     std::vector<double> wall, cpu;
     for (int round = 0; round < rounds; ++round) {
-        QElapsedTimer clock;
-        const double cpuStart = processorMs();
-        clock.start();
-        work();
-        wall.push_back(double(clock.nsecsElapsed()) / 1e6);
-        cpu.push_back(processorMs() - cpuStart);
+        const Timing t = timeOf(work);
+        wall.push_back(t.wallMs);
+        cpu.push_back(t.cpuMs);
     }
     const Spread w = spreadOf(wall), c = spreadOf(cpu);
     std::printf("%s, median of %d (lowest-highest), no floor:\n"

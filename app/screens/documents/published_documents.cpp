@@ -246,10 +246,10 @@ int digitsAt(QStringView s, qsizetype at, qsizetype count)
     return value;
 }
 
-// The usual stamps read without the expression: "2024-03-05", "2024-03-05T10:00",
-// "2024-03-05 10:00:00.000000Z", "2024-03-05T10:00:00+05:30" ..., in ASCII. False for any other
-// text, which the expression then reads: what this accepts, the expression reads the same.
-bool readUsualStamp(QStringView s, StampParts &p)
+// A stamp read into its parts, in ASCII: "2024-03-05", "2024-03-05T10:00" ("t" or a space for
+// the "T"), "2024-03-05 10:00:00.000000Z", "2024-03-05T10:00:00+05:30", "+0530" or "-03", with
+// white space allowed before the zone. False for any other text.
+bool readStamp(QStringView s, StampParts &p)
 {
     p.year = digitsAt(s, 0, 4);
     p.month = digitsAt(s, 5, 2);
@@ -280,7 +280,7 @@ bool readUsualStamp(QStringView s, StampParts &p)
                 p.ms = p.ms * 10 + (first + k < at ? digitsAt(s, first + k, 1) : 0);
         }
     }
-    while (at < s.size() && s[at] == u' ')
+    while (at < s.size() && (s[at] == u' ' || (s[at] >= u'\t' && s[at] <= u'\r')))
         ++at;
     if (at == s.size())
         return true;
@@ -307,32 +307,8 @@ std::optional<DocumentStamp> documentStamp(const Json &document)
 {
     const QString text = field(document, {"created_at", "issued_at", "published_at", "date"});
     StampParts parts;
-    if (readUsualStamp(text, parts))
-        return stampOf(parts);
-    static const QRegularExpression iso(QStringLiteral(
-        "^(\\d{4})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d+))?)?\\s*(Z|[+-]\\d{2}(?::?\\d{2})?)?)?$"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    const auto m = iso.match(text);
-    if (!m.hasMatch())
+    if (!readStamp(text, parts))
         return std::nullopt;
-    parts = {};
-    parts.year = m.captured(1).toInt();
-    parts.month = m.captured(2).toInt();
-    parts.day = m.captured(3).toInt();
-    if (m.hasCaptured(4)) {
-        parts.hour = m.captured(4).toInt();
-        parts.minute = m.captured(5).toInt();
-        parts.second = m.hasCaptured(6) ? m.captured(6).toInt() : 0;
-        parts.ms = m.hasCaptured(7) ? m.captured(7).left(3).leftJustified(3, QLatin1Char('0')).toInt() : 0;
-        const QString zone = m.captured(8);
-        parts.zone = !zone.isEmpty();
-        if (parts.zone && zone.compare(QLatin1String("Z"), Qt::CaseInsensitive) != 0) {
-            const QString digits = zone.mid(1).remove(QLatin1Char(':'));
-            parts.zoneHours = digits.left(2).toInt();
-            parts.zoneMinutes = digits.size() > 2 ? digits.mid(2, 2).toInt() : 0;
-            parts.zoneSign = zone.startsWith(QLatin1Char('-')) ? -1 : 1;
-        }
-    }
     return stampOf(parts);
 }
 

@@ -10,6 +10,7 @@
 // yet, so it prints its own medians only, with the longest pause of the event loop while it runs.
 
 #include "paired_rounds.h"
+#include "plain_records.h"
 #include "plain_zip.h"
 
 #include "screens/documents/document_redraws.h"
@@ -55,21 +56,15 @@ struct PlainGroup
     std::vector<PlainItem> items;
 };
 
-QString plainText(const Record &row, const char *key)
+// A value's text, trimmed.
+QString trimmedText(const Record &row, const char *key)
 {
-    const auto found = row.find(key);
-    if (found == row.end() || found->is_null())
-        return {};
-    if (found->is_string())
-        return QString::fromStdString(found->get<std::string>()).trimmed();
-    if (found->is_number_integer())
-        return QString::number(found->get<qint64>());
-    return QString::fromStdString(found->dump());
+    return plainText(row, key).trimmed();
 }
 
 qint64 plainStamp(const Record &document)
 {
-    const QDateTime at = QDateTime::fromString(plainText(document, "created_at"), Qt::ISODateWithMs);
+    const QDateTime at = QDateTime::fromString(trimmedText(document, "created_at"), Qt::ISODateWithMs);
     return at.isValid() ? at.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
 }
 
@@ -79,14 +74,14 @@ std::vector<PlainGroup> plainGroups(const std::vector<Record> &rows)
     QHash<QString, std::size_t> groupAt;
     std::vector<QHash<QString, std::size_t>> itemAt;
     for (const Record &row : rows) {
-        const QString id = plainText(row, "student_id");
+        const QString id = trimmedText(row, "student_id");
         const auto document = row.find("document");
         if (id.isEmpty() || document == row.end() || !document->is_object() || document->empty())
             continue;
-        QString label = plainText(row, "class_name");
+        QString label = trimmedText(row, "class_name");
         if (label.isEmpty())
             label = QStringLiteral("No Class");
-        const QString section = plainText(row, "section");
+        const QString section = trimmedText(row, "section");
         if (!section.isEmpty() && !label.contains(section))
             label += QStringLiteral(" - ") + section;
         auto g = groupAt.constFind(label);
@@ -95,7 +90,7 @@ std::vector<PlainGroup> plainGroups(const std::vector<Record> &rows)
             groups.push_back({label, {}});
             itemAt.emplace_back();
         }
-        QString title = plainText(*document, "title");
+        QString title = trimmedText(*document, "title");
         if (title.isEmpty())
             title = QStringLiteral("Certificate List");
         PlainGroup &group = groups[*g];
@@ -103,7 +98,7 @@ std::vector<PlainGroup> plainGroups(const std::vector<Record> &rows)
         auto i = itemAt[*g].constFind(key);
         if (i == itemAt[*g].constEnd()) {
             i = itemAt[*g].insert(key, group.items.size());
-            QString name = plainText(row, "student_name");
+            QString name = trimmedText(row, "student_name");
             group.items.push_back({id, name.isEmpty() ? QStringLiteral("Student") : name, label, title, {}});
         }
         group.items[*i].documents.push_back(*document);
@@ -132,7 +127,7 @@ std::vector<PlainGroup> plainFiltered(const std::vector<PlainGroup> &groups, con
                 && !(item.studentName + u' ' + item.classLabel + u' ' + item.title).toLower().contains(wanted))
                 continue;
             const bool dated = year == 0 || std::any_of(item.documents.begin(), item.documents.end(), [&](const Record &d) {
-                const QDate day = QDateTime::fromString(plainText(d, "created_at"), Qt::ISODateWithMs).toUTC().date();
+                const QDate day = QDateTime::fromString(trimmedText(d, "created_at"), Qt::ISODateWithMs).toUTC().date();
                 return day.year() == year && day.month() == month;
             });
             if (dated)

@@ -6,6 +6,7 @@
 // speed tag of a van on a trip, the name chip and the full-screen button, and the scroll bar.
 
 #include "plain_map.h"
+#include "plain_records.h"
 
 #include <nlohmann/json.hpp>
 
@@ -91,30 +92,20 @@ private:
         QList<Pin> pins;
     };
 
-    static QString textOf(const Record &record, const char *key)
-    {
-        const auto it = record.find(key);
-        if (it == record.end() || it->is_null())
-            return {};
-        if (it->is_string())
-            return QString::fromStdString(it->get<std::string>());
-        return QString::fromStdString(it->dump());
-    }
-
     static Card cardOf(const Record &van)
     {
         Card card;
         card.read = true;
-        const QString plate = textOf(van, "plate_number").trimmed();
+        const QString plate = plainText(van, "plate_number").trimmed();
         card.plate = plate.isEmpty() ? QStringLiteral("School Van") : plate;
-        const QString driver = textOf(van, "driver_name").trimmed();
+        const QString driver = plainText(van, "driver_name").trimmed();
         card.driver = QStringLiteral("Driver: ") + (driver.isEmpty() ? QStringLiteral("Driver") : driver);
         card.live = van.value("is_trip_active", false);
         const Record location = van.value("location", Record::object());
         if (card.live && location.contains("speed") && !location["speed"].is_null())
-            card.speed = textOf(location, "speed") + QStringLiteral(" km/h");
+            card.speed = plainText(location, "speed") + QStringLiteral(" km/h");
         for (const Record &student : van.value("students", Record::array())) {
-            const QString name = textOf(student, "name").trimmed();
+            const QString name = plainText(student, "name").trimmed();
             const bool dropped = student.value("is_dropped", false);
             card.pins.append({student.value("home_latitude", 0.0), student.value("home_longitude", 0.0),
                               flatMarkerPicture(cardHomeMarker(dropped), (name.isEmpty() ? QStringLiteral("Student") : name)

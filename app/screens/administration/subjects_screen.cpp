@@ -340,25 +340,23 @@ void SubjectsScreen::openEditor(std::optional<Json> row)
 
 QCoro::Task<> SubjectsScreen::confirmDelete(Json row)
 {
-    QPointer<SubjectsScreen> self(this);
-    const QString name = json::textOf(row, {"name"}, QStringLiteral("Subject"));
-    const QString title = QStringLiteral("Delete Subject?");
-    const QString text = QStringLiteral("Remove \"") + name + QStringLiteral("\" from subjects?");
-    const QString yes = QStringLiteral("Delete");
-    const QString no = QStringLiteral("Cancel");
-    const bool confirmed = co_await Dialogs::confirm(title, text, yes, no, true);
-    if (!self || !confirmed)
-        co_return;
     const QString access = token();
     if (access.isEmpty())
         co_return;
+    QPointer<SubjectsScreen> self(this);
+    const QString name = json::textOf(row, {"name"}, QStringLiteral("Subject"));
+    const Confirmation question{.title = QStringLiteral("Delete Subject?"),
+                                .text = QStringLiteral("Remove \"") + name + QStringLiteral("\" from subjects?"),
+                                .destructive = true};
     const QString id = trimText(fieldText(row, "id"));
-    // One delete of a subject at a time; a row without an id has nothing to delete. A refusal, a
-    // lost connection and a time-out all show their text.
-    const auto work = [api = m_api, access, path = QStringLiteral("/subjects/") + qb::api::seg(id)] {
-        return api->deleteFeatureItem(access, path);
+    // One delete of a subject at a time, the question included: a second press meanwhile neither
+    // asks nor sends again; a row without an id has nothing to delete. A refusal, a lost
+    // connection and a time-out all show their text.
+    const auto work = [api = m_api, access, question, path = QStringLiteral("/subjects/") + qb::api::seg(id)] {
+        return confirmThen(question, [api, access, path] { return api->deleteFeatureItem(access, path); });
     };
-    if (!co_await m_deleting->run(id, work))
+    const std::optional<bool> deleted = co_await m_deleting->runFor(id, work);
+    if (!self || !deleted || !*deleted)
         co_return;
     reload();
     AppFeedback::showMessage(QStringLiteral("Subject deleted"), MessageKind::success);

@@ -321,7 +321,7 @@ private slots:
                  QStringLiteral("DELETE /api/subjects/12"));
     }
 
-    // A second press while the first delete runs sends nothing more.
+    // A second press while the first delete runs neither asks nor sends again.
     void oneDeleteAtATime()
     {
         QVERIFY(openScreen());
@@ -331,10 +331,12 @@ private slots:
         QTRY_VERIFY(f.find<QToolButton>(QStringLiteral("subjectDelete_0")));
         Dialogs::preload(Dialogs::Answer::yes());
         Dialogs::preload(Dialogs::Answer::yes());
-        f.find<QToolButton>(QStringLiteral("subjectDelete_0"))->click();
+        auto *remove = f.find<QToolButton>(QStringLiteral("subjectDelete_0"));
+        QTest::mouseClick(remove, Qt::LeftButton, {}, remove->rect().center());
         QTRY_COMPARE(writes().size(), 1);
-        f.find<QToolButton>(QStringLiteral("subjectDelete_0"))->click();
-        QTRY_COMPARE(Dialogs::asked().size(), 2);
+        remove = f.find<QToolButton>(QStringLiteral("subjectDelete_0"));
+        QTest::mouseClick(remove, Qt::LeftButton, {}, remove->rect().center());
+        QCOMPARE(Dialogs::asked().size(), 1);
         QCOMPARE(f.backend->releaseHeld(), 1);
         QTRY_COMPARE(toastText(), QStringLiteral("Subject deleted"));
         QCOMPARE(writes().size(), 1);

@@ -73,37 +73,37 @@ void SaveRoutine::setErrorLine(QLabel *line)
     m_line = line;
 }
 
-QString failureMessage(std::exception_ptr error)
+namespace {
+
+// The backend's own message of a refusal, else none.
+std::optional<QString> refusalText(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const SchoolApiException &e) {
         return e.message;
     } catch (...) {
-        return describeException(std::current_exception());
+        return std::nullopt;
     }
+}
+
+} // namespace
+
+QString failureMessage(std::exception_ptr error)
+{
+    return failureMessage(error, QString());
 }
 
 QString failureMessage(std::exception_ptr error, const QString &prefix)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const SchoolApiException &e) {
-        return e.message;
-    } catch (...) {
-        return prefix + describeException(std::current_exception());
-    }
+    if (std::optional<QString> refusal = refusalText(error))
+        return *refusal;
+    return prefix + describeException(error);
 }
 
 QString backendMessage(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const SchoolApiException &e) {
-        return e.message;
-    } catch (...) {
-        return {};
-    }
+    return refusalText(error).value_or(QString());
 }
 
 QString SaveRoutine::failureText(std::exception_ptr error) const

@@ -17,14 +17,13 @@
 
 #include "paired_rounds.h"
 #include "picture_difference.h"
+#include "plain_icon.h"
 #include "plain_records.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSvgRenderer>
 #include <QTest>
 
 #include <algorithm>
@@ -79,19 +78,6 @@ std::vector<PlainHostel> plainHostels(std::vector<Json> rooms)
     return hostels;
 }
 
-QPixmap featherIcon(const char *name, const QColor &color, int size)
-{
-    QFile file(QStringLiteral(":/feather/%1.svg").arg(QLatin1String(name)));
-    file.open(QIODevice::ReadOnly);
-    QSvgRenderer svg(file.readAll().replace("currentColor", color.name().toLatin1()));
-    QPixmap icon(size, size);
-    icon.fill(Qt::transparent);
-    QPainter p(&icon);
-    p.setRenderHint(QPainter::Antialiasing);
-    svg.render(&p, QRectF(0, 0, size, size));
-    return icon;
-}
-
 QFont fontOf(int pixels, int weight)
 {
     QFont font = QApplication::font();
@@ -104,7 +90,8 @@ class PlainHostelCards : public QWidget
 {
 public:
     PlainHostelCards()
-        : m_home(featherIcon("home", kAccent, 22)), m_chevron(featherIcon("chevron-right", kMuted, 20)),
+        : m_home(bench::plain::featherIcon(QStringLiteral("home"), kAccent, 22)),
+          m_chevron(bench::plain::featherIcon(QStringLiteral("chevron-right"), kMuted, 20)),
           m_title(fontOf(15, 700)), m_line(fontOf(13, 400))
     {
         setAutoFillBackground(true);

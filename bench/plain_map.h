@@ -3,6 +3,8 @@
 // pixels, the tile pictures both sides draw, the Feather icons read from the same SVG files,
 // and the flat van and home markers drawn with QPainter.
 
+#include "plain_icon.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QFile>
@@ -98,29 +100,6 @@ inline QFont fontOf(qreal size, int weight, qreal letterSpacing = 0)
     if (letterSpacing != 0)
         font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
     return font;
-}
-
-// A Feather icon at size pixels in color, read from its SVG (the same files the program
-// bundles, at :/feather/) and kept once drawn.
-inline QPixmap featherIcon(const QString &name, const QColor &color, int size)
-{
-    static QHash<QString, QPixmap> drawn;
-    const QString key = name + QLatin1Char('|') + QString::number(color.rgba(), 16) + QLatin1Char('|') + QString::number(size);
-    if (const auto it = drawn.constFind(key); it != drawn.constEnd())
-        return *it;
-    QFile file(QStringLiteral(":/feather/%1.svg").arg(name));
-    QByteArray svg = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    svg.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(svg);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(color.alphaF());
-    renderer.render(&painter, QRectF(0, 0, size, size));
-    painter.end();
-    drawn.insert(key, pixmap);
-    return pixmap;
 }
 
 // A soft shadow under a rounded box, in nine pieces: the blurred outline of a rounded square

@@ -1,5 +1,7 @@
 #include "screens/registers/front_office_rules.h"
 
+#include "core/day_text.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -42,7 +44,7 @@ QString statusWord(const Json &record, const QString &fallback)
 
 QString dayKey(const QDateTime &now)
 {
-    return now.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+    return isoDayText(now.toLocalTime().date());
 }
 
 bool isOfDay(const Json &record, std::initializer_list<std::string_view> keys, const QString &day)

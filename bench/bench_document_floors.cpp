@@ -8,13 +8,14 @@
 //   on white and encoded as JPEG 95, then all archived, against the same done with QImage,
 //   QImageWriter and QuaZip (no app code); the cards' pictures are drawn before the clock, and
 //   every card's JPEG bytes of both sides are compared;
-// - a certificate JPG as the studio writes it (page at ratio 3, JPEG 94), against a QPainter
-//   painting the page's fill, border, texts and signature and a QImageWriter; the two pages are
-//   compared pixel for pixel: the floor paints less than the page holds, so its ratio is for
-//   reference only.
+// - a certificate JPG as the studio writes it (page at ratio 3, JPEG 94), measured alone (no
+//   ratio): a QPainter painting only the page's fill, border, texts and signature leaves out
+//   part of the page, so it is no floor; its page is compared with the app's pixel for pixel to
+//   show how much it leaves out.
 
 #include "bench_summary.h"
 #include "core/fonts.h"
+#include "measured_alone.h"
 #include "paired_rounds.h"
 #include "plain_card_pack.h"
 #include "picture_difference.h"
@@ -172,17 +173,13 @@ private slots:
     {
         const CertificateModel m = certificate();
         QByteArray jpg;
-        QByteArray direct;
         const QImage appPage = QImage::fromData(encodeCertificateJpeg(renderCertificate(m, 3.0), 94), "JPEG");
         const QImage floorPage = QImage::fromData(bench::plainJpeg(plainCertificate(m), 94), "JPEG");
         const QString difference = bench::pictureDifference(appPage, floorPage);
         std::printf("certificate pages of both sides: %s\n", qPrintable(difference));
-        // A floor that paints less than the page holds is for reference only.
-        bench::comparePaired(
-            "certificate JPG", kRounds * 3, [&m, &jpg] { jpg = encodeCertificateJpeg(renderCertificate(m, 3.0), 94); },
-            "(QPainter fill, border, texts, signature + QImageWriter)", [&m, &direct] { direct = bench::plainJpeg(plainCertificate(m), 94); },
-            0);
-        QVERIFY(!jpg.isEmpty() && !direct.isEmpty());
+        // The plain painter leaves out part of the page, so the JPG is timed alone.
+        bench::measureAlone("certificate JPG", kRounds * 3, [&m, &jpg] { jpg = encodeCertificateJpeg(renderCertificate(m, 3.0), 94); });
+        QVERIFY(!jpg.isEmpty());
     }
 
     void idCardsAgainstAPlainPainter()

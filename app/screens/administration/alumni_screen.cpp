@@ -41,6 +41,7 @@ AlumniScreen::AlumniScreen(AuthProvider &auth, QWidget *parent)
     : QWidget(parent), m_auth(&auth), m_api(auth.api())
 {
     setObjectName(QStringLiteral("alumniScreen"));
+    m_deleting = new RowRoutine(this);
     m_bar = new TopBar(title(), true, {}, this);
     m_bar->setObjectName(QStringLiteral("alumniTopBar"));
     popOnBack(m_bar, this);
@@ -215,14 +216,13 @@ void AlumniScreen::openMenu(int row, QPoint at)
 
 QCoro::Task<> AlumniScreen::removeAlumnus(Json alumnus)
 {
-    auto self = guard(this);
-    const QString text = QStringLiteral("Remove \"") + alumni::name(alumnus) + QStringLiteral("\" from alumni?");
-    const bool yes = co_await Dialogs::confirm(QStringLiteral("Remove from Alumni"), text, QStringLiteral("Remove"),
-                                               QStringLiteral("Cancel"), true);
-    if (!self || !yes)
-        co_return;
+    const Confirmation question{.title = QStringLiteral("Remove from Alumni"),
+                                .text = QStringLiteral("Remove \"") + alumni::name(alumnus) + QStringLiteral("\" from alumni?"),
+                                .yes = QStringLiteral("Remove"),
+                                .destructive = true};
     const QString id = json::text(json::find(alumnus, "id"));
-    QCoro::Task<> change = reloadAfter(this, m_api, m_api->deleteAlumni(token(), id), &failureMessage);
+    const auto request = [api = m_api, access = token(), id] { return api->deleteAlumni(access, id); };
+    QCoro::Task<> change = reloadAfterDelete(this, m_deleting, id, question, request);
     co_await std::move(change);
 }
 

@@ -26,6 +26,7 @@ namespace qb {
 class ActionCardView;
 class AuthProvider;
 class RecordListModel;
+class RowRoutine;
 class SchoolApiService;
 class TopBar;
 
@@ -69,6 +70,7 @@ private:
     AuthProvider *m_auth;
     std::shared_ptr<SchoolApiService> m_api;
     Generation m_generation;
+    RowRoutine *m_deleting = nullptr; // the removals, one a record
     bool m_loading = true;
     JsonList m_alumni;
     JsonList m_years;

@@ -94,6 +94,8 @@ InventoryScreen::InventoryScreen(AuthProvider &auth, QWidget *parent)
     : QWidget(parent), m_auth(&auth), m_api(auth.api()), m_filter(inventory::kAllConditions)
 {
     setObjectName(QStringLiteral("inventoryScreen"));
+    m_deleting = new RowRoutine(this);
+    m_deleting->setFailureText(failureText);
     m_bar = new TopBar(QStringLiteral("Inventory & Assets"), true, {}, this);
     popOnBack(m_bar, this);
     m_reload = new QAction(QStringLiteral("Reload"), this);
@@ -387,14 +389,12 @@ void InventoryScreen::openAssetMenu(int row, QPoint at)
 
 QCoro::Task<> InventoryScreen::deleteAsset(Json asset)
 {
-    auto self = guard(this);
-    const QString text = QStringLiteral("Delete \"") + json::text(json::find(asset, "name")) + QStringLiteral("\"?");
-    const bool yes = co_await Dialogs::confirm(QStringLiteral("Delete Asset"), text, QStringLiteral("Delete"),
-                                               QStringLiteral("Cancel"), true);
-    if (!self || !yes)
-        co_return;
+    const Confirmation question{.title = QStringLiteral("Delete Asset"),
+                                .text = QStringLiteral("Delete \"") + json::text(json::find(asset, "name")) + QStringLiteral("\"?"),
+                                .destructive = true};
     const QString id = json::idText(asset);
-    QCoro::Task<> change = reloadAfter(this, m_api, m_api->deleteAsset(token(), id), &failureText);
+    const auto request = [api = m_api, access = token(), id] { return api->deleteAsset(access, id); };
+    QCoro::Task<> change = reloadAfterDelete(this, m_deleting, QStringLiteral("asset ") + id, question, request);
     co_await std::move(change);
 }
 
@@ -426,13 +426,12 @@ QCoro::Task<> InventoryScreen::renameCategory(Json category)
 
 QCoro::Task<> InventoryScreen::deleteCategory(Json category)
 {
-    auto self = guard(this);
-    const bool yes = co_await Dialogs::confirm(QStringLiteral("Delete Category"), quoted(QStringLiteral("Delete"), category),
-                                               QStringLiteral("Delete"), QStringLiteral("Cancel"), true);
-    if (!self || !yes)
-        co_return;
+    const Confirmation question{.title = QStringLiteral("Delete Category"),
+                                .text = quoted(QStringLiteral("Delete"), category),
+                                .destructive = true};
     const QString id = json::idText(category);
-    QCoro::Task<> change = reloadAfter(this, m_api, m_api->deleteAssetCategory(token(), id), &failureText);
+    const auto request = [api = m_api, access = token(), id] { return api->deleteAssetCategory(access, id); };
+    QCoro::Task<> change = reloadAfterDelete(this, m_deleting, QStringLiteral("category ") + id, question, request);
     co_await std::move(change);
 }
 

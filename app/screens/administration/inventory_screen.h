@@ -27,6 +27,7 @@ namespace qb {
 class ActionCardView;
 class AuthProvider;
 class RecordListModel;
+class RowRoutine;
 class SchoolApiService;
 class TopBar;
 
@@ -79,6 +80,7 @@ private:
     AuthProvider *m_auth;
     std::shared_ptr<SchoolApiService> m_api;
     Generation m_generation;
+    RowRoutine *m_deleting = nullptr; // the asset and category deletes, one a record
     bool m_loading = true;
     Json m_summary = Json::object();
     JsonList m_categories;

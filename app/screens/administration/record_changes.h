@@ -8,15 +8,25 @@
 //
 // api is the service the change runs on: held until the change ends, so the request may
 // outlive the screen.
+//
+// A delete of one record asks first and runs through the screen's row routine, keyed by the
+// record, so a second press meanwhile neither asks nor sends again; the screen reloads once it
+// went through:
+//
+//     const auto request = [api = m_api, token = token(), id] { return api->deleteAsset(token, id); };
+//     QCoro::Task<> change = reloadAfterDelete(this, m_deleting, id, question, request);
+//     co_await std::move(change);
 
 #include "core/async.h"
 #include "widgets/app_feedback.h"
+#include "widgets/save_routine.h"
 
 #include <qcoro/qcorotask.h>
 
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -38,6 +48,17 @@ QCoro::Task<> reloadAfter(Screen *screen, std::shared_ptr<SchoolApiService> api,
     }
     api.reset();
     if (self)
+        screen->reload();
+}
+
+template <typename Screen>
+QCoro::Task<> reloadAfterDelete(Screen *screen, RowRoutine *rows, QString key, Confirmation question,
+                                std::function<QCoro::Task<>()> request)
+{
+    auto self = guard(screen);
+    const auto work = [question, request] { return confirmThen(question, request); };
+    const std::optional<bool> deleted = co_await rows->runFor(key, work);
+    if (self && deleted && *deleted)
         screen->reload();
 }
 

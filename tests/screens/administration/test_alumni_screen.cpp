@@ -345,6 +345,28 @@ private slots:
         }
     }
 
+    // A second press while a removal runs neither asks nor sends again.
+    void removalOnce()
+    {
+        QVERIFY(open());
+        const QString path = kAlumni + QStringLiteral("/2");
+        CannedReply removed = CannedReply::json(envelope(nullptr));
+        removed.held = true;
+        f.backend->on("DELETE", path, removed);
+        Dialogs::preload(Dialogs::Answer::yes());
+        Dialogs::preload(Dialogs::Answer::yes());
+        chooseFromMenu(1, QStringLiteral("alumnusMenuDelete"));
+        QTRY_VERIFY(lastWith("DELETE", path));
+        chooseFromMenu(1, QStringLiteral("alumnusMenuDelete"));
+        QCOMPARE(Dialogs::asked().size(), 1);
+        QCOMPARE(f.backend->releaseHeld(), 1);
+        QTRY_COMPARE(f.requestsTo(kYears), 2);
+        int deletes = 0;
+        for (const RecordedRequest &r : f.backend->requests())
+            deletes += r.method == "DELETE" && r.path == path;
+        QCOMPARE(deletes, 1);
+    }
+
     void chosenYearOutlivesItsLastAlumnus()
     {
         QVERIFY(open());

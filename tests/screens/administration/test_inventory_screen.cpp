@@ -400,6 +400,42 @@ private slots:
         }
     }
 
+    // A second press while a delete runs neither asks nor sends again; the list reloads once
+    // the held delete comes back.
+    void deleteOnce_data()
+    {
+        QTest::addColumn<bool>("category"); // a category's delete button, else an asset's menu
+        QTest::newRow("asset") << false;
+        QTest::newRow("category") << true;
+    }
+    void deleteOnce()
+    {
+        QFETCH(bool, category);
+        QVERIFY(open());
+        const QString path = (category ? kCategories : kAssets) + QStringLiteral("/1");
+        CannedReply deleted = CannedReply::json(envelope(nullptr));
+        deleted.held = true;
+        f.backend->on("DELETE", path, deleted);
+        Dialogs::preload(Dialogs::Answer::yes());
+        Dialogs::preload(Dialogs::Answer::yes());
+        const auto press = [this, category] {
+            if (!category) {
+                chooseFromMenu(0, QStringLiteral("assetMenuDelete"));
+                return;
+            }
+            click(f.find<QWidget>(QStringLiteral("categoryCard_0"))->findChild<QToolButton *>(QStringLiteral("deleteCategoryButton")));
+        };
+        if (category)
+            screen()->tabs()->setCurrentIndex(1);
+        press();
+        QTRY_COMPARE(countWith("DELETE", path), 1);
+        press();
+        QCOMPARE(Dialogs::asked().size(), 1);
+        QCOMPARE(f.backend->releaseHeld(), 1);
+        QTRY_COMPARE(f.requestsTo(kSummary), 2);
+        QCOMPARE(countWith("DELETE", path), 1);
+    }
+
     void categoryActions_data()
     {
         QTest::addColumn<QString>("button");     // what is clicked

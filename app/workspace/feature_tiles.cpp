@@ -1,6 +1,7 @@
 #include "workspace/feature_tiles.h"
 
 #include "core/icons.h"
+#include "workspace/feature_parts.h"
 #include "widgets/elided_label.h"
 
 #include <QFontMetrics>
@@ -39,13 +40,8 @@ GatepassSummary GatepassSummary::of(const Json &item, bool showCode)
         add("phone", phone);
     if (const QString relation = json::textOf(item, {"relation"}).trimmed(); !relation.isEmpty())
         add("users", relation);
-    QStringList classParts;
-    for (const char *key : {"class_name", "section"}) {
-        const QString part = json::textOf(item, {key});
-        if (!part.trimmed().isEmpty())
-            classParts << part;
-    }
-    if (const QString cls = classParts.join(QStringLiteral(" - ")); !cls.isEmpty())
+    if (const QString cls = joinParts({json::textOf(item, {"class_name"}), json::textOf(item, {"section"})}, QStringLiteral(" - "));
+        !cls.isEmpty())
         add("layers", cls);
     add("award", json::textOf(item, {"head_teacher"}, QStringLiteral("Head Teacher")));
     const QString created = json::textOf(item, {"created_at"});

@@ -17,7 +17,7 @@
 
 #include "paired_rounds.h"
 #include "picture_difference.h"
-#include "plain_icon.h"
+#include "plain_paint.h"
 #include "plain_records.h"
 
 #include <QApplication>
@@ -78,21 +78,13 @@ std::vector<PlainHostel> plainHostels(std::vector<Json> rooms)
     return hostels;
 }
 
-QFont fontOf(int pixels, int weight)
-{
-    QFont font = QApplication::font();
-    font.setPixelSize(pixels);
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
-
 class PlainHostelCards : public QWidget
 {
 public:
     PlainHostelCards()
         : m_home(bench::plain::featherIcon(QStringLiteral("home"), kAccent, 22)),
           m_chevron(bench::plain::featherIcon(QStringLiteral("chevron-right"), kMuted, 20)),
-          m_title(fontOf(15, 700)), m_line(fontOf(13, 400))
+          m_title(bench::plain::fontOf(15, 700)), m_line(bench::plain::fontOf(13, 400))
     {
         setAutoFillBackground(true);
         setBackgroundRole(QPalette::Base);

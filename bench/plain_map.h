@@ -3,7 +3,7 @@
 // pixels, the tile pictures both sides draw, the Feather icons read from the same SVG files,
 // and the flat van and home markers drawn with QPainter.
 
-#include "plain_icon.h"
+#include "plain_paint.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -87,20 +87,6 @@ private:
     static quint64 key(int z, int x, int y) { return (quint64(z) << 48) | (quint64(quint32(x) & 0xFFFFFF) << 24) | (quint32(y) & 0xFFFFFF); }
     QHash<quint64, QImage> m_tiles;
 };
-
-// The application's font at a size in pixels (fractions through points), a weight and a
-// letter spacing.
-inline QFont fontOf(qreal size, int weight, qreal letterSpacing = 0)
-{
-    QFont font = QGuiApplication::font();
-    font.setPixelSize(std::max(1, int(std::lround(size))));
-    if (size != std::round(size))
-        font.setPointSizeF(size * 72.0 / 96.0);
-    font.setWeight(QFont::Weight(weight));
-    if (letterSpacing != 0)
-        font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
-    return font;
-}
 
 // A soft shadow under a rounded box, in nine pieces: the blurred outline of a rounded square
 // (three box blurs of the alpha come close to a Gaussian), its corners placed as they are and

@@ -1,11 +1,13 @@
 #pragma once
-// Feather icons as a plain-Qt program draws them: read from their SVG (the same files the
-// program bundles, at :/feather/), coloured, rendered with Qt Svg and kept once drawn. No app
-// code.
+// Fonts and Feather icons as a plain-Qt program takes them: the application's font at a size
+// and weight, and each icon read from its SVG (the same files the program bundles, at
+// :/feather/), coloured, rendered with Qt Svg and kept once drawn. No app code.
 
 #include <QByteArray>
 #include <QColor>
 #include <QFile>
+#include <QFont>
+#include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
 #include <QPixmap>
@@ -13,7 +15,24 @@
 #include <QString>
 #include <QSvgRenderer>
 
+#include <algorithm>
+#include <cmath>
+
 namespace qb::bench::plain {
+
+// The application's font at a size in pixels (fractions through points), a weight and a
+// letter spacing.
+inline QFont fontOf(qreal size, int weight, qreal letterSpacing = 0)
+{
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(std::max(1, int(std::lround(size))));
+    if (size != std::round(size))
+        font.setPointSizeF(size * 72.0 / 96.0);
+    font.setWeight(QFont::Weight(weight));
+    if (letterSpacing != 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    return font;
+}
 
 // A Feather icon at size pixels in color, kept once drawn.
 inline QPixmap featherIcon(const QString &name, const QColor &color, int size)

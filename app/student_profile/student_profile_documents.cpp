@@ -14,6 +14,7 @@
 #include "widgets/document_renderer.h"
 #include "widgets/elided_label.h"
 #include "widgets/format_sheet.h"
+#include "widgets/save_routine.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -120,6 +121,10 @@ DocumentTile::DocumentTile(const Json &document, QString studentId, bool manager
       m_manager(manager), m_auth(std::move(auth)), m_reload(std::move(reload))
 {
     setObjectName(QStringLiteral("documentTile"));
+    m_deleting = new SaveRoutine(this);
+    m_deleting->lock(this);
+    m_deleting->leaveDismissible();
+    m_deleting->setFailureText([](std::exception_ptr error) { return QStringLiteral("Delete failed: ") + describeException(error); });
     setGround(Palette::fieldFill);
     setBorder(std::nullopt);
     setRadius(Corner::field);
@@ -292,17 +297,9 @@ QCoro::Task<> DocumentTile::deleteDocument()
     const bool yes = co_await Dialogs::confirm(title, question, deleteLabel, cancelLabel, true);
     if (!yes || !shown)
         co_return;
-    setEnabled(false);
-    try {
-        co_await api->deleteStudentDocument(token, documentId, studentId);
-    } catch (...) {
-        if (shown) {
-            shown->setEnabled(true);
-            toast(QStringLiteral("Delete failed: ") + failureText(), MessageKind::failure);
-        }
-        co_return;
-    }
-    if (!shown)
+    // The tile is locked while the delete runs; a failure shows as the toast.
+    const auto work = [api, token, documentId, studentId] { return api->deleteStudentDocument(token, documentId, studentId); };
+    if (!co_await m_deleting->run(work))
         co_return;
     const std::function<void()> reload = m_reload;
     if (reload)

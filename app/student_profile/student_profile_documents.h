@@ -20,6 +20,7 @@ class QToolButton;
 namespace qb {
 
 class AuthProvider;
+class SaveRoutine;
 
 // What a tile derives from its document record.
 struct DocumentFacts
@@ -69,6 +70,7 @@ private:
     bool m_manager = false;
     QPointer<AuthProvider> m_auth;
     std::function<void()> m_reload;
+    SaveRoutine *m_deleting = nullptr;
     QLabel *m_kind = nullptr;
     QList<QPair<QToolButton *, QString>> m_buttons;
 };

@@ -389,6 +389,33 @@ private slots:
         QCOMPARE(sent("GET", QStringLiteral("/api/students/7/profile")), 1);
     }
 
+    // While a delete runs its tile takes no second press; once it fails the tile is pressable
+    // again.
+    void oneDeleteAtATime()
+    {
+        answerProfile(fullProfile());
+        CannedReply refused = CannedReply::json(Json{{"message", "Not allowed"}}, 403);
+        refused.held = true;
+        f.backend->on("DELETE", QStringLiteral("/api/students/7/documents/3"), refused);
+        StudentProfileSheet *sheet = openSheet("admin", Json{{"id", 7}});
+        QVERIFY(sheet);
+        QTRY_COMPARE(sheet->state(), StudentProfileSheet::State::loaded);
+        Dialogs::preload(Dialogs::Answer::yes());
+        Dialogs::preload(Dialogs::Answer::no());
+        const auto press = [&] {
+            clickInSheet(tileTitled(sheet, QStringLiteral("Report Card"))->findChild<QToolButton *>(QStringLiteral("documentDelete")));
+        };
+        press();
+        QTRY_COMPARE(sent("DELETE", QStringLiteral("/api/students/7/documents/3")), 1);
+        press();
+        QCOMPARE(Dialogs::asked().size(), 1);
+        QCOMPARE(f.backend->releaseHeld(), 1);
+        QTRY_VERIFY(toastText().startsWith(QStringLiteral("Delete failed: ")));
+        press();
+        QTRY_COMPARE(Dialogs::asked().size(), 2);
+        QCOMPARE(sent("DELETE", QStringLiteral("/api/students/7/documents/3")), 1);
+    }
+
     void aParentMayNotAddOrDelete()
     {
         answerProfile(fullProfile());

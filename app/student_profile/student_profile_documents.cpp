@@ -332,6 +332,11 @@ DocumentsSection::DocumentsSection(const Json &student, const JsonList &document
         connect(m_add, &QPushButton::clicked, this, [this] { launch(uploadDocument(), QStringLiteral("upload document")); });
         body()->addWidget(m_add);
     }
+    // The add button is locked while an upload runs; a failure shows as the toast.
+    m_uploading = new SaveRoutine(this);
+    m_uploading->setButton(m_add);
+    m_uploading->leaveDismissible();
+    m_uploading->setFailureText([](std::exception_ptr error) { return QStringLiteral("Upload failed: ") + describeException(error); });
     if (documents.empty()) {
         body()->addWidget(addText(QStringLiteral("documentsEmpty"), QStringLiteral("No documents uploaded yet."), Type::small,
                                   Palette::secondaryText));
@@ -367,19 +372,8 @@ QCoro::Task<> DocumentsSection::uploadDocument()
     if (!shown || files.isEmpty() || files.first().trimmed().isEmpty())
         co_return;
     const QString path = files.first();
-    if (m_add)
-        m_add->setEnabled(false);
-    try {
-        co_await api->uploadStudentDocument(token, path, studentId, name);
-    } catch (...) {
-        if (shown) {
-            if (m_add)
-                m_add->setEnabled(true);
-            toast(QStringLiteral("Upload failed: ") + failureText(), MessageKind::failure);
-        }
-        co_return;
-    }
-    if (!shown)
+    const auto work = [api, token, path, studentId, name] { return api->uploadStudentDocument(token, path, studentId, name); };
+    if (!co_await m_uploading->run(work))
         co_return;
     const std::function<void()> reload = m_reload;
     if (reload)

@@ -91,6 +91,7 @@ private:
     QPointer<AuthProvider> m_auth;
     std::function<void()> m_reload;
     QPushButton *m_add = nullptr;
+    SaveRoutine *m_uploading = nullptr;
 };
 
 } // namespace qb

@@ -64,49 +64,35 @@ QString saveFailureText(std::exception_ptr error)
     return failureMessage(error);
 }
 
-QCoro::Task<QString> sendStudent(std::shared_ptr<SchoolApiService> api, QString token, Json payload, QString photo,
-                                 QString studentId, QString documentPath, QString documentTitle)
+namespace {
+
+// One save of a student for a form's save routine: throws the save's failure, else answers the
+// failure text of the document upload (empty when it went, or when there was none to send).
+QCoro::Task<QString> sendStudent(StudentSave save)
 {
-    const StudentSaveOutcome outcome = co_await saveStudent(std::move(api), std::move(token), std::move(payload), std::move(photo),
-                                                            std::move(studentId), std::move(documentPath), std::move(documentTitle));
-    if (outcome.failure)
-        std::rethrow_exception(outcome.failure);
-    co_return outcome.uploadFailure;
+    Json created;
+    if (!save.studentId.isEmpty())
+        co_await save.api->updateAdminStudent(save.token, std::move(save.payload), save.photo, save.studentId);
+    else
+        created = co_await save.api->addAdminStudent(save.token, std::move(save.payload), save.photo);
+    const QString newId = json::text(json::find(created, "student_id"));
+    if (!save.studentId.isEmpty() || save.documentPath.isEmpty() || newId.isEmpty() || save.documentTitle.isEmpty())
+        co_return QString();
+    try {
+        co_await save.api->uploadStudentDocument(save.token, save.documentPath, newId, save.documentTitle);
+    } catch (...) {
+        co_return saveFailureText(std::current_exception());
+    }
+    co_return QString();
 }
 
-QCoro::Task<StudentSaveOutcome> saveStudent(std::shared_ptr<SchoolApiService> api, QString token, Json payload,
-                                            QString photo, QString studentId, QString documentPath,
-                                            QString documentTitle)
-{
-    StudentSaveOutcome outcome;
-    Json created;
-    try {
-        if (!studentId.isEmpty())
-            co_await api->updateAdminStudent(token, std::move(payload), photo, studentId);
-        else
-            created = co_await api->addAdminStudent(token, std::move(payload), photo);
-    } catch (...) {
-        outcome.failure = std::current_exception();
-        co_return outcome;
-    }
-    const QString newId = json::text(json::find(created, "student_id"));
-    if (studentId.isEmpty() && !documentPath.isEmpty() && !newId.isEmpty() && !documentTitle.isEmpty()) {
-        try {
-            co_await api->uploadStudentDocument(token, documentPath, newId, documentTitle);
-        } catch (...) {
-            outcome.uploadFailure = saveFailureText(std::current_exception());
-        }
-    }
-    co_return outcome;
-}
+} // namespace
 
 QCoro::Task<> saveStudentForm(SaveRoutine *routine, ModalHandle handle, QPointer<QObject> screen,
                               std::function<void()> reload, StudentSave save)
 {
     const bool edit = !save.studentId.isEmpty();
-    const auto work = [save] {
-        return sendStudent(save.api, save.token, save.payload, save.photo, save.studentId, save.documentPath, save.documentTitle);
-    };
+    const auto work = [save] { return sendStudent(save); };
     const std::optional<QString> uploadFailure = co_await routine->runFor(work);
     if (!uploadFailure)
         co_return;

@@ -47,26 +47,10 @@ QCoro::Task<> pickDateOfBirthInto(QLineEdit *field, bool &picking, QDate first, 
 // description.
 QString saveFailureText(std::exception_ptr error);
 
-// Saving a student: the failure of the save itself, else the failure text of the document
-// upload that follows an admission (empty when it went, or when there was none to send).
-struct StudentSaveOutcome
-{
-    std::exception_ptr failure;
-    QString uploadFailure;
-};
-// Updates the student studentId with payload, or admits a new one when studentId is empty; after
-// an admission that named the new student, uploads the chosen document under its title. A failed
-// upload never sends the admission again.
-QCoro::Task<StudentSaveOutcome> saveStudent(std::shared_ptr<SchoolApiService> api, QString token, Json payload,
-                                            QString photo, QString studentId, QString documentPath,
-                                            QString documentTitle);
-// The same as one task for a form's save routine: throws the save's failure, else answers the
-// upload's failure text.
-QCoro::Task<QString> sendStudent(std::shared_ptr<SchoolApiService> api, QString token, Json payload, QString photo,
-                                 QString studentId, QString documentPath, QString documentTitle);
-
 // What a student form's save sends: the body, the photo, the student of an edit (empty for an
-// admission) and the document that follows an admission.
+// admission) and the document that follows an admission. The save updates the student studentId,
+// or admits a new one when it is empty; after an admission that named the new student, the chosen
+// document is uploaded under its title. A failed upload never sends the admission again.
 struct StudentSave
 {
     std::shared_ptr<SchoolApiService> api;

@@ -8,7 +8,6 @@
 // Run offscreen in a Release build: QT_QPA_PLATFORM=offscreen bench/bench_all_vans_tick
 // (QB_BENCH_PICTURES=<folder> keeps the two pictures there, to look at).
 
-#include "bench_summary.h"
 #include "paired_rounds.h"
 #include "picture_difference.h"
 #include "plain_van_grid.h"

@@ -47,25 +47,6 @@ std::optional<qint64> classId(const Json &row)
     return ok ? std::optional<qint64>(id) : std::nullopt;
 }
 
-StudentFields editFieldsOf(const Json &row)
-{
-    const auto text = [&row](std::string_view key) { return present(row, key).value_or(QString()); };
-    StudentFields fields;
-    fields.name = text("name");
-    fields.roll = text("roll_no");
-    fields.admission = json::textOf(row, {"admission_number", "admission_no"});
-    fields.aadhaar = text("aadhaar_number");
-    fields.dateOfBirth = text("date_of_birth").section(QLatin1Char(' '), 0, 0);
-    fields.father = text("father_name");
-    fields.mother = text("mother_name");
-    const Json *parent = json::find(row, "parent");
-    if (parent && parent->is_object()) {
-        fields.email = present(*parent, "email").value_or(QString());
-        fields.phone = present(*parent, "phone").value_or(QString());
-    }
-    return fields;
-}
-
 std::optional<qint64> editClassIdOf(const Json &row)
 {
     const Json *value = json::firstOf(row, {"class_id", "classId"});
@@ -93,11 +74,6 @@ Json studentBody(std::optional<qint64> classId, const StudentFields &fields)
     if (!fields.password.trimmed().isEmpty())
         body["password"] = text(fields.password);
     return body;
-}
-
-QString requiredMessage(const QString &text)
-{
-    return text.trimmed().isEmpty() ? QStringLiteral("Required") : QString();
 }
 
 } // namespace qb::teacher_students

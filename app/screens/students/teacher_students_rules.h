@@ -40,18 +40,15 @@ struct StudentFields
     QString password;
 };
 
-// What the edit sheet starts with for a student row (the date of birth without its time), and
-// the student's class id (class_id, else classId), none when absent or not a whole number.
-StudentFields editFieldsOf(const Json &row);
+// The student's class id (class_id, else classId), none when absent or not a whole number.
 std::optional<qint64> editClassIdOf(const Json &row);
 
 // The body of an add or edit: class_id (a number or null), then the trimmed texts in the order
 // the backend reads them; password only when it is not blank.
 Json studentBody(std::optional<qint64> classId, const StudentFields &fields);
 
-// The checks of the sheets: each gives the message under its field, or an empty text.
-QString requiredMessage(const QString &text);
-// The parent's account checks are the student form's (widgets/account_form_parts.h).
+// The checks of the sheets, each giving the message under its field or an empty text, are the
+// student form's (widgets/account_form_parts.h).
 using qb::addParentPhoneMessage;
 using qb::documentTitleMessage;
 using qb::editParentPhoneMessage;

@@ -96,25 +96,6 @@ private slots:
         QCOMPARE(classId(row), id);
     }
 
-    void editFields()
-    {
-        const Json row = Json::parse(R"({"id":5,"name":"Ira","roll_no":9,"admission_no":"A-1","aadhaar_number":null,
-            "date_of_birth":"2012-05-04 00:00:00","father_name":"Sourav","mother_name":"Rita","classId":"3",
-            "parent":{"email":"s@example.com","phone":"9876543210"}})");
-        const StudentFields f = editFieldsOf(row);
-        QCOMPARE(f.name, QStringLiteral("Ira"));
-        QCOMPARE(f.roll, QStringLiteral("9"));
-        QCOMPARE(f.admission, QStringLiteral("A-1"));
-        QCOMPARE(f.aadhaar, QString());
-        QCOMPARE(f.dateOfBirth, QStringLiteral("2012-05-04"));
-        QCOMPARE(f.father, QStringLiteral("Sourav"));
-        QCOMPARE(f.mother, QStringLiteral("Rita"));
-        QCOMPARE(f.email, QStringLiteral("s@example.com"));
-        QCOMPARE(f.phone, QStringLiteral("9876543210"));
-        QCOMPARE(f.password, QString());
-        QCOMPARE(editClassIdOf(row), std::optional<qint64>(3));
-    }
-
     void editClassId_data()
     {
         QTest::addColumn<Json>("row");
@@ -123,6 +104,7 @@ private slots:
         QTest::newRow("class_id number") << Json::parse(R"({"class_id":4,"classId":9})") << Id(4);
         QTest::newRow("class_id text") << Json::parse(R"({"class_id":"4"})") << Id(4);
         QTest::newRow("null passes to classId") << Json::parse(R"({"class_id":null,"classId":9})") << Id(9);
+        QTest::newRow("classId text") << Json::parse(R"({"id":5,"classId":"3"})") << Id(3);
         QTest::newRow("not whole") << Json::parse(R"({"class_id":"four"})") << Id();
         QTest::newRow("absent") << Json::parse(R"({"id":4})") << Id();
     }
@@ -163,9 +145,6 @@ private slots:
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
         QTest::addColumn<QString>("message");
-        QTest::newRow("required: empty") << "required" << "" << "" << "Required";
-        QTest::newRow("required: blanks") << "required" << "   " << "" << "Required";
-        QTest::newRow("required: text") << "required" << "Asha" << "" << "";
         QTest::newRow("parents: both blank") << "parents" << " " << "" << "Father or mother name is required";
         QTest::newRow("parents: father") << "parents" << "Ravi" << "" << "";
         QTest::newRow("parents: mother") << "parents" << "" << "Rita" << "";
@@ -191,9 +170,7 @@ private slots:
         QFETCH(QString, second);
         QFETCH(QString, message);
         QString got;
-        if (check == QLatin1String("required"))
-            got = requiredMessage(first);
-        else if (check == QLatin1String("parents"))
+        if (check == QLatin1String("parents"))
             got = parentNamesMessage(first, second);
         else if (check == QLatin1String("addPhone"))
             got = addParentPhoneMessage(first);

@@ -18,7 +18,7 @@ class BenchLibraryLoansFilter : public QObject
     Q_OBJECT
 
     static constexpr int kLoans = 5'000;
-    library::JsonList loans;
+    qb::JsonList loans;
     std::vector<QString> texts;
 
     size_t deskPass(const QString &typed) const

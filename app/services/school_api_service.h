@@ -32,8 +32,6 @@
 
 namespace qb {
 
-// A list of records, each a fresh copy owned by the caller.
-using JsonList = std::vector<Json>;
 
 class SchoolApiService
 {

@@ -31,7 +31,6 @@
 
 namespace qb {
 
-using JsonList = std::vector<Json>;
 
 struct RawReply;
 

@@ -79,7 +79,7 @@ class DocumentsSection : public Panel
 {
     Q_OBJECT
 public:
-    DocumentsSection(const Json &student, const student_profile::JsonList &documents, QPointer<AuthProvider> auth,
+    DocumentsSection(const Json &student, const qb::JsonList &documents, QPointer<AuthProvider> auth,
                      std::function<void()> reload, QWidget *parent = nullptr);
 
     QCoro::Task<> uploadDocument();

@@ -659,7 +659,7 @@ ReportTile::ReportTile(const Json &record, ReportType type, QWidget *parent)
 }
 
 ReportsSection::ReportsSection(const QString &objectName, const QString &title, const QString &featherIcon,
-                               const student_profile::JsonList &records, ReportType type, QWidget *parent)
+                               const qb::JsonList &records, ReportType type, QWidget *parent)
     : Panel(objectName, title, featherIcon, parent)
 {
     if (records.empty()) {

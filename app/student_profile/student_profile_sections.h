@@ -185,7 +185,7 @@ class ReportsSection : public Panel
     Q_OBJECT
 public:
     ReportsSection(const QString &objectName, const QString &title, const QString &featherIcon,
-                   const student_profile::JsonList &records, ReportType type, QWidget *parent = nullptr);
+                   const qb::JsonList &records, ReportType type, QWidget *parent = nullptr);
 };
 
 class EmptyPanel : public Panel

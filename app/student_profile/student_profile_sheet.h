@@ -31,7 +31,6 @@ class AuthProvider;
 
 namespace student_profile {
 
-using JsonList = std::vector<Json>;
 
 // Trimmed of Unicode white space and the byte-order mark.
 QString trimmed(const QString &text);

@@ -35,8 +35,6 @@
 
 namespace qb {
 
-// The list the backend client returns (the same alias as in the service's header).
-using JsonList = std::vector<Json>;
 
 // Reads one value of a record, as the model shows it.
 using RecordReader = std::function<QVariant(const Json &record)>;

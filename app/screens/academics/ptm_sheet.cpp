@@ -45,7 +45,7 @@ QTime readTime(const QString &text)
 
 } // namespace
 
-PtmSheet::PtmSheet(PtmScreen *screen, std::shared_ptr<SchoolApiService> api, QString token, ptm::JsonList classes,
+PtmSheet::PtmSheet(PtmScreen *screen, std::shared_ptr<SchoolApiService> api, QString token, qb::JsonList classes,
                    std::optional<Json> session)
     : m_screen(screen)
     , m_api(std::move(api))
@@ -167,7 +167,7 @@ QSize PtmSheet::sizeHint() const
     return {QWidget::sizeHint().width(), header + m_body->sizeHint().height() + 2};
 }
 
-QCoro::Task<> PtmSheet::open(PtmScreen *screen, std::shared_ptr<SchoolApiService> api, QString token, ptm::JsonList classes,
+QCoro::Task<> PtmSheet::open(PtmScreen *screen, std::shared_ptr<SchoolApiService> api, QString token, qb::JsonList classes,
                              std::optional<Json> session)
 {
     Navigator *nav = Navigator::instance();

@@ -27,13 +27,13 @@ class PtmSheet : public QWidget
 {
     Q_OBJECT
 public:
-    PtmSheet(PtmScreen *screen, std::shared_ptr<SchoolApiService> api, QString token, ptm::JsonList classes,
+    PtmSheet(PtmScreen *screen, std::shared_ptr<SchoolApiService> api, QString token, qb::JsonList classes,
              std::optional<Json> session);
     ~PtmSheet() override;
 
     // Opens the sheet on the main navigator's overlay; completes when it has closed.
     static QCoro::Task<> open(PtmScreen *screen, std::shared_ptr<SchoolApiService> api, QString token,
-                              ptm::JsonList classes, std::optional<Json> session);
+                              qb::JsonList classes, std::optional<Json> session);
 
     FormBuilder *form() const { return m_form; }
     ModalHandle handle() const { return m_handle; }

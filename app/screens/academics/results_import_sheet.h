@@ -38,7 +38,7 @@ public:
         QString token;
         QString fileName;              // as picked, shown and made into the title
         results::ImportTable table;
-        results::JsonList classes;     // the class list, in the order received
+        qb::JsonList classes;     // the class list, in the order received
         std::optional<qint64> classId; // the class the sheet opens with
     };
 
@@ -52,7 +52,7 @@ public:
     std::optional<qint64> classId() const { return m_classId; }
     bool isPreviewLoading() const { return m_loading; }
     bool isImporting() const { return m_importing; }
-    const results::JsonList &previewRows() const { return m_rows; }
+    const qb::JsonList &previewRows() const { return m_rows; }
     results::PreviewCounts counts() const { return m_counts; }
     FormBuilder *form() const { return m_form; }
 
@@ -85,7 +85,7 @@ private:
     bool m_importing = false;
     bool m_buildQueued = false;
     Generation m_generation;
-    results::JsonList m_rows;
+    qb::JsonList m_rows;
     results::PreviewCounts m_counts;
 
     FormBuilder *m_form = nullptr;

@@ -32,7 +32,7 @@ class ResultMarksEntry : public QWidget
     Q_OBJECT
 public:
     ResultMarksEntry(ResultsScreen *screen, std::shared_ptr<SchoolApiService> api, QString token, Json record,
-                     results::JsonList classRows, results::JsonList subjectRows, results::MarksEntryStart start);
+                     qb::JsonList classRows, qb::JsonList subjectRows, results::MarksEntryStart start);
     ~ResultMarksEntry() override;
 
     // Loads the classes and the record's class's subjects, then opens the sheet on the main
@@ -66,8 +66,8 @@ private:
     std::shared_ptr<SchoolApiService> m_api;
     QString m_token;
     Json m_record;
-    results::JsonList m_classes;
-    results::JsonList m_subjects;
+    qb::JsonList m_classes;
+    qb::JsonList m_subjects;
     results::MarksEntryStart m_start;
     UploadFilePreparer m_preparer;
     ModalHandle m_handle;

@@ -23,7 +23,6 @@ enum class ResultsScreenMode { exam, classTest };
 
 namespace results {
 
-using JsonList = std::vector<Json>;
 // Records held where they are: pointers into one list that outlives them.
 using RecordRefs = std::vector<const Json *>;
 

@@ -340,7 +340,7 @@ ExamResultSummaryCard::ExamResultSummaryCard(const Json &record, double percenta
                         Type::smallStrong, Palette::secondaryText);
     layout->addWidget(m_summary);
 
-    const results::JsonList rows = results::subjectRows(record);
+    const qb::JsonList rows = results::subjectRows(record);
     if (!rows.empty()) {
         auto *divider = new QFrame(this);
         divider->setFrameShape(QFrame::HLine);

@@ -111,7 +111,7 @@ void drawCard(QPainter *p, const QRect &card, const QColor &ground, const QColor
 
 // ---- ClassListModel ---------------------------------------------------------------------------
 
-void ClassListModel::setGroups(const classes::JsonList &rows, const std::vector<classes::Group> &groups)
+void ClassListModel::setGroups(const qb::JsonList &rows, const std::vector<classes::Group> &groups)
 {
     beginResetModel();
     m_rows = rows;

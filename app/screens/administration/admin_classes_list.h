@@ -35,7 +35,7 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     // The groups of rows, each a header followed by its rows.
-    void setGroups(const classes::JsonList &rows, const std::vector<classes::Group> &groups);
+    void setGroups(const qb::JsonList &rows, const std::vector<classes::Group> &groups);
     void setSelection(const QStringList &selected);
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -50,7 +50,7 @@ public:
     int indexOfLevel(const QString &levelId) const;
 
 private:
-    classes::JsonList m_rows;
+    qb::JsonList m_rows;
     std::vector<Item> m_items;
     QStringList m_selected;
 };

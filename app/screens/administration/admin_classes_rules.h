@@ -19,7 +19,6 @@
 
 namespace qb::classes {
 
-using JsonList = std::vector<Json>;
 
 // ---- Reading a row ------------------------------------------------------------------------
 

@@ -43,7 +43,7 @@ namespace {
 
 constexpr int kHoldMs = 500;
 
-QCoro::Task<classes::JsonList> loadRows(std::shared_ptr<SchoolApiService> api, QString token, QString schoolId)
+QCoro::Task<qb::JsonList> loadRows(std::shared_ptr<SchoolApiService> api, QString token, QString schoolId)
 {
     if (token.isEmpty())
         throw SchoolApiException(QStringLiteral("Please login again"));
@@ -147,12 +147,12 @@ AdminClassesScreen::AdminClassesScreen(AuthProvider &auth, bool withBack, QWidge
     toolRow->setLayout(tools);
     tools->setContentsMargins(0, 0, 0, 0);
     m_page = adminListPage(this, QStringLiteral("adminClassesFailure"), {toolRow, m_summary, m_selectionBar, m_listOrEmpty});
-    m_page->setLoad<classes::JsonList>(
+    m_page->setLoad<qb::JsonList>(
         [this] {
             const std::optional<AppUser> &user = m_auth->user();
             return loadRows(m_api, token(), user ? user->schoolId : QString());
         },
-        [this](classes::JsonList &rows) {
+        [this](qb::JsonList &rows) {
             m_rows = std::move(rows);
             // Ticked sections that are gone leave the selection, so they are neither counted nor
             // sent again.

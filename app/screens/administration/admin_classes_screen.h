@@ -51,7 +51,7 @@ public:
     // Loads the sections and the levels again (the class forms end with it).
     void reload();
 
-    const classes::JsonList &rows() const { return m_rows; }
+    const qb::JsonList &rows() const { return m_rows; }
     QString searchQuery() const { return m_searchQuery; }
     bool sortAscending() const { return m_lowLevelsFirst; }
     const QStringList &selectedSectionIds() const { return m_selected; }
@@ -98,7 +98,7 @@ private:
 
     AuthProvider *m_auth;
     std::shared_ptr<SchoolApiService> m_api;
-    classes::JsonList m_rows;
+    qb::JsonList m_rows;
     QString m_searchQuery;
     bool m_lowLevelsFirst = true; // the order 1 to 12, else 12 to 1
     QStringList m_selected;

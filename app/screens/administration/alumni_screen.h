@@ -34,7 +34,6 @@ class AlumniScreen : public QWidget
 {
     Q_OBJECT
 public:
-    using JsonList = std::vector<Json>;
 
     explicit AlumniScreen(AuthProvider &auth, QWidget *parent = nullptr);
     ~AlumniScreen() override;

@@ -394,7 +394,7 @@ void ClassDetailSheet::rebuild()
     m_bodyColumn->addWidget(makePanel(QStringLiteral("Class Teacher"), QStringLiteral("user"), teacherBody,
                                       QStringLiteral("classTeacherPanel")));
 
-    const classdetail::JsonList preview = classdetail::mapList(json::find(m_reply, "students_preview"));
+    const qb::JsonList preview = classdetail::mapList(json::find(m_reply, "students_preview"));
     auto *studentsBody = new QWidget;
     auto *studentsColumn = new QVBoxLayout(studentsBody);
     studentsColumn->setContentsMargins(0, 0, 0, 0);

@@ -137,8 +137,8 @@ QCoro::Task<> ClassEditSheet::loadTeachers()
     std::shared_ptr<SchoolApiService> api = screen->api();
     const QString token = screen->token();
     const QString role = QStringLiteral("teacher");
-    classes::JsonList teachers;
-    classes::JsonList sections;
+    qb::JsonList teachers;
+    qb::JsonList sections;
     std::optional<QString> failure;
     try {
         QCoro::Task<JsonList> teacherTask = api->getAdminUsers(token, role);

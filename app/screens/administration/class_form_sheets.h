@@ -67,7 +67,7 @@ private:
     QPointer<AdminClassesScreen> m_screen;
     classes::ClassFormValues m_values;
     std::optional<QString> m_choice;
-    classes::JsonList m_teachers;
+    qb::JsonList m_teachers;
     QSet<QString> m_taken;
     std::optional<QString> m_loadFailure;
     bool m_loading = true;

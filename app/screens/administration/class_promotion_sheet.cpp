@@ -86,7 +86,7 @@ ClassStudentRow::ClassStudentRow(const Json &student, bool selectable, bool sele
 // ---- The sheet ------------------------------------------------------------------------------
 
 ClassPromotionSheet::ClassPromotionSheet(AdminClassesScreen *screen, const Json &classRow, qint64 classId,
-                                         promotion::JsonList students, const promotion::JsonList &classes,
+                                         qb::JsonList students, const qb::JsonList &classes,
                                          const Json &currentSession)
     : m_screen(screen), m_classId(QString::number(classId)), m_studentIds(promotion::studentIds(students))
 {

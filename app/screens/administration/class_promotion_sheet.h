@@ -47,8 +47,8 @@ class ClassPromotionSheet : public QFrame
 {
     Q_OBJECT
 public:
-    ClassPromotionSheet(AdminClassesScreen *screen, const Json &classRow, qint64 classId, promotion::JsonList students,
-                        const promotion::JsonList &classes, const Json &currentSession);
+    ClassPromotionSheet(AdminClassesScreen *screen, const Json &classRow, qint64 classId, qb::JsonList students,
+                        const qb::JsonList &classes, const Json &currentSession);
 
     SessionDateFields *dateFields() const { return m_dates; }
     QComboBox *nextClassField() const { return m_next; }

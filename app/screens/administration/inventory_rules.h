@@ -13,7 +13,6 @@
 
 namespace qb::inventory {
 
-using JsonList = std::vector<Json>;
 
 // The four condition words, in the order of the filter chips and the form's drop-down.
 const QStringList &conditionWords();

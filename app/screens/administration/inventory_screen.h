@@ -35,7 +35,6 @@ class InventoryScreen : public QWidget
 {
     Q_OBJECT
 public:
-    using JsonList = std::vector<Json>;
 
     explicit InventoryScreen(AuthProvider &auth, QWidget *parent = nullptr);
     ~InventoryScreen() override;

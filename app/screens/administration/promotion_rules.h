@@ -18,7 +18,6 @@
 
 namespace qb::promotion {
 
-using JsonList = std::vector<Json>;
 
 // ---- Dates ----------------------------------------------------------------------------------
 
@@ -118,7 +117,6 @@ QString studentInitial(const Json &student); // "S" for an empty name
 
 namespace qb::classdetail {
 
-using JsonList = std::vector<Json>;
 
 // A map as it is; anything else an empty object.
 Json asMap(const Json *value);

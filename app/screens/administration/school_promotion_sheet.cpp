@@ -105,7 +105,7 @@ QCoro::Task<> SessionDateFields::pick(bool start)
 
 // ---- The sheet ------------------------------------------------------------------------------
 
-SchoolPromotionSheet::SchoolPromotionSheet(AdminClassesScreen *screen, promotion::JsonList classes, const Json &currentSession)
+SchoolPromotionSheet::SchoolPromotionSheet(AdminClassesScreen *screen, qb::JsonList classes, const Json &currentSession)
     : m_screen(screen)
 {
     setObjectName(QStringLiteral("schoolPromotionSheet"));

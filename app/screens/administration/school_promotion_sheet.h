@@ -69,7 +69,7 @@ class SchoolPromotionSheet : public QFrame
 {
     Q_OBJECT
 public:
-    SchoolPromotionSheet(AdminClassesScreen *screen, promotion::JsonList classes, const Json &currentSession);
+    SchoolPromotionSheet(AdminClassesScreen *screen, qb::JsonList classes, const Json &currentSession);
 
     SessionDateFields *dateFields() const { return m_dates; }
     // The choice field of a class section (nullptr for a class without an id).
@@ -93,7 +93,7 @@ private:
     void showPreview();
 
     QPointer<AdminClassesScreen> m_screen;
-    promotion::JsonList m_classes;
+    qb::JsonList m_classes;
     QMap<qint64, QString> m_choices;
     QMap<qint64, QComboBox *> m_fields;
     std::optional<Json> m_held;

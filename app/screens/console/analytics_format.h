@@ -13,7 +13,6 @@
 
 namespace qb::analytics {
 
-using JsonList = std::vector<Json>;
 
 // The eight series colours, taken in order; any index is taken modulo 8.
 QColor paletteColor(qsizetype index);

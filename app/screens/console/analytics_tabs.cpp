@@ -170,7 +170,7 @@ void overview(Column &c, const Json &reply)
                        rgb(analytics::kRed)));
 }
 
-QStringList cutLabels(const analytics::JsonList &rows, std::string_view key, int maxChars)
+QStringList cutLabels(const qb::JsonList &rows, std::string_view key, int maxChars)
 {
     QStringList labels;
     for (const Json &row : rows)
@@ -178,7 +178,7 @@ QStringList cutLabels(const analytics::JsonList &rows, std::string_view key, int
     return labels;
 }
 
-std::vector<double> figures(const analytics::JsonList &rows, std::string_view key)
+std::vector<double> figures(const qb::JsonList &rows, std::string_view key)
 {
     std::vector<double> values;
     for (const Json &row : rows)
@@ -228,7 +228,7 @@ void fees(Column &c, const Json &reply)
            new MiniCard(QStringLiteral("Overdue"), analytics::formatCurrency(json::find(reply, "total_overdue")), rgb(analytics::kRed))});
     c.space(20);
 
-    const analytics::JsonList trend = analytics::toListMap(json::find(reply, "monthly_trend"));
+    const qb::JsonList trend = analytics::toListMap(json::find(reply, "monthly_trend"));
     if (!trend.empty()) {
         c.title(QStringLiteral("Monthly Collection Trend"));
         analytics::BarChartPlan plan;
@@ -253,7 +253,7 @@ void fees(Column &c, const Json &reply)
         c.space(20);
     }
 
-    const analytics::JsonList classes = analytics::toListMap(json::find(reply, "class_wise"));
+    const qb::JsonList classes = analytics::toListMap(json::find(reply, "class_wise"));
     if (!classes.empty()) {
         c.title(QStringLiteral("Class-wise Collection"));
         const double max = analytics::maxOfKey(classes);
@@ -263,7 +263,7 @@ void fees(Column &c, const Json &reply)
         c.space(20);
     }
 
-    const analytics::JsonList defaulters = analytics::toListMap(json::find(reply, "defaulters"));
+    const qb::JsonList defaulters = analytics::toListMap(json::find(reply, "defaulters"));
     if (!defaulters.empty()) {
         c.title(QStringLiteral("Top Fee Defaulters"));
         for (std::size_t i = 0; i < defaulters.size() && i < kListLimit; ++i) {
@@ -318,7 +318,7 @@ void attendance(Column &c, const Json &reply)
     c.add(new ChartCard(180, todayPanel(total, present, absent, late)));
     c.space(20);
 
-    const analytics::JsonList trend = analytics::toListMap(json::find(reply, "monthly_trend"));
+    const qb::JsonList trend = analytics::toListMap(json::find(reply, "monthly_trend"));
     if (!trend.empty()) {
         c.title(QStringLiteral("Monthly Attendance Trend"));
         analytics::LineChartPlan plan;
@@ -338,7 +338,7 @@ void attendance(Column &c, const Json &reply)
         c.space(20);
     }
 
-    const analytics::JsonList classes = analytics::toListMap(json::find(reply, "class_wise"));
+    const qb::JsonList classes = analytics::toListMap(json::find(reply, "class_wise"));
     if (!classes.empty()) {
         c.title(QStringLiteral("Class-wise Attendance"));
         for (const Json &row : classes) {
@@ -358,7 +358,7 @@ void payroll(Column &c, const Json &reply)
            new MiniCard(QStringLiteral("Pending"), asSent(reply, "pending_batches"), rgb(analytics::kAmber))});
     c.space(20);
 
-    const analytics::JsonList trend = analytics::toListMap(json::find(reply, "monthly_trend"));
+    const qb::JsonList trend = analytics::toListMap(json::find(reply, "monthly_trend"));
     if (!trend.empty()) {
         c.title(QStringLiteral("Monthly Payroll Trend"));
         analytics::LineChartPlan plan;
@@ -374,7 +374,7 @@ void payroll(Column &c, const Json &reply)
         c.space(20);
     }
 
-    const analytics::JsonList roles = analytics::toListMap(json::find(reply, "role_wise"));
+    const qb::JsonList roles = analytics::toListMap(json::find(reply, "role_wise"));
     if (!roles.empty()) {
         c.title(QStringLiteral("Role-wise Salary Distribution"));
         const double max = analytics::maxOfKey(roles);
@@ -390,7 +390,7 @@ void academic(Column &c, const Json &reply)
            new MiniCard(QStringLiteral("Fail Rate"), percentOneDecimal(analytics::toNum(reply, "fail_rate")), rgb(analytics::kRed))});
     c.space(20);
 
-    const analytics::JsonList classes = analytics::toListMap(json::find(reply, "class_averages"));
+    const qb::JsonList classes = analytics::toListMap(json::find(reply, "class_averages"));
     if (!classes.empty()) {
         c.title(QStringLiteral("Class-wise Average Scores"));
         analytics::BarChartPlan plan;
@@ -410,7 +410,7 @@ void academic(Column &c, const Json &reply)
         c.space(20);
     }
 
-    const analytics::JsonList subjects = analytics::toListMap(json::find(reply, "subject_performance"));
+    const qb::JsonList subjects = analytics::toListMap(json::find(reply, "subject_performance"));
     if (!subjects.empty()) {
         c.title(QStringLiteral("Subject-wise Performance"));
         for (const Json &row : subjects) {
@@ -421,7 +421,7 @@ void academic(Column &c, const Json &reply)
         c.space(20);
     }
 
-    const analytics::JsonList students = analytics::toListMap(json::find(reply, "top_students"));
+    const qb::JsonList students = analytics::toListMap(json::find(reply, "top_students"));
     if (!students.empty()) {
         c.title(QStringLiteral("Top Performing Students"));
         for (std::size_t i = 0; i < students.size() && i < kListLimit; ++i) {

@@ -12,7 +12,6 @@
 
 namespace qb::console {
 
-using JsonList = std::vector<Json>;
 
 // A count of a school record: a number's integer part (cut toward zero), else the trimmed text
 // read as a decimal whole number; 0 when missing or unreadable.

@@ -24,7 +24,6 @@ class QVBoxLayout;
 
 namespace qb {
 
-using JsonList = std::vector<Json>;
 
 class AuthProvider;
 class LoadingPage;

@@ -18,7 +18,6 @@
 
 namespace qb::published {
 
-using JsonList = std::vector<Json>;
 
 // ---- Kinds of a document ---------------------------------------------------------------------
 

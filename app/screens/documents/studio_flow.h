@@ -52,7 +52,6 @@ class StudioFlow : public QObject
 {
     Q_OBJECT
 public:
-    using JsonList = std::vector<Json>;
 
     // studio: the studio's page; it bounds every run (the flow is its child).
     StudioFlow(AuthProvider &auth, std::shared_ptr<SchoolApiService> api, QWidget *studio);

@@ -19,7 +19,6 @@
 
 namespace qb::accountant {
 
-using JsonList = std::vector<Json>;
 
 // ---- status codes ------------------------------------------------------------------------------
 

@@ -56,7 +56,7 @@ public:
 
     // What a test or a caller reads.
     LoadingPage *page() const { return m_page; }
-    const accountant::JsonList &records() const;
+    const qb::JsonList &records() const;
     AccountRecordList *list() const { return m_list; }
     TopBar *topBar() const { return m_bar; }
     QAction *downloadAction() const { return m_download; }
@@ -72,8 +72,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    QCoro::Task<accountant::JsonList> fetch();
-    bool show(accountant::JsonList &records);
+    QCoro::Task<qb::JsonList> fetch();
+    bool show(qb::JsonList &records);
     void showMoreOptions();
     void openStatusMenu(int row, QPoint at);
     void placeAddButton();

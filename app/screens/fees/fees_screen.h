@@ -48,8 +48,8 @@ public:
     void reload();
 
     // Opens the pay-fee sheet, or says that no payment option exists.
-    void openPaymentOptions(const Json &student, const fees::JsonList &paymentOptions, double due,
-                            const fees::JsonList &feeItems = {}, const QList<qint64> &initialSelectedIds = {});
+    void openPaymentOptions(const Json &student, const qb::JsonList &paymentOptions, double due,
+                            const qb::JsonList &feeItems = {}, const QList<qint64> &initialSelectedIds = {});
 
 private:
     void redraw();

@@ -17,7 +17,6 @@
 
 namespace qb::fees {
 
-using JsonList = std::vector<Json>;
 
 // The class name and the section joined with " - ", each taken only when it is present and not
 // blank once trimmed, and written as given: "Class 5" and "A" give "Class 5 - A", a name alone

@@ -71,7 +71,7 @@ signals:
 
 private:
     QWidget *buildClassFees();
-    QCoro::Task<fees::JsonList> load();
+    QCoro::Task<qb::JsonList> load();
     bool show(JsonList &rows);
     void redrawClassFees();
     QCoro::Task<> pushStudent(Json row);

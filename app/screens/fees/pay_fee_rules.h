@@ -12,7 +12,6 @@
 
 namespace qb::fees {
 
-using JsonList = std::vector<Json>;
 
 // The fee reply as the parent's view reads it.
 struct FeeView

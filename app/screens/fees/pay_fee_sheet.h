@@ -37,9 +37,9 @@ struct PayFeeInputs
 {
     std::shared_ptr<SchoolApiService> api;
     Json student;
-    fees::JsonList feeItems;          // empty when opened from the summary's "Pay Fee"
+    qb::JsonList feeItems;          // empty when opened from the summary's "Pay Fee"
     QList<qint64> preselectedIds;     // none: every unpaid item
-    fees::JsonList paymentOptions;
+    qb::JsonList paymentOptions;
     double due = 0;
     std::function<void()> onSubmitted; // after a request was accepted
 };
@@ -57,7 +57,7 @@ public:
     ModalHandle handle() const { return m_handle; }
 
     // What the sheet derives now.
-    const fees::JsonList &unpaidItems() const { return m_unpaid; }
+    const qb::JsonList &unpaidItems() const { return m_unpaid; }
     QList<qint64> selectedIds() const { return m_selected; }
     bool isCustomAmount() const { return m_custom; }
     double currentAmount() const;
@@ -93,7 +93,7 @@ private:
 
     AuthProvider *m_auth;
     PayFeeInputs m_in;
-    fees::JsonList m_unpaid;
+    qb::JsonList m_unpaid;
     QList<qint64> m_selected;
     bool m_custom = false;
     int m_option = 0;

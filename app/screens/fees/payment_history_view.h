@@ -25,8 +25,8 @@ QFrame *makeHistoryCard(const fees::HistoryEntry &entry, QWidget *parent);
 struct PaymentHistoryInputs
 {
     const AuthProvider *auth = nullptr;
-    fees::JsonList payments;
-    fees::JsonList paymentRequests;
+    qb::JsonList payments;
+    qb::JsonList paymentRequests;
     Json student;
     bool hasPaymentOptions = false;
     double due = 0;

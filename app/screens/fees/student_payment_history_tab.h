@@ -18,8 +18,8 @@ class AuthProvider;
 struct StudentHistoryInputs
 {
     const AuthProvider *auth = nullptr;
-    fees::JsonList payments;
-    fees::JsonList paymentRequests;
+    qb::JsonList payments;
+    qb::JsonList paymentRequests;
     Json student;                         // the page's student record
     std::function<void()> openPaymentEntry; // the empty panel's button
 };

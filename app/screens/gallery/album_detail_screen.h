@@ -26,7 +26,6 @@ namespace qb {
 class RowRoutine;
 class SaveRoutine;
 
-using JsonList = std::vector<Json>;
 
 class AuthProvider;
 class ElidedLabel;

@@ -23,7 +23,6 @@ namespace qb {
 
 class AuthProvider;
 class SchoolApiService;
-using JsonList = std::vector<Json>;
 
 class FloatingButton;
 class LoadingPage;

@@ -15,7 +15,6 @@
 
 namespace qb::library {
 
-using JsonList = std::vector<Json>;
 using LabelFn = std::function<QString(const Json &record)>;
 
 // ---- The desk ---------------------------------------------------------------------------------

@@ -246,7 +246,7 @@ void LibraryIssueDialog::setDueDate(const QDate &day)
 QCoro::Task<> LibraryIssueDialog::pickBook()
 {
     auto alive = guard(this);
-    library::JsonList books = m_books;
+    qb::JsonList books = m_books;
     const library::LabelFn label = &library::bookLabel;
     const QString title = QStringLiteral("Available Book");
     const std::optional<qint64> id = co_await pickLibraryItem(this, std::move(books), label, title);
@@ -257,7 +257,7 @@ QCoro::Task<> LibraryIssueDialog::pickBook()
 QCoro::Task<> LibraryIssueDialog::pickClass()
 {
     auto alive = guard(this);
-    library::JsonList classes = m_classes;
+    qb::JsonList classes = m_classes;
     const library::LabelFn label = &library::classLabel;
     const QString title = QStringLiteral("Class");
     const std::optional<qint64> id = co_await pickLibraryItem(this, std::move(classes), label, title);
@@ -268,7 +268,7 @@ QCoro::Task<> LibraryIssueDialog::pickClass()
 QCoro::Task<> LibraryIssueDialog::pickStudent()
 {
     auto alive = guard(this);
-    library::JsonList students = m_students;
+    qb::JsonList students = m_students;
     const library::LabelFn label = &library::studentLabel;
     const QString title = QStringLiteral("Student");
     const std::optional<qint64> id = co_await pickLibraryItem(this, std::move(students), label, title);
@@ -279,7 +279,7 @@ QCoro::Task<> LibraryIssueDialog::pickStudent()
 QCoro::Task<> LibraryIssueDialog::pickStaff()
 {
     auto alive = guard(this);
-    library::JsonList staff = m_staff;
+    qb::JsonList staff = m_staff;
     const library::LabelFn label = &library::staffLabel;
     const QString title = QStringLiteral("Staff");
     const std::optional<qint64> id = co_await pickLibraryItem(this, std::move(staff), label, title);
@@ -303,7 +303,7 @@ QCoro::Task<> LibraryIssueDialog::loadStudents(qint64 classId)
     const quint64 request = ++m_studentsRequest;
     const QString accessToken = token();
     std::shared_ptr<SchoolApiService> api = m_api;
-    library::JsonList rows;
+    qb::JsonList rows;
     std::optional<QString> failure;
     if (!accessToken.isEmpty()) {
         try {
@@ -315,7 +315,7 @@ QCoro::Task<> LibraryIssueDialog::loadStudents(qint64 classId)
     // A later class choice has its own request; this answer is no longer wanted.
     if (!alive || request != m_studentsRequest)
         co_return;
-    m_students = failure ? library::JsonList{} : std::move(rows);
+    m_students = failure ? qb::JsonList{} : std::move(rows);
     m_loadingStudents = false;
     sync();
     if (failure)
@@ -555,7 +555,7 @@ QCoro::Task<LibraryDeskData> LibraryDeskScreen::fetch(std::shared_ptr<SchoolApiS
     auto classes = api->getContentClasses(token);
     auto reservations = api->getFeatureList(token, reservationsPath);
     auto figures = api->getFeatureDetail(token, figuresPath);
-    std::vector<QCoro::Task<library::JsonList>> staff;
+    std::vector<QCoro::Task<qb::JsonList>> staff;
     for (const QString &role : library::borrowerRoles())
         staff.push_back(api->getAdminUsers(token, role));
 
@@ -572,7 +572,7 @@ QCoro::Task<LibraryDeskData> LibraryDeskScreen::fetch(std::shared_ptr<SchoolApiS
     try { data.figures = co_await std::move(figures); } catch (...) { take(std::current_exception()); }
     for (auto &list : staff) {
         try {
-            library::JsonList rows = co_await std::move(list);
+            qb::JsonList rows = co_await std::move(list);
             for (Json &row : rows)
                 data.staff.push_back(std::move(row));
         } catch (...) {

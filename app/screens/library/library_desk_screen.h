@@ -39,12 +39,12 @@ class TopBar;
 // What one load of the desk brings, in the order it is asked for.
 struct LibraryDeskData
 {
-    library::JsonList loans;
-    library::JsonList books;
-    library::JsonList classes;
-    library::JsonList reservations;
+    qb::JsonList loans;
+    qb::JsonList books;
+    qb::JsonList classes;
+    qb::JsonList reservations;
     Json figures = Json::object();
-    library::JsonList staff; // the nine role lists joined in their order
+    qb::JsonList staff; // the nine role lists joined in their order
 };
 
 // The issue dialog: a book, a student (by class) or a staff member, and the due date.
@@ -70,11 +70,11 @@ public:
     std::optional<qint64> classId() const { return m_classId; }
     std::optional<qint64> studentId() const { return m_studentId; }
     std::optional<qint64> staffId() const { return m_staffId; }
-    const library::JsonList &students() const { return m_students; }
+    const qb::JsonList &students() const { return m_students; }
     bool isLoadingStudents() const { return m_loadingStudents; }
     bool isSubmitting() const;
     QDateTime dueDate() const { return m_due; }
-    const library::JsonList &availableBooks() const { return m_books; }
+    const qb::JsonList &availableBooks() const { return m_books; }
 
     // Sends the issue (the "Issue Book" button).
     void submit();
@@ -101,16 +101,16 @@ private:
     std::shared_ptr<SchoolApiService> m_api;
     QPointer<QWidget> m_desk;
     ModalHandle m_handle;
-    library::JsonList m_books;
-    library::JsonList m_classes;
-    library::JsonList m_staff;
+    qb::JsonList m_books;
+    qb::JsonList m_classes;
+    qb::JsonList m_staff;
 
     std::optional<qint64> m_bookId;
     library::BorrowerKind m_kind = library::BorrowerKind::student;
     std::optional<qint64> m_classId;
     std::optional<qint64> m_studentId;
     std::optional<qint64> m_staffId;
-    library::JsonList m_students;
+    qb::JsonList m_students;
     bool m_loadingStudents = false;
     quint64 m_studentsRequest = 0;
     QDateTime m_due;

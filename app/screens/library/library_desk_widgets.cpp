@@ -236,7 +236,7 @@ QString LibraryLoanSearchBar::foundText() const
 
 LibraryLoanModel::LibraryLoanModel(QObject *parent) : QAbstractListModel(parent) {}
 
-void LibraryLoanModel::setRows(const library::JsonList *loans, std::vector<int> rows)
+void LibraryLoanModel::setRows(const qb::JsonList *loans, std::vector<int> rows)
 {
     beginResetModel();
     m_loans = loans;
@@ -523,7 +523,7 @@ public:
 
 } // namespace
 
-LibraryChoiceSheet::LibraryChoiceSheet(library::JsonList records, library::LabelFn label, const QString &title,
+LibraryChoiceSheet::LibraryChoiceSheet(qb::JsonList records, library::LabelFn label, const QString &title,
                                        QWidget *parent)
     : QWidget(parent), m_records(std::move(records)), m_label(std::move(label))
 {
@@ -594,7 +594,7 @@ void LibraryChoiceSheet::choose(int row)
         emit chosen(m_model->idAt(row));
 }
 
-QCoro::Task<std::optional<qint64>> pickLibraryItem(QWidget *from, library::JsonList records, library::LabelFn label,
+QCoro::Task<std::optional<qint64>> pickLibraryItem(QWidget *from, qb::JsonList records, library::LabelFn label,
                                                    QString title)
 {
     Navigator *nav = Navigator::instance();

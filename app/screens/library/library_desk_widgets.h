@@ -113,7 +113,7 @@ public:
     explicit LibraryLoanModel(QObject *parent = nullptr);
 
     // rows index into loans, which must outlive the model's use of them.
-    void setRows(const library::JsonList *loans, std::vector<int> rows);
+    void setRows(const qb::JsonList *loans, std::vector<int> rows);
     const Json &loan(int row) const;
     // The loans whose return runs now (by id): their button is drawn disabled and ignores clicks.
     void setBusyRows(const RowRoutine *rows);
@@ -122,7 +122,7 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
 private:
-    const library::JsonList *m_loans = nullptr;
+    const qb::JsonList *m_loans = nullptr;
     std::vector<int> m_rows;
     QPointer<const RowRoutine> m_busy;
 };
@@ -193,7 +193,7 @@ class LibraryChoiceSheet : public QWidget
 {
     Q_OBJECT
 public:
-    LibraryChoiceSheet(library::JsonList records, library::LabelFn label, const QString &title,
+    LibraryChoiceSheet(qb::JsonList records, library::LabelFn label, const QString &title,
                        QWidget *parent = nullptr);
     QLineEdit *searchField() const { return m_search; }
     QListView *list() const { return m_list; }
@@ -208,7 +208,7 @@ signals:
 private:
     void filter();
 
-    library::JsonList m_records;
+    qb::JsonList m_records;
     library::LabelFn m_label;
     QLineEdit *m_search;
     QListView *m_list;
@@ -218,7 +218,7 @@ private:
 
 // Opens the choice sheet over the window of from and answers the chosen row's id, or none when
 // the sheet was dismissed.
-QCoro::Task<std::optional<qint64>> pickLibraryItem(QWidget *from, library::JsonList records, library::LabelFn label,
+QCoro::Task<std::optional<qint64>> pickLibraryItem(QWidget *from, qb::JsonList records, library::LabelFn label,
                                                    QString title);
 
 } // namespace qb

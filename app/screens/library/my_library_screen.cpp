@@ -33,7 +33,7 @@ constexpr char32_t kBookIcon = 0xE923;
 
 // ---- the cards ---------------------------------------------------------------------------------
 
-void MyLibraryLoanModel::setLoans(library::JsonList loans)
+void MyLibraryLoanModel::setLoans(qb::JsonList loans)
 {
     beginResetModel();
     m_loans = std::move(loans);
@@ -194,14 +194,14 @@ MyLibraryScreen::MyLibraryScreen(AuthProvider &auth, QWidget *parent)
         return panel;
     });
     m_page->setContent(content);
-    m_page->setLoad<library::JsonList>(
-        [this]() -> QCoro::Task<library::JsonList> {
+    m_page->setLoad<qb::JsonList>(
+        [this]() -> QCoro::Task<qb::JsonList> {
             const QString accessToken = m_auth ? m_auth->accessToken().value_or(QString()) : QString();
             if (accessToken.isEmpty())
                 throw SchoolApiException(QStringLiteral("Please login again"));
             return m_api->getFeatureList(accessToken, QStringLiteral("/library/loans"));
         },
-        [this](library::JsonList &rows) {
+        [this](qb::JsonList &rows) {
             m_loaded = std::move(rows);
             filter();
             return true;
@@ -224,7 +224,7 @@ void MyLibraryScreen::refresh()
 
 void MyLibraryScreen::filter()
 {
-    library::JsonList shown;
+    qb::JsonList shown;
     for (const Json &loan : m_loaded)
         if (library::myLoanMatches(loan, m_query))
             shown.push_back(loan);

@@ -29,14 +29,14 @@ public:
     enum Role { IssuedRole = Qt::UserRole + 1, DetailsRole };
 
     using QAbstractListModel::QAbstractListModel;
-    void setLoans(library::JsonList loans);
-    const library::JsonList &loans() const { return m_loans; }
+    void setLoans(qb::JsonList loans);
+    const qb::JsonList &loans() const { return m_loans; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
 private:
-    library::JsonList m_loans;
+    qb::JsonList m_loans;
 };
 
 // A loan card: a book mark, the title and its detail lines ("label: value"), the state pill.
@@ -64,7 +64,7 @@ public:
     LoadingPage *page() const { return m_page; }
     QLineEdit *searchField() const { return m_search; }
     QString query() const { return m_query; }
-    const library::JsonList &loaded() const { return m_loaded; }
+    const qb::JsonList &loaded() const { return m_loaded; }
     MyLibraryLoanModel *shown() const { return m_model; }
     QListView *list() const { return m_list; }
     QWidget *emptyCard() const { return m_empty; }
@@ -74,7 +74,7 @@ private:
 
     QPointer<AuthProvider> m_auth;
     std::shared_ptr<SchoolApiService> m_api;
-    library::JsonList m_loaded;
+    qb::JsonList m_loaded;
     QString m_query;
 
     LoadingPage *m_page = nullptr;

@@ -19,7 +19,6 @@ struct AppUser;
 
 namespace payroll {
 
-using JsonList = std::vector<Json>;
 
 inline const QString kAllStatuses = QStringLiteral("all");
 

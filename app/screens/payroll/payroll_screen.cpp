@@ -398,7 +398,7 @@ void PayrollManagementScreenV2::setFilter(const QString &word)
     loadBatches(1);
 }
 
-PayrollManagementScreenV2::JsonList PayrollManagementScreenV2::listedBatches() const
+JsonList PayrollManagementScreenV2::listedBatches() const
 {
     return payroll::listedBatches(m_batches, m_search, m_filter);
 }

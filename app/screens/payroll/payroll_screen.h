@@ -49,7 +49,6 @@ class PayrollManagementScreenV2 : public QWidget
 {
     Q_OBJECT
 public:
-    using JsonList = std::vector<Json>;
 
     explicit PayrollManagementScreenV2(AuthProvider &auth, QWidget *parent = nullptr);
     ~PayrollManagementScreenV2() override;

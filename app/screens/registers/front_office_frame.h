@@ -196,7 +196,7 @@ struct OfficeRegister
 
     // The follow-up banner of a register that has one: the count over the loaded list (0 hides
     // it) and its text.
-    std::function<int(const office::JsonList &loaded, const QString &day)> bannerCount;
+    std::function<int(const qb::JsonList &loaded, const QString &day)> bannerCount;
     std::function<QString(int count)> bannerText;
 
     // The add sheet.
@@ -221,11 +221,11 @@ struct OfficeRegister
 
 // Reads a whole register list: when the backend answers with a page object whose last page is
 // above the current one, the following pages are asked for and appended.
-QCoro::Task<office::JsonList> readWholeList(std::shared_ptr<SchoolApiService> api, QString token, QString path);
+QCoro::Task<qb::JsonList> readWholeList(std::shared_ptr<SchoolApiService> api, QString token, QString path);
 
 // The filter pass: the records of loaded that the description keeps for filter, searched, and
 // sorted where the register sorts. The screen runs it on every change of chip or search text.
-office::JsonList filterRegister(const OfficeRegister &desc, const JsonList &loaded, const OfficeFilter &filter);
+qb::JsonList filterRegister(const OfficeRegister &desc, const JsonList &loaded, const OfficeFilter &filter);
 
 // The cards of the shown list.
 class OfficeCardModel : public QAbstractListModel
@@ -235,8 +235,8 @@ public:
     explicit OfficeCardModel(QObject *parent = nullptr);
 
     void setCards(std::function<OfficeCard(const Json &)> build);
-    void setRecords(office::JsonList records);
-    const office::JsonList &records() const { return m_records; }
+    void setRecords(qb::JsonList records);
+    const qb::JsonList &records() const { return m_records; }
     const Json &record(int row) const;
     // Built on first use and kept until the records change.
     const OfficeCard &card(int row) const;
@@ -245,7 +245,7 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
 private:
-    office::JsonList m_records;
+    qb::JsonList m_records;
     std::function<OfficeCard(const Json &)> m_build;
     mutable std::vector<std::optional<OfficeCard>> m_cards;
 };
@@ -309,8 +309,8 @@ public:
     void checkOut(const Json &record);
 
     // What a test or a caller reads.
-    const office::JsonList &loaded() const { return m_loaded; }
-    const office::JsonList &shown() const { return m_model->records(); }
+    const qb::JsonList &loaded() const { return m_loaded; }
+    const qb::JsonList &shown() const { return m_model->records(); }
     OfficeFilter filter() const;
     QString filterWord() const { return m_word; }
     bool followUpOnly() const { return m_followUpOnly; }
@@ -336,7 +336,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    QCoro::Task<office::JsonList> fetchAll(QString token);
+    QCoro::Task<qb::JsonList> fetchAll(QString token);
     QString currentListPath() const;
     QCoro::Task<> runStatus(Json record, QString word);
     QCoro::Task<> runCheckOut(Json record);
@@ -365,7 +365,7 @@ private:
     QPushButton *m_banner = nullptr;
     QToolButton *m_clearFollowUp = nullptr;
 
-    office::JsonList m_loaded;
+    qb::JsonList m_loaded;
     QString m_word;
     bool m_followUpOnly = false;
     bool m_started = false;

@@ -28,7 +28,6 @@ namespace qb {
 class BusyButton;
 class SchoolApiService;
 
-using JsonList = std::vector<Json>;
 class ToggleMap;
 class VanHeroCard;
 

@@ -12,7 +12,6 @@
 
 namespace qb::transport {
 
-using JsonList = std::vector<Json>;
 
 // Admins, receptionists and office executives edit and delete vans; teachers only assign.
 bool canManageVans(UserRole role);

@@ -22,7 +22,6 @@ class LoadingPage;
 class SchoolApiService;
 class TopBar;
 
-using JsonList = std::vector<Json>;
 
 class VanScreen : public QWidget
 {

@@ -31,7 +31,6 @@ class FormBuilder;
 class SaveRoutine;
 class SchoolApiService;
 
-using JsonList = std::vector<Json>;
 
 // "Create Van" or "Edit Van": the plate and the route, sent trimmed with is_active true.
 class VanSheet : public QFrame

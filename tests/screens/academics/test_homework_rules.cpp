@@ -19,15 +19,15 @@ Json parse(const char *text)
     return Json::parse(text);
 }
 
-hw::JsonList list(const char *text)
+qb::JsonList list(const char *text)
 {
-    hw::JsonList rows;
+    qb::JsonList rows;
     for (const Json &row : Json::parse(text))
         rows.push_back(row);
     return rows;
 }
 
-QStringList titles(const hw::JsonList &items)
+QStringList titles(const qb::JsonList &items)
 {
     QStringList out;
     for (const Json &item : items)

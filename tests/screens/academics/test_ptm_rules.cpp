@@ -15,15 +15,15 @@ Json parse(const char *text)
     return Json::parse(text);
 }
 
-ptm::JsonList list(const char *text)
+qb::JsonList list(const char *text)
 {
-    ptm::JsonList out;
+    qb::JsonList out;
     for (const Json &row : Json::parse(text))
         out.push_back(row);
     return out;
 }
 
-QStringList ids(const ptm::JsonList &sessions)
+QStringList ids(const qb::JsonList &sessions)
 {
     QStringList out;
     for (const Json &s : sessions)
@@ -67,7 +67,7 @@ private slots:
         QFETCH(QByteArray, sessions);
         QFETCH(QStringList, order);
         QFETCH(QStringList, keys);
-        const ptm::JsonList sorted = ptm::sortedSessions(list(sessions.constData()));
+        const qb::JsonList sorted = ptm::sortedSessions(list(sessions.constData()));
         QCOMPARE(ids(sorted), order);
         QCOMPARE(ptm::uniqueDateKeys(sorted), keys);
         int listed = 0;

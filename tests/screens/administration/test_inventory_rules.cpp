@@ -17,9 +17,9 @@ Json parsed(const char *text)
     return *parseJson(std::string_view(text));
 }
 
-const inv::JsonList &assets()
+const qb::JsonList &assets()
 {
-    static const inv::JsonList rows{
+    static const qb::JsonList rows{
         parsed(R"({"id":1,"name":"Desktop PC","asset_code":"LAB-01","location":"Computer Lab","condition":"good"})"),
         parsed(R"({"id":2,"name":"Chair","location":"Staff room","condition":"poor"})"),
         parsed(R"({"id":3,"name":"Projector","asset_code":"AV-9","condition":"Good"})"),
@@ -29,7 +29,7 @@ const inv::JsonList &assets()
     return rows;
 }
 
-QList<int> ids(const inv::JsonList &rows)
+QList<int> ids(const qb::JsonList &rows)
 {
     QList<int> out;
     for (const Json &row : rows)
@@ -151,7 +151,7 @@ private slots:
 
     void formPresets()
     {
-        const inv::JsonList categories{parsed(R"({"id":1,"name":"Computers"})"), parsed(R"({"id":"7","name":"Sports"})")};
+        const qb::JsonList categories{parsed(R"({"id":1,"name":"Computers"})"), parsed(R"({"id":"7","name":"Sports"})")};
         const Json filed = parsed(R"({"id":9,"category_id":7,"condition":"under repair","quantity":4,"unit_cost":12.0})");
         QCOMPARE(inv::presetCategory(&filed, categories), QStringLiteral("7"));
         QCOMPARE(inv::quantityField(&filed), QStringLiteral("4"));

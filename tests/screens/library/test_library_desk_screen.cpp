@@ -758,13 +758,13 @@ private slots:
     {
         QVERIFY(open());
         auto *from = screen();
-        library::JsonList rows;
+        qb::JsonList rows;
         for (const Json &row : Json::parse(R"([{"id": 1, "title": "The Jungle Book"}, {"id": "two", "title": "Ghost"},
                                                {"id": "3", "title": "Jungle Tales"}, {"title": "No id"}, {"id": 4, "title": "Matilda"}])"))
             rows.push_back(row);
         const library::LabelFn label = [](const Json &r) { return json::text(json::find(r, "title")); };
         std::optional<std::optional<qint64>> result;
-        auto run = [](QWidget *w, library::JsonList records, library::LabelFn fn,
+        auto run = [](QWidget *w, qb::JsonList records, library::LabelFn fn,
                       std::optional<std::optional<qint64>> *out) -> QCoro::Task<> {
             *out = co_await pickLibraryItem(w, std::move(records), std::move(fn), QStringLiteral("Available Book"));
         };

@@ -1,4 +1,5 @@
 #include "widgets/action_card_view.h"
+#include "widgets/save_routine.h"
 
 #include "core/app_theme.h"
 #include "core/icons.h"
@@ -221,6 +222,8 @@ void ActionCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
+    if (m_busyRows && m_busyKey && m_busyRows->isBusy(m_busyKey(RecordListModel::recordAt(index))))
+        painter->setOpacity(RowRoutine::kBusyOpacity);
     const QColor border = card.borderColor.isValid() ? card.borderColor : Palette::outline.pick();
     painter->setPen(QPen(hovered && !card.borderColor.isValid() ? Palette::brand.pick() : border,
                          card.borderColor.isValid() ? 1.5 : 1));
@@ -402,6 +405,19 @@ bool ActionCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, c
 }
 
 // ---- ActionCardView ----------------------------------------------------------------------------
+
+void ActionCardDelegate::paintBusyRows(const RowRoutine *rows, std::function<QString(const Json &record)> keyOf)
+{
+    m_busyRows = rows;
+    m_busyKey = std::move(keyOf);
+}
+
+void ActionCardView::paintBusyRows(RowRoutine *rows, std::function<QString(const Json &record)> keyOf)
+{
+    m_delegate->paintBusyRows(rows, std::move(keyOf));
+    if (rows)
+        rows->repaintOnChange(this);
+}
 
 ActionCardView::ActionCardView(ActionCardDelegate::Reader reader, QWidget *parent)
     : QListView(parent), m_delegate(new ActionCardDelegate(std::move(reader), this))

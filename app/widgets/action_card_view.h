@@ -21,6 +21,8 @@
 
 namespace qb {
 
+class RowRoutine;
+
 // A coloured pill of the row under a card's lines: its text in the colour, on a light tint of it.
 struct CardPill
 {
@@ -79,6 +81,9 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
     ActionCard cardAt(const QModelIndex &index) const;
+    // Cards whose record rows calls busy (keyOf gives a record's key in rows) are painted faded
+    // while their action runs, and repainted as it starts and ends.
+    void paintBusyRows(const RowRoutine *rows, std::function<QString(const Json &record)> keyOf);
     // The card inside a row, and the menu button inside a row.
     static QRect cardRect(const QRect &row);
     static QRect menuRect(const QRect &row);
@@ -113,6 +118,8 @@ private:
     QPixmap roundPhoto(const QUrl &url, int size, qreal dpr) const;
 
     Reader m_reader;
+    const RowRoutine *m_busyRows = nullptr;
+    std::function<QString(const Json &record)> m_busyKey;
     // Photos asked of the image cache, the ones that failed (not asked again) and the round
     // pixmaps made of the loaded ones.
     mutable QSet<QUrl> m_wanted;
@@ -134,6 +141,8 @@ public:
     ActionCardView(ActionCardDelegate::Reader reader, QWidget *parent = nullptr);
 
     ActionCardDelegate *cardDelegate() const { return m_delegate; }
+    // The cards of the records whose action rows runs are painted busy (see the delegate's).
+    void paintBusyRows(RowRoutine *rows, std::function<QString(const Json &record)> keyOf);
     // The menu button of a row, in viewport coordinates (empty for a row out of range).
     QRect menuButtonRect(int row) const;
     // The inline edit button of a row (its delete button is menuButtonRect).

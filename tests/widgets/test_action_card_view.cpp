@@ -7,6 +7,9 @@
 #include "widgets/action_card_view.h"
 #include "widgets/network_image.h"
 #include "widgets/record_list_model.h"
+#include "widgets/save_routine.h"
+#include "core/async.h"
+#include "core/pending_result.h"
 
 #include <QBuffer>
 #include <QContextMenuEvent>
@@ -188,6 +191,45 @@ private slots:
             view.viewport()->repaint();
         QCoreApplication::processEvents();
         QCOMPARE(backend.count(), 1);
+    }
+
+    // The card of a record whose action runs is painted faded until the action ends; the other
+    // cards are painted as before.
+    void busyCardIsFaded()
+    {
+        RecordListModel model;
+        model.setRecords(std::vector<Json>{Json{{"id", 1}, {"name", "Asha"}}, Json{{"id", 2}, {"name", "Ravi"}}});
+        ActionCardView view([](const Json &record) {
+            ActionCard card = cardWith({"Teacher"});
+            card.title = json::text(json::find(record, "name"));
+            return card;
+        });
+        view.setModel(&model);
+        QObject owner;
+        auto *rows = new RowRoutine(&owner);
+        view.paintBusyRows(rows, [](const Json &record) { return json::idText(record); });
+        view.resize(600, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const auto cardPicture = [&view, &model](int row) {
+            return view.viewport()->grab(view.visualRect(model.index(row, 0))).toImage();
+        };
+        const QImage idle[] = {cardPicture(0), cardPicture(1)};
+
+        auto reply = std::make_shared<PendingResult>();
+        const auto work = [reply]() -> QCoro::Task<> { co_await PendingResult::wait(reply); };
+        bool ended = false;
+        launch([](RowRoutine *routine, auto action, bool *done) -> QCoro::Task<> {
+            co_await routine->run(QStringLiteral("1"), action);
+            *done = true;
+        }(rows, work, &ended));
+        QTRY_VERIFY(rows->isBusy(QStringLiteral("1")));
+        QTRY_VERIFY(cardPicture(0) != idle[0]);
+        QCOMPARE(cardPicture(1), idle[1]);
+
+        reply->complete({});
+        QTRY_VERIFY(ended);
+        QTRY_COMPARE(cardPicture(0), idle[0]);
     }
 
     void clicksTellCardFromMenu()

@@ -189,6 +189,7 @@ AdminUsersScreen::AdminUsersScreen(AuthProvider &auth, QString initialRole, bool
     });
     m_list->setObjectName(QStringLiteral("adminUsersList"));
     m_list->setModel(m_model);
+    m_list->paintBusyRows(m_deleting, [this](const Json &row) { return deleteKeyOf(row); });
     connect(m_list->cardDelegate(), &ActionCardDelegate::menuRequested, this, &AdminUsersScreen::showActions);
     connect(m_list->cardDelegate(), &ActionCardDelegate::cardClicked, this, &AdminUsersScreen::openRow);
     m_empty = new AdminEmptyState(QStringLiteral("inbox"));
@@ -353,17 +354,27 @@ void AdminUsersScreen::addAccount()
         launch(StaffFormSheet::open(this, m_auth, m_api, std::nullopt, m_roles, m_selectedRole), QStringLiteral("staff form"));
 }
 
+QString AdminUsersScreen::deleteIdOf(const Json &row) const
+{
+    return isStudentRows() ? json::text(json::find(row, "id")) : json::textOf(row, {"id", "user_id", "userId"});
+}
+
+QString AdminUsersScreen::deleteKeyOf(const Json &row) const
+{
+    return (isStudentRows() ? QStringLiteral("s:") : QStringLiteral("u:")) + deleteIdOf(row);
+}
+
 QCoro::Task<> AdminUsersScreen::confirmDelete(Json row)
 {
     const bool student = isStudentRows();
-    const QString id = student ? json::text(json::find(row, "id")) : json::textOf(row, {"id", "user_id", "userId"});
+    const QString id = deleteIdOf(row);
     if (id.isEmpty())
         co_return;
     const QString name = json::textOf(row, {"name"}, student ? QStringLiteral("Student") : QStringLiteral("User"));
     const QString token = m_auth->accessToken().value_or(QString());
     if (token.isEmpty())
         co_return;
-    const QString key = (student ? QStringLiteral("s:") : QStringLiteral("u:")) + id;
+    const QString key = deleteKeyOf(row);
     if (m_deleting->isBusy(key))
         co_return;
     auto alive = guard(this);

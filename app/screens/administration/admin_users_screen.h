@@ -76,6 +76,9 @@ private:
     void editRow(const Json &row);
     void addAccount();
     bool isStudentRows() const { return m_selectedRole == QLatin1String("student"); }
+    // The id a row is deleted by, and its key in the delete's row routine ("s:" or "u:" and the id).
+    QString deleteIdOf(const Json &row) const;
+    QString deleteKeyOf(const Json &row) const;
 
     AuthProvider *m_auth;
     std::shared_ptr<SchoolApiService> m_api;

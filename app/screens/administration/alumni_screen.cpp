@@ -85,6 +85,7 @@ AlumniScreen::AlumniScreen(AuthProvider &auth, QWidget *parent)
     });
     m_list->setObjectName(QStringLiteral("alumniList"));
     m_list->setModel(m_records);
+    m_list->paintBusyRows(m_deleting, [](const Json &alumnus) { return json::text(json::find(alumnus, "id")); });
     connect(m_list->cardDelegate(), &ActionCardDelegate::menuRequested, this, &AlumniScreen::openMenu);
     auto *listHolder = new QWidget;
     auto *listColumn = new QVBoxLayout(listHolder);

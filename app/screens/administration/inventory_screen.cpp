@@ -210,6 +210,7 @@ QWidget *InventoryScreen::buildAssetsTab()
     });
     m_list->setObjectName(QStringLiteral("assetList"));
     m_list->setModel(m_shown);
+    m_list->paintBusyRows(m_deleting, [](const Json &asset) { return QStringLiteral("asset ") + json::idText(asset); });
     connect(m_list->cardDelegate(), &ActionCardDelegate::menuRequested, this, &InventoryScreen::openAssetMenu);
     auto *empty = new EmptyState(kBoxIcon, QStringLiteral("No Assets Found"),
                                  QStringLiteral("Add your school's assets like computers, furniture, and equipment"),

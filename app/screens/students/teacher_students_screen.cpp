@@ -93,6 +93,7 @@ TeacherStudentsScreen::TeacherStudentsScreen(AuthProvider &auth, QWidget *parent
     });
     m_list->setObjectName(QStringLiteral("teacherStudentsList"));
     m_list->setModel(m_model);
+    m_list->paintBusyRows(m_removing, [](const Json &row) { return json::text(json::find(row, "id")); });
     connect(m_list->cardDelegate(), &ActionCardDelegate::cardClicked, this,
             [this](int row) { showStudentInfoSheet(m_model->record(row)); });
     connect(m_list->cardDelegate(), &ActionCardDelegate::editRequested, this,

@@ -170,4 +170,7 @@ layer_case(unread_file_that_does_not_preprocess "screens/fees/fee_parts.h: no co
 if(failures)
   message(FATAL_ERROR "The layer check went wrong:\n${failures}")
 endif()
+if(count EQUAL 0)
+  message(FATAL_ERROR "No case was run")
+endif()
 message(STATUS "The layer check decided all ${count} trees as it should")

@@ -8,6 +8,7 @@ endif()
 include("${CMAKE_CURRENT_LIST_DIR}/case_verdict.cmake")
 
 set(failures "")
+set(count 0)
 
 # names_file(<case> <path> <text>) writes one file of a case under <WORK_DIR>/<case>/app (the
 # texts hold semicolons, so each file is its own call); names_case(<case> <"pass" or a text the
@@ -22,6 +23,8 @@ function(names_case name expected)
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
   case_verdict("${name}" "${expected}" "${status}" "${out}")
   set(failures "${failures}" PARENT_SCOPE)
+  math(EXPR count "${count} + 1")
+  set(count ${count} PARENT_SCOPE)
 endfunction()
 
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -112,7 +115,14 @@ class Card;
 }]=])
 names_case(unnamed_close "app/widgets/card.h: a namespace left without")
 
+# A tree with no file of the app judges nothing, and says so.
+file(MAKE_DIRECTORY "${WORK_DIR}/empty/app")
+names_case(empty "Names: nothing was judged")
+
 if(failures)
   message(FATAL_ERROR "${failures}")
 endif()
-message(STATUS "The rule for names holds on every case")
+if(count EQUAL 0)
+  message(FATAL_ERROR "No case was run")
+endif()
+message(STATUS "The names check decided all ${count} trees as it should")

@@ -41,6 +41,7 @@ STUB
 chmod +x "$scratch/bin/npm"
 
 failures=0
+cases=0
 # case <name> <npm behaviour> <before: none|half-made|complete> <status> <npm runs: yes|no> <icons after: yes|no> <text the step must say>
 check() {
   local name=$1 npm=$2 before=$3 want_status=$4 want_called=$5 want_icons=$6 want_text=$7
@@ -54,6 +55,7 @@ check() {
   PATH="$scratch/bin:$PATH" STUB_NPM=$npm STUB_CALLED="$tree/npm-called" TMPDIR="$tree/tmp" \
     "$tree/scripts/fetch_icons.sh" >"$tree/out" 2>&1 || status=$?
   local called=no icons=no problems=()
+  cases=$((cases + 1))
   [ -e "$tree/npm-called" ] && called=yes
   [ -f "$tree/third_party/npm/$marker" ] && icons=yes
   [ "$status" -eq "$want_status" ] || problems+=("status $status, not $want_status")
@@ -81,4 +83,6 @@ check complete_kept         unreachable complete  0 no  yes ""
 
 # The real tree is the caller's: the stub never ran there.
 [ ! -e "$source_dir/npm-called" ] || { echo "FAIL the stub ran in the real tree"; failures=$((failures + 1)); }
+[ "$cases" -gt 0 ] || { echo "FAIL no case was run"; exit 1; }
+echo "The icon step behaved as it should in $((cases - failures)) of $cases cases"
 [ "$failures" -eq 0 ]

@@ -109,17 +109,17 @@ QTimer *startTimer(QNetworkReply *reply, int ms, const QString &text)
 }
 
 // The three phases of an upload, each with a timer of its own: connecting (until the first
-// body bytes leave), sending (until the whole request is out) and receiving (until the reply
-// is complete). A large file may take minutes to send; its answer may not: receiving has the
-// deadline of every other request, started when the last byte has gone.
-void watchPhases(QNetworkReply *reply, const RequestTimeouts &t)
+// body bytes leave), sending (until the whole body is out) and receiving (until the reply is
+// complete). The body's own length says when it is all out: Qt reports a streamed body's bytes
+// read so far as its total.
+void watchPhases(QNetworkReply *reply, const RequestTimeouts &t, qint64 bodyLength)
 {
     QTimer *connecting = startTimer(reply, t.uploadConnectMs, QStringLiteral("the connection to the server timed out"));
     QTimer *sending = startTimer(reply, -1, QStringLiteral("sending the file timed out"));
     QTimer *receiving = startTimer(reply, -1, QStringLiteral("the server did not answer in time"));
     auto phase = std::make_shared<int>(0);
     const int sendMs = t.uploadSendMs;
-    const int receiveMs = t.requestMs;
+    const int receiveMs = t.uploadReceiveMs;
     auto connected = [=] {
         if (*phase == 0) {
             *phase = 1;
@@ -135,10 +135,10 @@ void watchPhases(QNetworkReply *reply, const RequestTimeouts &t)
             receiving->start(receiveMs);
         }
     };
-    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [=](qint64 done, qint64 total) {
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [=](qint64 done, qint64) {
         if (done > 0)
             connected();
-        if (total > 0 && done >= total)
+        if (done >= bodyLength)
             sent();
     });
     QObject::connect(reply, &QNetworkReply::requestSent, reply, sent);
@@ -154,16 +154,20 @@ bool changesData(const QByteArray &method)
 // The body of a request that changes data, handed to Qt's client as a stream it reads once.
 // Qt's HTTP/1 layer sends a request again, on a new connection too, when its connection
 // closes before the answer, and asks the body to start over first: this body refuses, and Qt
-// ends the request (ContentReSendError) instead of sending it a second time. Only a 307 or 308
-// answer, the server asking for the same request at another address of its own, lets it start
-// over once (allowRestart).
+// ends the request (ContentReSendError) instead of sending it a second time. A 307 or 308
+// answer makes Qt ask for the start as well, though the request is not sent again by it: that
+// one is let through (allowRestart), and the exchange decides itself where the body goes next.
+// A body made for a later hop starts its files from their beginning.
 class SentOnceBody final : public QIODevice
 {
 public:
     SentOnceBody(std::vector<FormBody::Piece> pieces, QObject *parent) : QIODevice(parent), m_pieces(std::move(pieces))
     {
-        for (const FormBody::Piece &piece : m_pieces)
+        for (const FormBody::Piece &piece : m_pieces) {
             m_total += piece.file ? piece.fileSize : piece.bytes.size();
+            if (piece.file)
+                piece.file->seek(0);
+        }
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
 
@@ -190,16 +194,6 @@ public:
         m_offset = 0;
         m_read = 0;
         return true;
-    }
-    void close() override
-    {
-        // The files close with the request, so a temporary copy can be removed at once
-        // (Windows refuses to remove an open file).
-        for (const FormBody::Piece &piece : m_pieces) {
-            if (piece.file)
-                piece.file->close();
-        }
-        QIODevice::close();
     }
 
 protected:
@@ -315,9 +309,62 @@ void watchBody(QNetworkReply *reply, const std::shared_ptr<Receiver> &receiver)
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, receiver] { receiver->take(reply); });
 }
 
+// The redirects the exchange follows itself (Qt follows none: it would send a change that is
+// answered 301 or 302 on as a GET, and take that GET's answer for the change's).
+bool isFollowedRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    const QString scheme = a.scheme().toLower();
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
+    return scheme == b.scheme().toLower() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+        && a.port(defaultPort) == b.port(defaultPort);
+}
+
+// The request a redirect asks for: a read stays the same read; a change answered 303 was carried
+// out and its result is read with a GET; a change answered 301, 302, 307 or 308 was not, and goes
+// to the new address as it is, its own method and body.
+void redirect(OutgoingRequest &out, int status)
+{
+    if (status != 303 || !changesData(out.method) || out.method == "HEAD")
+        return;
+    out.method = "GET";
+    out.body.reset();
+    out.form.reset();
+    out.progress = {};
+    out.headers.removeIf([](const QPair<QByteArray, QByteArray> &header) {
+        return header.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
+    });
+}
+
+// Said of a change whose request went out whole and got no answer: the server may have acted.
+QString withMaybeStored(const QString &text)
+{
+    return text + QStringLiteral(". The server may have stored it: check before trying again");
+}
+
+// The form's files are closed when the exchange ends, so a temporary copy can be removed at
+// once (Windows refuses to remove an open file).
+struct FormFilesCloser
+{
+    std::shared_ptr<FormBody> form;
+    ~FormFilesCloser()
+    {
+        if (!form)
+            return;
+        for (const FormBody::Piece &piece : form->pieces) {
+            if (piece.file)
+                piece.file->close();
+        }
+    }
+};
+
 QCoro::Task<RawReply> sendAll(std::shared_ptr<HttpClient> owner, OutgoingRequest out, ReplyLimits caps)
 {
-    const bool byHand = out.redirects == Redirects::hopByHop;
+    const bool anywhere = out.redirects == Redirects::hopByHop;
     const RequestTimeouts limits = RequestFunnel::timeouts();
     // The call keeps its client; the application may delete the manager all the same (it ends
     // with it), and then the call ends as cancelled at its next step.
@@ -327,6 +374,7 @@ QCoro::Task<RawReply> sendAll(std::shared_ptr<HttpClient> owner, OutgoingRequest
     const QDeadlineTimer deadline = out.deadline == Deadline::total
         ? QDeadlineTimer(out.totalMs > 0 ? out.totalMs : limits.requestMs)
         : QDeadlineTimer(QDeadlineTimer::Forever);
+    const FormFilesCloser closer{out.form};
     QUrl url = out.url;
 
     for (int hop = 0;; ++hop) {
@@ -345,25 +393,25 @@ QCoro::Task<RawReply> sendAll(std::shared_ptr<HttpClient> owner, OutgoingRequest
             request.setRawHeader(name, value);
         for (const auto &[name, value] : RequestFunnel::credentialHeaders(url, out.token, out.clientKey))
             request.setRawHeader(name, value);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                             byHand ? QNetworkRequest::ManualRedirectPolicy : QNetworkRequest::SameOriginRedirectPolicy);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         // The deadlines below are the only time limits.
         request.setTransferTimeout(0);
 
-        // Each hop sends the body anew; a form's files are read by the first only.
+        // Each hop sends the whole body anew, a form's files from their start.
         const QPointer<SentOnceBody> body(sentOnceBody(out, nullptr));
         QNetworkReply *raw = start(*client, request, out, body);
-        out.form.reset();
+        const bool changes = changesData(out.method);
+        // Whether the whole request went out, so that the server may have acted on it.
+        auto wentOut = std::make_shared<bool>(false);
+        QObject::connect(raw, &QNetworkReply::requestSent, raw, [wentOut] { *wentOut = true; });
         if (body) {
             body->setParent(raw);
-            // A redirect that Qt follows with the same request takes the body again.
-            if (!byHand) {
-                QObject::connect(raw, &QNetworkReply::metaDataChanged, body, [raw, body = body.data()] {
-                    const int status = statusOf(raw);
-                    if (status == 307 || status == 308)
-                        body->allowRestart();
-                });
-            }
+            // A 307 or 308 makes Qt start the body over before it hands the answer on.
+            QObject::connect(raw, &QNetworkReply::metaDataChanged, body, [raw, body = body.data()] {
+                const int status = statusOf(raw);
+                if (status == 307 || status == 308)
+                    body->allowRestart();
+            });
         }
         const QPointer<QNetworkReply> reply(raw);
         auto receiver = std::make_shared<Receiver>();
@@ -373,13 +421,20 @@ QCoro::Task<RawReply> sendAll(std::shared_ptr<HttpClient> owner, OutgoingRequest
         watchBody(raw, receiver);
         if (out.deadline == Deadline::total)
             startTimer(raw, int(std::max<qint64>(0, deadline.remainingTime())), lateText);
-        else if (out.deadline == Deadline::uploadPhases)
-            watchPhases(raw, limits);
-        if (out.progress) {
-            QObject::connect(raw, &QNetworkReply::uploadProgress, raw, [progress = out.progress](qint64 sent, qint64 total) {
-                if (total > 0)
-                    progress(sent, total);
-            });
+        else if (out.deadline == Deadline::uploadPhases && body)
+            watchPhases(raw, limits, body->length());
+        if (body) {
+            // Against the body's own length: for a streamed body Qt's total is what it has read.
+            QObject::connect(raw, &QNetworkReply::uploadProgress, raw,
+                             [progress = out.progress, length = body->length(), wentOut](qint64 sent, qint64 total) {
+                                 // Qt's last report, once the body is out, is (0, 0).
+                                 if (sent == 0 && total == 0)
+                                     return;
+                                 if (progress && length > 0)
+                                     progress(std::min(sent, length), length);
+                                 if (sent >= length)
+                                     *wentOut = true;
+                             });
         }
 
         if (caps.cancel)
@@ -393,17 +448,17 @@ QCoro::Task<RawReply> sendAll(std::shared_ptr<HttpClient> owner, OutgoingRequest
         // The reply went away with its client: nothing of it may be touched.
         if (!finished || !reply)
             co_return noReply(QStringLiteral("The request was cancelled"));
-        // The files of a form are closed now rather than when the reply is deleted.
-        if (body)
-            body->close();
         const std::unique_ptr<QNetworkReply, LaterDeleter> owner(reply.data());
 
         if (reply->property(kCancelledProperty).toBool())
             co_return noReply(QStringLiteral("The request was cancelled"));
+        const bool mayHaveActed = changes && *wentOut;
         RawReply result;
         result.timeoutText = reply->property(kTimeoutProperty).toString();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!result.timeoutText.isEmpty()) {
+            if (mayHaveActed)
+                result.timeoutText = withMaybeStored(result.timeoutText);
             result.errorText = reply->errorString();
             co_return result;
         }
@@ -414,14 +469,18 @@ QCoro::Task<RawReply> sendAll(std::shared_ptr<HttpClient> owner, OutgoingRequest
             co_return result;
         }
         if (body && body->refusedRestart() && reply->error() == QNetworkReply::ContentReSendError) {
-            // Qt would have sent the request again: the connection closed before the answer.
-            // The text is the one Qt gives a connection that closes so.
-            result.errorText = QStringLiteral("Connection closed");
+            // Qt would have sent the request again: the connection closed before the answer,
+            // once the request had gone out. The text is the one Qt gives a connection that
+            // closes so.
+            result.errorText = changes ? withMaybeStored(QStringLiteral("Connection closed")) : QStringLiteral("Connection closed");
             co_return result;
         }
         if (!status.isValid() || brokeOff(reply->error())) {
-            // Whatever part of a body came before the break is no reply.
+            // Whatever part of a body came before the break is no reply; a change that was
+            // being answered was taken.
             result.errorText = reply->errorString();
+            if (mayHaveActed || (changes && status.isValid()))
+                result.errorText = withMaybeStored(result.errorText);
             co_return result;
         }
         receiver->take(reply);
@@ -434,10 +493,14 @@ QCoro::Task<RawReply> sendAll(std::shared_ptr<HttpClient> owner, OutgoingRequest
         result.body = std::move(receiver->body);
         result.contentType = reply->rawHeader("Content-Type");
 
-        if (byHand && result.status >= 300 && result.status <= 399 && hop < kMaxHops) {
-            const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-            if (target.isValid()) {
-                url = url.resolved(target);
+        if (isFollowedRedirect(result.status) && hop < kMaxHops) {
+            const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+            const QUrl target = location.isValid() && !location.isEmpty() ? url.resolved(location) : QUrl();
+            // Within the request's origin only, unless it may go anywhere; else the redirect
+            // is the reply.
+            if (target.isValid() && isWebUrl(target) && (anywhere || sameOrigin(target, url))) {
+                url = target;
+                redirect(out, result.status);
                 continue;
             }
         }

@@ -9,14 +9,19 @@
 // - the deadline: none, the total deadline, or the three phases of an upload (connecting,
 //   sending the body, then the same deadline as any request for the answer);
 // - the redirect rule: only within the request's own origin, or hop by hop (downloads), where a
-//   hop to another origin goes without credentials;
+//   hop to another origin goes without credentials. Redirects are followed here, never by Qt: a
+//   read is read again at the new address; a change answered 303 (done, see there) is followed
+//   by a GET of the new address; a change answered 301, 302, 307 or 308 was not carried out and
+//   goes to the new address with its own method and body. A redirect the rule does not follow
+//   is the reply (a failure to the caller, never another request's success);
 // - what counts as a reply: a body over kMaxReplyBytes is dropped unread, and a reply that ends
 //   with a network error is no reply, whatever arrived before it;
 // - how often a request goes out: a request that changes data (any method but GET, HEAD,
 //   OPTIONS and TRACE) is sent at most once, whatever its connection does. Qt's client sends a
 //   request again when its connection closes before the answer, and the server may have acted
 //   on it already (a fee stored twice); such a request ends as "Connection closed" instead, and
-//   the user decides whether to try again. Reads may be sent again.
+//   the user decides whether to try again. A change that went out whole and got no answer (a
+//   drop, a deadline) says that the server may have stored it. Reads may be sent again.
 // Its clients keep no cookies. The two rules that turn a failed reply into the text to show
 // live here as well, one function per rule; the fallback text is the operation's own.
 
@@ -49,17 +54,17 @@ using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 // Time limits. Tests may shorten them; they apply to requests started afterwards.
 struct RequestTimeouts
 {
-    int requestMs = 30'000;        // total deadline (Deadline::total); for an upload, the answer's
-                                   // deadline, counted from the moment the last byte was sent
+    int requestMs = 30'000;        // total deadline (Deadline::total)
     int uploadConnectMs = 45'000;  // upload: until the connection carries the body
     int uploadSendMs = 300'000;    // upload: until the whole body is sent
+    int uploadReceiveMs = 300'000; // upload: until the answer is complete, from the last byte sent
 };
 
 enum class Deadline
 {
     none,
     total,        // totalMs (else RequestTimeouts::requestMs) for the whole exchange, redirects included
-    uploadPhases, // connect, send and answer, each with its own limit (the answer's is requestMs)
+    uploadPhases, // connect, send and answer, each with its own limit
 };
 
 enum class Redirects

@@ -234,7 +234,7 @@ private slots:
         const RawReply reply = sent(client, std::move(out));
 
         QVERIFY(!reply.arrived());
-        QCOMPARE(reply.errorText, QStringLiteral("Connection closed"));
+        QCOMPARE(reply.errorText, QStringLiteral("Connection closed. The server may have stored it: check before trying again"));
         QCOMPARE(server.count(method, "/api/records"), 1);
         const DroppingHttpServer::Arrival &arrival = server.arrivals().constLast();
         QVERIFY2(arrival.body.contains(expectedBody), arrival.body.constData());
@@ -249,30 +249,100 @@ private slots:
         QCOMPARE(server.count(method, "/api/records"), 1);
     }
 
-    // A 307 or 308 answer asks for the same request at another address of the server: it goes
-    // there once, with its body.
-    void changingRequestFollowsARedirectOnce_data()
+    // A redirect of a change, on either redirect rule. A 301, 302, 307 or 308 says the change was
+    // not carried out where it was sent: it goes to the new address once, with its own method
+    // and body (a form's file too). A 303 says it was, and shows the result elsewhere: that is
+    // read with a GET. Qt's own follower would turn every 301 and 302 into a GET and take the
+    // GET's answer for the change's.
+    void changeAnsweredWithARedirect_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("form");
+        QTest::addColumn<bool>("anywhere");
+        for (const bool anywhere : {false, true}) {
+            const char *rule = anywhere ? "hop by hop" : "same origin";
+            for (const int status : {301, 302, 303, 307, 308}) {
+                for (const char *method : {"POST", "PUT", "PATCH", "DELETE"})
+                    QTest::addRow("%s %d, %s", method, status, rule) << QByteArray(method) << status << false << anywhere;
+                QTest::addRow("multipart POST %d, %s", status, rule) << QByteArray("POST") << status << true << anywhere;
+            }
+        }
+    }
+    void changeAnsweredWithARedirect()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
+        QFETCH(bool, form);
+        QFETCH(bool, anywhere);
+        LoopbackBackend backend;
+        CannedReply moved = CannedReply::empty(status);
+        moved.headers.append({QByteArrayLiteral("Location"), QByteArrayLiteral("/api/fees/2/")});
+        backend.on(method, QStringLiteral("/api/fees/2"), moved);
+        // Each method answers with its own name, so a change never passes for another request.
+        for (const char *answering : {"GET", "POST", "PUT", "PATCH", "DELETE"})
+            backend.on(answering, QStringLiteral("/api/fees/2/"), CannedReply::json(Json{{"answered", answering}}, 201));
+
+        OutgoingRequest out = requestTo(backend.apiBase() + QStringLiteral("/fees/2"), method);
+        out.redirects = anywhere ? Redirects::hopByHop : Redirects::sameOrigin;
+        QTemporaryDir dir;
+        QByteArray expectedBody = R"({"amount":1500})";
+        if (form) {
+            const QString path = dir.filePath(QStringLiteral("receipt.pdf"));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("%PDF-1.4 receipt") > 0);
+            file.close();
+            const QString field = QStringLiteral("file");
+            out.form = buildForm({{QStringLiteral("amount"), QStringLiteral("1500")}}, &field, &path);
+            expectedBody = "%PDF-1.4 receipt";
+        } else {
+            out.body = expectedBody;
+            out.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
+        }
+        const RawReply reply = sent(RequestFunnel::makeClient(), std::move(out));
+
+        const QByteArray expectedMethod = status == 303 ? QByteArray("GET") : method;
+        QCOMPARE(reply.status, 201);
+        const std::optional<Json> answer = parseJson(std::string_view(reply.body.constData(), size_t(reply.body.size())));
+        QVERIFY(answer);
+        QCOMPARE(QString::fromStdString(answer->value("answered", "")), QString::fromLatin1(expectedMethod));
+        QVERIFY(backend.settle());
+        QCOMPARE(backend.count(), 2);
+        const RecordedRequest &again = backend.requests().at(1);
+        QCOMPARE(again.method, expectedMethod);
+        QCOMPARE(again.path, QStringLiteral("/api/fees/2/"));
+        if (status == 303) {
+            QVERIFY2(again.body.isEmpty(), again.body.constData());
+        } else {
+            QVERIFY2(again.body.contains(expectedBody), again.body.constData());
+            QCOMPARE(again.body, backend.requests().at(0).body);
+        }
+    }
+
+    // A change moved to another origin is not followed on the backend's rule: the redirect is
+    // the caller's answer, so the backend client fails it rather than report success.
+    void changeMovedElsewhereFails_data()
     {
         QTest::addColumn<int>("status");
-        QTest::newRow("307") << 307;
-        QTest::newRow("308") << 308;
+        for (const int status : {301, 302, 303, 307, 308})
+            QTest::addRow("%d", status) << status;
     }
-    void changingRequestFollowsARedirectOnce()
+    void changeMovedElsewhereFails()
     {
         QFETCH(int, status);
         LoopbackBackend backend;
+        backend.useAsApi();
+        LoopbackBackend elsewhere;
+        elsewhere.otherwise([](const RecordedRequest &) { return CannedReply::json(Json{{"success", true}, {"data", Json::object()}}); });
         CannedReply moved = CannedReply::empty(status);
-        moved.headers.append({"Location", (backend.apiBase() + QStringLiteral("/fees/2")).toUtf8()});
-        backend.on("POST", QStringLiteral("/api/fees"), moved);
-        backend.on("POST", QStringLiteral("/api/fees/2"), CannedReply::json(Json{{"id", 2}}, 201));
-        OutgoingRequest out = requestTo(backend.apiBase() + QStringLiteral("/fees"), "POST");
-        out.body = R"({"amount":1500})";
-        out.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
-        const RawReply reply = sent(RequestFunnel::makeClient(), std::move(out));
-        QCOMPARE(reply.status, 201);
-        QCOMPARE(backend.count(), 2);
-        QCOMPARE(backend.requests().at(1).path, QStringLiteral("/api/fees/2"));
-        QCOMPARE(backend.requests().at(1).body, QByteArray(R"({"amount":1500})"));
+        moved.headers.append({"Location", (elsewhere.apiBase() + QStringLiteral("/feature-items")).toUtf8()});
+        backend.otherwise([moved](const RecordedRequest &) { return moved; });
+        const QString outcome = ended(api->createFeatureItem(QStringLiteral("tok"), QStringLiteral("/feature-items"), Json{{"amount", 1500}}));
+        QVERIFY2(outcome.startsWith(QLatin1String("school: ")), qPrintable(outcome));
+        QVERIFY(backend.settle());
+        QVERIFY(elsewhere.settle());
+        QCOMPARE(backend.count(), 1);
+        QCOMPARE(elsewhere.count(), 0);
     }
 
     // What the backend client's caller gets when the line drops after a save: the failure, with
@@ -282,10 +352,12 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("create") << "create" << QByteArray("POST") << "transport: Network error: Connection closed";
-        QTest::newRow("update") << "update" << QByteArray("PUT") << "transport: Network error: Connection closed";
-        QTest::newRow("delete") << "delete" << QByteArray("DELETE") << "transport: Network error: Connection closed";
-        QTest::newRow("multipart form") << "form" << QByteArray("POST") << "transport: Network error: Connection closed";
+        const QString dropped = QStringLiteral("transport: Network error: Connection closed. The server may have stored "
+                                               "it: check before trying again");
+        QTest::newRow("create") << "create" << QByteArray("POST") << dropped;
+        QTest::newRow("update") << "update" << QByteArray("PUT") << dropped;
+        QTest::newRow("delete") << "delete" << QByteArray("DELETE") << dropped;
+        QTest::newRow("multipart form") << "form" << QByteArray("POST") << dropped;
     }
     void droppedSaveFailsWithItsText()
     {

@@ -9,6 +9,7 @@
 #include "support/environment.h"
 #include "support/loopback_backend.h"
 #include "support/multipart_reader.h"
+#include "support/paced_http_server.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -404,10 +405,10 @@ private slots:
         const QString path = writeFile(dir, QStringLiteral("notes.pdf"), 2000);
         SchoolApiService api(RequestFunnel::makeClient());
 
-        // The whole body arrives, then the server stalls: the answer has the deadline of any
-        // other request (shortened here), not the minutes a slow send may take.
+        // The whole body arrives, then the server stalls: the answer has a deadline of its own
+        // (shortened here), and the user is told the file may have been stored all the same.
         SchoolApiService::Timeouts t;
-        t.requestMs = 300;
+        t.uploadReceiveMs = 300;
         SchoolApiService::setTimeouts(t);
         CannedReply silent;
         silent.never = true;
@@ -416,7 +417,8 @@ private slots:
         clock.start();
         const ApiOutcome late = outcomeOf(api.uploadFile(QStringLiteral("tok"), path, QStringLiteral("homework")));
         QCOMPARE(late.kind, QStringLiteral("school"));
-        QCOMPARE(late.text, QStringLiteral("Upload failed: the server did not answer in time"));
+        QCOMPARE(late.text, QStringLiteral("Upload failed: the server did not answer in time. The server may have stored it: "
+                                           "check before trying again"));
         QVERIFY2(clock.elapsed() < 10'000, "the answer's deadline did not fire");
         QCOMPARE(backend->count(), 1);
         QVERIFY(backend->last().body.contains(QByteArray(2000, '\0')));
@@ -442,6 +444,52 @@ private slots:
         QCOMPARE(calls.back().first, total);
         for (size_t i = 1; i < calls.size(); ++i)
             QVERIFY(calls[i].first >= calls[i - 1].first);
+    }
+
+    // A line slower than the answer deadline of other requests: the upload goes on as long as
+    // the line moves, and its progress follows the bytes sent, against the whole body.
+    void uploadOnASlowLine()
+    {
+        QTemporaryDir dir;
+        const qint64 fileSize = 1'000'000;
+        const QString path = writeFile(dir, QStringLiteral("scan.pdf"), fileSize);
+        // 8 KB every 10 ms: over a second for the file, five times the answer deadline below.
+        PacedHttpServer server(8 * 1024, 10);
+        ApiConfig::setOverride(server.apiBase(), QStringLiteral("k"));
+        SchoolApiService::Timeouts t;
+        t.requestMs = 200;
+        SchoolApiService::setTimeouts(t);
+        struct Report
+        {
+            qint64 sent, total, taken;
+        };
+        std::vector<Report> reports;
+        const UploadProgress progress = [&](qint64 sent, qint64 total) { reports.push_back({sent, total, server.bodyRead()}); };
+        QElapsedTimer clock;
+        clock.start();
+        std::optional<Json> result;
+        SchoolApiService api(RequestFunnel::makeClient());
+        const ApiOutcome outcome = outcomeOf(api.uploadFile(QStringLiteral("tok"), path, QStringLiteral("homework"), progress),
+                                             &result, 60000);
+        QVERIFY2(outcome.ok(), qPrintable(outcome.text));
+        QVERIFY2(clock.elapsed() > t.requestMs, "the line was not slow");
+        QCOMPARE(server.answered(), 1);
+        QCOMPARE(QString::fromStdString(result->value("url", "")), QStringLiteral("/storage/uploads/scan.pdf"));
+
+        // Each report counts against the whole body, from a small start; none claims the body
+        // out before the server has taken any of it.
+        QVERIFY(reports.size() > 2);
+        const qint64 body = server.bodyRead();
+        QVERIFY(body > fileSize);
+        for (size_t i = 0; i < reports.size(); ++i) {
+            QCOMPARE(reports[i].total, body);
+            if (i > 0)
+                QVERIFY(reports[i].sent >= reports[i - 1].sent);
+            if (reports[i].sent >= body / 2)
+                QVERIFY2(reports[i].taken > 0, qPrintable(QString::number(reports[i].sent)));
+        }
+        QVERIFY2(reports.front().sent < body / 4, qPrintable(QString::number(reports.front().sent)));
+        QCOMPARE(reports.back().sent, body);
     }
 
     // A large photo goes out shrunk, under its own name, and the copy is removed afterwards.

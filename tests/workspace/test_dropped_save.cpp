@@ -38,7 +38,8 @@ private slots:
         QTest::keyClicks(title, QStringLiteral("Fees due"));
         click(f.shownInSheet(QStringLiteral("featureFormSave")));
 
-        QTRY_COMPARE(f.toastText(), QStringLiteral("Save failed: Network error: Connection closed"));
+        QTRY_COMPARE(f.toastText(), QStringLiteral("Save failed: Network error: Connection closed. The server may have stored it: "
+                                                  "check before trying again"));
         QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsOf("POST", QStringLiteral("/api/circulars")).size(), 1);
         QTRY_VERIFY(!f.sheet()->isSaving());

@@ -346,7 +346,9 @@ private slots:
         QTest::addColumn<QString>("toast");
         QTest::newRow("the update refused") << "refused" << "The selected subject is invalid.";
         QTest::newRow("an upload reply without an address") << "no address" << "Upload failed";
-        QTest::newRow("the update never answers") << "no answer" << "Request timed out: the server did not answer in time";
+        QTest::newRow("the update never answers") << "no answer"
+                                             << "Request timed out: the server did not answer in time. The server may have "
+                                                "stored it: check before trying again";
     }
     void aFailedSaveKeepsTheEntry()
     {

@@ -9,6 +9,8 @@
 #include "widgets/field_checks.h"
 #include "widgets/student_form.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>

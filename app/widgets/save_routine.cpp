@@ -4,12 +4,16 @@
 #include "core/dialogs.h"
 #include "services/api_errors.h"
 #include "widgets/app_feedback.h"
+#include "widgets/field_checks.h"
 #include "widgets/form_fields.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QLabel>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace qb {
 
@@ -208,8 +212,59 @@ QCoro::Task<bool> SaveRoutine::runChecked(CheckedWork work)
 
 void SaveRoutine::begin()
 {
+    // Remembered before the lock moves it: where the keyboard goes back after a failure.
+    QWidget *focus = QApplication::focusWidget();
+    m_focusBefore = holds(focus) ? focus : nullptr;
     setLocked(true);
     clearFailure();
+}
+
+bool SaveRoutine::holds(const QWidget *widget) const
+{
+    if (!widget)
+        return false;
+    const auto within = [widget](const QWidget *part) { return part && (part == widget || part->isAncestorOf(widget)); };
+    if (within(m_form) || within(m_button))
+        return true;
+    return std::any_of(m_widgets.cbegin(), m_widgets.cend(), [&within](const Locked &entry) { return within(entry.widget); });
+}
+
+namespace {
+
+// A widget that can take the keyboard now.
+bool canTakeFocus(const QWidget *widget)
+{
+    return widget && widget->isEnabled() && widget->isVisible() && (widget->focusPolicy() & Qt::TabFocus);
+}
+
+// The first widget of the form, in the order Tab walks, that wears its error mark.
+QWidget *firstMarked(QWidget *form)
+{
+    if (!form)
+        return nullptr;
+    for (QWidget *w = form->nextInFocusChain(); w && w != form; w = w->nextInFocusChain()) {
+        if (form->isAncestorOf(w) && w->property("error").toBool() && canTakeFocus(w))
+            return w;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void SaveRoutine::giveBackFocus(const QString &text)
+{
+    QWidget *atFault = m_fieldAtFault ? m_fieldAtFault(text) : nullptr;
+    if (!canTakeFocus(atFault))
+        atFault = firstMarked(m_form);
+    if (canTakeFocus(atFault)) {
+        showRefusedField(atFault);
+        return;
+    }
+    // The failure's own handling (a message under a field) may have put it in the form already.
+    if (holds(QApplication::focusWidget()))
+        return;
+    if (canTakeFocus(m_focusBefore))
+        m_focusBefore->setFocus(Qt::OtherFocusReason);
 }
 
 bool SaveRoutine::finish(std::optional<QString> failure, std::exception_ptr thrown)
@@ -219,7 +274,11 @@ bool SaveRoutine::finish(std::optional<QString> failure, std::exception_ptr thro
         failure = failureText(thrown);
     setLocked(false);
     if (failure) {
+        const QPointer<SaveRoutine> self(this);
         showFailure(*failure);
+        // A handler of the failure may have ended the form.
+        if (self && m_owner)
+            giveBackFocus(*failure);
         return false;
     }
     return true;

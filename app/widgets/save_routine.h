@@ -9,7 +9,12 @@
 //   disabled), the dialog or sheet kept from being dismissed, the footer's error cleared;
 // - awaits the work; when the form is destroyed meanwhile, nothing is touched afterwards;
 // - unlocks, restoring each widget as it was (one the form had disabled stays so);
-// - shows a failure's text in the form's footer or as the error toast, as the form chooses.
+// - shows a failure's text in the form's footer or as the error toast, as the form chooses;
+// - after a failure, gives the keyboard back to the form: to the first field at fault (the field
+//   the form's setFieldAtFault names for the failure's text, else the first field of the form
+//   wearing its error mark), else where the focus was when the run began. Locking moves Qt's
+//   focus to the next enabled widget, which may be another form; typing must not land there.
+//   After a success the form puts the focus where it means it to go; the routine leaves it so.
 //
 //     m_saving = new SaveRoutine(this);                  // the form's routine, a child of the form
 //     m_saving->lockChildrenOf(content);                 // or lock({m_name, m_phone, ...})
@@ -114,6 +119,12 @@ public:
     void setFailureText(FailureText text) { m_text = std::move(text); }
     QString failureText(std::exception_ptr error) const;
 
+    // ---- where the keyboard goes after a failure -----------------------------------------------
+    // The field a failure's text is about ("An account with this email already exists." names
+    // the e-mail field), or none: it takes the focus after that failure and comes into view.
+    using FieldAtFault = std::function<QWidget *(const QString &text)>;
+    void setFieldAtFault(FieldAtFault find) { m_fieldAtFault = std::move(find); }
+
     // ---- running -------------------------------------------------------------------------------
     bool isRunning() const { return m_locked; }
     // Locks or unlocks by hand (a form that is busy for a reason of its own).
@@ -184,6 +195,10 @@ private:
     bool finish(std::optional<QString> failure, std::exception_ptr thrown);
     void showFailure(const QString &text);
     void clearFailure();
+    // Whether widget is part of the form: the form itself, what it locks, or its busy button.
+    bool holds(const QWidget *widget) const;
+    // After a failure shown as text: the keyboard back in the form (see above).
+    void giveBackFocus(const QString &text);
 
     struct Locked
     {
@@ -205,6 +220,8 @@ private:
     QPointer<QLabel> m_line;
     Failure m_failure = Failure::toast;
     FailureText m_text;
+    FieldAtFault m_fieldAtFault;
+    QPointer<QWidget> m_focusBefore; // where the keyboard was in the form when the run began
     bool m_locked = false;
 };
 

@@ -18,6 +18,7 @@
 #include "widgets/form_builder.h"
 #include "widgets/form_fields.h"
 #include "widgets/multi_select_field.h"
+#include "widgets/new_subject_dialog.h"
 #include "widgets/save_routine.h"
 #include "widgets/upload_progress_dialog.h"
 
@@ -103,28 +104,6 @@ bool anyField(const FeatureScreenConfig &config, bool FeatureField::*flag)
             return true;
     }
     return false;
-}
-
-// "Add" of the subject dialog: creates the subject and closes the dialog with its record; a
-// refusal keeps the dialog open with the backend's text.
-QCoro::Task<> sendSubject(ModalHandle handle, std::shared_ptr<SchoolApiService> api, QString token, QString name,
-                          QPointer<QPushButton> add)
-{
-    try {
-        Json body = Json::object();
-        body["name"] = ss(name);
-        Json reply = co_await api->createFeatureItem(token, QStringLiteral("/subjects"), body);
-        const Json *data = json::find(reply, "data");
-        const Json row = data && data->is_object() ? *data : reply;
-        handle.close(QVariant(qs(row.dump())));
-        co_return;
-    } catch (const SchoolApiException &e) {
-        if (handle.isOpen())
-            toast(e.message, MessageKind::failure);
-    } catch (...) {
-    }
-    if (add)
-        add->setEnabled(true);
 }
 
 } // namespace
@@ -686,51 +665,9 @@ void FeatureFormSheet::refreshTargeting()
 
 QCoro::Task<std::optional<Json>> FeatureFormSheet::createSubject()
 {
-    Navigator *navigator = Navigator::instance();
-    if (!navigator || !navigator->overlay())
-        co_return std::nullopt;
     auto alive = guard(this);
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("addSubjectDialog"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(12);
-    auto *title = new QLabel(QStringLiteral("Add New Subject"), content);
-    title->setObjectName(QStringLiteral("addSubjectTitle"));
-    title->setFont(Type::titleMedium.font());
-    column->addWidget(title);
-    QLineEdit *name = makeInputField(content, QStringLiteral("addSubjectName"), QStringLiteral("Subject Name"), QStringLiteral("book-open"), true);
-    column->addWidget(name);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), content);
-    cancel->setObjectName(QStringLiteral("addSubjectCancel"));
-    setStyleProperty(cancel, "variant", QStringLiteral("text"));
-    auto *add = new QPushButton(QStringLiteral("Add"), content);
-    add->setObjectName(QStringLiteral("addSubjectAdd"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(add);
-    column->addLayout(buttons);
-    content->setFocusProxy(name);
-    const ModalHandle handle = navigator->overlay()->openDialog(content, ModalOptions{.objectName = QStringLiteral("addSubjectScrim")});
-    name->setFocus();
-    connect(cancel, &QPushButton::clicked, content, [handle] { handle.close(); });
-    auto api = m_api;
-    const QString token = m_token;
-    connect(add, &QPushButton::clicked, content, [handle, api, token, name = QPointer<QLineEdit>(name), add = QPointer<QPushButton>(add)] {
-        if (!name || !add || !add->isEnabled())
-            return;
-        const QString text = name->text().trimmed();
-        if (text.isEmpty())
-            return;
-        add->setEnabled(false);
-        launch(sendSubject(handle, api, token, text, add), QStringLiteral("add subject"));
-    });
-    const QVariant result = co_await handle.result();
-    if (!alive || !result.isValid())
-        co_return std::nullopt;
-    const auto row = parseJson(result.toString().toUtf8());
-    if (!row || !row->is_object())
+    const std::optional<Json> row = co_await askNewSubject(m_api, m_token);
+    if (!alive || !row || !row->is_object())
         co_return std::nullopt;
     co_return *row;
 }

@@ -16,6 +16,7 @@
 #include "widgets/form_fields.h"
 #include "widgets/save_routine.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -196,6 +197,70 @@ private slots:
         QCOMPARE(footer->error(), inFooter ? failure : QStringLiteral("an earlier failure"));
         QCOMPARE(toastText(), inFooter ? QString() : failure);
         sheet.close();
+    }
+
+    // After a failed run the keyboard is back in the form: in the field the form names for the
+    // failure's text, else the first field wearing its error mark, else where it was when the
+    // run began. While the form is locked Qt hands the focus on to the next enabled widget, a
+    // field of another form of the same sheet: what the user types then must not land there.
+    void focusBackAfterFailure_data()
+    {
+        QTest::addColumn<QString>("named");  // the field the form names for the text
+        QTest::addColumn<QString>("marked"); // a field wearing its error mark
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<bool>("whole"); // the form locked as a whole, else field by field
+        QTest::newRow("where it was") << "" << "" << "phone" << false;
+        QTest::newRow("where it was, the form locked whole") << "" << "" << "phone" << true;
+        QTest::newRow("the field the text is about") << "name" << "" << "name" << false;
+        QTest::newRow("the field wearing its mark") << "" << "name" << "name" << true;
+        QTest::newRow("the named field before a marked one") << "phone" << "name" << "phone" << false;
+    }
+    void focusBackAfterFailure()
+    {
+        QFETCH(QString, named);
+        QFETCH(QString, marked);
+        QFETCH(QString, focused);
+        QFETCH(bool, whole);
+        auto *sheet = new QFrame;
+        auto *column = new QVBoxLayout(sheet);
+        auto *form = new QWidget(sheet);
+        auto *fields = new QVBoxLayout(form);
+        auto *name = new QLineEdit(form);
+        name->setObjectName(QStringLiteral("name"));
+        auto *phone = new QLineEdit(form);
+        phone->setObjectName(QStringLiteral("phone"));
+        fields->addWidget(name);
+        fields->addWidget(phone);
+        auto *other = new QLineEdit(sheet); // the next form's first field
+        column->addWidget(form);
+        column->addWidget(other);
+        auto *routine = new SaveRoutine(form);
+        if (whole)
+            routine->lockChildrenOf(form);
+        else
+            routine->lock({name, phone});
+        if (!named.isEmpty())
+            routine->setFieldAtFault([form, named](const QString &text) {
+                return text == QLatin1String("taken") ? form->findChild<QWidget *>(named) : nullptr;
+            });
+        const ModalHandle handle = navigator->overlay()->openSheet(sheet);
+        QTRY_VERIFY(sheet->isVisible());
+        phone->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), phone);
+
+        auto reply = std::make_shared<PendingResult>();
+        const auto outcome = startRun(routine, reply);
+        QTRY_COMPARE(QApplication::focusWidget(), other);
+        if (!marked.isEmpty())
+            form->findChild<QWidget *>(marked)->setProperty("error", true);
+        reply->complete(QStringLiteral("taken"));
+        QTRY_VERIFY(outcome->has_value());
+        QCOMPARE(**outcome, false);
+
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("typed"));
+        QCOMPARE(form->findChild<QLineEdit *>(focused)->text(), QStringLiteral("typed"));
+        QCOMPARE(other->text(), QString());
+        handle.close();
     }
 
     // A widget named while a run is in flight (a form built again meanwhile) is locked at once

@@ -475,6 +475,46 @@ private slots:
         QCOMPARE(bodyText(last("POST", QStringLiteral("/api/lesson-plans"))),
                  QStringLiteral(R"({"subject":"Music","topic":"Scales","subject_id":70,"student_id":"s1","file_url":null,"file_urls":[]})"));
     }
+
+    // "Add New Subject" failing: the dialog stays with what was typed and shows the failure's
+    // text (the backend's message, else "Failed: " and the failure's own), never nothing; the
+    // keyboard is back in the name, and the form keeps its text field.
+    void addNewSubjectFails_data()
+    {
+        QTest::addColumn<int>("status"); // 0: the connection drops
+        QTest::addColumn<QString>("text");
+        QTest::newRow("connection dropped") << 0 << "Failed: ";
+        QTest::newRow("server failure") << 500 << "Server Error";
+        QTest::newRow("refused") << 422 << "The name has already been taken.";
+    }
+    void addNewSubjectFails()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, text);
+        f.signIn("admin");
+        serve(QStringLiteral("/lesson-plans"));
+        serve(QStringLiteral("/subjects"));
+        CannedReply reply = CannedReply::json(Json{{"success", false}, {"message", ss(text)}}, status);
+        reply.dropLine = status == 0;
+        f.backend->on("POST", QStringLiteral("/api/subjects"), reply);
+        QVERIFY(f.openWorkspace(lessonConfig()));
+        QVERIFY(openAdd());
+        click(shown(QStringLiteral("featureAddSubjectButton")));
+        QLineEdit *name = nullptr;
+        QTRY_VERIFY((name = f.navigator->findChild<QLineEdit *>(QStringLiteral("addSubjectName"))) && name->isVisible());
+        typeInto(name, QStringLiteral("Music"));
+        auto *add = f.navigator->findChild<QPushButton *>(QStringLiteral("addSubjectAdd"));
+        click(add);
+        QTRY_VERIFY(f.toastText().startsWith(text));
+        QVERIFY(f.toastText().size() > text.size() || status != 0);
+        QTRY_VERIFY(add->isEnabled());
+        QCOMPARE(name->text(), QStringLiteral("Music"));
+        QTRY_COMPARE(QApplication::focusWidget(), name);
+        name->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Drama"));
+        QCOMPARE(name->text(), QStringLiteral("Drama"));
+        QVERIFY(qobject_cast<QLineEdit *>(shown(QStringLiteral("subjectField"))));
+    }
 };
 
 QB_TEST_MAIN(FeatureFormTest)

@@ -16,6 +16,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/field_checks.h"
 #include "widgets/form_fields.h"
+#include "widgets/new_subject_dialog.h"
 #include "widgets/save_routine.h"
 #include "widgets/sheet_parts.h"
 #include "widgets/upload_progress_dialog.h"
@@ -106,39 +107,6 @@ QCoro::Task<> sendHomework(std::shared_ptr<SchoolApiService> api, QString token,
         co_await api->updateHomework(token, *editedId, body);
     else
         co_await api->createHomework(token, body);
-}
-
-// "Add" of the subject dialog: sends the name (and the class) and closes the dialog with the
-// created row; a refusal keeps the dialog open with a toast.
-QCoro::Task<> sendSubject(ModalHandle handle, QPointer<QLineEdit> name, QPointer<QPushButton> add,
-                          std::optional<qint64> classId, QString token, std::shared_ptr<SchoolApiService> api)
-{
-    if (!name || !add || !add->isEnabled())
-        co_return;
-    const QString text = name->text().trimmed();
-    if (text.isEmpty())
-        co_return;
-    add->setEnabled(false);
-    Json body = {{"name", ss(text)}};
-    if (classId)
-        body["class_id"] = *classId;
-    std::optional<QString> failure;
-    try {
-        Json reply = co_await api->createFeatureItem(token, QStringLiteral("/subjects"), body);
-        const Json *data = json::find(reply, "data");
-        const Json row = data && data->is_object() ? *data : reply;
-        handle.close(QVariant::fromValue(QString::fromStdString(row.dump())));
-        co_return;
-    } catch (const SchoolApiException &e) {
-        failure = e.message;
-    } catch (const std::exception &e) {
-        failure = QStringLiteral("Failed: ") + QString::fromUtf8(e.what());
-    }
-    if (!handle.isOpen())
-        co_return;
-    AppFeedback::showSnackBar(SnackBarRequest::plain(*failure, MessageKind::failure));
-    if (add)
-        add->setEnabled(true);
 }
 
 } // namespace
@@ -449,49 +417,11 @@ void HomeworkSheet::toggleSubject(qint64 id)
 
 QCoro::Task<> HomeworkSheet::createSubject()
 {
-    Navigator *nav = navigator();
-    if (!nav)
-        co_return;
     QPointer<HomeworkSheet> self(this);
-    const std::optional<qint64> classId = m_classId;
-    const QString token = m_token;
-
-    auto *dialog = new QWidget;
-    dialog->setObjectName(QStringLiteral("addSubjectDialog"));
-    auto *column = new QVBoxLayout(dialog);
-    column->setContentsMargins(20, 18, 20, 16);
-    column->setSpacing(12);
-    auto *title = new QLabel(QStringLiteral("Add New Subject"), dialog);
-    title->setFont(Type::dialogTitle.font());
-    column->addWidget(title);
-    auto *name = makeInputField(dialog, QStringLiteral("subjectNameField"), QStringLiteral("Subject Name"), QStringLiteral("book"), true);
-    column->addWidget(name);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
-    cancel->setObjectName(QStringLiteral("addSubjectCancel"));
-    setStyleProperty(cancel, "variant", QStringLiteral("text"));
-    auto *add = new QPushButton(QStringLiteral("Add"), dialog);
-    add->setObjectName(QStringLiteral("addSubjectAdd"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(add);
-    column->addLayout(buttons);
-
-    const ModalHandle handle = nav->overlay()->openDialog(dialog, ModalOptions{.objectName = QStringLiteral("addSubjectScrim")});
-    name->setFocus();
-    QObject::connect(cancel, &QPushButton::clicked, dialog, [handle] { handle.close(); });
-    const auto send = [handle, name, add, classId, token, api = m_service] {
-        launch(sendSubject(handle, name, add, classId, token, api), QStringLiteral("create subject"));
-    };
-    QObject::connect(add, &QPushButton::clicked, dialog, send);
-    QObject::connect(name, &QLineEdit::returnPressed, dialog, send);
-
-    const QVariant result = co_await handle.result();
-    if (!self || !m_handle.isOpen() || !result.isValid())
+    const std::optional<Json> created = co_await askNewSubject(m_service, m_token, NewSubjectRequest{.classId = m_classId});
+    if (!self || !m_handle.isOpen() || !created || !created->is_object())
         co_return;
-    const Json row = Json::parse(result.toString().toStdString(), nullptr, false);
-    if (!row.is_object())
-        co_return;
+    const Json &row = *created;
     m_subjects.push_back(row);
     if (const auto id = homework::subjectId(row)) {
         if (!m_chosen.contains(*id))

@@ -33,6 +33,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <initializer_list>
 #include <utility>
 
 namespace qb {
@@ -104,6 +105,17 @@ void toast(const QString &text, MessageKind kind)
     AppFeedback::showMessage(text, kind);
 }
 
+// The field a refusal of the administrator form is about: the one its text names (the backend
+// names the e-mail or the phone it finds in use, or the field it finds wrong), or none.
+QWidget *fieldNamedBy(const QString &text, std::initializer_list<std::pair<QLatin1String, QWidget *>> words)
+{
+    for (const auto &[word, field] : words) {
+        if (text.contains(word, Qt::CaseInsensitive))
+            return field;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 // ---- Administrator form -------------------------------------------------------------------------
@@ -136,6 +148,13 @@ AdminCreateForm::AdminCreateForm(std::shared_ptr<SuperAdminApi> api, Json school
     m_routine = new SaveRoutine(this);
     m_routine->lock({m_name, m_email, m_password, m_phone});
     m_routine->setButton(m_create);
+    m_routine->setFieldAtFault([this](const QString &text) {
+        return fieldNamedBy(text, {{QLatin1String("mail"), m_email},
+                                   {QLatin1String("phone"), m_phone},
+                                   {QLatin1String("mobile"), m_phone},
+                                   {QLatin1String("password"), m_password},
+                                   {QLatin1String("name"), m_name}});
+    });
     connect(m_create, &QPushButton::clicked, this, [this] { launch(submit(), QStringLiteral("create an administrator")); });
 }
 

@@ -9,12 +9,12 @@
 #include "screens/timetable/timetable_custom_period_dialog.h"
 #include "screens/timetable/timetable_parts.h"
 #include "screens/timetable/timetable_rules.h"
-#include "screens/timetable/timetable_subject_dialog.h"
 #include "services/school_api_paths.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
 #include "widgets/choice_sheet.h"
 #include "widgets/form_fields.h"
+#include "widgets/new_subject_dialog.h"
 #include "widgets/save_routine.h"
 #include "widgets/sheet_parts.h"
 
@@ -208,7 +208,8 @@ ModalHandle TimetableCellEditor::open(const QString &day, const Json &period)
         launch([](QPointer<TimetableCellEditor> editor, std::shared_ptr<SchoolApiService> api, QString access,
                   std::shared_ptr<State> choice, QPointer<CellSheet> open, std::function<void()> redraw) -> QCoro::Task<> {
             // The dialog posts the name itself and stays open, with what was typed, on a refusal.
-            const std::optional<Json> made = co_await askNewSubject(api, access);
+            const std::optional<Json> made =
+                co_await askNewSubject(api, access, NewSubjectRequest{.failure = SaveRoutine::Failure::footer});
             if (!made)
                 co_return;
             const Json created = *made;

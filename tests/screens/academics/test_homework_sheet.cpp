@@ -10,6 +10,7 @@
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QProgressBar>
@@ -310,7 +311,7 @@ private slots:
         QVERIFY(sheet->allSubjects());
         picker->findChild<QPushButton *>(QStringLiteral("subjectPickerAdd"))->click();
         QLineEdit *name = nullptr;
-        QTRY_VERIFY((name = f.navigator->findChild<QLineEdit *>(QStringLiteral("subjectNameField"))));
+        QTRY_VERIFY((name = f.navigator->findChild<QLineEdit *>(QStringLiteral("addSubjectName"))));
         f.navigator->findChild<QPushButton *>(QStringLiteral("addSubjectAdd"))->click(); // empty: nothing
         QTest::keyClicks(name, QStringLiteral("  Computer "));
         f.navigator->findChild<QPushButton *>(QStringLiteral("addSubjectAdd"))->click();
@@ -322,6 +323,48 @@ private slots:
             posts += r.method == "POST" && r.path == QLatin1String("/api/subjects");
         QCOMPARE(posts, 1);
         QCOMPARE(f.lastTo(QStringLiteral("/api/subjects"))->json(), (Json{{"name", "Computer"}, {"class_id", 5}}));
+    }
+
+    // A subject that cannot be made keeps the dialog open with what was typed, and the failure
+    // shows its text: the backend's message, else "Failed: " and the failure's own; the
+    // keyboard is back in the name, and the subjects chosen stay as they were.
+    void subjectCreationFails_data()
+    {
+        QTest::addColumn<int>("status"); // 0: the connection drops
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("connection dropped") << 0 << "Failed: ";
+        QTest::newRow("server failure") << 500 << "Server Error";
+        QTest::newRow("refused") << 422 << "The name has already been taken.";
+    }
+    void subjectCreationFails()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, shown);
+        QVERIFY(openScreen());
+        CannedReply reply = CannedReply::json(Json{{"success", false}, {"message", ss(shown)}}, status);
+        reply.dropLine = status == 0;
+        f.backend->on("POST", QStringLiteral("/api/subjects"), reply);
+        HomeworkSheet *sheet = openSheet();
+        QVERIFY(sheet);
+        auto *field = sheet->findChild<HomeworkMultiSelectDropdownField *>(QStringLiteral("subjectField"));
+        QTRY_COMPARE(sheet->subjectCount(), 2);
+        const QList<qint64> chosen = sheet->chosenSubjectIds();
+        QVERIFY(field->openPicker().isValid());
+        click(field->picker().content()->findChild<QPushButton *>(QStringLiteral("subjectPickerAdd")));
+        QLineEdit *name = nullptr;
+        QTRY_VERIFY((name = f.navigator->findChild<QLineEdit *>(QStringLiteral("addSubjectName"))) && name->isVisible());
+        typeInto(name, QStringLiteral("Computer"));
+        auto *add = f.navigator->findChild<QPushButton *>(QStringLiteral("addSubjectAdd"));
+        click(add);
+        QTRY_VERIFY(currentToastText().startsWith(shown));
+        QVERIFY(currentToastText().size() > shown.size() || status != 0);
+        QTRY_VERIFY(add->isEnabled());
+        QCOMPARE(name->text(), QStringLiteral("Computer"));
+        QTRY_COMPARE(QApplication::focusWidget(), name);
+        name->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Robotics"));
+        QCOMPARE(name->text(), QStringLiteral("Robotics"));
+        QCOMPARE(sheet->chosenSubjectIds(), chosen);
     }
 
     // Another class clears the chosen subjects and loads its own.

@@ -24,6 +24,7 @@
 #include "widgets/loading_page.h"
 #include "widgets/school_logo.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -726,6 +727,67 @@ private slots:
         QVERIFY(phone->text().isEmpty());
         QTRY_COMPARE(f.requestsTo(path), details + 1);
         QCOMPARE(f.requestsTo(kDashboard), dashboards);
+    }
+
+    // After a refused or failed "Create Administrator" the keyboard is back in that form, in the
+    // field the refusal is about (else on the button pressed), never in the import form below
+    // it that Qt hands the focus to while the form is locked; after a success in Full Name.
+    void administratorFormKeepsTheKeyboard_data()
+    {
+        QTest::addColumn<int>("status"); // 0: the connection drops
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("e-mail in use") << 422 << "An account with this email already exists." << "adminEmail";
+        QTest::newRow("phone in use") << 422 << "An account with this phone number already exists." << "adminPhone";
+        QTest::newRow("server failure") << 500 << "Server Error" << "createAdmin";
+        QTest::newRow("connection dropped") << 0 << QString() << "createAdmin";
+        QTest::newRow("created") << 201 << QString() << "adminName";
+    }
+    void administratorFormKeepsTheKeyboard()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QFETCH(QString, focused);
+        SchoolDetailSheet *detail = openSheet();
+        QVERIFY(detail);
+        const QString admins = kSchool + QStringLiteral("/admins");
+        CannedReply reply = CannedReply::json(message.isEmpty() ? Json{{"success", true}} : Json{{"message", ss(message)}}, status);
+        reply.dropLine = status == 0;
+        f.backend->on("POST", admins, reply);
+        auto *form = detail->findChild<AdminCreateForm *>(QStringLiteral("adminCreateForm"));
+        auto *className = detail->findChild<QLineEdit *>(QStringLiteral("importClassName"));
+        QVERIFY(form && className);
+        typeInto(form->findChild<QLineEdit *>(QStringLiteral("adminName")), QStringLiteral("Meera"));
+        typeInto(form->findChild<QLineEdit *>(QStringLiteral("adminEmail")), QStringLiteral("asha@g.example"));
+        typeInto(form->findChild<QLineEdit *>(QStringLiteral("adminPassword")), QStringLiteral("secret1"));
+        typeInto(form->findChild<QLineEdit *>(QStringLiteral("adminPhone")), QStringLiteral("9876543210"));
+        auto *create = form->findChild<QPushButton *>(QStringLiteral("createAdmin"));
+        const int sent = f.requestsTo(admins);
+        click(create);
+        QTRY_COMPARE(f.requestsTo(admins), sent + 1);
+        QTRY_VERIFY(create->isEnabled() && !qobject_cast<BusyButton *>(create)->isBusy());
+        if (status == 201)
+            QTRY_COMPARE(currentToastText(), QStringLiteral("Admin created successfully"));
+        else if (!message.isEmpty())
+            QTRY_COMPARE(currentToastText(), message);
+        else
+            QTRY_VERIFY(!currentToastText().isEmpty());
+        // What the user types next lands in the form's field, never in the import's.
+        auto *target = form->findChild<QWidget *>(focused);
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        if (auto *line = qobject_cast<QLineEdit *>(target)) {
+            line->selectAll();
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12345"));
+            QCOMPARE(line->text(), QStringLiteral("12345"));
+        } else {
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12345"));
+        }
+        QCOMPARE(className->text(), QString());
+        // The details reloaded after a success have not moved it since.
+        if (status == 201) {
+            QVERIFY(f.backend->settle());
+            QCOMPARE(QApplication::focusWidget(), target);
+        }
     }
 
     // The CLEAR question: only "CLEAR" (spaces around it allowed) clears; another text, Cancel

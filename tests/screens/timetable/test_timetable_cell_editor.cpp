@@ -286,25 +286,25 @@ private slots:
         const QString before = f.find<TimetablePickerTile>(QStringLiteral("cellSubjectField"))->value();
         click(f.find<QPushButton>(QStringLiteral("cellAddSubjectButton")));
         QLineEdit *name = nullptr;
-        QTRY_VERIFY((name = f.find<QLineEdit>(QStringLiteral("subjectNameField"))) && name->isVisible());
+        QTRY_VERIFY((name = f.find<QLineEdit>(QStringLiteral("addSubjectName"))) && name->isVisible());
         typeInto(name, QStringLiteral(" Music "));
-        click(f.find<QPushButton>(QStringLiteral("subjectDialogAdd")));
+        click(f.find<QPushButton>(QStringLiteral("addSubjectAdd")));
         QTRY_COMPARE(requestsFor("POST", QStringLiteral("/api/subjects")), 1);
         QCOMPARE(f.lastTo(QStringLiteral("/api/subjects"))->json(), Json({{"name", "Music"}}));
         if (!refusal.isEmpty()) {
             QLabel *error = nullptr;
-            QTRY_VERIFY((error = f.find<QLabel>(QStringLiteral("subjectDialogError"))) && error->isVisible());
+            QTRY_VERIFY((error = f.find<QLabel>(QStringLiteral("addSubjectError"))) && error->isVisible());
             QCOMPARE(error->text(), refusal);
-            QVERIFY(f.find<QLineEdit>(QStringLiteral("subjectNameField"))->isVisible());
-            QCOMPARE(f.find<QLineEdit>(QStringLiteral("subjectNameField"))->text(), QStringLiteral(" Music "));
-            QTRY_VERIFY(f.find<QPushButton>(QStringLiteral("subjectDialogAdd"))->isEnabled());
+            QVERIFY(f.find<QLineEdit>(QStringLiteral("addSubjectName"))->isVisible());
+            QCOMPARE(f.find<QLineEdit>(QStringLiteral("addSubjectName"))->text(), QStringLiteral(" Music "));
+            QTRY_VERIFY(f.find<QPushButton>(QStringLiteral("addSubjectAdd"))->isEnabled());
             QCOMPARE(f.find<TimetablePickerTile>(QStringLiteral("cellSubjectField"))->value(), before);
-            click(f.find<QPushButton>(QStringLiteral("subjectDialogCancel")));
-            QTRY_VERIFY(!f.find<QLineEdit>(QStringLiteral("subjectNameField")));
+            click(f.find<QPushButton>(QStringLiteral("addSubjectCancel")));
+            QTRY_VERIFY(!f.find<QLineEdit>(QStringLiteral("addSubjectName")));
             QVERIFY(cellSheet());
             return;
         }
-        QTRY_VERIFY(!f.find<QLineEdit>(QStringLiteral("subjectNameField")));
+        QTRY_VERIFY(!f.find<QLineEdit>(QStringLiteral("addSubjectName")));
         QTRY_COMPARE(f.find<TimetablePickerTile>(QStringLiteral("cellSubjectField"))->value(), QStringLiteral("Music"));
         click(f.find<QPushButton>(QStringLiteral("cellSaveButton")));
         QTRY_COMPARE(requestsFor("POST", QStringLiteral("/api/timetable/entries")), 1);

@@ -360,11 +360,11 @@ private slots:
         openCell(QStringLiteral("Saturday"), 2);
         click(f.find<QPushButton>(QStringLiteral("cellAddSubjectButton")));
         QLineEdit *subjectName = nullptr;
-        QTRY_VERIFY((subjectName = f.find<QLineEdit>(QStringLiteral("subjectNameField"))) && subjectName->isVisible());
+        QTRY_VERIFY((subjectName = f.find<QLineEdit>(QStringLiteral("addSubjectName"))) && subjectName->isVisible());
         typeInto(subjectName, QStringLiteral("Robotics"));
         shoot(QStringLiteral("add-subject"));
-        click(f.find<QPushButton>(QStringLiteral("subjectDialogAdd")));
-        QTRY_VERIFY(!f.find<QLineEdit>(QStringLiteral("subjectNameField")));
+        click(f.find<QPushButton>(QStringLiteral("addSubjectAdd")));
+        QTRY_VERIFY(!f.find<QLineEdit>(QStringLiteral("addSubjectName")));
         QCOMPARE(f.find<TimetablePickerTile>(QStringLiteral("cellSubjectField"))->value(), QStringLiteral("Robotics"));
         bool stored = false;
         for (const Json &subject : m_sample.call("GET", QStringLiteral("/subjects"), nullptr, f.auth->accessToken().value_or(QString())).data())

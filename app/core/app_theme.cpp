@@ -592,6 +592,9 @@ QLineEdit { lineedit-password-character: 8226; }
 QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled, QComboBox:disabled, QAbstractSpinBox:disabled { color: {disabledFg}; }
 QComboBox[leadingIcon="true"] { padding-left: 44px; }
 QComboBox[leadingIcon="true"]:focus { padding-left: 43px; }
+/* Drop-downs open as a list below the field (not a menu over it), their choices a comfortable line each. */
+QComboBox { combobox-popup: 0; }
+QComboBox QAbstractItemView::item { min-height: 32px; padding: 0px 8px; }
 QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 24px; border: none; }
 QComboBox::down-arrow { image: {chevronDown}; width: 16px; height: 16px; }
 QComboBox QAbstractItemView { background: {card}; color: {text}; border: 1px solid {outline}; selection-background-color: {seedSelection}; selection-color: {text}; outline: 0px; padding: 4px; }

@@ -18,6 +18,7 @@
 #include "widgets/form_fields.h"
 #include "widgets/multi_select_field.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -327,6 +328,46 @@ private slots:
             QVERIFY2(drawn.right() < text.left(), qPrintable(QStringLiteral("icon ends at %1, text starts at %2").arg(drawn.right()).arg(text.left())));
             QVERIFY(!icon->label()->pixmap().isNull());
         }
+    }
+
+    // A drop-down opened by a click shows all its choices whole when the window has room: none
+    // cut at the bottom, nothing to scroll, in both themes.
+    void dropDownShowsEveryChoiceWhole_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("choices");
+        for (const bool dark : {false, true}) {
+            for (const int choices : {3, 4, 7, 9})
+                QTest::addRow("%s, %d choices", dark ? "dark" : "light", choices) << dark << choices;
+        }
+    }
+    void dropDownShowsEveryChoiceWhole()
+    {
+        QFETCH(bool, dark);
+        QFETCH(int, choices);
+        applyTheme(dark);
+        QWidget *page = m_nav->currentPage();
+        auto *column = new QVBoxLayout(page);
+        auto *box = new QComboBox(page);
+        box->setObjectName(QStringLiteral("priorityBox"));
+        for (int i = 0; i < choices; ++i)
+            box->addItem(QStringLiteral("Choice %1").arg(i + 1));
+        column->addWidget(box);
+        column->addStretch(1);
+        QTRY_VERIFY(box->isVisible());
+        QTest::mouseClick(box, Qt::LeftButton);
+        QAbstractItemView *list = box->view();
+        QTRY_VERIFY(list->isVisible());
+        QTRY_VERIFY(list->window()->isVisible());
+        const QRect shown = list->viewport()->rect();
+        for (int row = 0; row < choices; ++row) {
+            const QRect item = list->visualRect(box->model()->index(row, 0));
+            QVERIFY2(item.top() >= shown.top() && item.bottom() <= shown.bottom(),
+                     qPrintable(QStringLiteral("choice %1 at %2..%3 of a list %4 high")
+                                    .arg(row + 1).arg(item.top()).arg(item.bottom()).arg(shown.height())));
+        }
+        QCOMPARE(list->verticalScrollBar()->maximum(), 0);
+        box->hidePopup();
     }
 
     // setVisibleLines: the lines asked for show in full (nothing to scroll), one more scrolls.

@@ -46,10 +46,48 @@ constexpr int kFloatingSpacing = 8;
 constexpr int kScrimAlpha = 138;     // black at 54 %
 constexpr int kDarkScrimAlpha = 204; // the dark page is nearly black already: 80 % to be seen
 
-// Height of a card laid out at width, within its minimum and the available height.
+// The scroll areas of a card that scroll its content up and down: visible, not inside another
+// one of them, holding their content resizable. Their content grows them; their own size hint
+// is capped (Qt's is at most 24 lines of text high), which would leave a long form in a box of
+// half the window.
+QList<QScrollArea *> contentScrolls(const QWidget *card)
+{
+    QList<QScrollArea *> found;
+    for (QScrollArea *area : card->findChildren<QScrollArea *>()) {
+        if (!area->widget() || !area->widgetResizable() || !area->isVisibleTo(card)
+            || area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+            continue;
+        bool nested = false;
+        for (const QWidget *w = area->parentWidget(); w && w != card; w = w->parentWidget()) {
+            if (qobject_cast<const QScrollArea *>(w)) {
+                nested = true;
+                break;
+            }
+        }
+        if (!nested)
+            found.append(area);
+    }
+    return found;
+}
+
+// How much higher than its size hint a scroll area is when it shows its whole content, laid
+// out at width (the card's).
+int scrollShortfall(const QScrollArea *area, int width)
+{
+    const QWidget *inner = area->widget();
+    const int innerWidth = std::max(1, (area->width() > 0 ? std::min(area->width(), width) : width) - 2 * area->frameWidth());
+    const int innerHeight = inner->hasHeightForWidth() ? inner->heightForWidth(innerWidth) : inner->sizeHint().height();
+    const int whole = std::min(innerHeight + 2 * area->frameWidth(), area->maximumHeight());
+    return std::max(0, whole - area->sizeHint().height());
+}
+
+// Height of a card laid out at width, within its minimum and the available height: as high as
+// its content, scroll areas shown whole, up to the room there is (then they scroll).
 int cardHeight(const QWidget *card, int width, int available)
 {
     int height = card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
+    for (const QScrollArea *area : contentScrolls(card))
+        height += scrollShortfall(area, width);
     height = std::max(height, card->minimumSizeHint().height());
     return std::max(0, std::min(height, available));
 }
@@ -409,6 +447,7 @@ public:
 
     void layoutCard()
     {
+        followScrolledContent();
         const int hostWidth = width();
         const int hostHeight = height();
         if (m_sheet && m_heights.isSet()) {
@@ -502,14 +541,34 @@ public:
         }
     }
 
+    // The content of a scroll area in the card grows or shrinks (rows loaded after the sheet
+    // opened, messages under fields): the card follows it.
+    void followScrolledContent()
+    {
+        for (QScrollArea *area : contentScrolls(m_card)) {
+            if (!m_watchedScrolls.contains(area->widget())) {
+                m_watchedScrolls.append(area->widget());
+                area->widget()->installEventFilter(this);
+            }
+        }
+    }
+
 protected:
     bool event(QEvent *event) override
     {
         if (event->type() == QEvent::LayoutRequest) {
+            followScrolledContent();
             layoutCard();
             keepTheCornersRound();
         }
         return QWidget::event(event);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest && m_watchedScrolls.contains(qobject_cast<QWidget *>(watched)))
+            QTimer::singleShot(0, this, [this] { layoutCard(); });
+        return QWidget::eventFilter(watched, event);
     }
 
     void resizeEvent(QResizeEvent *) override
@@ -565,6 +624,7 @@ private:
     std::shared_ptr<ModalHandle::State> m_state;
     QPointer<QWidget> m_content;
     ModalCard *m_card = nullptr;
+    QList<QPointer<QWidget>> m_watchedScrolls;
     bool m_sheet;
     int m_maxWidth;
     SheetHeights m_heights;

@@ -7,6 +7,11 @@
 #include "support/navigation.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QPointer>
 #include <QTest>
 #include <QtTest>
@@ -98,6 +103,76 @@ private slots:
         QVERIFY(handle.isOpen());
         QVERIFY(qAbs(handle.heightFraction() - 0.48) < 1e-9);
         handle.close();
+    }
+
+    // A form in a scroll area of its own: the sheet is as high as the whole form up to the
+    // window (less the gap it leaves at the top), its head and its button in view; only a form
+    // taller than that scrolls. Rows added once the sheet is open grow it.
+    void aSheetIsAsTallAsItsScrolledContent_data()
+    {
+        QTest::addColumn<int>("hostHeight");
+        QTest::addColumn<int>("fields");
+        QTest::addColumn<bool>("later");
+        QTest::newRow("720 high, a form that fits") << 720 << 8 << false;
+        QTest::newRow("720 high, a long form") << 720 << 20 << false;
+        QTest::newRow("1080 high, a form that fits") << 1080 << 14 << false;
+        QTest::newRow("1080 high, a long form") << 1080 << 30 << false;
+        QTest::newRow("1080 high, rows added after opening") << 1080 << 14 << true;
+    }
+    void aSheetIsAsTallAsItsScrolledContent()
+    {
+        QFETCH(int, hostHeight);
+        QFETCH(int, fields);
+        QFETCH(bool, later);
+        QPointer<Navigator> nav = new Navigator;
+        nav->addRoute(QStringLiteral("/home"), [](const RouteSettings &) { return new QLabel(QStringLiteral("home")); });
+        QVERIFY(test::showNavigator(nav, QStringLiteral("/home"), QSize(900, hostHeight)));
+
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        auto *head = new QLabel(QStringLiteral("New Enquiry"), content);
+        column->addWidget(head);
+        auto *scroll = new QScrollArea(content);
+        scroll->setWidgetResizable(true);
+        auto *form = new QWidget;
+        auto *rows = new QVBoxLayout(form);
+        const auto addFields = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                auto *field = new QLineEdit(form);
+                field->setFixedHeight(48);
+                rows->addWidget(field);
+            }
+        };
+        addFields(later ? 1 : fields);
+        scroll->setWidget(form);
+        column->addWidget(scroll, 1);
+        auto *submit = new QPushButton(QStringLiteral("Submit"), content);
+        column->addWidget(submit);
+
+        const ModalHandle handle = nav->overlay()->openSheet(content);
+        QWidget *card = cardOf(handle);
+        QVERIFY(card);
+        if (later) {
+            QTRY_VERIFY(submit->isVisible());
+            addFields(fields - 1);
+        }
+        const int formHeight = rows->sizeHint().height();
+        const int room = hostHeight - 48;
+        if (formHeight + head->sizeHint().height() + submit->sizeHint().height() < room) {
+            QTRY_COMPARE(scroll->verticalScrollBar()->maximum(), 0);
+            QVERIFY2(card->height() < room, qPrintable(QString::number(card->height())));
+        } else {
+            QTRY_COMPARE(card->height(), room);
+            QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        }
+        QCOMPARE(card->geometry().bottom(), hostHeight - 1);
+        const auto inCard = [card](QWidget *w) {
+            return QRect(w->mapTo(card, QPoint(0, 0)), w->size());
+        };
+        QVERIFY(card->rect().contains(inCard(head)));
+        QVERIFY(card->rect().contains(inCard(submit)));
+        handle.close();
+        test::destroyNavigator(nav);
     }
 
     void aSheetWithoutARangeKeepsItsContentHeight()

@@ -14,11 +14,13 @@
 #include "widgets/account_form_parts.h"
 #include "widgets/app_feedback.h"
 #include "widgets/field_checks.h"
+#include "widgets/form_fields.h"
 #include "widgets/location_selector.h"
 #include "widgets/save_routine.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -163,6 +165,7 @@ void StaffFormSheet::build()
     m_dateOfBirth = addCaptionedLine(teacherBox, teacher, QStringLiteral("Date of Birth"), QStringLiteral("staffDobField"), dob);
     m_dateOfBirth->setReadOnly(true);
     m_dateOfBirth->setPlaceholderText(QStringLiteral("Select date"));
+    m_dateOfBirth->installEventFilter(this);
     auto *dobButton = new QToolButton(m_dateOfBirth);
     dobButton->setObjectName(QStringLiteral("staffDobButton"));
     dobButton->setProperty("plain", true);
@@ -177,6 +180,7 @@ void StaffFormSheet::build()
         if (!m_picking && !isSaving())
             launch(pickDateOfBirth(), QStringLiteral("date of birth"));
     });
+    dobButton->setFocusPolicy(Qt::NoFocus);
     teacher->addWidget(fieldCaption(teacherBox, QStringLiteral("Subject"), QStringLiteral("staffSubjectFieldCaption")));
     auto *subjectLine = new QHBoxLayout;
     m_subject = new QLineEdit(rowText(m_row, {"subject"}), teacherBox);
@@ -313,6 +317,15 @@ void StaffFormSheet::setClasses(std::vector<Json> classes)
     m_classesLoaded = true;
     m_classProgress->hide();
     rebuildClassPicker();
+}
+
+bool StaffFormSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_dateOfBirth && opensFieldPicker(event) && !m_picking && !isSaving()) {
+        launch(pickDateOfBirth(), QStringLiteral("date of birth"));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QCoro::Task<> StaffFormSheet::pickDateOfBirth()

@@ -64,6 +64,10 @@ public:
     // teacher bears the name typed so far.
     void setClasses(std::vector<Json> classes);
 
+protected:
+    // A click anywhere on the date of birth (or Space, Enter, F4 in it) opens its picker.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void build();
     void refreshRole();

@@ -7,6 +7,7 @@
 #include "screens/administration/subject_multi_select.h"
 #include "screens/screen_fixture.h"
 #include "core/dialogs.h"
+#include "support/in_view.h"
 #include "support/multipart_reader.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -212,6 +214,44 @@ private slots:
     {
         Dialogs::reset();
         f.tearDown();
+    }
+
+    // The date of birth is never typed: a click anywhere on the field, its calendar icon, or
+    // Space in it opens the date picker.
+    void dateOfBirthOpensFromAnywhereOnTheField_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a click at its left") << "left";
+        QTest::newRow("a click in its middle") << "middle";
+        QTest::newRow("a click on the calendar") << "icon";
+        QTest::newRow("Space in it") << "space";
+    }
+    void dateOfBirthOpensFromAnywhereOnTheField()
+    {
+        QFETCH(QString, how);
+        QVERIFY(openScreen());
+        QVERIFY(openCreate());
+        setRole(QStringLiteral("teacher"));
+        auto *field = form()->findChild<QLineEdit *>(QStringLiteral("staffDobField"));
+        QVERIFY(field);
+        for (QWidget *w = field->parentWidget(); w; w = w->parentWidget()) {
+            if (auto *area = qobject_cast<QScrollArea *>(w))
+                area->ensureWidgetVisible(field);
+        }
+        QTRY_VERIFY2(test::notInView(field).isEmpty(), qPrintable(test::notInView(field)));
+        Dialogs::preload(Dialogs::Answer::text(QStringLiteral("1990-07-15")));
+        if (how == u"space") {
+            field->setFocus();
+            QTRY_VERIFY(field->hasFocus());
+            QTest::keyClick(field, Qt::Key_Space);
+        } else if (how == u"icon") {
+            QWidget *icon = form()->findChild<QToolButton *>(QStringLiteral("staffDobButton"));
+            QTest::mouseClick(icon, Qt::LeftButton, {}, icon->rect().center());
+        } else {
+            const QPoint at(how == u"left" ? 12 : field->width() / 2, field->height() / 2);
+            QTest::mouseClick(field, Qt::LeftButton, {}, at);
+        }
+        QTRY_COMPARE(field->text(), QStringLiteral("1990-07-15"));
     }
 
     // Every field is filled, shown or not; the role decides what goes out, and in what order.

@@ -24,6 +24,7 @@ PreparedUploadFile PreparedUploadFile::fromPath(const QString &path, const QStri
     const qsizetype dot = file.name.lastIndexOf(QLatin1Char('.'));
     file.extension = dot < 0 ? QString() : file.name.mid(dot + 1);
     file.sizeBytes = info.exists() ? info.size() : 0;
+    file.shownName = pickerName.trimmed().isEmpty() ? file.name : pickerName;
     return file;
 }
 

@@ -17,10 +17,13 @@ struct PreparedUploadFile
 {
     QString path;       // the file to send: the compressed copy of a shrunk picture, else the pick
     QString name;       // the file name of path, cleaned (as it stands when cleaning leaves nothing)
+    QString shownName;  // the name of the file the user picked: what screens show of the pick (a
+                        // shrunk picture's copy has a name of the app's own); name when none
     QString extension;  // what follows the last "." of name, without the dot; "" when none
     qint64 sizeBytes = 0; // size of path when the record was made; 0 when it does not exist
 
-    // The record of path; pickerName stands in when path has no file name.
+    // The record of path; pickerName, the name of the file the user picked, stands in when path
+    // has no file name, and is the name shown.
     static PreparedUploadFile fromPath(const QString &path, const QString &pickerName);
 };
 

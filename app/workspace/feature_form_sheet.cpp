@@ -799,7 +799,7 @@ QWidget *FeatureFormSheet::attachmentGroup(const FeatureField &field)
     for (int i = 0; i < m_picked.size(); ++i) {
         const PreparedUploadFile file = m_picked.at(i);
         static const QStringList images{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp")};
-        addRow(images.contains(file.extension.toLower()) ? QStringLiteral("image") : QStringLiteral("file-text"), file.name,
+        addRow(images.contains(file.extension.toLower()) ? QStringLiteral("image") : QStringLiteral("file-text"), file.shownName,
                UploadProgressController::formatSize(file.sizeBytes), [this, path = file.path] {
                    for (int j = 0; j < m_picked.size(); ++j) {
                        if (m_picked.at(j).path == path) {
@@ -871,7 +871,7 @@ QCoro::Task<> sendItem(std::shared_ptr<SchoolApiService> api, QString token, QLi
 {
     for (int i = 0; i < files.size(); ++i) {
         const PreparedUploadFile &file = files.at(i);
-        auto progress = UploadProgressDialog::show(dialogParent, file.name,
+        auto progress = UploadProgressDialog::show(dialogParent, file.shownName,
                                                    QStringLiteral("Uploading Attachment (%1/%2)").arg(i + 1).arg(files.size()));
         Json answer;
         const UploadProgress onProgress = progress->callback();

@@ -145,6 +145,8 @@ private slots:
         QCOMPARE(files.size(), 1);
         QVERIFY2(files[0].path != path, qPrintable(files[0].path));
         QVERIFY(files[0].name.startsWith(QStringLiteral("Class_Photo_compressed_")));
+        // What the user is shown is the file they picked, not the copy.
+        QCOMPARE(files[0].shownName, QStringLiteral("Class Photo.png"));
         QCOMPARE(files[0].extension, QStringLiteral("jpg"));
         QVERIFY(files[0].sizeBytes > 0 && files[0].sizeBytes < QFileInfo(path).size());
     }

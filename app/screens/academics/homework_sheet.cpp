@@ -88,7 +88,7 @@ QCoro::Task<> sendHomework(std::shared_ptr<SchoolApiService> api, QString token,
         // Nothing goes once the sheet and its screen are gone.
         if (!parent)
             co_return;
-        auto progress = UploadProgressDialog::show(parent, files[i].name,
+        auto progress = UploadProgressDialog::show(parent, files[i].shownName,
                                                    QStringLiteral("Uploading Attachment (%1/%2)").arg(i + 1).arg(files.size()));
         Json reply;
         try {
@@ -547,7 +547,7 @@ void HomeworkSheet::refreshAttachments()
         const PreparedUploadFile file = m_newFiles[i];
         const QString ext = file.extension.toLower();
         const bool image = ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") || ext == QLatin1String("png") || ext == QLatin1String("webp");
-        addRow(file.name, UploadProgressController::formatSize(file.sizeBytes), image,
+        addRow(file.shownName, UploadProgressController::formatSize(file.sizeBytes), image,
                [this, path = file.path] {
                    for (int j = 0; j < m_newFiles.size(); ++j)
                        if (m_newFiles[j].path == path) {

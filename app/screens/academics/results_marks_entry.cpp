@@ -347,7 +347,7 @@ void ResultMarksEntry::refreshFile()
 {
     QString label = QStringLiteral("Attach result file");
     if (m_newFile)
-        label = m_newFile->name;
+        label = m_newFile->shownName;
     else if (m_start.storedFileName && !m_start.storedFileName->trimmed().isEmpty())
         label = *m_start.storedFileName;
     m_fileButton->setText(label);
@@ -383,7 +383,7 @@ QCoro::Task<std::optional<QString>> ResultMarksEntry::save()
 
     std::shared_ptr<UploadProgressController> progress;
     if (file)
-        progress = UploadProgressDialog::show(m_screen ? static_cast<QWidget *>(m_screen.data()) : this, file->name,
+        progress = UploadProgressDialog::show(m_screen ? static_cast<QWidget *>(m_screen.data()) : this, file->shownName,
                                               QStringLiteral("Uploading Result File"));
     std::exception_ptr failure;
     try {

@@ -297,7 +297,7 @@ public:
     {
         const bool busy = m_saving->isRunning();
         m_progress->setVisible(busy);
-        m_image->setText(m_picked ? m_picked->name
+        m_image->setText(m_picked ? m_picked->shownName
                                   : (!m_texts.imageUrl.trimmed().isEmpty() ? QStringLiteral("Change image")
                                                                            : QStringLiteral("Attach image")));
         m_remove->setVisible(m_picked || !m_texts.imageUrl.trimmed().isEmpty());
@@ -346,7 +346,7 @@ public:
         const ModalHandle sheet = Overlay::handleOf(this);
         std::shared_ptr<UploadProgressController> progress;
         if (m_picked)
-            progress = UploadProgressDialog::show(screen, m_picked->name, QStringLiteral("Uploading Image"));
+            progress = UploadProgressDialog::show(screen, m_picked->shownName, QStringLiteral("Uploading Image"));
         const bool editing = m_record.has_value();
         m_texts.title = m_title->text();
         m_texts.body = m_body->toPlainText();

@@ -236,7 +236,7 @@ QCoro::Task<bool> AlbumDetailScreen::pickAndUpload(QString token)
     const std::optional<QString> title = co_await PhotoDetailsSheet::ask();
     if (!self || !title)
         co_return false;
-    const auto progress = UploadProgressDialog::show(this, picked->name, QStringLiteral("Uploading Photo"));
+    const auto progress = UploadProgressDialog::show(this, picked->shownName, QStringLiteral("Uploading Photo"));
     // Held here: the record (shared with the gallery's card) outlives this page if need be.
     const std::shared_ptr<Json> album = m_album;
     const std::shared_ptr<SchoolApiService> api = m_api;

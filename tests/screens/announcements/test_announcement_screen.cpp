@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QScopeGuard>
 #include <QFile>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -125,9 +126,43 @@ private slots:
         NetworkImageCache::instance().clear();
     }
 
+    // A large picture goes out shrunk, as a copy with a name of the app's own; the picture
+    // button names the file the user picked.
+    void aShrunkPictureShowsThePickedName()
+    {
+        openAs("teacher");
+        if (QTest::currentTestFailed())
+            return;
+        QImage noise(1600, 1200, QImage::Format_RGB32);
+        for (int y = 0; y < noise.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(noise.scanLine(y));
+            for (int x = 0; x < noise.width(); ++x)
+                line[x] = qRgb((x * 37 + y * 11) % 256, (x * y) % 251, (x ^ (y * 7)) % 256);
+        }
+        const QString picture = m_dir.filePath(QStringLiteral("photo.png"));
+        QVERIFY(noise.save(picture));
+        f.backend->on("POST", QStringLiteral("/api/uploads"),
+                      CannedReply::json(envelope(Json{{"url", "/storage/uploads/announcements/x/photo.jpg"}}), 201));
+        f.backend->on("POST", kList, CannedReply::json(envelope(Json{{"id", 9}}), 201));
+        click(f.find<QToolButton>(QStringLiteral("addAnnouncementButton")));
+        QTRY_VERIFY(f.find<QWidget>(QStringLiteral("announcementEditor")));
+        Dialogs::preload(Dialogs::Answer::file(picture));
+        click(f.find<QPushButton>(QStringLiteral("editorImage")));
+        QTRY_COMPARE_WITH_TIMEOUT(f.find<QPushButton>(QStringLiteral("editorImage"))->text(), QStringLiteral("photo.png"), 15000);
+        typeInto(f.field(QStringLiteral("editorTitle")), QStringLiteral("Trip"));
+        auto *body = f.find<QPlainTextEdit>(QStringLiteral("editorBody"));
+        body->setFocus();
+        QTest::keyClicks(body, QStringLiteral("Zoo visit."));
+        click(f.find<QPushButton>(QStringLiteral("editorSave")));
+        QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo(QStringLiteral("/api/uploads")), 1, 15000);
+        QVERIFY(f.lastTo(QStringLiteral("/api/uploads"))->body.contains("filename=\"photo_compressed_"));
+    }
+
     void managerPublishesWithImage()
     {
         openAs("teacher");
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE(titles(), (QStringList{"Term fee due", "Winter uniform", "Sports Day"}));
         const QString picture = m_dir.filePath(QStringLiteral("trip.png"));
         QFile file(picture);
@@ -187,6 +222,8 @@ private slots:
     void managerEditsAndDeletes()
     {
         openAs("admin");
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY(card(QStringLiteral("3")));
         click(card(QStringLiteral("3"))->findChild<QToolButton *>(QStringLiteral("editAnnouncement")));
         QTRY_VERIFY(f.find<QWidget>(QStringLiteral("announcementEditor")));
@@ -210,6 +247,7 @@ private slots:
         Dialogs::preload(Dialogs::Answer::no());
         click(card(QStringLiteral("1"))->findChild<QToolButton *>(QStringLiteral("deleteAnnouncement")));
         QTRY_COMPARE(Dialogs::pendingAnswers(), 0);
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(kList + QStringLiteral("/1")), 0);
         Dialogs::preload(Dialogs::Answer::yes());
         click(card(QStringLiteral("1"))->findChild<QToolButton *>(QStringLiteral("deleteAnnouncement")));
@@ -223,6 +261,8 @@ private slots:
     void deleteInFlightIsNotRepeated()
     {
         openAs("teacher");
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY(card(QStringLiteral("1")));
         CannedReply held = CannedReply::json(envelope(nullptr));
         held.held = true;
@@ -247,6 +287,8 @@ private slots:
     void parentReadsAndShares()
     {
         openAs("parent");
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE(cards().size(), 3);
         QVERIFY(!f.find<QToolButton>(QStringLiteral("addAnnouncementButton"))->isVisible());
         QVERIFY(!cards().first()->findChild<QToolButton *>(QStringLiteral("editAnnouncement")));
@@ -274,6 +316,8 @@ private slots:
         QFETCH(bool, titleError);
         QFETCH(bool, bodyError);
         openAs("teacher");
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY(f.find<QToolButton>(QStringLiteral("addAnnouncementButton"))->isVisible());
         click(f.find<QToolButton>(QStringLiteral("addAnnouncementButton")));
         QTRY_VERIFY(f.find<QWidget>(QStringLiteral("announcementEditor")));
@@ -292,6 +336,8 @@ private slots:
         applyApplicationTheme(AppTheme::buildLight(QColor::fromRgba(Palette::brand.light)));
         const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
         openAs("teacher");
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY(f.find<QToolButton>(QStringLiteral("addAnnouncementButton"))->isVisible());
         click(f.find<QToolButton>(QStringLiteral("addAnnouncementButton")));
         QTRY_VERIFY(f.find<QWidget>(QStringLiteral("announcementEditor")));
@@ -315,6 +361,8 @@ private slots:
     void failedSaveKeepsTheSheet()
     {
         openAs("teacher");
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY(f.find<QToolButton>(QStringLiteral("addAnnouncementButton"))->isVisible());
         f.backend->on("POST", kList, CannedReply::json(Json{{"success", false}, {"message", "The title has already been taken."}}, 422));
         click(f.find<QToolButton>(QStringLiteral("addAnnouncementButton")));
@@ -347,6 +395,8 @@ private slots:
     void expandingAndCollapsing()
     {
         openAs("parent");
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE(cards().size(), 3);
         auto maxLines = [this](const QString &id) { return card(id)->findChild<ElidedLabel *>(QStringLiteral("announcementBody"))->maxLines(); };
         QCOMPARE(maxLines("1"), 3);
@@ -369,6 +419,8 @@ private slots:
         many.push_back(notice(99, "Sports Day", "House colours.", "Event", "2026-12-01"));
         m_records = many;
         openAs("parent");
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE(cards().size(), 10);
         QCOMPARE(f.find<QPushButton>(QStringLiteral("loadMoreButton"))->text(), QStringLiteral("Load more (16)"));
         typeInto(f.field(QStringLiteral("announcementSearch")), QStringLiteral("FEE"));

@@ -35,6 +35,13 @@ AttachmentButtonRow::AttachmentButtonRow(const QString &url, const QString &file
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_layout->addWidget(button, 1);
     }
+    // Each button is off while its action runs; a failure shows its text.
+    m_opening = new SaveRoutine(this);
+    m_opening->setButton(m_open);
+    m_opening->setFailureText([](std::exception_ptr error) { return QStringLiteral("Unable to open: ") + failureMessage(error); });
+    m_downloading = new SaveRoutine(this);
+    m_downloading->setButton(m_download);
+    m_downloading->setFailureText([](std::exception_ptr error) { return QStringLiteral("Download failed: ") + failureMessage(error); });
     connect(m_open, &QPushButton::clicked, this, [this] { launch(open(), QStringLiteral("open attachment")); });
     connect(m_download, &QPushButton::clicked, this, [this] { launch(download(), QStringLiteral("download attachment")); });
 }
@@ -59,36 +66,18 @@ void AttachmentButtonRow::resizeEvent(QResizeEvent *event)
 
 QCoro::Task<> AttachmentButtonRow::open()
 {
-    const auto self = guard(this);
-    m_open->setEnabled(false);
-    std::exception_ptr error;
-    try {
-        co_await AttachmentActions::previewOrOpen(this, m_url, m_fileName);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_open->setEnabled(true);
-    if (error)
-        AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Unable to open: ") + failureMessage(error), MessageKind::failure));
+    const auto work = [row = QPointer<QWidget>(this), url = m_url, name = m_fileName] {
+        return AttachmentActions::previewOrOpen(row, url, name);
+    };
+    co_await m_opening->run(work);
 }
 
 QCoro::Task<> AttachmentButtonRow::download()
 {
-    const auto self = guard(this);
-    m_download->setEnabled(false);
-    std::exception_ptr error;
-    try {
-        co_await AttachmentActions::downloadAndPrompt(this, m_url, m_fileName);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_download->setEnabled(true);
-    if (error)
-        AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("Download failed: ") + failureMessage(error), MessageKind::failure));
+    const auto work = [row = QPointer<QWidget>(this), url = m_url, name = m_fileName] {
+        return AttachmentActions::downloadAndPrompt(row, url, name);
+    };
+    co_await m_downloading->run(work);
 }
 
 } // namespace qb

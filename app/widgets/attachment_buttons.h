@@ -14,6 +14,8 @@ class QPushButton;
 
 namespace qb {
 
+class SaveRoutine;
+
 class AttachmentButtonRow : public QWidget
 {
     Q_OBJECT
@@ -45,6 +47,8 @@ private:
     QBoxLayout *m_layout = nullptr;
     QPushButton *m_open = nullptr;
     QPushButton *m_download = nullptr;
+    SaveRoutine *m_opening = nullptr;
+    SaveRoutine *m_downloading = nullptr;
 };
 
 } // namespace qb

@@ -7,6 +7,7 @@
 #include "core/navigator.h"
 #include "widgets/elided_label.h"
 #include "widgets/form_fields.h"
+#include "widgets/save_routine.h"
 #include "widgets/sheet_parts.h"
 
 #include <QCheckBox>
@@ -234,6 +235,10 @@ MultiSelectPickerSheet::MultiSelectPickerSheet(MultiSelectField *field, std::vec
                                       field->m_texts.add.isEmpty() ? QStringLiteral("Add Option") : field->m_texts.add, this);
         m_addButton->setObjectName(field->m_pickerName + QStringLiteral("Add"));
         setStyleProperty(m_addButton, "variant", QStringLiteral("outlined"));
+        m_adding = new SaveRoutine(this);
+        m_adding->setButton(m_addButton);
+        // The action's own dialog holds the keyboard and its request; the picker stays closable.
+        m_adding->leaveDismissible();
         connect(m_addButton, &QPushButton::clicked, this, [this] { launch(runAdd(), QStringLiteral("multi-select add")); });
         column->addWidget(m_addButton);
     }
@@ -289,15 +294,14 @@ void MultiSelectPickerSheet::rebuild()
 
 QCoro::Task<> MultiSelectPickerSheet::runAdd()
 {
-    QPointer<MultiSelectPickerSheet> self(this);
     if (!m_field || !m_field->m_add)
         co_return;
-    m_addButton->setEnabled(false);
-    co_await m_field->m_add();
-    if (!self)
-        co_return;
-    m_addButton->setEnabled(true);
-    rebuild();
+    const auto work = [add = m_field->m_add] { return add(); };
+    // Redrawn once the action has finished, however it ended.
+    const QPointer<MultiSelectPickerSheet> self(this);
+    co_await m_adding->run(work);
+    if (self)
+        rebuild();
 }
 
 } // namespace qb

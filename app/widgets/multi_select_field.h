@@ -32,6 +32,7 @@ class QVBoxLayout;
 namespace qb {
 
 class ElidedLabel;
+class SaveRoutine;
 
 class MultiSelectField : public QFrame
 {
@@ -122,6 +123,7 @@ private:
     QWidget *m_rows = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;
     QPushButton *m_addButton = nullptr;
+    SaveRoutine *m_adding = nullptr; // the add action in flight: its button is off meanwhile
 };
 
 } // namespace qb

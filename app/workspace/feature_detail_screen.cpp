@@ -207,26 +207,25 @@ GatepassDocumentActions::GatepassDocumentActions(Json item, QWidget *parent) : Q
         button->setCursor(Qt::PointingHandCursor);
         row->addWidget(button, 1);
     }
+    m_printing = new SaveRoutine(this);
+    m_printing->setButton(m_print);
+    m_downloading = new SaveRoutine(this);
+    m_downloading->setButton(m_download);
     connect(m_print, &QPushButton::clicked, this, [this] { launch(print(), QStringLiteral("print gatepass")); });
     connect(m_download, &QPushButton::clicked, this, [this] { launch(download(), QStringLiteral("download gatepass")); });
 }
 
+// Each reports its own failures while the page is open.
 QCoro::Task<> GatepassDocumentActions::print()
 {
-    const auto self = guard(this);
-    m_print->setEnabled(false);
-    co_await GatepassPdf::print(this, m_item); // reports its own failures while the page is open
-    if (self)
-        m_print->setEnabled(true);
+    const auto work = [page = QPointer<QWidget>(this), item = m_item] { return GatepassPdf::print(page, item); };
+    co_await m_printing->run(work);
 }
 
 QCoro::Task<> GatepassDocumentActions::download()
 {
-    const auto self = guard(this);
-    m_download->setEnabled(false);
-    co_await GatepassPdf::download(this, m_item); // reports its own failures while the page is open
-    if (self)
-        m_download->setEnabled(true);
+    const auto work = [page = QPointer<QWidget>(this), item = m_item] { return GatepassPdf::download(page, item); };
+    co_await m_downloading->run(work);
 }
 
 // ---- The page ---------------------------------------------------------------------------------

@@ -32,6 +32,7 @@ class QPushButton;
 namespace qb {
 
 class AuthProvider;
+class SaveRoutine;
 
 // One row of the rows card: a label and a value. A date row has no label: a calendar icon
 // stands in its place.
@@ -78,6 +79,8 @@ private:
     Json m_item;
     QPushButton *m_print = nullptr;
     QPushButton *m_download = nullptr;
+    SaveRoutine *m_printing = nullptr;    // locks Print while the page is printed
+    SaveRoutine *m_downloading = nullptr; // locks Download PDF while the file is written
 };
 
 class FeatureDetailScreen : public QWidget

@@ -117,22 +117,6 @@ QWidget *columnPage(QVBoxLayout **layout)
     return page;
 }
 
-// Holds an owner's flag up while an action runs; drops it however the action ends, unless the
-// owner is gone.
-struct FlagHold
-{
-    QPointer<QObject> owner;
-    bool *flag;
-    FlagHold(QObject *o, bool *f) : owner(o), flag(f) { *flag = true; }
-    FlagHold(const FlagHold &) = delete;
-    FlagHold &operator=(const FlagHold &) = delete;
-    ~FlagHold()
-    {
-        if (owner)
-            *flag = false;
-    }
-};
-
 void toast(const QString &text, MessageKind kind)
 {
     AppFeedback::showMessage(text, kind);
@@ -159,6 +143,9 @@ ResultsScreen::ResultsScreen(AuthProvider &auth, ResultsScreenMode mode, QWidget
     setObjectName(QStringLiteral("resultsScreen"));
     m_deleting = new SaveRoutine(this);
     m_deleting->setFailureText(&describeException);
+    m_filtering = new SaveRoutine(this);
+    m_editOpening = new SaveRoutine(this);
+    m_importing = new SaveRoutine(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -504,25 +491,15 @@ QWidget *ResultsScreen::filterLine(QWidget *parent) const
 QCoro::Task<> ResultsScreen::showClassFilterDialog()
 {
     const QString token = currentToken(*m_auth);
-    if (token.isEmpty() || m_filterOpen)
+    if (token.isEmpty() || m_filtering->isRunning())
         co_return;
     QPointer<ResultsScreen> self(this);
-    // One filter at a time.
-    const FlagHold filtering(this, &m_filterOpen);
-    const std::shared_ptr<SchoolApiService> api = m_api;
-    JsonList rows;
-    std::optional<QString> failure;
-    try {
-        rows = co_await api->getContentClasses(token);
-    } catch (const SchoolApiException &e) {
-        failure = e.message;
-    }
-    if (!self)
+    // One filter at a time; the question that follows is modal.
+    const auto work = [api = m_api, token] { return api->getContentClasses(token); };
+    const std::optional<JsonList> loaded = co_await m_filtering->runFor(work);
+    if (!self || !loaded)
         co_return;
-    if (failure) {
-        AppFeedback::showSnackBar(SnackBarRequest::plain(*failure, MessageKind::failure));
-        co_return;
-    }
+    const JsonList &rows = *loaded;
     QStringList options{QStringLiteral("All Classes")};
     std::vector<std::optional<qint64>> ids{std::nullopt};
     int current = 0;
@@ -548,20 +525,22 @@ QCoro::Task<> ResultsScreen::showClassFilterDialog()
 QCoro::Task<> ResultsScreen::showUploadResultsDialog(Json record)
 {
     const QString token = currentToken(*m_auth);
-    if (token.isEmpty() || m_editOpening)
+    if (token.isEmpty())
         co_return;
     // One correction at a time: a second Edit while the classes load opens nothing.
-    const FlagHold opening(this, &m_editOpening);
-    co_await ResultMarksEntry::open(this, m_api, token, std::move(record));
+    const auto work = [screen = QPointer<ResultsScreen>(this), api = m_api, token, record = std::move(record)] {
+        return ResultMarksEntry::open(screen, api, token, record);
+    };
+    co_await m_editOpening->run(work);
 }
 
 QCoro::Task<> ResultsScreen::importResults()
 {
     const QString token = currentToken(*m_auth);
-    if (token.isEmpty() || m_importing)
+    if (token.isEmpty())
         co_return;
-    const FlagHold importing(this, &m_importing);
-    co_await showImportCsvDialog(this, m_api, token);
+    const auto work = [screen = QPointer<ResultsScreen>(this), api = m_api, token] { return showImportCsvDialog(screen, api, token); };
+    co_await m_importing->run(work);
 }
 
 namespace {

@@ -93,9 +93,10 @@ private:
     std::optional<qint64> m_selectedStudentId;
     std::optional<QString> m_selectedStudentName;
     QString m_lastToken;
-    bool m_filterOpen = false;
-    bool m_editOpening = false;
-    bool m_importing = false;
+    // One at a time each: a second press while one runs starts nothing.
+    SaveRoutine *m_filtering = nullptr;   // the classes of the filter load
+    SaveRoutine *m_editOpening = nullptr; // a correction loads its classes and asks
+    SaveRoutine *m_importing = nullptr;   // an import: the file, its preview and its request
     SaveRoutine *m_deleting = nullptr; // one deletion at a time
 
     TopBar *m_bar = nullptr;

@@ -136,6 +136,10 @@ AdminUsersScreen::AdminUsersScreen(AuthProvider &auth, QString initialRole, bool
     tools->addStretch(1);
     m_importButton = import;
     m_exportButton = exporter;
+    m_importing = new SaveRoutine(this);
+    m_importing->setButton(import);
+    m_exporting = new SaveRoutine(this);
+    m_exporting->setButton(exporter);
     connect(import, &QPushButton::clicked, this, [this] { launch(runImport(), QStringLiteral("users import")); });
     connect(exporter, &QPushButton::clicked, this, [this] { launch(runExport(), QStringLiteral("users export")); });
     connect(refresh, &QPushButton::clicked, this, &AdminUsersScreen::reload);
@@ -304,30 +308,23 @@ void AdminUsersScreen::setSortKey(const QString &key)
 
 QCoro::Task<> AdminUsersScreen::runImport()
 {
-    // One import at a time: the button stays off until its flow has ended.
     QPointer<AdminUsersScreen> self(this);
-    QPointer<QPushButton> button = m_importButton;
-    button->setEnabled(false);
-    const QString token = m_auth->accessToken().value_or(QString());
     std::function<void()> reloadList = [self] {
         if (self)
             self->reload();
     };
-    std::shared_ptr<SchoolApiService> api = m_api;
-    co_await importWithExcel(this, api, token, isStudentRows(), std::move(reloadList));
-    if (button)
-        button->setEnabled(true);
+    const auto work = [screen = QPointer<QWidget>(this), api = m_api, token = m_auth->accessToken().value_or(QString()),
+                       students = isStudentRows(), reloadList] {
+        return importWithExcel(screen, api, token, students, reloadList);
+    };
+    co_await m_importing->run(work);
 }
 
 QCoro::Task<> AdminUsersScreen::runExport()
 {
-    QPointer<QPushButton> button = m_exportButton;
-    button->setEnabled(false);
-    const QString token = m_auth->accessToken().value_or(QString());
-    std::shared_ptr<SchoolApiService> api = m_api;
-    co_await exportCurrentData(this, api, token, isStudentRows());
-    if (button)
-        button->setEnabled(true);
+    const auto work = [screen = QPointer<QWidget>(this), api = m_api, token = m_auth->accessToken().value_or(QString()),
+                       students = isStudentRows()] { return exportCurrentData(screen, api, token, students); };
+    co_await m_exporting->run(work);
 }
 
 void AdminUsersScreen::openRow(int row)

@@ -27,6 +27,7 @@ class AdminEmptyState;
 class AdminSummaryCard;
 class AuthProvider;
 class LoadingPage;
+class SaveRoutine;
 class RowRoutine;
 class RecordListModel;
 class ActionCardView;
@@ -104,6 +105,8 @@ private:
     QPushButton *m_addButton = nullptr;
     QPushButton *m_importButton = nullptr;
     QPushButton *m_exportButton = nullptr;
+    SaveRoutine *m_importing = nullptr; // one import at a time: its button is off until the flow ends
+    SaveRoutine *m_exporting = nullptr;
     QHash<QString, QPushButton *> m_chips;
 };
 

@@ -12,6 +12,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/form_fields.h"
 #include "widgets/loading_page.h"
+#include "widgets/save_routine.h"
 #include "widgets/top_bar.h"
 #include "widgets/school_logo.h"
 
@@ -102,6 +103,20 @@ QHBoxLayout *switchRow(QWidget *card, QLabel *icon, const QString &title, QLabel
     return row;
 }
 
+// The switch's new state once the device's store has taken it, or none when the user did not
+// verify their identity.
+QCoro::Task<std::optional<bool>> switchBiometric(bool on, QString token)
+{
+    if (!on) {
+        co_await BiometricService::disable();
+        co_return false;
+    }
+    if (!co_await BiometricService::authenticate(QStringLiteral("Verify identity to enable Biometric Login")))
+        co_return std::nullopt;
+    co_await BiometricService::enable(token);
+    co_return true;
+}
+
 } // namespace
 
 // ---- biometric card ----------------------------------------------------------------------------
@@ -116,6 +131,12 @@ BiometricToggle::BiometricToggle(AuthProvider &auth, QWidget *parent) : QFrame(p
     m_switch = new QCheckBox(this);
     m_switch->setObjectName(QStringLiteral("biometricSwitch"));
     layout->addLayout(switchRow(this, m_icon, QStringLiteral("Biometric Login"), &m_subtitle, m_switch));
+    m_changing = new SaveRoutine(this);
+    m_changing->setButton(m_switch);
+    // The device's store refused the setting: it stays as it was.
+    m_changing->setFailureText([](std::exception_ptr error) {
+        return QStringLiteral("Unable to change Biometric Login: ") + describeException(error);
+    });
     connect(m_switch, &QCheckBox::clicked, this, [this](bool on) { launch(change(on), QStringLiteral("biometric login")); });
     // Takes no space until the device has answered that it supports biometrics.
     hide();
@@ -129,7 +150,7 @@ void BiometricToggle::refresh()
         const QSignalBlocker blocker(m_switch);
         m_switch->setChecked(m_enabled);
     }
-    m_switch->setEnabled(!m_changing);
+    m_switch->setEnabled(!m_changing->isRunning());
     setVisible(!m_checking && m_supported);
     if (!m_started) {
         m_started = true;
@@ -154,33 +175,16 @@ QCoro::Task<> BiometricToggle::change(bool on)
 {
     auto alive = guard(this);
     const std::optional<QString> token = m_auth ? m_auth->accessToken() : std::nullopt;
-    if (m_changing || !token || token->isEmpty()) {
+    if (m_changing->isRunning() || !token || token->isEmpty()) {
         refresh(); // nothing happens: the switch shows the setting as it is
         co_return;
     }
-    m_changing = true;
-    refresh();
-    try {
-        if (on) {
-            const bool verified = co_await BiometricService::authenticate(QStringLiteral("Verify identity to enable Biometric Login"));
-            if (verified) {
-                co_await BiometricService::enable(*token);
-                if (alive)
-                    m_enabled = true;
-            }
-        } else {
-            co_await BiometricService::disable();
-            if (alive)
-                m_enabled = false;
-        }
-    } catch (...) {
-        // The device's store refused the setting: it stays as it was.
-        AppFeedback::showMessage(QStringLiteral("Unable to change Biometric Login: ") +
-                                     describeException(std::current_exception()), MessageKind::failure);
-    }
+    const auto work = [on, token = *token] { return switchBiometric(on, token); };
+    const std::optional<std::optional<bool>> changed = co_await m_changing->runFor(work);
     if (!alive)
         co_return;
-    m_changing = false;
+    if (changed && *changed)
+        m_enabled = **changed;
     refresh();
 }
 

@@ -23,6 +23,7 @@ namespace qb {
 
 class AuthProvider;
 class LoadingPage;
+class SaveRoutine;
 class ThemeProvider;
 class TopBar;
 
@@ -52,7 +53,7 @@ private:
     bool m_enabled = false;
     bool m_checking = true;
     bool m_started = false;
-    bool m_changing = false;
+    SaveRoutine *m_changing = nullptr; // the switch is off while the device's store changes
 };
 
 class ProfileScreen : public QWidget

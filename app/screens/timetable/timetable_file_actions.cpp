@@ -8,32 +8,21 @@
 #include "screens/timetable/timetable_transfer.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
+#include "widgets/save_routine.h"
 
 #include <QWidget>
 
 namespace qb {
 
-namespace {
-
-// Hands the picture to the share channel; done() runs when it ends, shared or not.
-QCoro::Task<> sharePicture(timetable::PictureContent content, QString logoUrl, int deadline, QPointer<QObject> owner,
-                           std::function<void()> done)
+TimetableFileActions::TimetableFileActions(AuthProvider &auth, std::shared_ptr<SchoolApiService> api, QWidget *screen)
+    : QObject(screen), m_auth(&auth), m_api(std::move(api)), m_screen(screen), m_sharing(new SaveRoutine(static_cast<QObject *>(this)))
 {
-    try {
-        co_await timetable::shareTimetablePicture(std::move(content), logoUrl, deadline);
-    } catch (...) {
-        if (owner)
-            AppFeedback::showMessage(QStringLiteral("Unable to share timetable image"), MessageKind::failure);
-    }
-    if (owner)
-        done();
+    m_sharing->setFailureText([](std::exception_ptr) { return QStringLiteral("Unable to share timetable image"); });
 }
 
-} // namespace
-
-TimetableFileActions::TimetableFileActions(AuthProvider &auth, std::shared_ptr<SchoolApiService> api, QWidget *screen)
-    : QObject(screen), m_auth(&auth), m_api(std::move(api)), m_screen(screen)
+bool TimetableFileActions::isSharing() const
 {
+    return m_sharing->isRunning();
 }
 
 QString TimetableFileActions::token() const
@@ -58,7 +47,7 @@ void TimetableFileActions::showImportInfo()
 
 void TimetableFileActions::shareImage(const TimetableGridModel &grid, bool classShown, const QString &classLabel)
 {
-    if (m_sharing)
+    if (m_sharing->isRunning())
         return;
     if (!classShown || grid.columnCount() == 0) {
         AppFeedback::showMessage(QStringLiteral("Create timetable before sharing"), MessageKind::refusal);
@@ -69,13 +58,10 @@ void TimetableFileActions::shareImage(const TimetableGridModel &grid, bool class
     timetable::PictureContent content = timetable::pictureContent(grid, classLabel, user ? &*user : nullptr, processDarkFlag());
     const QString logoUrl = user ? user->schoolLogoUrl : QString();
     const int deadline = m_logoDeadlineMs.value_or(timetable::kPictureLogoDeadlineMs);
-    m_sharing = true;
-    const QPointer<TimetableFileActions> self(this);
-    launch(sharePicture(std::move(content), logoUrl, deadline, QPointer<QObject>(this), [self] {
-               if (self)
-                   self->m_sharing = false;
-           }),
-           QStringLiteral("timetable picture"));
+    const auto work = [content = std::move(content), logoUrl, deadline] {
+        return timetable::shareTimetablePicture(content, logoUrl, deadline);
+    };
+    launch(m_sharing->run(work), QStringLiteral("timetable picture"));
 }
 
 } // namespace qb

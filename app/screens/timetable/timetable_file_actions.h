@@ -17,6 +17,7 @@ namespace qb {
 
 class AuthProvider;
 class SchoolApiService;
+class SaveRoutine;
 class TimetableGridModel;
 
 class TimetableFileActions : public QObject
@@ -35,7 +36,7 @@ public:
     // "Share timetable JPG": the grid of the class labelled classLabel as a picture; refused
     // without a class or without periods. One share at a time: a press while one runs does nothing.
     void shareImage(const TimetableGridModel &grid, bool classShown, const QString &classLabel);
-    bool isSharing() const { return m_sharing; }
+    bool isSharing() const;
     // How long the shared picture waits for the school's logo (tests shorten it).
     void setLogoDeadline(int ms) { m_logoDeadlineMs = ms; }
 
@@ -45,7 +46,7 @@ private:
     QPointer<AuthProvider> m_auth;
     std::shared_ptr<SchoolApiService> m_api;
     QPointer<QWidget> m_screen;
-    bool m_sharing = false;
+    SaveRoutine *m_sharing = nullptr; // the share in flight
     std::optional<int> m_logoDeadlineMs; // none: the picture's own deadline
 };
 

@@ -16,6 +16,24 @@
 
 namespace qb {
 
+namespace {
+
+// The home of the student, detected and saved (on the backend and on this computer), or none
+// when the location may not be read.
+QCoro::Task<std::optional<GeoPoint>> saveHome(std::shared_ptr<SchoolApiService> api, QString token, QString studentId,
+                                              QPointer<const QObject> shown)
+{
+    if (!co_await ensureLocationPermission(true, shown))
+        co_return std::nullopt;
+    const GeoPosition position = co_await platform::geolocation().currentPosition();
+    co_await api->saveParentLocation(token, Json(ss(studentId)), position.latitude, position.longitude, QStringLiteral("Home"));
+    platform::preferences().setValue(transport::homeLatitudeKey(studentId), position.latitude);
+    platform::preferences().setValue(transport::homeLongitudeKey(studentId), position.longitude);
+    co_return GeoPoint{position.latitude, position.longitude};
+}
+
+} // namespace
+
 ParentVanScreen::ParentVanScreen(AuthProvider &auth, QWidget *parent)
     : VanScreen(auth, parent), m_reporter(new ParentPositionReporter(m_api, [this] { return activeStudentId(); }, this))
 {
@@ -28,6 +46,22 @@ ParentVanScreen::ParentVanScreen(AuthProvider &auth, QWidget *parent)
     scroll->setWidget(m_parent);
     setBody(scroll);
     m_page->setLoad<Json>([this] { return load(); }, [this](Json &result) { return showResult(result); });
+    // The view is drawn anew from the state: it reads the routines when it draws.
+    m_detecting = new SaveRoutine(this);
+    m_detecting->setFailureText([](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const SchoolApiException &e) {
+            return e.message;
+        } catch (const PlatformError &e) {
+            return QStringLiteral("Location detect failed: ") + e.message();
+        } catch (...) {
+            return QStringLiteral("Location detect failed: ") + describeException(error);
+        }
+    });
+    connect(m_detecting, &SaveRoutine::runningChanged, this, [this] { showParent(m_record); });
+    m_answering = new SaveRoutine(this);
+    connect(m_answering, &SaveRoutine::runningChanged, m_parent, &ParentVanView::setAnswering);
     connect(m_parent, &ParentVanView::markHomeRequested, this, [this] { launch(markHome(), QStringLiteral("van home marking")); });
     connect(m_parent, &ParentVanView::answerRequested, this,
             [this](const QString &status) { launch(answer(status), QStringLiteral("van arrival answer")); });
@@ -73,7 +107,7 @@ void ParentVanScreen::showParent(const Json &record)
 {
     m_record = record;
     const QString studentId = activeStudentId();
-    const transport::ParentVanFacts facts = transport::parentVanFacts(record, m_savedHome, activeStudentName(), m_detecting);
+    const transport::ParentVanFacts facts = transport::parentVanFacts(record, m_savedHome, activeStudentName(), m_detecting->isRunning());
     // A home the backend gives is the one this computer remembers for the student.
     if (facts.home && facts.homeFromRecord && !studentId.isEmpty()) {
         platform::preferences().setValue(transport::homeLatitudeKey(studentId), facts.home->latitude);
@@ -85,8 +119,8 @@ void ParentVanScreen::showParent(const Json &record)
     if (facts.home)
         markers.append(transport::raisedHomeMarker(*facts.home, facts.homeLabel));
     m_parent->present(facts, liveMapInputs(facts.mapCenter.value_or(GeoPoint{}), markers));
-    m_parent->homeButton()->setBusy(m_detecting);
-    m_parent->setAnswering(m_answering);
+    m_parent->homeButton()->setBusy(m_detecting->isRunning());
+    m_parent->setAnswering(m_answering->isRunning());
 }
 
 void ParentVanScreen::startLiveRefresh(const QString &token, const QString &studentId)
@@ -155,42 +189,23 @@ QCoro::Task<> ParentVanScreen::markHome()
     auto self = guard(this);
     const QString token = accessToken();
     const QString studentId = activeStudentId();
-    if (token.isEmpty() || m_detecting)
+    if (token.isEmpty() || m_detecting->isRunning())
         co_return;
     if (studentId.isEmpty()) {
         AppFeedback::showMessage(QStringLiteral("No student selected for home location"), MessageKind::refusal);
         co_return;
     }
-    m_detecting = true;
-    showParent(m_record);
-    const std::shared_ptr<SchoolApiService> api = m_api;
-    try {
-        if (co_await ensureLocationPermission(true, this)) {
-            const GeoPosition position = co_await platform::geolocation().currentPosition();
-            co_await api->saveParentLocation(token, Json(ss(studentId)), position.latitude, position.longitude, QStringLiteral("Home"));
-            platform::preferences().setValue(transport::homeLatitudeKey(studentId), position.latitude);
-            platform::preferences().setValue(transport::homeLongitudeKey(studentId), position.longitude);
-            if (self) {
-                m_savedHome = GeoPoint{position.latitude, position.longitude};
-                m_detecting = false;
-                reload();
-                AppFeedback::showMessage(QStringLiteral("Home location saved"), MessageKind::success);
-            }
-        }
-    } catch (const SchoolApiException &e) {
-        if (self)
-            AppFeedback::showMessage(e.message, MessageKind::failure);
-    } catch (const PlatformError &e) {
-        if (self)
-            AppFeedback::showMessage(QStringLiteral("Location detect failed: ") + e.message(), MessageKind::failure);
-    } catch (...) {
-        if (self)
-            AppFeedback::showMessage(QStringLiteral("Location detect failed: ") + describeException(std::current_exception()), MessageKind::failure);
-    }
+    const auto work = [api = m_api, token, studentId, shown = QPointer<const QObject>(this)] {
+        return saveHome(api, token, studentId, shown);
+    };
+    const std::optional<std::optional<GeoPoint>> saved = co_await m_detecting->runFor(work);
     if (!self)
         co_return;
-    m_detecting = false;
-    showParent(m_record);
+    if (saved && *saved) {
+        m_savedHome = **saved;
+        reload();
+        AppFeedback::showMessage(QStringLiteral("Home location saved"), MessageKind::success);
+    }
     emit actionEnded();
 }
 
@@ -200,26 +215,18 @@ QCoro::Task<> ParentVanScreen::answer(QString status)
     const QString token = accessToken();
     const Json *question = json::find(m_record, "arrival_confirmation");
     const QString id = question ? json::text(json::find(*question, "id")) : QString();
-    if (token.isEmpty() || id.isEmpty() || m_answering)
+    if (token.isEmpty() || id.isEmpty() || m_answering->isRunning())
         co_return;
-    m_answering = true;
-    m_parent->setAnswering(true);
-    const std::shared_ptr<SchoolApiService> api = m_api;
-    try {
-        co_await api->respondVanArrival(token, Json(ss(id)), status);
-        if (self) {
-            reload();
-            AppFeedback::showMessage(status == QLatin1String("approved") ? QStringLiteral("Arrival approved") : QStringLiteral("Arrival rejected"), MessageKind::success);
-        }
-    } catch (...) {
-        // Every failure shows its text, the backend's or the transport's.
-        if (self)
-            AppFeedback::showMessage(failureMessage(std::current_exception()), MessageKind::failure);
-    }
+    const auto work = [api = m_api, token, id, status] { return api->respondVanArrival(token, Json(ss(id)), status); };
+    // Every failure shows its text, the backend's or the transport's.
+    const bool answered = co_await m_answering->run(work);
     if (!self)
         co_return;
-    m_answering = false;
-    m_parent->setAnswering(false);
+    if (answered) {
+        reload();
+        AppFeedback::showMessage(status == QLatin1String("approved") ? QStringLiteral("Arrival approved") : QStringLiteral("Arrival rejected"),
+                                 MessageKind::success);
+    }
     emit actionEnded();
 }
 

@@ -15,6 +15,7 @@ namespace qb {
 
 class ParentPositionReporter;
 class ParentVanView;
+class SaveRoutine;
 
 class ParentVanScreen : public VanScreen
 {
@@ -56,8 +57,8 @@ private:
     QString m_liveStudent;
     QString m_liveToken;
     bool m_liveFetching = false;
-    bool m_detecting = false;
-    bool m_answering = false;
+    SaveRoutine *m_detecting = nullptr; // marking the home: the home button shows its ring
+    SaveRoutine *m_answering = nullptr; // answering the arrival question: its buttons are off
     Json m_record = Json::object();
     std::optional<GeoPoint> m_savedHome;
 };

@@ -288,6 +288,16 @@ private slots:
         QTRY_COMPARE(toastText(), QStringLiteral("Classes are closed"));
         QVERIFY(Dialogs::asked().isEmpty());
         QCOMPARE(requestsTo(QStringLiteral("/api/exam-results/teacher")), before + 2);
+
+        // A connection that drops says so too, instead of nothing.
+        CannedReply dropped = CannedReply::json(Json::object());
+        dropped.dropLine = true;
+        f.backend->on("GET", QStringLiteral("/api/admin/classes"), dropped);
+        f.backend->on("GET", QStringLiteral("/api/meta/classes"), dropped);
+        click(barButton("filterButton"));
+        QTRY_VERIFY(!toastText().isEmpty() && toastText() != QStringLiteral("Classes are closed"));
+        QVERIFY(Dialogs::asked().isEmpty());
+        QCOMPARE(requestsTo(QStringLiteral("/api/exam-results/teacher")), before + 2);
     }
 
     void classTestFilterPath()

@@ -449,6 +449,8 @@ private slots:
 
         Backend backend;
         startOwn(backend, {QStringLiteral("--clock-control"), QStringLiteral("--now"), QStringLiteral("2025-03-14T09:30:00")});
+        if (QTest::currentTestFailed())
+            return;
         const Reply r = send(backend.base(), "POST", QStringLiteral("/sample/clock"), body, {{"Content-Type", "application/json"}});
         if (status != 200) {
             checkFailure(r, status, message);
@@ -462,7 +464,8 @@ private slots:
         // New records are stamped by the clock too.
         const QString admin = signIn(backend.base(), QStringLiteral("admin@greenfield.example"), QStringLiteral("Admin@123"))
                                   .text({"access_token"});
-        const Reply made = call(backend.base(), "POST", QStringLiteral("/circulars"), Json{{"title", "Sports day"}}, admin);
+        const Reply made = call(backend.base(), "POST", QStringLiteral("/announcements"), Json{{"title", "Sports day"}, {"body", "On Friday."}},
+                                admin);
         QCOMPARE(made.status, 201);
         QCOMPARE(made.text({"created_at"}), expected);
     }
@@ -537,6 +540,8 @@ private slots:
     {
         Backend backend;
         startOwn(backend);
+        if (QTest::currentTestFailed())
+            return;
         const QString email = QStringLiteral("rohit.kulkarni@greenfield.example");
         const QString token = accessToken(backend.base(), email, QStringLiteral("Welcome@123"));
         const Json body = {{"password", "Kulkarni@2024"}, {"password_confirmation", "Kulkarni@2024"}};
@@ -597,6 +602,8 @@ private slots:
     {
         Backend backend;
         startOwn(backend);
+        if (QTest::currentTestFailed())
+            return;
         const QString base = backend.base();
         const QString token = accessToken(base, QStringLiteral("farhan.qureshi@greenfield.example"), QStringLiteral("Staff@123"));
         const QString status = QStringLiteral("/auth/app-lock/status?device_id=");
@@ -624,6 +631,8 @@ private slots:
     {
         Backend backend;
         startOwn(backend);
+        if (QTest::currentTestFailed())
+            return;
         const QString base = backend.base();
         const QString token = accessToken(base, QStringLiteral("9890345678"), QStringLiteral("Office@123"));
         const QString unlock = QStringLiteral("/auth/app-lock/unlock-pin");
@@ -646,6 +655,8 @@ private slots:
     {
         Backend backend;
         startOwn(backend);
+        if (QTest::currentTestFailed())
+            return;
         const QString base = backend.base();
         const QString token = accessToken(base, QStringLiteral("9876543210"), QStringLiteral("Parent@123"));
         const QString summary = QStringLiteral("/notifications/unread-summary");
@@ -869,6 +880,72 @@ private slots:
         checkFailure(big ? sendRaw(m_shared.base(), method, path, body) : send(m_shared.base(), method, path, body), status, message);
     }
 
+    // A body announced over the cap (Content-Length) is refused as soon as the head is in, before
+    // a byte of it is sent, and the connection is closed without reading on; the requests before
+    // it on a kept-alive connection, and bodies within the cap, are answered as ever.
+    void announcedBodyOverTheCapIsRefusedUnread_data()
+    {
+        QTest::addColumn<QByteArrayList>("writes"); // each written once the one before is out
+        QTest::addColumn<QList<int>>("statuses");   // the answers, in order
+        const QByteArray key = "X-Quillby-Client-Key: " + kClientKey.toUtf8() + "\r\n";
+        const QByteArray small = "POST /api/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\n" + key
+                                 + "Content-Type: application/json\r\nContent-Length: 2\r\n\r\n{}";
+        const auto head = [&key](qint64 length) {
+            return "POST /api/uploads HTTP/1.1\r\nHost: 127.0.0.1\r\n" + key + "Content-Type: multipart/form-data; boundary=b\r\n"
+                   + "Content-Length: " + QByteArray::number(length) + "\r\n\r\n";
+        };
+        const qint64 cap = 16 * 1024 * 1024;
+        QTest::newRow("120 MB, the head alone") << QByteArrayList{head(120LL * 1024 * 1024)} << QList<int>{413};
+        QTest::newRow("one byte over the cap") << QByteArrayList{head(cap + 1)} << QList<int>{413};
+        const QByteArray split = head(120LL * 1024 * 1024);
+        QTest::newRow("the head in two writes") << QByteArrayList{split.left(split.indexOf("Length") + 3), split.mid(split.indexOf("Length") + 3)}
+                                                << QList<int>{413};
+        QTest::newRow("after an answered request") << QByteArrayList{small, head(120LL * 1024 * 1024)} << QList<int>{422, 413};
+        QTest::newRow("together with the request before it") << QByteArrayList{small + head(120LL * 1024 * 1024)} << QList<int>{422, 413};
+        QTest::newRow("bodies within the cap") << QByteArrayList{small, small} << QList<int>{422, 422};
+    }
+    void announcedBodyOverTheCapIsRefusedUnread()
+    {
+        QFETCH(QByteArrayList, writes);
+        QFETCH(QList<int>, statuses);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(QUrl(m_shared.base()).port()));
+        QVERIFY(socket.waitForConnected(10000));
+        for (const QByteArray &bytes : std::as_const(writes)) {
+            socket.write(bytes);
+            QVERIFY(socket.waitForBytesWritten(10000));
+        }
+        // The answers that have come in full: each status line and its JSON body.
+        QByteArray received;
+        const auto answers = [&received] {
+            QList<Reply> replies;
+            qsizetype at = 0;
+            static const QRegularExpression length(QStringLiteral("(?i)content-length:\\s*(\\d+)"));
+            while (true) {
+                const qsizetype end = received.indexOf("\r\n\r\n", at);
+                const auto m = length.match(QString::fromLatin1(received.mid(at, end - at)));
+                if (end < 0 || !m.hasMatch() || received.size() - end - 4 < m.captured(1).toLongLong())
+                    return replies;
+                Reply r;
+                r.status = received.mid(at + 9, 3).toInt();
+                r.body = qb::parseJson(received.mid(end + 4, m.captured(1).toLongLong())).value_or(Json());
+                replies << r;
+                at = end + 4 + m.captured(1).toLongLong();
+            }
+        };
+        QTRY_VERIFY_WITH_TIMEOUT((received += socket.readAll(), answers().size() >= statuses.size()), 30000);
+        const QList<Reply> replies = answers();
+        QCOMPARE(replies.size(), statuses.size());
+        for (qsizetype i = 0; i < replies.size(); ++i)
+            QCOMPARE(replies[i].status, statuses[i]);
+        if (statuses.last() != 413)
+            return;
+        QCOMPARE_JSON(replies.last().body, (Json{{"success", false}, {"message", "The request is too large."}}));
+        // Nothing more is read: the server closes the connection.
+        QTRY_VERIFY_WITH_TIMEOUT(socket.state() == QAbstractSocket::UnconnectedState, 30000);
+        QVERIFY(received.contains("Connection: close"));
+    }
+
     void clientKeyIsRequired_data()
     {
         QTest::addColumn<QByteArray>("key"); // null: no header
@@ -914,6 +991,8 @@ private slots:
         {
             Backend first;
             startOwn(first, args);
+            if (QTest::currentTestFailed())
+                return;
             session = signIn(first.base(), QStringLiteral("admin@greenfield.example"), QStringLiteral("Admin@123"));
             QCOMPARE(session.status, 200);
         }
@@ -924,6 +1003,8 @@ private slots:
 
         Backend second;
         startOwn(second, args);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(call(second.base(), "GET", QStringLiteral("/profile"), nullptr, session.text({"access_token"})).status, status);
         QCOMPARE(call(second.base(), "POST", QStringLiteral("/auth/refresh"),
                       Json{{"refresh_token", qb::ss(session.text({"refresh_token"}))}}).status, status);
@@ -981,6 +1062,7 @@ private slots:
         }
 
         QProcess p;
+        qb::test::endsWithThisProgram(p);
         p.start(qEnvironmentVariable("QB_SAMPLE_BACKEND"), QStringList{QStringLiteral("--port"), QStringLiteral("0")} + args);
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);

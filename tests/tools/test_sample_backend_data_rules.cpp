@@ -1,11 +1,13 @@
 // The rules that keep the demo school's data sound, over HTTP: every way of making an account
 // refuses an e-mail or a phone another account has (an account signs in by either), a class has
-// a subject of one name once, a parent reads only their own children's records, and the records
-// the backend creates carry the creation fields its seeded records carry.
+// a subject of one name once, a parent reads only their own children's records, the registers of
+// staff and families are read only by the accounts whose screens read them, and the records the
+// backend creates carry the fields and the stamp forms its seeded records carry.
 #include "core/json.h"
 #include "support/environment.h"
 #include "support/sample_backend_client.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 using qb::Json;
@@ -51,7 +53,10 @@ private slots:
         QString error;
         QVERIFY2(backend.start({}, &error), qPrintable(error));
         QString refused;
-        QVERIFY2(backend.signInDemo({"admin", "teacher", "parent", "front office", "warden"}, tokens, &refused), qPrintable(refused));
+        QVERIFY2(backend.signInDemo({"admin", "teacher", "parent", "front office", "warden", "receptionist", "accountant", "librarian",
+                                     "security", "mess manager"},
+                                    tokens, &refused),
+                 qPrintable(refused));
         tokens[QStringLiteral("super admin")] = backend.signIn(QStringLiteral("superadmin@quillbury.example"), QStringLiteral("Super@123"));
         QVERIFY(!tokens.value(QStringLiteral("super admin")).isEmpty());
     }
@@ -236,27 +241,125 @@ private slots:
         QVERIFY2(ids.isEmpty(), qPrintable(QStringLiteral("other students: ") + others.join(u',')));
     }
 
-    // A record made through the backend carries the creation fields its seeded records carry.
+    // A register of staff or families' records is read by the accounts whose screens read it (and
+    // a parent only for their own children); every other account is refused with the usual
+    // failure.
+    void registersReadByTheirScreensRoles_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("who");
+        QTest::addColumn<bool>("reads");
+        const struct
+        {
+            const char *path;
+            QList<const char *> readers, refused;
+        } registers[] = {
+            {"/alumni", {"admin", "front office", "receptionist"}, {"parent", "teacher", "librarian"}},
+            {"/alumni/1", {"front office"}, {"parent", "accountant"}},
+            {"/alumni/years", {"admin"}, {"parent", "security"}},
+            {"/leave-requests/staff", {"teacher", "admin", "receptionist"}, {"parent", "front office", "accountant", "librarian"}},
+            {"/leave-requests", {"parent", "teacher", "admin", "front office"}, {"accountant", "librarian", "mess manager", "warden"}},
+            {"/gatepasses", {"parent", "security", "front office", "receptionist"}, {"accountant", "librarian", "warden", "mess manager"}},
+            {"/gatepasses/1", {"parent", "security"}, {"accountant"}},
+            {"/student-insights", {"teacher", "admin"}, {"parent", "front office", "librarian"}},
+            {"/students/1003/profile", {"teacher", "admin", "front office", "receptionist", "warden"},
+             {"accountant", "librarian", "security", "mess manager"}},
+            {"/fees/students", {"admin", "receptionist", "accountant"}, {"parent", "teacher", "front office", "librarian"}},
+        };
+        for (const auto &r : registers) {
+            for (const char *who : r.readers)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(r.path), QLatin1String(who))))
+                    << QString::fromLatin1(r.path) << QString::fromLatin1(who) << true;
+            for (const char *who : r.refused)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(r.path), QLatin1String(who))))
+                    << QString::fromLatin1(r.path) << QString::fromLatin1(who) << false;
+        }
+    }
+    void registersReadByTheirScreensRoles()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, who);
+        QFETCH(bool, reads);
+        const BackendReply r = backend.call("GET", path, nullptr, token(who));
+        if (reads) {
+            QVERIFY2(r.succeeded(), qPrintable(r.message()));
+            return;
+        }
+        QCOMPARE(r.status, 403);
+        QCOMPARE(r.body, (Json{{"success", false}, {"message", "This action is unauthorized."}}));
+    }
+
+    // A record made through the backend with what the app's form sends carries every field its
+    // seeded records all carry, and its stamp in the form of theirs (a day, a local time with "T"
+    // or with a space), so its card shows as theirs do.
     void createdRecordsCarrySeededFields_data()
     {
         QTest::addColumn<QString>("who");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("key");
-        QTest::newRow("an announcement's date") << "admin" << "/announcements" << QByteArray(R"({"title": "Sports day", "body": "On Friday."})")
-                                                << "published_at";
+        QTest::addColumn<QString>("form"); // of the key's value, in the seeds (when they hold a date) and the new record
+        const QString day = QStringLiteral(R"(^\d{4}-\d\d-\d\d$)");
+        const QString tTime = QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d$)");
+        const QString spaceTime = QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$)");
+        QTest::newRow("an announcement's date")
+            << "admin" << "/announcements"
+            << QByteArray(R"({"title": "Sports day", "body": "On Friday.", "category": "Event", "image_url": null})") << "published_at" << day;
+        QTest::newRow("a gate pass's stamp")
+            << "parent" << "/gatepasses"
+            << QByteArray(R"({"class_id": "5", "student_id": 1001, "relation": "father", "relation_other": "", "pickup_person": "Rajesh Sharma",)"
+                          R"("pickup_person_phone": "9876543210", "reason": "Doctor"})")
+            << "created_at" << spaceTime;
+        QTest::newRow("a gate pass's head teacher")
+            << "parent" << "/gatepasses"
+            << QByteArray(R"({"class_id": "5", "student_id": 1001, "relation": "father", "relation_other": "", "pickup_person": "Rajesh Sharma",)"
+                          R"("pickup_person_phone": "9876543210", "reason": "Doctor"})")
+            << "head_teacher" << "^Priya Verma$"; // Class 5 - A's teacher
+        QTest::newRow("a gate pass the office writes")
+            << "front office" << "/gatepasses"
+            << QByteArray(R"({"class_id": "5", "student_id": 1003, "relation": "mother", "relation_other": "", "pickup_person": "Kavya Patel",)"
+                          R"("pickup_person_phone": "9845037111", "reason": "Fever"})")
+            << "student_name" << "^Diya Patel$";
         QTest::newRow("a courier's arrival") << "front office" << "/office/couriers"
-                                             << QByteArray(R"({"company": "BlueDart", "recipient": "Office"})") << "received_at";
-        QTest::newRow("a hostel visit") << "warden" << "/hostel/visitors" << QByteArray(R"({"visitor_name": "Mr. Rao", "student_id": "1001"})")
-                                        << "event_at";
-        QTest::newRow("a hostel incident") << "warden" << "/hostel/incidents" << QByteArray(R"({"title": "Broken window", "student_id": "1001"})")
-                                           << "occurred_at";
+                                             << QByteArray(R"({"company": "BlueDart", "recipient": "Office", "status": "pending"})")
+                                             << "received_at" << tTime;
+        QTest::newRow("a hostel visit")
+            << "warden" << "/hostel/visitors"
+            << QByteArray(R"({"student_id": "1001", "visitor_name": "Mr. Rao", "phone": "", "relationship": "Uncle", "id_reference": "",)"
+                          R"("status": "P", "note": ""})")
+            << "event_at" << tTime;
+        QTest::newRow("a hostel incident")
+            << "warden" << "/hostel/incidents"
+            << QByteArray(R"({"student_id": "1001", "severity": "M", "title": "Broken window", "details": "", "status": "O", "occurred_at": ""})")
+            << "occurred_at" << day;
+        QTest::newRow("a circular") << "admin" << "/circulars"
+                                    << QByteArray(R"({"title": "Exam timetable", "description": "", "file_url": null, "file_urls": []})")
+                                    << "published_at" << spaceTime;
+        QTest::newRow("a student's leave")
+            << "parent" << "/leave-requests"
+            << QByteArray(R"({"student_id": 1001, "from_date": "2030-01-02", "to_date": "2030-01-03", "reason": "Wedding"})") << "created_at"
+            << spaceTime;
+        QTest::newRow("a teacher's leave") << "teacher" << "/leave-requests/staff"
+                                           << QByteArray(R"({"from_date": "2030-01-02", "to_date": "2030-01-03", "reason": "Exam duty"})")
+                                           << "created_at" << spaceTime;
+        QTest::newRow("a message") << "parent" << "/feedback" << QByteArray(R"({"subject": "Bus", "message": "Late again."})") << "created_at"
+                                   << spaceTime;
+        QTest::newRow("an admission enquiry")
+            << "front office" << "/admissions"
+            << QByteArray(R"({"student_name": "Ira Sen", "guardian_name": "Mitali Sen", "phone": "9876500012", "email": "", "class_id": 1,)"
+                          R"("class_name": "Class 1 - A", "source": "Walk-in", "follow_up_at": "", "notes": ""})")
+            << "created_at" << spaceTime;
+        QTest::newRow("a meeting's students")
+            << "teacher" << "/ptm"
+            << QByteArray(R"({"class_id": "5", "subject": "Term review", "meeting_date": "2030-01-05", "meeting_time": "10:00 AM",)"
+                          R"("mode": "In-Person", "notes": ""})")
+            << "student" << ".+";
         QTest::newRow("an online test's author")
             << "teacher" << "/online-tests"
-            << QByteArray(R"({"all_classes": false, "class_ids": [5], "class_id": 5, "title": "Halves", "duration_minutes": 10,)"
-                          R"("questions": [{"question": "1/2 + 1/2?", "option_a": "1", "option_b": "2", "option_c": "", "option_d": "",)"
-                          R"("correct_option": "A"}]})")
-            << "created_by";
+            << QByteArray(R"({"all_classes": false, "class_ids": [5], "class_id": 5, "class_names": "Class 5 - A", "title": "Halves",)"
+                          R"("duration_minutes": 10, "questions": [{"question": "1/2 + 1/2?", "option_a": "1", "option_b": "2",)"
+                          R"("option_c": "", "option_d": "", "correct_option": "A"}]})")
+            << "created_by" << "^\\d+$";
     }
     void createdRecordsCarrySeededFields()
     {
@@ -264,20 +367,40 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QByteArray, body);
         QFETCH(QString, key);
-        // The seeded records carry the key.
-        const BackendReply list = backend.call("GET", path, nullptr, token(who));
+        QFETCH(QString, form);
+        const QRegularExpression shape(form);
+        QVERIFY(shape.isValid());
+        const auto rowsOf = [](Json rows) { return rows.is_object() ? rows["data"] : rows; };
+        // The seeded records that carry the key (a notice not published yet carries none) hold a
+        // date in its form; the fields they all carry.
+        const BackendReply list = backend.call("GET", path + QStringLiteral("?per_page=100"), nullptr, token(who));
         QVERIFY2(list.status == 200, qPrintable(list.message()));
-        Json rows = list.data();
-        if (rows.is_object())
-            rows = rows["data"];
-        QVERIFY(!rows.empty());
-        for (const Json &row : rows)
-            QVERIFY(!json::text(json::find(row, key.toStdString())).isEmpty());
+        const Json seeds = rowsOf(list.data());
+        QVERIFY(!seeds.empty());
+        QSet<QString> always;
+        for (const auto &[field, value] : seeds[0].items())
+            always.insert(QString::fromStdString(field));
+        qsizetype carrying = 0;
+        for (const Json &row : seeds) {
+            const QString text = json::text(json::find(row, key.toStdString()));
+            carrying += !text.isEmpty();
+            if (QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\d)")).match(text).hasMatch())
+                QVERIFY2(shape.match(text).hasMatch(), qPrintable(text));
+            for (const QString &field : QSet<QString>(always))
+                if (!row.contains(field.toStdString()))
+                    always.remove(field);
+        }
+        QVERIFY(carrying > 0);
 
         const BackendReply created = backend.send("POST", path, body, "application/json", token(who));
         QVERIFY2(created.status == 201, qPrintable(created.message()));
-        QVERIFY(!created.text(key.toStdString()).isEmpty());
-        QVERIFY(!created.text("created_at").isEmpty());
+        const Json record = created.data();
+        QVERIFY2(shape.match(created.text(key.toStdString())).hasMatch(), qPrintable(created.text(key.toStdString())));
+        QStringList missing;
+        for (const QString &field : std::as_const(always))
+            if (!record.contains(field.toStdString()))
+                missing << field;
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("missing: ") + missing.join(u',')));
     }
 };
 

@@ -87,23 +87,24 @@ class TestSampleBackendDemoFigures : public QObject
         QCOMPARE(countOf(r.overview, "total_students"), students);
         QCOMPARE(countOf(r.attendance["today"], "total"), students);
 
-        // The strength report counts each class as the class list does; the students of no class
-        // yet are the rest of the roster.
+        // The strength report counts each class as the class list does, and the students of no
+        // class yet in a row of their own: its total is every student.
         QMap<qint64, qint64> inClass;
         for (const Json &klass : r.classes)
             inClass.insert(countOf(klass, "id"), countOf(klass, "student_count"));
-        qint64 classed = 0;
-        for (const Json &row : r.strength["classes"]) {
-            QCOMPARE(countOf(row, "total"), inClass.value(countOf(row, "class_id"), -2));
-            QCOMPARE(countOf(row, "male") + countOf(row, "female") + countOf(row, "other"), countOf(row, "total"));
-            classed += countOf(row, "total");
-        }
-        QCOMPARE(qint64(r.strength["classes"].size()), qint64(r.classes.size()));
-        QCOMPARE(countOf(r.strength, "total"), classed);
         qint64 classless = 0;
         for (const Json &student : r.roster)
             classless += json::text(json::find(student, "class_name")).isEmpty();
-        QCOMPARE(classed + classless, students);
+        qint64 rows = 0;
+        for (const Json &row : r.strength["classes"]) {
+            const bool unplaced = json::isNone(json::find(row, "class_id"));
+            QCOMPARE(countOf(row, "total"), unplaced ? classless : inClass.value(countOf(row, "class_id"), -2));
+            QCOMPARE(countOf(row, "male") + countOf(row, "female") + countOf(row, "other"), countOf(row, "total"));
+            rows += countOf(row, "total");
+        }
+        QCOMPARE(qint64(r.strength["classes"].size()), qint64(r.classes.size()) + (classless > 0 ? 1 : 0));
+        QCOMPARE(rows, students);
+        QCOMPARE(countOf(r.strength, "total"), students);
 
         // Fees: the pending dues are what the students owe, the collection what they paid; the
         // defaulters report sums the overdue part of the dues.

@@ -116,7 +116,7 @@ private slots:
 
     void pagesOfTen()
     {
-        const BackendReply r = m_backend.call("GET", QStringLiteral("/fees/students?page=2"), nullptr, token("teacher"));
+        const BackendReply r = m_backend.call("GET", QStringLiteral("/fees/students?page=2"), nullptr, token("accountant"));
         QVERIFY(r.succeeded());
         QCOMPARE(r.data()["data"].size(), std::size_t(10));
         QCOMPARE(r.data()["current_page"], Json(2));
@@ -130,6 +130,7 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("status");
         QTest::newRow("no student list for a parent") << "parent" << QByteArray("GET") << "/fees/students" << 403;
+        QTest::newRow("no student list for a teacher") << "teacher" << QByteArray("GET") << "/fees/students" << 403;
         QTest::newRow("no request review for a teacher") << "teacher" << QByteArray("GET") << "/fees/payment-requests" << 403;
         QTest::newRow("no approval by a parent") << "parent" << QByteArray("POST") << "/fees/payment-requests/5/approve" << 403;
         QTest::newRow("no event due by a teacher") << "teacher" << QByteArray("POST") << "/fees/classes/5/event-due" << 403;

@@ -1,6 +1,6 @@
 // The sample backend's front-office registers over HTTP: page objects with records dated
 // today (in local time and in UTC), earlier and later; creating, changing the status and the
-// visitors' check-out as the office executive; and the refusals.
+// visitors' check-out as the office executive; who reads the registers; and the refusals.
 #include "core/json.h"
 #include "support/sample_backend_client.h"
 
@@ -19,6 +19,7 @@ class SampleBackendFrontOfficeTest : public QObject
 
     SampleBackendClient m_backend;
     QString m_office, m_parent;
+    QMap<QString, QString> m_tokens; // the demo accounts by their word
 
 private slots:
     void initTestCase()
@@ -28,6 +29,43 @@ private slots:
         m_office = m_backend.signIn(QStringLiteral("frontdesk@greenfield.example"), QStringLiteral("Desk@123"));
         m_parent = m_backend.signIn(QStringLiteral("rajesh.sharma@greenfield.example"), QStringLiteral("Parent@123"));
         QVERIFY(!m_office.isEmpty() && !m_parent.isEmpty());
+        QString refused;
+        QVERIFY2(m_backend.signInDemo({"parent", "teacher", "librarian", "admin", "receptionist", "front office"}, m_tokens, &refused),
+                 qPrintable(refused));
+    }
+
+    // The registers name visitors, families and pupils with their phones: the office roles read
+    // them (each list, each record, the missing documents and the day's figures); a parent and
+    // the staff of other desks are refused with the usual failure.
+    void registersAreTheOfficesToRead_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("who");
+        QTest::addColumn<bool>("reads");
+        QStringList paths;
+        for (const char *reg : {"visitors", "appointments", "enquiries", "complaints", "couriers", "documents", "student-requests"})
+            paths << QStringLiteral("/office/%1").arg(QLatin1String(reg)) << QStringLiteral("/office/%1/1").arg(QLatin1String(reg));
+        paths << QStringLiteral("/office/documents/missing") << QStringLiteral("/office/dashboard");
+        for (const QString &path : std::as_const(paths))
+            for (const char *who : {"parent", "teacher", "librarian", "admin", "receptionist", "front office"}) {
+                const bool office = QByteArrayView(who) == "admin" || QByteArrayView(who) == "receptionist"
+                                    || QByteArrayView(who) == "front office";
+                QTest::newRow(qPrintable(path + QStringLiteral(", ") + QLatin1String(who))) << path << QString::fromLatin1(who) << office;
+            }
+    }
+    void registersAreTheOfficesToRead()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, who);
+        QFETCH(bool, reads);
+        const BackendReply r = m_backend.call("GET", path, nullptr, m_tokens.value(who));
+        if (reads) {
+            QVERIFY2(r.succeeded(), qPrintable(r.message()));
+            QVERIFY(r.data().is_object());
+            return;
+        }
+        QCOMPARE(r.status, 403);
+        QCOMPARE(r.body, (Json{{"success", false}, {"message", "This action is unauthorized."}}));
     }
 
     // Each register answers a page object and holds records of today (local and UTC text),

@@ -82,23 +82,32 @@ private slots:
     }
 
     // The figures as the seeds give them; a new complaint counts among the open issues.
-    // Who lives where: every allocation for the staff, a parent's own children's alone; nobody
-    // writes them here.
+    // Who lives where: every allocation for the accounts whose workspace shows the room setup, a
+    // parent's own children's alone, nothing for the others; nobody writes them here.
     void allocationsByRole_data()
     {
         QTest::addColumn<QString>("who");
+        QTest::addColumn<int>("status");
         QTest::addColumn<QStringList>("students");
-        QTest::newRow("warden") << "warden"
-                                << QStringList{"Aarav Sharma", "Ishaan Gupta", "Kabir Singh", "Reyansh Joshi", "Vihaan Kapoor",
-                                               "Arjun Menon", "Diya Patel", "Meera Nair"};
-        QTest::newRow("parent") << "parent" << QStringList{"Aarav Sharma"};
+        const QStringList everyone{"Aarav Sharma", "Ishaan Gupta", "Kabir Singh", "Reyansh Joshi", "Vihaan Kapoor",
+                                   "Arjun Menon", "Diya Patel", "Meera Nair"};
+        QTest::newRow("warden") << "warden" << 200 << everyone;
+        QTest::newRow("teacher") << "teacher" << 200 << everyone;
+        QTest::newRow("parent") << "parent" << 200 << QStringList{"Aarav Sharma"};
+        QTest::newRow("mess manager") << "mess manager" << 403 << QStringList{};
+        QTest::newRow("accountant") << "accountant" << 403 << QStringList{};
     }
     void allocationsByRole()
     {
         QFETCH(QString, who);
+        QFETCH(int, status);
         QFETCH(QStringList, students);
         const BackendReply list = call("GET", QStringLiteral("/hostel/allocations"), nullptr, who);
-        QVERIFY(list.succeeded());
+        QCOMPARE(list.status, status);
+        if (status != 200) {
+            QCOMPARE(list.message(), QStringLiteral("This action is unauthorized."));
+            return;
+        }
         QStringList names;
         for (const Json &allocation : list.data())
             names << json::text(json::find(allocation, "student_name"));
@@ -160,29 +169,37 @@ private slots:
         QCOMPARE(json::text(json::find(dashboard(), "open_complaints")), QStringLiteral("2"));
     }
 
-    // Who adds and changes on each register (the tool's roles), and who deletes (the managers).
+    // Who adds and changes on each register (the tool's roles), who deletes (the managers), and
+    // who reads the registers naming students (those and the accounts whose hostel workspace
+    // shows the register; the others are refused).
     void rights_data()
     {
         QTest::addColumn<QString>("slug");
         QTest::addColumn<QString>("who");
         QTest::addColumn<bool>("writes");
         QTest::addColumn<bool>("deletes");
-        QTest::newRow("leave: warden") << "leave-requests" << "warden" << true << true;
-        QTest::newRow("leave: teacher reads only") << "leave-requests" << "teacher" << false << false;
-        QTest::newRow("gate: security") << "gate-events" << "security" << true << false;
-        QTest::newRow("gate: mess manager") << "gate-events" << "mess manager" << false << false;
-        QTest::newRow("visitors: security") << "visitors" << "security" << true << false;
-        QTest::newRow("complaints: admin") << "complaints" << "admin" << true << true;
-        QTest::newRow("complaints: receptionist deletes only") << "complaints" << "receptionist" << false << true;
-        QTest::newRow("maintenance: hostel staff") << "maintenance" << "hostel staff" << true << false;
-        QTest::newRow("maintenance: accountant") << "maintenance" << "accountant" << false << false;
-        QTest::newRow("mess menu: mess manager") << "mess-menu" << "mess manager" << true << false;
-        QTest::newRow("mess menu: hostel staff") << "mess-menu" << "hostel staff" << false << false;
-        QTest::newRow("mess feedback: warden") << "mess-feedback" << "warden" << true << true;
-        QTest::newRow("inspections: warden") << "inspections" << "warden" << true << true;
-        QTest::newRow("inspections: security") << "inspections" << "security" << false << false;
-        QTest::newRow("incidents: admin") << "incidents" << "admin" << true << true;
-        QTest::newRow("incidents: teacher") << "incidents" << "teacher" << false << false;
+        QTest::addColumn<bool>("reads");
+        QTest::newRow("leave: warden") << "leave-requests" << "warden" << true << true << true;
+        QTest::newRow("leave: teacher reads only") << "leave-requests" << "teacher" << false << false << true;
+        QTest::newRow("leave: security") << "leave-requests" << "security" << false << false << false;
+        QTest::newRow("gate: security") << "gate-events" << "security" << true << false << true;
+        QTest::newRow("gate: mess manager") << "gate-events" << "mess manager" << false << false << false;
+        QTest::newRow("visitors: security") << "visitors" << "security" << true << false << true;
+        QTest::newRow("visitors: teacher") << "visitors" << "teacher" << false << false << false;
+        QTest::newRow("complaints: admin") << "complaints" << "admin" << true << true << true;
+        QTest::newRow("complaints: receptionist deletes only") << "complaints" << "receptionist" << false << true << true;
+        QTest::newRow("complaints: hostel staff") << "complaints" << "hostel staff" << false << false << false;
+        QTest::newRow("maintenance: hostel staff") << "maintenance" << "hostel staff" << true << false << true;
+        QTest::newRow("maintenance: accountant") << "maintenance" << "accountant" << false << false << false;
+        QTest::newRow("mess menu: mess manager") << "mess-menu" << "mess manager" << true << false << true;
+        QTest::newRow("mess menu: hostel staff") << "mess-menu" << "hostel staff" << false << false << true;
+        QTest::newRow("mess feedback: warden") << "mess-feedback" << "warden" << true << true << true;
+        QTest::newRow("mess feedback: mess manager reads") << "mess-feedback" << "mess manager" << false << false << true;
+        QTest::newRow("mess feedback: teacher") << "mess-feedback" << "teacher" << false << false << false;
+        QTest::newRow("inspections: warden") << "inspections" << "warden" << true << true << true;
+        QTest::newRow("inspections: security") << "inspections" << "security" << false << false << true;
+        QTest::newRow("incidents: admin") << "incidents" << "admin" << true << true << true;
+        QTest::newRow("incidents: teacher") << "incidents" << "teacher" << false << false << false;
     }
     void rights()
     {
@@ -190,6 +207,7 @@ private slots:
         QFETCH(QString, who);
         QFETCH(bool, writes);
         QFETCH(bool, deletes);
+        QFETCH(bool, reads);
         const QString path = QStringLiteral("/hostel/") + slug;
         const BackendReply created = call("POST", path, recordFor(slug), who);
         QCOMPARE(created.succeeded(), writes);
@@ -204,7 +222,14 @@ private slots:
         QCOMPARE(removed.succeeded(), deletes);
         if (!deletes)
             QCOMPARE(removed.message(), QStringLiteral("This action is unauthorized."));
-        QVERIFY(call("GET", path, nullptr, who).succeeded());
+        for (const QString &read : {path, path + QStringLiteral("/1")}) {
+            const BackendReply r = call("GET", read, nullptr, who);
+            QCOMPARE(r.succeeded(), reads);
+            if (!reads) {
+                QCOMPARE(r.status, 403);
+                QCOMPARE(r.message(), QStringLiteral("This action is unauthorized."));
+            }
+        }
     }
 
     // A parent's leave request stays "P" whatever it sends, without a review note, and only for

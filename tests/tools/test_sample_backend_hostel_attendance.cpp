@@ -47,7 +47,8 @@ private slots:
         QString error;
         QVERIFY2(m_backend.start({}, &error), qPrintable(error));
         QString refused;
-        QVERIFY2(m_backend.signInDemo({"warden", "teacher", "admin"}, m_tokens, &refused), qPrintable(refused));
+        QVERIFY2(m_backend.signInDemo({"warden", "teacher", "admin", "parent", "security", "mess manager"}, m_tokens, &refused),
+                 qPrintable(refused));
     }
 
     void theSeededRolls()
@@ -60,6 +61,29 @@ private slots:
         QCOMPARE(roll(day(), QStringLiteral("teacher")).first(), QStringLiteral("Aarav Sharma P true false"));
         QCOMPARE(m_backend.call("GET", QStringLiteral("/hostel/attendance?room_id=99"), nullptr, m_tokens.value("warden")).status, 404);
         QCOMPARE(m_backend.call("GET", QStringLiteral("/hostel/attendance?date=") + day(), nullptr, m_tokens.value("warden")).status, 422);
+    }
+
+    // The roll is read by the accounts whose hostel workspace shows it; the gate's and the mess's
+    // accounts are refused.
+    void whoReadsTheRoll_data()
+    {
+        QTest::addColumn<QString>("who");
+        QTest::addColumn<int>("status");
+        QTest::newRow("warden") << "warden" << 200;
+        QTest::newRow("teacher") << "teacher" << 200;
+        QTest::newRow("parent") << "parent" << 200;
+        QTest::newRow("security") << "security" << 403;
+        QTest::newRow("mess manager") << "mess manager" << 403;
+    }
+    void whoReadsTheRoll()
+    {
+        QFETCH(QString, who);
+        QFETCH(int, status);
+        const BackendReply r = m_backend.call("GET", QStringLiteral("/hostel/attendance?room_id=1&date=") + day(), nullptr,
+                                              m_tokens.value(who));
+        QCOMPARE(r.status, status);
+        if (status == 403)
+            QCOMPARE(r.message(), QStringLiteral("This action is unauthorized."));
     }
 
     void refusals_data()

@@ -42,7 +42,7 @@ class SampleBackendInventoryTest : public QObject
     QStringList alumniNames(const QString &query)
     {
         QStringList names;
-        const Json rows = m_backend.call("GET", QStringLiteral("/alumni") + query, nullptr, m_teacher).data();
+        const Json rows = m_backend.call("GET", QStringLiteral("/alumni") + query, nullptr, m_office).data();
         for (const Json &row : rows)
             names << json::text(json::find(row, "name"));
         return names;
@@ -232,7 +232,7 @@ private slots:
         QCOMPARE(r.text("name"), QStringLiteral("Devika Menon"));
         const QString id = r.text("id");
         auto countOf = [this](qint64 year) {
-            const Json years = m_backend.call("GET", QStringLiteral("/alumni/years"), nullptr, m_teacher).data();
+            const Json years = m_backend.call("GET", QStringLiteral("/alumni/years"), nullptr, m_office).data();
             for (const Json &entry : years)
                 if (json::wholeNumber(json::find(entry, "graduation_year")) == year)
                     return json::text(json::find(entry, "count"));

@@ -177,10 +177,15 @@ private slots:
                                    << 201 << "Meera Nair";
         QTest::newRow("staff, no book") << Json{{"target_type", "staff"}, {"book_id", nullptr}, {"student_id", nullptr}, {"staff_id", 409}}
                                         << 201 << "Deepak Chauhan";
-        QTest::newRow("no borrower") << Json{{"target_type", "student"}, {"book_id", 3}, {"student_id", nullptr}} << 422 << "student_id";
+        // The form offers the student and the staff member as optional: none picked is kept.
+        QTest::newRow("no student") << Json{{"target_type", "student"}, {"class_id", ""}, {"book_id", 3}, {"student_id", nullptr}, {"staff_id", nullptr}}
+                                    << 201 << "";
+        QTest::newRow("no staff member") << Json{{"target_type", "staff"}, {"book_id", nullptr}, {"student_id", nullptr}, {"staff_id", nullptr}}
+                                         << 201 << "";
         QTest::newRow("no target: the borrower sent tells") << Json{{"target_type", ""}, {"book_id", 3}, {"student_id", 1005}, {"staff_id", nullptr}}
                                                             << 201 << "Meera Nair";
-        QTest::newRow("nobody") << Json{{"target_type", ""}, {"book_id", 3}, {"student_id", nullptr}, {"staff_id", nullptr}} << 422 << "student_id";
+        QTest::newRow("nobody") << Json{{"target_type", ""}, {"book_id", 3}, {"student_id", nullptr}, {"staff_id", nullptr}} << 201 << "";
+        QTest::newRow("an unknown student") << Json{{"target_type", "student"}, {"book_id", 3}, {"student_id", 99999}} << 422 << "student_id";
         QTest::newRow("an unknown book") << Json{{"target_type", "staff"}, {"book_id", 999}, {"staff_id", 409}} << 422 << "book_id";
         QTest::newRow("a parent is no staff") << Json{{"target_type", "staff"}, {"staff_id", 101}} << 422 << "staff_id";
     }

@@ -6,6 +6,7 @@
 #include "support/environment.h"
 #include "support/images.h"
 #include "support/sample_backend_client.h"
+#include "support/sample_backend_process.h"
 
 #include <QDate>
 #include <QDir>
@@ -278,7 +279,7 @@ private slots:
         QTest::newRow("@today") << "/announcements/3" << QByteArray("published_at") << today.toString(Qt::ISODate);
         QTest::newRow("@today-1T11:15") << "/announcements/3" << QByteArray("created_at")
                                         << today.addDays(-1).toString(Qt::ISODate) + QStringLiteral("T11:15:00");
-        QTest::newRow("@today-6T09:00") << "/announcements/1" << QByteArray("published_at")
+        QTest::newRow("@today-6T09:00") << "/announcements/1" << QByteArray("created_at")
                                         << today.addDays(-6).toString(Qt::ISODate) + QStringLiteral("T09:00:00");
     }
 
@@ -454,6 +455,7 @@ private slots:
         QVERIFY(copySeeds(data.path()));
         QVERIFY(writeFile(data.filePath(QStringLiteral("announcements.json")), seed));
         QProcess p;
+        qb::test::endsWithThisProgram(p);
         p.start(qEnvironmentVariable("QB_SAMPLE_BACKEND"), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), data.path()});
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitCode(), 1);

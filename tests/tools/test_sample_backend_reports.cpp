@@ -1,7 +1,7 @@
 // The sample backend's three reports over HTTP, as the report centre asks for them: the query
 // rules (class and month, refused values), the figures counted from the records (each class's
 // students, their attendance marks, the overdue fee rows of several classes and of a student of
-// no class yet) and who may read them.
+// no class yet, and the students of no class in the strength) and who may read them.
 #include "core/json.h"
 #include "support/environment.h"
 #include "support/sample_backend_client.h"
@@ -21,6 +21,7 @@ class TestSampleBackendReports : public QObject
     SampleBackendClient backend;
     QString admin;
     QString parent;
+    QMap<QString, QString> tokens; // the other demo accounts, by their word
 
     BackendReply get(const QString &pathAndQuery, const QString &token)
     {
@@ -35,14 +36,19 @@ private slots:
         admin = backend.signIn(QStringLiteral("admin@greenfield.example"), QStringLiteral("Admin@123"));
         parent = backend.signIn(QStringLiteral("rajesh.sharma@greenfield.example"), QStringLiteral("Parent@123"));
         QVERIFY(!admin.isEmpty() && !parent.isEmpty());
+        QString refused;
+        QVERIFY2(backend.signInDemo({"admin", "parent", "teacher", "accountant", "librarian"}, tokens, &refused), qPrintable(refused));
     }
 
+    // The strength counts every student of the school: each class's, and those of no class yet
+    // in a row of their own, so the total is the school's number of students and the rows add up
+    // to it, as the report's table and its total show them.
     void strength()
     {
         const BackendReply all = get(QStringLiteral("/reports/student-strength?month=all"), admin);
         QVERIFY(all.succeeded());
         const Json classes = all.data()["classes"];
-        QCOMPARE(int(classes.size()), 10);
+        QCOMPARE(int(classes.size()), 11);
         qint64 sum = 0;
         for (const Json &row : classes) {
             const qint64 total = json::wholeNumber(json::find(row, "total")).value_or(-1);
@@ -50,14 +56,25 @@ private slots:
                                 + *json::wholeNumber(json::find(row, "other")));
             sum += total;
         }
-        QCOMPARE(json::wholeNumber(json::find(all.data(), "total")).value_or(-1), sum);
+        const qint64 students = json::wholeNumber(json::find(get(QStringLiteral("/admin/dashboard-stats"), admin).data(), "student_count"))
+                                    .value_or(-1);
+        QCOMPARE(students, 486);
+        QCOMPARE(json::wholeNumber(json::find(all.data(), "total")).value_or(-1), students);
+        QCOMPARE(sum, students);
         QCOMPARE(json::text(json::find(classes[0], "class_name")), QStringLiteral("Class 1 - A"));
+        // The seeded student of no class yet.
+        const Json &unplaced = classes[10];
+        QVERIFY(json::find(unplaced, "class_id") && json::find(unplaced, "class_id")->is_null());
+        QCOMPARE(json::text(json::find(unplaced, "class_name")), QStringLiteral("No class yet"));
+        QCOMPARE(json::text(json::find(unplaced, "total")), QStringLiteral("1"));
 
+        // One class: its row alone, and its total.
         const BackendReply one = get(QStringLiteral("/reports/student-strength?class_id=5&month=3"), admin);
         QCOMPARE(int(one.data()["classes"].size()), 1);
         QCOMPARE(json::text(json::find(one.data()["classes"][0], "class_name")), QStringLiteral("Class 5 - A"));
+        QCOMPARE(json::text(json::find(one.data(), "total")), json::text(json::find(one.data()["classes"][0], "total")));
         // Without any query: the whole school.
-        QCOMPARE(int(get(QStringLiteral("/reports/student-strength"), admin).data()["classes"].size()), 10);
+        QCOMPARE(int(get(QStringLiteral("/reports/student-strength"), admin).data()["classes"].size()), 11);
     }
 
     // Every student of the class, with the marks of the month asked for (a year holds them all).
@@ -142,12 +159,36 @@ private slots:
         QVERIFY(get(QStringLiteral("/reports/fee-defaulters?month=%1").arg(earlier), admin).data().size() < all.size());
     }
 
-    void staffOnly()
+    // The strength is for the staff; the reports naming students (their marks, their dues and
+    // their parents' phones) for the report centre's accounts only.
+    void readers_data()
     {
-        for (const QString &path : {QStringLiteral("/reports/student-strength"), QStringLiteral("/reports/fee-defaulters"),
-                                    QStringLiteral("/reports/attendance?class_id=1&month=3")})
-            QCOMPARE(get(path, parent).status, 403);
-        QCOMPARE(get(QStringLiteral("/reports/student-strength"), QString()).status, 401);
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("who");
+        QTest::addColumn<int>("status");
+        const QString strength = QStringLiteral("/reports/student-strength");
+        const QString defaulters = QStringLiteral("/reports/fee-defaulters");
+        const QString attendance = QStringLiteral("/reports/attendance?class_id=1&month=3");
+        QTest::newRow("strength: parent") << strength << "parent" << 403;
+        QTest::newRow("strength: teacher") << strength << "teacher" << 200;
+        QTest::newRow("strength: admin") << strength << "admin" << 200;
+        QTest::newRow("defaulters: parent") << defaulters << "parent" << 403;
+        QTest::newRow("defaulters: teacher") << defaulters << "teacher" << 403;
+        QTest::newRow("defaulters: accountant") << defaulters << "accountant" << 403;
+        QTest::newRow("defaulters: admin") << defaulters << "admin" << 200;
+        QTest::newRow("attendance: parent") << attendance << "parent" << 403;
+        QTest::newRow("attendance: librarian") << attendance << "librarian" << 403;
+        QTest::newRow("attendance: admin") << attendance << "admin" << 200;
+    }
+    void readers()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, who);
+        QFETCH(int, status);
+        const BackendReply r = get(path, tokens.value(who));
+        QCOMPARE(r.status, status);
+        QCOMPARE(r.succeeded(), status == 200);
+        QCOMPARE(get(path, QString()).status, 401);
     }
 };
 

@@ -102,7 +102,6 @@ private slots:
                                                   << QStringList{"3:rejected", "1:pending"};
         QTest::newRow("admin: every teacher's leave") << "admin" << "/leave-requests/staff" << "status"
                                                       << QStringList{"3:rejected", "2:approved", "1:pending"};
-        QTest::newRow("parent: no teacher leave") << "parent" << "/leave-requests/staff" << "status" << QStringList{};
         QTest::newRow("circulars, published and not") << "librarian" << "/circulars" << "published_at"
                                                        << QStringList{"3:", "2:" , "1:"};
         QTest::newRow("admin: every message") << "admin" << "/feedback" << "admin_reply"

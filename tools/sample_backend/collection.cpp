@@ -158,6 +158,14 @@ Resource &Resource::managedBy(std::initializer_list<const char *> roles)
     return *this;
 }
 
+Resource &Resource::readableBy(std::initializer_list<const char *> roles)
+{
+    readers.clear();
+    for (const char *role : roles)
+        readers.append(QString::fromUtf8(role));
+    return *this;
+}
+
 Resource &Resource::removableBy(std::initializer_list<const char *> roles)
 {
     removers.clear();
@@ -229,9 +237,19 @@ struct ResourceHandlers
 
     void requireManager(const Call &call) const { requireRole(call, r.managers); }
 
+    void requireReader(const Call &call) const
+    {
+        if (r.readers.isEmpty())
+            return;
+        const QString &role = call.role();
+        if (!r.readers.contains(role) && !r.managers.contains(role) && !r.removers.contains(role))
+            throw ApiError{403, QStringLiteral("This action is unauthorized.")};
+    }
+
     // The record named by the first path parameter, in the caller's school and visible to them.
     Json &record(Call &call) const
     {
+        requireReader(call);
         const ApiError missing{404, QStringLiteral("%1 not found.").arg(r.noun)};
         const auto id = pathId(call.params.value(0));
         if (!id)
@@ -254,6 +272,7 @@ struct ResourceHandlers
 
     ApiReply list(Call &call) const
     {
+        requireReader(call);
         const qint64 school = call.schoolId();
         std::vector<Json> rows;
         std::vector<Json *> records = r.collection->records(school);
@@ -290,6 +309,9 @@ struct ResourceHandlers
         for (const QString &key : r.createdStamps)
             if (json::text(json::find(stored, qb::ss(key))).trimmed().isEmpty())
                 stored[qb::ss(key)] = stored["created_at"];
+        for (const QString &key : r.createdDays)
+            if (json::text(json::find(stored, qb::ss(key))).trimmed().isEmpty())
+                stored[qb::ss(key)] = qb::ss(Clock::today().toString(Qt::ISODate));
         return ok(present(call, stored), QStringLiteral("%1 created successfully").arg(r.noun), 201);
     }
 

@@ -109,6 +109,7 @@ struct Resource
     bool newestFirst = true;   // list order by id
     QStringList filterKeys;    // query keys that, when given, must equal the record's value as text
     QStringList fields;        // the body keys a create or update takes; empty: every key sent
+    QStringList readers;       // roles that may list and show, besides the managers and removers; empty: every signed-in role
     QStringList managers;      // roles that may create, update and delete; empty: every signed-in role
     QStringList removers;      // roles that may delete, when they are not the managers; empty: the managers
     Validate validate;         // checks and completes a record before it is stored
@@ -117,11 +118,15 @@ struct Resource
     RemoveCheck removeCheck;   // may refuse a delete (default: none)
     QString uploadModule;      // module word for files in forms (default: the collection's name)
     QStringList createdStamps; // keys a new record gets the creation time in when it gives none
+    QStringList createdDays;   // keys a new record gets the creation day ("yyyy-MM-dd") in when it gives none
     std::vector<Action> actions;
 
     // Builder forms, so a module mounts a resource in one expression.
     Resource &named(const QString &singular) { noun = singular; return *this; }
     Resource &managedBy(std::initializer_list<const char *> roles);
+    // Who reads the records: these roles, the managers and the removers; every other role is
+    // refused with 403 (a register of staff or families' records is not for every account).
+    Resource &readableBy(std::initializer_list<const char *> roles);
     Resource &removableBy(std::initializer_list<const char *> roles);
     Resource &readOnly() { create = update = remove = false; return *this; }
     // POST path creates, for roles only (empty: every signed-in role), with check completing the
@@ -143,6 +148,8 @@ struct Resource
     // Keys that hold when a record happened (its seeded records all carry one, as "published_at"):
     // a new record that gives none gets its creation time, so it shows as the seeded ones do.
     Resource &stampedOnCreate(const QStringList &keys) { createdStamps = keys; return *this; }
+    // The same for keys whose seeded records hold a day ("occurred_at": "2025-03-14").
+    Resource &datedOnCreate(const QStringList &keys) { createdDays = keys; return *this; }
     // An action such as POST path/{id}/review; roles empty: every role that may see the record.
     Resource &action(const QByteArray &method, const QString &name, ActionHook hook,
                      std::initializer_list<const char *> roles = {});

@@ -64,6 +64,12 @@ bool Call::hasRole(std::initializer_list<const char *> roles) const
     return std::any_of(roles.begin(), roles.end(), [&mine](const char *r) { return mine == QLatin1String(r); });
 }
 
+void Call::requireRole(std::initializer_list<const char *> roles) const
+{
+    if (!hasRole(roles))
+        throw ApiError{403, QStringLiteral("This action is unauthorized.")};
+}
+
 qint64 Call::schoolId() const
 {
     const Account &a = account();

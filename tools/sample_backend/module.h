@@ -57,6 +57,8 @@ public:
     qint64 userId() const;
     const QString &role() const;
     bool hasRole(std::initializer_list<const char *> roles) const;
+    // 403 "This action is unauthorized." (the refusal of the generic routes) for any other role.
+    void requireRole(std::initializer_list<const char *> roles) const;
     // The account's school; 403 failure when it belongs to none.
     qint64 schoolId() const;
     // The students linked to the account (a parent's children), as the user object lists them.

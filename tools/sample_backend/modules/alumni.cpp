@@ -2,8 +2,8 @@
 // part of the name, e-mail, phone, city, last class or occupation, any letter case) and
 // "graduation_year", newest year first and by name within a year; GET "/alumni/years" with
 // each year's head count, newest first; and the generic create, update and delete routes of
-// "/alumni". Every signed-in account of the school reads; admins, super admins, office
-// executives and receptionists manage.
+// "/alumni". The directory holds former pupils' phones and e-mails, so only the accounts that
+// manage it read it: admins, super admins, office executives and receptionists.
 //
 //   alumni.json  [{"name", "graduation_year", "last_class", "current_occupation", "city",
 //                  "phone", "email"}, ...]
@@ -22,6 +22,8 @@ namespace {
 using namespace qb::sample;
 using qb::Json;
 namespace json = qb::json;
+
+constexpr std::initializer_list<const char *> kManagers = {"admin", "super_admin", "office_executive", "receptionist"};
 
 constexpr std::initializer_list<const char *> kTexts = {"phone", "email", "last_class", "current_occupation", "city"};
 
@@ -73,6 +75,7 @@ QB_SAMPLE_MODULE(alumni)
     Collection &alumni = m.collection(QStringLiteral("alumni"));
 
     m.route("GET", QStringLiteral("/alumni"), [&alumni](Call &call) {
+        call.requireRole(kManagers);
         const qint64 school = call.schoolId();
         const QString needle = call.query(QStringLiteral("search")).trimmed();
         const QString yearText = call.query(QStringLiteral("graduation_year")).trimmed();
@@ -101,6 +104,7 @@ QB_SAMPLE_MODULE(alumni)
     });
 
     m.route("GET", QStringLiteral("/alumni/years"), [&alumni](Call &call) {
+        call.requireRole(kManagers);
         std::map<qint64, int, std::greater<>> counts;
         for (const Json *record : alumni.records(call.schoolId()))
             ++counts[yearOf(*record)];
@@ -115,7 +119,8 @@ QB_SAMPLE_MODULE(alumni)
         .accepting({QStringLiteral("name"), QStringLiteral("graduation_year"), QStringLiteral("last_class"),
                     QStringLiteral("current_occupation"), QStringLiteral("city"), QStringLiteral("phone"),
                     QStringLiteral("email")})
-        .managedBy({"admin", "super_admin", "office_executive", "receptionist"})
+        .managedBy(kManagers)
+        .readableBy(kManagers)
         .validatedBy(&validateAlumnus);
     resource.list = false;
     m.mount(resource);

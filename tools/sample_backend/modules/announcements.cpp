@@ -1,7 +1,8 @@
 // The school's notice board: GET, POST, PUT and DELETE of "/announcements". Every signed-in role
 // reads the notices of its school; teachers and the office roles post, edit and delete them.
 // A picture is uploaded first ("/uploads", module "announcements") and its URL sent as
-// "image_url". A notice posted without "published_at" is published when it is posted.
+// "image_url". A notice posted without "published_at" is published on the day it is posted
+// (the cards show the day, "2025-03-14", as the seeded notices carry it).
 //
 //   announcements.json  [{"title", "body", "category", "image_url", "published_at"}, ...]
 
@@ -45,5 +46,5 @@ QB_SAMPLE_MODULE(announcements)
                             QStringLiteral("image_url"), QStringLiteral("published_at")})
                 .managedBy({"admin", "receptionist", "office_executive", "super_admin", "teacher"})
                 .validatedBy(&validate)
-                .stampedOnCreate({QStringLiteral("published_at")}));
+                .datedOnCreate({QStringLiteral("published_at")}));
 }

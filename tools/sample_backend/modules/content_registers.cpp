@@ -11,7 +11,8 @@
 //   /admissions          admissions         admin, receptionist, office_executive    nobody
 //
 // The super admin may do what the administrator does. Every account of the school reads the
-// first four; insights are for the staff, admissions for the front office and the administrator.
+// first four; insights only those who add or delete them (other accounts are refused), admissions
+// the front office and the administrator.
 // An enquiry gets its "application_no" (ENQ-<year>-<nnn>) and "status" 0 (new) from the backend;
 // the form cannot set either. The records keep what the workspace form sends (the class and
 // subject targeting, attachments as "file_url").
@@ -46,14 +47,19 @@ struct Register
     std::initializer_list<const char *> deleters; // empty: nobody deletes
     bool editable = true;
     QStringList fields = {}; // the keys a client may set; empty: every key sent
+    bool staffRecords = false; // read only by its writers and deleters (a note about a pupil is not for every account)
 };
 
 // The register's routes: list, show, create and (when editable) update for its writers, and
 // delete for its deleters.
 void mountRegister(ModuleSetup &m, const Register &r, Resource::Validate check, Resource::Visible visible = {})
 {
-    Resource resource(QString::fromLatin1(r.path), m.collection(QString::fromLatin1(r.collection)));
+    Collection &records = m.collection(QString::fromLatin1(r.collection));
+    records.setStampForm(StampForm::LocalSpace); // "2025-03-14 09:30:00", as every seeded record of these registers
+    Resource resource(QString::fromLatin1(r.path), records);
     resource.named(QString::fromLatin1(r.noun)).managedBy(r.writers).removableBy(r.deleters).validatedBy(std::move(check));
+    if (r.staffRecords)
+        resource.readableBy(r.writers);
     resource.update = r.editable;
     resource.fields = r.fields;
     resource.remove = r.deleters.size() > 0;
@@ -116,11 +122,6 @@ void checkInsight(Call &, Json &record, const Json &, Validator &v, bool)
     record["note"] = qb::ss(textField(record, "note", QStringLiteral("note"), v, Text::Trimmed, 2000));
 }
 
-bool staffOnly(Call &call, const Json &)
-{
-    return !call.hasRole({"parent"});
-}
-
 bool frontOffice(Call &call, const Json &)
 {
     return call.hasRole({"admin", "super_admin", "receptionist", "office_executive"});
@@ -144,8 +145,8 @@ QB_SAMPLE_MODULE(content_registers)
                       {"teacher", "admin", "receptionist", "super_admin"}},
                   &checkResource);
     mountRegister(m, {"/student-insights", "student_insights", "Insight", {"teacher", "admin", "super_admin"},
-                      {"teacher", "admin", "receptionist", "super_admin"}, false},
-                  &checkInsight, &staffOnly);
+                      {"teacher", "admin", "receptionist", "super_admin"}, false, {}, true},
+                  &checkInsight);
 
     Collection &admissions = m.collection(QStringLiteral("admissions"));
     mountRegister(

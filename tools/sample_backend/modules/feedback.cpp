@@ -23,6 +23,7 @@ void newMessage(Call &call, Json &record, const Json &, Validator &v, bool creat
     textField(record, "message", QStringLiteral("message"), v);
     record["submitted_by"] = call.userId();
     record["submitted_by_name"] = qb::ss(call.account().name);
+    record["admin_reply"] = nullptr; // not replied yet, as the seeded messages without a reply
 }
 
 } // namespace
@@ -30,6 +31,7 @@ void newMessage(Call &call, Json &record, const Json &, Validator &v, bool creat
 QB_SAMPLE_MODULE(feedback)
 {
     Collection &messages = m.collection(QStringLiteral("feedback"));
+    messages.setStampForm(StampForm::LocalSpace); // "2025-03-14 09:30:00", as the seeded messages
     m.mount(Resource(QStringLiteral("/feedback"), messages)
                 .named(QStringLiteral("Feedback"))
                 .readOnly()

@@ -213,6 +213,7 @@ ApiReply recordPayment(Desk &desk, Call &call)
     record["reference_no"] = qb::ss(reference.isEmpty() ? receipt : reference);
     record["paid_at"] = qb::ss(paidAt);
     record["note"] = note.isEmpty() ? Json() : Json(qb::ss(note));
+    record["fee_item_id"] = itemIds.empty() ? Json() : itemIds.front(); // the item it is named after, as in the seeds
     record["fee_item_ids"] = std::move(itemIds);
     record["recorded_by"] = call.account().name.toStdString();
     Json &stored = desk.payments.insert(record, school);

@@ -6,7 +6,8 @@
 //                                          "paid", "due"}, by class and roll number, as one page
 //                                          object with "total"; ?search= (name, roll or admission
 //                                          number, any letter case); ?page= gives pages of ten.
-//                                          For the office and the teachers.
+//                                          For the fee desk: the admin, the reception and the
+//                                          accountant (every family's dues are not for others).
 //   POST   /fees/classes/{id}/event-due    {event_name, amount, due_date?, student_ids} puts one
 //                                          fee item on each student of the class (a student who
 //                                          already owes it is skipped) → {"created_count", ...}
@@ -461,8 +462,7 @@ QB_SAMPLE_MODULE(fees_office)
     takeTodaysRollCall(*office, m.collection(QStringLiteral("attendance_records")), school);
 
     m.route("GET", QStringLiteral("/fees/students"), [office](Call &call) {
-        if (!call.hasRole({"admin", "super_admin", "receptionist", "accountant", "office_executive", "teacher"}))
-            throw ApiError{403, QStringLiteral("You are not allowed to view these figures.")};
+        call.requireRole(kOffice);
         const qint64 schoolId = call.schoolId();
         const QString search = call.query(QStringLiteral("search")).trimmed().toLower();
         QHash<qint64, double> paid, due;
@@ -627,7 +627,9 @@ QB_SAMPLE_MODULE(fees_office)
         payment["payment_mode"] = request.value("payment_mode", Json("UPI"));
         payment["receipt_no"] = qb::ss(office->receiptNo());
         payment["reference_no"] = qb::ss(QStringLiteral("UPI-") + json::text(json::find(request, "transaction_id")));
-        payment["fee_item_ids"] = request.value("fee_item_ids", Json::array());
+        const Json itemIds = request.value("fee_item_ids", Json::array());
+        payment["fee_item_id"] = itemIds.is_array() && !itemIds.empty() ? itemIds.front() : Json();
+        payment["fee_item_ids"] = itemIds;
         payment["payment_request_id"] = request.value("id", Json());
         const Json &stored = office->payments.insert(payment, schoolId);
         settleItems(office->items, schoolId, studentId, request.value("fee_item_ids", Json::array()), amount);

@@ -3,8 +3,10 @@
 // ("/office/complaints"), couriers ("/office/couriers"), student documents ("/office/documents",
 // with "/office/documents/missing": those not verified yet) and student requests
 // ("/office/student-requests"), and the office executive's day in figures ("/office/dashboard").
-// Lists answer page objects; the office roles log, book, record and change the status of the
-// school's records.
+// Lists answer page objects; the office roles (the administrator, the receptionist, the office
+// executive and the super admin) read, log, book, record and change the status of the school's
+// records. Every other account is refused: the registers hold visitors', families' and pupils'
+// names and phone numbers.
 //
 // With QUILLBURY_SAMPLE_OFFICE_DASHBOARD=fail in the environment, "/office/dashboard" answers 500,
 // so the app's own counting over the lists can be tried.
@@ -58,7 +60,7 @@ void checkVisitor(Call &, Json &record, const Json &, Validator &v, bool creatin
         textField(record, "name", QStringLiteral("name"), v);
         textField(record, "purpose", QStringLiteral("purpose"), v);
         if (qb::json::isNone(qb::json::find(record, "check_in")))
-            record["check_in"] = qb::ss(Clock::now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+            record["check_in"] = qb::ss(Clock::now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
     }
 }
 
@@ -185,7 +187,7 @@ QString checkOut(Call &, Json &record, const Json &sent)
     if (!qb::json::text(qb::json::find(record, "check_out")).isEmpty())
         throw ApiError{422, QStringLiteral("Visitor has already checked out.")};
     const QString stamp = qb::json::text(qb::json::find(sent, "check_out"));
-    record["check_out"] = qb::ss(stamp.isEmpty() ? Clock::now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))
+    record["check_out"] = qb::ss(stamp.isEmpty() ? Clock::now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
                                                  : stamp);
     return QStringLiteral("Visitor checked out");
 }
@@ -193,7 +195,7 @@ QString checkOut(Call &, Json &record, const Json &sent)
 Resource office(const QString &path, Collection &collection, const QString &noun, Resource::Validate check)
 {
     Resource r(path, collection);
-    r.named(noun).managedBy(kOffice).validatedBy(std::move(check)).paged(Paging::Always, 10);
+    r.named(noun).managedBy(kOffice).readableBy(kOffice).validatedBy(std::move(check)).paged(Paging::Always, 10);
     r.remove = false;
     return r;
 }
@@ -234,8 +236,7 @@ QB_SAMPLE_MODULE(front_office)
                             QStringLiteral("class_name"), QStringLiteral("document_type"), QStringLiteral("type"),
                             QStringLiteral("status"), QStringLiteral("verified")}));
     m.route("GET", QStringLiteral("/office/documents/missing"), [&documents](Call &call) {
-        if (!call.hasRole(kOffice))
-            throw ApiError{403, QStringLiteral("You are not allowed to view documents.")};
+        call.requireRole(kOffice);
         std::vector<Json> rows;
         for (const Json *document : documents.records(call.schoolId())) {
             if (documentMissing(*document))
@@ -259,8 +260,7 @@ QB_SAMPLE_MODULE(front_office)
     Collection &couriers = m.collection(QStringLiteral("office_couriers"));
     m.route("GET", QStringLiteral("/office/dashboard"),
             [dashboardFails, &enquiries, &visitors, &appointments, &requests, &complaints, &couriers, &documents](Call &call) {
-                if (!call.hasRole(kOffice))
-                    throw ApiError{403, QStringLiteral("You are not allowed to view the office dashboard.")};
+                call.requireRole(kOffice);
                 if (dashboardFails)
                     throw ApiError{500, QStringLiteral("The office dashboard is not available right now.")};
                 const qint64 school = call.schoolId();

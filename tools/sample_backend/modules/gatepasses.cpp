@@ -1,21 +1,22 @@
 // Gate passes: a parent's request to pick a child up early ("/gatepasses"). A new pass (POST, by a
 // parent or the school's staff) starts pending with a fresh six-digit code that only the parent
-// who asked for it is shown; the reception approves a
-// pending pass with PUT "/gatepasses/{id}" only when the parent's code comes with it
-// ("verification_code"), and rejects one without a code. A parent sees the passes of their own
-// children; the school's staff see every pass. Every pass is shown with the school's name and
-// logo ("school_name", "school_logo_url"), which the printed pass carries.
+// who asked for it is shown; the reception approves a pending pass with PUT "/gatepasses/{id}"
+// only when the parent's code comes with it ("verification_code"), and rejects one without a
+// code. A parent sees the passes of their own children; the staff who make passes and the
+// security guard at the gate see every pass, other accounts none. Every pass is shown with the
+// school's name and logo ("school_name", "school_logo_url"), which the printed pass carries.
 //
 //   gatepasses.json  [{"student_id", "student_name", "parent_name", "pickup_person",
 //                      "pickup_person_phone", "relation", "class_name", "section", "head_teacher",
-//                      "reason", "status", "verification_code"}, ...]
+//                      "reason", "status", "verification_code", "requested_by"?, "created_at"
+//                      ("yyyy-MM-dd HH:mm:ss")}, ...]
 
-#include "clock.h"
 #include "review.h"
 #include "store.h"
 
-#include <QDateTime>
 #include <QRandomGenerator>
+
+#include <memory>
 
 namespace {
 
@@ -42,9 +43,43 @@ void checkCode(Call &, const Json &record, const Json &sent, const QString &stat
         refuseField("verification_code", QStringLiteral("Invalid gatepass code. Ask the parent for the six-digit code."));
 }
 
-// A new pass: pending, with its own code, its requester and, for a parent's child, the child's
-// name and class.
-void newPass(Call &call, Json &record, const Json &, Validator &v, bool creating)
+// Where a new pass's names come from: the roster, the classes and the accounts.
+struct Roster
+{
+    Collection &students;
+    Collection &classes;
+    Collection &accounts;
+
+    QString nameOf(qint64 accountId, qint64 school)
+    {
+        const Json *account = accountId ? accounts.find(accountId, school) : nullptr;
+        return account ? json::text(json::find(*account, "name")).trimmed() : QString();
+    }
+
+    // The child's name, class and section, the parent's name and the class teacher's, as the
+    // seeded passes carry them.
+    void describe(Json &record, qint64 studentId, qint64 school)
+    {
+        const Json *student = students.find(studentId, school);
+        if (!student)
+            return;
+        record["student_name"] = student->value("name", Json(""));
+        record["class_name"] = student->value("class_name", Json(""));
+        record["section"] = student->value("section", Json(""));
+        QString parent = nameOf(json::wholeNumber(json::find(*student, "parent_user_id")).value_or(0), school);
+        for (const char *key : {"mother_name", "father_name"}) // as the seeded passes of families without an account
+            if (parent.isEmpty())
+                parent = json::text(json::find(*student, key)).trimmed();
+        record["parent_name"] = qb::ss(parent);
+        const Json *klass = classes.find(json::wholeNumber(json::find(*student, "class_id")).value_or(0), school);
+        record["head_teacher"] =
+            qb::ss(klass ? nameOf(json::wholeNumber(json::find(*klass, "teacher_user_id")).value_or(0), school) : QString());
+    }
+};
+
+// A new pass: pending, with its own code and its requester, and named as the seeded passes are
+// (the child, the class, the parent, the class teacher).
+void newPass(Roster &roster, Call &call, Json &record, Validator &v, bool creating)
 {
     if (!creating)
         return;
@@ -53,21 +88,16 @@ void newPass(Call &call, Json &record, const Json &, Validator &v, bool creating
     const auto student = json::wholeNumber(json::find(record, "student_id"));
     if (!student)
         v.add(QStringLiteral("student_id"), QStringLiteral("The student field is required."));
+    else
+        roster.describe(record, *student, call.schoolId());
     if (call.role() == QLatin1String("parent")) {
         if (student && !call.linkedStudentIds().contains(*student))
             v.add(QStringLiteral("student_id"), QStringLiteral("You can request a gatepass only for your own child."));
         record["parent_name"] = qb::ss(call.account().name);
-        for (const Json &child : call.linkedStudents()) {
-            if (json::wholeNumber(json::find(child, "id")) == student) {
-                record["student_name"] = child.value("name", Json(""));
-                record["class_name"] = child.value("class_name", Json(""));
-                record["section"] = child.value("section", Json(""));
-            }
-        }
     }
     record["status"] = "pending";
-    record["requested_at"] = qb::ss(Clock::now().toString(Qt::ISODate));
     record["verification_code"] = qb::ss(QString::number(QRandomGenerator::system()->bounded(100000, 1000000)));
+    record["requested_by"] = call.userId();
 }
 
 } // namespace
@@ -75,10 +105,18 @@ void newPass(Call &call, Json &record, const Json &, Validator &v, bool creating
 QB_SAMPLE_MODULE(gatepasses)
 {
     Collection &passes = m.collection(QStringLiteral("gatepasses"));
+    passes.setStampForm(StampForm::LocalSpace); // "2025-03-14 09:20:00", as the seeded passes
+    auto roster = std::make_shared<Roster>(Roster{m.collection(QStringLiteral("class_students")),
+                                                  m.collection(QStringLiteral("classes")),
+                                                  m.collection(QStringLiteral("staff_accounts"))});
     m.mount(Resource(QStringLiteral("/gatepasses"), passes)
                 .named(QStringLiteral("Gatepass"))
                 .readOnly()
-                .creatable({"parent", "admin", "receptionist", "office_executive", "teacher", "super_admin"}, &newPass)
+                .creatable({"parent", "admin", "receptionist", "office_executive", "teacher", "super_admin"},
+                           [roster](Call &call, Json &record, const Json &, Validator &v, bool creating) {
+                               newPass(*roster, call, record, v, creating);
+                           })
+                .readableBy({"security_guard"})
                 .visibleWhen([](Call &call, const Json &record) {
                     return call.role() != QLatin1String("parent") || ownStudent(call, record);
                 })

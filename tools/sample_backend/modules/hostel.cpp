@@ -1,15 +1,18 @@
 // The hostel: its rooms ("/hostel/rooms", each with the number of students living in it), who
-// lives in them ("/hostel/allocations"), the
-// nine registers of the hostel workspace ("/hostel/<slug>") and the workspace's figures
-// ("/hostel/dashboard", counted from the rooms, the allocations and the registers).
+// lives in them ("/hostel/allocations", read by the accounts whose workspace shows the room
+// setup), the nine registers of the hostel workspace ("/hostel/<slug>") and the workspace's
+// figures ("/hostel/dashboard", counted from the rooms, the allocations and the registers).
 //
-// Each register takes new and changed records only from the roles that work with it; a parent
-// writes only for their own children, their record keeps the register's default status and
-// loses the review or resolution note they send, and a parent lists only their children's
-// records. Records are deleted only by the hostel managers (admin, receptionist, hostel warden,
-// super admin); the rooms are theirs alone to change (a room number is refused when the hostel
-// has it already, and a room is deleted only while nobody lives in it), and so are the
-// allocations: POST "/hostel/allocations" assigns students of one class to one room
+// Each register takes new and changed records only from the roles that work with it, and the
+// registers naming students are read only by them, the hostel managers and the accounts whose
+// hostel workspace shows the register (a teacher sees the leave and the complaints, the security
+// guard the gate and the visitors, the mess manager the meal feedback; other accounts are
+// refused). A parent writes only for their own children, their record keeps the register's
+// default status and loses the review or resolution note they send, and a parent lists only
+// their children's records. Records are deleted only by the hostel managers (admin,
+// receptionist, hostel warden, super admin); the rooms are theirs alone to change (a room number
+// is refused when the hostel has it already, and a room is deleted only while nobody lives in
+// it), and so are the allocations: POST "/hostel/allocations" assigns students of one class to one room
 // ({"room_id", "class_id", "class_name", "student_ids", "allocated_on", "notes", "status"}, one
 // record per student; a student holding an active allocation is refused with 422; more students
 // than beds are the app's to warn about, as its allocation screen does), DELETE
@@ -49,6 +52,9 @@ struct Register
     const char *collection;
     const char *noun;
     QStringList writers;
+    // Who else reads it besides its writers and the hostel managers: the accounts whose hostel
+    // workspace shows the register (empty: every account, for the registers naming no student).
+    QStringList readers;
     // Keys a record must carry (texts; the student and room pickers send ids as text).
     QList<const char *> required;
     // A parent's record: the status it starts with (none: the register has no status).
@@ -64,26 +70,30 @@ QStringList roles(std::initializer_list<const char *> words)
     return list;
 }
 
+// The accounts whose hostel workspace shows the room setup, the roll call, the leave, the
+// complaints, the maintenance and the menu (besides the hostel managers).
+const QStringList kCampus = roles({"teacher", "driver", "receptionist", "office_executive", "librarian", "library_staff"});
+
 const QList<Register> &registers()
 {
     static const QList<Register> all = {
         {"leave-requests", "hostel_leave_requests", "Leave request", roles({"parent", "admin", "hostel_warden", "super_admin"}),
-         {"student_id", "from_date", "to_date", "reason"}, "P"},
+         kCampus, {"student_id", "from_date", "to_date", "reason"}, "P"},
         {"gate-events", "hostel_gate_events", "Gate event", roles({"admin", "hostel_warden", "security_guard", "super_admin"}),
-         {"student_id", "event_type"}},
+         roles({"parent"}), {"student_id", "event_type"}},
         {"visitors", "hostel_visitors", "Visitor", roles({"admin", "hostel_warden", "security_guard", "super_admin"}),
-         {"visitor_name"}},
-        {"complaints", "hostel_complaints", "Complaint", roles({"parent", "admin", "hostel_warden", "super_admin"}),
+         roles({"parent"}), {"visitor_name"}},
+        {"complaints", "hostel_complaints", "Complaint", roles({"parent", "admin", "hostel_warden", "super_admin"}), kCampus,
          {"student_id", "title"}, "O"},
         {"maintenance", "hostel_maintenance", "Maintenance request",
-         roles({"parent", "admin", "hostel_warden", "super_admin", "hostel_staff"}), {"title"}, "O"},
-        {"mess-menu", "hostel_mess_menu", "Menu", roles({"admin", "hostel_warden", "super_admin", "mess_manager"}),
+         roles({"parent", "admin", "hostel_warden", "super_admin", "hostel_staff"}), kCampus, {"title"}, "O"},
+        {"mess-menu", "hostel_mess_menu", "Menu", roles({"admin", "hostel_warden", "super_admin", "mess_manager"}), {},
          {"service_date", "meal_type", "menu_items"}, nullptr, false},
         {"mess-feedback", "hostel_mess_feedback", "Feedback", roles({"parent", "admin", "hostel_warden", "super_admin"}),
-         {"student_id"}},
-        {"inspections", "hostel_inspections", "Inspection", roles({"admin", "hostel_warden", "super_admin"}),
+         roles({"mess_manager"}), {"student_id"}},
+        {"inspections", "hostel_inspections", "Inspection", roles({"admin", "hostel_warden", "super_admin"}), {},
          {"room_id", "inspection_date", "status"}, nullptr, false},
-        {"incidents", "hostel_incidents", "Incident", roles({"admin", "hostel_warden", "super_admin"}),
+        {"incidents", "hostel_incidents", "Incident", roles({"admin", "hostel_warden", "super_admin"}), roles({"parent"}),
          {"student_id", "title"}},
     };
     return all;
@@ -236,9 +246,11 @@ QB_SAMPLE_MODULE(hostel)
     rooms.newestFirst = false;
     m.mount(rooms);
 
-    // Who lives where: read here; a parent sees only their own children's allocations.
+    // Who lives where: read by the accounts whose workspace shows the room setup; a parent sees
+    // only their own children's allocations.
     Resource allocations(QStringLiteral("/hostel/allocations"), hostel->allocations);
     allocations.named(QStringLiteral("Allocation"));
+    allocations.readers = kCampus + roles({"parent"});
     allocations.create = allocations.update = false; // created many at once below
     allocations.managers = kManagers;
     allocations.newestFirst = false;
@@ -307,9 +319,10 @@ QB_SAMPLE_MODULE(hostel)
         if (QLatin1String(reg.slug) == QLatin1String("visitors"))
             resource.stampedOnCreate({QStringLiteral("event_at")});
         else if (QLatin1String(reg.slug) == QLatin1String("incidents"))
-            resource.stampedOnCreate({QStringLiteral("occurred_at")});
+            resource.datedOnCreate({QStringLiteral("occurred_at")}); // the form's "Occurred On" is a day
         resource.managers = reg.writers;
         resource.removers = kManagers;
+        resource.readers = reg.readers;
         const bool studentRegister = reg.studentRegister;
         resource.visibleWhen([studentRegister](Call &call, const Json &record) {
             if (!isParent(call) || !studentRegister)

@@ -1,9 +1,11 @@
 // Hostel attendance: the roll call of one room on one day ("/hostel/attendance"). GET with
 // "room_id" and "date" lists every student allocated to the room with their mark of that day:
 // "status" ("none" when unmarked), "is_marked" and "can_edit". A mark stays open for a change
-// for five hours after it was made, and only on its own day. A parent reads only the rows of
-// their own children. POST takes the day's marks from the
-// hostel managers (admin, receptionist, hostel warden, super admin), for today only.
+// for five hours after it was made, and only on its own day. The roll is read by the hostel
+// managers and the accounts whose hostel workspace shows it (a parent only the rows of their own
+// children; the security guard, the accountant, the mess manager and the maintenance staff are
+// refused). POST takes the day's marks from the hostel managers (admin, receptionist, hostel
+// warden, super admin), for today only.
 //
 //   hostel_attendance.json  [{"room_id", "student_id", "attendance_date", "status", "marked_at"}]
 //   (rooms and allocations: the hostel module's hostel_rooms.json and hostel_allocations.json)
@@ -103,6 +105,8 @@ QB_SAMPLE_MODULE(hostel_attendance)
                                             m.collection(QStringLiteral("hostel_attendance"))});
 
     m.route("GET", QStringLiteral("/hostel/attendance"), [roll](Call &call) {
+        call.requireRole({"admin", "receptionist", "hostel_warden", "super_admin", "parent", "teacher", "driver",
+                          "office_executive", "librarian", "library_staff"});
         const qint64 room = roll->roomOf(call, call.query(QStringLiteral("room_id")));
         const QString day = dayOf(call.query(QStringLiteral("date")));
         Json rows = Json::array();

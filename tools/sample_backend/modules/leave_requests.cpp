@@ -1,20 +1,19 @@
 // Leave requests: the students' ("/leave-requests") and the teachers' ("/leave-requests/staff").
 // A parent asks leave for a child and a teacher for themself (POST); a new request is pending.
-// A parent sees the requests of their own children and a teacher their own leave; the school's
-// staff see every request. Pending requests are reviewed with PUT "<path>/{id}" (status
-// "approved" or "rejected"): students' by the class teachers and the office, teachers' by the
-// admin and the reception.
+// A parent sees the requests of their own children and a teacher their own leave; the class
+// teachers and the office (admin, reception, office executive) see every student's request, the
+// admin and the reception every teacher's; other accounts are refused. New requests are stamped
+// "yyyy-MM-dd HH:mm:ss" as the seeded ones. Pending requests are reviewed with PUT
+// "<path>/{id}" (status "approved" or "rejected"): students' by the class teachers and the
+// office, teachers' by the admin and the reception.
 //
 //   leave_requests.json        [{"student_id", "student_name", "class_name", "section",
 //                                "from_date", "to_date", "reason", "status"}, ...]
 //   staff_leave_requests.json  [{"teacher_id", "teacher_name", "from_date", "to_date", "reason",
 //                                "status"}, ...]
 
-#include "clock.h"
 #include "review.h"
 #include "store.h"
-
-#include <QDateTime>
 
 namespace {
 
@@ -34,7 +33,6 @@ void checkPeriod(Json &record, Validator &v)
     textField(record, "to_date", QStringLiteral("to date"), v);
     textField(record, "reason", QStringLiteral("reason"), v);
     record["status"] = "pending";
-    record["requested_at"] = qb::ss(Clock::now().toString(Qt::ISODate));
 }
 
 // A parent's request: for one of their own children (the active one when the app sends its id).
@@ -72,10 +70,12 @@ void newTeacherLeave(Call &call, Json &record, const Json &, Validator &v, bool 
 QB_SAMPLE_MODULE(leave_requests)
 {
     Collection &students = m.collection(QStringLiteral("leave_requests"));
+    students.setStampForm(StampForm::LocalSpace);
     m.mount(Resource(QStringLiteral("/leave-requests"), students)
                 .named(QStringLiteral("Leave request"))
                 .readOnly()
                 .creatable({"parent"}, &newStudentLeave)
+                .readableBy({"teacher", "admin", "receptionist", "office_executive", "super_admin"})
                 .visibleWhen([](Call &call, const Json &record) {
                     return call.role() != QLatin1String("parent") || ownStudent(call, record);
                 }));
@@ -85,13 +85,13 @@ QB_SAMPLE_MODULE(leave_requests)
     });
 
     Collection &staff = m.collection(QStringLiteral("staff_leave_requests"));
+    staff.setStampForm(StampForm::LocalSpace);
     m.mount(Resource(QStringLiteral("/leave-requests/staff"), staff)
                 .named(QStringLiteral("Leave request"))
                 .readOnly()
                 .creatable({"teacher"}, &newTeacherLeave)
+                .readableBy({"admin", "receptionist", "super_admin"})
                 .visibleWhen([](Call &call, const Json &record) {
-                    if (call.role() == QLatin1String("parent"))
-                        return false;
                     if (call.role() == QLatin1String("teacher"))
                         return json::wholeNumber(json::find(record, "teacher_id")) == call.userId();
                     return true;

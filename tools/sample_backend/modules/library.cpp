@@ -21,8 +21,8 @@
 //   PUT  /library/loans/{id}/return      gives the copy back
 //   GET  /library/reservations           read like the loans
 //   POST /library/reservations           "student_id" or "staff_id" (as "target_type" says, else
-//                                        whichever is sent), "book_id" (optional): a pending
-//                                        reservation
+//                                        whichever is sent) and "book_id", each optional as the
+//                                        form offers them: a pending reservation
 //   GET  /library/dashboard              {"titles", "copies", "available", "issued", "returned"}
 //
 // A loan is answered with "book_title", "book_code", "student_name" (with "class_name") or
@@ -370,14 +370,14 @@ struct Library
             target = json::isNone(json::find(body, "staff_id")) ? QStringLiteral("student") : QStringLiteral("staff");
         const bool forStaff = target == QLatin1String("staff");
         const char *key = forStaff ? "staff_id" : "student_id";
+        // The borrower is optional on the form: none picked keeps the key empty (null).
         const Json *who = json::find(body, key);
         const std::optional<qint64> id = json::wholeNumber(who);
         const Json *member = !id ? nullptr : (forStaff ? staff.find(*id, school) : students.find(*id, school));
-        if (json::isNone(who) || json::text(who).trimmed().isEmpty())
-            v.add(key, forStaff ? QStringLiteral("The staff field is required.") : QStringLiteral("The student field is required."));
-        else if (!member || json::text(json::find(*member, "role")) == QLatin1String("parent"))
+        const bool picked = !json::isNone(who) && !json::text(who).trimmed().isEmpty();
+        if (picked && (!member || json::text(json::find(*member, "role")) == QLatin1String("parent")))
             v.add(key, forStaff ? QStringLiteral("The selected staff member is invalid.") : QStringLiteral("The selected student is invalid."));
-        reservation[key] = id.value_or(0);
+        reservation[key] = picked ? Json(id.value_or(0)) : Json();
         v.check();
         reservation["reserved_on"] = qb::ss(Clock::today().toString(Qt::ISODate));
         reservation["status"] = "pending";

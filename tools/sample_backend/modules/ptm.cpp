@@ -109,6 +109,9 @@ void validate(Call &call, Collection &sessions, Collection &classes, Json &recor
     record["status"] = "scheduled";
     record["teacher"] = qb::ss(call.account().name);
     record["teacher_id"] = call.userId();
+    // A new meeting is for every student of its class (or classes), as the seeded one for all
+    // classes names them; the staff's cards show it in the student's place.
+    record["student"] = "All students";
 }
 
 } // namespace

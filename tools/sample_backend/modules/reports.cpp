@@ -3,7 +3,9 @@
 //
 //   GET /reports/student-strength   {"classes": [{"class_id", "class_name", "total", "male",
 //                                    "female", "other"}], "total"}: the students of each class
-//                                    by gender (a gender not recorded counts as other); ?class_id=
+//                                    by gender (a gender not recorded counts as other), and a row
+//                                    "No class yet" (class_id null) for the students not placed in
+//                                    a class, so the total is every student of the school; ?class_id=
 //                                    one class, ?month= "all" or 1 to 12 (enrolment does not
 //                                    change by month)
 //   GET /reports/attendance         {"class_id", "class_name", "month", "students": [{"name",
@@ -20,7 +22,9 @@
 //                                    by the end of that month
 //
 // The defaulters' dues are a part of the school's pending fees (the analytics count items not yet
-// due as well). Staff read the reports; parents and students get 403.
+// due as well). The strength is counted for the staff; the attendance and the defaulters name
+// students, their marks, dues and parents' phones, and are the report centre's alone (the admin
+// and the super admin). Other accounts get 403.
 
 #include "clock.h"
 #include "collection.h"
@@ -44,6 +48,12 @@ void requireStaff(Call &call)
 {
     if (call.hasRole({"parent", "student"}))
         throw ApiError{403, QStringLiteral("Reports are available to school staff only.")};
+}
+
+// The reports that name students: for the accounts whose screens open the report centre.
+void requireReportCentre(Call &call)
+{
+    call.requireRole({"admin", "super_admin"});
 }
 
 QString classLabel(const Json &klass)
@@ -135,26 +145,51 @@ QB_SAMPLE_MODULE(reports)
         const qint64 school = call.schoolId();
         const Json *only = chosenClass(call, classes, false);
         chosenMonth(call, false);
+        struct Strength
+        {
+            qint64 male = 0, female = 0, other = 0;
+            qint64 total() const { return male + female + other; }
+            void add(const Json &student)
+            {
+                const QString gender = json::text(json::find(student, "gender")).trimmed().toLower();
+                (gender == QLatin1String("male") ? male : gender == QLatin1String("female") ? female : other) += 1;
+            }
+            Json row(Json classId, const QString &name) const
+            {
+                return Json{{"class_id", std::move(classId)}, {"class_name", qb::ss(name)}, {"total", total()},
+                            {"male", male}, {"female", female}, {"other", other}};
+            }
+        };
+        std::map<qint64, Strength> byClass;
+        Strength unplaced; // no class yet, or one the school no longer has
+        for (const Json *student : roster.records(school)) {
+            const qint64 classId = count(*student, "class_id");
+            if (classId && classes.find(classId, school))
+                byClass[classId].add(*student);
+            else
+                unplaced.add(*student);
+        }
         Json rows = Json::array();
         qint64 total = 0;
         for (const Json *klass : classes.records(school)) {
             const qint64 classId = count(*klass, "id");
             if (only && count(*only, "id") != classId)
                 continue;
-            qint64 male = 0, female = 0, other = 0;
-            for (const Json *student : studentsOf(roster, school, classId)) {
-                const QString gender = json::text(json::find(*student, "gender")).trimmed().toLower();
-                (gender == QLatin1String("male") ? male : gender == QLatin1String("female") ? female : other) += 1;
-            }
-            total += male + female + other;
-            rows.push_back(Json{{"class_id", classId}, {"class_name", qb::ss(classLabel(*klass))},
-                                {"total", male + female + other}, {"male", male}, {"female", female}, {"other", other}});
+            const Strength &strength = byClass[classId];
+            total += strength.total();
+            rows.push_back(strength.row(classId, classLabel(*klass)));
+        }
+        // The whole school counts every student: those not placed in a class yet have a row of
+        // their own, so the rows add up to the total.
+        if (!only && unplaced.total() > 0) {
+            total += unplaced.total();
+            rows.push_back(unplaced.row(nullptr, QStringLiteral("No class yet")));
         }
         return ok(Json{{"classes", std::move(rows)}, {"total", total}});
     });
 
     m.route("GET", QStringLiteral("/reports/attendance"), [&classes, &roster, &marks](Call &call) {
-        requireStaff(call);
+        requireReportCentre(call);
         const qint64 school = call.schoolId();
         const Json *klass = chosenClass(call, classes, true);
         const int month = chosenMonth(call, true);
@@ -179,7 +214,7 @@ QB_SAMPLE_MODULE(reports)
     });
 
     m.route("GET", QStringLiteral("/reports/fee-defaulters"), [&classes, &roster, &items, &accounts](Call &call) {
-        requireStaff(call);
+        requireReportCentre(call);
         const qint64 school = call.schoolId();
         const Json *only = chosenClass(call, classes, false);
         const int month = chosenMonth(call, false);

@@ -3,7 +3,10 @@
 //   GET    /students/{id}/profile               {"student" (with "parent" and "custom_attributes"),
 //                                                "documents", "attendance": {"summary", "monthly"},
 //                                                "exam_results", "class_test_results",
-//                                                "online_tests"}; a parent only for their children
+//                                                "online_tests"}; for the staff whose screens open a
+//                                                student's profile (the teachers, the office, the
+//                                                admin and the hostel warden) and a parent for
+//                                                their own children; other accounts are refused
 //   DELETE /students/{id}/documents/{docId}     removes a document (admins, receptionists, teachers)
 //
 // Documents are added by POST /students/{id}/documents (the users module). The attendance is
@@ -132,6 +135,7 @@ QB_SAMPLE_MODULE(student_profiles)
 
     m.route("GET", QStringLiteral("/students/{}/profile"),
             [&students, &documents, &attendance, &exams, &classTests, &onlineTests, &details](Call &call) {
+        call.requireRole({"parent", "teacher", "admin", "super_admin", "receptionist", "office_executive", "hostel_warden"});
         const qint64 id = call.idParam(0, QStringLiteral("Student"));
         const qint64 school = call.schoolId();
         Json *found = students.find(id, school);

@@ -15,8 +15,14 @@ server=${QB_WINESERVER:-/usr/lib/wine/wineserver64}
 export WINEPREFIX="$dir/prefix"
 export WINEARCH=win64
 export WINEDEBUG=-all
-# No Mono or Gecko installer is offered.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko installer is offered, and no menu entries, desktop files or file types are
+# written for the desktop (winemenubuilder).
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# Wine and what it starts write only inside the throwaway folder: a home of its own and the
+# per-user folders the desktop's rules name (XDG_*), never the caller's.
+export HOME="$dir/home"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache" \
+  XDG_STATE_HOME="$HOME/.local/state"
 # Without a UTF-8 locale wine cannot hand non-ASCII arguments to the program.
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset WAYLAND_DISPLAY
@@ -47,7 +53,7 @@ display_ready() { [ -s "$dir/display" ]; }
 
 start() {
   stop
-  mkdir -p "$dir"
+  mkdir -p "$dir" "$HOME"
   for tool in "$loader" "$server"; do
     [ -x "$tool" ] || { echo "wine_run.sh: $tool is missing (packages wine and wine64)" >&2; exit 1; }
   done

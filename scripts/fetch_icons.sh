@@ -20,7 +20,7 @@ stage=$(mktemp -d third_party/.npm-partial.XXXXXX)
 chmod 755 "$stage"
 log=$(mktemp "${TMPDIR:-/tmp}/quillbury-npm.XXXXXX.log")
 trap 'rm -rf "$stage"' EXIT
-echo "Fetching the icon package feather-icons from the npm registry..."
+echo "Fetching the icon package feather-icons from the npm registry (when the registry cannot be reached, npm tries again for about a minute before it gives up)..."
 status=0
 npm install --no-audit --no-fund --prefix "$stage" feather-icons@4 >"$log" 2>&1 || status=$?
 if [ "$status" -ne 0 ]; then

@@ -12,8 +12,10 @@ if ! command -v clang++ >/dev/null; then
   exit 0
 fi
 build="$root/build-fuzz"
+echo "Building the fuzz targets with clang in $build/..."
 CXX=clang++ cmake -S "$root/tests/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)"
+echo "Fuzzing fuzz_csv, fuzz_xlsx and fuzz_json side by side for $seconds s..."
 
 # What a run finds goes into build-fuzz/, never into the seed folders.
 declare -A pids max_len=([csv]=4096 [json]=4096 [xlsx]=16384)

@@ -129,6 +129,8 @@ protected:
             && type != QEvent::MouseButtonPress)
             return false;
         auto *widget = qobject_cast<QWidget *>(watched);
+        if (type == QEvent::Wheel && widget)
+            latchToWhereItBegan(widget, static_cast<QWheelEvent *>(event));
         if (type == QEvent::MouseButtonPress && widget && !takesWheelOnlyWithFocus(widget))
             widget = widget->parentWidget(); // the text part of an editable drop-down or a number box
         if (!widget || !takesWheelOnlyWithFocus(widget))
@@ -168,6 +170,20 @@ protected:
     }
 
 private:
+    // A wheel turned over anything but the chosen field scrolls the page, and so do its next
+    // notches when the page brings the field under the pointer: the field waits until the user
+    // uses it again (a click or a key in it), as a browser keeps a scroll to where it began. The
+    // widget under the pointer, where a wheel begins, is the one without a child there (its
+    // parents, which the wheel is offered to next, have one). The list a drop-down opens is the
+    // drop-down's own.
+    void latchToWhereItBegan(QWidget *widget, const QWheelEvent *wheel)
+    {
+        if (!m_chosen || widget->window()->windowType() == Qt::Popup || widget->childAt(wheel->position().toPoint()))
+            return;
+        if (widget != m_chosen && !m_chosen->isAncestorOf(widget))
+            m_chosen = nullptr;
+    }
+
     // The rule for zooming widgets; true when it took the event away from the widget.
     static bool zoomRule(QObject *watched, QEvent *event)
     {

@@ -7,6 +7,9 @@
 // changes while the user scrolls. Fields never take the focus from the wheel (their focus
 // policy is Qt::StrongFocus at most), and the focus a sheet puts in its first field when it
 // opens does not count; once the user has focused the field, the wheel steps its value as usual.
+// A wheel begun anywhere else scrolls the page on while fields pass under the pointer, the
+// focused one too: a field takes the wheel again only once the user has clicked or pressed a
+// key in it since.
 //
 // The rule is one event filter on the application, installed when the QApplication starts, so
 // it holds for every field of every screen, sheet and dialog, built now or later; no screen

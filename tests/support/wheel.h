@@ -12,14 +12,12 @@
 namespace qb::test {
 
 // notches < 0 turns the wheel towards the user (a page moves down), > 0 away from the user.
-// The pointer stands over the middle of over; modifiers are the keys held (Ctrl). True when
+// The pointer stands at inWindow in window; modifiers are the keys held (Ctrl). True when
 // someone took the wheel.
-inline bool turnWheel(QWidget *over, int notches, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+inline bool turnWheelAt(QWidget *window, QPoint inWindow, int notches, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    if (!over)
+    if (!window)
         return false;
-    QWidget *window = over->window();
-    const QPoint inWindow = over->mapTo(window, over->rect().center());
     QWidget *target = window->childAt(inWindow);
     if (!target)
         target = window;
@@ -30,6 +28,14 @@ inline bool turnWheel(QWidget *over, int notches, Qt::KeyboardModifiers modifier
     QSpontaneKeyEvent::setSpontaneous(&event);
     QApplication::instance()->notify(target, &event);
     return event.isAccepted();
+}
+
+// The same with the pointer over the middle of over.
+inline bool turnWheel(QWidget *over, int notches, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    if (!over)
+        return false;
+    return turnWheelAt(over->window(), over->mapTo(over->window(), over->rect().center()), notches, modifiers);
 }
 
 } // namespace qb::test

@@ -14,6 +14,9 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QScrollBar>
+#include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -262,6 +265,72 @@ private slots:
         for (const QString &key : std::as_const(unsent))
             QVERIFY2(!body.contains(key.toStdString()), qPrintable(key));
         QTRY_VERIFY(!form());
+    }
+
+    // The admin picks an existing parent from the drop-down with the mouse, then scrolls on
+    // down the form: the notches that bring the focused drop-down under the pointer scroll the
+    // form, the parent picked stays, and the admission goes out under that parent.
+    void aPickedParentStaysWhileTheFormScrolls()
+    {
+        f.setUp();
+        serve();
+        const Json parents = Json::array({Json{{"id", 501}, {"name", "Farah Siddiqui"}, {"phone", "9811100001"}},
+                                          Json{{"id", 505}, {"name", "Karan Mehra"}, {"phone", "9811100005"}},
+                                          Json{{"id", 508}, {"name", "Mohan Patel"}, {"phone", "9811100008"}}});
+        f.backend->on("GET", QStringLiteral("/api/admin/users"), [parents](const RecordedRequest &r) {
+            return CannedReply::json(envelope(r.query.queryItemValue(QStringLiteral("role")) == u"parent" ? parents : Json::array()));
+        });
+        f.auth = f.signedIn(nullptr, false, backendUser("admin"));
+        AuthProvider *auth = f.auth.get();
+        QVERIFY(f.open(QStringLiteral("/admin-students"), [auth] { return new AdminUsersScreen(*auth, QStringLiteral("student"), true); }));
+        QPointer<QWidget> screen = f.navigator->currentPage();
+        QTRY_VERIFY(!screen->findChild<LoadingPage *>()->isLoading());
+        click(f.find<QPushButton>(QStringLiteral("adminUsersAddButton")));
+        QTRY_VERIFY(form() && form()->isVisible());
+
+        auto *existing = form()->findChild<QCheckBox *>(QStringLiteral("studentExistingParentSwitch"));
+        QVERIFY(wheelIntoView(existing));
+        QTest::mouseClick(existing, Qt::LeftButton, {}, QPoint(10, existing->height() / 2));
+        QTRY_VERIFY(existing->isChecked());
+        auto *parent = form()->findChild<QComboBox *>(QStringLiteral("studentParentField"));
+        QVERIFY(wheelIntoView(parent));
+        QTest::mouseClick(parent, Qt::LeftButton);
+        QTRY_VERIFY(parent->view()->isVisible());
+        const int farah = parent->findData(501);
+        QVERIFY(farah > 0);
+        // Down to her row in the open list, and Return.
+        QAbstractItemView *list = parent->view();
+        for (int i = 0; i < 5 && list->currentIndex().row() != farah; ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex().row(), farah);
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_VERIFY(!parent->view()->isVisible());
+        QCOMPARE(parent->currentData().toLongLong(), qint64(501));
+        QTRY_VERIFY(parent->hasFocus());
+
+        // The wheel begins near the top of the form, away from the drop-down, and goes on with
+        // the drop-down under the pointer: those notches scroll the form too.
+        QAbstractScrollArea *area = scroll();
+        QWidget *window = area->window();
+        const QPoint top = area->viewport()->mapTo(window, QPoint(area->viewport()->width() / 2, 10));
+        QVERIFY(window->childAt(top) != parent && !parent->isAncestorOf(window->childAt(top)));
+        turnWheelAt(window, top, -1);
+        QVERIFY(area->verticalScrollBar()->value() > 0);
+        int over = 0;
+        while (over < 3 && whollyInView(parent) && area->verticalScrollBar()->value() < area->verticalScrollBar()->maximum()) {
+            const int before = area->verticalScrollBar()->value();
+            turnWheel(parent, -1);
+            QCoreApplication::processEvents();
+            QCOMPARE(parent->currentData().toLongLong(), qint64(501));
+            QVERIFY(area->verticalScrollBar()->value() > before);
+            ++over;
+        }
+        QVERIFY2(over > 0, "the drop-down was not under the pointer");
+        // On to the end of the form.
+        for (int notch = 0; notch < 80 && area->verticalScrollBar()->value() < area->verticalScrollBar()->maximum(); ++notch)
+            turnWheelAt(window, top, -1);
+        QCOMPARE(parent->currentData().toLongLong(), qint64(501));
+        QCOMPARE(area->verticalScrollBar()->value(), area->verticalScrollBar()->maximum());
     }
 
     // Without the mouse: Tab walks from the admission number to the date of birth, a key opens

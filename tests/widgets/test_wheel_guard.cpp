@@ -131,11 +131,13 @@ private slots:
             auto *box = new QSpinBox(parent);
             box->setRange(0, 100);
             box->setValue(50);
+            box->setValue(50);
             return add(column, box, SIGNAL(valueChanged(int)));
         };
         const Make decimal = [](QWidget *parent, QVBoxLayout *column) {
             auto *box = new QDoubleSpinBox(parent);
             box->setRange(0, 100);
+            box->setValue(50);
             box->setValue(50);
             return add(column, box, SIGNAL(valueChanged(double)));
         };
@@ -222,6 +224,78 @@ private slots:
         QTest::newRow("Shift+Tab") << int(Qt::BacktabFocusReason) << false << true;
         QTest::newRow("shortcut") << int(Qt::ShortcutFocusReason) << false << true;
     }
+    // The user picks from a drop-down, then scrolls the page on from elsewhere: the notches
+    // that find the focused drop-down under the pointer scroll the page too and the choice
+    // stays. The drop-down takes the wheel again once the user clicks it.
+    void aScrollBegunElsewhereStaysWithThePage_data()
+    {
+        QTest::addColumn<bool>("spin");
+        QTest::newRow("a drop-down") << false;
+        QTest::newRow("a number box") << true;
+    }
+    void aScrollBegunElsewhereStaysWithThePage()
+    {
+        QFETCH(bool, spin);
+        Page page;
+        auto *above = new QLineEdit(page.content);
+        page.column->addWidget(above);
+        page.column->addSpacing(180);
+        QWidget *field = nullptr;
+        if (spin) {
+            auto *box = new QSpinBox(page.content);
+            box->setRange(0, 100);
+            box->setValue(50);
+            field = box;
+        } else {
+            auto *combo = new QComboBox(page.content);
+            combo->addItems({QStringLiteral("Farah Siddiqui"), QStringLiteral("Mohan Patel"), QStringLiteral("Neha Rao"),
+                             QStringLiteral("Vikram Shah")});
+            field = combo;
+        }
+        page.column->addWidget(field);
+        page.finish();
+        page.area->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.area.get()));
+        // Chosen by a click: the field is the user's, and the wheel over it steps it.
+        if (spin) {
+            QTest::mouseClick(static_cast<QSpinBox *>(field)->findChild<QLineEdit *>(), Qt::LeftButton);
+        } else {
+            auto *combo = static_cast<QComboBox *>(field);
+            QTest::mouseClick(combo, Qt::LeftButton);
+            QTRY_VERIFY(combo->view()->isVisible());
+            QTest::keyClick(combo->view(), Qt::Key_Escape);
+            QTRY_VERIFY(!combo->view()->isVisible());
+        }
+        QTRY_VERIFY(field->hasFocus());
+        const QVariant chosen = shownValue(field);
+
+        // The pointer stands above the field; the page scrolls from there, the field comes up
+        // under the pointer and passes it, and the wheel goes on.
+        QWidget *window = page.area->window();
+        const QPoint pointer(field->mapTo(window, field->rect().center()).x(), above->mapTo(window, QPoint(0, above->height())).y() + 30);
+        bool passed = false;
+        for (int notch = 0; notch < 12 && page.scrolled() < page.area->verticalScrollBar()->maximum(); ++notch) {
+            const int before = page.scrolled();
+            passed = passed || window->childAt(pointer) == field || field->isAncestorOf(window->childAt(pointer));
+            turnWheelAt(window, pointer, -1);
+            QCOMPARE(shownValue(field), chosen);
+            QVERIFY2(page.scrolled() > before, qPrintable(QString::number(page.scrolled())));
+        }
+        QVERIFY2(passed, "the field never came under the pointer");
+        QVERIFY(field->hasFocus());
+
+        // Used again, it takes the wheel.
+        page.area->ensureWidgetVisible(field);
+        if (spin)
+            QTest::mouseClick(static_cast<QSpinBox *>(field)->findChild<QLineEdit *>(), Qt::LeftButton);
+        else
+            QTest::keyClick(field, Qt::Key_Shift);
+        const int scrolled = page.scrolled();
+        turnWheel(field, -1);
+        QVERIFY(shownValue(field) != chosen);
+        QCOMPARE(page.scrolled(), scrolled);
+    }
+
     void onlyTheUsersFocusTakesTheWheel()
     {
         QFETCH(int, reason);

@@ -1,5 +1,6 @@
 #include "widgets/tile_map_view.h"
 #include "core/web_url.h"
+#include "widgets/double_click_guard.h"
 #include "widgets/map_tile_cache.h"
 #include "widgets/wheel_guard.h"
 
@@ -264,6 +265,7 @@ TileMapView::TileMapView(QWidget *parent) : QWidget(parent)
     grabGesture(Qt::PinchGesture);
     // Inside a scrolling page the plain wheel scrolls the page; Ctrl + wheel zooms.
     zoomsWithWheel(this);
+    takesDoubleClick(this); // a double click zooms
     m_clock.start();
     m_flingTimer.setInterval(kFlingFrameMs);
     connect(&m_flingTimer, &QTimer::timeout, this, &TileMapView::flingStep);

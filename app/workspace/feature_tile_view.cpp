@@ -218,7 +218,8 @@ void FeatureTileView::mouseReleaseEvent(QMouseEvent *event)
 
 void FeatureTileView::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    // A second click is a click of its own (a quick double toggle of a check box stays as it was).
+    // A double click that reaches the view counts as a press. From the mouse none does: the kit's
+    // double-click rule (widgets/double_click_guard.h) drops the second click, so it acts once.
     mousePressEvent(event);
 }
 

@@ -3,6 +3,7 @@
 #include "support/environment.h"
 #include "support/images.h"
 #include "support/loopback_backend.h"
+#include "support/window_clicks.h"
 
 #include "widgets/map_tile_cache.h"
 #include "widgets/tile_map_view.h"
@@ -496,7 +497,7 @@ private slots:
             QApplication::sendEvent(map.get(), &wheel);
         } else {
             const Qt::KeyboardModifiers modifiers = gesture.startsWith(QLatin1String("shift")) ? Qt::ShiftModifier : Qt::NoModifier;
-            QTest::mouseDClick(map.get(), Qt::LeftButton, modifiers, cursor);
+            QVERIFY(doubleClickInWindow(map.get(), cursor, 60, modifiers));
         }
         QCOMPARE(map->zoom(), 15 + change);
         const QPointF now = map->toScreen(under);
@@ -508,7 +509,7 @@ private slots:
     {
         auto map = shownMap({}, QSize(200, 200), 19.8, kChandigarh);
         QVERIFY(map);
-        QTest::mouseDClick(map.get(), Qt::LeftButton, {}, QPoint(100, 100));
+        QVERIFY(doubleClickInWindow(map.get(), QPoint(100, 100)));
         QCOMPARE(map->zoom(), 20.0);
     }
 };

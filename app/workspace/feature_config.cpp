@@ -9,6 +9,14 @@ RoleSet RoleSet::managers()
 
 namespace featureSwitch {
 
+// The register's title decides these two behaviours, and that is the intended rule, not a
+// missing flag: any register whose title holds the word, in any letter case, is a feedback or a
+// gate-pass register ("Feedback", the hostel's "Mess Feedback", "Gatepass"), and none other is,
+// so a new register gets the behaviour by its name alone and a register named otherwise never
+// asks for a code or loses its review buttons. A title holding both words shows feedback cards:
+// where the two behaviours meet, feedback wins. Keep it a test on the lower-cased title: an
+// exact match or a field of the configuration would take the behaviour away from the registers
+// named this way.
 bool feedback(const FeatureScreenConfig &config)
 {
     return config.title.toLower().contains(QLatin1String("feedback"));

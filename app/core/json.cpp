@@ -87,8 +87,11 @@ std::optional<Json> parseJson(std::string_view text)
 
 std::optional<Json> parseJson(const QByteArray &bytes)
 {
-    // simdjson reads a little past the end; a buffer with that much room is not copied.
-    const bool padded = bytes.capacity() - bytes.size() >= qsizetype(kJsonReadPadding);
+    // simdjson reads a little past the end; a buffer with that much room after the text is not
+    // copied. Only the room after it counts: capacity() also counts the room before the text of
+    // an array trimmed at its front (remove(0, n) moves the start, keeping the buffer). The copy
+    // shares the buffer; data_ptr() is not offered on a const array.
+    const bool padded = QByteArray(bytes).data_ptr().freeSpaceAtEnd() >= qsizetype(kJsonReadPadding);
     return decode(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), padded);
 }
 

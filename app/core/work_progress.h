@@ -30,8 +30,8 @@ public:
     bool cancelled() const { return m_cancelled.load(std::memory_order_acquire); }
 
     void setTotal(int total) { m_total.store(total, std::memory_order_relaxed); }
-    // One more piece done.
-    void advance() { m_done.fetch_add(1, std::memory_order_relaxed); }
+    // One more piece done, or that many.
+    void advance(int pieces = 1) { m_done.fetch_add(pieces, std::memory_order_relaxed); }
     void cancel() { m_cancelled.store(true, std::memory_order_release); }
     // Throws WorkCancelled once the work was cancelled; workers call it between pieces.
     void throwIfCancelled() const

@@ -89,6 +89,8 @@ void WorkProgressPanel::refresh()
     if (m_progress->cancelled()) {
         m_text->setText(QStringLiteral("Cancelling…"));
         m_cancel->setEnabled(false);
+    } else if (m_percent) {
+        m_text->setText(QStringLiteral("%1 %2%").arg(m_verb).arg(total > 0 ? int(qint64(done) * 100 / total) : 0));
     } else {
         m_text->setText(QStringLiteral("%1 %2 of %3").arg(m_verb).arg(done).arg(total));
     }

@@ -33,6 +33,9 @@ public:
     void follow(std::shared_ptr<WorkProgress> progress);
     // Hides the strip and lets the work go.
     void finish();
+    // The count as a share of the total ("Reading 40%"), for work counted in units that mean
+    // nothing to the user (the kilobytes of a file read).
+    void showPercent() { m_percent = true; }
 
     QString text() const;
 
@@ -43,6 +46,7 @@ private:
     void refresh();
 
     QString m_verb;
+    bool m_percent = false;
     std::shared_ptr<WorkProgress> m_progress;
     QLabel *m_text = nullptr;
     QProgressBar *m_bar = nullptr;

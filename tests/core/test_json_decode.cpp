@@ -11,6 +11,8 @@
 #include <QTimer>
 
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace qb;
 
@@ -91,6 +93,74 @@ QByteArray realisticEnvelope(int rows)
         + R"(,"total":18446744073709551615,"last_page":1,"ratio":1.0e-3,"big":123456789012345678901234567890}})";
     return body;
 }
+
+// An array whose buffer ends where readable memory ends, an unreadable page right after it: its
+// text lies at the end of the buffer, behind room left by trimming the array at its front
+// (remove(0, n), which keeps the buffer and moves the text's start). So the array's capacity()
+// is well past its size, yet a read of more than its terminating NUL past its end stops the
+// test. The buffer is built by hand in mapped memory, where Qt's allocator would put it
+// anywhere; it is never handed back to the allocator.
+class GuardedBytes
+{
+public:
+    GuardedBytes(const QByteArray &text, qsizetype front)
+    {
+        // The header, then capacity bytes and the NUL, ending at the unreadable page; the header
+        // stays aligned.
+        qsizetype capacity = front + text.size();
+        while ((kHeader + capacity + 1) % qsizetype(alignof(QArrayData)) != 0)
+            ++capacity;
+        const qsizetype page = sysconf(_SC_PAGESIZE);
+        const qsizetype readable = (kHeader + capacity + 1 + page - 1) / page * page;
+        m_length = size_t(readable + page);
+        void *mapped = mmap(nullptr, m_length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            return;
+        m_map = static_cast<char *>(mapped);
+        if (mprotect(m_map + readable, size_t(page), PROT_NONE) != 0)
+            return;
+        auto *header = reinterpret_cast<QTypedArrayData<char> *>(m_map + readable - (kHeader + capacity + 1));
+        header->ref_.storeRelaxed(1);
+        header->flags = {};
+        header->alloc = capacity;
+        char *data = reinterpret_cast<char *>(header) + kHeader;
+        // Blanks before the text, and after it where the alignment added room.
+        std::memset(data, ' ', size_t(capacity));
+        std::memcpy(data + front, text.constData(), size_t(text.size()));
+        data[capacity] = '\0';
+        m_bytes = QByteArray(QByteArray::DataPointer(header, data, capacity));
+        m_bytes.remove(0, front);
+        m_bytes.truncate(text.size());
+        m_end = data + capacity;
+    }
+    ~GuardedBytes()
+    {
+        if (!m_map)
+            return;
+        // One reference more, so that letting the array go never frees the mapped buffer.
+        if (!m_bytes.isNull())
+            m_bytes.data_ptr().d_ptr()->ref_.ref();
+        m_bytes = QByteArray();
+        munmap(m_map, m_length);
+    }
+    GuardedBytes(const GuardedBytes &) = delete;
+    GuardedBytes &operator=(const GuardedBytes &) = delete;
+
+    const QByteArray &bytes() const { return m_bytes; }
+    // The text sits where it was written, trimmed in place, with room before it only.
+    bool inPlace(qsizetype front) const
+    {
+        return m_end && m_bytes.constData() + m_bytes.size() + m_bytes.data_ptr().freeSpaceAtEnd() == m_end &&
+               m_bytes.capacity() - m_bytes.size() >= front && m_bytes.data_ptr().freeSpaceAtEnd() < qsizetype(alignof(QArrayData));
+    }
+
+private:
+    static constexpr qsizetype kHeader = qsizetype(sizeof(QArrayData));
+    char *m_map = nullptr;
+    size_t m_length = 0;
+    const char *m_end = nullptr;
+    mutable QByteArray m_bytes;
+};
 
 } // namespace
 
@@ -176,6 +246,31 @@ private slots:
         // Within the nesting limit, the record is the one nlohmann's parser gives.
         const std::optional<Json> before = nlohmannParse(input);
         QVERIFY(before);
+        QVERIFY(sameTree(*decoded, *before));
+    }
+
+    // A body trimmed at its front has room before its text, none after it: the fast path reads
+    // it within its own bytes, whatever it ends with, short or long.
+    void bodyTrimmedAtItsFrontIsReadWithinItsBytes_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::newRow("record ending in a text") << QByteArray(R"({"name":"Ananya Rao","class":"10 - A"})");
+        QTest::newRow("list of numbers") << QByteArray("[1,2.5,-3,1e3]");
+        QTest::newRow("bare text") << QByteArray(R"("Ananya")");
+        QTest::newRow("bare number") << QByteArray("12.75");
+        QTest::newRow("literals") << QByteArray("[true,false,null]");
+        QTest::newRow("over 64 KB") << realisticEnvelope(400);
+    }
+    void bodyTrimmedAtItsFrontIsReadWithinItsBytes()
+    {
+        QFETCH(QByteArray, input);
+        constexpr qsizetype kFront = 4096;
+        const GuardedBytes guarded(input, kFront);
+        QVERIFY(guarded.inPlace(kFront));
+        QCOMPARE(guarded.bytes(), input);
+        const std::optional<Json> decoded = parseJson(guarded.bytes());
+        const std::optional<Json> before = nlohmannParse(input);
+        QVERIFY(decoded && before);
         QVERIFY(sameTree(*decoded, *before));
     }
 

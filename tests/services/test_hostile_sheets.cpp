@@ -1,6 +1,6 @@
-// Small hostile files through the worker reads of the three imports (users, results, books):
-// each fails with its text or reads as stated, within a time limit and within a bound on the
-// memory it may take.
+// Small hostile files through the worker reads of the four imports that read sheets (users,
+// results, books, timetable): each fails with its text or reads as stated, within a time limit
+// and within a bound on the memory it may take.
 //
 // Each read runs in a child process of its own (fork), so that its peak memory is its own: the
 // child reports how far its peak resident size (getrusage's ru_maxrss) rose during the read,
@@ -16,6 +16,7 @@
 #include "screens/academics/results_import_rules.h"
 #include "screens/administration/users_import_flow.h"
 #include "screens/library/book_catalog_sheets.h"
+#include "screens/timetable/timetable_transfer_rules.h"
 #include "services/spreadsheet/spreadsheet_reader.h"
 
 #include <QDeadlineTimer>
@@ -45,10 +46,12 @@ constexpr long kTextGrowthMb = 300;
 constexpr long kAllowedKeptMb = 50;
 // A read still running after this long is taken as hung. It guards against a read that never
 // ends, not a slow one: the sanitizer build on a loaded machine has taken over 120 s for a
-// file of line feeds that a quiet machine reads in well under a minute.
+// file of line feeds that a quiet machine reads in well under a minute. A workbook whose
+// styles judged one long number format once for each style that names it took 531 s in a
+// Release build.
 constexpr int kReadSeconds = 420;
 
-enum class Importer { users, results, books };
+enum class Importer { users, results, books, timetable };
 
 // What the worker read of an import gives: the rows it read ("3 rows"; the books import counts
 // its book records, "2 books"), or the text of its failure.
@@ -62,6 +65,8 @@ QString readThrough(Importer importer, const QString &path)
             return QString::number(results::readResultFile(path).size()) + QStringLiteral(" rows");
         case Importer::books:
             return QString::number(books::readBookImportRows(path).size()) + QStringLiteral(" books");
+        case Importer::timetable:
+            return QString::number(readSheetFile(path, timetable::importReadOptions()).size()) + QStringLiteral(" rows");
         }
     } catch (const SheetReadError &e) {
         return e.text();
@@ -88,7 +93,8 @@ struct Measured
     QString fault; // a crash, a time-out or a kill for memory
 };
 
-constexpr Importer kImporters[] = {Importer::users, Importer::results, Importer::books};
+constexpr Importer kImporters[] = {Importer::users, Importer::results, Importer::books, Importer::timetable};
+const QStringList kImporterNames{"users", "results", "books", "timetable"};
 
 // One read in a child process: its pipe, what it has reported so far, and what went wrong.
 struct Child
@@ -220,7 +226,7 @@ QByteArray inlineCell(const QByteArray &reference, const QByteArray &text)
     return "<c r=\"" + reference + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
 }
 
-// A header row the three imports accept, then rows of one cell at the given column letters.
+// A header row the four imports accept, then rows of one cell at the given column letters.
 QByteArray farCellRows(const QByteArray &letters, int rows)
 {
     QByteArray xml = "<row r=\"1\">" + inlineCell("A1", "name") + inlineCell("B1", "book_name") + inlineCell("C1", "class") + "</row>";
@@ -240,7 +246,7 @@ QByteArray workbook(const QByteArray &sheet, const QByteArray &shared = {})
     return writeZip(entries);
 }
 
-// A header row the three imports accept, then cells A to CV of rows below it, as many as cells
+// A header row the four imports accept, then cells A to CV of rows below it, as many as cells
 // asks for, each referring to one shared string of `length` characters.
 QByteArray sharedStringWorkbook(int length, int cells)
 {
@@ -259,6 +265,44 @@ QByteArray sharedStringWorkbook(int length, int cells)
     return workbook(sheetXml(xml), "<sst xmlns=\"" + kMain + "\"><si><t>" + QByteArray(length, 'q') + "</t></si></sst>");
 }
 
+// A header row the four imports accept and a row below it, its last cell a number in style 1.
+QByteArray styledSheet()
+{
+    return sheetXml("<row r=\"1\">" + inlineCell("A1", "name") + inlineCell("B1", "book_name") + inlineCell("C1", "class") +
+                    "</row><row r=\"2\">" + inlineCell("A2", "Asha") + inlineCell("B2", "Atlas") + "<c r=\"C2\" s=\"1\"><v>5</v></c></row>");
+}
+
+QByteArray stylesXml(const QByteArray &inside)
+{
+    return "<styleSheet xmlns=\"" + kMain + "\">" + inside + "</styleSheet>";
+}
+
+// The styled sheet with the given styles, workbook and shared strings parts (none where empty).
+QByteArray styledWorkbook(const QByteArray &styles, const QByteArray &book = {}, const QByteArray &shared = {})
+{
+    QList<QPair<QString, QByteArray>> entries;
+    if (!book.isEmpty())
+        entries.push_back({QStringLiteral("xl/workbook.xml"), book});
+    if (!styles.isEmpty())
+        entries.push_back({QStringLiteral("xl/styles.xml"), styles});
+    if (!shared.isEmpty())
+        entries.push_back({QStringLiteral("xl/sharedStrings.xml"), shared});
+    entries.push_back({QStringLiteral("xl/worksheets/sheet1.xml"), styledSheet()});
+    return writeZip(entries);
+}
+
+// 14 million elements, each inside the one before, never closed: 42 MB inflated from a few
+// dozen KB.
+QByteArray nested(const QByteArray &element)
+{
+    return QByteArray("<" + element + ">").repeated(14'000'000);
+}
+
+QString nestedTooDeep(const QString &part)
+{
+    return QStringLiteral("The workbook part %1 nests its elements more than 256 deep.").arg(part);
+}
+
 const char kTooLarge[] = "The sheet is too large to import.";
 
 } // namespace
@@ -269,7 +313,7 @@ class HostileSheetsTest : public QObject
 
 private:
     QTemporaryDir m_dir;
-    long m_baselineKb[3] = {0, 0, 0};
+    long m_baselineKb[4] = {0, 0, 0, 0};
 
     QString write(const QString &name, const QByteArray &bytes)
     {
@@ -302,23 +346,25 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
-        // What each import's read gives, users / results / books.
+        // What each import's read gives, users / results / books / timetable.
         QTest::addColumn<QStringList>("outcomes");
-        const QStringList tooLarge{kTooLarge, kTooLarge, kTooLarge};
-        const auto same = [](const QString &text) { return QStringList{text, text, text}; };
+        const QStringList tooLarge{kTooLarge, kTooLarge, kTooLarge, kTooLarge};
+        const auto same = [](const QString &text) { return QStringList{text, text, text, text}; };
 
         // 2,000 rows each reaching the last column: 32 million cells, some 800 MB of them.
         QTest::newRow("far columns x many rows") << "far.xlsx" << workbook(farCellRows("XFD", 2000)) << tooLarge;
         // The 539-byte workbook of a column one million wide, which once needed 48 GB.
         QTest::newRow("column past XFD") << "million.xlsx" << workbook(farCellRows("BDWGN", 2000))
                                          << same("The sheet has a cell past column XFD (BDWGN2).");
-        // 19 MB of line feeds: 19 million rows for the users import; the results and books
-        // imports drop blank lines (books keeps its first line, the header).
+        // 19 MB of line feeds: 19 million rows for the users and timetable imports; the results
+        // and books imports drop blank lines (books keeps its first line, the header).
         QTest::newRow("CSV of line feeds") << "feeds.csv" << QByteArray(19 * 1024 * 1024, '\n')
-                                           << QStringList{kTooLarge, "0 rows", "0 books"};
+                                           << QStringList{kTooLarge, "0 rows", "0 books", kTooLarge};
         QTest::newRow("CSV of commas") << "commas.csv" << QByteArray(19 * 1024 * 1024, ',') << tooLarge;
+        // The timetable ends a quoted field with its line.
+        const QString unclosed = QStringLiteral("The file ends inside a quoted field (line 2).");
         QTest::newRow("unclosed quote") << "quote.csv" << QByteArray("name,book_name,class\nAsha,\"Atlas,5\nRavi,Maps,6\n")
-                                        << same("The file ends inside a quoted field (line 2).");
+                                        << QStringList{unclosed, unclosed, unclosed, "3 rows"};
         QTest::newRow("NULs") << "nul.csv" << QByteArray("name,book_name,class\nAsha,At\0las,5\n", 35)
                               << same("The file holds a NUL character (line 2).");
         // A sheet that inflates to 101 MB of blanks from some 100 KB.
@@ -336,7 +382,7 @@ private slots:
             << workbook(sheetXml("<row><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c><c r=\"C1\" t=\"s\"><v>2</v></c></row>"
                                  "<row><c r=\"A2\" t=\"s\"><v>99</v></c><c r=\"B2\" t=\"s\"><v>99</v></c><c r=\"C2\" t=\"s\"><v>-1</v></c></row>"),
                         "<sst xmlns=\"" + kMain + "\"><si><t>name</t></si><si><t>book_name</t></si><si><t>class</t></si></sst>")
-            << QStringList{"2 rows", "2 rows", "1 books"};
+            << QStringList{"2 rows", "2 rows", "1 books", "2 rows"};
         // Twelve million empty shared strings, 60 MB inflated from some 60 KB.
         QTest::newRow("empty shared strings")
             << "strings.xlsx"
@@ -350,7 +396,59 @@ private slots:
         QTest::newRow("long shared string x 5,000 cells") << "shared5k.xlsx" << sharedStringWorkbook(20'000, 5'000) << tooLarge;
         // 20 million characters: within the budget, and kept once.
         QTest::newRow("long shared string x 1,000 cells") << "shared1k.xlsx" << sharedStringWorkbook(20'000, 1'000)
-                                                          << QStringList{"11 rows", "11 rows", "10 books"};
+                                                          << QStringList{"11 rows", "11 rows", "10 books", "11 rows"};
+
+        // A 10.9 KB workbook whose styles name one 400,000-character number format 200,000
+        // times: the users and books imports judge which styles are dates, and once judged the
+        // format again for each style that named it, which kept a read busy for 531 s.
+        QTest::newRow("one long number format x 200,000 styles")
+            << "formats.xlsx"
+            << styledWorkbook(stylesXml("<numFmts><numFmt numFmtId=\"164\" formatCode=\"" + QByteArray(400'000, '#') +
+                                        "\"/></numFmts><cellXfs>" + QByteArray("<xf numFmtId=\"164\"/>").repeated(200'000) + "</cellXfs>"))
+            << QStringList{"2 rows", "2 rows", "1 books", "2 rows"};
+        // Elements nested 14 million deep, which once took 2.4 GB of the XML readers' element
+        // stacks: in a cell, in the shared strings, in the styles and in the workbook part (read
+        // for its date system where a style is a date), each read by the imports that read it.
+        const QByteArray header = "<row r=\"1\">" + inlineCell("A1", "name") + inlineCell("B1", "book_name") + inlineCell("C1", "class") + "</row>";
+        QTest::newRow("nested elements in a cell")
+            << "nestedcell.xlsx"
+            << workbook(sheetXml(header + "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is>" + nested("r") + "</is></c></row>"))
+            << same(nestedTooDeep(QStringLiteral("xl/worksheets/sheet1.xml")));
+        QTest::newRow("nested elements in the shared strings")
+            << "nestedshared.xlsx" << styledWorkbook({}, {}, "<sst xmlns=\"" + kMain + "\"><si>" + nested("r") + "</si></sst>")
+            << same(nestedTooDeep(QStringLiteral("xl/sharedStrings.xml")));
+        const QString stylesDeep = nestedTooDeep(QStringLiteral("xl/styles.xml"));
+        QTest::newRow("nested elements in the styles")
+            << "nestedstyles.xlsx" << styledWorkbook(stylesXml(nested("a")))
+            << QStringList{stylesDeep, "2 rows", stylesDeep, "2 rows"};
+        const QString workbookDeep = nestedTooDeep(QStringLiteral("xl/workbook.xml"));
+        QTest::newRow("nested elements in the workbook part")
+            << "nestedbook.xlsx"
+            << styledWorkbook(stylesXml("<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs>"),
+                              "<workbook xmlns=\"" + kMain + "\">" + nested("a") + "</workbook>")
+            << QStringList{workbookDeep, "2 rows", workbookDeep, "2 rows"};
+        // A 224 KB workbook whose styles have one element of 100,000 attributes, which Qt's
+        // reader once took 23 s to check for repeats.
+        const QByteArray attributes = [] {
+            QByteArray text;
+            for (int i = 0; i < 100'000; ++i)
+                text += " a" + QByteArray::number(i) + "=\"\"";
+            return text;
+        }();
+        const QString crowded = QStringLiteral("The workbook part xl/styles.xml has an element of more than 1024 attributes.");
+        QTest::newRow("an element of 100,000 attributes in the styles")
+            << "attributes.xlsx" << styledWorkbook(stylesXml("<cellXfs><xf" + attributes + "/></cellXfs>"))
+            << QStringList{crowded, "2 rows", crowded, "2 rows"};
+        // Comments of 99 MB, some 100 KB of workbook each: expat read the sheet's again from
+        // its start for each piece it was given (minutes), Qt's reader took the styles' in
+        // 575 MB.
+        const QByteArray comment = "<!--" + QByteArray(99 * 1024 * 1024, 'c') + "-->";
+        QTest::newRow("a 99 MB comment in the sheet")
+            << "comment.xlsx" << workbook(sheetXml(comment + header))
+            << same(QStringLiteral("The workbook part xl/worksheets/sheet1.xml holds a tag longer than 1 MB."));
+        const QString longTag = QStringLiteral("The workbook part xl/styles.xml holds a tag longer than 1 MB.");
+        QTest::newRow("a 99 MB comment in the styles")
+            << "stylescomment.xlsx" << styledWorkbook(stylesXml(comment)) << QStringList{longTag, "2 rows", longTag, "2 rows"};
     }
     void hostileFiles()
     {
@@ -387,11 +485,11 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
-        verifyReads(name, bytes, {kTooLarge, kTooLarge, kTooLarge}, kTextGrowthMb);
+        verifyReads(name, bytes, {kTooLarge, kTooLarge, kTooLarge, kTooLarge}, kTextGrowthMb);
     }
 
 private:
-    // Writes the file, reads it through the three imports, each in a child of its own, and
+    // Writes the file, reads it through the four imports, each in a child of its own, and
     // checks what each gave and how far its memory rose over the baseline.
     void verifyReads(const QString &name, QByteArray &bytes, const QStringList &outcomes, long allowedMb)
     {
@@ -401,7 +499,7 @@ private:
         const QList<Measured> reads = measureReads(path);
         for (const Importer importer : kImporters) {
             const Measured &measured = reads.at(int(importer));
-            const QString label = QStringList{"users", "results", "books"}.at(int(importer));
+            const QString label = kImporterNames.at(int(importer));
             QVERIFY2(measured.fault.isEmpty(), qPrintable(label + QStringLiteral(": ") + measured.fault));
             QCOMPARE(measured.outcome, outcomes.at(int(importer)));
             const long growthMb = (measured.growthKb - m_baselineKb[int(importer)]) / 1024;

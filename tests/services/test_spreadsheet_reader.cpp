@@ -1,10 +1,12 @@
 // Reading CSV text and XLSX workbooks into rows: RFC 4180 quoting and line ends, strict UTF-8,
 // the workbook's cell references, shared and inline strings, date styles in both date systems,
-// and the files that must fail (not UTF-8, not a workbook, too large, a document type).
+// the files that must fail (not UTF-8, not a workbook, too large, a document type, parts that
+// would be costly to read), and a read followed and cancelled by its caller.
 #include "support/environment.h"
 #include "support/temporary_home.h"
 #include "services/spreadsheet/csv_writer.h"
 #include "services/spreadsheet/spreadsheet_reader.h"
+#include "core/work_progress.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -33,6 +35,12 @@ QByteArray stylesXml(const QByteArray &numFmts, const QByteArray &xfs)
 {
     return "<styleSheet xmlns=\"" + kMain + "\"><numFmts>" + numFmts + "</numFmts><cellStyleXfs><xf numFmtId=\"14\"/></cellStyleXfs><cellXfs>" +
            xfs + "</cellXfs></styleSheet>";
+}
+
+// Elements named name, each inside the one before, depth of them around text.
+QByteArray nestedAround(const QByteArray &name, int depth, const QByteArray &text = {})
+{
+    return QByteArray("<" + name + ">").repeated(depth) + text + QByteArray("</" + name + ">").repeated(depth);
 }
 
 QByteArray tenStrings()
@@ -165,6 +173,49 @@ private slots:
         file.writeLine(cells, quoted);
         file.commit();
         QCOMPARE(qb::test::fileBytes(path), QByteArray("head\n") + line.toUtf8());
+    }
+
+    // A line of UTF-8 cells (a record's own strings) holds the bytes of the same cells read by
+    // QString::fromUtf8 and written as QStrings, whatever the bytes are.
+    void writtenUtf8Line_data()
+    {
+        QTest::addColumn<QByteArrayList>("cells");
+        QTest::addColumn<bool>("quoted");
+        QTest::newRow("plain and quotes") << QByteArrayList{"a", "", "\"x\", y", "a\"\"b"} << true;
+        QTest::newRow("plain line") << QByteArrayList{"name", "a\"b", ""} << false;
+        QTest::newRow("two, three and four bytes") << QByteArrayList{"\xC3\xA9", "\xE0\xA4\x85\"\xE2\x82\xB9", "\xF0\x9F\x98\x80\""} << true;
+        QTest::newRow("last code points of each length") << QByteArrayList{"\xDF\xBF", "\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF"} << true;
+        QTest::newRow("byte-order mark first, dropped") << QByteArrayList{"\xEF\xBB\xBF" "Bom \"q\"", "\xEF\xBB\xBF"} << true;
+        QTest::newRow("two byte-order marks first") << QByteArrayList{"\xEF\xBB\xBF\xEF\xBB\xBF" "x"} << true;
+        QTest::newRow("byte-order mark inside, kept") << QByteArrayList{"a\xEF\xBB\xBF" "b"} << true;
+        QTest::newRow("lone continuation byte") << QByteArrayList{"a\x80\"b"} << true;
+        QTest::newRow("cut-off sequences") << QByteArrayList{"\xC3", "x\xE2\x82", "\xF0\x9F\x98"} << true;
+        QTest::newRow("overlong forms") << QByteArrayList{"\xC0\xAF", "\xE0\x80\xAF", "\xF0\x80\x80\xAF"} << true;
+        QTest::newRow("encoded surrogate") << QByteArrayList{"\xED\xA0\x80", "\xED\x9F\xBF"} << true;
+        QTest::newRow("past U+10FFFF") << QByteArrayList{"\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xFF"} << false;
+        QTest::newRow("NUL inside") << QByteArrayList{QByteArray("a\0b", 3)} << true;
+        // Every byte a broken one, three bytes each once read, in a line longer than the buffer.
+        QTest::newRow("broken bytes longer than the buffer") << QByteArrayList{"a", QByteArray(200'000, '\xFF')} << true;
+        QTest::newRow("valid cell longer than the buffer") << QByteArrayList{QByteArray("\xE0\xA4\x85\"").repeated(150'000)} << true;
+    }
+    void writtenUtf8Line()
+    {
+        QFETCH(QByteArrayList, cells);
+        QFETCH(bool, quoted);
+        QStringList texts;
+        std::vector<std::string_view> views;
+        for (const QByteArray &cell : cells) {
+            texts.push_back(QString::fromUtf8(cell));
+            views.emplace_back(cell.constData(), size_t(cell.size()));
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("line.csv"));
+        CsvFileWriter file(path);
+        file.writeLine({"head"}, false);
+        file.writeLine(std::span<const std::string_view>(views), quoted);
+        file.writeLine({"tail"}, false);
+        file.commit();
+        QCOMPARE(qb::test::fileBytes(path), QByteArray("head\n") + csvLine(texts, quoted).toUtf8() + QByteArray("tail\n"));
     }
 
     // A file of many lines is written in pieces, with the bytes of its whole text, and reads
@@ -677,6 +728,176 @@ private slots:
         } catch (const SheetReadError &e) {
             QVERIFY2(e.text().startsWith(error), qPrintable(e.text()));
         }
+    }
+
+    // What would make a small part costly to read is refused in every part the reader reads
+    // (the sheet and the shared strings, read as they are inflated, the styles and the workbook
+    // part): elements nested deeper than 256, an element of more than 1024 attributes, a tag
+    // over 1 MB. A long text is no tag: it is read. A part whose XML is broken is worded by
+    // Qt's reader, but for a tag too long for it (its check of repeated attributes takes the
+    // square of their count), which the parser words.
+    void costlyParts_data()
+    {
+        QTest::addColumn<Entries>("entries");
+        QTest::addColumn<QString>("outcome"); // the first cell read, or the failure
+        // worksheet, sheetData, row, c and is, then the rest around the text.
+        const auto deepCell = [](int depth) {
+            return sheetXml("<row><c r=\"A1\" t=\"inlineStr\"><is>" + nestedAround("r", depth - 5, "x") + "</is></c></row>");
+        };
+        const auto attributes = [](int count) {
+            QByteArray text;
+            for (int i = 0; i < count; ++i)
+                text += " a" + QByteArray::number(i) + "=\"\"";
+            return text;
+        };
+        const auto crowdedCell = [&](int count, const QByteArray &more = {}) {
+            return sheetXml("<row><c r=\"A1\" t=\"inlineStr\"" + attributes(count - 2) + more + "><is><t>x</t></is></c></row>");
+        };
+        const QByteArray sheet = sheetXml("<row><c r=\"A1\" s=\"1\"><v>45000</v></c></row>");
+        const QString deep = QStringLiteral("The workbook part %1 nests its elements more than 256 deep.");
+        QTest::newRow("cell text 256 deep") << Entries{{"xl/worksheets/sheet1.xml", deepCell(256)}} << "x";
+        QTest::newRow("cell text 257 deep") << Entries{{"xl/worksheets/sheet1.xml", deepCell(257)}}
+                                            << deep.arg("xl/worksheets/sheet1.xml");
+        QTest::newRow("shared string 257 deep")
+            << Entries{{"xl/sharedStrings.xml", sharedXml("<si>" + nestedAround("r", 255) + "</si>")}, {"xl/worksheets/sheet1.xml", sheet}}
+            << deep.arg("xl/sharedStrings.xml");
+        const QByteArray dateStyle = "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs>";
+        QTest::newRow("styles 256 deep")
+            << Entries{{"xl/styles.xml", "<styleSheet xmlns=\"" + kMain + "\">" + dateStyle + nestedAround("a", 255) + "</styleSheet>"},
+                       {"xl/worksheets/sheet1.xml", sheet}}
+            << "2023-03-15";
+        QTest::newRow("styles 257 deep")
+            << Entries{{"xl/styles.xml", "<styleSheet xmlns=\"" + kMain + "\">" + dateStyle + nestedAround("a", 256) + "</styleSheet>"},
+                       {"xl/worksheets/sheet1.xml", sheet}}
+            << deep.arg("xl/styles.xml");
+        QTest::newRow("workbook part 257 deep")
+            << Entries{{"xl/workbook.xml", "<workbook xmlns=\"" + kMain + "\">" + nestedAround("a", 256) + "</workbook>"},
+                       {"xl/styles.xml", "<styleSheet xmlns=\"" + kMain + "\">" + dateStyle + "</styleSheet>"},
+                       {"xl/worksheets/sheet1.xml", sheet}}
+            << deep.arg("xl/workbook.xml");
+        QTest::newRow("1024 attributes") << Entries{{"xl/worksheets/sheet1.xml", crowdedCell(1024)}} << "x";
+        QTest::newRow("1025 attributes") << Entries{{"xl/worksheets/sheet1.xml", crowdedCell(1025)}}
+                                         << "The workbook part xl/worksheets/sheet1.xml has an element of more than 1024 attributes.";
+        QTest::newRow("styles of 1025 attributes")
+            << Entries{{"xl/styles.xml", "<styleSheet xmlns=\"" + kMain + "\"><cellXfs><xf" + attributes(1025) + "/></cellXfs></styleSheet>"},
+                       {"xl/worksheets/sheet1.xml", sheet}}
+            << "The workbook part xl/styles.xml has an element of more than 1024 attributes.";
+        QTest::newRow("tag over 1 MB")
+            << Entries{{"xl/worksheets/sheet1.xml", sheetXml("<row><c r=\"A1\" x=\"" + QByteArray(1100 * 1024, 'x') + "\"><v>1</v></c></row>")}}
+            << "The workbook part xl/worksheets/sheet1.xml holds a tag longer than 1 MB.";
+        QTest::newRow("comment over 1 MB in the shared strings")
+            << Entries{{"xl/sharedStrings.xml", sharedXml("<!--" + QByteArray(1100 * 1024, 'c') + "--><si><t>a</t></si>")},
+                       {"xl/worksheets/sheet1.xml", sheet}}
+            << "The workbook part xl/sharedStrings.xml holds a tag longer than 1 MB.";
+        QTest::newRow("text of 3 MB") << Entries{{"xl/worksheets/sheet1.xml", sheetXml("<row><c r=\"A1\"><v>" + QByteArray(3 << 20, 'x') + "</v></c></row>")}}
+                                      << QString(3 << 20, u'x');
+        QTest::newRow("CDATA of 3 MB")
+            << Entries{{"xl/worksheets/sheet1.xml",
+                        sheetXml("<row><c r=\"A1\" t=\"str\"><v><![CDATA[" + QByteArray(3 << 20, 'x') + "]]></v></c></row>")}}
+            << QString(3 << 20, u'x');
+        QTest::newRow("repeated attribute")
+            << Entries{{"xl/worksheets/sheet1.xml", sheetXml("<row><c r=\"A1\" r=\"B1\"><v>1</v></c></row>")}}
+            << "xl/worksheets/sheet1.xml: Attribute 'r' redefined.";
+        QTest::newRow("repeated attribute of an element of 1000")
+            << Entries{{"xl/worksheets/sheet1.xml", crowdedCell(1000, " a0=\"\"")}} << "xl/worksheets/sheet1.xml: duplicate attribute";
+    }
+    void costlyParts()
+    {
+        QFETCH(Entries, entries);
+        QFETCH(QString, outcome);
+        QString got;
+        try {
+            const SheetRows rows = readXlsx(writeZip(entries));
+            got = rows.isEmpty() || rows.first().isEmpty() ? QStringLiteral("no cell") : rows.first().first();
+        } catch (const SheetReadError &e) {
+            got = e.text();
+        }
+        QVERIFY2(got == outcome, qPrintable(got.left(200)));
+    }
+
+    // A read given a cancelled WorkProgress ends with WorkCancelled: before it starts, and at the
+    // next piece after its caller cancelled it while it read, handing over no row after that.
+    void cancelledReads_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("cancelAtRow"); // 0: cancelled before the read
+        QByteArray csv;
+        QByteArray rows;
+        for (int r = 1; r <= 20'000; ++r) {
+            csv += "Student " + QByteArray::number(r) + ",Class 10 - A\n";
+            rows += "<row><c r=\"A" + QByteArray::number(r) + "\" t=\"inlineStr\"><is><t>Student " + QByteArray::number(r) + "</t></is></c></row>";
+        }
+        const QByteArray workbook = writeZip({{"xl/sharedStrings.xml", tenStrings()}, {"xl/worksheets/sheet1.xml", sheetXml(rows)}});
+        QTest::newRow("CSV, before the read") << "rows.csv" << csv << 0;
+        QTest::newRow("CSV, at its first row") << "rows.csv" << csv << 1;
+        QTest::newRow("workbook, before the read") << "rows.xlsx" << workbook << 0;
+        QTest::newRow("workbook, at its first row") << "rows.xlsx" << workbook << 1;
+    }
+    void cancelledReads()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, cancelAtRow);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        qb::WorkProgress progress;
+        if (cancelAtRow == 0)
+            progress.cancel();
+        SheetReadOptions options;
+        options.progress = &progress;
+        int seen = 0;
+        QVERIFY_THROWS_EXCEPTION(qb::WorkCancelled, readSheetFile(file.fileName(), options, [&](SheetRow &) {
+            if (++seen == cancelAtRow)
+                progress.cancel();
+        }));
+        // At most the rows of the piece being read when the cancel came.
+        QVERIFY2(seen < 20'000 / 2, qPrintable(QString::number(seen)));
+        if (cancelAtRow == 0)
+            QCOMPARE(seen, 0);
+    }
+
+    // A read followed by its caller counts up to what it said it would read.
+    void progressFollowsTheRead_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray csv;
+        QByteArray rows;
+        for (int r = 1; r <= 5'000; ++r) {
+            csv += "Student " + QByteArray::number(r) + ",Class 10 - A\n";
+            rows += "<row><c r=\"A" + QByteArray::number(r) + "\" s=\"1\"><v>" + QByteArray::number(40000 + r) + "</v></c></row>";
+        }
+        QTest::newRow("CSV") << "rows.csv" << csv;
+        QTest::newRow("workbook with styles and shared strings")
+            << "rows.xlsx"
+            << writeZip({{"xl/sharedStrings.xml", tenStrings()},
+                         {"xl/styles.xml", stylesXml({}, "<xf numFmtId=\"0\"/><xf numFmtId=\"14\"/>")},
+                         {"xl/workbook.xml", "<workbook xmlns=\"" + kMain + "\"/>"},
+                         {"xl/worksheets/sheet1.xml", sheetXml(rows)}});
+    }
+    void progressFollowsTheRead()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        qb::WorkProgress progress;
+        SheetReadOptions options;
+        options.progress = &progress;
+        int doneAtFirstRow = -1;
+        readSheetFile(file.fileName(), options, [&](SheetRow &) {
+            if (doneAtFirstRow < 0)
+                doneAtFirstRow = progress.done();
+        });
+        QVERIFY(progress.total() > 100);
+        // Counted by the kilobyte as the read goes, up to its total.
+        QVERIFY2(progress.done() > doneAtFirstRow && progress.total() - progress.done() <= 1,
+                 qPrintable(QStringLiteral("%1, then %2 of %3").arg(doneAtFirstRow).arg(progress.done()).arg(progress.total())));
     }
 
     void columnIndex_data()

@@ -113,9 +113,11 @@ SheetRows readResultFile(const QString &path)
     return spreadsheet::readSheetFile(path, importReadOptions());
 }
 
-SheetRows readResultFile(const QString &path, QList<qint64> &numbers)
+SheetRows readResultFile(const QString &path, QList<qint64> &numbers, WorkProgress *progress)
 {
-    return spreadsheet::readSheetFile(path, importReadOptions(), numbers);
+    spreadsheet::SheetReadOptions options = importReadOptions();
+    options.progress = progress;
+    return spreadsheet::readSheetFile(path, options, numbers);
 }
 
 // ---- Headers and layout -------------------------------------------------------------------

@@ -32,8 +32,9 @@ bool isImportExtension(const QString &extension);
 // old-style binary workbook is not UTF-8 and fails). Throws spreadsheet::SheetReadError.
 spreadsheet::SheetRows readResultFile(const QString &path);
 // The same, with each row's number in the file in numbers (a workbook's rows as its sheet
-// numbers them, gaps and dropped rows counted).
-spreadsheet::SheetRows readResultFile(const QString &path, QList<qint64> &numbers);
+// numbers them, gaps and dropped rows counted), followed by progress when given (a cancel
+// ends the read with WorkCancelled).
+spreadsheet::SheetRows readResultFile(const QString &path, QList<qint64> &numbers, WorkProgress *progress = nullptr);
 
 // The import's trimming: the Unicode white space characters and the byte-order mark.
 using spreadsheet::trimBlank;

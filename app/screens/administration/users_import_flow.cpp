@@ -8,12 +8,10 @@
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
-
-#include <qcoro/qcorofuture.h>
+#include "widgets/work_progress_dialog.h"
 
 #include <QFileInfo>
 #include <QPointer>
-#include <QtConcurrent>
 
 namespace qb {
 
@@ -25,11 +23,16 @@ struct ReadResult
     std::optional<QString> error;
 };
 
-ReadResult readRows(const QString &path)
+// A cancel leaves as WorkCancelled.
+ReadResult readRows(const QString &path, WorkProgress &progress)
 {
     ReadResult result;
     try {
-        result.rows = spreadsheet::readSheetFile(path, usersImportReadOptions());
+        spreadsheet::SheetReadOptions options = usersImportReadOptions();
+        options.progress = &progress;
+        result.rows = spreadsheet::readSheetFile(path, options);
+    } catch (const WorkCancelled &) {
+        throw;
     } catch (const spreadsheet::SheetReadError &e) {
         result.error = e.text();
     } catch (const std::exception &e) {
@@ -60,9 +63,12 @@ QCoro::Task<> importWithExcel(QWidget *screen, std::shared_ptr<SchoolApiService>
 
     std::optional<QString> failure;
     try {
-        // Reading and decoding a big sheet runs on a worker, so the window keeps drawing.
-        QFuture<ReadResult> work = QtConcurrent::run(&readRows, path);
-        ReadResult read = co_await work;
+        // Reading and decoding a big sheet runs on a worker, so the window keeps drawing; a
+        // long read shows that it reads, and Cancel ends it.
+        QCoro::Task<ReadResult> reading =
+            runWithProgressDialog(screen, QStringLiteral("Reading ") + QFileInfo(path).fileName(), QStringLiteral("Reading"),
+                                  [path](WorkProgress &progress) { return readRows(path, progress); });
+        ReadResult read = co_await std::move(reading);
         if (!shown)
             co_return;
         if (read.error)
@@ -88,6 +94,9 @@ QCoro::Task<> importWithExcel(QWidget *screen, std::shared_ptr<SchoolApiService>
             throw SchoolApiException(QStringLiteral("Excel file has no usable data rows."));
         const QString fileName = QFileInfo(path).fileName();
         co_await showImportProgressDialog(fileName, std::move(rows), api, token, studentRows, reload);
+    } catch (const WorkCancelled &) {
+        // The user's own Cancel: nothing was imported, which the closed dialog shows.
+        co_return;
     } catch (const SchoolApiException &e) {
         failure = e.message;
     } catch (const spreadsheet::SheetReadError &e) {

@@ -184,13 +184,15 @@ spreadsheet::SheetRows bookXlsxRows(const QByteArray &bytes)
     return spreadsheet::readXlsx(bytes, bookReadOptions());
 }
 
-std::vector<Json> readBookImportRows(const QString &path)
+std::vector<Json> readBookImportRows(const QString &path, WorkProgress *progress)
 {
     // Each row becomes its record as it is read, on the same worker, so the records too may
     // run out of memory.
+    spreadsheet::SheetReadOptions options = bookReadOptions();
+    options.progress = progress;
     return spreadsheet::withinMemory([&] {
         BookImportRows books;
-        spreadsheet::readSheetFile(path, bookReadOptions(), [&books](spreadsheet::SheetRow &row) { books.add(row); });
+        spreadsheet::readSheetFile(path, options, [&books](spreadsheet::SheetRow &row) { books.add(row); });
         return books.take();
     });
 }

@@ -54,8 +54,9 @@ private:
 // The rows of a workbook's bytes and of a file (".xlsx" as a workbook, anything else as CSV),
 // read by bookReadOptions(). Throw spreadsheet::SheetReadError, also when the rows do not fit
 // in memory.
+// The file's read follows progress when it is given (a cancel ends it with WorkCancelled).
 spreadsheet::SheetRows bookXlsxRows(const QByteArray &bytes);
-std::vector<Json> readBookImportRows(const QString &path);
+std::vector<Json> readBookImportRows(const QString &path, WorkProgress *progress = nullptr);
 
 // The column names of the sample and the export.
 QStringList bookSampleColumns();

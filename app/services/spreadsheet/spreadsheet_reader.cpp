@@ -1,5 +1,6 @@
 #include "services/spreadsheet/spreadsheet_reader.h"
 
+#include "core/work_progress.h"
 #include "services/spreadsheet/zip_entries.h"
 
 #include <QBuffer>
@@ -13,6 +14,7 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -48,6 +50,50 @@ std::optional<int> leadingColumn(const Text &reference, Upper &&upper)
     if (letters == 0)
         return std::nullopt;
     return int(index - 1);
+}
+
+// ---- Progress --------------------------------------------------------------------------
+
+// What one read has read of what it will read, for the caller that follows it, and whether the
+// caller has cancelled it since, which the read looks at with each piece.
+class ReadProgress
+{
+public:
+    explicit ReadProgress(WorkProgress *progress) : m_progress(progress) {}
+
+    // What the read will take, in bytes or characters (counted by the 1024).
+    void setTotal(qint64 amount)
+    {
+        if (m_progress)
+            m_progress->setTotal(int(std::min<qint64>((amount + 1023) / 1024, INT_MAX)));
+    }
+    // Counts a piece read.
+    void add(qint64 amount)
+    {
+        if (!m_progress)
+            return;
+        const qint64 before = m_read / 1024;
+        m_read += amount;
+        if (const qint64 more = m_read / 1024 - before; more > 0)
+            m_progress->advance(int(std::min<qint64>(more, INT_MAX)));
+    }
+    bool cancelled() const { return m_progress && m_progress->cancelled(); }
+    // Ends the read with WorkCancelled once the caller has cancelled it.
+    void check() const
+    {
+        if (cancelled())
+            throw WorkCancelled();
+    }
+
+private:
+    WorkProgress *m_progress;
+    qint64 m_read = 0;
+};
+
+SheetReadError nestedTooDeep(const QString &part)
+{
+    return SheetReadError(QStringLiteral("The workbook part ") + part +
+                          QStringLiteral(" nests its elements more than %1 deep.").arg(kMaxSheetDepth));
 }
 
 // ---- Rows ------------------------------------------------------------------------------
@@ -159,7 +205,7 @@ qint64 utf16Length(std::string_view utf8)
 
 // ---- CSV -------------------------------------------------------------------------------
 
-void parseCsvText(const QString &text, const SheetReadOptions &options, const NumberedRowSink &sink)
+void parseCsvText(const QString &text, const SheetReadOptions &options, const NumberedRowSink &sink, ReadProgress &progress)
 {
     CellBudget budget(options.maxCells);
     SheetRow row;
@@ -190,7 +236,15 @@ void parseCsvText(const QString &text, const SheetReadOptions &options, const Nu
         }
     };
     const qsizetype n = text.size();
+    // The characters read up to the last piece counted.
+    constexpr qsizetype kPiece = 64 * 1024;
+    qsizetype counted = 0;
     for (qsizetype i = 0; i < n; ++i) {
+        if (i - counted >= kPiece) {
+            progress.add(i - counted);
+            progress.check();
+            counted = i;
+        }
         const QChar c = text.at(i);
         if (c.unicode() == 0)
             throw SheetReadError(QStringLiteral("The file holds a NUL character (line %1).").arg(line));
@@ -226,6 +280,7 @@ void parseCsvText(const QString &text, const SheetReadOptions &options, const Nu
             cell.append(c);
         }
     }
+    progress.add(n - counted);
     // Without this the rest of the file would become one cell, and its rows would vanish.
     if (inQuotes && !options.csvQuotesEndAtLineEnd)
         throw SheetReadError(QStringLiteral("The file ends inside a quoted field (line %1).").arg(quoteLine));
@@ -239,7 +294,8 @@ void parseCsvText(const QString &text, const SheetReadOptions &options, const Nu
 class Archive
 {
 public:
-    Archive(const QByteArray &bytes, const SheetReadOptions &options) : m_zip(makeZipEntries()), m_options(options)
+    Archive(const QByteArray &bytes, const SheetReadOptions &options, ReadProgress &progress)
+        : m_zip(makeZipEntries()), m_options(options), m_progress(progress)
     {
         if (!m_zip)
             throw SheetReadError(QStringLiteral("Workbooks cannot be read: the app's ZIP module is missing."));
@@ -337,6 +393,12 @@ private:
                 m_zip->closeEntry();
                 throw tooLarge(name);
             }
+            // A cancel ends the read between pieces, the part left unread.
+            m_progress.add(got);
+            if (m_progress.cancelled()) {
+                m_zip->closeEntry();
+                throw WorkCancelled();
+            }
             take(chunk, qsizetype(got));
         }
         if (!m_zip->closeEntry())
@@ -352,6 +414,7 @@ private:
     std::unique_ptr<ZipEntries> m_zip;
     QStringList m_names;
     const SheetReadOptions &m_options;
+    ReadProgress &m_progress;
 };
 
 // ---- XML -------------------------------------------------------------------------------
@@ -360,13 +423,14 @@ private:
 // decoded a piece at a time into one buffer, each piece cut before a byte that starts a
 // character (a valid sequence is never cut; a run of more continuation bytes than a sequence
 // holds is invalid wherever it is cut).
-void checkUtf8Strict(const QByteArray &bytes)
+void checkUtf8Strict(const QByteArray &bytes, const ReadProgress &progress)
 {
     constexpr qsizetype kPiece = 256 * 1024;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const qsizetype n = bytes.size();
     QList<QChar> buffer(decoder.requiredSpace(std::min(kPiece, n)));
     for (qsizetype start = 0; start < n;) {
+        progress.check();
         qsizetype end = std::min(start + kPiece, n);
         for (int back = 0; end < n && end > start + 1 && back < 4 && (uchar(bytes.at(end)) & 0xC0) == 0x80; ++back)
             --end;
@@ -377,22 +441,26 @@ void checkUtf8Strict(const QByteArray &bytes)
     }
 }
 
-// A reader over one part, matching elements by local name. A document type declaration is
-// refused: nothing it declares is ever expanded or fetched.
+// Qt's reader over (the start of) one part, which words the failure of a part the parser could
+// not read. A document type declaration is refused: nothing it declares is ever expanded or
+// fetched. Elements nested deeper than kMaxSheetDepth fail the read, and so does a cancel of
+// the read, at the next token.
 class Xml
 {
 public:
     // The reader is given the part a piece at a time, as it asks for more, so that it never
     // holds the decoded text of a whole large part.
-    Xml(const QByteArray &bytes, const QString &part) : m_part(part), m_bytes(bytes)
+    Xml(const QByteArray &bytes, const QString &part, const ReadProgress &progress)
+        : m_part(part), m_bytes(bytes), m_progress(progress)
     {
         // Checked as strict UTF-8 first: the reader would put U+FFFD in place of bad bytes.
-        checkUtf8Strict(bytes);
+        checkUtf8Strict(bytes, progress);
         feed();
     }
 
     QXmlStreamReader::TokenType next()
     {
+        m_progress.check();
         QXmlStreamReader::TokenType token = m_reader.readNext();
         while (token == QXmlStreamReader::Invalid && m_reader.error() == QXmlStreamReader::PrematureEndOfDocumentError &&
                m_fed < m_bytes.size()) {
@@ -403,23 +471,15 @@ public:
             throw SheetReadError(m_part + QStringLiteral(" holds a document type declaration, which is not read."));
         if (token == QXmlStreamReader::Invalid)
             throw SheetReadError(m_part + QStringLiteral(": ") + m_reader.errorString());
+        if (token == QXmlStreamReader::StartElement && ++m_depth > kMaxSheetDepth)
+            throw nestedTooDeep(m_part);
+        if (token == QXmlStreamReader::EndElement)
+            --m_depth;
         return token;
     }
     bool atEnd() const { return m_reader.atEnd(); }
-    QXmlStreamReader &reader() { return m_reader; }
-    bool isStart(QStringView local) const
-    {
-        return m_reader.tokenType() == QXmlStreamReader::StartElement && m_reader.name() == local;
-    }
-    QString attribute(QStringView local) const { return attributeOf(m_reader.attributes(), local); }
-    static QString attributeOf(const QXmlStreamAttributes &attributes, QStringView local)
-    {
-        for (const QXmlStreamAttribute &a : attributes) {
-            if (a.name() == local)
-                return a.value().toString();
-        }
-        return {};
-    }
+    // Whether the reader stopped because the bytes it was given ended.
+    bool ranOut() const { return m_reader.error() == QXmlStreamReader::PrematureEndOfDocumentError; }
 
 private:
     void feed()
@@ -432,34 +492,38 @@ private:
 
     QString m_part;
     QByteArray m_bytes;
+    const ReadProgress &m_progress;
     qsizetype m_fed = 0;
+    int m_depth = 0;
     QXmlStreamReader m_reader;
 };
 
 // Whether a number format code shows a date: after quoted text, escaped characters and
-// bracketed parts ([Red], [$-409]) are removed, it still has a day or a year.
-bool isDateFormatCode(const QString &code)
+// bracketed parts ([Red], [$-409]) are removed, it still has a day or a year (d or y, in
+// either case). The code is UTF-8: the characters that decide are ASCII, and no byte of a
+// wider character is one of them, so an escape that skips a character's first byte only
+// leaves bytes that decide nothing.
+bool isDateFormatCode(std::string_view code)
 {
-    QString plain;
     bool quoted = false;
     bool bracket = false;
-    for (qsizetype i = 0; i < code.size(); ++i) {
-        const QChar c = code.at(i);
+    for (size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
         if (quoted) {
-            quoted = c != u'"';
+            quoted = c != '"';
         } else if (bracket) {
-            bracket = c != u']';
-        } else if (c == u'"') {
+            bracket = c != ']';
+        } else if (c == '"') {
             quoted = true;
-        } else if (c == u'[') {
+        } else if (c == '[') {
             bracket = true;
-        } else if (c == u'\\' || c == u'_' || c == u'*') {
+        } else if (c == '\\' || c == '_' || c == '*') {
             ++i;
-        } else {
-            plain.append(c.toLower());
+        } else if (c == 'd' || c == 'D' || c == 'y' || c == 'Y') {
+            return true;
         }
     }
-    return plain.contains(u'd') || plain.contains(u'y');
+    return false;
 }
 
 bool isBuiltInDateFormat(int id)
@@ -469,68 +533,16 @@ bool isBuiltInDateFormat(int id)
     return (id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58);
 }
 
-// The style indexes (cellXfs order) whose number format is a date.
-QSet<int> readDateStyles(const QByteArray &bytes)
-{
-    QHash<int, QString> custom;
-    QList<int> cellFormats;
-    Xml xml(bytes, QStringLiteral("xl/styles.xml"));
-    bool inCellXfs = false;
-    int depthInXfs = 0;
-    while (!xml.atEnd()) {
-        const auto token = xml.next();
-        if (token == QXmlStreamReader::StartElement) {
-            if (inCellXfs)
-                ++depthInXfs;
-            if (xml.isStart(u"numFmt")) {
-                bool ok = false;
-                const int id = xml.attribute(u"numFmtId").toInt(&ok);
-                if (ok)
-                    custom.insert(id, xml.attribute(u"formatCode"));
-            } else if (xml.isStart(u"cellXfs")) {
-                inCellXfs = true;
-                depthInXfs = 0;
-            } else if (inCellXfs && depthInXfs == 1 && xml.isStart(u"xf")) {
-                bool ok = false;
-                const int id = xml.attribute(u"numFmtId").toInt(&ok);
-                cellFormats.push_back(ok ? id : 0);
-            }
-        } else if (token == QXmlStreamReader::EndElement && inCellXfs) {
-            if (depthInXfs == 0)
-                inCellXfs = false;
-            else
-                --depthInXfs;
-        }
-    }
-    QSet<int> dates;
-    for (int i = 0; i < cellFormats.size(); ++i) {
-        const int id = cellFormats.at(i);
-        const bool date = custom.contains(id) ? isDateFormatCode(custom.value(id)) : isBuiltInDateFormat(id);
-        if (date)
-            dates.insert(i);
-    }
-    return dates;
-}
+// ---- The parts ---------------------------------------------------------------------------
 
-bool readDate1904(const QByteArray &bytes)
-{
-    Xml xml(bytes, QStringLiteral("xl/workbook.xml"));
-    while (!xml.atEnd()) {
-        if (xml.next() == QXmlStreamReader::StartElement && xml.isStart(u"workbookPr")) {
-            const QString value = xml.attribute(u"date1904").trimmed().toLower();
-            return value == u"1" || value == u"true";
-        }
-    }
-    return false;
-}
-
-// ---- The shared strings and the sheet ---------------------------------------------------
-
-// Where the parser of a large part met XML it cannot read. The read fails with the message of
-// the part's own XML reader (Xml), which reads the part once more to give it.
+// Where the parser of a part met XML it cannot read: the byte it stopped at, and the end of the
+// last tag (or text) it read before. The read fails with the message of Qt's reader (Xml),
+// which reads the part again to give it.
 struct XmlFault
 {
     QString text;
+    qint64 at = 0;
+    qint64 readTo = 0;
 };
 
 // Expanded names are the namespace, this separator and the local name.
@@ -588,9 +600,12 @@ QString trimmedText(std::string_view text)
 }
 
 // An expat parser over one part, giving its events to handler: start(local name, attributes),
-// end(local name) and text(data, size, inCdata). A document type declaration is refused:
-// nothing it declares is ever expanded or fetched. What a handler throws stops the parser and
-// leaves feed().
+// end(local name) and text(data, size, inCdata). What a handler throws stops the parser and
+// leaves feed(). A document type declaration is refused: nothing it declares is ever expanded
+// or fetched. And so is what would make a small part costly: elements nested deeper than
+// kMaxSheetDepth, an element of more than kMaxSheetAttributes attributes, and a tag (or a
+// comment) longer than kMaxSheetTagBytes, which expat would read again from its start for
+// every piece that adds to it.
 template <typename Handler>
 class PartParser
 {
@@ -607,6 +622,8 @@ public:
         XML_SetCharacterDataHandler(m_parser, &PartParser::onText);
         XML_SetCdataSectionHandler(m_parser, &PartParser::onCdataStart, &PartParser::onCdataEnd);
         XML_SetStartDoctypeDeclHandler(m_parser, &PartParser::onDoctype);
+        XML_SetCommentHandler(m_parser, &PartParser::onComment);
+        XML_SetProcessingInstructionHandler(m_parser, &PartParser::onInstruction);
     }
     ~PartParser() { XML_ParserFree(m_parser); }
     PartParser(const PartParser &) = delete;
@@ -615,13 +632,19 @@ public:
     // Parses the next piece of the part (pieces are at most 64 KB); last ends the part.
     void feed(const char *data, qsizetype size, bool last)
     {
-        if (XML_Parse(m_parser, data, int(size), last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK)
+        m_fed += size;
+        if (XML_Parse(m_parser, data, int(size), last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK) {
+            // Expat keeps the token it has not finished (text it hands over as it comes).
+            if (m_fed - std::max<qint64>(XML_GetCurrentByteIndex(m_parser), 0) > kMaxSheetTagBytes)
+                throw SheetReadError(QStringLiteral("The workbook part ") + m_part + QStringLiteral(" holds a tag longer than ") +
+                                     megabytes(kMaxSheetTagBytes) + QStringLiteral("."));
             return;
+        }
         if (m_failure)
             std::rethrow_exception(m_failure);
         if (m_doctype)
             throw SheetReadError(m_part + QStringLiteral(" holds a document type declaration, which is not read."));
-        throw XmlFault{QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(m_parser)))};
+        throw XmlFault{QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(m_parser))), XML_GetCurrentByteIndex(m_parser), m_readTo};
     }
 
 private:
@@ -633,6 +656,7 @@ private:
         auto *self = static_cast<PartParser *>(data);
         if (self->m_failure)
             return;
+        self->readPast();
         try {
             event(self->m_handler);
         } catch (...) {
@@ -642,17 +666,33 @@ private:
     }
     static void XMLCALL onStart(void *data, const XML_Char *name, const XML_Char **attributes)
     {
-        guarded(data, [&](Handler &handler) { handler.start(localName(name), attributes); });
+        guarded(data, [&](Handler &handler) {
+            auto *self = static_cast<PartParser *>(data);
+            if (++self->m_depth > kMaxSheetDepth)
+                throw nestedTooDeep(self->m_part);
+            int count = 0;
+            for (const XML_Char **a = attributes; *a; a += 2) {
+                if (++count > kMaxSheetAttributes)
+                    throw SheetReadError(QStringLiteral("The workbook part ") + self->m_part +
+                                         QStringLiteral(" has an element of more than %1 attributes.").arg(kMaxSheetAttributes));
+            }
+            handler.start(localName(name), attributes);
+        });
     }
     static void XMLCALL onEnd(void *data, const XML_Char *name)
     {
-        guarded(data, [&](Handler &handler) { handler.end(localName(name)); });
+        guarded(data, [&](Handler &handler) {
+            --static_cast<PartParser *>(data)->m_depth;
+            handler.end(localName(name));
+        });
     }
     static void XMLCALL onText(void *data, const XML_Char *text, int size)
     {
         const bool cdata = static_cast<PartParser *>(data)->m_cdata;
         guarded(data, [&](Handler &handler) { handler.text(std::string_view(text, size_t(size)), cdata); });
     }
+    static void XMLCALL onComment(void *data, const XML_Char *) { static_cast<PartParser *>(data)->readPast(); }
+    static void XMLCALL onInstruction(void *data, const XML_Char *, const XML_Char *) { static_cast<PartParser *>(data)->readPast(); }
     static void XMLCALL onCdataStart(void *data) { static_cast<PartParser *>(data)->m_cdata = true; }
     static void XMLCALL onCdataEnd(void *data) { static_cast<PartParser *>(data)->m_cdata = false; }
     static void XMLCALL onDoctype(void *data, const XML_Char *, const XML_Char *, const XML_Char *, int)
@@ -662,36 +702,141 @@ private:
         XML_StopParser(self->m_parser, XML_FALSE);
     }
 
+    // The event being handled has been read (the end tag of an empty element counts no bytes).
+    void readPast() { m_readTo = std::max<qint64>(m_readTo, XML_GetCurrentByteIndex(m_parser) + XML_GetCurrentByteCount(m_parser)); }
+
     Handler &m_handler;
     QString m_part;
     XML_Parser m_parser;
     std::exception_ptr m_failure;
+    qint64 m_fed = 0;
+    qint64 m_readTo = 0;
+    int m_depth = 0;
     bool m_cdata = false;
     bool m_doctype = false;
 };
 
-// The failure of a part the parser could not read: the message of the part's XML reader, or,
-// should that reader take the part, the parser's own.
-SheetReadError xmlFailure(const QByteArray &bytes, const QString &part, const QString &parserText)
+// The failure of a part the parser could not read: the message of Qt's reader, or, should that
+// reader take what it is given, the parser's own. Qt's reader takes time that grows with the
+// square of an element's attributes, so it is given only what the parser has found within its
+// limits (up to the end of the last tag it read), and the tag that failed only where that is
+// short: then the part up to a little past the fault, where Qt's reader meets it too.
+SheetReadError xmlFailure(const QByteArray &bytes, const XmlFault &fault, const QString &part, const ReadProgress &progress)
 {
-    Xml xml(bytes, part);
-    while (!xml.atEnd())
-        xml.next();
-    return SheetReadError(part + QStringLiteral(": ") + parserText);
+    constexpr qint64 kPast = 4 * 1024;
+    const qint64 to = fault.at - fault.readTo <= kPast ? fault.at + kPast : fault.readTo;
+    qsizetype end = qsizetype(std::clamp<qint64>(to, 0, bytes.size()));
+    // Cut before a character (the part is UTF-8 text, checked whole).
+    while (end > 0 && end < bytes.size() && (uchar(bytes.at(end)) & 0xC0) == 0x80)
+        --end;
+    const bool whole = end == bytes.size();
+    Xml xml(bytes.left(end), part, progress);
+    try {
+        while (!xml.atEnd())
+            xml.next();
+    } catch (const SheetReadError &qtFailure) {
+        if (whole || !xml.ranOut())
+            return qtFailure;
+    }
+    return SheetReadError(part + QStringLiteral(": ") + fault.text);
 }
 
 // Parses a part of the archive as it is inflated.
 template <typename Handler>
-void parsePart(Archive &archive, const QString &part, Handler &handler)
+void parsePart(Archive &archive, const QString &part, Handler &handler, const ReadProgress &progress)
 {
     try {
         PartParser<Handler> parser(handler, part);
         archive.stream(part, [&parser](const char *data, qsizetype size) { parser.feed(data, size, false); });
         parser.feed(nullptr, 0, true);
     } catch (const XmlFault &fault) {
-        throw xmlFailure(archive.read(part), part, fault.text);
+        throw xmlFailure(archive.read(part), fault, part, progress);
     }
 }
+
+// ---- The styles and the date system ------------------------------------------------------
+
+// Which styles (cellXfs, by index) have a number format that is a date. Each number format is
+// judged once, when it is read (one defined again replaces the first): a styles part may name
+// one long format in any number of styles, and each style only looks up its format's judgement.
+class StylesHandler
+{
+public:
+    void start(LocalName name, const XML_Char **attributes)
+    {
+        if (m_inCellXfs)
+            ++m_depthInXfs;
+        if (name.is("numFmt")) {
+            if (const std::optional<int> id = numberOf(attributeOf(attributes, "numFmtId"))) {
+                const XML_Char *code = attributeOf(attributes, "formatCode");
+                m_customIsDate.insert(*id, code && isDateFormatCode(code));
+            }
+        } else if (name.is("cellXfs")) {
+            m_inCellXfs = true;
+            m_depthInXfs = 0;
+        } else if (m_inCellXfs && m_depthInXfs == 1 && name.is("xf")) {
+            m_cellFormats.push_back(numberOf(attributeOf(attributes, "numFmtId")).value_or(0));
+        }
+    }
+    void end(LocalName)
+    {
+        if (!m_inCellXfs)
+            return;
+        if (m_depthInXfs == 0)
+            m_inCellXfs = false;
+        else
+            --m_depthInXfs;
+    }
+    void text(std::string_view, bool) {}
+
+    std::vector<bool> dateStyles() const
+    {
+        std::vector<bool> dates(m_cellFormats.size());
+        for (size_t i = 0; i < m_cellFormats.size(); ++i) {
+            const auto custom = m_customIsDate.constFind(m_cellFormats[i]);
+            dates[i] = custom != m_customIsDate.constEnd() ? *custom : isBuiltInDateFormat(m_cellFormats[i]);
+        }
+        return dates;
+    }
+
+private:
+    // An attribute's number as QString::toInt reads it.
+    static std::optional<int> numberOf(const XML_Char *value)
+    {
+        bool ok = false;
+        const int number = value ? QString::fromUtf8(value).toInt(&ok) : 0;
+        return ok ? std::optional<int>(number) : std::nullopt;
+    }
+
+    QHash<int, bool> m_customIsDate;
+    std::vector<int> m_cellFormats;
+    bool m_inCellXfs = false;
+    int m_depthInXfs = 0;
+};
+
+// The date system of the workbook part's first workbookPr element; the part is read no further.
+class WorkbookHandler
+{
+public:
+    // Thrown at the element, to stop the parser.
+    struct Found
+    {
+        bool date1904;
+    };
+
+    void start(LocalName name, const XML_Char **attributes)
+    {
+        if (!name.is("workbookPr"))
+            return;
+        const XML_Char *value = attributeOf(attributes, "date1904");
+        const QString text = value ? QString::fromUtf8(value).trimmed().toLower() : QString();
+        throw Found{text == u"1" || text == u"true"};
+    }
+    void end(LocalName) {}
+    void text(std::string_view, bool) {}
+};
+
+// ---- The shared strings and the sheet ---------------------------------------------------
 
 // A workbook's shared strings, each trimmed as cells are, held as one UTF-8 text. A string is
 // made a QString once, at its first use: every cell that refers to it then holds the same
@@ -840,8 +985,11 @@ private:
 struct SheetContext
 {
     SharedStrings shared;
-    QSet<int> dateStyles;
+    // Whether each style, by its index, is a date format.
+    std::vector<bool> dateStyles;
     bool date1904 = false;
+
+    bool isDateStyle(int index) const { return index >= 0 && size_t(index) < dateStyles.size() && dateStyles[size_t(index)]; }
 };
 
 // The column of a cell reference, as columnIndex reads it; references in ASCII are read here
@@ -1032,7 +1180,7 @@ private:
             m_lastStyle.assign(style);
             bool ok = false;
             const int index = QString::fromUtf8(style.data(), qsizetype(style.size())).toInt(&ok);
-            m_lastStyleIsDate = ok && m_context.dateStyles.contains(index);
+            m_lastStyleIsDate = ok && m_context.isDateStyle(index);
         }
         return m_lastStyleIsDate;
     }
@@ -1173,14 +1321,20 @@ void readCsv(const QByteArray &bytes, const SheetReadOptions &options, const Num
 {
     if (bytes.size() > options.maxFileBytes)
         throw SheetReadError(QStringLiteral("The file is larger than ") + megabytes(options.maxFileBytes) + QStringLiteral("."));
-    parseCsvText(decodeUtf8Strict(bytes), options, sink);
+    ReadProgress progress(options.progress);
+    progress.check();
+    const QString text = decodeUtf8Strict(bytes);
+    progress.setTotal(text.size());
+    parseCsvText(text, options, sink, progress);
 }
 
 void readXlsx(const QByteArray &bytes, const SheetReadOptions &options, const NumberedRowSink &sink)
 {
     if (bytes.size() > options.maxFileBytes)
         throw SheetReadError(QStringLiteral("The file is larger than ") + megabytes(options.maxFileBytes) + QStringLiteral("."));
-    Archive archive(bytes, options);
+    ReadProgress progress(options.progress);
+    progress.check();
+    Archive archive(bytes, options, progress);
     const QString sheet1 = QStringLiteral("xl/worksheets/sheet1.xml");
     QString sheetName = sheet1;
     if (options.sheet == SheetReadOptions::SheetEntry::firstSheetEntry) {
@@ -1193,21 +1347,44 @@ void readXlsx(const QByteArray &bytes, const SheetReadOptions &options, const Nu
     }
     if (!archive.has(sheetName))
         return;
-    SheetContext context;
     const QString sharedStrings = QStringLiteral("xl/sharedStrings.xml");
+    const QString styles = QStringLiteral("xl/styles.xml");
+    const QString workbook = QStringLiteral("xl/workbook.xml");
+    // What the read will inflate: the parts as the archive states their sizes.
+    qint64 total = archive.storedSize(sheetName);
+    if (archive.has(sharedStrings))
+        total += archive.storedSize(sharedStrings);
+    if (options.datesAsIso) {
+        for (const QString &part : {styles, workbook}) {
+            if (archive.has(part))
+                total += archive.storedSize(part);
+        }
+    }
+    progress.setTotal(total);
+    SheetContext context;
     if (archive.has(sharedStrings)) {
         context.shared.reserveFor(archive.storedSize(sharedStrings), options.maxCells);
         SharedStringsHandler handler(context.shared, options);
-        parsePart(archive, sharedStrings, handler);
+        parsePart(archive, sharedStrings, handler, progress);
     }
     if (options.datesAsIso) {
-        if (archive.has(QStringLiteral("xl/styles.xml")))
-            context.dateStyles = readDateStyles(archive.read(QStringLiteral("xl/styles.xml")));
-        if (!context.dateStyles.isEmpty() && archive.has(QStringLiteral("xl/workbook.xml")))
-            context.date1904 = readDate1904(archive.read(QStringLiteral("xl/workbook.xml")));
+        if (archive.has(styles)) {
+            StylesHandler handler;
+            parsePart(archive, styles, handler, progress);
+            context.dateStyles = handler.dateStyles();
+        }
+        const bool anyDateStyle = std::find(context.dateStyles.cbegin(), context.dateStyles.cend(), true) != context.dateStyles.cend();
+        if (anyDateStyle && archive.has(workbook)) {
+            try {
+                WorkbookHandler handler;
+                parsePart(archive, workbook, handler, progress);
+            } catch (const WorkbookHandler::Found &found) {
+                context.date1904 = found.date1904;
+            }
+        }
     }
     SheetHandler handler(context, options, sink);
-    parsePart(archive, sheetName, handler);
+    parsePart(archive, sheetName, handler, progress);
 }
 
 SheetRows readCsv(const QByteArray &bytes, const SheetReadOptions &options)

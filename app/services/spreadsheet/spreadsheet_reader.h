@@ -12,7 +12,13 @@
 // part with a document type declaration is refused, so no entity is ever resolved. What a small
 // file may expand into is bounded too: no column lies past XFD, and a read holds at most a
 // budget of cells and a budget of characters (a shared string counted for every cell that uses
-// it, though its text is kept once), so no sheet can take the program's memory.
+// it, though its text is kept once), so no sheet can take the program's memory. Elements nest
+// no deeper than kMaxSheetDepth, have at most kMaxSheetAttributes attributes, tags are at most
+// kMaxSheetTagBytes long, and each number format is judged once, however many styles name it,
+// so no small file can keep a read busy for long either.
+//
+// A caller that follows a read gives it a WorkProgress: the read counts what it has read
+// against what it will read, and ends with WorkCancelled soon after the work is cancelled.
 
 #include <QByteArray>
 #include <QDate>
@@ -24,6 +30,10 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+
+namespace qb {
+class WorkProgress;
+}
 
 namespace qb::spreadsheet {
 
@@ -65,6 +75,20 @@ inline constexpr qint64 kMaxSheetCells = 5'000'000;
 // string longer than the whole budget is not kept at all (a cell that uses it fails the read),
 // so a refused workbook never holds much more text than the budget.
 inline constexpr qint64 kMaxSheetCharacters = 64LL * 1024 * 1024;
+
+// How deep the elements of a workbook's part may nest (a sheet's cell text lies seven deep); a
+// part that nests deeper fails the read. Each element open around the one being read holds
+// memory in the XML readers: unbounded, a part of nested elements inflated from a few KB
+// would take gigabytes.
+inline constexpr int kMaxSheetDepth = 256;
+// The attributes one element may have (a cell has at most six); an element of more fails the
+// read. Each costs the XML readers time: one of Qt's checks takes the square of their count.
+inline constexpr int kMaxSheetAttributes = 1024;
+// How long one tag (or comment, or processing instruction) of a part may be; a longer one fails
+// the read. Expat reads a tag it has not finished again from its start for every piece added
+// to it, so a tag of many megabytes would keep a read busy for minutes. Text is not held to
+// it: it is handed over as it comes.
+inline constexpr qint64 kMaxSheetTagBytes = 1024 * 1024;
 
 // The failure of a read past the cell budget, or of one that ran out of memory.
 SheetReadError sheetTooLarge();
@@ -127,6 +151,11 @@ struct SheetReadOptions
     qint64 maxCells = kMaxSheetCells;
     // The character budget of a workbook's sheet (kMaxSheetCharacters).
     qint64 maxCharacters = kMaxSheetCharacters;
+    // The progress of the read, when its caller follows it (else none): its total is what the
+    // read will take in its own units (the kilobytes of a workbook's parts, the thousands of
+    // characters of a CSV text) and it advances as they are read. Once the work is cancelled
+    // the read ends with WorkCancelled at its next piece.
+    WorkProgress *progress = nullptr;
 
     // The options of imports that read stored values only: the first worksheet, the texts of
     // t elements, a cell's own v element, no date formats, trimmed CSV cells and no blank XLSX

@@ -7,6 +7,7 @@
 #include "widgets/attachment_actions.h"
 #include "widgets/elided_label.h"
 #include "widgets/network_image.h"
+#include "widgets/sheet_parts.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -399,11 +400,8 @@ Header::Header(const Json &student, std::function<void()> onClose, QWidget *pare
     texts->addStretch();
     row->addLayout(texts, 1);
 
-    m_close = new QToolButton(this);
-    m_close->setObjectName(QStringLiteral("profileCloseButton"));
-    m_close->setToolTip(QStringLiteral("Close"));
-    m_close->setAutoRaise(true);
-    m_close->setIconSize(QSize(20, 20));
+    // The profile says what closing it does (its sheet, or the page it stands on).
+    m_close = makeSheetCloseButton(this, QStringLiteral("profileCloseButton"), SheetClose::byCaller);
     connect(m_close, &QToolButton::clicked, this, [onClose = std::move(onClose)] {
         if (onClose)
             onClose();

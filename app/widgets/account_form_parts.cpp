@@ -8,6 +8,7 @@
 #include "widgets/app_feedback.h"
 #include "widgets/location_selector.h"
 #include "widgets/save_routine.h"
+#include "widgets/sheet_parts.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -221,34 +222,18 @@ AccountFormFrame addAccountFormFrame(QWidget *sheet, const QString &prefix, cons
 {
     auto *outer = new QVBoxLayout(sheet);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setContentsMargins(20, 16, 12, 8);
-    auto *heading = new QLabel(title, sheet);
-    heading->setObjectName(prefix + QStringLiteral("Title"));
-    heading->setStyleSheet(cssFont(Type::sheetTitle));
-    auto *close = new QToolButton(sheet);
-    close->setObjectName(prefix + QStringLiteral("Close"));
-    close->setProperty("plain", true);
+    SheetHead head;
+    head.heading = title;
+    head.namePrefix = prefix;
+    head.headingName = prefix + QStringLiteral("Title");
+    head.lines = lines;
+    head.handleBar = false;
+    head.margins = QMargins(20, 16, 12, 8);
+    head.closing = SheetClose::byCaller; // the form asks first, or keeps the sheet while it saves
+    QToolButton *close = addSheetHead(outer, sheet, head).close;
     if (!closeTip.isEmpty())
         close->setToolTip(closeTip);
-    close->setIcon(icons::pixmapByName(QStringLiteral("x"), Palette::primaryText.pick(processDarkFlag()), 20));
     QObject::connect(close, &QToolButton::clicked, sheet, std::move(onClose));
-    if (lines.isEmpty()) {
-        titleRow->addWidget(heading, 1);
-        titleRow->addWidget(close);
-    } else {
-        auto *titles = new QVBoxLayout;
-        titles->setSpacing(2);
-        titles->addWidget(heading);
-        for (const QString &text : lines) {
-            auto *line = new QLabel(text, sheet);
-            line->setProperty("secondary", true);
-            titles->addWidget(line);
-        }
-        titleRow->addLayout(titles, 1);
-        titleRow->addWidget(close, 0, Qt::AlignTop);
-    }
-    outer->addLayout(titleRow);
 
     auto *scroll = new QScrollArea(sheet);
     scroll->setObjectName(prefix + QStringLiteral("Scroll"));

@@ -186,19 +186,13 @@ MultiSelectPickerSheet::MultiSelectPickerSheet(MultiSelectField *field, std::vec
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(10);
 
-    auto *header = new QHBoxLayout;
-    auto *title = new QLabel(field->m_label, this);
-    title->setObjectName(field->m_pickerName + QStringLiteral("Title"));
-    title->setFont(Type::dialogTitle.font());
-    header->addWidget(title, 1);
-    auto *close = new QToolButton(this);
-    close->setObjectName(field->m_pickerName + QStringLiteral("Close"));
-    close->setIcon(QIcon(icons::pixmapByName(QStringLiteral("x"), Palette::primaryText.pick(dark), 20)));
-    close->setAutoRaise(true);
-    close->setToolTip(QStringLiteral("Close"));
-    connect(close, &QToolButton::clicked, this, [this] { m_handle.close(); });
-    header->addWidget(close);
-    column->addLayout(header);
+    SheetHead head;
+    head.heading = field->m_label;
+    head.namePrefix = field->m_pickerName;
+    head.headingName = field->m_pickerName + QStringLiteral("Title");
+    head.style = &Type::dialogTitle;
+    head.handleBar = false;
+    addSheetHead(column, this, head);
 
     m_allBox = new QCheckBox(field->m_texts.all, this);
     m_allBox->setObjectName(field->m_pickerName + QStringLiteral("All"));

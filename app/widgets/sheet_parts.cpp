@@ -4,6 +4,7 @@
 #include "core/icons.h"
 #include "core/overlay.h"
 #include "core/sheet_fit.h"
+#include "widgets/elided_label.h"
 #include "widgets/form_fields.h"
 
 #include <QFrame>
@@ -17,7 +18,7 @@ namespace qb {
 
 namespace {
 
-QToolButton *closeButton(QWidget *parent, const QString &objectName)
+QToolButton *closeButton(QWidget *parent, const QString &objectName, const QColor &ink = {})
 {
     auto *close = new QToolButton(parent);
     close->setObjectName(objectName);
@@ -25,7 +26,7 @@ QToolButton *closeButton(QWidget *parent, const QString &objectName)
     close->setProperty("plain", true);
     close->setAutoRaise(true);
     close->setCursor(Qt::PointingHandCursor);
-    close->setIcon(icons::pixmapByName(QStringLiteral("x"), Palette::secondaryText.pick(), 20));
+    close->setIcon(icons::pixmapByName(QStringLiteral("x"), ink.isValid() ? ink : Palette::secondaryText.pick(), 20));
     close->setIconSize(QSize(20, 20));
     return close;
 }
@@ -41,19 +42,18 @@ void closeSheetOnClick(QToolButton *close)
 
 } // namespace
 
-QToolButton *makeSheetCloseButton(QWidget *parent, const QString &objectName)
+QToolButton *makeSheetCloseButton(QWidget *parent, const QString &objectName, SheetClose closing, const QColor &ink)
 {
-    QToolButton *close = closeButton(parent, objectName);
-    closeSheetOnClick(close);
+    QToolButton *close = closeButton(parent, objectName, ink);
+    if (closing == SheetClose::closesSheet)
+        closeSheetOnClick(close);
     return close;
 }
 
-QToolButton *addSheetHead(QFrame *sheet, const QString &heading, const QString &namePrefix, bool handleBar,
-                          SheetClose closing)
+SheetHeadParts addSheetHead(QVBoxLayout *column, QWidget *parent, const SheetHead &head)
 {
-    auto *column = qobject_cast<QVBoxLayout *>(sheet->layout());
-    if (handleBar) {
-        auto *handle = new QFrame(sheet);
+    if (head.handleBar) {
+        auto *handle = new QFrame(parent);
         handle->setObjectName(QStringLiteral("sheetHandle"));
         handle->setProperty(kSheetHeadProperty, true);
         handle->setFixedSize(44, 5);
@@ -61,18 +61,58 @@ QToolButton *addSheetHead(QFrame *sheet, const QString &heading, const QString &
                                   .arg(cssColor(Palette::outline.pick())));
         column->addWidget(handle, 0, Qt::AlignHCenter);
     }
-    auto *row = new QHBoxLayout;
-    row->setProperty(kSheetHeadProperty, true);
-    auto *title = new QLabel(heading, sheet);
-    title->setObjectName(namePrefix + QStringLiteral("Heading"));
-    setTextStyle(title, Type::sheetTitle);
-    row->addWidget(title, 1);
-    QToolButton *close = closeButton(sheet, namePrefix + QStringLiteral("Close"));
-    row->addWidget(close);
-    column->addLayout(row);
-    if (closing == SheetClose::closesSheet)
-        closeSheetOnClick(close);
-    return close;
+    SheetHeadParts parts;
+    parts.row = new QHBoxLayout;
+    parts.row->setProperty(kSheetHeadProperty, true);
+    parts.row->setContentsMargins(head.margins);
+    if (!head.icon.isEmpty()) {
+        auto *icon = new QLabel(parent);
+        icon->setObjectName(head.namePrefix + QStringLiteral("Icon"));
+        icon->setPixmap(icons::pixmapByName(head.icon, Palette::brand.pick(), 22));
+        parts.row->addWidget(icon);
+    }
+    const TextStyle &style = head.style ? *head.style : Type::sheetTitle;
+    QWidget *heading = nullptr;
+    if (head.elidedLines > 0) {
+        auto *elided = new ElidedLabel(head.heading, parent);
+        elided->setMaxLines(head.elidedLines);
+        elided->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        heading = elided;
+    } else {
+        heading = new QLabel(head.heading, parent);
+    }
+    heading->setObjectName(head.headingName.isEmpty() ? head.namePrefix + QStringLiteral("Heading") : head.headingName);
+    setTextStyle(heading, style);
+    parts.heading = heading;
+    if (head.lines.isEmpty()) {
+        parts.row->addWidget(heading, 1);
+    } else {
+        auto *titles = new QVBoxLayout;
+        titles->setSpacing(2);
+        titles->addWidget(heading);
+        for (const QString &text : head.lines) {
+            auto *line = new QLabel(text, parent);
+            line->setProperty("secondary", true);
+            titles->addWidget(line);
+        }
+        parts.row->addLayout(titles, 1);
+    }
+    parts.close = makeSheetCloseButton(parent, head.closeName.isEmpty() ? head.namePrefix + QStringLiteral("Close") : head.closeName,
+                                       head.closing);
+    parts.row->addWidget(parts.close, 0, head.lines.isEmpty() ? Qt::Alignment() : Qt::AlignTop);
+    column->addLayout(parts.row);
+    return parts;
+}
+
+QToolButton *addSheetHead(QFrame *sheet, const QString &heading, const QString &namePrefix, bool handleBar,
+                          SheetClose closing)
+{
+    SheetHead head;
+    head.heading = heading;
+    head.namePrefix = namePrefix;
+    head.handleBar = handleBar;
+    head.closing = closing;
+    return addSheetHead(qobject_cast<QVBoxLayout *>(sheet->layout()), sheet, head).close;
 }
 
 QScrollArea *makeSheetScroll(QWidget *content)

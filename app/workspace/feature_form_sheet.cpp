@@ -21,7 +21,9 @@
 #include "widgets/new_subject_dialog.h"
 #include "widgets/save_routine.h"
 #include "widgets/upload_progress_dialog.h"
+#include "widgets/sheet_parts.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -30,6 +32,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -95,6 +98,69 @@ Json idValue(const std::optional<qint64> &id)
 QString failureText(std::exception_ptr error)
 {
     return failureMessage(error, QStringLiteral("Save failed: "));
+}
+
+// Where the user was in a form that is drawn anew: the field with the focus, else the topmost
+// field in view, by its name, and how far below the top of the view it stood.
+struct ViewSpot
+{
+    QString name;
+    int offset = 0;
+    bool focused = false;
+    int scrolled = 0;
+};
+
+ViewSpot viewSpotOf(const FormBuilder *form, const QScrollArea *scroll)
+{
+    ViewSpot spot;
+    if (!form || !scroll)
+        return spot;
+    spot.scrolled = scroll->verticalScrollBar()->value();
+    const QWidget *viewport = scroll->viewport();
+    const auto offsetOf = [viewport](const QWidget *w) { return w->mapTo(viewport, QPoint(0, 0)).y(); };
+    QWidget *focus = form->focusWidget();
+    if (focus && form->isAncestorOf(focus) && !focus->objectName().isEmpty() && focus->isVisibleTo(form)) {
+        spot = {focus->objectName(), offsetOf(focus), focus->hasFocus(), spot.scrolled};
+        return spot;
+    }
+    // The fields' rows (captions and inputs) from the top; the first whose top is in view.
+    for (const FieldDef &def : form->fields()) {
+        const QWidget *field = form->fieldWidget(def.key);
+        if (field && field->isVisibleTo(form) && offsetOf(field) >= 0) {
+            spot.name = field->objectName();
+            spot.offset = offsetOf(field);
+            return spot;
+        }
+    }
+    return spot;
+}
+
+// The new form's namesake of the spot's field goes where the field stood, and takes the focus
+// when the field had it; without one the view keeps its place. Laid out now, so the view never
+// shows the form from its top first.
+void restoreViewSpot(const ViewSpot &spot, FormBuilder *form, QScrollArea *scroll)
+{
+    if (!scroll)
+        return;
+    for (QWidget *w = form; w && w != scroll; w = w->parentWidget()) {
+        if (QLayout *layout = w->layout())
+            layout->activate();
+    }
+    QEvent relayout(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(scroll, &relayout);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    QWidget *namesake = spot.name.isEmpty() ? nullptr : form->findChild<QWidget *>(spot.name);
+    if (!namesake || !namesake->isVisibleTo(form)) {
+        bar->setValue(spot.scrolled);
+        return;
+    }
+    for (QWidget *w = namesake; w && w != form; w = w->parentWidget()) {
+        if (QLayout *layout = w->layout())
+            layout->activate();
+    }
+    bar->setValue(namesake->mapTo(scroll->widget(), QPoint(0, 0)).y() - spot.offset);
+    if (spot.focused)
+        namesake->setFocus(Qt::OtherFocusReason);
 }
 
 bool anyField(const FeatureScreenConfig &config, bool FeatureField::*flag)
@@ -215,7 +281,7 @@ FeatureFormSheet::FeatureFormSheet(ModuleFeatureScreen *screen, FeatureScreenCon
     auto *handleBar = new QFrame(this);
     handleBar->setObjectName(QStringLiteral("featureFormHandle"));
     handleBar->setFixedSize(40, 4);
-    handleBar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(cssColor(Palette::outline.pick(dark))));
+    handleBar->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(cssColor(Palette::outline.pick(dark))).arg(handleBar->height() / 2));
     outer->addSpacing(10);
     outer->addWidget(handleBar, 0, Qt::AlignHCenter);
 
@@ -235,15 +301,7 @@ FeatureFormSheet::FeatureFormSheet(ModuleFeatureScreen *screen, FeatureScreenCon
     title->setMaxLines(2);
     title->setFont(Type::titleLarge.font());
     header->addWidget(title, 1);
-    m_close = new QToolButton(this);
-    m_close->setObjectName(QStringLiteral("featureFormClose"));
-    m_close->setIcon(icons::pixmapByName(QStringLiteral("x"), Palette::primaryText.pick(dark), 20));
-    m_close->setAutoRaise(true);
-    m_close->setToolTip(QStringLiteral("Close"));
-    connect(m_close, &QToolButton::clicked, this, [this] {
-        if (!isSaving())
-            m_handle.close();
-    });
+    m_close = makeSheetCloseButton(this, QStringLiteral("featureFormClose"));
     header->addWidget(m_close);
     outer->addLayout(header);
 
@@ -268,6 +326,7 @@ FeatureFormSheet::FeatureFormSheet(ModuleFeatureScreen *screen, FeatureScreenCon
     outer->addWidget(m_progress);
 
     auto *scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setObjectName(QStringLiteral("featureFormScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -327,16 +386,13 @@ void FeatureFormSheet::scheduleRebuild()
 void FeatureFormSheet::rebuild()
 {
     syncTexts();
-    QStringList errors;
-    if (m_form) {
-        m_form->hide();
-        m_form->deleteLater();
-    }
+    // The form is drawn anew off screen, then takes the place of the last one with its messages,
+    // its focus and the place the user was looking at.
+    FormBuilder *earlier = m_form;
+    const ViewSpot spot = viewSpotOf(earlier, m_scroll);
     m_ownControls.clear();
     m_form = new FormBuilder(QStringLiteral("Save"), QStringLiteral("featureFormSave"));
     m_form->footer()->button()->setIcon(icons::pixmapByName(QStringLiteral("save"), Palette::onFill.pick(ThemeProvider::isDark()), kIconSize));
-    m_formSlot->insertWidget(0, m_form);
-    m_form->show();
 
     // The targeting fields are checked with the others, in their place.
     if (m_config.classTargeted) {
@@ -501,6 +557,16 @@ void FeatureFormSheet::rebuild()
     // Drawn again while a save runs (a student list arrived): the new form is busy too.
     if (isSaving())
         m_form->setBusy(true);
+
+    if (earlier)
+        earlier->hide();
+    m_formSlot->insertWidget(0, m_form);
+    m_form->show();
+    if (earlier) {
+        m_form->checks()->carryMessagesFrom(*earlier->checks());
+        restoreViewSpot(spot, m_form, m_scroll);
+        earlier->deleteLater();
+    }
     emit rebuilt();
 }
 
@@ -723,8 +789,8 @@ QWidget *FeatureFormSheet::attachmentGroup(const FeatureField &field)
     group->setObjectName(QStringLiteral("featureAttachments"));
     group->setProperty("attachmentKey", field.key);
     group->setFrameShape(QFrame::StyledPanel);
-    group->setStyleSheet(QStringLiteral("QFrame#featureAttachments { border: 1px solid %1; border-radius: %2px; }")
-                             .arg(cssColor(Palette::outline.pick(dark)))
+    group->setStyleSheet(QStringLiteral("QFrame#featureAttachments { border: %1; border-radius: %2px; }")
+                             .arg(cssBorder(Palette::outline.pick(dark)))
                              .arg(Corner::field));
     auto *column = new QVBoxLayout(group);
     column->setContentsMargins(12, 10, 12, 12);

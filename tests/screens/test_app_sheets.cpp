@@ -7,6 +7,16 @@
 #include "core/dialogs.h"
 #include "core/navigator.h"
 #include "core/overlay.h"
+#include "screens/academics/homework_sheet.h"
+#include "screens/academics/online_test_editor.h"
+#include "screens/academics/ptm_sheet.h"
+#include "screens/academics/results_marks_entry.h"
+#include "screens/administration/class_form_sheets.h"
+#include "screens/administration/class_promotion_sheet.h"
+#include "screens/administration/alumni_sheet.h"
+#include "screens/administration/inventory_sheet.h"
+#include "screens/administration/school_promotion_sheet.h"
+#include "screens/administration/subjects_screen.h"
 #include "screens/gallery/gallery_sheets.h"
 #include "screens/hostel/hostel_sheets.h"
 #include "screens/timetable/timetable_custom_period_dialog.h"
@@ -159,6 +169,53 @@ QList<QPair<QByteArray, SheetCase>> sheetCases()
     };
 }
 
+// More sheets whose ✕ is the kit's, built as their screens build them; their screens are not
+// needed until they save.
+QList<QPair<QByteArray, SheetCase>> headCases()
+{
+    const Json classRow{{"id", 1}, {"class_name", "5"}, {"section", "A"}};
+    const Json session{{"id", 3}, {"name", "2025-26"}, {"start_date", "2025-04-01"}, {"end_date", "2026-03-31"}};
+    return {
+        {"Add Homework",
+         {[](auto api) { return new HomeworkSheet(nullptr, api, QStringLiteral("token"), std::nullopt); }, plain(),
+          QStringLiteral("homeworkSheetClose"), QString()}},
+        {"Schedule PTM",
+         {[classRow](auto api) { return new PtmSheet(nullptr, api, QStringLiteral("token"), {classRow}, std::nullopt); }, plain(),
+          QStringLiteral("ptmSheetClose"), QString()}},
+        {"Create Test",
+         {[](auto api) {
+              return new OnlineTestEditor(nullptr, QStringLiteral("token"), api, std::nullopt, onlineTests::EditorState{});
+          },
+          plain(), QStringLiteral("onlineTestEditorClose"), QString()}},
+        {"Edit Exam Result",
+         {[classRow](auto api) {
+              return new ResultMarksEntry(nullptr, api, QStringLiteral("token"), Json{{"id", 9}}, {classRow}, {},
+                                          results::MarksEntryStart{});
+          },
+          plain(), QStringLiteral("resultEntryClose"), QString()}},
+        {"Add Subject",
+         {[classRow](auto api) { return new SubjectEditorSheet(nullptr, api, QStringLiteral("token"), std::nullopt, {classRow}, {}); },
+          plain(), QStringLiteral("subjectEditorClose"), QString()}},
+        {"Edit Section",
+         {[classRow](auto) { return new ClassEditSheet(nullptr, classRow); }, plain(), QStringLiteral("classEditSheetClose"), QString()}},
+        {"Add Default Classes",
+         {[](auto) { return new DefaultLevelsSheet(nullptr); }, plain(), QStringLiteral("defaultLevelsSheetClose"), QString()}},
+        {"Prepare Promotion",
+         {[classRow, session](auto) { return new SchoolPromotionSheet(nullptr, {classRow}, session); }, plain(),
+          QStringLiteral("schoolPromotionClose"), QString()}},
+        {"Prepare Student Promotion",
+         {[classRow, session](auto) { return new ClassPromotionSheet(nullptr, classRow, 1, {student(1)}, {classRow}, session); },
+          plain(), QStringLiteral("classPromotionClose"), QString()}},
+        {"Add Asset",
+         {[](auto) { return new AssetSheet(nullptr, std::nullopt, {}); }, plain(), QStringLiteral("assetSheetClose"), QString()}},
+        {"Add Alumnus",
+         {[](auto) { return new AlumnusSheet(nullptr, std::nullopt); }, plain(), QStringLiteral("alumnusSheetClose"), QString()}},
+        {"Create Album",
+         {[](auto) { return new AlbumSheet(nullptr, nullptr, QStringLiteral("token")); }, plain(), QStringLiteral("albumSheetClose"),
+          QString()}},
+    };
+}
+
 // The widgets a layout places, at any depth of its nested layouts.
 void placedBy(QLayout *layout, QList<QWidget *> &into)
 {
@@ -268,6 +325,15 @@ private slots:
         QTRY_VERIFY(!content);
         QVERIFY(!navigator->overlay()->hasModal());
     }
+
+    // The ✕ of the kit's head closes its own sheet wherever a sheet lays its head out.
+    void theKitsCloseClosesTheSheet_data()
+    {
+        QTest::addColumn<SheetCase>("sheet");
+        for (const auto &[name, sheet] : headCases())
+            QTest::newRow(name.constData()) << sheet;
+    }
+    void theKitsCloseClosesTheSheet() { theHeadsCloseClosesTheSheet(); }
 
     void theSheetFitsTheWindow_data() { addSheetRows(); }
     void theSheetFitsTheWindow()

@@ -145,23 +145,13 @@ HomeworkSheet::HomeworkSheet(HomeworkScreen *screen, std::shared_ptr<SchoolApiSe
     column->setSpacing(8);
 
     // 1. Header.
-    auto *header = new QHBoxLayout;
-    auto *icon = new QLabel(body);
-    icon->setPixmap(icons::pixmapByName(QStringLiteral("book"), Palette::brand.pick(dark), 22));
-    header->addWidget(icon);
-    auto *heading = new QLabel(editing ? QStringLiteral("Edit Homework") : QStringLiteral("Add Homework"), body);
-    heading->setObjectName(QStringLiteral("homeworkSheetTitle"));
-    heading->setFont(Type::sheetTitle.font());
-    header->addWidget(heading, 1);
-    auto *close = new QToolButton(body);
-    m_close = close;
-    close->setObjectName(QStringLiteral("homeworkSheetClose"));
-    close->setIcon(QIcon(icons::pixmapByName(QStringLiteral("x"), Palette::primaryText.pick(dark), 20)));
-    close->setAutoRaise(true);
-    close->setToolTip(QStringLiteral("Close"));
-    connect(close, &QToolButton::clicked, this, [this] { m_handle.close(); });
-    header->addWidget(close);
-    column->addLayout(header);
+    SheetHead head;
+    head.heading = editing ? QStringLiteral("Edit Homework") : QStringLiteral("Add Homework");
+    head.namePrefix = QStringLiteral("homeworkSheet");
+    head.headingName = QStringLiteral("homeworkSheetTitle");
+    head.icon = QStringLiteral("book");
+    head.handleBar = false;
+    m_close = addSheetHead(column, body, head).close;
     column->addSpacing(8);
 
     // 2. Class.

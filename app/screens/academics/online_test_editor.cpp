@@ -12,6 +12,7 @@
 #include "widgets/app_feedback.h"
 #include "widgets/field_checks.h"
 #include "widgets/save_routine.h"
+#include "widgets/sheet_parts.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -64,22 +65,13 @@ OnlineTestEditor::OnlineTestEditor(OnlineTestsWorkspace *workspace, QString toke
     column->setSpacing(8);
 
     // Header.
-    auto *header = new QHBoxLayout;
-    auto *icon = new QLabel(body);
-    icon->setPixmap(icons::pixmapByName(QStringLiteral("clipboard"), Palette::brand.pick(dark), 22));
-    header->addWidget(icon);
-    auto *heading = new QLabel(isEditing() ? QStringLiteral("Edit Test") : QStringLiteral("Create Test"), body);
-    heading->setObjectName(QStringLiteral("onlineTestEditorTitle"));
-    heading->setFont(Type::sheetTitle.font());
-    header->addWidget(heading, 1);
-    m_close = new QToolButton(body);
-    m_close->setObjectName(QStringLiteral("onlineTestEditorClose"));
-    m_close->setIcon(QIcon(icons::pixmapByName(QStringLiteral("x"), Palette::primaryText.pick(dark), 20)));
-    m_close->setAutoRaise(true);
-    m_close->setToolTip(QStringLiteral("Close"));
-    connect(m_close, &QToolButton::clicked, this, [this] { m_handle.close(); });
-    header->addWidget(m_close);
-    column->addLayout(header);
+    SheetHead head;
+    head.heading = isEditing() ? QStringLiteral("Edit Test") : QStringLiteral("Create Test");
+    head.headingName = QStringLiteral("onlineTestEditorTitle");
+    head.closeName = QStringLiteral("onlineTestEditorClose");
+    head.icon = QStringLiteral("clipboard");
+    head.handleBar = false;
+    m_close = addSheetHead(column, body, head).close;
     column->addSpacing(4);
 
     // Classes.

@@ -15,6 +15,7 @@
 #include "widgets/form_builder.h"
 #include "widgets/form_fields.h"
 #include "widgets/save_routine.h"
+#include "widgets/sheet_parts.h"
 
 #include <QAction>
 #include <QFrame>
@@ -60,32 +61,17 @@ PtmSheet::PtmSheet(PtmScreen *screen, std::shared_ptr<SchoolApiService> api, QSt
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto *handleBar = new QFrame(this);
-    handleBar->setObjectName(QStringLiteral("ptmSheetHandle"));
-    handleBar->setFixedSize(40, 4);
-    handleBar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(cssColor(Palette::outline.pick(dark))));
     outer->addSpacing(10);
-    outer->addWidget(handleBar, 0, Qt::AlignHCenter);
-
-    auto *header = new QHBoxLayout;
-    header->setContentsMargins(20, 12, 12, 4);
-    header->setSpacing(12);
-    auto *title = new QLabel(editing ? QStringLiteral("Edit PTM") : QStringLiteral("Schedule PTM"), this);
-    m_header = title;
-    title->setObjectName(QStringLiteral("ptmSheetTitle"));
-    title->setFont(Type::titleLarge.font());
-    header->addWidget(title, 1);
-    m_close = new QToolButton(this);
-    m_close->setObjectName(QStringLiteral("ptmSheetClose"));
-    m_close->setIcon(icons::pixmapByName(QStringLiteral("x"), Palette::primaryText.pick(dark), 20));
-    m_close->setAutoRaise(true);
-    m_close->setToolTip(QStringLiteral("Close"));
-    connect(m_close, &QToolButton::clicked, this, [this] {
-        if (!m_form->isBusy())
-            m_handle.close();
-    });
-    header->addWidget(m_close);
-    outer->addLayout(header);
+    SheetHead head;
+    head.heading = editing ? QStringLiteral("Edit PTM") : QStringLiteral("Schedule PTM");
+    head.headingName = QStringLiteral("ptmSheetTitle");
+    head.closeName = QStringLiteral("ptmSheetClose");
+    head.style = &Type::titleLarge;
+    head.margins = QMargins(20, 12, 12, 4);
+    const SheetHeadParts parts = addSheetHead(outer, this, head);
+    parts.row->setSpacing(12);
+    m_header = parts.heading;
+    m_close = parts.close;
 
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("ptmSheetScroll"));
@@ -163,7 +149,8 @@ PtmSheet::~PtmSheet() = default;
 
 QSize PtmSheet::sizeHint() const
 {
-    const int header = 10 + 4 + 12 + 4 + std::max(m_header->sizeHint().height(), m_close->sizeHint().height());
+    // The gap and the handle bar above the heading row, and the row's margins.
+    const int header = 10 + 5 + 12 + 4 + std::max(m_header->sizeHint().height(), m_close->sizeHint().height());
     return {QWidget::sizeHint().width(), header + m_body->sizeHint().height() + 2};
 }
 

@@ -14,6 +14,7 @@
 #include "widgets/form_builder.h"
 #include "widgets/form_fields.h"
 #include "widgets/save_routine.h"
+#include "widgets/sheet_parts.h"
 #include "widgets/progress_ring.h"
 #include "widgets/upload_progress_dialog.h"
 
@@ -69,28 +70,17 @@ ResultMarksEntry::ResultMarksEntry(ResultsScreen *screen, std::shared_ptr<School
     outer->setSpacing(0);
 
     // 1. The heading and the close button.
-    auto *header = new QHBoxLayout;
-    header->setContentsMargins(20, 16, 12, 4);
-    header->setSpacing(12);
-    auto *icon = new QLabel(this);
-    icon->setPixmap(icons::pixmapByName(QStringLiteral("edit-3"), Palette::brand.pick(), 22));
-    header->addWidget(icon);
-    auto *title = new QLabel(QStringLiteral("Edit Exam Result"), this);
-    m_header = title;
-    title->setObjectName(QStringLiteral("resultEntryTitle"));
-    title->setFont(Type::sheetTitle.font());
-    header->addWidget(title, 1);
-    m_close = new QToolButton(this);
-    m_close->setObjectName(QStringLiteral("resultEntryClose"));
-    m_close->setIcon(icons::pixmapByName(QStringLiteral("x"), Palette::primaryText.pick(), 20));
-    m_close->setAutoRaise(true);
-    m_close->setToolTip(QStringLiteral("Close"));
-    connect(m_close, &QToolButton::clicked, this, [this] {
-        if (!m_form->isBusy())
-            m_handle.close();
-    });
-    header->addWidget(m_close);
-    outer->addLayout(header);
+    SheetHead head;
+    head.heading = QStringLiteral("Edit Exam Result");
+    head.headingName = QStringLiteral("resultEntryTitle");
+    head.closeName = QStringLiteral("resultEntryClose");
+    head.icon = QStringLiteral("edit-3");
+    head.handleBar = false;
+    head.margins = QMargins(20, 16, 12, 4);
+    const SheetHeadParts parts = addSheetHead(outer, this, head);
+    parts.row->setSpacing(12);
+    m_header = parts.heading;
+    m_close = parts.close;
 
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("resultEntryScroll"));

@@ -64,10 +64,6 @@ ClassEditSheet::ClassEditSheet(AdminClassesScreen *screen, const Json &row)
     column->setContentsMargins(24, 10, 24, 24);
     column->setSpacing(8);
     m_close = addSheetHead(this, QStringLiteral("Edit Section"), QStringLiteral("classEditSheet"));
-    connect(m_close, &QToolButton::clicked, this, [this] {
-        if (!m_saving)
-            Overlay::handleOf(this).close();
-    });
 
     auto *content = new QWidget;
     auto *form = new QVBoxLayout(content);
@@ -343,10 +339,6 @@ DefaultLevelsSheet::DefaultLevelsSheet(AdminClassesScreen *screen) : m_screen(sc
     column->setContentsMargins(24, 10, 24, 24);
     column->setSpacing(8);
     QToolButton *close = addSheetHead(this, QStringLiteral("Add Default Classes (1st-12th)"), QStringLiteral("defaultLevelsSheet"));
-    connect(close, &QToolButton::clicked, this, [this] {
-        if (!isBusy())
-            Overlay::handleOf(this).close();
-    });
 
     auto *content = new QWidget;
     auto *rows = new QVBoxLayout(content);

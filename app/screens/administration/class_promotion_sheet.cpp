@@ -36,8 +36,8 @@ ClassStudentRow::ClassStudentRow(const Json &student, bool selectable, bool sele
 {
     setObjectName(QStringLiteral("classStudentRow"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QFrame#classStudentRow { background: %1; border: 1px solid %2; border-radius: %3px; }")
-                      .arg(cssColor(Palette::card.pick()), cssColor(Palette::outline.pick()))
+    setStyleSheet(QStringLiteral("QFrame#classStudentRow { background: %1; border: %2; border-radius: %3px; }")
+                      .arg(cssColor(Palette::card.pick()), cssBorder(Palette::outline.pick()))
                       .arg(Corner::field));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
@@ -55,9 +55,10 @@ ClassStudentRow::ClassStudentRow(const Json &student, bool selectable, bool sele
         avatar->setObjectName(QStringLiteral("classStudentAvatar"));
         avatar->setAlignment(Qt::AlignCenter);
         avatar->setFixedSize(34, 34);
-        avatar->setStyleSheet(QStringLiteral("QLabel#classStudentAvatar { background: %1; color: %2; border-radius: 17px; %3 }")
-                                  .arg(cssColor(withOpacity(Palette::brand.pick(), 0.12)), cssColor(Palette::brand.pick()),
-                                       cssFont(Type::bodyStrong)));
+        avatar->setStyleSheet(QStringLiteral("QLabel#classStudentAvatar { background: %1; color: %2; border-radius: %3px; %4 }")
+                                  .arg(cssColor(withOpacity(Palette::brand.pick(), 0.12)), cssColor(Palette::brand.pick()))
+                                  .arg(avatar->height() / 2)
+                                  .arg(cssFont(Type::bodyStrong)));
         row->addWidget(avatar);
         row->addSpacing(2);
     }
@@ -96,8 +97,7 @@ ClassPromotionSheet::ClassPromotionSheet(AdminClassesScreen *screen, const Json 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 10, 24, 24);
     column->setSpacing(8);
-    QToolButton *close = addSheetHead(this, QStringLiteral("Prepare Student Promotion"), QStringLiteral("classPromotion"));
-    connect(close, &QToolButton::clicked, this, [this] { Overlay::handleOf(this).close(); });
+    addSheetHead(this, QStringLiteral("Prepare Student Promotion"), QStringLiteral("classPromotion"));
     auto *subtitle = new QLabel(classes::classDisplayName(classRow), this);
     subtitle->setObjectName(QStringLiteral("classPromotionClass"));
     setTextStyle(subtitle, Type::small);

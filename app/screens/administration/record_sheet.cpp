@@ -19,7 +19,6 @@ RecordSheet::RecordSheet(const QString &name, const QString &heading)
     column->setContentsMargins(24, 10, 24, 24);
     column->setSpacing(10);
     m_close = addSheetHead(this, heading, name);
-    connect(m_close, &QToolButton::clicked, this, [this] { Overlay::handleOf(this).close(); });
 
     // The fields scroll when the window is too low for the whole form.
     m_content = new QWidget;

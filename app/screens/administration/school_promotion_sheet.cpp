@@ -117,8 +117,7 @@ SchoolPromotionSheet::SchoolPromotionSheet(AdminClassesScreen *screen, qb::JsonL
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 10, 24, 24);
     column->setSpacing(8);
-    QToolButton *close = addSheetHead(this, QStringLiteral("Prepare Promotion"), QStringLiteral("schoolPromotion"));
-    connect(close, &QToolButton::clicked, this, [this] { Overlay::handleOf(this).close(); });
+    addSheetHead(this, QStringLiteral("Prepare Promotion"), QStringLiteral("schoolPromotion"));
 
     auto *content = new QWidget;
     auto *form = new QVBoxLayout(content);
@@ -235,11 +234,11 @@ void SchoolPromotionSheet::showPreview()
         const QColor colour = promotion::blockedCount(*m_held) < 1 ? Palette::success.pick() : Palette::error.pick();
         m_panel->setProperty("blocked", promotion::blockedCount(*m_held) >= 1);
         m_panel->setText(*text);
-        m_panel->setStyleSheet(QStringLiteral("QLabel#promotionPreviewPanel { background: %1; color: %2; border: 1px solid %3; "
-                                              "border-radius: %4px; padding: 10px 12px; %5 }")
-                                   .arg(cssColor(withOpacity(colour, 0.10)), cssColor(colour), cssColor(withOpacity(colour, 0.45)))
+        m_panel->setStyleSheet(QStringLiteral("QLabel#promotionPreviewPanel { background: %1; color: %2; border: %3; "
+                                              "border-radius: %4px; %5 %6 }")
+                                   .arg(cssColor(withOpacity(colour, 0.10)), cssColor(colour), cssBorder(withOpacity(colour, 0.45)))
                                    .arg(Corner::field)
-                                   .arg(cssFont(Type::bodyStrong)));
+                                   .arg(cssPadding(Inset::note), cssFont(Type::bodyStrong)));
     }
     refreshActions();
 }

@@ -6,6 +6,7 @@
 #include "screens/administration/admin_users_rules.h"
 #include "services/school_api_service.h"
 #include "widgets/progress_ring.h"
+#include "widgets/sheet_parts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -141,24 +142,18 @@ QCoro::Task<> open(std::shared_ptr<SchoolApiService> api, QPointer<QLineEdit> fi
     Navigator *nav = Navigator::instance();
     if (!nav || !nav->overlay())
         co_return;
-    const bool dark = processDarkFlag();
     auto *dialog = new QWidget;
     dialog->setObjectName(QStringLiteral("subjectDialog"));
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(10);
-    auto *header = new QHBoxLayout;
-    auto *title = new QLabel(QStringLiteral("Select Subjects"), dialog);
-    title->setObjectName(QStringLiteral("subjectDialogTitle"));
-    title->setStyleSheet(cssFont(Type::dialogTitle));
-    header->addWidget(title, 1);
-    auto *close = new QToolButton(dialog);
-    close->setObjectName(QStringLiteral("subjectDialogClose"));
-    close->setProperty("plain", true);
-    close->setToolTip(QStringLiteral("Close"));
-    close->setIcon(icons::pixmapByName(QStringLiteral("x"), Palette::primaryText.pick(dark), 20));
-    header->addWidget(close);
-    column->addLayout(header);
+    SheetHead head;
+    head.heading = QStringLiteral("Select Subjects");
+    head.namePrefix = QStringLiteral("subjectDialog");
+    head.headingName = QStringLiteral("subjectDialogTitle");
+    head.style = &Type::dialogTitle;
+    head.handleBar = false;
+    addSheetHead(column, dialog, head);
     auto *spinnerBox = new QWidget(dialog);
     spinnerBox->setObjectName(QStringLiteral("subjectDialogSpinner"));
     spinnerBox->setFixedHeight(100);
@@ -168,7 +163,6 @@ QCoro::Task<> open(std::shared_ptr<SchoolApiService> api, QPointer<QLineEdit> fi
 
     const ModalHandle handle = nav->overlay()->openDialog(
         dialog, ModalOptions{.dismissible = true, .objectName = QStringLiteral("subjectDialogScrim"), .maxWidth = 480});
-    QObject::connect(close, &QToolButton::clicked, dialog, [handle] { handle.close(); });
 
     QPointer<QWidget> alive(dialog);
     std::vector<Json> subjects;

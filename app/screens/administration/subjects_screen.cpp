@@ -20,6 +20,7 @@
 #include "widgets/loading_page.h"
 #include "widgets/progress_ring.h"
 #include "widgets/save_routine.h"
+#include "widgets/sheet_parts.h"
 #include "widgets/server_state.h"
 #include "widgets/top_bar.h"
 
@@ -370,27 +371,16 @@ SubjectEditorSheet::SubjectEditorSheet(SubjectsScreen *screen, std::shared_ptr<S
       m_selected(std::move(selected))
 {
     setObjectName(QStringLiteral("subjectEditorSheet"));
-    const bool dark = processDarkFlag();
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setContentsMargins(20, 16, 12, 8);
-    auto *title = new QLabel(isEdit() ? QStringLiteral("Edit Subject") : QStringLiteral("Add Subject"), this);
-    title->setObjectName(QStringLiteral("subjectEditorTitle"));
-    title->setStyleSheet(cssFont(Type::sheetTitle));
-    auto *close = new QToolButton(this);
-    close->setObjectName(QStringLiteral("subjectEditorClose"));
-    close->setToolTip(QStringLiteral("Close"));
-    close->setProperty("plain", true);
-    close->setIcon(icons::pixmapByName(QStringLiteral("x"), Palette::primaryText.pick(dark), 20));
-    connect(close, &QToolButton::clicked, this, [this] {
-        if (!isSaving())
-            m_handle.close();
-    });
-    titleRow->addWidget(title, 1);
-    titleRow->addWidget(close);
-    outer->addLayout(titleRow);
+    SheetHead head;
+    head.heading = isEdit() ? QStringLiteral("Edit Subject") : QStringLiteral("Add Subject");
+    head.headingName = QStringLiteral("subjectEditorTitle");
+    head.closeName = QStringLiteral("subjectEditorClose");
+    head.handleBar = false;
+    head.margins = QMargins(20, 16, 12, 8);
+    addSheetHead(outer, this, head);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("subjectEditorProgress"));
     m_progress->setRange(0, 0);

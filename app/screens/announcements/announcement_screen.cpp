@@ -19,6 +19,7 @@
 #include "widgets/network_image.h"
 #include "widgets/record_list_view.h"
 #include "widgets/save_routine.h"
+#include "widgets/sheet_parts.h"
 #include "widgets/school_logo.h"
 #include "widgets/server_state.h"
 #include "widgets/top_bar.h"
@@ -201,24 +202,10 @@ public:
         column->setContentsMargins(24, 10, 24, 24);
         column->setSpacing(8);
 
-        auto *handle = new QFrame(this);
-        handle->setObjectName(QStringLiteral("sheetHandle"));
-        handle->setFixedSize(44, 5);
-        handle->setStyleSheet(QStringLiteral("QFrame#sheetHandle { background: %1; border-radius: %2px; }")
-                                  .arg(cssColor(Palette::outline.pick()))
-                                  .arg(handle->height() / 2));
-        column->addWidget(handle, 0, Qt::AlignHCenter);
-
-        auto *headRow = new QHBoxLayout;
-        headRow->addWidget(textLabel(record ? QStringLiteral("Edit Announcement") : QStringLiteral("Post Announcement"),
-                                     Type::sheetTitle, Palette::primaryText.pick(), this,
-                                     QStringLiteral("editorHeading")),
-                           1);
-        m_close = iconButton(this, QStringLiteral("editorClose"), QStringLiteral("x"), QStringLiteral("Close"),
-                             Palette::secondaryText.pick());
-        connect(m_close, &QToolButton::clicked, this, [this] { Overlay::handleOf(this).close(); });
-        headRow->addWidget(m_close);
-        column->addLayout(headRow);
+        SheetHead head;
+        head.heading = record ? QStringLiteral("Edit Announcement") : QStringLiteral("Post Announcement");
+        head.namePrefix = QStringLiteral("editor");
+        m_close = addSheetHead(column, this, head).close;
 
         m_progress = new QProgressBar(this);
         m_progress->setObjectName(QStringLiteral("editorProgress"));
@@ -620,8 +607,8 @@ QWidget *AnnouncementsScreen::makeCard(const Json &record)
     card->setProperty("announcementId", id);
     card->setCursor(Qt::PointingHandCursor);
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("QFrame#announcementCard { background: %1; border: 1px solid %2; border-radius: %3px; }")
-                            .arg(cssColor(Palette::card.pick(isDark)), cssColor(Palette::outline.pick(isDark)))
+    card->setStyleSheet(QStringLiteral("QFrame#announcementCard { background: %1; border: %2; border-radius: %3px; }")
+                            .arg(cssColor(Palette::card.pick(isDark)), cssBorder(Palette::outline.pick(isDark)))
                             .arg(Corner::panel));
     card->installEventFilter(this);
     auto *column = new QVBoxLayout(card);

@@ -192,7 +192,7 @@ CsvImportForm::CsvImportForm(std::shared_ptr<SuperAdminApi> api, Json schoolId, 
     outer->setContentsMargins(0, 0, 0, 0);
     QFrame *box = makeCard(this, QStringLiteral("csvImportBox"), Corner::field, 14);
     box->setGraphicsEffect(nullptr);
-    box->setStyleSheet(QStringLiteral("QFrame#csvImportBox { border: 1px solid %1; }").arg(cssColor(Palette::outline.pick(false))));
+    box->setStyleSheet(QStringLiteral("QFrame#csvImportBox { border: %1; }").arg(cssBorder(Palette::outline.pick(false))));
     outer->addWidget(box);
     auto *layout = qobject_cast<QVBoxLayout *>(box->layout());
     layout->setSpacing(8);
@@ -368,14 +368,9 @@ QWidget *SchoolDetailSheet::buildContent()
     edit->setAutoRaise(true);
     connect(edit, &QToolButton::clicked, this, [this] { launch(showBrandingEditor(), QStringLiteral("edit branding")); });
     header->addWidget(edit, 0, Qt::AlignTop);
-    auto *close = new QToolButton(content);
-    close->setObjectName(QStringLiteral("closeSchoolDetails"));
-    close->setToolTip(QStringLiteral("Close"));
-    close->setIcon(QIcon(icons::pixmapByName(QStringLiteral("x"), Palette::secondaryText.pick(false), 20)));
-    close->setAutoRaise(true);
-    connect(close, &QToolButton::clicked, this, [this] {
-        Overlay::handleOf(this).close();
-    });
+    // The sheet keeps the light look in both modes, its cross too.
+    QToolButton *close = makeSheetCloseButton(content, QStringLiteral("closeSchoolDetails"), SheetClose::closesSheet,
+                                              Palette::secondaryText.pick(false));
     header->addWidget(close, 0, Qt::AlignTop);
     layout->addLayout(header);
     auto *divider = new QFrame(content);
@@ -458,8 +453,9 @@ void SchoolDetailSheet::buildAdminList()
         initial->setObjectName(QStringLiteral("adminInitial"));
         initial->setFixedSize(36, 36);
         initial->setAlignment(Qt::AlignCenter);
-        initial->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border-radius: 18px; font-weight: 600; }")
-                                   .arg(cssColor(Palette::brand.pick())));
+        initial->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: %3px; font-weight: 600; }")
+                                   .arg(cssColor(Palette::brand.pick()), cssColor(Palette::onFill.pick()))
+                                   .arg(initial->height() / 2));
         line->addWidget(initial);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
@@ -498,7 +494,7 @@ void SchoolDetailSheet::buildVanRouteList()
         const QString name = QStringLiteral("vanCard%1").arg(index++);
         QFrame *card = makeCard(parent, name, Corner::field, 12);
         card->setGraphicsEffect(nullptr);
-        card->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; }").arg(name, cssColor(Palette::outline.pick(false))));
+        card->setStyleSheet(QStringLiteral("QFrame#%1 { border: %2; }").arg(name, cssBorder(Palette::outline.pick(false))));
         auto *row = new QHBoxLayout;
         row->setSpacing(12);
         qobject_cast<QVBoxLayout *>(card->layout())->addLayout(row);
@@ -529,8 +525,8 @@ QWidget *SchoolDetailSheet::buildDangerZone(QWidget *parent)
     QFrame *box = makeCard(parent, QStringLiteral("dangerZone"), Corner::field, 16);
     box->setGraphicsEffect(nullptr);
     const QColor red = Palette::error.pick();
-    box->setStyleSheet(QStringLiteral("QFrame#dangerZone { background: %1; border: 1px solid %2; }")
-                           .arg(cssColor(withOpacity(red, 0.07)), cssColor(withOpacity(red, 0.35))));
+    box->setStyleSheet(QStringLiteral("QFrame#dangerZone { background: %1; border: %2; }")
+                           .arg(cssColor(withOpacity(red, 0.07)), cssBorder(withOpacity(red, 0.35))));
     auto *layout = qobject_cast<QVBoxLayout *>(box->layout());
     layout->setSpacing(8);
     layout->addWidget(makeSectionHeader(QStringLiteral("Danger Zone"), QStringLiteral("alert-triangle"), Palette::error, box));
@@ -650,8 +646,8 @@ QCoro::Task<> SchoolDetailSheet::confirmClearSchoolData()
     setStyleProperty(cancel, "variant", QStringLiteral("text"));
     auto *confirm = new QPushButton(QStringLiteral("Clear Data"), dialog);
     confirm->setObjectName(QStringLiteral("clearConfirm"));
-    confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-color: %1; color: white; }")
-                               .arg(cssColor(Palette::error.pick())));
+    confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-color: %1; color: %2; }")
+                               .arg(cssColor(Palette::error.pick()), cssColor(Palette::onFill.pick())));
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);
     column->addLayout(buttons);

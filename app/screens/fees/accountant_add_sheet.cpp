@@ -54,10 +54,6 @@ AccountantAddSheet::AccountantAddSheet(const QString &kind, AuthProvider &auth, 
     column->setContentsMargins(24, 10, 24, 20);
     column->setSpacing(12);
     m_close = addSheetHead(this, entryHeading(kind), QStringLiteral("accountantAddSheet"));
-    connect(m_close, &QToolButton::clicked, this, [this] {
-        if (!isSaving())
-            Overlay::handleOf(this).close();
-    });
 
     const EntryFields shown = entryFields(kind);
     m_form = new FormBuilder(QStringLiteral("Save"), QStringLiteral("accountantSaveButton"));

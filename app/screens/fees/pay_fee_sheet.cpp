@@ -17,6 +17,7 @@
 #include "widgets/progress_ring.h"
 #include "widgets/qr_code_widget.h"
 #include "widgets/save_routine.h"
+#include "widgets/sheet_parts.h"
 
 #include <QClipboard>
 #include <QFrame>
@@ -81,8 +82,8 @@ QFrame *makeBox(const QString &objectName, QWidget *parent)
     auto *box = new QFrame(parent);
     box->setObjectName(objectName);
     const bool dark = ThemeProvider::isDark();
-    box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
-                           .arg(objectName, cssColor(Palette::fieldFill.pick(dark)), cssColor(Palette::outline.pick(dark)))
+    box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: %3; border-radius: %4px; }")
+                           .arg(objectName, cssColor(Palette::fieldFill.pick(dark)), cssBorder(Palette::outline.pick(dark)))
                            .arg(Corner::card));
     return box;
 }
@@ -118,7 +119,7 @@ PayFeeBottomSheet::PayFeeBottomSheet(AuthProvider &auth, PayFeeInputs inputs, QW
     outer->setSpacing(0);
     auto *handleBar = new QFrame(this);
     handleBar->setFixedSize(40, 4);
-    handleBar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(cssColor(Palette::outline.pick(dark))));
+    handleBar->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(cssColor(Palette::outline.pick(dark))).arg(handleBar->height() / 2));
     outer->addSpacing(10);
     outer->addWidget(handleBar, 0, Qt::AlignHCenter);
 
@@ -147,15 +148,7 @@ PayFeeBottomSheet::PayFeeBottomSheet(AuthProvider &auth, PayFeeInputs inputs, QW
             name += QStringLiteral(" • ") + classLabel;
         titles->addWidget(makeLabel(name, Type::small, QStringLiteral("payFeeStudent"), m_body, true));
         header->addLayout(titles, 1);
-        m_close = new QToolButton(m_body);
-        m_close->setObjectName(QStringLiteral("payFeeClose"));
-        m_close->setIcon(icons::pixmapByName(QStringLiteral("x"), Palette::primaryText.pick(dark), 20));
-        m_close->setToolTip(QStringLiteral("Close"));
-        setStyleProperty(m_close, "plain", true);
-        connect(m_close, &QToolButton::clicked, this, [this] {
-            if (!isBusy())
-                m_handle.close();
-        });
+        m_close = makeSheetCloseButton(m_body, QStringLiteral("payFeeClose"));
         header->addWidget(m_close, 0, Qt::AlignTop);
         column->addLayout(header);
 
@@ -419,8 +412,10 @@ void PayFeeBottomSheet::buildTransactionBox(QVBoxLayout *column)
     badge->setObjectName(QStringLiteral("payFeeStepBadge"));
     badge->setFixedSize(26, 26);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 13px; %3")
-                             .arg(cssColor(Palette::brand.pick(dark)), cssColor(Palette::onFill.pick(dark)), cssFont(Type::badge)));
+    badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: %3px; %4")
+                             .arg(cssColor(Palette::brand.pick(dark)), cssColor(Palette::onFill.pick(dark)))
+                             .arg(badge->height() / 2)
+                             .arg(cssFont(Type::badge)));
     heading->addWidget(badge);
     heading->addWidget(makeLabel(QStringLiteral("Enter Transaction ID (UTR)"), Type::cardTitle, QStringLiteral("payFeeUtrHeading"), box), 1);
     inner->addLayout(heading);
@@ -543,9 +538,9 @@ void PayFeeBottomSheet::refresh()
         const QVariant id = row->property("itemId");
         const bool selected = id.isValid() && m_selected.contains(id.toLongLong());
         row->setProperty("selected", selected);
-        row->setStyleSheet(QStringLiteral("QFrame#payFeeItemRow { background: %1; border: 1px solid %2; border-radius: %3px; }")
+        row->setStyleSheet(QStringLiteral("QFrame#payFeeItemRow { background: %1; border: %2; border-radius: %3px; }")
                                .arg(cssColor(selected ? Palette::iconSquare.pick(dark) : Palette::card.pick(dark)),
-                                    cssColor(selected ? Palette::brand.pick(dark) : Palette::outline.pick(dark)))
+                                    cssBorder(selected ? Palette::brand.pick(dark) : Palette::outline.pick(dark)))
                                .arg(Corner::field));
         if (auto *check = row->findChild<QLabel *>(QStringLiteral("payFeeItemCheck")))
             check->setPixmap(icons::pixmapByName(selected ? QStringLiteral("check-square") : QStringLiteral("square"),
@@ -568,9 +563,9 @@ void PayFeeBottomSheet::refresh()
                                .arg(cssColor(Palette::brand.pick(dark)), cssColor(Palette::onFill.pick(dark)))
                                .arg(Corner::button)
                                .arg(cssFont(Type::bodyStrong));
-    const QString plain = QStringLiteral("background: %1; color: %2; border: 1px solid %3; border-radius: %4px; %5")
+    const QString plain = QStringLiteral("background: %1; color: %2; border: %3; border-radius: %4px; %5")
                               .arg(cssColor(Palette::card.pick(dark)), cssColor(Palette::primaryText.pick(dark)),
-                                   cssColor(Palette::outline.pick(dark)))
+                                   cssBorder(Palette::outline.pick(dark)))
                               .arg(Corner::button)
                               .arg(cssFont(Type::bodyMedium));
     m_selectionChoice->setStyleSheet(m_custom ? plain : filled);

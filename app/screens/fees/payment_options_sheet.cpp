@@ -20,6 +20,7 @@
 #include "widgets/progress_ring.h"
 #include "widgets/qr_code_widget.h"
 #include "widgets/save_routine.h"
+#include "widgets/sheet_parts.h"
 #include "widgets/server_state.h"
 
 #include <QCheckBox>
@@ -160,9 +161,7 @@ PaymentOptionsSheet::PaymentOptionsSheet(AuthProvider &auth, std::shared_ptr<Sch
     titles->addWidget(makeLabel(QStringLiteral("Manage UPI IDs and QR codes for fee payments"), Type::small,
                                 QStringLiteral("paymentOptionsSubtitle"), this, true));
     header->addLayout(titles, 1);
-    QToolButton *close = iconButton(QStringLiteral("paymentOptionsClose"), QStringLiteral("x"), Palette::primaryText.pick(dark),
-                                    QStringLiteral("Close"), this);
-    connect(close, &QToolButton::clicked, this, [this] { m_handle.close(); });
+    QToolButton *close = makeSheetCloseButton(this, QStringLiteral("paymentOptionsClose"));
     header->addWidget(close, 0, Qt::AlignTop);
     column->addLayout(header);
 
@@ -286,9 +285,9 @@ QWidget *PaymentOptionsSheet::buildCard(const Json &option, QWidget *parent)
     card->setObjectName(QStringLiteral("optionCard"));
     card->setProperty("optionId", json::text(json::find(option, "id")));
     card->setProperty("active", active);
-    card->setStyleSheet(QStringLiteral("QFrame#optionCard { background: %1; border: 1px solid %2; border-radius: %3px; }")
+    card->setStyleSheet(QStringLiteral("QFrame#optionCard { background: %1; border: %2; border-radius: %3px; }")
                             .arg(cssColor(Palette::card.pick(dark)),
-                                 cssColor(active ? Palette::outline.pick(dark) : Palette::secondaryText.pick(dark)))
+                                 cssBorder(active ? Palette::outline.pick(dark) : Palette::secondaryText.pick(dark)))
                             .arg(Corner::card));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(12, 12, 12, 12);
@@ -316,7 +315,7 @@ QWidget *PaymentOptionsSheet::buildCard(const Json &option, QWidget *parent)
         tag->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: %3px; %4 %5")
                                .arg(cssColor(Palette::errorGround.pick(dark)), cssColor(Palette::error.pick(dark)))
                                .arg(Corner::chip)
-                               .arg(cssFont(Type::badgeSmall), cssPadding(QMargins(8, 3, 8, 3))));
+                               .arg(cssFont(Type::badgeSmall), cssPadding(Inset::tag)));
         titleRow->addWidget(tag, 0, Qt::AlignTop);
     }
     texts->addLayout(titleRow);

@@ -60,7 +60,6 @@ AlbumSheet::AlbumSheet(GalleryScreen *screen, std::shared_ptr<Json> album, QStri
     column->setSpacing(8);
     m_close = addSheetHead(this, editing ? QStringLiteral("Edit Album") : QStringLiteral("Create Album"),
                            QStringLiteral("albumSheet"));
-    connect(m_close, &QToolButton::clicked, this, [this] { Overlay::handleOf(this).close(); });
 
     m_title = new QLineEdit(editing ? gallery::albumName(*m_album) : QString(), this);
     m_title->setObjectName(QStringLiteral("albumTitleField"));
@@ -165,8 +164,7 @@ PhotoDetailsSheet::PhotoDetailsSheet()
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 10, 24, 24);
     column->setSpacing(8);
-    QToolButton *close = addSheetHead(this, QStringLiteral("Photo Details"), QStringLiteral("photoDetails"));
-    connect(close, &QToolButton::clicked, this, [this] { Overlay::handleOf(this).close(); });
+    addSheetHead(this, QStringLiteral("Photo Details"), QStringLiteral("photoDetails"));
     m_title = new QLineEdit(this);
     m_title->setObjectName(QStringLiteral("photoTitleField"));
     m_title->setMaxLength(gallery::kPhotoTitleLimit);

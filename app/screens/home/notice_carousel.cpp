@@ -13,6 +13,7 @@
 #include "widgets/progress_ring.h"
 #include "widgets/form_fields.h"
 #include "widgets/school_logo.h"
+#include "widgets/sheet_parts.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -232,7 +233,7 @@ NoticeCarousel::NoticeCarousel(AuthProvider &auth, QWidget *parent) : QWidget(pa
     m_welcome->setFixedHeight(kStripHeight);
     static_cast<QLabel *>(m_welcome)->setAlignment(Qt::AlignCenter);
     m_welcome->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: %3px; %4 }")
-                                 .arg(cssColor(QColor::fromRgba(kWelcomeBlue)), cssColor(Qt::white))
+                                 .arg(cssColor(QColor::fromRgba(kWelcomeBlue)), cssColor(Palette::onFill.pick()))
                                  .arg(Corner::panel)
                                  .arg(cssFont(Type::title)));
     m_states->addWidget(m_welcome);
@@ -339,17 +340,14 @@ NoticeBoardSheet::NoticeBoardSheet(const Json &notice, const AppUser *user, QWid
     names->setSpacing(2);
     auto *school = new QLabel(user && !user->schoolName.isEmpty() ? user->schoolName : QStringLiteral("School"), band);
     school->setObjectName(QStringLiteral("noticeSheetSchool"));
-    school->setStyleSheet(QStringLiteral("color: %1; %2").arg(cssColor(Qt::white), cssFont(Type::bodyStrong)));
+    school->setStyleSheet(QStringLiteral("color: %1; %2").arg(cssColor(Palette::onFill.pick()), cssFont(Type::bodyStrong)));
     auto *board = new QLabel(QStringLiteral("Notice Board"), band);
-    board->setStyleSheet(QStringLiteral("color: %1; %2").arg(cssColor(withAlpha(Qt::white, 0.85)), cssFont(Type::footnote)));
+    board->setStyleSheet(QStringLiteral("color: %1; %2").arg(cssColor(withAlpha(Palette::onFill.pick(), 0.85)), cssFont(Type::footnote)));
     names->addWidget(school);
     names->addWidget(board);
     bandRow->addLayout(names, 1);
-    auto *close = new QToolButton(band);
-    close->setObjectName(QStringLiteral("noticeSheetClose"));
-    close->setProperty("plain", true);
-    close->setIcon(QIcon(icons::pixmapByName(QStringLiteral("x"), Qt::white, 20)));
-    close->setToolTip(QStringLiteral("Close"));
+    // White on the school's band; the sheet says what closing it does.
+    QToolButton *close = makeSheetCloseButton(band, QStringLiteral("noticeSheetClose"), SheetClose::byCaller, Qt::white);
     connect(close, &QToolButton::clicked, this, &NoticeBoardSheet::closeRequested);
     bandRow->addWidget(close, 0, Qt::AlignTop);
     outer->addWidget(band);
@@ -428,7 +426,7 @@ NoticeBoardSheet::NoticeBoardSheet(const Json &notice, const AppUser *user, QWid
     auto *readMore = new QPushButton(QStringLiteral("Read More"), this);
     readMore->setObjectName(QStringLiteral("noticeSheetReadMore"));
     readMore->setIcon(QIcon(icons::pixmapByName(QStringLiteral("volume-2"), Qt::white, 18)));
-    readMore->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }").arg(cssColor(primary), cssColor(Qt::white)));
+    readMore->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }").arg(cssColor(primary), cssColor(Palette::onFill.pick())));
     connect(readMore, &QPushButton::clicked, this, &NoticeBoardSheet::readMoreRequested);
     auto *footer = new QVBoxLayout;
     footer->setContentsMargins(20, 8, 20, 18);

@@ -91,9 +91,10 @@ void HostelCapacityBanner::show(const hostel::RoomLoad &load)
     const QColor border = m_warning ? kRed.pick() : withOpacity(Palette::brand.pick(), 0.35);
     m_icon->setPixmap(icons::pixmapByName(m_warning ? QStringLiteral("alert-triangle") : QStringLiteral("users"), ink, 18));
     m_text->setText(load.text());
-    setStyleSheet(QStringLiteral("QFrame#hostelCapacityBanner { background: %1; border: 1px solid %2; border-radius: 10px; }"
+    setStyleSheet(QStringLiteral("QFrame#hostelCapacityBanner { background: %1; border: %2; border-radius: %4px; }"
                                  "QLabel#hostelCapacityText { color: %3; font-weight: 600; }")
-                      .arg(cssColor(ground), cssColor(border), cssColor(ink)));
+                      .arg(cssColor(ground), cssBorder(border), cssColor(ink))
+                      .arg(Corner::button));
     setVisible(true);
 }
 
@@ -128,12 +129,7 @@ HostelAssignSheet::HostelAssignSheet(AuthProvider &auth, std::shared_ptr<SchoolA
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 8, 20, 16);
     layout->setSpacing(10);
-    QToolButton *close = addSheetHead(this, QStringLiteral("Assign Hostel Students"), QStringLiteral("assignSheet"));
-    connect(close, &QToolButton::clicked, this, [this] {
-        const ModalHandle handle = Overlay::handleOf(this);
-        if (handle.isDismissible())
-            handle.close();
-    });
+    addSheetHead(this, QStringLiteral("Assign Hostel Students"), QStringLiteral("assignSheet"));
 
     // The choices and the students scroll together, the list as high as all its rows; the
     // assign button stays below them.

@@ -258,6 +258,9 @@ private slots:
         QVERIFY(sheet);
         // Nothing preselected: the sheet starts with every unpaid item, as it always does.
         QCOMPARE(sheet->selectedIds(), QList<qint64>{2});
+        // Its ✕ closes it.
+        click(sheet->findChild<QToolButton *>(QStringLiteral("payFeeClose")));
+        QTRY_VERIFY(!modalNamed(f.navigator, QStringLiteral("payFeeSheet")).isValid());
     }
 
     void payFeeInTheHeadingOpensThePaySheet()

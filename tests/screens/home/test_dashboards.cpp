@@ -246,6 +246,13 @@ private slots:
         QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("noticeSheetCategory"))->text(), QStringLiteral("General"));
         QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("noticeSheetSchool"))->text(), QStringLiteral("Green Vale"));
         // "Read More" closes the sheet and leaves the announcements open.
+        // Its ✕ closes it and leaves the dashboard.
+        click(sheet->findChild<QToolButton *>(QStringLiteral("noticeSheetClose")));
+        QTRY_VERIFY(!f.navigator->overlay()->hasModal());
+        QTRY_VERIFY(!f.navigator->findChild<NoticeBoardSheet *>());
+        // "Read More" closes the sheet and leaves the announcements open.
+        QTest::keyClick(cards, Qt::Key_Return);
+        QTRY_VERIFY((sheet = f.navigator->findChild<NoticeBoardSheet *>()));
         click(sheet->findChild<QPushButton *>(QStringLiteral("noticeSheetReadMore")));
         QTRY_COMPARE(f.navigator->currentName(), QStringLiteral("/announcements"));
         QTRY_VERIFY(!f.navigator->overlay()->hasModal());

@@ -126,7 +126,8 @@ void stop(Started &s)
     s.process->terminate();
     if (!s.process->waitForFinished(10000)) {
         s.process->kill();
-        s.process->waitForFinished(10000);
+        if (!s.process->waitForFinished(10000))
+            std::fprintf(stderr, "a started program (pid %lld) did not end when killed\n", qint64(s.process->processId()));
     }
 }
 
@@ -175,7 +176,11 @@ Memory idleMemory(const QString &program, const QTemporaryDir &home, int idleSec
         stop(s);
         return {};
     }
-    s.process->waitForFinished(idleSeconds * 1000); // sits idle; never finishes on its own
+    // It sits idle, and never finishes on its own: one that ended meanwhile has no memory to read.
+    if (s.process->waitForFinished(idleSeconds * 1000)) {
+        std::fprintf(stderr, "%s ended while it sat idle\n", qPrintable(program));
+        return {};
+    }
     const Memory m = memoryOf(s.process->processId());
     stop(s);
     return m;
@@ -241,8 +246,12 @@ int main(int argc, char *argv[])
     // start.
     for (Contender &c : contenders) {
         Started warm = start(c.path, c.home, c.arguments);
-        warm.process->waitForFinished(idleSeconds * 1000);
+        const bool endedWhileIdle = warm.process->waitForFinished(idleSeconds * 1000);
         stop(warm);
+        if (endedWhileIdle) {
+            std::fprintf(stderr, "%s ended while it sat idle\n", c.name);
+            return 1;
+        }
         if (warm.firstFrameMs < 0) {
             std::fprintf(stderr, "%s showed no first frame\n", c.name);
             return 1;

@@ -15,6 +15,7 @@
 #include "screens/library/books_screen.h"
 #include "screens/students/teacher_students_screen.h"
 #include "core/app_theme.h"
+#include "support/wait_for.h"
 #include "support/wheel.h"
 #include "support/workspace_fixture.h"
 #include "workspace/feature_registers.h"
@@ -135,8 +136,8 @@ class RefusedSavesTest : public QObject
     QWidget *shownModal(const QString &name) const
     {
         QWidget *sheet = nullptr;
-        (void)QTest::qWaitFor([&] { return (sheet = modal(name)) && sheet->isVisible(); }, 10000);
-        return sheet;
+        const QByteArray what = "the sheet " + name.toUtf8() + " to show";
+        return waitOrFail([&] { return (sheet = modal(name)) && sheet->isVisible(); }, what.constData(), 10000) ? sheet : nullptr;
     }
 
     // Opens the form's sheet; answers it with the name of its save button.
@@ -157,10 +158,11 @@ class RefusedSavesTest : public QObject
                 return nullptr;
             click(f.find<QPushButton>(QStringLiteral("adminUsersAddButton")));
             StaffFormSheet *sheet = nullptr;
-            (void)QTest::qWaitFor([&] {
-                sheet = f.find<StaffFormSheet>(QStringLiteral("staffFormSheet"));
-                return sheet && sheet->classesLoaded();
-            }, 10000);
+            if (!waitOrFail([&] {
+                    sheet = f.find<StaffFormSheet>(QStringLiteral("staffFormSheet"));
+                    return sheet && sheet->classesLoaded();
+                }, "the staff form with its classes", 10000))
+                return nullptr;
             save = QStringLiteral("staffSaveButton");
             return sheet;
         }
@@ -181,7 +183,8 @@ class RefusedSavesTest : public QObject
                 return nullptr;
             click(f.find<QPushButton>(QStringLiteral("adminUsersAddButton")));
             QWidget *sheet = nullptr;
-            (void)QTest::qWaitFor([&] { return (sheet = modal(QStringLiteral("studentFormSheet"))); }, 10000);
+            if (!waitOrFail([&] { return (sheet = modal(QStringLiteral("studentFormSheet"))) != nullptr; }, "the student form", 10000))
+                return nullptr;
             save = QStringLiteral("studentSaveButton");
             return sheet;
         }
@@ -197,10 +200,12 @@ class RefusedSavesTest : public QObject
                 return nullptr;
             click(add);
             QWidget *sheet = nullptr;
-            (void)QTest::qWaitFor([&] {
-                sheet = modal(QStringLiteral("studentFormSheet"));
-                return sheet && sheet->findChild<QWidget *>(QStringLiteral("classField"))->isVisible();
-            }, 10000);
+            if (!waitOrFail([&] {
+                    sheet = modal(QStringLiteral("studentFormSheet"));
+                    auto *classField = sheet ? sheet->findChild<QWidget *>(QStringLiteral("classField")) : nullptr;
+                    return classField && classField->isVisible();
+                }, "the student form with its class field", 10000))
+                return nullptr;
             save = QStringLiteral("studentSaveButton");
             return sheet;
         }
@@ -219,7 +224,8 @@ class RefusedSavesTest : public QObject
             if (!f.openWorkspace(config))
                 return nullptr;
             click(f.barButton(QStringLiteral("featureAdd")));
-            (void)QTest::qWaitFor([this] { return f.sheet() && f.sheet()->isVisible(); }, 10000);
+            if (!waitOrFail([this] { return f.sheet() && f.sheet()->isVisible(); }, "the register's form", 10000))
+                return nullptr;
             save = QStringLiteral("featureFormSave");
             return f.sheet();
         }
@@ -338,6 +344,8 @@ class RefusedSavesTest : public QObject
         QVERIFY2(save, qPrintable(name));
         if (QAbstractScrollArea *area = scrollAreaOf(save))
             scrollToTheBottom(area);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY(whollyInView(save));
         QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
     }
@@ -431,6 +439,8 @@ private slots:
         QVERIFY(sheet);
 
         clickSaveAtTheBottom(sheet, saveName);
+        if (QTest::currentTestFailed())
+            return;
 
         // The first failing field: in view, with the focus.
         QWidget *first = shownField(sheet, expected.first().field);
@@ -464,6 +474,8 @@ private slots:
             // Checked only on saving: the message stays until the next press.
             QVERIFY(message->isVisible());
             clickSaveAtTheBottom(sheet, saveName);
+            if (QTest::currentTestFailed())
+                return;
             QTRY_VERIFY(!message->isVisible());
         }
         QTRY_VERIFY(!fixed->property("error").toBool());
@@ -507,10 +519,14 @@ private slots:
             if (scrolledAway) // the form has its height once its layout has run
                 QTRY_VERIFY(area->verticalScrollBar()->maximum() > 0);
             scrollToTheBottom(area);
+            if (QTest::currentTestFailed())
+                return;
         }
         if (scrolledAway)
             QVERIFY2(!whollyInView(named), "the field stands out of view when the user saves");
         clickSaveAtTheBottom(sheet, saveName);
+        if (QTest::currentTestFailed())
+            return;
 
         QTRY_COMPARE(WorkspaceFixture::toastText(), toast);
         if (!focused.isEmpty())

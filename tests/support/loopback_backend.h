@@ -83,13 +83,13 @@ public:
     int connectionCount() const;
     void clearRequests() { m_requests.clear(); }
     // Waits (processing events) until at least n requests have arrived; false on time-out.
-    bool waitForRequests(int n, int timeoutMs = 5000);
+    [[nodiscard]] bool waitForRequests(int n, int timeoutMs = 5000);
     // For tests that show a request was NOT sent: drains the events posted so far (the work an
     // action queued runs up to its request), then sends two requests of its own to this server,
     // the second after the first is answered, and waits for the answers. A request the code
     // under test had sent by then has arrived first; these two are not recorded. False on
     // time-out.
-    bool settle(int timeoutMs = 5000);
+    [[nodiscard]] bool settle(int timeoutMs = 5000);
 
     // Answers every request held so far (CannedReply::held) with its reply; how many.
     int releaseHeld();

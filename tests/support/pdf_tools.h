@@ -27,8 +27,10 @@ inline QString runPdfTool(const QString &program, const QStringList &args)
         throw std::runtime_error((program + QStringLiteral(" is missing: run scripts/setup.sh")).toStdString());
     if (!process.waitForFinished(60000)) {
         process.kill();
-        process.waitForFinished();
-        throw std::runtime_error((program + QStringLiteral(" did not finish within 60 s")).toStdString());
+        const bool ended = process.waitForFinished(10000);
+        throw std::runtime_error((program + (ended ? QStringLiteral(" did not finish within 60 s")
+                                                   : QStringLiteral(" did not finish within 60 s, nor end when killed")))
+                                     .toStdString());
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         throw std::runtime_error((program + QStringLiteral(" failed: ") + QString::fromUtf8(process.readAllStandardError()))

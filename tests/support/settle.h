@@ -9,7 +9,7 @@ namespace qb::test {
 // Runs the event loop until everything posted so far has been handled, `rounds` times over, so
 // that work posted in turn (a zero timer that queues a call, a coroutine resumed by a queued
 // signal) has run too. False when a round does not come back within timeoutMs.
-bool drainEvents(int rounds = 4, int timeoutMs = 5000);
+[[nodiscard]] bool drainEvents(int rounds = 4, int timeoutMs = 5000);
 
 // Runs the event loop until a single-shot timer of intervalMs started now has fired, and calls
 // atThatMoment from that timer. Qt fires due timers in the order of their deadlines, so by then
@@ -18,10 +18,10 @@ bool drainEvents(int rounds = 4, int timeoutMs = 5000);
 // A test that must show what such a timer did not do (a toast it must not close, a guard that
 // must still hold) looks at that moment. False when the timer does not fire within
 // intervalMs + slackMs.
-bool passTimersOf(int intervalMs, const std::function<void()> &atThatMoment = {}, int slackMs = 10000);
+[[nodiscard]] bool passTimersOf(int intervalMs, const std::function<void()> &atThatMoment = {}, int slackMs = 10000);
 
 // Waits until no network reply of the application is alive (every request it sent has been
 // answered and handed back to its caller), then drains the events that answer posted.
-bool repliesHandled(int timeoutMs = 10000);
+[[nodiscard]] bool repliesHandled(int timeoutMs = 10000);
 
 } // namespace qb::test

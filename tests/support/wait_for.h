@@ -13,7 +13,7 @@ namespace qb::test {
 
 // Runs the event loop until condition holds, as QTest::qWaitFor does. On time-out the running
 // test fails with "Timed out after <ms> ms waiting for <what>". Whether the condition held.
-inline bool waitOrFail(const std::function<bool()> &condition, const char *what, int timeoutMs = 5000,
+[[nodiscard]] inline bool waitOrFail(const std::function<bool()> &condition, const char *what, int timeoutMs = 5000,
                        const std::source_location where = std::source_location::current())
 {
     if (QTest::qWaitFor(condition, timeoutMs))

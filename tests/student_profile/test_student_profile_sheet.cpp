@@ -349,6 +349,7 @@ private slots:
         Dialogs::preload(Dialogs::Answer::file(smallFile(QStringLiteral("scan.pdf"), 10 * 1024 * 1024 + 1)));
         clickInSheet(sheet->findChild<QPushButton *>(QStringLiteral("addDocumentButton")));
         QTRY_COMPARE(toastText(), QStringLiteral("Upload failed: File size must be 10 MB or less"));
+        QVERIFY(f.backend->settle());
         QCOMPARE(sent("POST", QStringLiteral("/api/students/7/documents")), 0);
         QCOMPARE(sheet->state(), StudentProfileSheet::State::loaded);
     }
@@ -366,6 +367,7 @@ private slots:
         QTRY_COMPARE(Dialogs::pendingAnswers(), 0);
         QCOMPARE(Dialogs::asked().first().title, QStringLiteral("Delete document?"));
         QCOMPARE(Dialogs::asked().first().text, QStringLiteral("Delete \"Report Card\" from this student profile?"));
+        QVERIFY(f.backend->settle());
         QCOMPARE(sent("DELETE", QStringLiteral("/api/students/7/documents/3")), 0);
 
         Dialogs::preload(Dialogs::Answer::yes());
@@ -462,6 +464,7 @@ private slots:
         QVERIFY(viewer);
         QTRY_COMPARE(viewer->state(), ZoomableImage::State::shown);
         QCOMPARE(viewer->image().size(), QSize(40, 24));
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.backend->count(), before);
         QCOMPARE(m_renderer->formats, (QStringList{"pdf", "jpg"}));
     }

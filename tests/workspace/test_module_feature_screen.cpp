@@ -193,6 +193,7 @@ private slots:
         // Refresh with no token still asks nothing.
         click(f.barButton(QStringLiteral("featureRefresh")));
         QCOMPARE(f.screen->state(), ModuleFeatureScreen::State::empty);
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.listRequests(), 0);
     }
 
@@ -217,6 +218,8 @@ private slots:
     void searchResetsPagingAndSelection()
     {
         openOnPageTwoWithSelection();
+        if (QTest::currentTestFailed())
+            return;
         auto *search = f.inScreen<QLineEdit>(QStringLiteral("featureSearchField"));
         QCOMPARE(search->placeholderText(), QStringLiteral("Search books"));
         QVERIFY(!f.inScreen(QStringLiteral("featureSearchClear"))->isVisible());
@@ -351,6 +354,8 @@ private slots:
     void refreshKeepsSelection()
     {
         openOnPageTwoWithSelection();
+        if (QTest::currentTestFailed())
+            return;
         click(f.barButton(QStringLiteral("featureRefresh")));
         QTRY_COMPARE(f.listRequests(), 2);
         QTRY_COMPARE(f.screen->state(), ModuleFeatureScreen::State::content);
@@ -363,6 +368,8 @@ private slots:
     void f5EndsSelection()
     {
         openOnPageTwoWithSelection();
+        if (QTest::currentTestFailed())
+            return;
         serve(books(25), 300);
         QSignalSpy finished(f.screen.data(), &ModuleFeatureScreen::loadFinished);
         QTest::keyClick(f.screen, Qt::Key_F5);
@@ -382,6 +389,8 @@ private slots:
     void retryStartsFromPageOne()
     {
         openOnPageTwoWithSelection();
+        if (QTest::currentTestFailed())
+            return;
         f.backend->on("GET", QStringLiteral("/api/books"), CannedReply::json(Json::object(), 500));
         click(f.barButton(QStringLiteral("featureRefresh")));
         QTRY_COMPARE(f.screen->state(), ModuleFeatureScreen::State::failed);
@@ -425,6 +434,8 @@ private slots:
     void newTokenReloads()
     {
         openOnPageTwoWithSelection();
+        if (QTest::currentTestFailed())
+            return;
         const QString fresh = f.token(QStringLiteral("fresh"));
         f.backend->on("POST", QStringLiteral("/api/auth/login"),
                       CannedReply::json(sessionReply(fresh, f.token(QStringLiteral("refresh-2"), 86400), backendUser("admin"))));

@@ -302,6 +302,7 @@ private slots:
                  QStringLiteral("Attendance can be marked only for today"));
         QTRY_VERIFY_WITH_TIMEOUT(f.find<QWidget>(QStringLiteral("pastNotice")), 10000);
         QTRY_VERIFY(!button(QStringLiteral("saveButton"))->isEnabled());
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(QStringLiteral("/api/attendance/mark")), 0);
     }
 

@@ -245,6 +245,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!attemptScreen(), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(tile(), 15000);
         QCOMPARE(f.requestsTo(QStringLiteral("/api/online-tests")), 1);
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(QStringLiteral("/api/online-tests/12/submit")), 0);
     }
 

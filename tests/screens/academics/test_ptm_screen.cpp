@@ -395,6 +395,7 @@ private slots:
         QCOMPARE(f.find<QPushButton>(QStringLiteral("dialogOk"))->text(), QStringLiteral("Delete"));
         click(f.find<QPushButton>(QStringLiteral("dialogCancel")));
         QTRY_VERIFY(!f.find<QPushButton>(QStringLiteral("dialogCancel")));
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(QStringLiteral("/api/ptm/3")), 0);
         QCOMPARE(screen->selectedDateIndex(), 1);
 

@@ -228,6 +228,7 @@ private slots:
         click(barButton("importButton"));
         QTRY_COMPARE(Dialogs::pendingAnswers(), 0);
         QVERIFY(!sheet());
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(QStringLiteral("/api/admin/classes")), 0);
         QCOMPARE(toastText(), QString());
     }
@@ -389,6 +390,7 @@ private slots:
         QCOMPARE(importButton()->text(), QStringLiteral("No Matched Rows"));
         QVERIFY(!importButton()->isEnabled());
         QTest::mouseClick(importButton(), Qt::LeftButton);
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(QStringLiteral("/api/exam-results/import")), 0);
     }
 
@@ -457,6 +459,7 @@ private slots:
         QTRY_COMPARE(toastText(), QStringLiteral("Exam Results title is required"));
         QVERIFY(sheet());
         QVERIFY(!sheet()->isImporting());
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(QStringLiteral("/api/exam-results/import")), 0);
     }
 

@@ -229,6 +229,7 @@ private slots:
         const QByteArray form = f.lastTo(QStringLiteral("/api/uploads"))->body;
         QVERIFY(form.contains("name=\"module\"\r\n\r\nexam-results"));
         QVERIFY(form.contains("filename=\"marks.pdf\""));
+        QVERIFY(f.backend->settle());
         QVERIFY(sent("POST", QStringLiteral("/api/exam-results/41/update")).isEmpty());
         QCOMPARE(f.backend->releaseHeld(), 1);
 
@@ -265,6 +266,7 @@ private slots:
         QCOMPARE(body["file_name"], Json("ut2.pdf"));
         QCOMPARE(body["file_type"], Json());
         QCOMPARE(body["title"], Json("Unit Test 2"));
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(QStringLiteral("/api/uploads")), 0);
         QTRY_COMPARE(toastText(), QStringLiteral("Result updated"));
     }
@@ -281,6 +283,7 @@ private slots:
         QTRY_COMPARE(toastText(), QStringLiteral("Attach result file first"));
         QTRY_VERIFY(!sheet->form()->isBusy());
         QVERIFY(entry());
+        QVERIFY(f.backend->settle());
         QVERIFY(sent("POST", QStringLiteral("/api/exam-results")).isEmpty());
         QCOMPARE(f.requestsTo(QStringLiteral("/api/uploads")), 0);
     }
@@ -313,6 +316,7 @@ private slots:
         auto *subjectError = sheet->form()->messageLabel("subject_id");
         QTRY_VERIFY(subjectError->isVisibleTo(sheet));
         QCOMPARE(subjectError->text(), QStringLiteral("Subject is required"));
+        QVERIFY(f.backend->settle());
         QVERIFY(sent("POST", QStringLiteral("/api/exam-results")).isEmpty());
 
         // A class without subjects: the subject is typed.
@@ -430,6 +434,7 @@ private slots:
         launch(m_screen->showUploadResultsDialog(examRecords()[0]));
         QTRY_COMPARE_WITH_TIMEOUT(toastText(), toast, 15000);
         QVERIFY(!entry());
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(QStringLiteral("/api/subjects")), 0);
     }
 

@@ -231,6 +231,8 @@ private slots:
         check();
         // The text as typed, the search it gives and the order live through a reload.
         reloadAndWait();
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(f.field(QStringLiteral("adminClassesSearch"))->text(), search);
         check();
     }
@@ -247,6 +249,8 @@ private slots:
         QVERIFY(open());
         f.backend->on("GET", failing, CannedReply::json(Json{{"success", false}, {"message", "Database is down"}}, 500));
         reloadAndWait();
+        if (QTest::currentTestFailed())
+            return;
         auto *panel = f.find<QWidget>(QStringLiteral("adminClassesFailure"));
         QVERIFY(panel && panel->isVisible());
         QCOMPARE(panel->findChild<QLabel *>(QStringLiteral("serverStateTitle"))->text(), QStringLiteral("No data available"));
@@ -377,6 +381,7 @@ private slots:
                                             "student record will be deleted.").arg(tick.size()));
         if (sent.isEmpty()) {
             QTRY_COMPARE(finished.count(), 1);
+            QVERIFY(f.backend->settle());
             QCOMPARE(countWith("DELETE", kSections), 0);
             QCOMPARE(screen()->selectedSectionIds().size(), tick.size());
             return;
@@ -577,6 +582,7 @@ private slots:
             const int loads = f.requestsTo(kSections);
             f.navigator->pop();
             QTRY_VERIFY(screen());
+            QVERIFY(f.backend->settle());
             QCOMPARE(f.requestsTo(kSections), loads);
         } else {
             QTRY_VERIFY(modalNamed(f.navigator, feature).isOpen());
@@ -584,6 +590,7 @@ private slots:
             const int loads = f.requestsTo(kSections);
             modalNamed(f.navigator, feature).close();
             QTRY_VERIFY(!modalNamed(f.navigator, feature).isOpen());
+            QVERIFY(f.backend->settle());
             QCOMPARE(f.requestsTo(kSections), loads);
         }
     }

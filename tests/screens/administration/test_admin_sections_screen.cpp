@@ -180,6 +180,7 @@ private slots:
         if (sent.isEmpty()) {
             QTRY_COMPARE(finished.count(), 1);
             QCOMPARE(toastText(), toast);
+            QVERIFY(f.backend->settle());
             QCOMPARE(posts(), 0);
             return;
         }

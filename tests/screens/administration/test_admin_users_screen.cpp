@@ -523,8 +523,10 @@ private slots:
         QCOMPARE(toastText(), toast);
         if (reloaded)
             QTRY_COMPARE(f.requestsTo(listPath), loads + 1);
-        else
+        else {
+            QVERIFY(f.backend->settle());
             QCOMPARE(f.requestsTo(listPath), loads);
+        }
         if (!reloaded)
             QCOMPARE(namesOf(screen), before);
     }

@@ -218,6 +218,7 @@ private slots:
         const int before = f.backend->count();
         screen()->tapRow(Json::parse(row.toStdString()));
         QVERIFY(!sheet());
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.backend->count(), before);
     }
 
@@ -302,6 +303,7 @@ private slots:
         QVERIFY(openDetail(kFullReply));
         click(sheet()->actionButton(QStringLiteral("Duplicate")));
         QTRY_COMPARE(done.count(), 1);
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(QStringLiteral("/api/admin/classes/5/duplicate")), 0);
         Dialogs::preload(Dialogs::Answer::text(QStringLiteral("C")));
         QVERIFY(openDetail(kFullReply));

@@ -258,6 +258,7 @@ private slots:
         };
         QTEST(message("classNameField"), "nameError");
         QTEST(message("classTeacherField"), "teacherError");
+        QVERIFY(f.backend->settle());
         QCOMPARE(countWith("PUT", kSections + QStringLiteral("/") + (tile.startsWith(u"9") ? QStringLiteral("7") : QStringLiteral("5"))), 0);
     }
 
@@ -287,6 +288,7 @@ private slots:
         click(sheet->saveButton());
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(toastText(), notice);
+        QVERIFY(f.backend->settle());
         QCOMPARE(countWith("PUT", kSections + QStringLiteral("/5")), 0);
     }
 
@@ -410,6 +412,7 @@ private slots:
         QCOMPARE(toastText(), toast);
         QCOMPARE(bool(f.find<DefaultLevelsSheet>(QStringLiteral("defaultLevelsSheet"))), sent.isEmpty());
         QTRY_COMPARE(countWith("GET", kSections), loads + (sent.isEmpty() ? 0 : 1));
+        QVERIFY(f.backend->settle());
         QCOMPARE(countWith("POST", path), sent.isEmpty() ? 0 : 1);
     }
 };

@@ -284,6 +284,7 @@ private slots:
         click(sheet()->saveButton());
         QTRY_COMPARE(toastText(), QStringLiteral("Enter a valid unit cost"));
         QVERIFY(sheet());
+        QVERIFY(f.backend->settle());
         QCOMPARE(countWith("POST", kAssets), 0);
         typeInto(f.field(QStringLiteral("assetUnitCostField")), QStringLiteral("12.5"));
         sheet()->conditionField()->setCurrentIndex(sheet()->conditionField()->findText(QStringLiteral("DAMAGED")));

@@ -269,6 +269,7 @@ private slots:
         QCOMPARE(Dialogs::asked().first().title, QStringLiteral("Prepare Promotion"));
         QCOMPARE(Dialogs::asked().first().text,
                  QStringLiteral("Prepare 0 students for 2027-28? Students will move only after that session is activated."));
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(kRun), 0);
         // A refusal keeps the sheet.
         f.backend->on("POST", kRun, CannedReply::json(Json{{"success", false}, {"message", "Choose a next class for every class with students."}}, 422));
@@ -330,6 +331,7 @@ private slots:
         QTRY_COMPARE(sheet->dateFields()->endField()->text(), QStringLiteral("2026-05-31"));
         click(sheet->previewButton());
         QTRY_COMPARE(toastText(), QStringLiteral("Select a valid session start and end date"));
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(kPreview), 0);
         // The same day passes.
         pickDate(sheet, false, "2026-06-01");
@@ -421,6 +423,7 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
         QTRY_COMPARE(sheet->dateFields()->endField()->text(), QStringLiteral("2027-03-30"));
         press(QStringLiteral("Select a valid session start and end date"));
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(kSelected), 0);
     }
 
@@ -465,6 +468,7 @@ private slots:
         QVERIFY(open());
         const int before = f.backend->count();
         launch(showClassPromoteDialog(QPointer<AdminClassesScreen>(screen()), J(R"({"id":"x","name":"A"})")), QStringLiteral("test"));
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.backend->count(), before);
         QVERIFY(!modalNamed(f.navigator, QStringLiteral("classPromotionSheet")).isValid());
     }

@@ -469,6 +469,7 @@ private slots:
         shown.sort();
         messages.sort();
         QCOMPARE(shown, messages);
+        QVERIFY(f.backend->settle());
         QVERIFY(writes().isEmpty());
         QVERIFY(form());
     }

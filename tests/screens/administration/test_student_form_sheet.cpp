@@ -385,6 +385,7 @@ private slots:
         QCOMPARE(errorOf("customField_houseError"), QString()); // "1" as text is not required
         QCOMPARE(form()->findChild<QLabel *>(QStringLiteral("customField_houseCaption"))->text(), QStringLiteral("House (optional)"));
         QCOMPARE(form()->findChild<QLabel *>(QStringLiteral("customField_blood_groupCaption"))->text(), QStringLiteral("Blood Group *"));
+        QVERIFY(f.backend->settle());
         QVERIFY(writes().isEmpty());
     }
 

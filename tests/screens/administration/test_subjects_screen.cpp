@@ -241,6 +241,7 @@ private slots:
         QCOMPARE(errorLine->isVisible() ? errorLine->text() : QString(), error);
         if (!toast.isEmpty())
             QTRY_COMPARE(toastText(), toast);
+        QVERIFY(f.backend->settle());
         QVERIFY(writes().isEmpty());
         QVERIFY(editor());
     }
@@ -312,6 +313,7 @@ private slots:
         QCOMPARE(Dialogs::asked().first().title, QStringLiteral("Delete Subject?"));
         QCOMPARE(Dialogs::asked().first().text, QStringLiteral("Remove \"Mathematics\" from subjects?"));
         if (!confirm) {
+            QVERIFY(f.backend->settle());
             QVERIFY(writes().isEmpty());
             return;
         }

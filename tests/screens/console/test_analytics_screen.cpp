@@ -408,6 +408,7 @@ private slots:
             QCOMPARE(view->noDataLabel()->text(), QStringLiteral("No data"));
         }
         // No load started, so nothing is on its way to the backend either.
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.backend->count(), 0);
     }
 

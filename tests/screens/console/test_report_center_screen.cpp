@@ -276,6 +276,7 @@ private slots:
         QTRY_COMPARE(snackBarText(), QStringLiteral("Add at least one class before generating attendance reports."));
         QTRY_VERIFY(!screen()->isLoading());
         QVERIFY(!f.navigator->overlay()->hasModal());
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(kAttendance), 0);
     }
 
@@ -313,6 +314,7 @@ private slots:
         QTRY_VERIFY(!screen()->isLoading());
         QVERIFY(!modal(dialog).isValid());
         QVERIFY(!f.find<BusyLayer>(QStringLiteral("busyLayer"))->isVisible());
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(kStrength) + f.requestsTo(kFees) + f.requestsTo(kAttendance), 0);
         QVERIFY(f.fake.printer->jobs.isEmpty());
         QCOMPARE(snackBarText(), QString());
@@ -438,6 +440,7 @@ private slots:
             generate->click();
         QTRY_VERIFY(!modal(QStringLiteral("reportFilterDialog")).isValid());
         QCoreApplication::processEvents();
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(kStrength), 0);
         QVERIFY(f.fake.printer->jobs.isEmpty());
         QCOMPARE(snackBarText(), QString());
@@ -447,6 +450,7 @@ private slots:
     {
         clickCard(QStringLiteral("payrollSummaryCard"));
         QTRY_COMPARE(f.pages().last(), QStringLiteral("/payroll"));
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(kClasses), 0);
     }
 };

@@ -413,6 +413,7 @@ private slots:
         QTest::keyClick(dialogNamed(QStringLiteral("confirmDialog")), Qt::Key_Escape);
         QTRY_VERIFY(!dialogNamed(QStringLiteral("confirmDialog")));
         QTRY_VERIFY(in(cardName, QStringLiteral("schoolToggle"))->isEnabled());
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(path), 0);
 
         // Yes: the request; a second click while it runs sends nothing.
@@ -530,6 +531,8 @@ private slots:
         QVERIFY(badge->isVisible());
         QCOMPARE(badge->text(), QStringLiteral("2"));
         showTab(1);
+        if (QTest::currentTestFailed())
+            return;
         QStringList sections;
         for (QLabel *label : screen()->findChildren<QLabel *>(QStringLiteral("sectionTitle")))
             sections << label->text();
@@ -557,6 +560,8 @@ private slots:
     {
         QVERIFY(openConsole());
         showTab(1);
+        if (QTest::currentTestFailed())
+            return;
         const QString path = QStringLiteral("/api/super-admin/school-requests/31/approve");
         f.backend->on("POST", path, heldReply(201, R"({"success":true})"));
         QWidget *card = requestCard(QStringLiteral("Sunrise Vidya Mandir"));
@@ -589,6 +594,8 @@ private slots:
         QFETCH(QString, toast);
         QVERIFY(openConsole());
         showTab(1);
+        if (QTest::currentTestFailed())
+            return;
         f.backend->on("POST", QStringLiteral("/api/super-admin/school-requests/31/approve"),
                       body.isEmpty() ? CannedReply::empty(422) : CannedReply::text(body, 422, "application/json"));
         click(requestCard(QStringLiteral("Sunrise Vidya Mandir"))->findChild<QPushButton *>(QStringLiteral("approveRequest")));
@@ -601,6 +608,8 @@ private slots:
     {
         QVERIFY(openConsole());
         showTab(1);
+        if (QTest::currentTestFailed())
+            return;
         const QString path = QStringLiteral("/api/super-admin/school-requests/31/reject");
         f.backend->on("POST", path, CannedReply::json(Json{{"success", true}}));
         QWidget *card = requestCard(QStringLiteral("Sunrise Vidya Mandir"));
@@ -619,6 +628,7 @@ private slots:
         QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("dialogOk"))->text(), QStringLiteral("Reject"));
         QTest::keyClick(dialog, Qt::Key_Escape);
         QTRY_VERIFY(!dialogNamed(QStringLiteral("textInputDialog")));
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(path), 0);
 
         QTRY_VERIFY(rejectButton->isEnabled());
@@ -649,6 +659,8 @@ private slots:
         f.backend->on("GET", kRequests, CannedReply::json(Json::parse(kRequestList)));
         click(screen()->tabs()); // the Requests tab
         showTab(1);
+        if (QTest::currentTestFailed())
+            return;
         click(screen()->requestsPage()->failurePanel()->findChild<QPushButton *>());
         QTRY_COMPARE(screen()->requestsPage()->state(), LoadingPage::State::content);
         QCOMPARE(screen()->requests().size(), size_t(4));
@@ -716,6 +728,7 @@ private slots:
         typeInto(phone, QStringLiteral("987654321"));
         click(form->findChild<QPushButton *>(QStringLiteral("createAdmin")));
         QTRY_COMPARE(currentToastText(), QStringLiteral("Enter 10 digit mobile number"));
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(path + QStringLiteral("/admins")), 0);
         typeInto(phone, QStringLiteral("9876543210"));
         const int dashboards = f.requestsTo(kDashboard);

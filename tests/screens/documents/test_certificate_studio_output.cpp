@@ -326,6 +326,7 @@ private slots:
         typeInto(f.field(QStringLiteral("studentNameField")), QStringLiteral("Typed Pupil"));
         click(f.find(QStringLiteral("certificatePublish")));
         QTRY_COMPARE(currentToastText(), toast);
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(kDocuments), 0);
     }
 

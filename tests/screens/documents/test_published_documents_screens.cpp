@@ -493,6 +493,7 @@ private slots:
             QVERIFY(file.readAll().startsWith("%PDF"));
         }
         QCOMPARE(m_log->calls, drawn);
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(fetched), fetched.isEmpty() ? 0 : 1);
     }
 

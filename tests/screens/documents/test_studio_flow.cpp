@@ -177,6 +177,7 @@ private slots:
             click(publish);
             QTRY_COMPARE(currentToastText(), toast);
             QCOMPARE(toastKind(), kind);
+            QVERIFY(f.backend->settle());
             QCOMPARE(f.requestsTo(QStringLiteral("/api/students/101/documents")) + f.requestsTo(documents), 0);
             QVERIFY(publish->isEnabled() && download->isEnabled() && list->isEnabled());
             QCOMPARE(ended.count(), 0);

@@ -171,6 +171,7 @@ private slots:
             const QString key = expected.section(u'=', 0, 0);
             QCOMPARE(key + QLatin1Char('=') + s->form()->fieldError(ss(key)), expected);
         }
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.backend->count(), before);
         QCOMPARE(count("POST"), 0);
         QVERIFY(sheet());

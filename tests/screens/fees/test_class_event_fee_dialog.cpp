@@ -81,6 +81,8 @@ class ClassEventFeeDialogTest : public QObject
     ClassEventFeeDialog *submitHeld()
     {
         start();
+        if (QTest::currentTestFailed())
+            return nullptr;
         CannedReply held = CannedReply::json(Json{{"success", true}, {"data", Json{{"created_count", 3}}}});
         held.held = true;
         onEventDue(held);
@@ -133,6 +135,8 @@ private slots:
         QFETCH(QString, classId);
         QFETCH(bool, opens);
         start();
+        if (QTest::currentTestFailed())
+            return;
         launch(ClassEventFeeDialog::open(*f.auth, std::make_shared<SchoolApiService>(RequestFunnel::makeClient()), classGroup(Json::parse(classId.toStdString())),
                                          m_owner, {}),
                QStringLiteral("event fee"));
@@ -149,6 +153,8 @@ private slots:
     void startingValues()
     {
         start();
+        if (QTest::currentTestFailed())
+            return;
         const QDate due = QDateTime::currentDateTime().addSecs(1'296'000).date();
         ClassEventFeeDialog *d = openFor(classGroup());
         QVERIFY(d);
@@ -171,6 +177,8 @@ private slots:
     void aGroupWithoutStudentsHasNoList()
     {
         start();
+        if (QTest::currentTestFailed())
+            return;
         Json group = classGroup();
         group["students"] = Json::object();
         ClassEventFeeDialog *d = openFor(group);
@@ -198,6 +206,8 @@ private slots:
         QFETCH(QString, amount);
         QFETCH(bool, unselect);
         start();
+        if (QTest::currentTestFailed())
+            return;
         ClassEventFeeDialog *d = openFor(classGroup());
         QVERIFY(d);
         typeInto(d->findChild<QLineEdit *>(QStringLiteral("eventFeeName")), name);
@@ -207,6 +217,7 @@ private slots:
         submit();
         QCOMPARE(toastText(), QStringLiteral("Enter details and select students"));
         QVERIFY(toastIsError());
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(QStringLiteral("/api/fees/classes/12/event-due")), 0);
         QVERIFY(dialog());
         QCOMPARE(d->findChild<QLineEdit *>(QStringLiteral("eventFeeAmount"))->text(), amount);
@@ -227,6 +238,8 @@ private slots:
         QFETCH(QString, amount);
         QFETCH(QString, body);
         start();
+        if (QTest::currentTestFailed())
+            return;
         onEventDue(CannedReply::json(Json{{"success", true}, {"data", Json{{"created_count", 2}}}}, 201));
         ClassEventFeeDialog *d = openFor(classGroup());
         QVERIFY(d);
@@ -255,6 +268,8 @@ private slots:
     void selectAllLeavesOutIdsThatAreNotWhole()
     {
         start();
+        if (QTest::currentTestFailed())
+            return;
         ClassEventFeeDialog *d = openFor(classGroup());
         QVERIFY(d);
         click(d->findChild<QPushButton *>(QStringLiteral("eventFeeUnselectAll")));
@@ -268,6 +283,8 @@ private slots:
     void cancelledPickerKeepsTheDate()
     {
         start();
+        if (QTest::currentTestFailed())
+            return;
         ClassEventFeeDialog *d = openFor(classGroup());
         QVERIFY(d);
         const QDate before = d->dueDate();
@@ -287,6 +304,8 @@ private slots:
     void replyWithoutCountSaysZero()
     {
         start();
+        if (QTest::currentTestFailed())
+            return;
         onEventDue(CannedReply::json(Json{{"success", true}, {"data", Json{{"event_name", "Trip"}}}}));
         ClassEventFeeDialog *d = openFor(classGroup());
         QVERIFY(d);
@@ -298,6 +317,8 @@ private slots:
     void failureLeavesTheDialogAsItWas()
     {
         start();
+        if (QTest::currentTestFailed())
+            return;
         onEventDue(CannedReply::json(Json{{"success", false}, {"message", "The selected students must belong to Class 5 - A."}}, 422));
         ClassEventFeeDialog *d = openFor(classGroup());
         QVERIFY(d);

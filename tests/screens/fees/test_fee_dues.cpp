@@ -89,6 +89,7 @@ private slots:
         QCOMPARE(f.inDueDialog<QPushButton>("feeDueCancel")->text(), QStringLiteral("Cancel"));
         click(f.inDueDialog<QPushButton>("feeDueCancel"));
         QTRY_VERIFY(!f.dueDialog());
+        QVERIFY(f.backend->settle());
         QCOMPARE(sent("POST", QStringLiteral("/api/fees/items")), 0);
     }
 
@@ -175,6 +176,7 @@ private slots:
         QTRY_COMPARE(toastText(), QStringLiteral("Enter a valid amount"));
         QVERIFY(toastIsError());
         QVERIFY(f.dueDialog());
+        QVERIFY(f.backend->settle());
         QCOMPARE(sent("POST", QStringLiteral("/api/fees/items")), 0);
     }
 
@@ -303,6 +305,7 @@ private slots:
         QTRY_COMPARE(toastText(), QStringLiteral("Enter a valid fee name and amount"));
         QVERIFY(toastIsError());
         QVERIFY(f.dueDialog());
+        QVERIFY(f.backend->settle());
         QCOMPARE(sent("PUT", QStringLiteral("/api/fees/items/7")), 0);
     }
 

@@ -347,6 +347,7 @@ private slots:
         QCOMPARE(in<QLineEdit>(s, "payFeeAmountField")->text(), QStringLiteral("2300"));
         click(in(s, "payFeeSelectAll"));
         QVERIFY(s->selectedIds().isEmpty());
+        QVERIFY(f.backend->settle());
         QCOMPARE(posts(), 0);
     }
 
@@ -434,6 +435,7 @@ private slots:
         QTRY_COMPARE(toastText(), toast);
         QVERIFY(toastIsError());
         QVERIFY(s->handle().isOpen());
+        QVERIFY(f.backend->settle());
         QCOMPARE(posts(), 0);
     }
 

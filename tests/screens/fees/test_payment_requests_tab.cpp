@@ -218,6 +218,7 @@ private slots:
         QSignalSpy done(tab(), &PaymentRequestsTab::reviewFinished);
         click(dialogNamed(QStringLiteral("approveRequestDialog"))->findChild<QPushButton *>(QStringLiteral("reviewCancel")));
         QVERIFY(done.wait(20000));
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(QStringLiteral("/api/fees/payment-requests/41/approve")), 0);
         // The card takes presses again.
         clickPart(0, Part::secondButton);

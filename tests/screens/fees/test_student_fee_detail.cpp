@@ -424,6 +424,7 @@ private slots:
         QVERIFY(toastIsError());
         QVERIFY(f.entry());
         QVERIFY(!f.entry()->isSaving());
+        QVERIFY(f.backend->settle());
         QCOMPARE(posts(), 0);
     }
 

@@ -615,6 +615,7 @@ private slots:
         click(f.find<QToolButton>(QStringLiteral("uploadPhotoButton")));
         QTRY_COMPARE(Dialogs::pendingAnswers(), 0);
         QVERIFY(!f.find<PhotoDetailsSheet>(QStringLiteral("photoDetailsSheet")));
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(kUpload), 0);
     }
 
@@ -703,6 +704,7 @@ private slots:
         click(f.find<QPushButton>(QStringLiteral("photoUploadButton")));
         QTRY_COMPARE(toastText(), toast);
         QTRY_VERIFY(!f.find<QWidget>(QStringLiteral("uploadProgressDialog")));
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(kPhotos), loads);
         QVERIFY(gallery::coverImage(*page->album()).isEmpty());
     }
@@ -730,6 +732,7 @@ private slots:
         Dialogs::preload(Dialogs::Answer::yes());
         deleteTile(1);
         QTRY_COMPARE(toastText(), QStringLiteral("Unable to delete gallery item"));
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(kPhotos), loads);
         f.backend->on("DELETE", QStringLiteral("/api/gallery/6"), CannedReply::json(envelope(nullptr)));
         m_photos["1"].erase(1);

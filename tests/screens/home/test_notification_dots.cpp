@@ -289,6 +289,7 @@ private slots:
         QTest::mouseClick(tile, Qt::LeftButton);
         QTRY_COMPARE(f.pages(), (QStringList{"/tiles", "/homework"}));
         QCOMPARE(f.marks(), QStringList{});
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.summaryRequests(), 0);
     }
 

@@ -401,6 +401,7 @@ private slots:
         QVERIFY(!students->changed());
         click(students->findChild<TopBar *>()->backButton());
         QTRY_VERIFY(top<HostelAssignedRoomsScreen>());
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.listRequests(kAllocations), before);
     }
 

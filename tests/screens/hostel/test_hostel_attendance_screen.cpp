@@ -264,6 +264,7 @@ private slots:
         f.fake.clock->current = QDateTime(QDate(2026, 12, 18), QTime(0, 1));
         press(&HostelAttendanceScreenTest::saveButton);
         QTRY_COMPARE(toast(), QStringLiteral("Attendance can be marked only for today"));
+        QVERIFY(f.backend->settle());
         QCOMPARE(posts(), 0);
     }
 
@@ -296,6 +297,7 @@ private slots:
         QCOMPARE(box->currentIndex(), -1);
         box->setCurrentIndex(0);
         emit box->activated(0); // the entry without an id does nothing
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(kSheet), 0);
         box->setCurrentIndex(1);
         emit box->activated(1);

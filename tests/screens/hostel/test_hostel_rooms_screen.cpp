@@ -363,6 +363,7 @@ private slots:
         QPushButton *button = nullptr;
         QTRY_VERIFY((button = f.navigator->findChild<QPushButton *>(answer)) && button->isVisible());
         QCOMPARE(f.navigator->findChild<QLabel *>(QStringLiteral("dialogText"))->text(), QStringLiteral("Room 101 has 3 students. Delete it?"));
+        QVERIFY(f.backend->settle());
         QCOMPARE(deletes(), 0);
         click(button);
         QTRY_VERIFY(!f.navigator->overlay()->hasModal());

@@ -463,6 +463,7 @@ private slots:
         line->setText(text);
         click(opened->findChild<BusyButton *>());
         QTRY_COMPARE(f.toastText(), toast);
+        QVERIFY(f.backend->settle());
         QVERIFY(sent("POST").isEmpty() && sent("PUT").isEmpty());
         QVERIFY(opened->isVisible());
     }
@@ -551,6 +552,7 @@ private slots:
         QTRY_VERIFY(sheet<EditHostelSheet>() && sheet<EditHostelSheet>()->isVisible());
         click(sheet<EditHostelSheet>()->saveButton());
         QTRY_COMPARE(f.toastText(), QStringLiteral("No room was updated"));
+        QVERIFY(f.backend->settle());
         QVERIFY(sent("PUT").isEmpty());
         QVERIFY(sheet<EditHostelSheet>()->isVisible());
     }

@@ -328,6 +328,8 @@ private slots:
         for (const char *name : {"salarySetupButton", "exportStructuresButton", "importStructuresButton", "newPayrollButton"})
             QCOMPARE(f.find<QPushButton>(QString::fromLatin1(name)) != nullptr, manages);
         openBatchSeven();
+        if (QTest::currentTestFailed())
+            return;
         for (const char *name : {"exportBatchButton", "importBatchButton", "processBatchButton"})
             QCOMPARE(f.find<QPushButton>(QString::fromLatin1(name)) != nullptr, manages);
         QCOMPARE(f.find<QLabel>(QStringLiteral("batchHintBox")) != nullptr, manages);
@@ -347,6 +349,8 @@ private slots:
     {
         QVERIFY(open());
         openBatchSeven();
+        if (QTest::currentTestFailed())
+            return;
         expandFirstSlip();
         SlipEditor *editor = firstEditor();
         typeInto(editor->findChild<QLineEdit *>(QStringLiteral("basicPayField")), QStringLiteral("32000"));
@@ -398,10 +402,13 @@ private slots:
         QFETCH(QString, message);
         QVERIFY(open());
         openBatchSeven();
+        if (QTest::currentTestFailed())
+            return;
         expandFirstSlip();
         typeInto(firstEditor()->findChild<QLineEdit *>(field), text);
         click(firstEditor()->findChild<QPushButton *>(QStringLiteral("saveSlipButton")));
         QTRY_COMPARE(toastText(), message);
+        QVERIFY(f.backend->settle());
         QCOMPARE(countWith("PUT", kBatches + QStringLiteral("/7/slips/71")), 0);
         QCOMPARE(firstEditor()->findChild<QLineEdit *>(field)->text(), text);
     }
@@ -420,6 +427,7 @@ private slots:
         typeInto(f.field(QStringLiteral("salaryMonthField")), QStringLiteral("2025-13"));
         click(f.find<QPushButton>(QStringLiteral("generateDraftButton")));
         QTRY_VERIFY(toastText().startsWith(QStringLiteral("Enter the salary month")));
+        QVERIFY(f.backend->settle());
         QCOMPARE(countWith("POST", kBatches), 0);
         typeInto(f.field(QStringLiteral("salaryMonthField")), QStringLiteral("2025-02"));
         // Untick one, tick it again: it moves to the end.
@@ -434,6 +442,7 @@ private slots:
                  QStringLiteral(R"({"salary_month":"2025-02","start_date":"2025-02-01","end_date":"2025-02-28","staff_ids":[12,13,11]})"));
         QTRY_COMPARE(f.find<QLabel>(QStringLiteral("batchTitle"))->text(), QStringLiteral("Payroll: 2025-02"));
         QCOMPARE(screen()->openedBatchId().value_or(QStringLiteral("none")), QStringLiteral("40"));
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(kBatches + QStringLiteral("/40")), 0);
         QVERIFY(f.find<QWidget>(QStringLiteral("slipCard_0")));
     }
@@ -476,6 +485,8 @@ private slots:
     {
         QVERIFY(open());
         openBatchSeven();
+        if (QTest::currentTestFailed())
+            return;
         f.backend->on("PUT", kBatches + QStringLiteral("/7/process"), [this](const RecordedRequest &) {
             m_batch["status"] = "processed";
             return CannedReply::json(envelope(m_batch));
@@ -495,6 +506,8 @@ private slots:
     {
         QVERIFY(open());
         openBatchSeven();
+        if (QTest::currentTestFailed())
+            return;
         f.backend->on("PUT", kBatches + QStringLiteral("/7/process"), [](const RecordedRequest &) {
             CannedReply reply = CannedReply::json(envelope(Json::object()));
             reply.held = true;
@@ -532,6 +545,8 @@ private slots:
         QString button = QStringLiteral("importStructuresButton");
         if (where == u"batch") {
             openBatchSeven();
+            if (QTest::currentTestFailed())
+                return;
             button = QStringLiteral("importBatchButton");
         } else if (where == u"setup") {
             click(f.find<QPushButton>(QStringLiteral("salarySetupButton")));
@@ -604,6 +619,8 @@ private slots:
         QString button = QStringLiteral("exportStructuresButton");
         if (where == u"batch") {
             openBatchSeven();
+            if (QTest::currentTestFailed())
+                return;
             button = QStringLiteral("exportBatchButton");
         } else if (where == u"setup") {
             click(f.find<QPushButton>(QStringLiteral("salarySetupButton")));
@@ -615,6 +632,7 @@ private slots:
         click(f.find<QPushButton>(button));
         QTRY_COMPARE(Dialogs::pendingAnswers(), 0);
         QTRY_VERIFY(!f.find<BusyButton>(button)->isBusy());
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(path), 0);
 
         const QString target = m_dir.filePath(QStringLiteral("out_%1.csv").arg(QTest::currentDataTag()).replace(u' ', u'_'));

@@ -292,6 +292,7 @@ private slots:
         const int before = f.backend->count();
         f.clickAction(screen, 2, 0); // "No id"
         screen->updateStatus(Json{{"name", "x"}}, QStringLiteral("closed"));
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.backend->count(), before);
         QCOMPARE(snackBarText(), QString());
     }

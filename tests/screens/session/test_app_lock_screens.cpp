@@ -164,6 +164,8 @@ private slots:
         QFETCH(QString, confirmation);
         QFETCH(QString, shown);
         openSetup();
+        if (QTest::currentTestFailed())
+            return;
         setupWith(pin, confirmation);
         QTRY_COMPARE(errorShown(), shown);
         QVERIFY(f.backend->settle());
@@ -173,6 +175,8 @@ private slots:
     void setupSendsTheTrimmedPin()
     {
         openSetup();
+        if (QTest::currentTestFailed())
+            return;
         f.backend->on("POST", kSetupPath, CannedReply::json(envelope(Json::object())));
         setupWith(QStringLiteral(" 1234 "), QStringLiteral(" 1234 "));
         QTRY_COMPARE(f.pages(), QStringList{QStringLiteral("/home")});
@@ -185,6 +189,8 @@ private slots:
     void setupPinFieldTakesSixCharacters()
     {
         openSetup();
+        if (QTest::currentTestFailed())
+            return;
         QLineEdit *pin = f.field(QStringLiteral("createPinField"));
         typeInto(pin, QStringLiteral("12345678"));
         QCOMPARE(pin->text(), QStringLiteral("123456"));
@@ -194,6 +200,8 @@ private slots:
     void setupShowsTheBackendsRefusal()
     {
         openSetup();
+        if (QTest::currentTestFailed())
+            return;
         f.backend->on("POST", kSetupPath, CannedReply::json(jsonOf(R"({"message":"PIN is too simple"})"), 422));
         setupWith(QStringLiteral("1111"), QStringLiteral("1111"));
         QTRY_COMPARE(errorShown(), QStringLiteral("PIN is too simple"));
@@ -215,6 +223,8 @@ private slots:
         fake.biometric->canCheck = true;
         fake.biometric->answer = verified;
         openSetup();
+        if (QTest::currentTestFailed())
+            return;
         f.backend->on("POST", kSetupPath, CannedReply::json(envelope(Json::object())));
         QTRY_VERIFY(f.find(QStringLiteral("biometricRow"))->isVisible());
         click(f.find<QCheckBox>(QStringLiteral("biometricSwitch")));
@@ -222,6 +232,7 @@ private slots:
         setupWith(QStringLiteral("2468"), QStringLiteral("2468"));
         if (!verified) {
             QTRY_COMPARE(errorShown(), QStringLiteral("Biometric verification was cancelled."));
+            QVERIFY(f.backend->settle());
             QCOMPARE(f.requestsTo(kSetupPath), 0);
         } else {
             QTRY_COMPARE(f.pages(), QStringList{QStringLiteral("/home")});
@@ -233,6 +244,8 @@ private slots:
     void setupHidesBiometricWithoutSupport()
     {
         openSetup();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(test::drainEvents()); // the check of the device has run
         QVERIFY(!f.find(QStringLiteral("biometricRow"))->isVisible());
     }
@@ -253,6 +266,8 @@ private slots:
         QFETCH(QString, pin);
         QFETCH(bool, sent);
         openLock();
+        if (QTest::currentTestFailed())
+            return;
         f.backend->on("POST", kUnlockPath, CannedReply::json(jsonOf(R"({"message":"Incorrect App PIN"})"), 422));
         unlockWith(pin);
         // The en dash is part of the text.
@@ -269,6 +284,8 @@ private slots:
     void lockUnlocksWithEnter()
     {
         openLock();
+        if (QTest::currentTestFailed())
+            return;
         CannedReply slow = CannedReply::json(envelope(Json::object()));
         slow.delayMs = 300;
         f.backend->on("POST", kUnlockPath, slow);
@@ -304,6 +321,8 @@ private slots:
         fake.biometric->answer = false;
         fake.preferences->values.insert(QStringLiteral("biometric_enabled"), enabledHere);
         openLock(backendAllows);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(test::drainEvents()); // the check of the device and the automatic prompt have run
         QCOMPARE(f.find(QStringLiteral("biometricUnlockButton"))->isVisible(), offered);
         // The automatic prompt runs once, only where the button is offered; it failed here.
@@ -325,6 +344,8 @@ private slots:
         fake.biometric->answer = true;
         fake.preferences->values.insert(QStringLiteral("biometric_enabled"), true);
         openLock(true);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE(errorShown(), QStringLiteral("Biometric session is missing. Use your App PIN."));
         QVERIFY(f.auth->isAppLocked());
         QVERIFY(f.find(QStringLiteral("unlockButton"))->isEnabled());
@@ -338,6 +359,8 @@ private slots:
         fake.preferences->values.insert(QStringLiteral("biometric_enabled"), true);
         f.secure->values.insert(kBioKey, f.token(QStringLiteral("bio")));
         openLock(true);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE(f.pages(), QStringList{QStringLiteral("/home")});
         QVERIFY(!f.auth->isAppLocked());
     }
@@ -363,6 +386,8 @@ private slots:
             openLock(true); // the prompt opens by itself
         } else {
             openSetup();
+            if (QTest::currentTestFailed())
+                return;
             QTRY_VERIFY(f.find(QStringLiteral("biometricRow"))->isVisible());
             click(f.find<QCheckBox>(QStringLiteral("biometricSwitch")));
             setupWith(QStringLiteral("2468"), QStringLiteral("2468"));
@@ -377,6 +402,7 @@ private slots:
         QTRY_COMPARE(biometric->answered, 1);
         QCOMPARE(detachedFailureCount(), failures);
         QCOMPARE(f.pages(), QStringList{QStringLiteral("/login")});
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.backend->count(), 0);
         QCOMPARE(int(f.auth->state()), int(lockScreen ? SessionState::locked : SessionState::needsAppPin));
     }
@@ -403,6 +429,8 @@ private slots:
         QFETCH(QString, confirmation);
         QFETCH(QString, shown);
         openLock();
+        if (QTest::currentTestFailed())
+            return;
         const ModalHandle dialog = openResetDialog();
         QVERIFY(dialog.isOpen());
         typeInto(f.field(QStringLiteral("resetPasswordField")), password);
@@ -418,6 +446,8 @@ private slots:
     void resetFailureKeepsTheDialogOpen()
     {
         openLock();
+        if (QTest::currentTestFailed())
+            return;
         f.backend->on("POST", kResetPath, CannedReply::json(jsonOf(R"({"message":"Account password is incorrect"})"), 422));
         const ModalHandle dialog = openResetDialog();
         typeInto(f.field(QStringLiteral("resetPasswordField")), QStringLiteral(" wrong "));
@@ -438,6 +468,8 @@ private slots:
     void resetSuccessOpensHome()
     {
         openLock();
+        if (QTest::currentTestFailed())
+            return;
         CannedReply slow = CannedReply::json(envelope(Json::object()));
         slow.delayMs = 300;
         f.backend->on("POST", kResetPath, slow);
@@ -467,6 +499,8 @@ private slots:
     {
         QFETCH(bool, byScrim);
         openLock();
+        if (QTest::currentTestFailed())
+            return;
         const ModalHandle dialog = openResetDialog();
         typeInto(f.field(QStringLiteral("resetPasswordField")), QStringLiteral("secret"));
         if (byScrim) {

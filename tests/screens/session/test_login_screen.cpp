@@ -79,6 +79,8 @@ private slots:
         answerSignIn(backendUser(), "/api/auth/login");
         answerSignIn(backendUser(), "/api/auth/phone-password-login");
         openLogin();
+        if (QTest::currentTestFailed())
+            return;
         signInWith(identifier, password);
         QTRY_COMPARE(f.pages(), QStringList{QStringLiteral("/home")});
         const RecordedRequest *sent = f.lastTo(path);
@@ -113,6 +115,8 @@ private slots:
         else
             f.onStatus(status == 1, status == 2);
         openLogin();
+        if (QTest::currentTestFailed())
+            return;
         signInWith(QStringLiteral("meera@greenvale.edu"), QStringLiteral("pw"));
         // The destination takes the sign-in page's place: nothing leads back to it.
         QTRY_COMPARE(f.pages(), QStringList{destination});
@@ -148,6 +152,8 @@ private slots:
             f.backend->on("POST", QStringLiteral("/api/auth/login"), CannedReply::text(reply, status, "application/json"));
         }
         openLogin();
+        if (QTest::currentTestFailed())
+            return;
         if (status == 0) // nothing listens on port 1
             ApiConfig::setOverride(QStringLiteral("http://127.0.0.1:1/api"), ApiConfig::clientKey());
         const QString identifier = tag == QLatin1String("empty fields refused") ? QString() : QStringLiteral("meera@greenvale.edu");
@@ -179,6 +185,8 @@ private slots:
         f.secure->failWrites = true;
         f.secure->failDeletes = !storeReachable;
         openLogin();
+        if (QTest::currentTestFailed())
+            return;
         signInWith(QStringLiteral("meera@greenvale.edu"), QStringLiteral("pw"));
         QTRY_COMPARE(errorShown(),
                      QStringLiteral("This app needs the desktop's keyring (Secret Service) to keep your sign-in safe, and the "
@@ -190,6 +198,7 @@ private slots:
         QTRY_COMPARE(f.requestsTo(QStringLiteral("/api/auth/logout")), 1);
         QCOMPARE(f.lastTo(QStringLiteral("/api/auth/logout"))->header("authorization"),
                  "Bearer " + f.tokenNamed(QStringLiteral("access")).toLatin1());
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(QStringLiteral("/api/auth/app-lock/status")), 0);
         QVERIFY(!f.secure->values.contains(kUserKey));
     }
@@ -198,6 +207,8 @@ private slots:
     {
         answerSignIn(backendUser(), "/api/auth/login", 400);
         openLogin();
+        if (QTest::currentTestFailed())
+            return;
         signInWith(QStringLiteral("meera@greenvale.edu"), QStringLiteral("pw"));
         auto *button = f.find<BusyButton>(QStringLiteral("signInButton"));
         QVERIFY(!button->isEnabled());
@@ -216,6 +227,8 @@ private slots:
         f.backend->on("POST", QStringLiteral("/api/auth/login"),
                       CannedReply::json(jsonOf(R"({"message":"Invalid credentials"})"), 401));
         openLogin();
+        if (QTest::currentTestFailed())
+            return;
         signInWith(QStringLiteral("meera@greenvale.edu"), QStringLiteral("bad"));
         QTRY_COMPARE(errorShown(), QStringLiteral("Invalid credentials"));
         answerSignIn(backendUser(), "/api/auth/login", 300);
@@ -253,6 +266,8 @@ private slots:
         f.backend->on("POST", QStringLiteral("/api/auth/login"), slow);
         f.onStatus(true, false); // a PIN is configured: the destination is the lock
         openLogin();
+        if (QTest::currentTestFailed())
+            return;
         signInWith(QStringLiteral("meera@greenvale.edu"), QStringLiteral("pw"));
         QVERIFY(f.backend->waitForRequests(1));
         click(f.find(QStringLiteral("addSchoolButton")));
@@ -273,6 +288,8 @@ private slots:
     {
         answerSignIn(backendUser(), "/api/auth/login", 400);
         openLogin();
+        if (QTest::currentTestFailed())
+            return;
         signInWith(QStringLiteral("meera@greenvale.edu"), QStringLiteral("pw"));
         QVERIFY(f.backend->waitForRequests(1));
         launch(f.navigator->pushAndRemoveUntil(QStringLiteral("/register-school"), [](const RouteEntry &) { return false; }));
@@ -284,6 +301,8 @@ private slots:
     void passwordEyeShowsAndHides()
     {
         openLogin();
+        if (QTest::currentTestFailed())
+            return;
         QLineEdit *password = f.field(QStringLiteral("passwordField"));
         QCOMPARE(password->echoMode(), QLineEdit::Password);
         click(f.find<QToolButton>(QStringLiteral("passwordFieldToggle")));
@@ -295,6 +314,8 @@ private slots:
     void addYourSchoolOpensRegistration()
     {
         openLogin();
+        if (QTest::currentTestFailed())
+            return;
         click(f.find(QStringLiteral("addSchoolButton")));
         QTRY_COMPARE(f.pages(), (QStringList{QStringLiteral("/login"), QStringLiteral("/register-school")}));
         f.navigator->pop();
@@ -304,6 +325,8 @@ private slots:
     void tabOrderFollowsTheForm()
     {
         openLogin();
+        if (QTest::currentTestFailed())
+            return;
         QLineEdit *identifier = f.field(QStringLiteral("identifierField"));
         identifier->setFocus();
         QTRY_VERIFY(identifier->hasFocus());

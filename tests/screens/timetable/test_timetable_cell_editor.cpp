@@ -27,6 +27,8 @@ private slots:
         QVERIFY(openScreen());
         // Monday, Period 1 holds "Maths" without ids: a custom label.
         openCell(0, 0);
+        if (QTest::currentTestFailed())
+            return;
         auto *subject = f.find<TimetablePickerTile>(QStringLiteral("cellSubjectField"));
         QCOMPARE(subject->value(), QStringLiteral("Maths"));
         QVERIFY(f.find<QPushButton>(QStringLiteral("cellClearButton")));
@@ -45,6 +47,8 @@ private slots:
 
         // An empty cell is created; a custom period clears the subject.
         openCell(1, 1);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(!f.find<QPushButton>(QStringLiteral("cellClearButton")));
         click(f.find<QPushButton>(QStringLiteral("cellAddPeriodButton")));
         TimetableCustomPeriodDialog *dialog = nullptr;
@@ -70,6 +74,8 @@ private slots:
     {
         QVERIFY(openAs("admin"));
         openCell(0, 0);
+        if (QTest::currentTestFailed())
+            return;
         click(f.find<QPushButton>(QStringLiteral("cellClearButton")));
         QTRY_COMPARE(requestsFor("DELETE", QStringLiteral("/api/timetable/entries/11")), 1);
         QTRY_VERIFY(!cellSheet());
@@ -77,6 +83,8 @@ private slots:
 
         // Saturday is the last row: no next day.
         openCell(5, 1);
+        if (QTest::currentTestFailed())
+            return;
         click(f.find<QPushButton>(QStringLiteral("cellNextDayButton")));
         QTRY_COMPARE(toastText(), QStringLiteral("No next day available"));
         QVERIFY(cellSheet());
@@ -87,6 +95,8 @@ private slots:
         f.backend->on("POST", QStringLiteral("/api/timetable/entries"), CannedReply::json(envelopeOf(Json{{"id", 60}}), 201));
         f.backend->on("PUT", QStringLiteral("/api/timetable/entries/13"), CannedReply::json(envelopeOf(Json{{"id", 13}})));
         openCell(5, 1);
+        if (QTest::currentTestFailed())
+            return;
         f.backend->clearRequests();
         click(f.find<QPushButton>(QStringLiteral("cellFullWeekButton")));
         QTRY_COMPARE(toastText(), QStringLiteral("Duplicated to full week"));
@@ -102,6 +112,8 @@ private slots:
     {
         QVERIFY(openAs("admin"));
         openCell(1, 1);
+        if (QTest::currentTestFailed())
+            return;
         click(f.find<QPushButton>(QStringLiteral("cellAddPeriodButton")));
         TimetableCustomPeriodDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = f.find<TimetableCustomPeriodDialog>(QStringLiteral("customPeriodContent"))));
@@ -151,6 +163,8 @@ private slots:
         f.backend->on("PUT", QStringLiteral("/api/timetable/entries/11"), held);
         f.backend->on("PUT", QStringLiteral("/api/timetable/entries/12"), held);
         openCell(0, 0);
+        if (QTest::currentTestFailed())
+            return;
         f.backend->clearRequests();
         auto *pressed = f.find<QPushButton>(button);
         click(pressed);
@@ -175,6 +189,8 @@ private slots:
         held.held = true;
         f.backend->on("PUT", QStringLiteral("/api/timetable/entries/11"), held);
         openCell(0, 0);
+        if (QTest::currentTestFailed())
+            return;
         const std::vector<Json> before = screen->entries();
         f.backend->clearRequests();
         click(f.find<QPushButton>(QStringLiteral("cellSaveButton")));
@@ -195,6 +211,8 @@ private slots:
         f.backend->on("PUT", QStringLiteral("/api/timetable/entries/11"),
                       CannedReply::json(Json{{"success", false}, {"message", "This teacher already has Class 5 - B on Monday at 08:00."}}, 422));
         openCell(0, 0);
+        if (QTest::currentTestFailed())
+            return;
         auto *teacher = f.find<TimetablePickerTile>(QStringLiteral("cellTeacherField"));
         click(teacher);
         QTRY_VERIFY(f.find<ChoiceSheet>(QStringLiteral("cellTeacherSheet")));
@@ -229,11 +247,14 @@ private slots:
         QFETCH(QString, button);
         QVERIFY(openAs("admin"));
         openCell(1, 1);
+        if (QTest::currentTestFailed())
+            return;
         f.backend->clearRequests();
         click(f.find<QPushButton>(button));
         QTRY_COMPARE(toastText(), QStringLiteral("Select subject, period name, or teacher first"));
         QCOMPARE(toastKind(), QStringLiteral("refusal"));
         QVERIFY(cellSheet());
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.backend->count(), 0);
     }
 
@@ -248,6 +269,8 @@ private slots:
         f.auth = f.signedIn(nullptr, false, backendUser("admin"));
         QVERIFY(openScreen());
         openCell(0, 0);
+        if (QTest::currentTestFailed())
+            return;
         f.backend->clearRequests();
         click(f.find<QPushButton>(QStringLiteral("cellFullWeekButton")));
         QTRY_COMPARE(toastText(), QStringLiteral("Duplicated to full week"));
@@ -283,6 +306,8 @@ private slots:
                                         : CannedReply::json(Json{{"success", false}, {"message", refusal.toStdString()}}, status));
         f.backend->on("POST", QStringLiteral("/api/timetable/entries"), CannedReply::json(envelopeOf(Json{{"id", 61}}), 201));
         openCell(1, 1);
+        if (QTest::currentTestFailed())
+            return;
         const QString before = f.find<TimetablePickerTile>(QStringLiteral("cellSubjectField"))->value();
         click(f.find<QPushButton>(QStringLiteral("cellAddSubjectButton")));
         QLineEdit *name = nullptr;

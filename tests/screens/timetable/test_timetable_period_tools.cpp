@@ -256,6 +256,7 @@ private slots:
         typeInto(sheet->endField(), QStringLiteral("07:00"));
         click(sheet->createButton());
         QTRY_COMPARE(toastText(), QStringLiteral("Enter valid start/end time"));
+        QVERIFY(f.backend->settle());
         QVERIFY(sent("POST").isEmpty() && sent("PUT").isEmpty());
     }
 
@@ -325,6 +326,7 @@ private slots:
         QVERIFY(f.find<TimetableGeneratorSheet>(QStringLiteral("generatorSheet")));
         QTRY_VERIFY(sheet->createButton()->isEnabled());
         QCOMPARE(sent("PUT"), QStringList{"/api/timetable/periods/1"});
+        QVERIFY(f.backend->settle());
         QVERIFY(sent("POST").isEmpty());
     }
 };

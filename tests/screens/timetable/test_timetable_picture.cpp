@@ -399,6 +399,7 @@ private slots:
         QVERIFY(share());
         QTRY_COMPARE(toastText(), QStringLiteral("Create timetable before sharing"));
         QVERIFY(channels->calls.isEmpty());
+        QVERIFY(f.backend->settle());
         QCOMPARE(logoRequests(), 0);
         QVERIFY(QDir(privateTempFolder()).entryList({QStringLiteral("timetable_*")}).isEmpty());
     }

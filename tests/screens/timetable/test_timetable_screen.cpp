@@ -267,6 +267,7 @@ private slots:
         QCOMPARE(sheet->list()->model()->rowCount(), 1);
         QTest::mouseClick(sheet->list()->viewport(), Qt::LeftButton, {}, sheet->list()->visualRect(sheet->list()->model()->index(0, 0)).center());
         QTRY_COMPARE(screen->selectedClassId().value_or(0), 7);
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.backend->count(), before);
         // Nursery has no periods: the empty state, and its own day lists.
         QVERIFY(f.find<ServerState>(QStringLiteral("timetableNoPeriods"))->isVisible());

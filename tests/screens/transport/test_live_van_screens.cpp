@@ -582,13 +582,17 @@ private slots:
         QTRY_VERIFY(qobject_cast<SingleVanLiveFullScreen *>(f.navigator->currentPage()));
         QPointer<SingleVanLiveFullScreen> single = qobject_cast<SingleVanLiveFullScreen *>(f.navigator->currentPage());
         QVERIFY(single->timer().isActive());
+        // What the two screens have sent so far has arrived before the count below is taken.
+        QVERIFY(f.backend->settle());
         f.navigator->pop();
         // A tick of the closing page sends nothing and stops its timer.
         if (single) {
             const int before = f.requestsTo(kVans);
             single->tick();
-            QCOMPARE(f.requestsTo(kVans), before);
             QVERIFY(!single->timer().isActive());
+            // The page may be gone once the events run; what its tick sent has arrived by then.
+            QVERIFY(f.backend->settle());
+            QCOMPARE(f.requestsTo(kVans), before);
         }
         QTRY_VERIFY(!single);
     }

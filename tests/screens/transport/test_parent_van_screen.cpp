@@ -78,6 +78,7 @@ private slots:
         QVERIFY(in<QWidget>(screen, QStringLiteral("noVanPanel"))->isVisible());
         QTest::mouseClick(in<QWidget>(screen, QStringLiteral("homeButton")), Qt::LeftButton);
         QTRY_COMPARE(toastText(), QStringLiteral("No student selected for home location"));
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(kSaveLocation), 0);
     }
 
@@ -90,6 +91,7 @@ private slots:
         QTest::mouseClick(in<QWidget>(screen, QStringLiteral("refreshButton")), Qt::LeftButton);
         QTRY_COMPARE(f.requestsTo(kLive), before + 1);
         QTRY_VERIFY(!screen->page()->isLoading());
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(kVans) + f.requestsTo(kAlerts), 0);
     }
 

@@ -508,6 +508,7 @@ private slots:
         // Nothing chosen: the toast, nothing sent.
         sheet->assignButton()->click();
         QTRY_COMPARE(currentToastText(), QStringLiteral("Select at least one student"));
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(kAssign), 0);
         // A search that keeps none hides the list and the button.
         typeInto(sheet->searchField(), QStringLiteral("zzz"));

@@ -302,8 +302,10 @@ private slots:
         QCOMPARE(currentToastText(), toast);
         if (reloads)
             QTRY_COMPARE(f.requestsTo(kVans), loads + 1);
-        else
+        else {
+            QVERIFY(f.backend->settle());
             QCOMPARE(f.requestsTo(kVans), loads);
+        }
     }
 };
 

@@ -114,6 +114,8 @@ private:
         SplashGate::setDelays(100, 100);
         prepareSession(m_platform, *m_backend, Lock::pinEnabled, QStringLiteral("parent"));
         startApp();
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE_WITH_TIMEOUT(gate()->screen(), SplashScreen::appLock, 5000);
         NotificationNavigation::handleTap({{QStringLiteral("route"), QStringLiteral("fees")}});
         QTRY_VERIFY(NotificationNavigation::pendingNotification().has_value());
@@ -293,6 +295,8 @@ private slots:
         SplashGate::setDelays(300, 200);
         prepareSession(m_platform, *m_backend, Lock(lock), role, QStringLiteral("Greenfield Public School"), mustChange);
         startApp();
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(gate()->screen(), S::productSplash);
         QSignalSpy changes(gate(), &SplashGate::screenChanged);
         QTRY_COMPARE_WITH_TIMEOUT(gate()->screen(), screens.last(), 5000);
@@ -311,6 +315,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         startApp();
+        if (QTest::currentTestFailed())
+            return;
         QWidget *splash = gate()->currentView();
         QCOMPARE(splash->objectName(), QStringLiteral("productSplash"));
         QCOMPARE(splash->findChild<ElidedLabel *>(QStringLiteral("splashName"))->text(), QStringLiteral("Quillbury"));
@@ -326,6 +332,8 @@ private slots:
     {
         prepareSession(m_platform, *m_backend, Lock::unlocked, QStringLiteral("teacher"), QStringLiteral("   "));
         startApp();
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE_WITH_TIMEOUT(gate()->screen(), S::schoolSplash, 5000);
         QElapsedTimer clock;
         clock.start();
@@ -387,6 +395,8 @@ private slots:
     {
         SplashGate::setDelays(50, 50);
         startApp();
+        if (QTest::currentTestFailed())
+            return;
         navigator()->push(QStringLiteral("cafeteria"));
         QCOMPARE(navigator()->currentName(), QStringLiteral("/home"));
         QCOMPARE(featureShown(navigator()->currentPage()), QStringLiteral("homeScreen"));
@@ -398,6 +408,8 @@ private slots:
     {
         SplashGate::setDelays(50, 50);
         startApp();
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE(gate()->screen(), S::login);
         navigator()->push(QStringLiteral("/register-school"));
         emit m_app->auth().signInRequired();
@@ -420,6 +432,8 @@ private slots:
         m_backend->on("GET", QStringLiteral("/api/notifications/unread-summary"),
                       test::CannedReply::json(Json{{"success", true}, {"data", {{"homework", 1}}}}));
         startApp();
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY_WITH_TIMEOUT(m_app->notifications().isRunning(), 5000);
         QCOMPARE(m_platform.notifier->initialised, QStringList{QStringLiteral("Quillbury")});
         const auto polled = std::find_if(m_backend->requests().cbegin(), m_backend->requests().cend(), [](const auto &r) {
@@ -440,6 +454,8 @@ private slots:
         const QString summaryPath = QStringLiteral("/api/notifications/unread-summary");
         m_backend->on("GET", summaryPath, test::CannedReply::json(Json{{"success", true}, {"data", {{"homework", 1}}}}));
         startApp();
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY_WITH_TIMEOUT(m_app->notifications().isRunning(), 5000);
 
         const QString renewed = QStringLiteral("renewed-access-token");
@@ -497,6 +513,8 @@ private slots:
         SplashGate::setDelays(50, 50);
         prepareSession(m_platform, *m_backend, Lock::unlocked, QStringLiteral("admin"));
         startApp();
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY_WITH_TIMEOUT(gate()->screen() == S::home, 5000);
         // A route of the table, opening the not-available page whatever the table holds for it.
         const QString route = QStringLiteral("/analytics");

@@ -150,6 +150,8 @@ private slots:
     void parentSignsInByPhone()
     {
         signIn(QStringLiteral("9876543210"), QStringLiteral("Parent@123"));
+        if (QTest::currentTestFailed())
+            return;
         expectSignedIn(UserRole::parent, QStringLiteral("Rajesh Sharma"), 2);
         if (QTest::currentTestFailed())
             return;
@@ -163,6 +165,8 @@ private slots:
     void adminSignsInByEmail()
     {
         signIn(QStringLiteral("admin@greenfield.example"), QStringLiteral("Admin@123"));
+        if (QTest::currentTestFailed())
+            return;
         expectSignedIn(UserRole::admin, QStringLiteral("Sunil Mehta"), 0);
         if (QTest::currentTestFailed())
             return;
@@ -175,6 +179,8 @@ private slots:
     void wrongPasswordShowsTheBackendsMessage()
     {
         signIn(QStringLiteral("admin@greenfield.example"), QStringLiteral("not-the-password"));
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY_WITH_TIMEOUT(!shownError().isEmpty(), 15000);
         QCOMPARE(shownError(), QStringLiteral("Invalid email or password."));
         QVERIFY(!app()->auth().user());

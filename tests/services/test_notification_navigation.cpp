@@ -230,6 +230,8 @@ private slots:
     void navigatorRecordsTheRouteItOpened()
     {
         showMainNavigator();
+        if (QTest::currentTestFailed())
+            return;
         m_navigator->push(QStringLiteral("HOMEWORK"));
         QCOMPARE(m_navigator->currentName(), QStringLiteral("/homework"));
         QCOMPARE(featureOf(m_navigator->currentPage()), QStringLiteral("Homework"));
@@ -255,6 +257,8 @@ private slots:
         if (session > 0)
             useSession(SessionState::ready, session == 2);
         showMainNavigator();
+        if (QTest::currentTestFailed())
+            return;
         // By name, by a loose word and by notification.
         m_navigator->push(QStringLiteral("/super-admin"));
         QCOMPARE(m_navigator->currentName(), expected);
@@ -293,6 +297,8 @@ private slots:
         QFETCH(QVariantMap, data);
         QFETCH(QString, route);
         showMainNavigator();
+        if (QTest::currentTestFailed())
+            return;
         NotificationNavigation::handleTap(data);
         QCOMPARE(m_navigator->depth(), 1); // never at once
         QTRY_COMPARE(m_navigator->depth(), 2);
@@ -302,6 +308,8 @@ private slots:
     void tapArgumentsAreTheDecodedMap()
     {
         showMainNavigator();
+        if (QTest::currentTestFailed())
+            return;
         QVariant seen;
         m_navigator->addRoute(QStringLiteral("/birthday-card"), [&seen](const RouteSettings &settings) {
             seen = settings.arguments;
@@ -318,6 +326,8 @@ private slots:
         NotificationNavigation::handleTap({{QStringLiteral("module"), QStringLiteral("fees")}});
         QTRY_VERIFY(NotificationNavigation::pendingNotification().has_value());
         showMainNavigator();
+        if (QTest::currentTestFailed())
+            return;
         NotificationNavigation::consumePendingNotification();
         QVERIFY(!NotificationNavigation::pendingNotification());
         QTRY_COMPARE(m_navigator->currentName(), QStringLiteral("/fees"));
@@ -338,6 +348,8 @@ private slots:
     {
         useSession(SessionState::locked);
         showMainNavigator();
+        if (QTest::currentTestFailed())
+            return;
         m_navigator->push(QStringLiteral("/app-lock"));
         NotificationNavigation::handleTap({{QStringLiteral("route"), QStringLiteral("homework")}});
         QTRY_VERIFY(NotificationNavigation::pendingNotification().has_value());
@@ -403,6 +415,8 @@ private slots:
         QFETCH(bool, kept);
         useSession(SessionState::locked);
         showMainNavigator();
+        if (QTest::currentTestFailed())
+            return;
         NotificationNavigation::handleTap({{QStringLiteral("route"), QStringLiteral("fees")}});
         QTRY_VERIFY(NotificationNavigation::pendingNotification().has_value());
         m_session.state = SessionState(state);
@@ -417,6 +431,8 @@ private slots:
     {
         useSession(SessionState::locked);
         showMainNavigator();
+        if (QTest::currentTestFailed())
+            return;
         NotificationNavigation::handleTap({{QStringLiteral("route"), QStringLiteral("fees")}});
         QTRY_VERIFY(NotificationNavigation::pendingNotification().has_value());
         m_session = SessionView{SessionState::signedOut, false};

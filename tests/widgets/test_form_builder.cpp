@@ -193,6 +193,8 @@ private slots:
     void bodyInTheDeclaredOrder()
     {
         open(everyKind());
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(qs(form->body().dump()),
                  QStringLiteral(R"({"title":"","due_date":"","class_id":null,"marks":"","student_id":null,"starts_at":"",)"
                                 R"("email":"","phone":"","password":"","notes":"","notify":true,"file_url":null,"photo":null})"));
@@ -244,6 +246,8 @@ private slots:
     {
         QFETCH(int, daysFromToday);
         open({field(FieldKind::date, "due_date", QStringLiteral("Due date"))});
+        if (QTest::currentTestFailed())
+            return;
         const QDate stored = QDate::currentDate().addDays(daysFromToday);
         form->setValue("due_date", ss(stored.toString(Qt::ISODate)));
         QTest::mouseClick(find(QStringLiteral("dueDateField")), Qt::LeftButton);
@@ -284,6 +288,8 @@ private slots:
     void searchablePickerSheet()
     {
         open(everyKind());
+        if (QTest::currentTestFailed())
+            return;
         QTest::mouseClick(find(QStringLiteral("studentIdField")), Qt::LeftButton);
         QTRY_VERIFY(navigator->overlay()->hasModal());
         auto *search = find<QLineEdit>(QStringLiteral("pickerSearch"));
@@ -329,6 +335,8 @@ private slots:
         reason.options = {{"sick", QStringLiteral("Sick")}};
         reason.defaultValue = kind == int(FieldKind::multiLine) ? Json("   ") : Json();
         open({reason, field(FieldKind::text, "days", QStringLiteral("Days"))});
+        if (QTest::currentTestFailed())
+            return;
         int requested = 0;
         connect(form.data(), &FormBuilder::submitRequested, this, [&requested] { ++requested; });
         // The screen's own check of another field shows with it.
@@ -357,6 +365,8 @@ private slots:
     void submitsOnlyFromItsButton()
     {
         open({field(FieldKind::text, "title", QStringLiteral("Title")), field(FieldKind::password, "pin", QStringLiteral("PIN"))});
+        if (QTest::currentTestFailed())
+            return;
         QList<Json> requested;
         connect(form.data(), &FormBuilder::submitRequested, this, [&requested](const Json &body) { requested << body; });
         typeInto(find(QStringLiteral("titleField")), QStringLiteral("Trip"));
@@ -432,6 +442,8 @@ private slots:
     void anActionThatThrowsShowsItsText()
     {
         open({field(FieldKind::text, "title", QStringLiteral("Title"))});
+        if (QTest::currentTestFailed())
+            return;
         form->setSubmitAction([](Json) -> QCoro::Task<std::optional<QString>> { throw std::runtime_error("Disk full"); });
         QTest::mouseClick(find(QStringLiteral("saveButton")), Qt::LeftButton);
         QTRY_COMPARE(form->footer()->error(), QStringLiteral("Disk full"));
@@ -441,6 +453,8 @@ private slots:
     void tabOrderFollowsTheDeclaration()
     {
         open(everyKind());
+        if (QTest::currentTestFailed())
+            return;
         QStringList order;
         QWidget *widget = find(QStringLiteral("titleField"));
         widget->setFocus();
@@ -534,6 +548,8 @@ private slots:
             return value.typeId() == QMetaType::Int ? Json(value.toInt()) : Json(ss(value.toString()));
         };
         open(everyKind());
+        if (QTest::currentTestFailed())
+            return;
         const std::string name = ss(key);
         if (chosen.isValid())
             form->setValue(name, jsonOf(chosen));
@@ -568,6 +584,8 @@ private slots:
     void busyLabelBesideTheRing()
     {
         open({field(FieldKind::text, "title", QStringLiteral("Title"))});
+        if (QTest::currentTestFailed())
+            return;
         auto *button = find<BusyButton>(QStringLiteral("saveButton"));
         setButtonIcon(button, QStringLiteral("save"), Qt::white);
         const qint64 icon = button->icon().cacheKey();
@@ -590,6 +608,8 @@ private slots:
         QList<FieldDef> defs = everyKind();
         defs[0].defaultValue = "Untitled";
         open(defs);
+        if (QTest::currentTestFailed())
+            return;
         // Present values are taken as text; null and absent keys give the default.
         form->setValues(*parseJson(QByteArray(R"({"title":null,"marks":12.0,"class_id":"3","student_id":"s3",)"
                                               R"("notify":0,"due_date":"2024-11-02","photo":"/srv/crest.png"})")));

@@ -186,6 +186,8 @@ private slots:
         QVERIFY(outcomeOf(registration.submitSchoolRequest(form)).ok());
 
         reload();
+        if (QTest::currentTestFailed())
+            return;
         QTabBar *tabs = screen()->tabs();
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
         QWidget *card = cardOf(QStringLiteral("Cedar Grove School"), QStringLiteral("requestSchool"));
@@ -322,6 +324,8 @@ private slots:
                 if (!cardOf(QStringLiteral("Riverside Convent School"), QStringLiteral("schoolName"))->findChild<QLabel *>(QStringLiteral("disabledBadge"))) {
                     QCOMPARE(m_sample.call("POST", QStringLiteral("/super-admin/schools/2/disable"), nullptr, *f.auth->accessToken()).status, 200);
                     reload();
+                    if (QTest::currentTestFailed())
+                        return;
                 }
                 shoot(QStringLiteral("console_schools"));
                 click(cardOf(QStringLiteral("Greenfield Public School"), QStringLiteral("schoolName"))->findChild<QPushButton *>(QStringLiteral("schoolToggle")));

@@ -79,6 +79,8 @@ private slots:
     void longClassAttendance()
     {
         openAndPick(QStringLiteral("attendanceCard"), QStringLiteral("attendanceOptionsDialog"), QStringLiteral("Class 1 - A"));
+        if (QTest::currentTestFailed())
+            return;
         inModal<QPushButton>(QStringLiteral("attendanceOptionsDialog"), QStringLiteral("reportGenerate"))->click();
         QTRY_COMPARE_WITH_TIMEOUT(f.fake.printer->documents.size(), 1, 20000);
         const QString path = m_dir.filePath(QStringLiteral("printed.pdf"));
@@ -96,6 +98,8 @@ private slots:
     void feeReportOfOneClass()
     {
         openAndPick(QStringLiteral("feeCollectionCard"), QStringLiteral("reportFilterDialog"), QStringLiteral("Class 5 - A"));
+        if (QTest::currentTestFailed())
+            return;
         inModal<QPushButton>(QStringLiteral("reportFilterDialog"), QStringLiteral("reportGenerate"))->click();
         QTRY_COMPARE_WITH_TIMEOUT(f.fake.printer->documents.size(), 1, 20000);
         const QString text = printed();

@@ -183,9 +183,13 @@ private slots:
         pictures(QStringLiteral("hostel-warden-tab"));
 
         openTool(QStringLiteral("complaints"));
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(f.screen->config().title, QStringLiteral("Hostel Complaints"));
         const int before = f.rows();
         openAdd();
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY_WITH_TIMEOUT(f.shownInSheet(QStringLiteral("studentIdField"))
                                      && f.shownInSheet(QStringLiteral("studentIdField"))->isEnabled(), 15000);
         QVERIFY(f.choose(QStringLiteral("studentIdField"), QStringLiteral("Reyansh Joshi • Class 5")));
@@ -215,6 +219,8 @@ private slots:
         QCOMPARE(toolTitles(s), (QStringList{"Mess Menu", "Mess Feedback"}));
         pictures(QStringLiteral("hostel-mess-manager"));
         openTool(QStringLiteral("mess-menu"));
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(f.rows(), 8);
         QVERIFY(f.barButton(QStringLiteral("featureAdd"))->isVisible());
         f.tearDown();
@@ -228,6 +234,8 @@ private slots:
         QCOMPARE(toolTitles(s), (QStringList{"Gate Activity", "Visitor Register"}));
         QVERIFY(!s->capabilityCard()->isVisible());
         openTool(QStringLiteral("gate-events"));
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(f.rows(), 4);
     }
 
@@ -252,8 +260,12 @@ private slots:
         pictures(QStringLiteral("hostel-parent"));
 
         openTool(QStringLiteral("leave-requests"));
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(f.shownTitles(), QStringList{"Aarav Sharma"}); // their own child's request only
         openAdd();
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(f.shownInSheet<QLineEdit>(QStringLiteral("statusField"))->text(), QStringLiteral("P"));
         QVERIFY(f.choose(QStringLiteral("studentIdField"), QStringLiteral("Ananya Sharma • Class 2")));
         const QDate from = QDate::currentDate().addDays(3);

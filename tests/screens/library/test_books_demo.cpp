@@ -281,6 +281,8 @@ private slots:
         QVERIFY(loaded());
         const int before = workspace()->matchCount();
         openForm();
+        if (QTest::currentTestFailed())
+            return;
         choose(QStringLiteral("classIdField"), QStringLiteral("Class 5 - A"));
         choose(QStringLiteral("studentIdField"), QStringLiteral("Meera Nair"));
         choose(QStringLiteral("bookIdField"), QStringLiteral("Malgudi Days"));
@@ -297,6 +299,8 @@ private slots:
         QVERIFY(loaded());
         QVERIFY(titles().contains(QStringLiteral("Sara Thomas / ENQ-2025-003 - Joseph Thomas - 9833344455 - Documents pending")));
         openForm();
+        if (QTest::currentTestFailed())
+            return;
         type(QStringLiteral("studentNameField"), QStringLiteral("Kavya Menon"));
         type(QStringLiteral("guardianNameField"), QStringLiteral("Arun Menon"));
         type(QStringLiteral("phoneField"), QStringLiteral("9812300456"));
@@ -369,6 +373,8 @@ private slots:
         QVERIFY(workspace()->matchCount() >= 3);
         if (shown == u"form") {
             openForm();
+            if (QTest::currentTestFailed())
+                return;
             QTRY_VERIFY(inForm(QStringLiteral("featureFormSave")));
         } else if (shown == u"help") {
             click(barButton("bookCatalogInfo"));

@@ -154,7 +154,11 @@ private slots:
     void receptionistApprovesAGatePassWithTheParentsCode()
     {
         signIn("reception@greenfield.example", "Reception@123");
+        if (QTest::currentTestFailed())
+            return;
         open(QStringLiteral("/gatepass"), [this] { return new ModuleFeatureScreen(registers::gatepass(), *auth); });
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(loaded());
         QCOMPARE(tiles(), (QStringList{"1 pending", "4 pending", "2 approved", "3 rejected"}));
         const FeatureTile &pass = list()->tileModel()->tileAt(rowOf(QStringLiteral("1")));
@@ -163,11 +167,15 @@ private slots:
 
         clickPart(QStringLiteral("1"), TilePart::approve);
         enterCode(QStringLiteral("111111"));
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE(toastText(), QStringLiteral("Invalid gatepass code. Ask the parent for the six-digit code."));
         QVERIFY(tiles().contains(QStringLiteral("1 pending")));
 
         clickPart(QStringLiteral("1"), TilePart::approve);
         enterCode(QStringLiteral("482913"));
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE(toastText(), QStringLiteral("Request approved"));
         QTRY_VERIFY(tiles().contains(QStringLiteral("1 approved")));
         QVERIFY(!list()->tileModel()->tileAt(rowOf(QStringLiteral("1"))).mayReview);
@@ -176,8 +184,12 @@ private slots:
     void adminMovesBetweenTheLeaveTabsAndApproves()
     {
         signIn("admin@greenfield.example", "Admin@123");
+        if (QTest::currentTestFailed())
+            return;
         QPointer<LeaveScreen> leave;
         open(QStringLiteral("/leave"), [this, &leave] { return leave = new LeaveScreen(*auth); });
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(leave->layoutKind(), LeaveScreen::Layout::tabs);
         QCOMPARE(leave->tabBar()->tabText(0), QStringLiteral("Student"));
         QCOMPARE(leave->tabBar()->tabText(1), QStringLiteral("Teacher"));
@@ -187,6 +199,8 @@ private slots:
         QCOMPARE(tiles().size(), 4);
 
         selectTab(1);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(loaded());
         QCOMPARE(workspace()->config().title, QStringLiteral("Teacher Leave Request"));
         QCOMPARE(tiles(), (QStringList{"1 pending", "2 approved", "3 rejected"}));
@@ -198,6 +212,8 @@ private slots:
 
         // Back on "Student", its register is loaded again.
         selectTab(0);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(loaded());
         QCOMPARE(workspace()->config().title, QStringLiteral("Student Leave Request"));
         QCOMPARE(tiles().size(), 4);
@@ -206,8 +222,12 @@ private slots:
     void parentSeesStudentLeaveAndTheirCodes()
     {
         signIn("rajesh.sharma@greenfield.example", "Parent@123");
+        if (QTest::currentTestFailed())
+            return;
         QPointer<LeaveScreen> leave;
         open(QStringLiteral("/leave"), [this, &leave] { return leave = new LeaveScreen(*auth); });
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(leave->layoutKind(), LeaveScreen::Layout::single);
         QVERIFY(!leave->tabBar());
         QVERIFY(loaded());
@@ -217,6 +237,8 @@ private slots:
         destroyNavigator(navigator);
 
         open(QStringLiteral("/gatepass"), [this] { return new ModuleFeatureScreen(registers::gatepass(), *auth); });
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(loaded());
         QCOMPARE(tiles(), (QStringList{"1 pending", "2 approved"}));
         QCOMPARE(list()->tileModel()->tileAt(rowOf(QStringLiteral("1"))).gatepass->approvalCode, QStringLiteral("482913"));
@@ -227,7 +249,11 @@ private slots:
     void adminRepliesToFeedback()
     {
         signIn("admin@greenfield.example", "Admin@123");
+        if (QTest::currentTestFailed())
+            return;
         open(QStringLiteral("/feedback"), [this] { return new ModuleFeatureScreen(registers::feedback(), *auth); });
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(loaded());
         QCOMPARE(tiles(), (QStringList{"3 Open", "2 Open", "1 Replied"}));
         chooseFromMenu(QStringLiteral("2"), QStringLiteral("featureMenuReply"));
@@ -245,7 +271,11 @@ private slots:
     void teacherDeletesACircular()
     {
         signIn("priya.verma@greenfield.example", "Teacher@123");
+        if (QTest::currentTestFailed())
+            return;
         open(QStringLiteral("/circulars"), [this] { return new ModuleFeatureScreen(registers::circulars(), *auth); });
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(loaded());
         QCOMPARE(tiles().size(), 3);
         QCOMPARE(list()->tileModel()->tileAt(rowOf(QStringLiteral("3"))).status, std::nullopt); // not published
@@ -260,8 +290,12 @@ private slots:
     void leaveLayoutFollowsTheUser()
     {
         signIn("admin@greenfield.example", "Admin@123");
+        if (QTest::currentTestFailed())
+            return;
         QPointer<LeaveScreen> leave;
         open(QStringLiteral("/leave"), [this, &leave] { return leave = new LeaveScreen(*auth); });
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(leave->layoutKind(), LeaveScreen::Layout::tabs);
         QVERIFY(loaded());
         awaitTask(auth->logout());
@@ -270,10 +304,14 @@ private slots:
         QVERIFY(loaded());
         QCOMPARE(workspace()->state(), ModuleFeatureScreen::State::empty); // no session: nothing asked
         signIn("rajesh.sharma@greenfield.example", "Parent@123");
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(leave->layoutKind(), LeaveScreen::Layout::single);
         QTRY_COMPARE(tiles(), (QStringList{"1 pending", "2 approved"}));
         awaitTask(auth->logout());
         signIn("priya.verma@greenfield.example", "Teacher@123");
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE(leave->layoutKind(), LeaveScreen::Layout::tabs);
         QVERIFY(leave->tabBar()->isVisible());
         QVERIFY(loaded());

@@ -76,6 +76,8 @@ private slots:
         QFETCH(QString, confirmation);
         QFETCH(QString, shown);
         openChange();
+        if (QTest::currentTestFailed())
+            return;
         submit(password, confirmation);
         QCOMPARE(errorShown(), shown);
         QVERIFY(f.backend->settle());
@@ -96,6 +98,8 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, destination);
         openChange();
+        if (QTest::currentTestFailed())
+            return;
         // Something beneath the change page, which must go too.
         launch(f.navigator->push(QStringLiteral("/change-password")));
         QTRY_COMPARE(f.navigator->depth(), 2);
@@ -114,6 +118,8 @@ private slots:
     void staysWhileTheBackendStillAsksForAChange()
     {
         openChange();
+        if (QTest::currentTestFailed())
+            return;
         f.backend->on("POST", kChangePath, CannedReply::json(changedUser(true)));
         f.onStatus(false, true);
         submit(QStringLiteral("abcdefgh"), QStringLiteral("abcdefgh"));
@@ -135,6 +141,8 @@ private slots:
         QFETCH(QString, situation);
         QFETCH(QString, shown);
         openChange();
+        if (QTest::currentTestFailed())
+            return;
         if (situation == QLatin1String("refused")) {
             f.backend->on("POST", kChangePath, CannedReply::json(jsonOf(R"({"message":"The password has been used before."})"), 422));
         } else if (situation == QLatin1String("down")) {
@@ -154,6 +162,8 @@ private slots:
     void busyButtonSendsOnce()
     {
         openChange();
+        if (QTest::currentTestFailed())
+            return;
         CannedReply slow = CannedReply::json(changedUser());
         slow.delayMs = 400;
         f.backend->on("POST", kChangePath, slow);
@@ -170,6 +180,8 @@ private slots:
     void enterInAFieldDoesNotSubmit()
     {
         openChange();
+        if (QTest::currentTestFailed())
+            return;
         f.backend->on("POST", kChangePath, CannedReply::json(changedUser()));
         typeInto(f.field(QStringLiteral("newPasswordField")), QStringLiteral("abcdefgh"));
         typeInto(f.field(QStringLiteral("confirmPasswordField")), QStringLiteral("abcdefgh"));
@@ -182,6 +194,8 @@ private slots:
     void noWayBackAndOneEyeForBoth()
     {
         openChange();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(!f.find(QStringLiteral("backButton")));
         QLineEdit *password = f.field(QStringLiteral("newPasswordField"));
         QLineEdit *confirmation = f.field(QStringLiteral("confirmPasswordField"));

@@ -135,6 +135,8 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, shown);
         openRegistration();
+        if (QTest::currentTestFailed())
+            return;
         QStringList values = validForm();
         values[row] = typed;
         fill(values);
@@ -148,6 +150,8 @@ private slots:
     void everyEmptyRowAtOnce()
     {
         openRegistration();
+        if (QTest::currentTestFailed())
+            return;
         submit();
         QCOMPARE(problemsShown().size(), kFields.size());
     }
@@ -155,6 +159,8 @@ private slots:
     void errorLinesKeepTheCardInPlace()
     {
         openRegistration();
+        if (QTest::currentTestFailed())
+            return;
         QWidget *card = f.find(QStringLiteral("registrationCard"));
         QTRY_VERIFY(card->isVisible());
         const int height = card->height();
@@ -167,6 +173,8 @@ private slots:
     void contactNumberTakesTenDigitsOnly()
     {
         openRegistration();
+        if (QTest::currentTestFailed())
+            return;
         QLineEdit *phone = f.field(QStringLiteral("phoneField"));
         typeInto(phone, QStringLiteral("98a76-5 432101"));
         QCOMPARE(phone->text(), QStringLiteral("9876543210"));
@@ -192,6 +200,8 @@ private slots:
         QFETCH(QStringList, values);
         QFETCH(QByteArray, form);
         openRegistration();
+        if (QTest::currentTestFailed())
+            return;
         f.backend->on("POST", kRequestsPath, CannedReply::json(jsonOf(R"({"success":true})"), 201));
         fill(values);
         submit();
@@ -216,6 +226,8 @@ private slots:
         QFETCH(int, side);
         QFETCH(bool, shrunk);
         openRegistration();
+        if (QTest::currentTestFailed())
+            return;
         f.backend->on("POST", kRequestsPath, CannedReply::json(jsonOf(R"({"success":true})")));
         const QString path = picture(QStringLiteral("crest.png"), side);
         f.fake.fileDialogs->pickAnswers.enqueue(QStringList{path});
@@ -245,6 +257,8 @@ private slots:
     void clearedLogoIsNotSent()
     {
         openRegistration();
+        if (QTest::currentTestFailed())
+            return;
         f.backend->on("POST", kRequestsPath, CannedReply::json(jsonOf(R"({"success":true})")));
         f.fake.fileDialogs->pickAnswers.enqueue(QStringList{picture(QStringLiteral("crest.png"), 40)});
         click(f.find(QStringLiteral("logoPicker")));
@@ -289,6 +303,8 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, shown);
         openRegistration();
+        if (QTest::currentTestFailed())
+            return;
         if (status)
             f.backend->on("POST", kRequestsPath, CannedReply::text(body, status, "application/json"));
         else
@@ -319,6 +335,8 @@ private slots:
         LoopbackBackend elsewhere;
         elsewhere.otherwise([](const RecordedRequest &) { return CannedReply::json(jsonOf(R"({"success":true})"), 201); });
         openRegistration();
+        if (QTest::currentTestFailed())
+            return;
         CannedReply moved = CannedReply::empty(status);
         moved.headers.append({"Location", (elsewhere.origin() + QStringLiteral("/api/school-requests")).toUtf8()});
         f.backend->on("POST", kRequestsPath, moved);
@@ -333,6 +351,8 @@ private slots:
     void submittingDisablesTheForm()
     {
         openRegistration();
+        if (QTest::currentTestFailed())
+            return;
         CannedReply slow = CannedReply::empty(200);
         slow.delayMs = 400;
         f.backend->on("POST", kRequestsPath, slow);
@@ -389,6 +409,8 @@ private slots:
         });
 
         openRegistration();
+        if (QTest::currentTestFailed())
+            return;
         f.backend->on("POST", kRequestsPath, CannedReply::json(jsonOf(R"({"success":true})")));
         fill(validForm());
         submit();
@@ -420,6 +442,8 @@ private slots:
     void backArrowReturns()
     {
         openRegistration();
+        if (QTest::currentTestFailed())
+            return;
         click(f.find(QStringLiteral("backButton")));
         QTRY_COMPARE(f.pages(), QStringList{QStringLiteral("/login")});
     }

@@ -342,6 +342,8 @@ private slots:
         QCOMPARE(cellText(QStringLiteral("Saturday"), 1), QString());
 
         openCell(QStringLiteral("Saturday"), 1);
+        if (QTest::currentTestFailed())
+            return;
         click(f.find<QWidget>(QStringLiteral("cellSubjectField")));
         pickOption(QStringLiteral("cellSubjectSheet"), QStringLiteral("Science"));
         click(f.find<QWidget>(QStringLiteral("cellTeacherField")));
@@ -358,6 +360,8 @@ private slots:
         // "Add New Subject" posts the name alone, and the backend takes it: the dialog closes
         // and the cell's subject is the new one.
         openCell(QStringLiteral("Saturday"), 2);
+        if (QTest::currentTestFailed())
+            return;
         click(f.find<QPushButton>(QStringLiteral("cellAddSubjectButton")));
         QLineEdit *subjectName = nullptr;
         QTRY_VERIFY((subjectName = f.find<QLineEdit>(QStringLiteral("addSubjectName"))) && subjectName->isVisible());
@@ -389,6 +393,8 @@ private slots:
         // Monday's last period cleared.
         QVERIFY(!cellText(QStringLiteral("Monday"), 5).isEmpty());
         openCell(QStringLiteral("Monday"), 5);
+        if (QTest::currentTestFailed())
+            return;
         click(f.find<QPushButton>(QStringLiteral("cellClearButton")));
         QTRY_VERIFY(!cellSheet());
         QVERIFY(loaded());
@@ -396,6 +402,8 @@ private slots:
 
         // Priya Verma teaches Class 5 - A on Monday at 08:00: refused, the sheet stays.
         openCell(QStringLiteral("Monday"), 0);
+        if (QTest::currentTestFailed())
+            return;
         click(f.find<QWidget>(QStringLiteral("cellTeacherField")));
         pickOption(QStringLiteral("cellTeacherSheet"), QStringLiteral("Priya Verma"));
         click(f.find<QPushButton>(QStringLiteral("cellSaveButton")));

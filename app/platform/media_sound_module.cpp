@@ -13,12 +13,44 @@
 
 namespace {
 
+// Qt Multimedia's own words when no sound server answers ("PulseAudioService:
+// pa_context_connect() failed"), which it prints at its first look for a device: held back while
+// that look runs, and said once in the app's words instead.
+QtMessageHandler g_previousHandler = nullptr;
+bool g_serverSilent = false;
+
+void holdBackSoundServerMessages(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (text.startsWith(QLatin1String("PulseAudioService:"))) {
+        g_serverSilent = true;
+        return;
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+}
+
+// Whether the system has a sound output; the first look says once when sounds are off because
+// no sound server answered.
+bool hasAudioOutput()
+{
+    static bool looked = false;
+    if (looked)
+        return !QMediaDevices::defaultAudioOutput().isNull();
+    looked = true;
+    g_previousHandler = qInstallMessageHandler(holdBackSoundServerMessages);
+    const bool found = !QMediaDevices::defaultAudioOutput().isNull();
+    qInstallMessageHandler(g_previousHandler);
+    if (!found && g_serverSilent)
+        qWarning("Sounds are off: no sound server answered, so alerts sound the system beep instead.");
+    return found;
+}
+
 class MediaSound final : public qb::SoundOutput
 {
 public:
     bool play(const QString &filePath) override
     {
-        if (QMediaDevices::defaultAudioOutput().isNull())
+        if (!hasAudioOutput())
             return false;
         if (!m_player) {
             m_player = new QMediaPlayer(qApp);

@@ -10,6 +10,17 @@ namespace qb {
 
 namespace {
 bool g_initialized = false;
+// The reason of the last skip logged: every start of the app tries more than once (the app's
+// entry, then Remote Config), and the debug log says a skip once, again only for another reason.
+QString g_loggedSkip;
+
+void logSkip(const QString &why)
+{
+    if (why == g_loggedSkip)
+        return;
+    g_loggedSkip = why;
+    qCDebug(qb::appLog).noquote() << "Firebase initialization skipped: " + why;
+}
 } // namespace
 
 bool FirebaseAppService::isInitialized()
@@ -22,14 +33,14 @@ QCoro::Task<> FirebaseAppService::initialize()
     if (g_initialized)
         co_return;
     if (!platform::firebaseCore().present()) {
-        qCDebug(qb::appLog).noquote() << "Firebase initialization skipped: Firebase is not available on this platform";
+        logSkip(QStringLiteral("Firebase is not available on this platform"));
         co_return;
     }
     try {
         co_await platform::firebaseCore().initializeApp();
         g_initialized = true;
     } catch (...) {
-        qCDebug(qb::appLog).noquote() << "Firebase initialization skipped: " + describeException(std::current_exception());
+        logSkip(describeException(std::current_exception()));
     }
 }
 
@@ -42,6 +53,7 @@ QCoro::Task<> firebaseMessagingBackgroundHandler(QVariantMap message)
 void FirebaseAppService::reset()
 {
     g_initialized = false;
+    g_loggedSkip.clear();
 }
 
 } // namespace qb

@@ -15,9 +15,9 @@ public:
     static bool isInitialized();
     // Asks the platform to start its default app unless it has started already. Never fails
     // towards its caller: a failure is logged as "Firebase initialization skipped: …" and the
-    // next call tries again.
+    // next call tries again, logging its failure only when it is another one.
     static QCoro::Task<> initialize();
-    // Forgets a start (tests).
+    // Forgets a start and the failure logged (tests).
     static void reset();
 };
 

@@ -44,13 +44,20 @@ private slots:
         m_state = {};
     }
 
-    void firebaseFailureIsLoggedAndRetriedNextTime()
+    // Logged once, tried again at every call: a start calls it twice (the app's entry, then
+    // Remote Config), and the debug log says the skip once.
+    void firebaseFailureIsLoggedOnceAndRetriedNextTime()
     {
-        QTest::ignoreMessage(QtDebugMsg, qPrintable(kSkipped));
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+            logged << text;
+        });
         test::awaitTask(FirebaseAppService::initialize());
         QVERIFY(!FirebaseAppService::isInitialized());
-        QTest::ignoreMessage(QtDebugMsg, qPrintable(kSkipped));
         test::awaitTask(FirebaseAppService::initialize());
+        qInstallMessageHandler(previous);
+        QCOMPARE(logged, QStringList{kSkipped});
         QCOMPARE(m_platform.firebase->calls, 2);
 
         m_platform.firebase->available = true;
@@ -79,8 +86,8 @@ private slots:
         QCOMPARE(service.stringFor(QStringLiteral("update_message"), QStringLiteral("fallback")), QStringLiteral("fallback"));
         QCOMPARE(service.sourceFor(QStringLiteral("force_update")), QStringLiteral("unavailable"));
 
-        // A refresh tries Firebase once more and fails the same way, without a fetching phase.
-        QTest::ignoreMessage(QtDebugMsg, qPrintable(kSkipped));
+        // A refresh tries Firebase once more and fails the same way (not logged again), without a
+        // fetching phase.
         test::awaitTask(service.refresh());
         QVERIFY(!service.isFetching());
         QCOMPARE(m_platform.firebase->calls, 2);

@@ -237,7 +237,9 @@ private slots:
             qApp->setPalette(theme.toPalette());
             qApp->setStyleSheet(theme.styleSheet());
             RemoteConfigService service;
-            QTest::ignoreMessage(QtDebugMsg, kSkipped);
+            // The skip is logged once a run: at the first of the two.
+            if (!dark)
+                QTest::ignoreMessage(QtDebugMsg, kSkipped);
             awaitTask(service.initialize());
             QVERIFY(open(service));
             for (int i = 0; i < 5; ++i)

@@ -12,6 +12,7 @@
 #include "support/environment.h"
 #include "support/navigation.h"
 #include "support/sample_backend_client.h"
+#include "support/wait_for.h"
 #include "widgets/form_fields.h"
 
 #include <QFile>
@@ -32,6 +33,27 @@ class FileDialogsEndToEndTest : public QObject
     QByteArray m_oldHome;
     ScreenFixture f;
 
+    // The payroll screen of the demo accountant, with the platform's real file dialogs and its
+    // salary structures loaded: opened by the first slot that asks, so each slot also runs alone.
+    PayrollManagementScreenV2 *payroll()
+    {
+        if (auto *page = f.navigator ? qobject_cast<PayrollManagementScreen *>(f.navigator->currentPage()) : nullptr)
+            return page->screen();
+        if (!signInToSample(f, m_sample, QStringLiteral("accounts@greenfield.example"), QStringLiteral("Accounts@123"),
+                            SampleClock::fixed))
+            return nullptr;
+        platform::registerFileSelection(real::makeFileDialogs());
+        AuthProvider *auth = f.auth.get();
+        if (!f.open(QStringLiteral("/payroll"), [auth] { return new PayrollManagementScreen(*auth); }))
+            return nullptr;
+        auto *page = qobject_cast<PayrollManagementScreen *>(f.navigator->currentPage());
+        PayrollManagementScreenV2 *screen = page ? page->screen() : nullptr;
+        if (!waitOrFail([screen] { return screen && !screen->isLoading() && !screen->structuresPending(); },
+                        "the payroll screen with its salary structures", 15000))
+            return nullptr;
+        return screen;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -50,13 +72,8 @@ private slots:
 
     void salaryStructuresGoOutAndComeBackThroughTheDialogs()
     {
-        QVERIFY(signInToSample(f, m_sample, QStringLiteral("accounts@greenfield.example"), QStringLiteral("Accounts@123"),
-                               SampleClock::fixed));
-        platform::registerFileSelection(real::makeFileDialogs());
-        AuthProvider *auth = f.auth.get();
-        QVERIFY(f.open(QStringLiteral("/payroll"), [auth] { return new PayrollManagementScreen(*auth); }));
-        PayrollManagementScreenV2 *screen = qobject_cast<PayrollManagementScreen *>(f.navigator->currentPage())->screen();
-        QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading() && !screen->structuresPending(), 15000);
+        PayrollManagementScreenV2 *screen = payroll();
+        QVERIFY(screen);
         QVERIFY(!screen->structures().empty());
         const Json first = screen->structures().front();
         const QString staffId = json::text(json::find(first, "staff_id"));
@@ -109,14 +126,15 @@ private slots:
     // A cancelled import sends nothing and leaves the button ready for the next try.
     void aCancelledImportLeavesTheButtonReady()
     {
-        PayrollManagementScreenV2 *screen = qobject_cast<PayrollManagementScreen *>(f.navigator->currentPage())->screen();
-        QVERIFY(screen);
+        QVERIFY(payroll());
         auto *importButton = f.find<BusyButton>(QStringLiteral("importStructuresButton"));
         click(importButton);
         QFileDialog *dialog = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((dialog = facedDialog<QFileDialog>()), 10000);
         QVERIFY(importButton->isBusy());
         finishDialog(dialog, false, QDialogButtonBox::Open);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY(!importButton->isBusy());
         QVERIFY(importButton->isEnabled());
         QVERIFY(!facedDialog<QFileDialog>());

@@ -39,6 +39,7 @@ private slots:
     {
         const BackendReply r = m_backend.call("GET", QStringLiteral("/timetable/entries"), nullptr, m_admin);
         QVERIFY(r.succeeded());
+        QVERIFY2(r.data().is_array(), r.data().dump().c_str());
         QHash<QString, qint64> classAt;
         for (const Json &row : r.data()) {
             const auto teacher = json::wholeNumber(json::find(row, "teacher_id"));
@@ -50,6 +51,10 @@ private slots:
             QVERIFY2(!classAt.contains(key) || classAt.value(key) == classId, qPrintable(key));
             classAt.insert(key, classId);
         }
+        // A week with nothing in it has no clash either: the seeded one holds the entries with
+        // teachers that the tests below count on, Priya Verma's Monday 08:00 in Class 5 - A among them.
+        QVERIFY2(!classAt.isEmpty(), "the seeded week holds no entry with a teacher");
+        QCOMPARE(classAt.value(QStringLiteral("102|monday|08:00")), qint64(5));
     }
 
     // Priya Verma (102) teaches Class 5 - A on Monday at 08:00.

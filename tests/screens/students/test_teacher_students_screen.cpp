@@ -359,6 +359,7 @@ private slots:
         f.backend->clearRequests();
         click(sheetButton(QStringLiteral("studentSaveButton")));
         QCOMPARE(messageUnder(QStringLiteral("studentDocumentTitleField")), QStringLiteral("Enter a title for the chosen document"));
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.backend->count(), 0);
         QVERIFY(sheet());
     }
@@ -508,6 +509,7 @@ private slots:
         click(sheetButton(QStringLiteral("studentSaveButton")));
         for (const QString &line : std::as_const(expected))
             QCOMPARE(messageUnder(line.section(QLatin1Char('='), 0, 0)), line.section(QLatin1Char('='), 1));
+        QVERIFY(f.backend->settle());
         QCOMPARE(f.backend->count(), 0);
         QVERIFY(sheet());
     }

@@ -33,7 +33,7 @@
 
 namespace qb {
 class WorkProgress;
-}
+} // namespace qb
 
 namespace qb::spreadsheet {
 

@@ -267,7 +267,8 @@ class RefusedSavesTest : public QObject
             f.backend->on("GET", QStringLiteral("/api/subjects"), list(Json::array()));
             f.auth = f.signedIn(nullptr, false, backendUser("admin"));
             AuthProvider *auth = f.auth.get();
-            if (!f.open(QStringLiteral("/subjects"), [auth] { return new SubjectsScreen(*auth); }))
+            // A window low enough for the subject sheet, as tall as its content, to scroll.
+            if (!f.open(QStringLiteral("/subjects"), [auth] { return new SubjectsScreen(*auth); }, QSize(1280, 460)))
                 return nullptr;
             // Once the class sections are in (their chips show), the user adds a subject.
             QToolButton *add = nullptr;

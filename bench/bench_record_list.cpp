@@ -3,8 +3,9 @@
 // and the first paint of the card list (build, lay out and draw the view). Then, at 10,000,
 // 100,000 and 1,000,000 records:
 //  - the first keystroke typed at once after the load, until its answer is in the list (bound
-//    50 ms at 100,000), and the longest time the event loop stood still from the load to that
-//    answer (bound 100 ms at 1,000,000);
+//    50 ms at 100,000), timed by a clock that stops on the answer (the model's signal that the
+//    workers' texts are in, then the view's repaint), and the longest time the event loop stood
+//    still from the load to that answer (bound 100 ms at 1,000,000);
 //  - a later keystroke (the texts prepared) against a plain loop doing the same filtering: the
 //    same records' texts lower-cased (QString::toLower) and kept as UTF-8 std::strings before
 //    the clock starts, each searched with std::string::find, the matching rows collected (calls
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPixmap>
 #include <QSignalSpy>
 #include <QTest>
@@ -193,7 +195,12 @@ private slots:
             });
             QSignalSpy prepared(&search, &RecordFilterModel::searchTextsPrepared);
             double keystrokeMs = 0;
+            bool answeredInTime = true;
             JsonList loaded = list; // copied before the clock: a load hands its records over
+            // Every wait ends on its event (the workers' signal, the answer), read off a clock;
+            // the loops around them never poll.
+            QEventLoop answered;
+            QTimer::singleShot(120000, &answered, &QEventLoop::quit);
             gap.start();
             watch.start();
             double loadMs = 0, typedMs = 0;
@@ -207,14 +214,17 @@ private slots:
                     clock.start();
                     search.setSearchText(QStringLiteral("s"));
                     typedMs = double(clock.nsecsElapsed()) / 1e6;
-                    if (!search.searchTextsReady())
-                        QTRY_VERIFY_WITH_TIMEOUT(prepared.count() > 0, 60000);
+                    // Still waiting for the workers: the answer applies as they signal.
+                    if (!search.searchTextsReady() && prepared.count() == 0)
+                        answeredInTime = prepared.wait(60000);
                     QApplication::processEvents(); // the view's layout and repaint of the answer
                     keystrokeMs = double(clock.nsecsElapsed()) / 1e6;
+                    answered.quit();
                 });
             });
-            QTRY_VERIFY_WITH_TIMEOUT(keystrokeMs > 0, 120000);
+            answered.exec();
             watch.stop();
+            QVERIFY2(answeredInTime && keystrokeMs > 0, "the first keystroke had no answer within a minute");
             std::printf("first keystroke at once after loading %d records: %.1f ms to its answer%s; the event loop stood still "
                         "at most %.1f ms from the load to the answer%s (the load's call %.1f ms, the keystroke's %.1f ms)\n",
                         count, keystrokeMs, count == 100'000 ? " (bound 50 ms)" : "", longestMs,

@@ -2,6 +2,7 @@
 #include "core/font_scale.h"
 
 #include "core/app_log.h"
+#include "core/app_style.h"
 #include "core/icons.h"
 #include "core/private_temp.h"
 
@@ -182,6 +183,9 @@ const TextStyle Type::brandTitle{24, 700, {}, 0};
 const TextStyle Type::titleLarge{22, 800, {}, 0};
 const TextStyle Type::sheetTitle{20, 800, {}, 0};
 const TextStyle Type::title{18, 800, {}, 0};
+const TextStyle Type::titleHeavy{18, 900, {}, 0};
+const TextStyle Type::mapTitle{17, 900, {}, 0};
+const TextStyle Type::mapTitleSmall{16, 900, {}, 0};
 const TextStyle Type::dialogTitle{18, 700, {}, 0};
 const TextStyle Type::panelTitle{17, 700, {}, 0};
 const TextStyle Type::figure{16, 900, {}, 0.5};
@@ -218,6 +222,16 @@ const TextStyle Type::tileDescription{10, 400, {}, 0};
 QString cssPadding(const QMargins &p)
 {
     return QStringLiteral("padding: %1px %2px %3px %4px;").arg(p.top()).arg(p.right()).arg(p.bottom()).arg(p.left());
+}
+
+QString cssMargin(const QMargins &m)
+{
+    return QStringLiteral("margin: %1px %2px %3px %4px;").arg(m.top()).arg(m.right()).arg(m.bottom()).arg(m.left());
+}
+
+QString cssBorder(const QColor &color, qreal width)
+{
+    return QStringLiteral("%1px solid %2").arg(QString::number(width), cssColor(color));
 }
 
 QString cssFont(const TextStyle &style)
@@ -696,6 +710,7 @@ QString AppThemeData::styleSheet() const
 
 void applyApplicationTheme(const AppThemeData &theme)
 {
+    installAppStyle();
     applyApplicationPalettes(theme);
     qApp->setStyleSheet(theme.styleSheet());
 }

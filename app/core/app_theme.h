@@ -18,9 +18,10 @@
 //                  caption="true" (small capital captions above fields)
 //     QToolButton  plain="true" (an icon button without ground or border)
 //     QListView    cards="true" (rows painted as cards on the page's background)
-// Screens take sizes and weights from the type scale (Type), corner radii from Corner and
-// paddings from Inset; a widget that needs a style sheet of its own builds it with cssColor,
-// cssFont and cssPadding, so no colour or pixel size is written out in a screen.
+// Screens take sizes and weights from the type scale (Type), corner radii from Corner, line
+// widths from Stroke and paddings from Inset; a widget that needs a style sheet of its own
+// builds it with cssColor, cssFont, cssPadding, cssMargin and cssBorder, so no colour or pixel
+// size is written out in a screen's style sheet.
 // Set them with setStyleProperty so the style is re-applied.
 
 #include <QColor>
@@ -150,6 +151,9 @@ struct Type
     static const TextStyle titleLarge;   // 22, 800: card headings, a person's name
     static const TextStyle sheetTitle;   // 20, 800: the heading of a dialog or sheet form
     static const TextStyle title;        // 18, 800: top bar, form sections, state panels
+    static const TextStyle titleHeavy;   // 18, 900: the heading of the birthday card's state panel
+    static const TextStyle mapTitle;     // 17, 900: the top bar's title over the vans' live map
+    static const TextStyle mapTitleSmall; // 16, 900: the top bar's title over one van's live map
     static const TextStyle dialogTitle;  // 18, 700: the heading of a small dialog
     static const TextStyle panelTitle;   // 17, 700: the empty-list panel
     static const TextStyle figure;       // 16, 900: a number to read out (a phone number)
@@ -194,6 +198,17 @@ struct Corner
     static constexpr int panel = 18;
     static constexpr int sheet = 20;
     static constexpr int large = 24;
+    static constexpr int segment = 11;       // a segment inside a rounded bar (the van's detail tabs)
+    static constexpr int leadCard = 16;      // a card that leads a page, an alert card (the van's)
+    static constexpr int floatingSheet = 22; // the top corners of a panel that rises over a map
+};
+
+// Widths of the lines screens draw around and under their shapes, in logical pixels.
+struct Stroke
+{
+    static constexpr qreal hairline = 1; // the outline of a card, a row, a badge or a button
+    static constexpr qreal choice = 1.5; // the outline of a choice of status (present, absent …)
+    static constexpr qreal tabMark = 3;  // the line under the chosen tab of a bar of tabs
 };
 
 // Paddings of the small shapes screens draw (vertical, horizontal), in logical pixels.
@@ -201,6 +216,17 @@ struct Inset
 {
     static constexpr QMargins chip{12, 4, 12, 4};  // a role or status chip
     static constexpr QMargins pill{18, 8, 18, 8};  // a value shown in a pill (a phone number)
+    static constexpr QMargins note{12, 10, 12, 10}; // a text in a tinted panel (a hint, a preview's summary)
+    static constexpr QMargins notice{12, 8, 12, 8};  // a one-line notice over a list
+    static constexpr QMargins tag{8, 3, 8, 3};       // a small status tag on a card
+    static constexpr QMargins badge{8, 2, 8, 2};     // a badge beside a title (a session's "ACTIVE")
+    static constexpr QMargins smallButton{12, 5, 12, 5}; // a small button inside a card
+    static constexpr QMargins bandButton{10, 6, 10, 6};  // a text button on a coloured band
+    static constexpr QMargins barButton{16, 8, 16, 8};   // a button in a bar of actions (the selection's Delete)
+    static constexpr QMargins floatingButton{18, 12, 20, 12}; // the floating add button with its label
+    static constexpr QMargins segment{10, 8, 10, 8}; // the label of a segment in a rounded bar
+    static constexpr QMargins underlinedTab{0, 12, 0, 9}; // the label of a tab marked by a line under it
+    static constexpr QMargins underlinedTabGap{12, 0, 12, 0}; // the room beside such a tab (a margin)
 };
 
 // color at the given opacity (0 … 1).
@@ -212,6 +238,10 @@ QString cssColor(const QColor &color);
 QString cssFont(const TextStyle &style);
 // "padding: 4px 12px 4px 12px;"
 QString cssPadding(const QMargins &padding);
+// "margin: 0px 12px 0px 12px;"
+QString cssMargin(const QMargins &margin);
+// A line of a border, the value of "border:" or "border-bottom:": "1px solid #e2e8f0".
+QString cssBorder(const QColor &color, qreal width = Stroke::hairline);
 
 struct AppThemeData
 {

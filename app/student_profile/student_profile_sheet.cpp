@@ -85,6 +85,11 @@ StudentProfileSheet::StudentProfileSheet(AuthProvider &auth, Json student, QWidg
     setObjectName(QStringLiteral("studentProfileSheet"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    // The head (the name and ✕) above the scrolling sections: it stays in view.
+    m_headSlot = new QVBoxLayout;
+    m_headSlot->setContentsMargins(16, 0, 16, 12);
+    outer->addLayout(m_headSlot);
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("profileScroll"));
     scroll->setWidgetResizable(true);
@@ -197,10 +202,17 @@ void StudentProfileSheet::rebuild()
 
     const Json student = shownStudent();
     QPointer<StudentProfileSheet> self(this);
-    column->addWidget(new Header(student, [self] {
+    if (m_header) {
+        m_header->hide();
+        m_header->setParent(nullptr);
+        m_header->deleteLater();
+    }
+    m_header = new Header(student, [self] {
         if (self)
             self->close();
-    }, m_body));
+    }, this);
+    m_headSlot->addWidget(m_header);
+    m_header->show();
 
     switch (m_state) {
     case State::loading: {

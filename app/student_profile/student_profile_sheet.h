@@ -76,6 +76,8 @@ private:
     State m_state = State::loading;
     bool m_started = false;
     int m_generation = 0;
+    QVBoxLayout *m_headSlot = nullptr;
+    QPointer<QWidget> m_header;
     QVBoxLayout *m_column = nullptr;
     QWidget *m_body = nullptr;
 };

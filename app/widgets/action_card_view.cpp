@@ -10,6 +10,7 @@
 
 #include <QAbstractItemView>
 #include <QContextMenuEvent>
+#include <QHash>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -72,9 +73,19 @@ void drawPill(QPainter *painter, const QRect &pill, const QColor &color, const Q
     painter->drawText(fits ? pill : inside, Qt::AlignCenter, fits ? text : metrics.elidedText(text, Qt::ElideRight, inside.width()));
 }
 
+// A pill's width. Laying a text out is most of what measuring a card costs, and the same texts
+// come back on many cards and in every new layout of a list (a class, a role, a parent's name),
+// so each text's width is kept; the list of kept widths starts again once it holds a great many.
 int pillWidth(const QString &text)
 {
-    return fonts().badgeM.horizontalAdvance(text) + 2 * kBadgePadH;
+    static QHash<QString, int> widths;
+    if (const auto kept = widths.constFind(text); kept != widths.cend())
+        return *kept;
+    if (widths.size() >= 1 << 16)
+        widths.clear();
+    const int width = fonts().badgeM.horizontalAdvance(text) + 2 * kBadgePadH;
+    widths.insert(text, width);
+    return width;
 }
 
 int pillHeight()
@@ -93,6 +104,44 @@ QRect firstButtonRect(const ActionCard &card, const QRect &row)
 int titleHeightOf(const ActionCard &card)
 {
     return std::max(fonts().titleM.height(), card.titleBadge.isEmpty() ? 0 : pillHeight());
+}
+
+ActionCardDelegate::Shape shapeOf(const ActionCard &card)
+{
+    ActionCardDelegate::Shape shape;
+    shape.texts = titleHeightOf(card) + int(card.lines.size()) * (kLineGap + fonts().lineM.height());
+    shape.editFirst = card.inlineActions || (card.chevron && !card.actionIcon.isEmpty());
+    for (const CardPill &pill : card.pills)
+        shape.pills.append(pillWidth(pill.text));
+    return shape;
+}
+
+// Lays the pills of a card of shape out in a row of rowWidth (row coordinates): each goes where
+// it fits, the next row of pills starting under it when it does not; place(i, rect) gets each.
+// Returns the bottom edge under the last pill (exclusive), or -1 without pills.
+template <typename Place>
+int layPills(const ActionCardDelegate::Shape &shape, int rowWidth, Place &&place)
+{
+    if (shape.pills.isEmpty())
+        return -1;
+    const QRect row(0, 0, rowWidth, 1000);
+    const QRect inner = ActionCardDelegate::cardRect(row).adjusted(kPad, kPad, -kPad, -kPad);
+    const int left = inner.left() + kAvatar + kAvatarGap;
+    const QRect firstButton = shape.editFirst ? ActionCardDelegate::editRect(row) : ActionCardDelegate::menuRect(row);
+    const int right = firstButton.left() - kSideGap;
+    const int available = std::max(1, right - left);
+    int y = inner.top() + shape.texts + kPillGap;
+    int x = left;
+    for (qsizetype i = 0; i < shape.pills.size(); ++i) {
+        const int width = std::min(shape.pills[i], available);
+        if (x > left && x + width > right) {
+            x = left;
+            y += pillHeight() + kPillGap;
+        }
+        place(i, QRect(x, y, width, pillHeight()));
+        x += width + kPillGap;
+    }
+    return y + pillHeight();
 }
 
 // The width of the view a row is laid out in (the pills wrap by it).
@@ -128,25 +177,7 @@ ActionCardDelegate::ActionCardDelegate(Reader reader, QObject *parent)
 QList<QRect> ActionCardDelegate::pillRects(const ActionCard &card, int rowWidth)
 {
     QList<QRect> rects;
-    if (card.pills.isEmpty())
-        return rects;
-    const Fonts &f = fonts();
-    const QRect row(0, 0, rowWidth, 1000);
-    const QRect inner = cardRect(row).adjusted(kPad, kPad, -kPad, -kPad);
-    const int left = inner.left() + kAvatar + kAvatarGap;
-    const int right = firstButtonRect(card, row).left() - kSideGap;
-    const int available = std::max(1, right - left);
-    int y = inner.top() + titleHeightOf(card) + int(card.lines.size()) * (kLineGap + f.lineM.height()) + kPillGap;
-    int x = left;
-    for (const CardPill &pill : card.pills) {
-        const int width = std::min(pillWidth(pill.text), available);
-        if (x > left && x + width > right) {
-            x = left;
-            y += pillHeight() + kPillGap;
-        }
-        rects << QRect(x, y, width, pillHeight());
-        x += width + kPillGap;
-    }
+    layPills(shapeOf(card), rowWidth, [&rects](qsizetype, const QRect &rect) { rects << rect; });
     return rects;
 }
 
@@ -203,12 +234,11 @@ QRect ActionCardDelegate::actionRect(const ActionCard &card, const QRect &row)
 
 QSize ActionCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const Fonts &f = fonts();
-    const ActionCard card = cardAt(index);
-    int texts = titleHeightOf(card) + int(card.lines.size()) * (kLineGap + f.lineM.height());
-    const QList<QRect> pills = pillRects(card, rowWidthOf(option));
-    if (!pills.isEmpty())
-        texts = pills.last().bottom() + 1 - (kGap / 2 + kPad);
+    const int width = rowWidthOf(option);
+    const Shape &shape = m_shapes.at(index, width, [&] { return shapeOf(cardAt(index)); });
+    int texts = shape.texts;
+    if (const int bottom = layPills(shape, width, [](qsizetype, const QRect &) {}); bottom >= 0)
+        texts = bottom - (kGap / 2 + kPad);
     const int height = kPad + std::max(texts, kAvatar) + kPad + kGap;
     return spanningRow(height);
 }
@@ -420,17 +450,14 @@ void ActionCardView::paintBusyRows(RowRoutine *rows, std::function<QString(const
 }
 
 ActionCardView::ActionCardView(ActionCardDelegate::Reader reader, QWidget *parent)
-    : QListView(parent), m_delegate(new ActionCardDelegate(std::move(reader), this))
+    : CardListView(parent), m_delegate(new ActionCardDelegate(std::move(reader), this))
 {
     setProperty("cards", true);
     setItemDelegate(m_delegate);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setRowMeasures(m_delegate->measures());
     setSelectionMode(QAbstractItemView::NoSelection);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
-    // Rows are laid out again when the width changes: the pills wrap by it.
-    setResizeMode(QListView::Adjust);
     viewport()->setAttribute(Qt::WA_Hover);
 }
 
@@ -438,7 +465,7 @@ void ActionCardView::contextMenuEvent(QContextMenuEvent *event)
 {
     const QModelIndex index = indexAt(event->pos());
     if (!index.isValid() || !m_delegate->cardAt(index).menuButton) {
-        QListView::contextMenuEvent(event);
+        CardListView::contextMenuEvent(event);
         return;
     }
     emit m_delegate->menuRequested(index.row(), event->globalPos());

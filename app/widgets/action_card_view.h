@@ -2,11 +2,14 @@
 // Cards of records with a menu of actions: a round avatar (a photo, else a letter or a Feather
 // icon on a tint of its colour), the title in bold with an optional small badge beside it,
 // lines of text under it, an optional wrapping row of coloured pills under the lines, an
-// optional coloured badge at the right and the "more" button that opens the card's menu. Painted by ActionCardDelegate from the records of a RecordListModel, with
-// no widget per row; ActionCardView is the list view set up for it (rows as high as their
-// lines, scrolling by pixel, the page's background between cards).
+// optional coloured badge at the right and the "more" button that opens the card's menu. Painted
+// by ActionCardDelegate from the records of a RecordListModel, with no widget per row;
+// ActionCardView is the list view set up for it (a CardListView: rows as high as their lines and
+// pills, measured once and laid out in batches when there are thousands, scrolling by pixel, the
+// page's background between cards).
 
 #include "core/json.h"
+#include "widgets/card_list_view.h"
 
 #include <QCache>
 #include <QColor>
@@ -16,6 +19,7 @@
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <QUrl>
+#include <QVarLengthArray>
 
 #include <functional>
 
@@ -94,6 +98,17 @@ public:
     static QRect actionRect(const ActionCard &card, const QRect &row);
     // Where the pills of card go in a row of the given width (row coordinates, top left at 0,0).
     static QList<QRect> pillRects(const ActionCard &card, int rowWidth);
+    // What the delegate measured of its view's rows.
+    RowMeasures *measures() { return &m_shapes; }
+
+    // What a card's height follows at any width: its title and lines, where its buttons start
+    // and the widths of its pills.
+    struct Shape
+    {
+        int texts = 0;
+        bool editFirst = false;
+        QVarLengthArray<int, 8> pills;
+    };
 
 signals:
     // The menu button of a row was clicked (at: the button's bottom left on the screen), or the
@@ -125,6 +140,7 @@ private:
     mutable QSet<QUrl> m_wanted;
     QSet<QUrl> m_failed;
     mutable QCache<QUrl, QPixmap> m_rounds{256};
+    mutable RowShapes<Shape> m_shapes{true};
 };
 
 // The menu a card's "more" button opens: "Edit" and a red "Delete", named name, name + "Edit"
@@ -134,7 +150,7 @@ private:
 void popupEditDeleteMenu(QWidget *parent, const QString &name, QPoint at, std::function<void()> onEdit,
                          std::function<void()> onDelete, bool endAtPoint = false);
 
-class ActionCardView : public QListView
+class ActionCardView : public CardListView
 {
     Q_OBJECT
 public:

@@ -5,7 +5,9 @@
 #include "core/icons.h"
 #include "core/overlay.h"
 #include "widgets/dialog_heading.h"
+#include "widgets/double_click_guard.h"
 #include "widgets/elided_label.h"
+#include "widgets/sheet_parts.h"
 #include "widgets/wheel_guard.h"
 
 #include <QFrame>
@@ -90,6 +92,7 @@ ZoomableImage::ZoomableImage(QWidget *parent) : QWidget(parent), m_spinner(new Q
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(120, 120);
     zoomsWithWheel(this);
+    takesDoubleClick(this); // a double click zooms
     m_spinner->setInterval(16);
     connect(m_spinner, &QTimer::timeout, this, [this] {
         m_spinAngle = (m_spinAngle + 6) % 360;
@@ -241,28 +244,19 @@ ImagePreviewContent::ImagePreviewContent(const QString &title, QWidget *window, 
     : QWidget(parent), m_window(window)
 {
     setObjectName(QStringLiteral("imagePreviewContent"));
-    const bool dark = ThemeProvider::isDark();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto *header = new QHBoxLayout;
-    header->setContentsMargins(16, 8, 8, 8);
-    const QString shownTitle = title.trimmed().isEmpty() ? QStringLiteral("Image") : title.trimmed();
-    auto *heading = new ElidedLabel(shownTitle, this);
-    heading->setObjectName(QStringLiteral("imagePreviewTitle"));
-    heading->setFont(Type::titleMedium.font());
-    heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    header->addWidget(heading, 1);
-    auto *close = new QToolButton(this);
-    close->setObjectName(QStringLiteral("imagePreviewClose"));
-    close->setToolTip(QStringLiteral("Close"));
-    close->setAutoRaise(true);
-    close->setIcon(icons::pixmapByName(QStringLiteral("x"), Palette::primaryText.pick(dark), 20));
-    close->setIconSize(QSize(20, 20));
-    connect(close, &QToolButton::clicked, this, [this] { Overlay::handleOf(this).close(); });
-    header->addWidget(close);
-    layout->addLayout(header);
+    SheetHead head;
+    head.heading = title.trimmed().isEmpty() ? QStringLiteral("Image") : title.trimmed();
+    head.headingName = QStringLiteral("imagePreviewTitle");
+    head.closeName = QStringLiteral("imagePreviewClose");
+    head.style = &Type::titleMedium;
+    head.elidedLines = 1;
+    head.handleBar = false;
+    head.margins = QMargins(16, 8, 8, 8);
+    QToolButton *close = addSheetHead(layout, this, head).close;
 
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);

@@ -1,11 +1,29 @@
 #include "widgets/cell_grid.h"
 
+#include <QAbstractScrollArea>
 #include <QResizeEvent>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
 
 namespace qb {
+
+int scrollBarRoom(const QWidget *widget)
+{
+    int room = 0;
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        const auto *area = qobject_cast<const QAbstractScrollArea *>(w);
+        if (area && (area == widget || area->viewport() == widget || area->viewport()->isAncestorOf(widget))) {
+            const QScrollBar *bar = area->verticalScrollBar();
+            if (bar && bar->isVisibleTo(area))
+                room += bar->sizeHint().width();
+        }
+        if (w->isWindow())
+            break;
+    }
+    return room;
+}
 
 QList<QRect> gridCells(int count, int width, int columns, int rowHeight, int gap)
 {
@@ -41,7 +59,8 @@ CellGrid::CellGrid(WidthRule columns, WidthRule rowHeight, int gap, int hintWidt
 
 int CellGrid::heightForWidth(int width) const
 {
-    return gridHeight(int(m_cards.size()), m_columns(width), m_rowHeight(width), m_gap);
+    const int read = width + scrollBarRoom(this);
+    return gridHeight(int(m_cards.size()), m_columns(read), m_rowHeight(read), m_gap);
 }
 
 QSize CellGrid::sizeHint() const
@@ -80,7 +99,8 @@ void CellGrid::resizeEvent(QResizeEvent *event)
 
 void CellGrid::relayout()
 {
-    const QList<QRect> cells = gridCells(int(m_cards.size()), width(), m_columns(width()), m_rowHeight(width()), m_gap);
+    const int read = width() + scrollBarRoom(this);
+    const QList<QRect> cells = gridCells(int(m_cards.size()), width(), m_columns(read), m_rowHeight(read), m_gap);
     for (int i = 0; i < m_cards.size(); ++i)
         m_cards[i]->setGeometry(cells.at(i));
 }

@@ -59,6 +59,30 @@ void FieldChecks::clearFields()
     m_entries.clear();
 }
 
+void FieldChecks::carryMessagesFrom(const FieldChecks &earlier)
+{
+    QHash<QString, QString> before = earlier.m_held;
+    for (const Entry &entry : earlier.m_entries) {
+        if (entry.field && entry.message && !entry.message->isHidden() && !entry.field->objectName().isEmpty())
+            before.insert(entry.field->objectName(), entry.message->text());
+    }
+    for (const Entry &entry : std::as_const(m_entries)) {
+        if (!entry.field)
+            continue;
+        const QString name = entry.field->objectName();
+        const auto found = before.constFind(name);
+        if (found == before.constEnd())
+            continue;
+        const QString earlierText = *found;
+        before.remove(name);
+        if (!shown(entry))
+            continue;
+        const QString text = m_clearing == Clearing::atNextSave ? earlierText : entry.check ? entry.check() : QString();
+        markField(entry.field, entry.message, text);
+    }
+    m_held = std::move(before);
+}
+
 void FieldChecks::watch(QWidget *field)
 {
     // Once per field, however often a form adds its fields anew.
@@ -91,6 +115,7 @@ bool FieldChecks::shown(const Entry &entry)
 
 bool FieldChecks::run(bool bringIntoView)
 {
+    m_held.clear();
     const Entry *first = nullptr;
     for (const Entry &entry : std::as_const(m_entries)) {
         if (!entry.field)
@@ -140,6 +165,7 @@ QString FieldChecks::message(QWidget *field) const
 
 void FieldChecks::clearMessages()
 {
+    m_held.clear();
     for (const Entry &entry : std::as_const(m_entries))
         markField(entry.field, entry.message, {});
 }

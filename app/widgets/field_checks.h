@@ -21,6 +21,7 @@
 //     ...
 //     if (!m_checks->run())
 //         co_return;                       // the messages show, the first failing field has the focus
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -55,6 +56,13 @@ public:
     void add(QWidget *field, Check check);
     // Forgets every field (a form drawn again adds them anew).
     void clearFields();
+    // A form drawn anew in place of earlier (a choice showed, hid or changed fields): each field
+    // whose namesake (the same objectName) showed a message there shows one here, with its border.
+    // Where messages go once valid, it is the field's check as it stands now (none for a field
+    // valid by now); where they stay until the next save, the earlier text. A message whose
+    // field this form lacks (a list loading in its place) is kept for the form drawn after it.
+    // Nothing moves into view and the focus stays.
+    void carryMessagesFrom(const FieldChecks &earlier);
 
     // The save's checks: true when no field fails; else the messages show and the first failing
     // field is brought into view with the focus (unless bringIntoView is false: a part of a form
@@ -89,6 +97,8 @@ private:
     Entry *find(QWidget *field);
 
     QList<Entry> m_entries;
+    // Field name → message carried from an earlier form that has no such field.
+    QHash<QString, QString> m_held;
     Order m_order;
     Clearing m_clearing;
 };

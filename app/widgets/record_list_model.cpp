@@ -1,5 +1,7 @@
 #include "widgets/record_list_model.h"
 
+#include "core/json_digits.h"
+
 #include <QElapsedTimer>
 #include <QSemaphore>
 #include <QThread>
@@ -8,8 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
-#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace qb {
@@ -56,9 +57,7 @@ void collectTexts(const Json &value, std::string &out)
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned: {
         char digits[24];
-        const auto written = value.is_number_unsigned() ? std::to_chars(digits, digits + sizeof digits, value.get<std::uint64_t>())
-                                                        : std::to_chars(digits, digits + sizeof digits, value.get<std::int64_t>());
-        out.append(digits, written.ptr);
+        out += json::wholeNumberDigits(value, digits);
         break;
     }
     default: appendLower(out, dumpJson(value)); break;
@@ -245,6 +244,44 @@ QHash<int, QByteArray> RecordListModel::roleNames() const
     return names;
 }
 
+// ---- FlatProxyModel ----------------------------------------------------------------------------
+
+QModelIndex FlatProxyModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
+        return {};
+    return createIndex(row, column);
+}
+
+QModelIndex FlatProxyModel::parent(const QModelIndex &) const
+{
+    return {};
+}
+
+QModelIndex FlatProxyModel::sibling(int row, int column, const QModelIndex &) const
+{
+    return index(row, column);
+}
+
+int FlatProxyModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !sourceModel() ? 0 : sourceModel()->columnCount();
+}
+
+bool FlatProxyModel::hasChildren(const QModelIndex &parent) const
+{
+    return !parent.isValid() && rowCount() > 0 && columnCount() > 0;
+}
+
+QVariant FlatProxyModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (!sourceModel())
+        return {};
+    if (orientation == Qt::Horizontal)
+        return sourceModel()->headerData(section, orientation, role);
+    return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
+}
+
 // ---- RecordFilterModel -------------------------------------------------------------------------
 
 // The texts of rows from … from + texts.size() of a load, prepared by parts on workers that
@@ -271,7 +308,7 @@ void RecordFilterModel::setSearchWait(int ms)
     g_searchWaitMs = std::max(0, ms);
 }
 
-RecordFilterModel::RecordFilterModel(QObject *parent) : QAbstractProxyModel(parent) {}
+RecordFilterModel::RecordFilterModel(QObject *parent) : FlatProxyModel(parent) {}
 
 RecordFilterModel::~RecordFilterModel()
 {
@@ -578,8 +615,10 @@ void RecordFilterModel::computeOrder()
     for (int i = 0; i < count; ++i)
         m_order[size_t(i)] = i;
     m_sortKeys.clear();
+    m_sourceOrder = true;
     if (!source || m_sortColumn < 0 || m_sortColumn >= source->columnCount())
         return;
+    m_sourceOrder = false;
     const int role = m_records ? int(RecordListModel::SortRole) : int(Qt::DisplayRole);
     m_sortKeys.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
@@ -629,22 +668,35 @@ void RecordFilterModel::computeRows()
     QAbstractItemModel *source = sourceModel();
     const int count = source ? source->rowCount() : 0;
     m_rows.clear();
-    m_proxyOfSource.assign(size_t(count), -1);
+    m_proxyOfSource.clear();
+    m_proxyOfSourceRows = size_t(count);
     m_searchWaiting = false;
     if (!source)
         return;
+    if (m_needle.isEmpty()) {
+        m_rows = m_order;
+        return;
+    }
     // While the workers still prepare the texts, the matches among the rows already read; the
     // rest once they are done.
     const bool worthWaiting = m_preparation && m_preparation->texts.size() <= size_t(kSearchWaitRows);
-    m_searchWaiting = !m_needle.isEmpty() && !takePrepared(worthWaiting ? g_searchWaitMs : 0);
+    m_searchWaiting = !takePrepared(worthWaiting ? g_searchWaitMs : 0);
     m_rows.reserve(size_t(count));
+    // Every text read and the rows in the source's order (a later keystroke): one pass over the
+    // texts, nothing else looked at.
+    if (!m_searchWaiting && m_sourceOrder && m_haystacks.size() == size_t(count)
+        && (m_haystackReady.empty() || std::memchr(m_haystackReady.data(), 0, m_haystackReady.size()) == nullptr)) {
+        for (size_t row = 0; row < m_haystacks.size(); ++row) {
+            if (m_haystacks[row].find(m_needleUtf8) != std::string::npos)
+                m_rows.push_back(int(row));
+        }
+        return;
+    }
     for (int row : m_order) {
         if (m_searchWaiting && !m_haystackReady[size_t(row)])
             continue;
-        if (m_needle.isEmpty() || haystack(row).find(m_needleUtf8) != std::string::npos) {
-            m_proxyOfSource[size_t(row)] = int(m_rows.size());
+        if (haystack(row).find(m_needleUtf8) != std::string::npos)
             m_rows.push_back(row);
-        }
     }
 }
 
@@ -658,27 +710,16 @@ QModelIndex RecordFilterModel::mapToSource(const QModelIndex &proxyIndex) const
 QModelIndex RecordFilterModel::mapFromSource(const QModelIndex &sourceIndex) const
 {
     if (!sourceIndex.isValid() || sourceIndex.model() != sourceModel() || sourceIndex.parent().isValid() ||
-        size_t(sourceIndex.row()) >= m_proxyOfSource.size())
+        size_t(sourceIndex.row()) >= m_proxyOfSourceRows)
         return {};
+    // Made when first asked for after a change, not on every keystroke.
+    if (m_proxyOfSource.size() != m_proxyOfSourceRows) {
+        m_proxyOfSource.assign(m_proxyOfSourceRows, -1);
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            m_proxyOfSource[size_t(m_rows[i])] = int(i);
+    }
     const int row = m_proxyOfSource[size_t(sourceIndex.row())];
     return row < 0 ? QModelIndex() : createIndex(row, sourceIndex.column());
-}
-
-QModelIndex RecordFilterModel::index(int row, int column, const QModelIndex &parent) const
-{
-    if (parent.isValid() || row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
-        return {};
-    return createIndex(row, column);
-}
-
-QModelIndex RecordFilterModel::parent(const QModelIndex &) const
-{
-    return {};
-}
-
-QModelIndex RecordFilterModel::sibling(int row, int column, const QModelIndex &) const
-{
-    return index(row, column);
 }
 
 int RecordFilterModel::rowCount(const QModelIndex &parent) const
@@ -686,28 +727,9 @@ int RecordFilterModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(m_rows.size());
 }
 
-int RecordFilterModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() || !sourceModel() ? 0 : sourceModel()->columnCount();
-}
-
-bool RecordFilterModel::hasChildren(const QModelIndex &parent) const
-{
-    return !parent.isValid() && rowCount() > 0 && columnCount() > 0;
-}
-
-QVariant RecordFilterModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (!sourceModel())
-        return {};
-    if (orientation == Qt::Horizontal)
-        return sourceModel()->headerData(section, orientation, role);
-    return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
-}
-
 // ---- RecordPager -------------------------------------------------------------------------------
 
-RecordPager::RecordPager(int pageSize, QObject *parent) : QAbstractProxyModel(parent), m_pageSize(std::max(1, pageSize)) {}
+RecordPager::RecordPager(int pageSize, QObject *parent) : FlatProxyModel(parent), m_pageSize(std::max(1, pageSize)) {}
 
 void RecordPager::setSourceModel(QAbstractItemModel *source)
 {
@@ -812,45 +834,9 @@ QModelIndex RecordPager::mapFromSource(const QModelIndex &sourceIndex) const
     return createIndex(sourceIndex.row(), sourceIndex.column());
 }
 
-QModelIndex RecordPager::index(int row, int column, const QModelIndex &parent) const
-{
-    if (parent.isValid() || row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
-        return {};
-    return createIndex(row, column);
-}
-
-QModelIndex RecordPager::parent(const QModelIndex &) const
-{
-    return {};
-}
-
-QModelIndex RecordPager::sibling(int row, int column, const QModelIndex &) const
-{
-    return index(row, column);
-}
-
 int RecordPager::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : shown();
-}
-
-int RecordPager::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() || !sourceModel() ? 0 : sourceModel()->columnCount();
-}
-
-bool RecordPager::hasChildren(const QModelIndex &parent) const
-{
-    return !parent.isValid() && rowCount() > 0 && columnCount() > 0;
-}
-
-QVariant RecordPager::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (!sourceModel())
-        return {};
-    if (orientation == Qt::Horizontal)
-        return sourceModel()->headerData(section, orientation, role);
-    return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
 }
 
 } // namespace qb

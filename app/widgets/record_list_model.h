@@ -110,6 +110,24 @@ private:
     QHash<int, std::pair<QByteArray, RecordReader>> m_roles;
 };
 
+// A proxy of a flat list whose rows are some of its source's rows, every column kept: the
+// index, parent, column and header methods of the two proxies below. A subclass maps its rows
+// and counts them.
+class FlatProxyModel : public QAbstractProxyModel
+{
+    Q_OBJECT
+public:
+    using QAbstractProxyModel::QAbstractProxyModel;
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    QModelIndex sibling(int row, int column, const QModelIndex &index) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    bool hasChildren(const QModelIndex &parent = {}) const override;
+    // The source's column titles; rows are numbered from 1 here.
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+};
+
 // Search and sort on the client. The search text matches a record when any of its values,
 // turned into text by the text readers of core/json.h and lower-cased, contains the text
 // lower-cased: the values of the search keys (absent and null ones left out) or, without keys,
@@ -128,7 +146,7 @@ private:
 //
 // Every change (search, keys, sort, records) resets this model. Over a source that is not a
 // RecordListModel, the search looks at the display texts of every column.
-class RecordFilterModel : public QAbstractProxyModel
+class RecordFilterModel : public FlatProxyModel
 {
     Q_OBJECT
 public:
@@ -165,13 +183,7 @@ public:
 
     QModelIndex mapToSource(const QModelIndex &proxyIndex) const override;
     QModelIndex mapFromSource(const QModelIndex &sourceIndex) const override;
-    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
-    QModelIndex parent(const QModelIndex &child) const override;
-    QModelIndex sibling(int row, int column, const QModelIndex &index) const override;
     int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    bool hasChildren(const QModelIndex &parent = {}) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 signals:
     // The number of records that match, after every change.
@@ -227,13 +239,17 @@ private:
     mutable std::vector<char> m_haystackReady;
     std::vector<QVariant> m_sortKeys;
     std::vector<int> m_order;          // every source row, in sort order
+    bool m_sourceOrder = true;         // m_order is the source's own order
     std::vector<int> m_rows;           // the matching source rows, in sort order
-    std::vector<int> m_proxyOfSource;  // source row → row here, -1 when not shown
+    // Source row → row here, -1 when not shown: made from m_rows when first asked for, for the
+    // m_proxyOfSourceRows rows the source had then (empty until then).
+    mutable std::vector<int> m_proxyOfSource;
+    size_t m_proxyOfSourceRows = 0;
 };
 
 // The first pages of its source: pageSize × pages rows. loadMore() adds a page; a reset of
 // the source (a new search, a reload) goes back to the first page.
-class RecordPager : public QAbstractProxyModel
+class RecordPager : public FlatProxyModel
 {
     Q_OBJECT
 public:
@@ -252,13 +268,7 @@ public:
 
     QModelIndex mapToSource(const QModelIndex &proxyIndex) const override;
     QModelIndex mapFromSource(const QModelIndex &sourceIndex) const override;
-    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
-    QModelIndex parent(const QModelIndex &child) const override;
-    QModelIndex sibling(int row, int column, const QModelIndex &index) const override;
     int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    bool hasChildren(const QModelIndex &parent = {}) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 signals:
     // After every change of what is shown or of what remains.

@@ -5,6 +5,7 @@
 #include "core/app_theme.h"
 #include "core/async.h"
 #include "core/icons.h"
+#include "core/iso_time.h"
 #include "core/navigator.h"
 #include "workspace/feature_list_rules.h"
 #include "workspace/gatepass_pdf.h"
@@ -96,7 +97,7 @@ QString FeatureDetailScreen::createdAtText(const QString &text)
 {
     static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    if (const std::optional<QDateTime> when = featureList::parseIsoDateTime(text)) {
+    if (const std::optional<QDateTime> when = parseIsoDateTime(text)) {
         // A text with a zone was read as UTC, one without as written: the date is that day.
         const QDate day = when->date();
         return QStringLiteral("%1 %2 %3").arg(day.day()).arg(QLatin1String(months[day.month() - 1])).arg(day.year());

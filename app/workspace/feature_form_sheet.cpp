@@ -100,6 +100,18 @@ QString failureText(std::exception_ptr error)
     return failureMessage(error, QStringLiteral("Save failed: "));
 }
 
+// Lays out form and the scroll area around it now rather than when the event loop turns, so
+// their places are those the user will see.
+void settleLayout(QWidget *form, QScrollArea *scroll)
+{
+    for (QWidget *w = form; w && w != scroll; w = w->parentWidget()) {
+        if (QLayout *layout = w->layout())
+            layout->activate();
+    }
+    QEvent relayout(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(scroll, &relayout);
+}
+
 // Where the user was in a form that is drawn anew: the field with the focus, else the topmost
 // field in view, by its name, and how far below the top of the view it stood.
 struct ViewSpot
@@ -110,11 +122,13 @@ struct ViewSpot
     int scrolled = 0;
 };
 
-ViewSpot viewSpotOf(const FormBuilder *form, const QScrollArea *scroll)
+ViewSpot viewSpotOf(FormBuilder *form, QScrollArea *scroll)
 {
     ViewSpot spot;
     if (!form || !scroll)
         return spot;
+    // A message that went with the choice has left the form's rows spread until it is laid out.
+    settleLayout(form, scroll);
     spot.scrolled = scroll->verticalScrollBar()->value();
     const QWidget *viewport = scroll->viewport();
     const auto offsetOf = [viewport](const QWidget *w) { return w->mapTo(viewport, QPoint(0, 0)).y(); };
@@ -123,7 +137,7 @@ ViewSpot viewSpotOf(const FormBuilder *form, const QScrollArea *scroll)
         spot = {focus->objectName(), offsetOf(focus), focus->hasFocus(), spot.scrolled};
         return spot;
     }
-    // The fields' rows (captions and inputs) from the top; the first whose top is in view.
+    // The fields from the top; the first whose top is in view.
     for (const FieldDef &def : form->fields()) {
         const QWidget *field = form->fieldWidget(def.key);
         if (field && field->isVisibleTo(form) && offsetOf(field) >= 0) {
@@ -142,21 +156,12 @@ void restoreViewSpot(const ViewSpot &spot, FormBuilder *form, QScrollArea *scrol
 {
     if (!scroll)
         return;
-    for (QWidget *w = form; w && w != scroll; w = w->parentWidget()) {
-        if (QLayout *layout = w->layout())
-            layout->activate();
-    }
-    QEvent relayout(QEvent::LayoutRequest);
-    QCoreApplication::sendEvent(scroll, &relayout);
+    settleLayout(form, scroll);
     QScrollBar *bar = scroll->verticalScrollBar();
     QWidget *namesake = spot.name.isEmpty() ? nullptr : form->findChild<QWidget *>(spot.name);
     if (!namesake || !namesake->isVisibleTo(form)) {
         bar->setValue(spot.scrolled);
         return;
-    }
-    for (QWidget *w = namesake; w && w != form; w = w->parentWidget()) {
-        if (QLayout *layout = w->layout())
-            layout->activate();
     }
     bar->setValue(namesake->mapTo(scroll->widget(), QPoint(0, 0)).y() - spot.offset);
     if (spot.focused)

@@ -31,6 +31,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -108,6 +109,7 @@ private:
 
     QToolButton *m_close = nullptr;
     QProgressBar *m_progress = nullptr;
+    QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_formSlot = nullptr;
     FormBuilder *m_form = nullptr;
     QList<QPointer<QWidget>> m_ownControls; // disabled while saving

@@ -22,11 +22,6 @@ inline constexpr int kPageSize = 10;
 // The keys an item's date is read from, in order.
 const QStringList &dateKeys();
 
-// An ISO-8601 date ("2024-05-01") or date-time ("2024-05-01T10:20", "2024-05-01 10:20:30.5",
-// with an optional "Z" or offset such as "+05:30", "+0530" or "+05"). A text without a zone is
-// local time. None when the text is not one.
-std::optional<QDateTime> parseIsoDateTime(const QString &text);
-
 // The first date key whose value reads as a date; 1 January 1970, 00:00 local time when none.
 QDateTime itemDate(const Json &item);
 // The same in milliseconds since the epoch.

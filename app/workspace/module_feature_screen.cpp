@@ -420,9 +420,9 @@ QWidget *ModuleFeatureScreen::buildContent()
     m_bulkDelete = new QPushButton(QStringLiteral("Delete"), m_bulkBar);
     m_bulkDelete->setObjectName(QStringLiteral("featureBulkDelete"));
     m_bulkDelete->setIcon(icons::pixmapByName(QStringLiteral("trash-2"), Qt::white, 16));
-    m_bulkDelete->setStyleSheet(QStringLiteral("QPushButton#featureBulkDelete { background: %1; padding: 8px 16px; }"
+    m_bulkDelete->setStyleSheet(QStringLiteral("QPushButton#featureBulkDelete { background: %1; %3 }"
                                                "QPushButton#featureBulkDelete:disabled { background: %2; }")
-                                    .arg(Palette::error.pick().name(), Palette::outline.pick().name()));
+                                    .arg(cssColor(Palette::error.pick()), cssColor(Palette::outline.pick()), cssPadding(Inset::barButton)));
     for (QPushButton *b : {m_selectAll, m_clear, m_bulkDelete})
         b->setCursor(Qt::PointingHandCursor);
     connect(m_bulkDelete, &QPushButton::clicked, this, [this] { launch(deleteSelected(), QStringLiteral("bulk delete")); });

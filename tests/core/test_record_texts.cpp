@@ -1,5 +1,6 @@
 #include "core/class_records.h"
 #include "core/day_text.h"
+#include "core/iso_time.h"
 #include "core/json.h"
 #include "core/number_text.h"
 #include "support/environment.h"
@@ -13,6 +14,13 @@ Q_DECLARE_METATYPE(std::optional<qint64>)
 namespace {
 
 using Id = std::optional<qint64>;
+
+QDateTime utc(const char *iso)
+{
+    QDateTime t = QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs);
+    t.setTimeSpec(Qt::UTC);
+    return t;
+}
 
 } // namespace
 
@@ -141,6 +149,46 @@ private slots:
         if (date.isValid())
             QCOMPARE(qb::isoDayText(date), key);
         QTEST(qb::dayInWords(date), "words");
+    }
+
+    // The ISO dates the backend writes, read without a zone as local time (Asia/Kolkata, +05:30
+    // in the tests); the day as written stays with the moment, whatever its zone makes of it.
+    void isoDates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("expected"); // invalid: not a date
+        QTest::addColumn<QDate>("written");
+        QTest::newRow("date alone is local midnight") << "2024-05-01" << utc("2024-04-30T18:30:00.000") << QDate(2024, 5, 1);
+        QTest::newRow("T and minutes") << "2024-05-01T10:20" << utc("2024-05-01T04:50:00.000") << QDate(2024, 5, 1);
+        QTest::newRow("space and seconds") << "2024-05-01 10:20:30" << utc("2024-05-01T04:50:30.000") << QDate(2024, 5, 1);
+        QTest::newRow("fraction") << "2024-05-01T10:20:30.123456" << utc("2024-05-01T04:50:30.123") << QDate(2024, 5, 1);
+        QTest::newRow("Z") << "2024-05-01T10:20:30Z" << utc("2024-05-01T10:20:30.000") << QDate(2024, 5, 1);
+        QTest::newRow("Z after a fraction") << "2025-01-01T10:00:00.000000Z" << utc("2025-01-01T10:00:00.000") << QDate(2025, 1, 1);
+        QTest::newRow("offset with colon") << "2024-05-01T10:20:00+05:30" << utc("2024-05-01T04:50:00.000") << QDate(2024, 5, 1);
+        QTest::newRow("offset without colon") << "2024-05-01T10:20:00-0700" << utc("2024-05-01T17:20:00.000") << QDate(2024, 5, 1);
+        QTest::newRow("offset keeps its written day") << "2024-05-01T02:00:00+05:30" << utc("2024-04-30T20:30:00.000") << QDate(2024, 5, 1);
+        QTest::newRow("offset of hours") << "2024-05-01T10:20:00+02" << utc("2024-05-01T08:20:00.000") << QDate(2024, 5, 1);
+        QTest::newRow("no such day") << "2024-02-30" << QDateTime() << QDate();
+        QTest::newRow("no such month") << "2024-13-01" << QDateTime() << QDate();
+        QTest::newRow("no such hour") << "2024-05-01T25:00" << QDateTime() << QDate();
+        QTest::newRow("day first") << "01/05/2024" << QDateTime() << QDate();
+        QTest::newRow("words") << "yesterday" << QDateTime() << QDate();
+        QTest::newRow("empty") << "" << QDateTime() << QDate();
+        QTest::newRow("zone without a time") << "2024-05-01Z" << QDateTime() << QDate();
+    }
+    void isoDates()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, expected);
+        QFETCH(QDate, written);
+        const std::optional<QDateTime> parsed = qb::parseIsoDateTime(text);
+        QCOMPARE(parsed.has_value(), expected.isValid());
+        if (parsed)
+            QCOMPARE(parsed->toMSecsSinceEpoch(), expected.toMSecsSinceEpoch());
+        const std::optional<IsoMoment> read = qb::readIsoMoment(text);
+        QCOMPARE(read.has_value(), expected.isValid());
+        if (read)
+            QCOMPARE(read->date, written);
     }
 
     void percentOneDecimal_data()

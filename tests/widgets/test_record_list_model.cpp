@@ -92,6 +92,24 @@ class RecordListModelTest : public QObject
             ids << int(json::wholeNumber(json::find(RecordListModel::recordAt(search->index(row, 0)), "id")).value_or(-1));
         return ids;
     }
+    // Each record's row in the search, as mapFromSource gives it (-1: not shown).
+    QList<int> rowsOfRecords() const
+    {
+        QList<int> rows;
+        for (int row = 0; row < records->rowCount(); ++row) {
+            const QModelIndex shown = search->mapFromSource(records->index(row, 1));
+            rows << (shown.isValid() ? shown.row() : -1);
+        }
+        return rows;
+    }
+    // The rows rowsOfRecords should give for the ids shown, in that order.
+    static QList<int> rowsOfIds(const QList<int> &ids, int records)
+    {
+        QList<int> rows(records, -1);
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            rows[ids.at(i) - 1] = int(i);
+        return rows;
+    }
 
 private slots:
     void init()
@@ -176,11 +194,15 @@ private slots:
         QFETCH(QList<int>, ids);
         records->setRecords(students());
         search->setSearchKeys(keys);
+        QCOMPARE(rowsOfRecords(), rowsOfIds({1, 2, 3, 4, 5, 6}, 6));
         search->setSearchText(text);
         QCOMPARE(matchedIds(), ids);
+        // A record maps to its row of the answer, or to none, after each keystroke.
+        QCOMPARE(rowsOfRecords(), rowsOfIds(ids, 6));
         // Clearing the text brings every record back.
         search->setSearchText({});
         QCOMPARE(search->rowCount(), 6);
+        QCOMPARE(rowsOfRecords(), rowsOfIds({1, 2, 3, 4, 5, 6}, 6));
     }
 
     void sort_data()
@@ -206,6 +228,7 @@ private slots:
         records->setRecords(students());
         search->sort(column, Qt::SortOrder(order));
         QCOMPARE(matchedIds(), ids);
+        QCOMPARE(rowsOfRecords(), rowsOfIds(ids, 6));
         // A search keeps the order of what it keeps.
         search->setSearchText(QStringLiteral("a"));
         QList<int> expected;

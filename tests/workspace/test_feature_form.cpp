@@ -1,7 +1,7 @@
 // The workspace form driven as a user would against the loopback backend: a parent's gate pass
 // and student leave, a circular with two files and its edit, uploads that fail, the limit of five
-// files, the class and student pickers, the target switch, a failed option list and "Add New
-// Subject".
+// files, the class and student pickers, the target switch, a choice that draws the form anew
+// after a refused save, a failed option list and "Add New Subject".
 
 #include "workspace/feature_form_sheet.h"
 #include "screens/notices/notice_registers.h"
@@ -9,11 +9,17 @@
 #include "widgets/form_builder.h"
 #include "support/environment.h"
 #include "support/workspace_fixture.h"
+#include "support/settle.h"
+#include "support/wheel.h"
+#include "core/app_theme.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -82,6 +88,33 @@ FeatureScreenConfig lessonConfig()
 QString bodyText(const RecordedRequest *request)
 {
     return request ? qs(request->json().dump()) : QString();
+}
+
+Json parentWithTwoChildren()
+{
+    Json user = parentWithOneChild();
+    user["students"].push_back(jsonOf(R"({"id":42,"name":"Zoya","class_name":"Grade 2","section":"B"})"));
+    return user;
+}
+
+// The duty roster with a note it cannot go without.
+FeatureScreenConfig dutyWithNoteConfig()
+{
+    FeatureScreenConfig c = dutyConfig();
+    c.fields.back().required = true;
+    return c;
+}
+
+// The painted border of a field in the error colour, along the middle of its top edge.
+bool paintsErrorBorder(QWidget *field)
+{
+    const QImage image = field->grab().toImage();
+    for (int y = 0; y < std::min(4, image.height()); ++y) {
+        const QColor c = image.pixelColor(image.width() / 2, y);
+        if (c.red() - std::max(c.green(), c.blue()) > 50)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -397,6 +430,105 @@ private slots:
         QCOMPARE(sheet()->state().students.size(), size_t(1));
         QVERIFY(choose(QStringLiteral("studentIdField"), QStringLiteral("Chitra")));
         QCOMPARE(sheet()->state().studentId, std::optional<qint64>(21));
+    }
+
+    // A choice that shows, hides or turns fields into others draws the form anew: after a
+    // refused save every field still failing keeps its message and red border, the chosen one
+    // loses its own, and the chosen field stays where it stood in the view, with the focus.
+    void aChoiceThatRedrawsKeepsMessagesAndPlace_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QStringList>("kept"); // "<message label>=<text>"
+        const QString student = QStringLiteral("studentIdFieldError=Student is required");
+        const QString name = QStringLiteral("pickupPersonFieldError=Pickup Person Name is required");
+        const QString phone = QStringLiteral("pickupPersonPhoneFieldError=Pickup Person Number is required");
+        const QString reason = QStringLiteral("reasonFieldError=Reason is required");
+        const QString relation = QStringLiteral("relationFieldError=Relation is required");
+        QTest::newRow("a parent's relation") << "parent gatepass" << "relationField" << "Father" << QStringList{student, name, phone, reason};
+        QTest::newRow("the other relation shows its field") << "parent gatepass" << "relationField" << "Other"
+                                                            << QStringList{student, name, phone, reason};
+        // The pupils' list loads in the student field's place, then the field comes back.
+        QTest::newRow("the front desk's class") << "desk gatepass" << "classIdField" << "Grade 5 - A"
+                                                << QStringList{student, relation, name, phone, reason};
+        QTest::newRow("a target") << "duty" << "targetTypeField" << "Staff" << QStringList{QStringLiteral("noteFieldError=Note is required")};
+    }
+    void aChoiceThatRedrawsKeepsMessagesAndPlace()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, field);
+        QFETCH(QString, choice);
+        QFETCH(QStringList, kept);
+        applyApplicationTheme(AppTheme::buildLight(QColor::fromRgba(Palette::brand.light)));
+        const auto plainStyle = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        if (form == QLatin1String("parent gatepass")) {
+            f.auth = f.signedIn(nullptr, false, parentWithTwoChildren());
+            serve(QStringLiteral("/gatepasses"));
+            QVERIFY(f.openWorkspace(registers::gatepass()));
+        } else if (form == QLatin1String("desk gatepass")) {
+            f.signIn("receptionist");
+            serve(QStringLiteral("/gatepasses"));
+            serve(QStringLiteral("/admin/classes"), R"([{"id":1,"name":"Grade 5","section":"A"}])");
+            serve(QStringLiteral("/meta/students"), R"([{"id":11,"name":"Anu"},{"id":12,"name":"Bala"}])");
+            QVERIFY(f.openWorkspace(registers::gatepass()));
+        } else {
+            f.signIn("admin");
+            serve(QStringLiteral("/duties"));
+            serve(QStringLiteral("/admin/classes"), R"([{"id":1,"name":"Grade 5"}])");
+            serve(QStringLiteral("/admin/users"), R"([{"id":30,"name":"Ravi","role":"teacher"}])");
+            QVERIFY(f.openWorkspace(dutyWithNoteConfig()));
+        }
+        // A low window: the form scrolls in its sheet.
+        f.navigator->resize(1280, 440);
+        QVERIFY(openAdd());
+        save();
+        const QString chosenError = field + QStringLiteral("Error");
+        for (const QString &entry : kept)
+            QTRY_VERIFY2(shown<QLabel>(entry.section(QLatin1Char('='), 0, 0)), qPrintable(entry));
+        QVERIFY(drainEvents());
+
+        // The user scrolls the form down a notch where the field stays in view, then picks from it.
+        auto *scroll = inSheet<QScrollArea>(QStringLiteral("featureFormScroll"));
+        QWidget *before = shown(field);
+        QVERIFY(scroll && before);
+        QScrollBar *bar = scroll->verticalScrollBar();
+        const auto topInView = [scroll](QWidget *w) { return w->mapTo(scroll->viewport(), QPoint(0, 0)).y(); };
+        const int step = QApplication::wheelScrollLines() * bar->singleStep();
+        const bool roomBelow = bar->maximum() - bar->value() > step;
+        if (roomBelow && topInView(before) - step >= 0) {
+            QVERIFY(turnWheel(scroll->viewport(), -1));
+            QTRY_VERIFY(bar->value() > 0);
+            QVERIFY(drainEvents());
+        }
+        const int top = topInView(before);
+        QVERIFY(top >= 0 && top + before->height() <= scroll->viewport()->height());
+        QSignalSpy rebuilt(sheet(), &FeatureFormSheet::rebuilt);
+
+        QVERIFY(choose(field, choice));
+        QTRY_VERIFY(rebuilt.size() > 0);
+        QTRY_VERIFY(!sheet()->findChild<QWidget *>(QStringLiteral("featureStudentSpinner")));
+        QVERIFY(drainEvents());
+        QWidget *after = shown(field);
+        QVERIFY(after && after != before);
+        QCOMPARE(topInView(after), top);
+        QTRY_COMPARE(QApplication::focusWidget(), after);
+
+        QVERIFY(!shown<QLabel>(chosenError));
+        QVERIFY(!paintsErrorBorder(after));
+        for (const QString &entry : kept) {
+            const QString label = entry.section(QLatin1Char('='), 0, 0);
+            auto *message = shown<QLabel>(label);
+            QVERIFY2(message, qPrintable(label));
+            QCOMPARE(message->text(), entry.section(QLatin1Char('='), 1));
+            QWidget *input = shown(label.chopped(int(qstrlen("Error"))));
+            QVERIFY2(input && paintsErrorBorder(input), qPrintable(label));
+        }
+        // A field the choice brought in was never checked: it shows no message.
+        if (choice == QLatin1String("Other")) {
+            QVERIFY(shown(QStringLiteral("relationOtherField")));
+            QVERIFY(!shown<QLabel>(QStringLiteral("relationOtherFieldError")));
+        }
     }
 
     // Without a class list the class picker is a text field for an id, and nothing is said.

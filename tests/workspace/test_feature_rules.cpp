@@ -278,37 +278,6 @@ private slots:
 
     // ---- List: dates ----------------------------------------------------------------------
 
-    void isoDates_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QDateTime>("expected"); // invalid: not a date
-        QTest::newRow("date alone is local midnight") << "2024-05-01" << utc("2024-04-30T18:30:00.000");
-        QTest::newRow("T and minutes") << "2024-05-01T10:20" << utc("2024-05-01T04:50:00.000");
-        QTest::newRow("space and seconds") << "2024-05-01 10:20:30" << utc("2024-05-01T04:50:30.000");
-        QTest::newRow("fraction") << "2024-05-01T10:20:30.123456" << utc("2024-05-01T04:50:30.123");
-        QTest::newRow("Z") << "2024-05-01T10:20:30Z" << utc("2024-05-01T10:20:30.000");
-        QTest::newRow("Z after a fraction") << "2025-01-01T10:00:00.000000Z" << utc("2025-01-01T10:00:00.000");
-        QTest::newRow("offset with colon") << "2024-05-01T10:20:00+05:30" << utc("2024-05-01T04:50:00.000");
-        QTest::newRow("offset without colon") << "2024-05-01T10:20:00-0700" << utc("2024-05-01T17:20:00.000");
-        QTest::newRow("offset of hours") << "2024-05-01T10:20:00+02" << utc("2024-05-01T08:20:00.000");
-        QTest::newRow("no such day") << "2024-02-30" << QDateTime();
-        QTest::newRow("no such month") << "2024-13-01" << QDateTime();
-        QTest::newRow("no such hour") << "2024-05-01T25:00" << QDateTime();
-        QTest::newRow("day first") << "01/05/2024" << QDateTime();
-        QTest::newRow("words") << "yesterday" << QDateTime();
-        QTest::newRow("empty") << "" << QDateTime();
-        QTest::newRow("zone without a time") << "2024-05-01Z" << QDateTime();
-    }
-    void isoDates()
-    {
-        QFETCH(QString, text);
-        QFETCH(QDateTime, expected);
-        const std::optional<QDateTime> parsed = featureList::parseIsoDateTime(text);
-        QCOMPARE(parsed.has_value(), expected.isValid());
-        if (parsed)
-            QCOMPARE(parsed->toMSecsSinceEpoch(), expected.toMSecsSinceEpoch());
-    }
-
     void itemDates_data()
     {
         QTest::addColumn<QByteArray>("item");

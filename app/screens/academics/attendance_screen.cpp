@@ -62,8 +62,8 @@ QFrame *cardFrame(const QString &name)
 {
     auto *card = new QFrame;
     card->setObjectName(name);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
-                            .arg(name, hex(Palette::card.pick()), hex(Palette::outline.pick()))
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: %3; border-radius: %4px; }")
+                            .arg(name, hex(Palette::card.pick()), cssBorder(Palette::outline.pick()))
                             .arg(Corner::field));
     return card;
 }
@@ -92,6 +92,19 @@ QScrollArea *scroller(QWidget *content)
     area->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     return area;
+}
+
+// The running bar in the middle of the body while the teacher's day or the month loads.
+void addLoadingBar(QVBoxLayout *body)
+{
+    auto *busy = new QProgressBar;
+    busy->setObjectName(QStringLiteral("loadingIndicator"));
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setMaximumWidth(160);
+    body->addStretch();
+    body->addWidget(busy, 0, Qt::AlignCenter);
+    body->addStretch();
 }
 
 } // namespace
@@ -365,8 +378,8 @@ QWidget *AttendanceScreen::studentCard(const Json &student)
         const QColor text = state.shown == code && state.enabled ? meta.strong
                           : state.enabled ? Palette::primaryText.pick() : neutralStrong(dark);
         // The chip's padding, not the filled button's: the label keeps its full height.
-        b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1.5px solid %3; border-radius: %4px; %5 %6 }")
-                             .arg(hex(fill), hex(text), hex(state.shown == code || state.enabled ? edge : Palette::outline.pick()))
+        b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: %3; border-radius: %4px; %5 %6 }")
+                             .arg(hex(fill), hex(text), cssBorder(state.shown == code || state.enabled ? edge : Palette::outline.pick(), Stroke::choice))
                              .arg(Corner::chip)
                              .arg(cssPadding(Inset::chip), cssFont(typeScale().labelLarge)));
         connect(b, &QPushButton::clicked, this, [this, id, code] {
@@ -412,14 +425,7 @@ void AttendanceScreen::renderTeacher()
 {
     clearLayout(m_bodyLayout);
     if (m_loading) {
-        auto *busy = new QProgressBar;
-        busy->setObjectName(QStringLiteral("loadingIndicator"));
-        busy->setRange(0, 0);
-        busy->setTextVisible(false);
-        busy->setMaximumWidth(160);
-        m_bodyLayout->addStretch();
-        m_bodyLayout->addWidget(busy, 0, Qt::AlignCenter);
-        m_bodyLayout->addStretch();
+        addLoadingBar(m_bodyLayout);
         return;
     }
     const auto retry = [this] { launch(fetchTeacherData(), QStringLiteral("attendance class")); };
@@ -570,8 +576,8 @@ QWidget *AttendanceScreen::calendarCard(const Records &records)
             cell->setText(QStringLiteral("%1\n%2").arg(day).arg(code));
             cell->setFont(typeScale().labelMedium.font());
             // No padding: the number and the code take the cell's whole height.
-            cell->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %4px; %5 %6 }")
-                                    .arg(hex(fill), hex(text), hex(edge))
+            cell->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: %3; border-radius: %4px; %5 %6 }")
+                                    .arg(hex(fill), hex(text), cssBorder(edge))
                                     .arg(Corner::chip)
                                     .arg(cssPadding(QMargins()), cssFont(typeScale().labelMedium)));
             if (has) {
@@ -606,14 +612,7 @@ void AttendanceScreen::renderCalendar()
 {
     clearLayout(m_bodyLayout);
     if (m_monthLoading) {
-        auto *busy = new QProgressBar;
-        busy->setObjectName(QStringLiteral("loadingIndicator"));
-        busy->setRange(0, 0);
-        busy->setTextVisible(false);
-        busy->setMaximumWidth(160);
-        m_bodyLayout->addStretch();
-        m_bodyLayout->addWidget(busy, 0, Qt::AlignCenter);
-        m_bodyLayout->addStretch();
+        addLoadingBar(m_bodyLayout);
         return;
     }
     if (m_monthFailed) {

@@ -42,6 +42,32 @@ QLabel *iconLabel(const QString &feather, const QColor &colour, int size, QWidge
     return label;
 }
 
+// A card's title: up to two lines, "Untitled" when the homework has none.
+ElidedLabel *titleLabel(const Json &homework, bool dark, QWidget *parent)
+{
+    const Json *titleValue = json::find(homework, "title");
+    auto *title = new ElidedLabel(json::isNone(titleValue) ? QStringLiteral("Untitled") : json::text(titleValue), parent);
+    title->setObjectName(QStringLiteral("homeworkTitle"));
+    title->setMaxLines(2);
+    title->setFont(Type::titleMedium.font());
+    title->setColor(Palette::primaryText.pick(dark));
+    return title;
+}
+
+// A card's description, up to two lines, added to column when the homework has one.
+void addDescription(QVBoxLayout *column, const Json &homework, const QColor &muted, QWidget *parent)
+{
+    const QString description = textOf(homework, "description");
+    if (description.isEmpty())
+        return;
+    auto *text = new ElidedLabel(description, parent);
+    text->setObjectName(QStringLiteral("homeworkDescription"));
+    text->setMaxLines(2);
+    text->setFont(Type::small.font());
+    text->setColor(muted);
+    column->addWidget(text);
+}
+
 // A row of chips that wraps onto further lines when the card is narrow.
 class ChipFlow : public QWidget
 {
@@ -246,25 +272,12 @@ HomeworkCard::HomeworkCard(const Json &homework, std::function<void()> onTap, QW
 
     // Title with a chevron.
     auto *titleRow = new QHBoxLayout;
-    const Json *titleValue = json::find(homework, "title");
-    auto *title = new ElidedLabel(json::isNone(titleValue) ? QStringLiteral("Untitled") : json::text(titleValue), this);
-    title->setObjectName(QStringLiteral("homeworkTitle"));
-    title->setMaxLines(2);
-    title->setFont(Type::titleMedium.font());
-    title->setColor(Palette::primaryText.pick(dark));
+    auto *title = titleLabel(homework, dark, this);
     titleRow->addWidget(title, 1);
     titleRow->addWidget(iconLabel(QStringLiteral("chevron-right"), muted, 20, this), 0, Qt::AlignTop);
     column->addLayout(titleRow);
 
-    const QString description = textOf(homework, "description");
-    if (!description.isEmpty()) {
-        auto *text = new ElidedLabel(description, this);
-        text->setObjectName(QStringLiteral("homeworkDescription"));
-        text->setMaxLines(2);
-        text->setFont(Type::small.font());
-        text->setColor(muted);
-        column->addWidget(text);
-    }
+    addDescription(column, homework, muted, this);
 
     auto *chips = new ChipFlow(this);
     chips->setObjectName(QStringLiteral("homeworkChips"));
@@ -297,27 +310,14 @@ TeacherHomeworkCard::TeacherHomeworkCard(const Json &homework, std::function<voi
 
     auto *column = new QVBoxLayout;
     column->setSpacing(6);
-    const Json *titleValue = json::find(homework, "title");
-    auto *title = new ElidedLabel(json::isNone(titleValue) ? QStringLiteral("Untitled") : json::text(titleValue), this);
-    title->setObjectName(QStringLiteral("homeworkTitle"));
-    title->setMaxLines(2);
-    title->setFont(Type::titleMedium.font());
-    title->setColor(Palette::primaryText.pick(dark));
+    auto *title = titleLabel(homework, dark, this);
     column->addWidget(title);
     auto *line = new ElidedLabel(className + QStringLiteral(" • ") + subject, this);
     line->setObjectName(QStringLiteral("homeworkClassLine"));
     line->setFont(Type::smallMedium.font());
     line->setColor(muted);
     column->addWidget(line);
-    const QString description = textOf(homework, "description");
-    if (!description.isEmpty()) {
-        auto *text = new ElidedLabel(description, this);
-        text->setObjectName(QStringLiteral("homeworkDescription"));
-        text->setMaxLines(2);
-        text->setFont(Type::small.font());
-        text->setColor(muted);
-        column->addWidget(text);
-    }
+    addDescription(column, homework, muted, this);
     auto *chips = new ChipFlow(this);
     chips->setObjectName(QStringLiteral("homeworkChips"));
     chips->add(new HomeworkInfoChip(QStringLiteral("users"), className));

@@ -139,20 +139,22 @@ HomeworkSheet::HomeworkSheet(HomeworkScreen *screen, std::shared_ptr<SchoolApiSe
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(20, 16, 20, 20);
-    column->setSpacing(8);
+    outer->setSpacing(0);
 
-    // 1. Header.
+    // 1. Header, above the scrolling form: it stays in view.
     SheetHead head;
     head.heading = editing ? QStringLiteral("Edit Homework") : QStringLiteral("Add Homework");
     head.namePrefix = QStringLiteral("homeworkSheet");
     head.headingName = QStringLiteral("homeworkSheetTitle");
     head.icon = QStringLiteral("book");
     head.handleBar = false;
-    m_close = addSheetHead(column, body, head).close;
-    column->addSpacing(8);
+    head.margins = QMargins(20, 16, 20, 8);
+    m_close = addSheetHead(outer, this, head).close;
+
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(20, 8, 20, 20);
+    column->setSpacing(8);
 
     // 2. Class.
     QLabel *classCaption = caption(QStringLiteral("Class"), body);

@@ -53,6 +53,18 @@ OnlineTestEditor::OnlineTestEditor(OnlineTestsWorkspace *workspace, QString toke
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // Header, above the scrolling questions: it stays in view.
+    SheetHead head;
+    head.heading = isEditing() ? QStringLiteral("Edit Test") : QStringLiteral("Create Test");
+    head.headingName = QStringLiteral("onlineTestEditorTitle");
+    head.closeName = QStringLiteral("onlineTestEditorClose");
+    head.icon = QStringLiteral("clipboard");
+    head.handleBar = false;
+    head.margins = QMargins(20, 16, 20, 8);
+    m_close = addSheetHead(outer, this, head).close;
+
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("onlineTestEditorScroll"));
     scroll->setWidgetResizable(true);
@@ -63,16 +75,6 @@ OnlineTestEditor::OnlineTestEditor(OnlineTestsWorkspace *workspace, QString toke
     column->setSizeConstraint(QLayout::SetMinimumSize);
     column->setContentsMargins(20, 8, 20, 20);
     column->setSpacing(8);
-
-    // Header.
-    SheetHead head;
-    head.heading = isEditing() ? QStringLiteral("Edit Test") : QStringLiteral("Create Test");
-    head.headingName = QStringLiteral("onlineTestEditorTitle");
-    head.closeName = QStringLiteral("onlineTestEditorClose");
-    head.icon = QStringLiteral("clipboard");
-    head.handleBar = false;
-    m_close = addSheetHead(column, body, head).close;
-    column->addSpacing(4);
 
     // Classes.
     m_classes = new OnlineClassTargetField([this](bool on) { setAll(on); }, [this](qint64 id) { toggleClass(id); }, body);

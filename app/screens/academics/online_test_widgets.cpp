@@ -283,8 +283,9 @@ AnswerOptionTile::AnswerOptionTile(const QString &letter, const QString &text, O
     m_badge->setFixedSize(26, 26);
     m_badge->setAlignment(Qt::AlignCenter);
     m_badge->setFont(Type::smallBold.font());
-    m_badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border: 1px solid %3; border-radius: 13px; }")
-                               .arg(cssColor(colours.badge), cssColor(colours.badgeText), cssColor(colours.border)));
+    m_badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border: %3; border-radius: %4px; }")
+                               .arg(cssColor(colours.badge), cssColor(colours.badgeText), cssBorder(colours.border))
+                               .arg(m_badge->height() / 2));
     row->addWidget(m_badge, 0, Qt::AlignTop);
     auto *label = textLabel(text, Type::body, Palette::primaryText.pick(dark), 4, "answerOptionText", this);
     // The text is as high as its lines: one line stands level with the badge's letter, more
@@ -526,9 +527,10 @@ ScoreBoardDialog::ScoreBoardDialog(const Json &result, const QString &schoolName
     bar->setFixedHeight(8);
     QColor track = white;
     track.setAlphaF(0.25);
-    bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 4px; }"
-                                      "QProgressBar::chunk { background: %2; border-radius: 4px; }")
-                           .arg(cssColor(track), cssColor(white)));
+    bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: %3px; }"
+                                      "QProgressBar::chunk { background: %2; border-radius: %3px; }")
+                           .arg(cssColor(track), cssColor(white))
+                           .arg(bar->height() / 2));
     cardColumn->addWidget(bar);
     column->addWidget(card);
 

@@ -1,57 +1,14 @@
 #include "screens/academics/ptm_rules.h"
 
 #include "core/day_text.h"
+#include "core/iso_time.h"
 #include "screens/academics/homework_rules.h"
-
-#include <QRegularExpression>
 
 #include <algorithm>
 
 namespace qb::ptm {
 
 namespace {
-
-struct IsoParts
-{
-    QDate date;      // as written, before any zone is applied
-    QDateTime moment;
-};
-
-// Date, then optionally a time joined by "T" or a blank (minutes and seconds optional, a
-// fraction after the seconds), then optionally "Z" or an offset.
-std::optional<IsoParts> readIso(const QString &text)
-{
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^(\d{4})-?(\d\d)-?(\d\d)(?:[T ](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)? ?(?:([zZ])|([-+])(\d\d)(?::?(\d\d))?)?)?$)"));
-    const QRegularExpressionMatch m = pattern.match(text.trimmed());
-    if (!m.hasMatch())
-        return std::nullopt;
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    if (!date.isValid())
-        return std::nullopt;
-    QTime time(0, 0);
-    if (m.hasCaptured(4)) {
-        const int millis = m.hasCaptured(7) ? m.captured(7).left(3).leftJustified(3, QLatin1Char('0')).toInt() : 0;
-        time = QTime(m.captured(4).toInt(), m.hasCaptured(5) ? m.captured(5).toInt() : 0,
-                     m.hasCaptured(6) ? m.captured(6).toInt() : 0, millis);
-        if (!time.isValid())
-            return std::nullopt;
-    }
-    if (m.hasCaptured(8))
-        return IsoParts{date, QDateTime(date, time, Qt::UTC)};
-    if (m.hasCaptured(9)) {
-        const int sign = m.captured(9) == QLatin1String("-") ? -1 : 1;
-        const int minutes = m.hasCaptured(11) ? m.captured(11).toInt() : 0;
-        if (minutes > 59)
-            return std::nullopt;
-        const int offset = sign * (m.captured(10).toInt() * 3600 + minutes * 60);
-        return IsoParts{date, QDateTime(date, time, Qt::UTC).addSecs(-offset)};
-    }
-    const QDateTime local(date, time, Qt::LocalTime);
-    if (!local.isValid())
-        return std::nullopt;
-    return IsoParts{date, local};
-}
 
 // The first of the date keys present and not null.
 const Json *dateValue(const Json &session)
@@ -72,17 +29,10 @@ QString capitalised(const QString &word)
 
 } // namespace
 
-std::optional<QDateTime> parseIsoDateTime(const QString &text)
-{
-    if (const auto parts = readIso(text))
-        return parts->moment;
-    return std::nullopt;
-}
-
 QDateTime itemDate(const Json &session)
 {
     if (const Json *value = dateValue(session)) {
-        if (const auto moment = parseIsoDateTime(json::text(value)))
+        if (const auto moment = parseIsoDateTime(json::text(value).trimmed()))
             return *moment;
     }
     return QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
@@ -154,7 +104,7 @@ Banner banner(const JsonList &sortedSessions, const QDate &today)
     const QString tbd = QStringLiteral("TBD");
     for (const Json &session : sortedSessions) {
         const QString date = dateText(session);
-        const auto parts = readIso(date.size() >= 10 ? date.left(10) : date);
+        const auto parts = readIsoMoment((date.size() >= 10 ? date.left(10) : date).trimmed());
         if (!parts || parts->date < today)
             continue;
         const QString time = timeText(session);
@@ -259,7 +209,7 @@ Draft formDefaults(const std::optional<Json> &session, const QDateTime &now)
     draft.mode = orElse({"mode"}, QStringLiteral("In-Person"));
     draft.notes = orElse({"notes"}, QString());
     // The day as the session writes it: a timestamp with a zone keeps its written day.
-    const auto parts = readIso(dateText(e));
+    const auto parts = readIsoMoment(dateText(e).trimmed());
     draft.date = parts ? parts->date : tomorrow;
     draft.classChoice = orElse({"class_id"}, QStringLiteral("all"));
     return draft;

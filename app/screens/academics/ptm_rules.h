@@ -20,10 +20,6 @@ namespace qb::ptm {
 
 // ---- Dates ----------------------------------------------------------------------------------
 
-// An ISO-8601 date ("2025-03-05") or date-time ("2025-03-05T10:00", "2025-03-05 10:00:00.5",
-// with an optional "Z" or offset such as "+05:30"). A text without a zone is local time.
-std::optional<QDateTime> parseIsoDateTime(const QString &text);
-
 // The moment a session is sorted by: the first of "date", "meeting_date", "created_at" that is
 // present and not null, read as an ISO date or date-time; the epoch when it does not read (only
 // that first key is tried) or none is present.

@@ -5,6 +5,7 @@
 #include "core/number_text.h"
 #include "screens/academics/results_records.h"
 #include "widgets/elided_label.h"
+#include "widgets/fill_bar.h"
 #include "widgets/icon_tile.h"
 
 #include <QHBoxLayout>
@@ -19,6 +20,7 @@ namespace qb {
 namespace {
 
 constexpr PaletteColor kIcon{Palette::brand.light, 0xFF60A5FA};
+constexpr int kShareBarHeight = 6;
 
 // A round badge holding a grade in a colour.
 class GradeBadge : public QWidget
@@ -52,39 +54,6 @@ protected:
 private:
     QString m_grade;
     std::function<QColor()> m_colour;
-};
-
-// A thin bar filled to a share in a colour.
-class ShareBar : public QWidget
-{
-public:
-    ShareBar(double share, QColor colour, QWidget *parent)
-        : QWidget(parent)
-        , m_share(std::clamp(share, 0.0, 1.0))
-        , m_colour(colour)
-    {
-        setObjectName(QStringLiteral("subjectBar"));
-        setFixedHeight(6);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Palette::fieldFill.pick());
-        p.drawRoundedRect(QRectF(rect()), 3, 3);
-        if (m_share > 0) {
-            p.setBrush(m_colour);
-            p.drawRoundedRect(QRectF(0, 0, width() * m_share, height()), 3, 3);
-        }
-    }
-
-private:
-    double m_share;
-    QColor m_colour;
 };
 
 } // namespace
@@ -154,7 +123,11 @@ ResultSubjectLine::ResultSubjectLine(const Json &row, QWidget *parent)
     layout->addLayout(top);
     auto *bottom = new QHBoxLayout;
     bottom->setSpacing(10);
-    bottom->addWidget(new ShareBar(m_percentage / 100.0, band, this), 1);
+    // A thin bar filled to the share in the band's colour.
+    auto *share = new FillBar(m_percentage / 100.0, band, Palette::fieldFill.pick(), kShareBarHeight, this);
+    share->setObjectName(QStringLiteral("subjectBar"));
+    share->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    bottom->addWidget(share, 1);
     m_percentText = addText(QStringLiteral("subjectLinePercentage"), fixedDecimals(m_percentage, 1) + QStringLiteral("%"), Type::smallBold,
                             bandColour);
     m_percentText->setFixedWidth(QFontMetrics(m_percentText->font()).horizontalAdvance(QStringLiteral("100.0%")) + 2);

@@ -90,6 +90,14 @@ QCoro::Task<> showResultImportGuide(QWidget *screen, ResultsScreenMode mode)
     sheet->setObjectName(QStringLiteral("resultGuideSheet"));
     auto *outer = new QVBoxLayout(sheet);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    // The title above the scrolling guide: it stays in view.
+    auto *title = new QLabel(resultImportGuideTitle(mode), sheet);
+    title->setObjectName(QStringLiteral("resultGuideTitle"));
+    title->setFont(Type::sheetTitle.font());
+    title->setWordWrap(true);
+    title->setContentsMargins(24, 8, 24, 6);
+    outer->addWidget(title);
     auto *scroll = new QScrollArea(sheet);
     scroll->setObjectName(QStringLiteral("resultGuideScroll"));
     scroll->setWidgetResizable(true);
@@ -100,11 +108,6 @@ QCoro::Task<> showResultImportGuide(QWidget *screen, ResultsScreenMode mode)
     column->setContentsMargins(24, 8, 24, 24);
     column->setSpacing(14);
 
-    auto *title = new QLabel(resultImportGuideTitle(mode), body);
-    title->setObjectName(QStringLiteral("resultGuideTitle"));
-    title->setFont(Type::sheetTitle.font());
-    title->setWordWrap(true);
-    column->addWidget(title);
     column->addWidget(new GuideSection(GuideSection::formatHeading(), GuideSection::formatLines(), body));
     column->addWidget(new GuideSection(GuideSection::stepsHeading(), GuideSection::stepsLines(), body));
     column->addWidget(exampleBox(body));

@@ -12,9 +12,9 @@
 #include "widgets/form_builder.h"
 #include "widgets/form_fields.h"
 #include "widgets/progress_ring.h"
+#include "widgets/save_routine.h"
 #include "widgets/upload_file_preparer.h"
-
-#include <qcoro/qcorofuture.h>
+#include "widgets/work_progress_dialog.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -23,7 +23,6 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -47,11 +46,14 @@ struct ReadResult
     bool failed = false;
 };
 
-ReadResult readRows(const QString &path)
+// A cancel leaves as WorkCancelled.
+ReadResult readRows(const QString &path, WorkProgress &progress)
 {
     ReadResult result;
     try {
-        result.rows = results::readResultFile(path, result.numbers);
+        result.rows = results::readResultFile(path, result.numbers, &progress);
+    } catch (const WorkCancelled &) {
+        throw;
     } catch (...) {
         result.failed = true;
     }
@@ -126,6 +128,11 @@ ResultImportSheet::ResultImportSheet(QPointer<ResultsScreen> screen, std::shared
     m_progress->setMaximumHeight(4);
     m_progress->hide();
     m_form->addWidget(m_progress);
+    // A sheet closed while its import runs ends it without a word; the request itself says how
+    // it failed (sendImport).
+    m_importing = new SaveRoutine(this);
+    m_importing->leaveDismissible();
+    connect(m_importing, &SaveRoutine::runningChanged, this, &ResultImportSheet::updateControls);
 
     if (m_classId)
         m_form->setValue("class_id", Json(*m_classId));
@@ -274,24 +281,54 @@ void ResultImportSheet::showPreview()
     m_previewLayout->addWidget(content);
 }
 
+bool ResultImportSheet::isImporting() const
+{
+    return m_importing->isRunning();
+}
+
 void ResultImportSheet::updateControls()
 {
+    const bool importing = isImporting();
     BusyButton *button = m_form->footer()->button();
     button->setText(m_counts.matched > 0 ? QStringLiteral("Import Matched Rows") : QStringLiteral("No Matched Rows"));
-    button->setEnabled(m_counts.matched > 0 && !m_loading && !m_importing);
+    button->setEnabled(m_counts.matched > 0 && !m_loading && !importing);
     // The text fields stay editable while an import runs; the class and the date do not.
     if (QWidget *classField = m_form->fieldWidget("class_id"))
-        classField->setEnabled(!m_importing);
+        classField->setEnabled(!importing);
     if (QWidget *date = m_form->fieldWidget("result_date"))
-        date->setEnabled(!m_importing);
-    m_progress->setVisible(m_importing);
+        date->setEnabled(!importing);
+    m_progress->setVisible(importing);
 }
+
+namespace {
+
+// The import's request. A failure shows its text (the backend's, else the failure's own) while
+// the results screen is open, whether or not the sheet still is; true when the rows went in.
+QCoro::Task<bool> sendImport(std::shared_ptr<SchoolApiService> api, QString token, ResultsScreenMode mode, Json body,
+                             QPointer<ResultsScreen> screen)
+{
+    std::optional<QString> failure;
+    try {
+        if (mode == ResultsScreenMode::exam)
+            co_await api->importExamResults(token, body);
+        else
+            co_await api->importClassTestResults(token, body);
+        co_return true;
+    } catch (...) {
+        failure = describeException(std::current_exception());
+    }
+    if (screen)
+        toast(*failure, MessageKind::failure);
+    co_return false;
+}
+
+} // namespace
 
 // ---- The import ---------------------------------------------------------------------------------
 
 void ResultImportSheet::requestImport()
 {
-    if (m_importing || m_loading || m_counts.matched <= 0 || !m_classId)
+    if (isImporting() || m_loading || m_counts.matched <= 0 || !m_classId)
         return;
     if (results::trimBlank(m_form->text("title")).isEmpty()) {
         toast(results::screenTitle(m_setup.mode) + QStringLiteral(" title is required"), MessageKind::refusal);
@@ -304,9 +341,6 @@ void ResultImportSheet::requestImport()
 QCoro::Task<> ResultImportSheet::runImport()
 {
     auto alive = guard(this);
-    m_importing = true;
-    updateControls();
-
     const ResultsScreenMode mode = m_setup.mode;
     const JsonList rows = results::groupPreviewRows(m_rows);
     const QDate picked = QDate::fromString(m_form->text("result_date").trimmed(), QStringLiteral("yyyy-MM-dd"));
@@ -314,37 +348,16 @@ QCoro::Task<> ResultImportSheet::runImport()
     const QString title = m_form->text("title");
     const Json body = mode == ResultsScreenMode::exam ? results::examImportBody(title, m_form->text("term"), date, rows)
                                                       : results::classTestImportBody(title, date, *m_classId, rows);
-    const std::shared_ptr<SchoolApiService> api = m_api;
-    const QString token = m_setup.token;
     const QPointer<ResultsScreen> screen = m_screen;
     const ModalHandle handle = m_handle;
-
-    std::optional<QString> failure;
-    try {
-        if (mode == ResultsScreenMode::exam)
-            co_await api->importExamResults(token, body);
-        else
-            co_await api->importClassTestResults(token, body);
-    } catch (...) {
-        // The backend's text of a SchoolApiException (its what()), else the failure's own.
-        failure = describeException(std::current_exception());
-    }
-
-    if (!failure) {
-        // Only while both are open: a sheet closed meanwhile ends the import without a word.
-        if (alive && handle.isOpen() && screen) {
-            handle.close();
-            screen->reloadFromToday();
-            toast(results::importedText(mode, int(rows.size())), MessageKind::success);
-        }
+    const auto work = [api = m_api, token = m_setup.token, mode, body, screen] { return sendImport(api, token, mode, body, screen); };
+    const std::optional<bool> sent = co_await m_importing->runFor(work);
+    // Only while both are open: a sheet closed meanwhile ends the import without a word.
+    if (!alive || !sent || !*sent || !handle.isOpen() || !screen)
         co_return;
-    }
-    if (screen)
-        toast(*failure, MessageKind::failure);
-    if (alive && handle.isOpen()) {
-        m_importing = false;
-        updateControls();
-    }
+    handle.close();
+    screen->reloadFromToday();
+    toast(results::importedText(mode, int(rows.size())), MessageKind::success);
 }
 
 // ---- The action ---------------------------------------------------------------------------------
@@ -362,9 +375,18 @@ QCoro::Task<> showImportCsvDialog(ResultsScreen *screen, std::shared_ptr<SchoolA
         toast(QStringLiteral("Please upload an Excel (.xlsx) or CSV file."), MessageKind::refusal);
         co_return;
     }
-    // Reading and decoding run on a worker, so the window keeps drawing.
-    QFuture<ReadResult> work = QtConcurrent::run(&readRows, picked->path);
-    const ReadResult read = co_await work;
+    // Reading and decoding run on a worker, so the window keeps drawing; a long read shows
+    // that it reads, and Cancel ends it without a word.
+    const QString path = picked->path;
+    QCoro::Task<ReadResult> reading =
+        runWithProgressDialog(screen, QStringLiteral("Reading ") + QFileInfo(path).fileName(), QStringLiteral("Reading"),
+                              [path](WorkProgress &progress) { return readRows(path, progress); });
+    ReadResult read;
+    try {
+        read = co_await std::move(reading);
+    } catch (const WorkCancelled &) {
+        co_return;
+    }
     if (!shown)
         co_return;
     if (read.failed) {

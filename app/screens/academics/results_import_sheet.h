@@ -25,6 +25,7 @@ namespace qb {
 
 class FormBuilder;
 class ResultsScreen;
+class SaveRoutine;
 class SchoolApiService;
 
 // The sheet of one import, from the file read to the request sent.
@@ -51,7 +52,7 @@ public:
 
     std::optional<qint64> classId() const { return m_classId; }
     bool isPreviewLoading() const { return m_loading; }
-    bool isImporting() const { return m_importing; }
+    bool isImporting() const;
     const qb::JsonList &previewRows() const { return m_rows; }
     results::PreviewCounts counts() const { return m_counts; }
     FormBuilder *form() const { return m_form; }
@@ -82,7 +83,7 @@ private:
     std::optional<qint64> m_classId;
     bool m_requested = false;
     bool m_loading = true;
-    bool m_importing = false;
+    SaveRoutine *m_importing = nullptr; // the import request; the sheet stays closable meanwhile
     bool m_buildQueued = false;
     Generation m_generation;
     qb::JsonList m_rows;

@@ -35,7 +35,7 @@ QString cardSheet(const char *name, bool withBorder)
     QString sheet = QStringLiteral("QFrame#%1 { background: %2; border-radius: %3px;%4 }")
                         .arg(QLatin1String(name), cssColor(Palette::card.pick(dark)))
                         .arg(Corner::card)
-                        .arg(withBorder ? QStringLiteral(" border: 1px solid %1;").arg(cssColor(Palette::outline.pick(dark)))
+                        .arg(withBorder ? QStringLiteral(" border: %1;").arg(cssBorder(Palette::outline.pick(dark)))
                                         : QString());
     return sheet;
 }

@@ -2,6 +2,7 @@
 
 #include "services/role_words.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -136,8 +137,15 @@ UserRowIndex::UserRowIndex(const std::vector<Json> &rows, bool studentRows, cons
         const bool nameDescending = sortKey == QLatin1String(kSortNameDesc);
         std::vector<int> levels(size_t(count), 0);
         if (byClass) {
-            for (int i = 0; i < count; ++i)
-                levels[size_t(i)] = extractClassLevel(json::textOf(rows[size_t(i)], {"class_level_name", "class_name"}));
+            // A school has a few dozen class names and thousands of students: each name is read once.
+            QHash<QString, int> levelOf;
+            for (int i = 0; i < count; ++i) {
+                const QString classText = json::textOf(rows[size_t(i)], {"class_level_name", "class_name"});
+                auto known = levelOf.constFind(classText);
+                if (known == levelOf.cend())
+                    known = levelOf.insert(classText, extractClassLevel(classText));
+                levels[size_t(i)] = *known;
+            }
         }
         const std::vector<QString> &names = m_names;
         std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {

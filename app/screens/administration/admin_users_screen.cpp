@@ -17,6 +17,7 @@
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
 #include "widgets/action_card_view.h"
+#include "widgets/chosen_rows_model.h"
 #include "widgets/app_feedback.h"
 #include "widgets/attachment_actions.h"
 #include "widgets/chip_row.h"
@@ -177,6 +178,8 @@ AdminUsersScreen::AdminUsersScreen(AuthProvider &auth, QString initialRole, bool
     // The list area: the summary card, then the rows or the empty panel.
     m_summary = new AdminSummaryCard(QStringLiteral("users"), accentOf(m_selectedRole));
     m_model = new RecordListModel(this);
+    m_shown = new ChosenRowsModel(this);
+    m_shown->setSourceModel(m_model);
     m_list = new ActionCardView([this](const Json &row) {
         ActionCard card;
         card.title = json::textOf(row, {"name"}, QStringLiteral("User"));
@@ -192,7 +195,7 @@ AdminUsersScreen::AdminUsersScreen(AuthProvider &auth, QString initialRole, bool
         return card;
     });
     m_list->setObjectName(QStringLiteral("adminUsersList"));
-    m_list->setModel(m_model);
+    m_list->setModel(m_shown);
     m_list->paintBusyRows(m_deleting, [this](const Json &row) { return deleteKeyOf(row); });
     connect(m_list->cardDelegate(), &ActionCardDelegate::menuRequested, this, &AdminUsersScreen::showActions);
     connect(m_list->cardDelegate(), &ActionCardDelegate::cardClicked, this, &AdminUsersScreen::openRow);
@@ -204,7 +207,7 @@ AdminUsersScreen::AdminUsersScreen(AuthProvider &auth, QString initialRole, bool
             return loadRows(m_api, m_auth->accessToken().value_or(QString()), m_selectedRole);
         },
         [this](JsonList &rows) {
-            m_rows = std::move(rows);
+            m_model->setRecords(std::move(rows));
             m_index.reset();
             redraw();
             return true;
@@ -228,7 +231,13 @@ AdminUsersScreen::~AdminUsersScreen() = default;
 
 const std::vector<Json> &AdminUsersScreen::shownRows() const
 {
-    return m_model->records();
+    if (!m_shownRows) {
+        std::vector<Json> rows;
+        for (int row = 0; row < m_shown->rowCount(); ++row)
+            rows.push_back(m_model->record(m_shown->sourceRow(row)));
+        m_shownRows = std::move(rows);
+    }
+    return *m_shownRows;
 }
 
 void AdminUsersScreen::reload()
@@ -254,13 +263,11 @@ void AdminUsersScreen::selectRole(const QString &role)
 void AdminUsersScreen::redraw()
 {
     if (!m_index || m_index->studentRows() != isStudentRows() || m_index->sortKey() != m_sortKey)
-        m_index.emplace(m_rows, isStudentRows(), m_sortKey);
+        m_index.emplace(m_model->records(), isStudentRows(), m_sortKey);
     const std::vector<int> kept = m_index->visible(m_searchQuery);
-    JsonList shown;
-    shown.reserve(kept.size());
-    for (int i : kept)
-        shown.push_back(m_rows[size_t(i)]);
-    m_model->setRecords(std::move(shown));
+    // The rows shown are rows of the loaded list: a keystroke copies no record.
+    m_shownRows.reset();
+    m_shown->setRows(kept);
     const QString label = roleLabel(m_selectedRole);
     const QString lower = label.toLower();
     m_summary->setTexts(label, QString::number(kept.size()),
@@ -272,7 +279,7 @@ void AdminUsersScreen::redraw()
 
 void AdminUsersScreen::showActions(int row, const QPoint &globalPos)
 {
-    const Json record = m_model->record(row);
+    const Json record = m_model->record(m_shown->sourceRow(row));
     QMenu *menu = rowActionsMenu(this, QStringLiteral("userActionsMenu"), QStringLiteral("User actions"));
     addRowAction(menu, QStringLiteral("edit-2"), Palette::brand.pick(), QStringLiteral("Edit"), QStringLiteral("userActionEdit"),
                  [this, record] { editRow(record); })
@@ -332,7 +339,7 @@ void AdminUsersScreen::openRow(int row)
     // Staff cards do nothing on a tap; a student's opens the profile with the row's map.
     if (!isStudentRows())
         return;
-    launch(StudentProfileSheet::open(*m_auth, m_model->record(row)), QStringLiteral("student profile"));
+    launch(StudentProfileSheet::open(*m_auth, m_model->record(m_shown->sourceRow(row))), QStringLiteral("student profile"));
 }
 
 void AdminUsersScreen::editRow(const Json &row)

@@ -30,6 +30,7 @@ class LoadingPage;
 class SaveRoutine;
 class RowRoutine;
 class RecordListModel;
+class ChosenRowsModel;
 class ActionCardView;
 class SchoolApiService;
 
@@ -88,9 +89,8 @@ private:
     QString m_searchQuery;
     QString m_sortKey;
     QStringList m_roles;
-    std::vector<Json> m_rows;
-    // The order and search texts of m_rows; made again when the rows, the sort or the kind of
-    // rows change (empty until then).
+    // The order and search texts of the rows loaded (m_model's); made again when the rows, the
+    // sort or the kind of rows change (empty until then).
     std::optional<UserRowIndex> m_index;
     RowRoutine *m_deleting = nullptr; // the users being deleted, by kind and id
 
@@ -98,7 +98,9 @@ private:
     AdminSummaryCard *m_summary = nullptr;
     AdminEmptyState *m_empty = nullptr;
     QStackedWidget *m_listOrEmpty = nullptr;
-    RecordListModel *m_model = nullptr;
+    RecordListModel *m_model = nullptr; // every row loaded
+    ChosenRowsModel *m_shown = nullptr; // those the search keeps, in the sort's order
+    mutable std::optional<std::vector<Json>> m_shownRows;
     ActionCardView *m_list = nullptr;
     QLineEdit *m_search = nullptr;
     QToolButton *m_sortButton = nullptr;

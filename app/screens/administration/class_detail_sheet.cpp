@@ -58,8 +58,8 @@ QFrame *makePanel(const QString &title, const QString &icon, QWidget *body, cons
     auto *panel = new QFrame;
     panel->setObjectName(name);
     panel->setAttribute(Qt::WA_StyledBackground);
-    panel->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
-                             .arg(name, cssColor(Palette::card.pick()), cssColor(Palette::outline.pick()))
+    panel->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: %3; border-radius: %4px; }")
+                             .arg(name, cssColor(Palette::card.pick()), cssBorder(Palette::outline.pick()))
                              .arg(Corner::card));
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(14, 12, 14, 14);

@@ -8,11 +8,13 @@
 #include "screens/administration/admin_summary.h"
 #include "screens/administration/admin_users_rules.h"
 #include "widgets/form_fields.h"
+#include "widgets/sheet_parts.h"
 
+#include <QEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -52,13 +54,53 @@ QPushButton *levelTile(const QString &title, const QString &subtitle, const QStr
     return tile;
 }
 
-QWidget *scrolling(QWidget *inner)
+// The sheet: as high as the page it shows, at most 74 % of the window's height, also when the
+// window is resized while it is open.
+class PickerSheet : public QWidget
 {
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(inner);
-    return scroll;
+public:
+    explicit PickerSheet(QWidget *window)
+    {
+        setObjectName(QStringLiteral("classPickerSheet"));
+        if (window) {
+            m_window = window;
+            window->installEventFilter(this);
+            fitTo(window->height());
+        }
+    }
+    ~PickerSheet() override
+    {
+        if (m_window)
+            m_window->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Resize)
+            fitTo(m_window->height());
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    void fitTo(int windowHeight) { setMaximumHeight(std::max(1, windowHeight * kTallestPercent / 100)); }
+
+    static constexpr int kTallestPercent = 74;
+    QPointer<QWidget> m_window;
+};
+
+// A page of the sheet: its head above the list of tiles, which scrolls when the sheet is lower
+// than the list.
+QVBoxLayout *addPage(QVBoxLayout *pages, QWidget *page, QWidget *list)
+{
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kTileGap);
+    auto *tiles = new QVBoxLayout(list);
+    tiles->setContentsMargins(0, 0, 0, 0);
+    tiles->setSpacing(kTileGap);
+    pages->addWidget(page, 1);
+    return tiles;
 }
 
 } // namespace
@@ -214,43 +256,39 @@ QCoro::Task<std::optional<qint64>> ClassSectionPicker::pick()
         co_return std::nullopt;
     const std::vector<Level> levels = levelsOf(m_classes);
 
-    auto *sheet = new QWidget;
-    sheet->setObjectName(QStringLiteral("classPickerSheet"));
-    const int tallest = nav->height() * 74 / 100;
-    sheet->setMaximumHeight(tallest);
+    // The sheet is whole before it opens, so it opens as high as its tiles.
+    auto *sheet = new PickerSheet(nav);
     auto *outer = new QVBoxLayout(sheet);
     outer->setContentsMargins(16, 8, 16, 16);
     auto *grip = new QFrame(sheet);
     grip->setFixedSize(40, 4);
     grip->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(Palette::outline.pick())));
     outer->addWidget(grip, 0, Qt::AlignHCenter);
-    auto *pages = new QStackedWidget(sheet);
-    pages->setObjectName(QStringLiteral("classPickerPages"));
-    outer->addWidget(pages, 1);
+    // The two pages, one shown at a time: the sheet takes the height of the one shown.
+    auto *pages = new QVBoxLayout;
+    pages->setContentsMargins(0, 0, 0, 0);
+    outer->addLayout(pages, 1);
 
     // First page: the levels.
-    auto *first = new QWidget;
+    auto *first = new QWidget(sheet);
     first->setObjectName(QStringLiteral("classPickerLevels"));
-    auto *firstColumn = new QVBoxLayout(first);
-    firstColumn->setContentsMargins(0, 0, 0, 0);
-    firstColumn->setSpacing(kTileGap);
+    auto *levelList = new QWidget;
+    levelList->setObjectName(QStringLiteral("classLevelList"));
+    QVBoxLayout *levelColumn = addPage(pages, first, levelList);
     auto *title = new QLabel(QStringLiteral("Select Class"), first);
     title->setObjectName(QStringLiteral("classPickerTitle"));
     title->setStyleSheet(cssFont(Type::title));
-    firstColumn->addWidget(title);
-    auto *levelList = new QWidget;
-    auto *levelColumn = new QVBoxLayout(levelList);
-    levelColumn->setContentsMargins(0, 0, 0, 0);
-    levelColumn->setSpacing(kTileGap);
-    firstColumn->addWidget(scrolling(levelList), 1);
-    pages->addWidget(first);
+    first->layout()->addWidget(title);
+    QScrollArea *levelScroll = makeSheetScroll(levelList);
+    levelScroll->setObjectName(QStringLiteral("classLevelScroll"));
+    first->layout()->addWidget(levelScroll);
 
-    // Second page: the sections of one level, built when a level is chosen.
-    auto *second = new QWidget;
+    // Second page: the sections of one level, listed when a level is chosen.
+    auto *second = new QWidget(sheet);
     second->setObjectName(QStringLiteral("classPickerSections"));
-    auto *secondColumn = new QVBoxLayout(second);
-    secondColumn->setContentsMargins(0, 0, 0, 0);
-    secondColumn->setSpacing(kTileGap);
+    auto *sectionHolder = new QWidget;
+    QVBoxLayout *sectionColumn = addPage(pages, second, sectionHolder);
+    sectionColumn->setSpacing(0);
     auto *head = new QHBoxLayout;
     auto *back = new QToolButton(second);
     back->setObjectName(QStringLiteral("classPickerBack"));
@@ -261,16 +299,16 @@ QCoro::Task<std::optional<qint64>> ClassSectionPicker::pick()
     sectionTitle->setStyleSheet(cssFont(Type::title));
     head->addWidget(back);
     head->addWidget(sectionTitle, 1);
-    secondColumn->addLayout(head);
-    auto *sectionHolder = new QWidget;
-    auto *sectionColumn = new QVBoxLayout(sectionHolder);
-    sectionColumn->setContentsMargins(0, 0, 0, 0);
-    secondColumn->addWidget(scrolling(sectionHolder), 1);
-    pages->addWidget(second);
-
-    const ModalHandle handle =
-        nav->overlay()->openSheet(sheet, ModalOptions{.dismissible = true, .objectName = QStringLiteral("classPickerScrim")});
-    QObject::connect(back, &QToolButton::clicked, pages, [pages] { pages->setCurrentIndex(0); });
+    static_cast<QVBoxLayout *>(second->layout())->addLayout(head);
+    QScrollArea *sectionScroll = makeSheetScroll(sectionHolder);
+    sectionScroll->setObjectName(QStringLiteral("classSectionScroll"));
+    second->layout()->addWidget(sectionScroll);
+    second->hide();
+    const auto showPage = [first, second](bool sections) {
+        first->setVisible(!sections);
+        second->setVisible(sections);
+    };
+    QObject::connect(back, &QToolButton::clicked, sheet, [showPage] { showPage(false); });
 
     int index = 0;
     for (const Level &level : levels) {
@@ -278,12 +316,13 @@ QCoro::Task<std::optional<qint64>> ClassSectionPicker::pick()
                                QStringLiteral("classLevel_%1").arg(index++), levelList);
         levelColumn->addWidget(tile);
         const Level copy = level;
-        QObject::connect(tile, &QPushButton::clicked, pages, [pages, sectionTitle, sectionHolder, copy, handle] {
+        QObject::connect(tile, &QPushButton::clicked, sheet, [showPage, sectionTitle, sectionHolder, sectionColumn, copy] {
             sectionTitle->setText(QStringLiteral("Select Section — ") + copy.name);
             // A fresh list of the level's sections replaces the last one.
-            if (QWidget *old = sectionHolder->findChild<QWidget *>(QStringLiteral("classSectionList"),
-                                                                   Qt::FindDirectChildrenOnly))
+            if (QWidget *old = sectionHolder->findChild<QWidget *>(QStringLiteral("classSectionList"), Qt::FindDirectChildrenOnly)) {
+                old->hide();
                 old->deleteLater();
+            }
             auto *list = new QWidget(sectionHolder);
             list->setObjectName(QStringLiteral("classSectionList"));
             auto *column = new QVBoxLayout(list);
@@ -295,16 +334,16 @@ QCoro::Task<std::optional<qint64>> ClassSectionPicker::pick()
                 auto *tile = levelTile(section, copy.name + QStringLiteral(" - ") + section,
                                        QStringLiteral("classSection_%1").arg(i++), list);
                 const qint64 id = *rowId(row);
-                QObject::connect(tile, &QPushButton::clicked, list, [handle, id] { handle.close(QVariant::fromValue(id)); });
+                QObject::connect(tile, &QPushButton::clicked, list, [tile, id] { Overlay::handleOf(tile).close(QVariant::fromValue(id)); });
                 column->addWidget(tile);
             }
-            column->addStretch(1);
-            sectionHolder->layout()->addWidget(list);
-            pages->setCurrentIndex(1);
+            sectionColumn->addWidget(list);
+            showPage(true);
         });
     }
-    levelColumn->addStretch(1);
 
+    const ModalHandle handle =
+        nav->overlay()->openSheet(sheet, ModalOptions{.dismissible = true, .objectName = QStringLiteral("classPickerScrim")});
     const QVariant result = co_await handle.result();
     if (!result.isValid())
         co_return std::nullopt;

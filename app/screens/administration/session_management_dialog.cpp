@@ -183,9 +183,9 @@ QWidget *SessionManagementDialog::makeCard(const Json &session)
     card->setObjectName(QStringLiteral("sessionCard"));
     card->setProperty("sessionId", json::text(json::find(session, "id")));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("QFrame#sessionCard { background: %1; border: 1px solid %2; border-radius: %3px; }")
+    card->setStyleSheet(QStringLiteral("QFrame#sessionCard { background: %1; border: %2; border-radius: %3px; }")
                             .arg(cssColor(active ? withOpacity(Palette::success.pick(), 0.08) : Palette::card.pick()),
-                                 cssColor(active ? withOpacity(Palette::success.pick(), 0.40) : Palette::outline.pick()))
+                                 cssBorder(active ? withOpacity(Palette::success.pick(), 0.40) : Palette::outline.pick()))
                             .arg(Corner::card));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(14, 12, 10, 12);
@@ -208,7 +208,7 @@ QWidget *SessionManagementDialog::makeCard(const Json &session)
     badge->setStyleSheet(QStringLiteral("QLabel#sessionBadge { background: %1; color: %2; border-radius: %3px; %4 %5 }")
                              .arg(cssColor(withOpacity(accent, 0.14)), cssColor(accent))
                              .arg(Corner::chip)
-                             .arg(cssPadding(QMargins(8, 2, 8, 2)), cssFont(Type::badge)));
+                             .arg(cssPadding(Inset::badge), cssFont(Type::badge)));
     titleRow->addWidget(badge);
     titleRow->addStretch(1);
     texts->addLayout(titleRow);

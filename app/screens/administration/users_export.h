@@ -1,6 +1,6 @@
 #pragma once
 // "Export Excel" of the users screen: the staff or student list written as a CSV file into the
-// app downloads folder.
+// app downloads folder, on a worker.
 
 #include "core/json.h"
 
@@ -18,6 +18,7 @@ class QWidget;
 namespace qb {
 
 class SchoolApiService;
+class WorkProgress;
 
 // The columns of the mode; the file's header line is these keys.
 QStringList exportColumns(bool studentMode);
@@ -30,12 +31,20 @@ QString snakeToCamel(const QString &key);
 std::optional<QString> exportValue(const Json &row, const QString &column);
 // The header line (unquoted) and one quoted line per row.
 QString exportText(bool studentMode, const std::vector<Json> &rows);
+// Writes that text to path as UTF-8 in one pass, never holding it whole, each cell read
+// straight from the record; an older file of the name is replaced only once the new one is
+// complete. progress, when given, counts the rows written, and once it is cancelled the write
+// stops with WorkCancelled, leaving nothing behind. Other failures throw SheetWriteError. Any
+// thread; rows are only read.
+void writeExportFile(const QString &path, bool studentMode, const std::vector<Json> &rows, WorkProgress *progress = nullptr);
 // "students_export_<ms>.csv" or "staff_export_<ms>.csv".
 QString exportFileName(bool studentMode, qint64 msSinceEpoch);
 
-// Gathers the rows (all at once for staff, joined in role order), writes the file and reports
-// it with the saved-file popup while screen is shown; a failure shows "Export failed: ..." and
-// writes nothing. Returns the path written, or "" when nothing was.
+// Gathers the rows (all at once for staff, joined in role order), writes the file on a worker
+// and reports it with the saved-file popup while screen is shown; a failure shows "Export
+// failed: ..." and writes nothing. A write that takes longer than a moment shows its progress
+// in a dialog with Cancel; a cancelled export (or one whose screen closed) writes nothing, and
+// says so while the screen is shown. Returns the path written, or "" when nothing was.
 QCoro::Task<QString> exportCurrentData(QWidget *screen, std::shared_ptr<SchoolApiService> api, QString token,
                                        bool studentMode);
 

@@ -322,9 +322,10 @@ void ImportProgressDialog::refresh()
     m_bar->setValue(processed);
     const QColor barColor = finished && !failed ? Palette::success.pick() : Palette::brand.pick();
     m_bar->setProperty("barColor", barColor);
-    m_bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 4px; }"
-                                        "QProgressBar::chunk { background: %2; border-radius: 4px; }")
-                             .arg(cssColor(Palette::outline.pick()), cssColor(barColor)));
+    m_bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: %3px; }"
+                                        "QProgressBar::chunk { background: %2; border-radius: %3px; }")
+                             .arg(cssColor(Palette::outline.pick()), cssColor(barColor))
+                             .arg(m_bar->height() / 2));
     const long percent = total > 0 ? std::lround(double(processed) / total * 100.0) : 0;
     m_progress->setText(QString::number(processed) + QStringLiteral(" / ") + QString::number(total) +
                         QStringLiteral(" processed (") + QString::number(percent) + QStringLiteral("%)"));

@@ -26,12 +26,12 @@ QString tabBarStyle()
 {
     const QString white = cssColor(Palette::onFill.pick());
     return QStringLiteral("QTabBar#analyticsTabs { background: %1; }"
-                          "QTabBar#analyticsTabs::tab { %2 color: %3; border-bottom: 3px solid transparent;"
-                          " padding: 12px 0px 9px 0px; margin: 0px 12px; }"
-                          "QTabBar#analyticsTabs::tab:selected { color: %4; border-bottom: 3px solid %4; }"
+                          "QTabBar#analyticsTabs::tab { %2 color: %3; border-bottom: %5; %6 %7 }"
+                          "QTabBar#analyticsTabs::tab:selected { color: %4; border-bottom: %8; }"
                           "QTabBar#analyticsTabs::tab:hover:!selected { color: %4; }")
-        .arg(cssColor(Palette::brand.pick()), cssFont(TextStyle{13, 700}),
-             cssColor(withOpacity(Palette::onFill.pick(), 0.7)), white);
+        .arg(cssColor(Palette::brand.pick()), cssFont(Type::smallBold), cssColor(withOpacity(Palette::onFill.pick(), 0.7)), white,
+             cssBorder(Qt::transparent, Stroke::tabMark), cssPadding(Inset::underlinedTab), cssMargin(Inset::underlinedTabGap),
+             cssBorder(Palette::onFill.pick(), Stroke::tabMark));
 }
 
 QCoro::Task<Json> (SchoolApiService::*operationOf(TabKey key))(QString)

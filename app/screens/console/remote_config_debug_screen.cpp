@@ -182,8 +182,8 @@ void RemoteConfigDebugScreen::rebuild()
                                                                                     : kNotInitializedText;
     auto *status = new QFrame(m_content);
     status->setObjectName(QStringLiteral("remoteConfigStatus"));
-    status->setStyleSheet(QStringLiteral("QFrame#remoteConfigStatus { background: %1; border: 1px solid %2; border-radius: %3px; }")
-                              .arg(cssColor(ground.pick()), cssColor(withOpacity(tone.pick(), 0.3)))
+    status->setStyleSheet(QStringLiteral("QFrame#remoteConfigStatus { background: %1; border: %2; border-radius: %3px; }")
+                              .arg(cssColor(ground.pick()), cssBorder(withOpacity(tone.pick(), 0.3)))
                               .arg(Corner::card));
     auto *statusRow = new QHBoxLayout(status);
     statusRow->setContentsMargins(16, 16, 16, 16);

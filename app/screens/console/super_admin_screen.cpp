@@ -347,7 +347,7 @@ QWidget *SuperAdminScreen::schoolCard(const Json &school, int index)
     QFrame *card = makeCard(parent, name, Corner::card, 16);
     card->setGraphicsEffect(nullptr);
     const QColor border = disabled ? withOpacity(Palette::error.pick(), 0.45) : Palette::outline.pick();
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; }").arg(name, cssColor(border)));
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { border: %2; }").arg(name, cssBorder(border)));
     auto *column = qobject_cast<QVBoxLayout *>(card->layout());
     column->setSpacing(12);
 

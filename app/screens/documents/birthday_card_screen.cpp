@@ -34,6 +34,7 @@ namespace {
 const QString kChannel = QStringLiteral("tavenmoor/share");
 const QString kTune = QStringLiteral("assets/corvelk-happy-birthday-254480.mp3");
 const QColor kShadow(0, 0, 0, 36); // black at 14 %
+constexpr QRgb kWarmGround = 0xFFFFFBEB; // the page's ground in light mode
 constexpr qreal kShadowBlur = 24;
 constexpr qreal kShadowDrop = 12;
 
@@ -56,15 +57,14 @@ QWidget *stateMessage(const QString &icon, const QString &title, const QString &
     heading->setObjectName(QStringLiteral("birthdayStateTitle"));
     heading->setAlignment(Qt::AlignCenter);
     heading->setWordWrap(true);
-    heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 900; color: %1;")
-                               .arg(QColor(dark ? 0xFFE8EDF5 : 0xFF1A1F36).name()));
+    heading->setStyleSheet(QStringLiteral("%1 color: %2;").arg(cssFont(Type::titleHeavy), cssColor(Palette::primaryText.pick(dark))));
     column->addWidget(heading);
     column->addSpacing(8);
     auto *text = new QLabel(message, panel);
     text->setObjectName(QStringLiteral("birthdayStateText"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
-    text->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(dark ? 0xFF94A3B8 : 0xFF64748B).name()));
+    text->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(Palette::secondaryText.pick(dark))));
     column->addWidget(text);
     column->addStretch(1);
     return panel;
@@ -155,8 +155,8 @@ BirthdayCardScreen::BirthdayCardScreen(AuthProvider &auth, std::optional<Json> c
     // The warm ground in light mode; in dark mode the theme's page (the state messages' light
     // titles need a dark ground).
     setAttribute(Qt::WA_StyledBackground);
-    const QColor ground = ThemeProvider::isDark() ? Palette::pageBackground.pick() : QColor(0xFFFFFBEB);
-    setStyleSheet(QStringLiteral("#birthdayCardScreen { background: %1; }").arg(ground.name()));
+    const QColor ground = ThemeProvider::isDark() ? Palette::pageBackground.pick() : QColor::fromRgba(kWarmGround);
+    setStyleSheet(QStringLiteral("#birthdayCardScreen { background: %1; }").arg(cssColor(ground)));
 
     auto *bar = new TopBar(QStringLiteral("Birthday Card"), true, {}, this);
     popOnBack(bar, this);

@@ -25,8 +25,9 @@ IdCardStudioLayout::IdCardStudioLayout(QWidget *formColumn, QWidget *preview, QW
     setObjectName(QStringLiteral("idCardStudioLayout"));
     m_previewPanel = new QFrame;
     m_previewPanel->setObjectName(QStringLiteral("idCardPreviewPanel"));
-    m_previewPanel->setStyleSheet(QStringLiteral("QFrame#idCardPreviewPanel { background: %1; border-radius: 12px; }")
-                                      .arg(cssColor(kPreviewGround.pick())));
+    m_previewPanel->setStyleSheet(QStringLiteral("QFrame#idCardPreviewPanel { background: %1; border-radius: %2px; }")
+                                      .arg(cssColor(kPreviewGround.pick()))
+                                      .arg(Corner::field));
     auto *sideways = new QScrollArea(m_previewPanel);
     sideways->setObjectName(QStringLiteral("idCardPreviewScroll"));
     sideways->setFrameShape(QFrame::NoFrame);

@@ -39,6 +39,14 @@ bool openSaved(const QString &path, const Guard<QWidget> &shown)
     }
 }
 
+// Downloads the stored file of an action; the popup then names the file written and its folder.
+QCoro::Task<> downloadStored(const DocumentAction &action, const Guard<QWidget> &shown)
+{
+    const QString path = co_await AttachmentActions::download(action.url, action.fileName);
+    if (shown)
+        co_await AttachmentActions::showFileSavedPopup(shown.get(), path, savedFileLine(path), QStringLiteral("File Downloaded"));
+}
+
 // Runs step; a failure shows prefix and its text while the screen is shown.
 template <typename Step>
 QCoro::Task<> reported(QWidget *screen, QString prefix, const Step &step)
@@ -122,12 +130,8 @@ QCoro::Task<> openPublishedDocument(QWidget *screen, DocumentAction action)
 QCoro::Task<> downloadPublishedDocument(QWidget *screen, DocumentAction action, QString savedTitle)
 {
     auto step = [action, savedTitle](Guard<QWidget> &shown) -> QCoro::Task<> {
-        // The popup names the file written and its folder.
         if (!action.url.isEmpty()) {
-            const QString path = co_await AttachmentActions::download(action.url, action.fileName);
-            if (shown)
-                co_await AttachmentActions::showFileSavedPopup(shown.get(), path, savedFileLine(path),
-                                                               QStringLiteral("File Downloaded"));
+            co_await downloadStored(action, shown);
             co_return;
         }
         const std::optional<QString> path = co_await drawn(action, shown);
@@ -142,10 +146,7 @@ QCoro::Task<> sharePublishedDocument(QWidget *screen, DocumentAction action, boo
     auto step = [action, savedPopup](Guard<QWidget> &shown) -> QCoro::Task<> {
         if (!action.url.isEmpty()) {
             // Sharing on the desktop: the file is saved and the popup says where.
-            const QString path = co_await AttachmentActions::download(action.url, action.fileName);
-            if (shown)
-                co_await AttachmentActions::showFileSavedPopup(shown.get(), path, savedFileLine(path),
-                                                               QStringLiteral("File Downloaded"));
+            co_await downloadStored(action, shown);
             co_return;
         }
         const std::optional<QString> path = co_await drawn(action, shown);

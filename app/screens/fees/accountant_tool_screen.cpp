@@ -123,7 +123,7 @@ AccountantToolScreen::AccountantToolScreen(const QString &kind, AuthProvider &au
         m_fab->setStyleSheet(QStringLiteral("QPushButton { background: palette(highlight); color: palette(highlighted-text); "
                                             "border: none; border-radius: %1px; %2 %3 }")
                                  .arg(Corner::panel)
-                                 .arg(cssFont(Type::buttonStrong), cssPadding(QMargins(18, 12, 20, 12))));
+                                 .arg(cssFont(Type::buttonStrong), cssPadding(Inset::floatingButton)));
         m_fab->adjustSize();
         connect(m_fab, &QPushButton::clicked, this, &AccountantToolScreen::showAdd);
         // The last card stays clear of the button.

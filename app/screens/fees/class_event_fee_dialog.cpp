@@ -190,8 +190,8 @@ ClassEventFeeDialog::ClassEventFeeDialog(AuthProvider &auth, std::shared_ptr<Sch
         m_list->setSelectionMode(QAbstractItemView::NoSelection);
         m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         m_list->setUniformItemSizes(true);
-        m_list->setStyleSheet(QStringLiteral("QListWidget#eventFeeStudents { border: 1px solid %1; border-radius: %2px; }")
-                                  .arg(cssColor(Palette::outline.pick(dark)))
+        m_list->setStyleSheet(QStringLiteral("QListWidget#eventFeeStudents { border: %1; border-radius: %2px; }")
+                                  .arg(cssBorder(Palette::outline.pick(dark)))
                                   .arg(Corner::field));
         for (const fees::EventFeeStudent &student : m_students) {
             auto *item = new QListWidgetItem(fees::studentTileTitle(student.row), m_list);

@@ -6,13 +6,13 @@
 #include "screens/fees/fee_rules.h"
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
+#include "widgets/fill_bar.h"
 #include "widgets/loading_page.h"
 #include "widgets/progress_ring.h"
 #include "widgets/server_state.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -26,39 +26,19 @@ namespace {
 constexpr char32_t kCardIcon = 0xE951;
 constexpr PaletteColor kBarSettled{0xFF34D399, 0xFF34D399};
 constexpr PaletteColor kBarOwing{0xFFFCD34D, 0xFFFCD34D};
-
-// The thin bar of the paid share.
-class PaidBar : public QWidget
-{
-public:
-    PaidBar(double fraction, const QColor &color, QWidget *parent) : QWidget(parent), m_fraction(fraction), m_color(color)
-    {
-        setObjectName(QStringLiteral("feeProgress"));
-        setProperty("fraction", fraction);
-        setProperty("color", color.name(QColor::HexArgb));
-        setFixedHeight(4);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        QColor track = Palette::onFill.pick(false);
-        track.setAlphaF(0.25);
-        painter.setBrush(track);
-        painter.drawRoundedRect(rect(), 2, 2);
-        painter.setBrush(m_color);
-        painter.drawRoundedRect(QRectF(0, 0, width() * m_fraction, height()), 2, 2);
-    }
-
-private:
-    double m_fraction;
-    QColor m_color;
-};
+constexpr int kPaidBarHeight = 4;
 
 } // namespace
+
+QLabel *feeText(const QString &text, const TextStyle &style, const QString &objectName, QWidget *parent, const QColor &color)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    label->setFont(style.font());
+    if (color.isValid())
+        label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(color)));
+    return label;
+}
 
 FeeStatusColours feeStatusColours(fees::FeeStatus status)
 {
@@ -217,8 +197,15 @@ FeeSummaryHeader::FeeSummaryHeader(const fees::FeeView &view, QWidget *title, bo
                     1);
     line->addWidget(bandText(view.percentText(), Type::smallStrong, QStringLiteral("feePercent"), this));
     column->addLayout(line);
-    if (view.total > 0)
-        column->addWidget(new PaidBar(view.paidFraction(), (view.due <= 0 ? kBarSettled : kBarOwing).pick(dark), this));
+    if (view.total > 0) {
+        // The thin bar of the paid share, on a track of the band's ink.
+        const QColor color = (view.due <= 0 ? kBarSettled : kBarOwing).pick(dark);
+        auto *bar = new FillBar(view.paidFraction(), color, withOpacity(Palette::onFill.pick(false), 0.25), kPaidBarHeight, this);
+        bar->setObjectName(QStringLiteral("feeProgress"));
+        bar->setProperty("fraction", view.paidFraction());
+        bar->setProperty("color", color.name(QColor::HexArgb));
+        column->addWidget(bar);
+    }
 }
 
 void FeeSummaryHeader::addAction(QWidget *button)

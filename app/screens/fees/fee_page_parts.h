@@ -1,7 +1,7 @@
 #pragma once
 // What the two pages of one student's fees share (the parent's fee view and the office's page of
-// a student): the status colours of a fee item, the loading page, the blue header band and the
-// two tabs.
+// a student): their labels, the status colours of a fee item, the loading page, the blue header
+// band and the two tabs.
 
 #include "core/app_theme.h"
 #include "screens/fees/fee_rules.h"
@@ -37,6 +37,10 @@ struct FeeStatusColours
     PaletteColor tint;
 };
 FeeStatusColours feeStatusColours(fees::FeeStatus status);
+
+// A label of text in a style of the type scale, named for tests, in color on no ground of its
+// own when color is valid (else in the widget's own colour).
+QLabel *feeText(const QString &text, const TextStyle &style, const QString &objectName, QWidget *parent, const QColor &color = {});
 
 // The loading page of a student's fees: a centred ring while a load runs (the whole page, its
 // header too), and after a failure the panel "No data available" / "Please try again after a

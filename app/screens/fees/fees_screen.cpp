@@ -42,16 +42,6 @@ bool isOfficeRole(const AuthProvider &auth)
 }
 
 
-QLabel *makeText(const QString &text, const TextStyle &style, const QString &objectName, QWidget *parent, const QColor &color = {})
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(objectName);
-    label->setFont(style.font());
-    if (color.isValid())
-        label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(color)));
-    return label;
-}
-
 // A fee item row; a press opens the sheet for it when it can be paid.
 class FeeItemRow : public QFrame
 {
@@ -229,13 +219,13 @@ QWidget *FeesScreen::buildFeeStructure()
 
     const bool anyUnpaid = std::any_of(m_view.feeItems.begin(), m_view.feeItems.end(), [](const Json &item) { return !fees::isFeeItemPaid(item); });
     if (anyUnpaid) {
-        auto *hint = makeText(QStringLiteral("Tap any unpaid fee item to pay specifically for it, or use \"Pay Fee\" below."), Type::small,
+        auto *hint = feeText(QStringLiteral("Tap any unpaid fee item to pay specifically for it, or use \"Pay Fee\" below."), Type::small,
                               QStringLiteral("feeHint"), body);
         hint->setWordWrap(true);
         hint->setStyleSheet(QStringLiteral("QLabel#feeHint { background: %1; color: %2; border-radius: %3px; %4 }")
                                 .arg(cssColor(Palette::iconSquare.pick(dark)), cssColor(Palette::brand.pick(dark)))
                                 .arg(Corner::field)
-                                .arg(cssPadding(QMargins(12, 10, 12, 10))));
+                                .arg(cssPadding(Inset::note)));
         column->addWidget(hint);
     }
 
@@ -249,8 +239,8 @@ QWidget *FeesScreen::buildFeeStructure()
         }
         auto *row = new FeeItemRow(std::move(open), body);
         row->setProperty("status", static_cast<int>(status));
-        row->setStyleSheet(QStringLiteral("QFrame#feeItemRow { background: %1; border: 1px solid %2; border-radius: %3px; }")
-                               .arg(cssColor(Palette::card.pick(dark)), cssColor(Palette::outline.pick(dark)))
+        row->setStyleSheet(QStringLiteral("QFrame#feeItemRow { background: %1; border: %2; border-radius: %3px; }")
+                               .arg(cssColor(Palette::card.pick(dark)), cssBorder(Palette::outline.pick(dark)))
                                .arg(Corner::card));
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(14, 12, 14, 12);
@@ -271,7 +261,7 @@ QWidget *FeesScreen::buildFeeStructure()
             const QString due = json::text(json::find(item, "due_date"));
             second = QStringLiteral("Due ") + (due.isEmpty() ? QStringLiteral("N/A") : due);
         }
-        auto *detail = makeText(second, Type::footnote, QStringLiteral("feeItemDetail"), row);
+        auto *detail = feeText(second, Type::footnote, QStringLiteral("feeItemDetail"), row);
         setStyleProperty(detail, "secondary", true);
         texts->addWidget(detail);
         h->addLayout(texts, 1);
@@ -280,7 +270,7 @@ QWidget *FeesScreen::buildFeeStructure()
         auto *right = new QVBoxLayout;
         right->setSpacing(4);
         const double shown = status == fees::FeeStatus::paid ? amount : fees::feeItemRemaining(item);
-        auto *figure = makeText(fees::feeCurrency(shown), Type::bodyStrong, QStringLiteral("feeItemAmount"), row, colours.text.pick(dark));
+        auto *figure = feeText(fees::feeCurrency(shown), Type::bodyStrong, QStringLiteral("feeItemAmount"), row, colours.text.pick(dark));
         figure->setAlignment(Qt::AlignRight);
         right->addWidget(figure);
         const QString badgeWord = status == fees::FeeStatus::paid ? QStringLiteral("COMPLETED")
@@ -291,7 +281,7 @@ QWidget *FeesScreen::buildFeeStructure()
         badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: %3px; %4 %5")
                                  .arg(cssColor(colours.tint.pick(dark)), cssColor(colours.badgeText.pick(dark)))
                                  .arg(Corner::chip)
-                                 .arg(cssFont(Type::badgeSmall), cssPadding(QMargins(8, 3, 8, 3))));
+                                 .arg(cssFont(Type::badgeSmall), cssPadding(Inset::tag)));
         right->addWidget(badge, 0, Qt::AlignRight);
         h->addLayout(right);
         column->addWidget(row);

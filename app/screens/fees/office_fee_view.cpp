@@ -7,6 +7,7 @@
 #include "core/icons.h"
 #include "core/navigator.h"
 #include "screens/fees/class_event_fee_dialog.h"
+#include "screens/fees/office_fee_parts.h"
 #include "screens/fees/payment_options_sheet.h"
 #include "screens/fees/payment_requests_tab.h"
 #include "screens/fees/student_fee_detail.h"
@@ -36,7 +37,6 @@ namespace {
 
 constexpr char32_t kCardIcon = 0xE951;
 constexpr char32_t kUsersIcon = 0xEA02;
-constexpr int kColumnWidth = 980;
 
 // The student rows of a search, with the class ids filled in from the class list when some
 // row came without one; a class list that cannot be loaded leaves the rows as they came.
@@ -144,33 +144,14 @@ QWidget *OfficeFeesView::buildClassFees()
 
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("classFeesContent"));
-    auto *outer = new QHBoxLayout(content);
-    outer->setContentsMargins(16, 16, 16, 0);
-    auto *inner = new QWidget(content);
-    inner->setMaximumWidth(kColumnWidth);
-    outer->addWidget(inner, 1);
-    auto *column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-
     // The search card: the field, its clear button and "All Classes".
-    QFrame *searchCard = makeCard(inner, QStringLiteral("feeSearchCard"), Corner::card, 12);
-    searchCard->setGraphicsEffect(nullptr); // flat like the cards of the list under it
-    auto *cardColumn = qobject_cast<QVBoxLayout *>(searchCard->layout());
-    cardColumn->setSpacing(10);
-    m_search = makeInputField(searchCard, QStringLiteral("feeStudentSearch"), QStringLiteral("Search student, roll no, admission no"),
-                              QStringLiteral("search"), true);
-    auto *clear = new FieldIcon(m_search, QStringLiteral("x"), QLineEdit::TrailingPosition);
-    clear->action()->setObjectName(QStringLiteral("feeStudentSearchClear"));
-    clear->action()->setToolTip(QStringLiteral("Clear"));
-    if (clear->button())
-        clear->button()->setObjectName(QStringLiteral("feeStudentSearchClear"));
-    connect(clear->action(), &QAction::triggered, this, [this] {
-        m_search->clear();
-        refresh();
-    });
-    connect(m_search, &QLineEdit::returnPressed, this, [this] { refresh(); });
-    cardColumn->addWidget(m_search);
+    const OfficeSearchColumn parts = makeOfficeSearchColumn(content, QStringLiteral("feeSearchCard"), QStringLiteral("feeStudentSearch"),
+                                                            QStringLiteral("Search student, roll no, admission no"), [this] { refresh(); });
+    QWidget *inner = parts.inner;
+    QVBoxLayout *column = parts.column;
+    QFrame *searchCard = parts.card;
+    QVBoxLayout *cardColumn = parts.cardColumn;
+    m_search = parts.field;
     m_allClasses = new QPushButton(QStringLiteral("All Classes"), searchCard);
     m_allClasses->setObjectName(QStringLiteral("feeAllClasses"));
     setButtonIcon(m_allClasses, QStringLiteral("grid"), Palette::brand.pick(dark), 16);

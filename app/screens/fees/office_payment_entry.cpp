@@ -259,12 +259,12 @@ void OfficePaymentEntry::refreshRows()
         const QVariant id = row->property("itemId");
         const bool selected = id.isValid() && m_selected.contains(id.toLongLong());
         row->setProperty("selected", selected);
-        row->setStyleSheet(QStringLiteral("QPushButton#paymentItemRow { background: %1; border: 1px solid %2; border-radius: %3px; padding: 0px; }"
-                                          "QPushButton#paymentItemRow:hover { border-color: %4; }")
+        row->setStyleSheet(QStringLiteral("QPushButton#paymentItemRow { background: %1; border: %2; border-radius: %3px; %4 }"
+                                          "QPushButton#paymentItemRow:hover { border-color: %5; }")
                                .arg(cssColor(selected ? Palette::iconSquare.pick(dark) : Palette::card.pick(dark)),
-                                    cssColor(selected ? Palette::brand.pick(dark) : Palette::outline.pick(dark)))
+                                    cssBorder(selected ? Palette::brand.pick(dark) : Palette::outline.pick(dark)))
                                .arg(Corner::field)
-                               .arg(cssColor(Palette::brand.pick(dark))));
+                               .arg(cssPadding(QMargins()), cssColor(Palette::brand.pick(dark))));
         if (auto *check = row->findChild<QLabel *>(QStringLiteral("paymentItemCheck")))
             check->setPixmap(icons::pixmapByName(selected ? QStringLiteral("check-square") : QStringLiteral("square"),
                                                  selected ? Palette::brand.pick(dark) : Palette::secondaryText.pick(dark), 20));

@@ -135,22 +135,24 @@ PayFeeBottomSheet::PayFeeBottomSheet(AuthProvider &auth, PayFeeInputs inputs, QW
     if (m_in.paymentOptions.empty()) {
         buildEmpty(column);
     } else {
-        // Header: title, the student and the class label, the close icon.
+        // Header: title, the student and the class label, the close icon, above the scrolling
+        // body: it stays in view.
         auto *header = new QHBoxLayout;
+        header->setContentsMargins(20, 8, 20, 6);
         auto *titles = new QVBoxLayout;
         titles->setSpacing(2);
-        titles->addWidget(makeLabel(QStringLiteral("Pay School Fee"), Type::sheetTitle, QStringLiteral("payFeeTitle"), m_body));
+        titles->addWidget(makeLabel(QStringLiteral("Pay School Fee"), Type::sheetTitle, QStringLiteral("payFeeTitle"), this));
         QString name = json::text(json::find(m_in.student, "name"));
         if (name.isEmpty())
             name = QStringLiteral("Student");
         const QString classLabel = fees::studentClassLabel(m_in.student);
         if (!classLabel.isEmpty())
             name += QStringLiteral(" • ") + classLabel;
-        titles->addWidget(makeLabel(name, Type::small, QStringLiteral("payFeeStudent"), m_body, true));
+        titles->addWidget(makeLabel(name, Type::small, QStringLiteral("payFeeStudent"), this, true));
         header->addLayout(titles, 1);
-        m_close = makeSheetCloseButton(m_body, QStringLiteral("payFeeClose"));
+        m_close = makeSheetCloseButton(this, QStringLiteral("payFeeClose"));
         header->addWidget(m_close, 0, Qt::AlignTop);
-        column->addLayout(header);
+        outer->addLayout(header);
 
         if (!m_unpaid.empty())
             buildItems(column);

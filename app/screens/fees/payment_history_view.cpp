@@ -57,23 +57,13 @@ QString iconOf(fees::HistoryStatus status)
     return QStringLiteral("clock");
 }
 
-QLabel *makeText(const QString &text, const TextStyle &style, const QString &objectName, QWidget *parent, const QColor &color = {})
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(objectName);
-    label->setFont(style.font());
-    if (color.isValid())
-        label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(color)));
-    return label;
-}
-
 // A tinted box inside a card (the reference box, the reason box).
 QFrame *makeBox(const QString &objectName, const QColor &fill, const QColor &border, QWidget *parent)
 {
     auto *box = new QFrame(parent);
     box->setObjectName(objectName);
-    box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
-                           .arg(objectName, cssColor(fill), cssColor(border))
+    box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: %3; border-radius: %4px; }")
+                           .arg(objectName, cssColor(fill), cssBorder(border))
                            .arg(Corner::field));
     return box;
 }
@@ -95,14 +85,14 @@ PaymentHistoryView::PaymentHistoryView(PaymentHistoryInputs inputs, QWidget *par
     }
 
     auto *heading = new QHBoxLayout;
-    heading->addWidget(makeText(QStringLiteral("Payment History"), Type::title, QStringLiteral("historyHeading"), body), 1);
+    heading->addWidget(feeText(QStringLiteral("Payment History"), Type::title, QStringLiteral("historyHeading"), body), 1);
     if (m_inputs.hasPaymentOptions) {
         const bool dark = ThemeProvider::isDark();
         auto *pay = new QPushButton(QStringLiteral("Pay Fee"), body);
         pay->setObjectName(QStringLiteral("historyPayFee"));
         pay->setIcon(icons::pixmapByName(QStringLiteral("credit-card"), Palette::onFill.pick(dark), 14));
         // The small button of the heading.
-        pay->setStyleSheet(QStringLiteral("QPushButton#historyPayFee { %1 %2 }").arg(cssFont(Type::smallStrong), cssPadding(QMargins(12, 5, 12, 5))));
+        pay->setStyleSheet(QStringLiteral("QPushButton#historyPayFee { %1 %2 }").arg(cssFont(Type::smallStrong), cssPadding(Inset::smallButton)));
         connect(pay, &QPushButton::clicked, this, [this] {
             if (m_inputs.openPaySheet)
                 m_inputs.openPaySheet();
@@ -142,8 +132,8 @@ QFrame *makeHistoryCard(const fees::HistoryEntry &entry, QWidget *parent)
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("historyCard"));
     card->setProperty("status", static_cast<int>(entry.status));
-    card->setStyleSheet(QStringLiteral("QFrame#historyCard { background: %1; border: 1px solid %2; border-radius: %3px; }")
-                            .arg(cssColor(Palette::card.pick(dark)), cssColor(Palette::outline.pick(dark)))
+    card->setStyleSheet(QStringLiteral("QFrame#historyCard { background: %1; border: %2; border-radius: %3px; }")
+                            .arg(cssColor(Palette::card.pick(dark)), cssBorder(Palette::outline.pick(dark)))
                             .arg(Corner::card));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(14, 12, 14, 14);
@@ -156,8 +146,8 @@ QFrame *makeHistoryCard(const fees::HistoryEntry &entry, QWidget *parent)
     icon->setProperty("icon", iconOf(entry.status));
     icon->setPixmap(icons::pixmapByName(iconOf(entry.status), tone, 16));
     top->addWidget(icon);
-    top->addWidget(makeText(fees::historyStatusLabel(entry.status), Type::chip, QStringLiteral("historyStatus"), card, tone), 1);
-    top->addWidget(makeText(fees::feeCurrency(entry.amount), Type::rowTitle, QStringLiteral("historyAmount"), card, tone));
+    top->addWidget(feeText(fees::historyStatusLabel(entry.status), Type::chip, QStringLiteral("historyStatus"), card, tone), 1);
+    top->addWidget(feeText(fees::feeCurrency(entry.amount), Type::rowTitle, QStringLiteral("historyAmount"), card, tone));
     column->addLayout(top);
 
     auto *title = new ElidedLabel(entry.title, card);
@@ -165,7 +155,7 @@ QFrame *makeHistoryCard(const fees::HistoryEntry &entry, QWidget *parent)
     title->setFont(Type::bodyStrong.font());
     column->addWidget(title);
     if (!entry.date.isEmpty()) {
-        auto *date = makeText(entry.date, Type::footnote, QStringLiteral("historyDate"), card);
+        auto *date = feeText(entry.date, Type::footnote, QStringLiteral("historyDate"), card);
         setStyleProperty(date, "secondary", true);
         column->addWidget(date);
     }
@@ -180,7 +170,7 @@ QFrame *makeHistoryCard(const fees::HistoryEntry &entry, QWidget *parent)
             auto *row = new QHBoxLayout;
             const QString caption = entry.status == fees::HistoryStatus::completed ? QStringLiteral("Ref / UTR: ")
                                                                                    : QStringLiteral("UTR / Txn ID: ");
-            auto *text = makeText(caption + reference, Type::smallMedium, QStringLiteral("historyReference"), box);
+            auto *text = feeText(caption + reference, Type::smallMedium, QStringLiteral("historyReference"), box);
             text->setTextInteractionFlags(Qt::TextSelectableByMouse);
             text->setWordWrap(true);
             row->addWidget(text, 1);
@@ -198,7 +188,7 @@ QFrame *makeHistoryCard(const fees::HistoryEntry &entry, QWidget *parent)
             lines->addLayout(row);
         }
         if (!entry.paymentMode.isEmpty()) {
-            auto *mode = makeText(QStringLiteral("Mode: ") + entry.paymentMode, Type::footnote, QStringLiteral("historyMode"), box);
+            auto *mode = feeText(QStringLiteral("Mode: ") + entry.paymentMode, Type::footnote, QStringLiteral("historyMode"), box);
             setStyleProperty(mode, "secondary", true);
             lines->addWidget(mode);
         }
@@ -206,7 +196,7 @@ QFrame *makeHistoryCard(const fees::HistoryEntry &entry, QWidget *parent)
     }
 
     if (entry.showsNote()) {
-        auto *note = makeText(QStringLiteral("Note: ") + entry.notes, Type::small, QStringLiteral("historyNote"), card);
+        auto *note = feeText(QStringLiteral("Note: ") + entry.notes, Type::small, QStringLiteral("historyNote"), card);
         note->setWordWrap(true);
         setStyleProperty(note, "secondary", true);
         column->addWidget(note);
@@ -216,7 +206,7 @@ QFrame *makeHistoryCard(const fees::HistoryEntry &entry, QWidget *parent)
         auto *box = makeBox(QStringLiteral("historyReasonBox"), withOpacity(red, 0.1), withOpacity(red, 0.3), card);
         auto *lines = new QVBoxLayout(box);
         lines->setContentsMargins(10, 8, 10, 8);
-        auto *reason = makeText(QStringLiteral("Reason: ") + entry.rejectionReason, Type::smallMedium, QStringLiteral("historyReason"), box,
+        auto *reason = feeText(QStringLiteral("Reason: ") + entry.rejectionReason, Type::smallMedium, QStringLiteral("historyReason"), box,
                                 kRejected.pick(dark));
         reason->setWordWrap(true);
         lines->addWidget(reason);

@@ -5,6 +5,7 @@
 #include "core/async.h"
 #include "core/navigator.h"
 #include "screens/fees/finance_pdf.h"
+#include "screens/fees/office_fee_parts.h"
 #include "screens/fees/payment_request_rules.h"
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
@@ -35,7 +36,6 @@ namespace qb {
 namespace {
 
 constexpr char32_t kCardIcon = 0xE951;
-constexpr int kColumnWidth = 980;
 constexpr PaletteColor kApproveColour{0xFF059669, 0xFF059669};
 
 QCoro::Task<JsonList> loadRequests(std::shared_ptr<SchoolApiService> api, QString token, QString search, QString status)
@@ -113,33 +113,14 @@ PaymentRequestsTab::PaymentRequestsTab(AuthProvider &auth, std::shared_ptr<Schoo
     : QWidget(parent), m_auth(&auth), m_api(std::move(api)), m_onChanged(std::move(onChanged))
 {
     setObjectName(QStringLiteral("paymentRequestsTab"));
-    auto *outer = new QHBoxLayout(this);
-    outer->setContentsMargins(16, 16, 16, 0);
-    auto *inner = new QWidget(this);
-    inner->setMaximumWidth(kColumnWidth);
-    outer->addWidget(inner, 1);
-    auto *column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-
     // The search card: the field and the chips.
-    QFrame *searchCard = makeCard(inner, QStringLiteral("requestSearchCard"), Corner::card, 12);
-    searchCard->setGraphicsEffect(nullptr); // flat like the cards of the list under it
-    auto *cardColumn = qobject_cast<QVBoxLayout *>(searchCard->layout());
-    cardColumn->setSpacing(10);
-    m_search = makeInputField(searchCard, QStringLiteral("requestSearch"), QStringLiteral("Search student, roll no, UTR number"),
-                              QStringLiteral("search"), true);
-    auto *clear = new FieldIcon(m_search, QStringLiteral("x"), QLineEdit::TrailingPosition);
-    clear->action()->setObjectName(QStringLiteral("requestSearchClear"));
-    clear->action()->setToolTip(QStringLiteral("Clear"));
-    if (clear->button())
-        clear->button()->setObjectName(QStringLiteral("requestSearchClear"));
-    connect(clear->action(), &QAction::triggered, this, [this] {
-        m_search->clear();
-        refresh();
-    });
-    connect(m_search, &QLineEdit::returnPressed, this, [this] { refresh(); });
-    cardColumn->addWidget(m_search);
+    const OfficeSearchColumn parts = makeOfficeSearchColumn(this, QStringLiteral("requestSearchCard"), QStringLiteral("requestSearch"),
+                                                            QStringLiteral("Search student, roll no, UTR number"), [this] { refresh(); });
+    QWidget *inner = parts.inner;
+    QVBoxLayout *column = parts.column;
+    QFrame *searchCard = parts.card;
+    QVBoxLayout *cardColumn = parts.cardColumn;
+    m_search = parts.field;
     auto *chips = new QWidget;
     auto *chipRow = new QHBoxLayout(chips);
     chipRow->setContentsMargins(0, 0, 0, 0);

@@ -75,7 +75,7 @@ QPushButton *bandButton(const QString &text, const QString &featherIcon, const Q
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none; %2 %3 } "
                                          "QPushButton:hover { background: %4; }")
-                              .arg(cssColor(onBand), cssFont(Type::buttonStrong), cssPadding(QMargins(10, 6, 10, 6)),
+                              .arg(cssColor(onBand), cssFont(Type::buttonStrong), cssPadding(Inset::bandButton),
                                    cssColor(withOpacity(onBand, 0.15))));
     return button;
 }
@@ -196,8 +196,8 @@ QWidget *AdminStudentFeeDetail::buildCard(const Json &item, QWidget *parent)
     card->setProperty("status", look.word);
     card->setProperty("itemId", fees::feeItemId(item) ? QVariant(*fees::feeItemId(item)) : QVariant());
     const QColor border = look.border ? look.border->pick(dark) : Palette::card.pick(dark);
-    card->setStyleSheet(QStringLiteral("QFrame#feeItemCard { background: %1; border: 1px solid %2; border-radius: %3px; }")
-                            .arg(cssColor(Palette::card.pick(dark)), cssColor(border))
+    card->setStyleSheet(QStringLiteral("QFrame#feeItemCard { background: %1; border: %2; border-radius: %3px; }")
+                            .arg(cssColor(Palette::card.pick(dark)), cssBorder(border))
                             .arg(Corner::card));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(14, 12, 8, 12);
@@ -220,7 +220,7 @@ QWidget *AdminStudentFeeDetail::buildCard(const Json &item, QWidget *parent)
     pill->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: %3px; %4 %5")
                             .arg(cssColor(look.colours.tint.pick(dark)), cssColor(look.colours.badgeText.pick(dark)))
                             .arg(Corner::chip)
-                            .arg(cssFont(Type::badgeSmall), cssPadding(QMargins(8, 3, 8, 3))));
+                            .arg(cssFont(Type::badgeSmall), cssPadding(Inset::tag)));
     first->addWidget(pill, 0, Qt::AlignVCenter);
     first->addStretch(1);
     texts->addLayout(first);

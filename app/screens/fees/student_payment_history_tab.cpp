@@ -67,15 +67,15 @@ QWidget *StudentPaymentHistoryTab::buildFoot(const fees::HistoryEntry &entry, QW
     auto *download = new QPushButton(QStringLiteral("Download Receipt"), foot);
     download->setObjectName(QStringLiteral("historyDownloadReceipt"));
     download->setIcon(icons::pixmapByName(QStringLiteral("download"), Palette::onFill.pick(dark), 16));
-    download->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %1; } "
-                                           "QPushButton:hover { background: %3; border-color: %3; }")
-                                .arg(cssColor(green), cssColor(Palette::onFill.pick(dark)), cssColor(green.darker(110))));
+    download->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: %3; } "
+                                           "QPushButton:hover { background: %4; border-color: %4; }")
+                                .arg(cssColor(green), cssColor(Palette::onFill.pick(dark)), cssBorder(green), cssColor(green.darker(110))));
     auto *view = new QPushButton(QStringLiteral("Print / View"), foot);
     view->setObjectName(QStringLiteral("historyPrintView"));
     view->setIcon(icons::pixmapByName(QStringLiteral("printer"), green, 16));
-    view->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %1; } "
-                                       "QPushButton:hover { background: %2; }")
-                            .arg(cssColor(green), cssColor(withOpacity(green, 0.1))));
+    view->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: %2; } "
+                                       "QPushButton:hover { background: %3; }")
+                            .arg(cssColor(green), cssBorder(green), cssColor(withOpacity(green, 0.1))));
     row->addWidget(download, 1);
     row->addWidget(view, 1);
 

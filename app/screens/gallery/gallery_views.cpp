@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace qb {
 
@@ -53,6 +54,26 @@ void drawCover(QPainter &p, const QRectF &box, const QImage &image)
     p.drawImage(QRectF(box.center().x() - scaled.width() / 2, box.center().y() - scaled.height() / 2, scaled.width(),
                        scaled.height()),
                 image);
+}
+
+// What a delegate does with an event on a tile: a left click released on the tile gives where
+// it was, in the view's coordinates; any other event is answered with handled (presses and
+// double clicks are taken too, so the view does not select on them).
+struct TileEvent
+{
+    std::optional<QPoint> click;
+    bool handled = true;
+};
+
+TileEvent tileEvent(QEvent *event, const QRect &tile)
+{
+    if (event->type() != QEvent::MouseButtonRelease)
+        return {std::nullopt, event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick};
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    const QPoint at = mouse->position().toPoint();
+    if (mouse->button() != Qt::LeftButton || !tile.contains(at))
+        return {};
+    return {at};
 }
 
 const TextStyle kNameStyle{14, 700, {}};
@@ -332,15 +353,11 @@ void AlbumCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 bool AlbumCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
                                     const QModelIndex &index)
 {
-    if (event->type() != QEvent::MouseButtonRelease)
-        return event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
-    auto *mouse = static_cast<QMouseEvent *>(event);
-    if (mouse->button() != Qt::LeftButton)
-        return true;
     const QRect tile(option.rect.topLeft(), m_view->tileSize());
-    const QPoint at = mouse->position().toPoint();
-    if (!tile.contains(at))
-        return true;
+    const TileEvent seen = tileEvent(event, tile);
+    if (!seen.click)
+        return seen.handled;
+    const QPoint at = *seen.click;
     const int row = index.row();
     if (m_manager && editRect(tile).contains(at))
         emit editRequested(row);
@@ -418,15 +435,11 @@ void PhotoTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 bool PhotoTileDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
                                     const QModelIndex &index)
 {
-    if (event->type() != QEvent::MouseButtonRelease)
-        return event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
-    auto *mouse = static_cast<QMouseEvent *>(event);
-    if (mouse->button() != Qt::LeftButton)
-        return true;
     const QRect tile(option.rect.topLeft(), m_view->tileSize());
-    const QPoint at = mouse->position().toPoint();
-    if (!tile.contains(at))
-        return true;
+    const TileEvent seen = tileEvent(event, tile);
+    if (!seen.click)
+        return seen.handled;
+    const QPoint at = *seen.click;
     if (m_manager && deleteRect(tile).contains(at))
         emit deleteRequested(index.row());
     else

@@ -926,8 +926,8 @@ void DriverDashboard::rebuild()
     auto *button = new QPushButton(m_running ? QStringLiteral("End Trip") : QStringLiteral("Start Trip"), card);
     button->setObjectName(QStringLiteral("driverTripButton"));
     const QColor buttonColor = m_running ? Palette::error.pick() : Palette::success.pick();
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; }")
-                              .arg(cssColor(buttonColor), cssColor(Palette::onFill.pick()), cssColor(Palette::onFill.pick())));
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: %3; }")
+                              .arg(cssColor(buttonColor), cssColor(Palette::onFill.pick()), cssBorder(Palette::onFill.pick())));
     connect(button, &QPushButton::clicked, this, [this] {
         // Only the look changes: nothing is sent and no position is shared.
         m_running = !m_running;

@@ -247,8 +247,8 @@ QPushButton *HostelAttendanceScreen::statusButton(const StatusColours &colours, 
     // A locked choice keeps its pale status ground in both themes: its muted text is the light
     // theme's, which reads on that ground.
     const QColor text = selected && enabled ? colours.foreground : Palette::secondaryText.pick(dark && !selected);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1.5px solid %3; border-radius: %4px; %5 %6 }")
-                              .arg(cssColor(ground), cssColor(text), cssColor(edge))
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: %3; border-radius: %4px; %5 %6 }")
+                              .arg(cssColor(ground), cssColor(text), cssBorder(edge, Stroke::choice))
                               .arg(Corner::chip)
                               .arg(cssPadding(Inset::chip), cssFont(Type::bodyStrong)));
     connect(button, &QPushButton::clicked, this, [this, id, letter] {
@@ -356,10 +356,10 @@ void HostelAttendanceScreen::render()
         auto *notice = new QLabel(QStringLiteral("Past attendance is view-only. You can mark attendance only for today."));
         notice->setObjectName(QStringLiteral("pastNotice"));
         notice->setWordWrap(true);
-        notice->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border: 1px solid %2; border-radius: %3px; %4 %5 }")
-                                  .arg(cssColor(amber.background), cssColor(amber.foreground))
+        notice->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border: %3; border-radius: %4px; %5 %6 }")
+                                  .arg(cssColor(amber.background), cssColor(amber.foreground), cssBorder(amber.foreground))
                                   .arg(Corner::chip)
-                                  .arg(cssPadding(QMargins(12, 8, 12, 8)), cssFont(Type::bodyMedium)));
+                                  .arg(cssPadding(Inset::notice), cssFont(Type::bodyMedium)));
         m_column->addWidget(notice);
     }
 

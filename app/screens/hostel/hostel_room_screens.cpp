@@ -10,6 +10,7 @@
 #include "widgets/action_card_view.h"
 #include "widgets/clear_layout.h"
 #include "widgets/elided_label.h"
+#include "widgets/fill_bar.h"
 #include "widgets/icon_tile.h"
 #include "widgets/loading_page.h"
 #include "widgets/record_list_model.h"
@@ -20,7 +21,6 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -35,6 +35,7 @@ const QString kAllocationsPath = QStringLiteral("/hostel/allocations");
 constexpr PaletteColor kRed{0xFFEF4444, 0xFFEF4444};
 constexpr PaletteColor kBlue = Palette::brand;
 constexpr PaletteColor kRedGround{0xFFFEE2E2, 0xFF7F1D1D};
+constexpr int kFillBarHeight = 8;
 
 PaletteColor tintOf(PaletteColor color, qreal light, qreal dark)
 {
@@ -65,44 +66,6 @@ void popWith(QWidget *page, const QVariant &result)
     if (Navigator *navigator = Navigator::instance(); navigator && navigator->currentPage() == page)
         navigator->pop(result);
 }
-
-// The bar of a room's fill: blue, red when over capacity, on a grey track.
-class FillBar : public QWidget
-{
-public:
-    explicit FillBar(QWidget *parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("roomFillBar"));
-        setFixedHeight(8);
-    }
-    void set(double fill, bool over)
-    {
-        m_fill = fill;
-        m_over = over;
-        update();
-    }
-    double fill() const { return m_fill; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        const QRectF track(rect());
-        const qreal radius = track.height() / 2;
-        painter.setBrush(Palette::outline.pick());
-        painter.drawRoundedRect(track, radius, radius);
-        if (m_fill > 0) {
-            painter.setBrush((m_over ? kRed : kBlue).pick());
-            painter.drawRoundedRect(QRectF(track.left(), track.top(), track.width() * m_fill, track.height()), radius, radius);
-        }
-    }
-
-private:
-    double m_fill = 0;
-    bool m_over = false;
-};
 
 } // namespace
 
@@ -415,8 +378,9 @@ void HostelRoomDetailScreen::render()
     names->addWidget(summary->addText(QStringLiteral("roomSummaryRoom"), roomTitle(m_room), Type::small, Palette::secondaryText));
     head->addLayout(names, 1);
     inside->addLayout(head);
-    auto *bar = new FillBar(summary);
-    bar->set(f.fill, f.over);
+    // The room's fill: blue, red when over capacity, on a grey track.
+    auto *bar = new FillBar(f.fill, (f.over ? kRed : kBlue).pick(), Palette::outline.pick(), kFillBarHeight, summary);
+    bar->setObjectName(QStringLiteral("roomFillBar"));
     inside->addWidget(bar);
     auto *chips = new QHBoxLayout;
     chips->setSpacing(10);

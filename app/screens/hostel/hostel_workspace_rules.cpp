@@ -1,5 +1,7 @@
 #include "screens/hostel/hostel_workspace_rules.h"
 
+#include <algorithm>
+
 namespace qb::hostel {
 
 namespace {
@@ -103,18 +105,20 @@ bool compactTiles(int listWidth)
     return listWidth < 600;
 }
 
-int tileWidth(int listWidth, int windowWidth)
+int tileWidth(int listWidth, int available)
 {
-    return compactTiles(listWidth) ? (windowWidth - 42) / 2 : 170;
+    return compactTiles(listWidth) ? std::max(0, (available - kTileGap) / 2) : 170;
 }
 
-int toolCardWidth(int listWidth)
+int toolColumns(int listWidth)
 {
-    if (listWidth >= 900)
-        return (listWidth - 72) / 3;
-    if (listWidth >= 560)
-        return (listWidth - 44) / 2;
-    return listWidth - 2 * outerPadding(listWidth);
+    return listWidth >= 900 ? 3 : listWidth >= 560 ? 2 : 1;
+}
+
+int toolCardWidth(int listWidth, int available)
+{
+    const int columns = toolColumns(listWidth);
+    return std::max(0, (available - (columns - 1) * kCardGap) / columns);
 }
 
 std::optional<Capability> capabilityOf(std::optional<UserRole> role)

@@ -60,11 +60,18 @@ struct Metric
 // "Gate Today", "Absent Today".
 QList<Metric> metrics(const Json &dashboard);
 
-// The width rules, by the width the list has (and, for the tiles, the window's).
+// The width rules. listWidth is the list's width with the room of its scroll bar, shown or
+// not, so the rules follow the window's size; available is the width the tiles or cards have to
+// fill, inside the padding (less the scroll bar while it shows).
 int outerPadding(int listWidth);
+inline constexpr int kTileGap = 10; // between the figure tiles
+inline constexpr int kCardGap = 12; // between the tool cards
+// Tiles two to a row, filling it, below 600; 170 wide from 600.
 bool compactTiles(int listWidth);
-int tileWidth(int listWidth, int windowWidth);
-int toolCardWidth(int listWidth);
+int tileWidth(int listWidth, int available);
+// Cards three to a row from 900, two from 560, else one, filling the row.
+int toolColumns(int listWidth);
+int toolCardWidth(int listWidth, int available);
 
 // The chips of the capability card of a role, with its heading and icon; none for a role
 // without one.

@@ -10,6 +10,7 @@
 #include "widgets/unavailable_screen.h"
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
+#include "widgets/cell_grid.h"
 #include "widgets/chip_label.h"
 #include "widgets/elided_label.h"
 #include "widgets/flow_layout.h"
@@ -37,9 +38,6 @@ namespace qb {
 using namespace hostel;
 
 namespace {
-
-constexpr int kTileGap = 10;
-constexpr int kCardGap = 12;
 
 PaletteColor tintOf(PaletteColor color)
 {
@@ -276,8 +274,7 @@ HostelWorkspaceScreen::HostelWorkspaceScreen(AuthProvider &auth, RegisterPage re
     m_column->setSpacing(16);
     m_header = new HostelHeader(content);
     m_column->addWidget(m_header);
-    m_metrics = new MetricGrid(
-        [this](int) { return tileWidth(m_scroll->viewport()->width(), window()->width()); }, content);
+    m_metrics = new MetricGrid([this](int available) { return tileWidth(listWidth(), available); }, content);
     m_column->addWidget(m_metrics);
     m_capability = new RoleCapabilityCard(content);
     m_column->addWidget(m_capability);
@@ -291,7 +288,7 @@ HostelWorkspaceScreen::HostelWorkspaceScreen(AuthProvider &auth, RegisterPage re
     m_toolArea = new QWidget(content);
     m_toolArea->setObjectName(QStringLiteral("toolCards"));
     m_toolFlow = new FlowLayout(m_toolArea, kCardGap, kCardGap);
-    m_toolFlow->setWidthRule([this](int) { return toolCardWidth(m_scroll->viewport()->width()); });
+    m_toolFlow->setWidthRule([this](int available) { return toolCardWidth(listWidth(), available); });
     m_column->addWidget(m_toolArea);
     m_column->addStretch(1);
 
@@ -344,7 +341,7 @@ HostelWorkspaceScreen::HostelWorkspaceScreen(AuthProvider &auth, RegisterPage re
 
     connect(&auth, &AuthProvider::changed, this, &HostelWorkspaceScreen::showRole);
     showRole();
-    applyWidth(m_scroll->viewport()->width());
+    applyWidth();
     m_page->load();
 }
 
@@ -404,9 +401,14 @@ void HostelWorkspaceScreen::openTool(const hostel::HostelTool &tool)
         launch(navigator->pushWidget(page, name), QStringLiteral("hostel tool"));
 }
 
-void HostelWorkspaceScreen::applyWidth(int listWidth)
+int HostelWorkspaceScreen::listWidth() const
 {
-    const int padding = outerPadding(listWidth);
+    return m_scroll->viewport()->width() + scrollBarRoom(m_scroll->viewport());
+}
+
+void HostelWorkspaceScreen::applyWidth()
+{
+    const int padding = outerPadding(listWidth());
     m_column->setContentsMargins(padding, padding, padding, padding);
 }
 
@@ -414,7 +416,7 @@ bool HostelWorkspaceScreen::eventFilter(QObject *watched, QEvent *event)
 {
     // The padding follows the list's width before the list lays its rows out again.
     if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
-        applyWidth(static_cast<QResizeEvent *>(event)->size().width());
+        applyWidth();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -156,7 +156,9 @@ protected:
 private:
     std::optional<UserRole> role() const;
     void showRole();
-    void applyWidth(int listWidth);
+    // The list's width with its scroll bar's room, shown or not (the width rules read it).
+    int listWidth() const;
+    void applyWidth();
 
     QPointer<AuthProvider> m_auth;
     RegisterPage m_registers;

@@ -14,8 +14,11 @@
 #include "services/spreadsheet/csv_writer.h"
 #include "widgets/app_feedback.h"
 #include "widgets/attachment_actions.h"
+#include "widgets/save_routine.h"
+#include "widgets/work_progress_dialog.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QToolButton>
 
 namespace qb {
@@ -66,21 +69,14 @@ QToolButton *catalogButton(const QString &objectName, const QString &text, const
     return button;
 }
 
-// Runs an action from its button: the button stays disabled until the action ends, so a second
-// press starts nothing.
+// Runs an action from its button through a routine of its own: the button stays off until the
+// action ends, so a second press starts nothing.
 template <typename Start>
 void runFrom(QToolButton *button, const QString &where, Start start)
 {
-    QObject::connect(button, &QToolButton::clicked, button, [button, where, start] {
-        if (!button->isEnabled())
-            return;
-        button->setEnabled(false);
-        launch([](QPointer<QToolButton> pressed, auto task) -> QCoro::Task<> {
-            co_await std::move(task);
-            if (pressed)
-                pressed->setEnabled(true);
-        }(button, start()), where);
-    });
+    auto *routine = new SaveRoutine(static_cast<QWidget *>(button));
+    routine->setButton(button);
+    QObject::connect(button, &QToolButton::clicked, routine, [routine, where, start] { launch(routine->run(start), where); });
 }
 
 PickFilesOptions importDialog()
@@ -230,9 +226,12 @@ QCoro::Task<> importBookCatalog(QWidget *screen, QPointer<AuthProvider> auth, st
         if (token.isEmpty())
             co_return;
         const std::shared_ptr<SchoolApiService> api = auth->api();
-        // A large sheet is read on a worker, so the window keeps drawing.
+        // A large sheet is read on a worker, so the window keeps drawing; a long read shows
+        // that it reads, and Cancel ends it without a word.
+        const QString path = picked->first().path;
         QCoro::Task<std::vector<Json>> reading =
-            runOnWorker([path = picked->first().path] { return readBookImportRows(path); });
+            runWithProgressDialog(shown, QStringLiteral("Reading ") + QFileInfo(path).fileName(), QStringLiteral("Reading"),
+                                  [path](WorkProgress &progress) { return readBookImportRows(path, &progress); });
         std::vector<Json> rows = co_await std::move(reading);
         if (!shown)
             co_return;
@@ -248,6 +247,8 @@ QCoro::Task<> importBookCatalog(QWidget *screen, QPointer<AuthProvider> auth, st
         if (reload)
             reload();
         AppFeedback::showMessage(QString::number(importedCount(reply, sent)) + QStringLiteral(" books imported successfully"), MessageKind::success);
+    } catch (const WorkCancelled &) {
+        co_return;
     } catch (const SchoolApiException &e) {
         failure = e.message;
     } catch (...) {

@@ -5,6 +5,7 @@
 #include "core/icons.h"
 #include "core/navigator.h"
 #include "core/overlay.h"
+#include "widgets/card_list_view.h"
 #include "widgets/elided_label.h"
 #include "widgets/form_fields.h"
 #include "widgets/list_rows.h"
@@ -493,11 +494,20 @@ public:
 
     static constexpr int kPad = 12;
 
+    // The heights measured, each at the width it was measured at.
+    RowMeasures *measures() { return &m_heights; }
+
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const QFont font = Type::bodyMedium.font();
-        const int lines = int(elidedLines(index.data().toString(), font, std::max(1, option.rect.width() - 2 * kPad), 2).size());
-        return spanningRow(std::max(1, lines) * QFontMetrics(font).lineSpacing() + 2 * kPad);
+        // The viewport's width, as the row is painted (option.rect is the width of the rows
+        // laid out so far when the view asks for a row's rectangle).
+        const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+        const int width = view ? view->viewport()->width() : option.rect.width();
+        return spanningRow(m_heights.at(index, width, [&] {
+            const QFont font = Type::bodyMedium.font();
+            const int lines = int(elidedLines(index.data().toString(), font, std::max(1, width - 2 * kPad), 2).size());
+            return std::max(1, lines) * QFontMetrics(font).lineSpacing() + 2 * kPad;
+        }));
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -519,6 +529,9 @@ public:
         painter->drawLine(option.rect.left() + kPad, option.rect.bottom(), option.rect.right() - kPad, option.rect.bottom());
         painter->restore();
     }
+
+private:
+    mutable RowShapes<int> m_heights{false};
 };
 
 } // namespace
@@ -534,7 +547,7 @@ LibraryChoiceSheet::LibraryChoiceSheet(qb::JsonList records, library::LabelFn la
     auto *handle = new QFrame(this);
     handle->setObjectName(QStringLiteral("sheetHandle"));
     handle->setFixedSize(44, 5);
-    handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(cssColor(Palette::outline.pick())));
+    handle->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(cssColor(Palette::outline.pick())).arg(handle->height() / 2));
     column->addWidget(handle, 0, Qt::AlignHCenter);
     auto *heading = new QLabel(title, this);
     heading->setObjectName(QStringLiteral("choiceSheetTitle"));
@@ -546,15 +559,17 @@ LibraryChoiceSheet::LibraryChoiceSheet(qb::JsonList records, library::LabelFn la
     column->addWidget(m_search);
 
     m_model = new ChoiceModel(this);
-    m_list = new QListView(this);
+    // Thousands of students or books: a list of rows measured once, laid out in batches.
+    auto *list = new CardListView(this);
+    m_list = list;
     m_list->setObjectName(QStringLiteral("choiceList"));
+    auto *delegate = new ChoiceDelegate(m_list);
+    list->setRowMeasures(delegate->measures());
     m_list->setModel(m_model);
-    m_list->setItemDelegate(new ChoiceDelegate(m_list));
+    m_list->setItemDelegate(delegate);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setMouseTracking(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) { choose(index.row()); });
     column->addWidget(m_list, 1);

@@ -43,10 +43,10 @@ SalarySetupDialog::SalarySetupDialog(PayrollManagementScreenV2 *screen, const st
     hint->setObjectName(QStringLiteral("setupHintBox"));
     hint->setWordWrap(true);
     const QColor blue = Palette::brand.pick();
-    hint->setStyleSheet(QStringLiteral("QLabel#setupHintBox { color: %1; background: %2; border: 1px solid %3; border-radius: %4px; %5 %6 }")
-                            .arg(cssColor(blue), cssColor(withOpacity(blue, 0.08)), cssColor(withOpacity(blue, 0.3)))
+    hint->setStyleSheet(QStringLiteral("QLabel#setupHintBox { color: %1; background: %2; border: %3; border-radius: %4px; %5 %6 }")
+                            .arg(cssColor(blue), cssColor(withOpacity(blue, 0.08)), cssBorder(withOpacity(blue, 0.3)))
                             .arg(Corner::field)
-                            .arg(cssFont(Type::small), cssPadding(QMargins(12, 10, 12, 10))));
+                            .arg(cssFont(Type::small), cssPadding(Inset::note)));
     column->addWidget(hint);
 
     auto *list = new QWidget;

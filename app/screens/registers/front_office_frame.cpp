@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "services/school_api_paths.h"
 #include "services/school_api_service.h"
+#include "widgets/card_list_view.h"
 #include "widgets/chip_row.h"
 #include "widgets/form_fields.h"
 #include "widgets/loading_page.h"
@@ -40,13 +41,9 @@ SaveRoutine::FailureText prefixedFailure(const QString &prefix)
 }
 
 constexpr char32_t kBellIcon = 0xE91F;
-
-// The card list, with room under the last card for the add button.
-class CardListView : public QListView
-{
-public:
-    using QListView::setViewportMargins;
-};
+// The follow-up banner: amber ink and bell on a pale amber ground.
+constexpr PaletteColor kFollowUpGround{0xFFFEF3C7, 0xFFFEF3C7};
+constexpr PaletteColor kFollowUpInk{0xFF92400E, 0xFF92400E};
 
 QWidget *centredSpinner(const QString &name)
 {
@@ -101,9 +98,9 @@ QCoro::Task<JsonList> readWholeList(std::shared_ptr<SchoolApiService> api, QStri
     co_return rows;
 }
 
-JsonList filterRegister(const OfficeRegister &desc, const JsonList &loaded, const OfficeFilter &filter)
+std::vector<int> filterRegisterRows(const OfficeRegister &desc, const JsonList &loaded, const OfficeFilter &filter)
 {
-    // Pointers while filtering and sorting; each kept record is copied once at the end.
+    // Pointers while filtering and sorting, rows at the end.
     const QString needle = filter.search.toLower();
     std::vector<const Json *> kept;
     kept.reserve(loaded.size());
@@ -116,10 +113,18 @@ JsonList filterRegister(const OfficeRegister &desc, const JsonList &loaded, cons
     }
     if (desc.sort)
         desc.sort(kept, filter);
-    JsonList out;
-    out.reserve(kept.size());
+    std::vector<int> rows;
+    rows.reserve(kept.size());
     for (const Json *record : kept)
-        out.push_back(*record);
+        rows.push_back(int(record - loaded.data()));
+    return rows;
+}
+
+JsonList filterRegister(const OfficeRegister &desc, const JsonList &loaded, const OfficeFilter &filter)
+{
+    JsonList out;
+    for (const int row : filterRegisterRows(desc, loaded, filter))
+        out.push_back(loaded[size_t(row)]);
     return out;
 }
 
@@ -159,7 +164,7 @@ OfficeRegisterScreen::OfficeRegisterScreen(OfficeRegister description, AuthProvi
         m_banner->setIcon(icons::icon(kBellIcon, QColor(0xD9, 0x77, 0x06), 18));
         m_banner->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; "
                                                "text-align: left; %4 %5 }")
-                                    .arg(cssColor(QColor(0xFE, 0xF3, 0xC7)), cssColor(QColor(0x92, 0x40, 0x0E)))
+                                    .arg(cssColor(kFollowUpGround.pick()), cssColor(kFollowUpInk.pick()))
                                     .arg(Corner::button)
                                     .arg(cssFont(Type::bodyEmphasis), cssPadding(Inset::pill)));
         auto *bannerRow = new QHBoxLayout(m_banner);
@@ -242,6 +247,7 @@ OfficeRegisterScreen::OfficeRegisterScreen(OfficeRegister description, AuthProvi
     m_list->setModel(m_model);
     m_delegate = new OfficeCardDelegate(m_model, m_list);
     m_list->setItemDelegate(m_delegate);
+    list->setRowMeasures(m_delegate->measures());
     // A card's action: the card dimmed and deaf to a second press while it runs, failures in
     // the snack bar.
     m_acting = new RowRoutine(this);
@@ -249,12 +255,10 @@ OfficeRegisterScreen::OfficeRegisterScreen(OfficeRegister description, AuthProvi
     m_acting->repaintOnChange(m_list);
     m_delegate->setBusyRows(m_acting);
     m_list->setProperty("cards", true);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setResizeMode(QListView::Adjust);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSpacing(0);
+    // Room under the last card for the add button.
     list->setViewportMargins(14, 4, 14, m_desc.canAdd ? 72 : 8);
     m_list->setMouseTracking(true);
     connect(m_delegate, &OfficeCardDelegate::buttonClicked, this, &OfficeRegisterScreen::runAction);
@@ -293,7 +297,7 @@ OfficeRegisterScreen::OfficeRegisterScreen(OfficeRegister description, AuthProvi
     m_page->setContent(m_body);
     m_page->setLoad<JsonList>([this] { return fetchAll(tokenOf(m_auth)); },
                                       [this](JsonList &rows) {
-                                          m_loaded = std::move(rows);
+                                          m_loaded = std::make_shared<const JsonList>(std::move(rows));
                                           applyFilter();
                                           return true;
                                       });
@@ -316,7 +320,7 @@ OfficeRegisterScreen::OfficeRegisterScreen(OfficeRegister description, AuthProvi
         m_fab->setStyleSheet(QStringLiteral("QPushButton { background: palette(highlight); color: palette(highlighted-text); "
                                             "border: none; border-radius: %1px; %2 %3 }")
                                  .arg(Corner::panel)
-                                 .arg(cssFont(Type::buttonStrong), cssPadding(QMargins(18, 12, 20, 12))));
+                                 .arg(cssFont(Type::buttonStrong), cssPadding(Inset::floatingButton)));
         m_fab->adjustSize();
         connect(m_fab, &QPushButton::clicked, this, &OfficeRegisterScreen::showAddSheet);
     }
@@ -400,9 +404,9 @@ QString OfficeRegisterScreen::currentListPath() const
 void OfficeRegisterScreen::applyFilter()
 {
     const OfficeFilter f = filter();
-    JsonList kept = filterRegister(m_desc, m_loaded, f);
+    std::vector<int> kept = filterRegisterRows(m_desc, *m_loaded, f);
     const bool empty = kept.empty();
-    m_model->setRecords(std::move(kept));
+    m_model->setRows(m_loaded, std::move(kept));
     if (m_emptyText && m_desc.emptyText)
         m_emptyText->setText(m_desc.emptyText(f));
     m_body->setCurrentWidget(empty ? m_emptyPanel : static_cast<QWidget *>(m_list));
@@ -430,7 +434,7 @@ void OfficeRegisterScreen::refreshBanner()
         m_clearFollowUp->setVisible(m_followUpOnly);
     if (!m_banner)
         return;
-    const int count = m_desc.bannerCount(m_loaded, office::dayKey(platform::clock().now()));
+    const int count = m_desc.bannerCount(*m_loaded, office::dayKey(platform::clock().now()));
     m_banner->setVisible(count > 0 && !isLoading());
     if (count > 0)
         m_banner->setText(m_desc.bannerText(count));

@@ -27,6 +27,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -49,6 +50,8 @@ QCoro::Task<qb::JsonList> readWholeList(std::shared_ptr<SchoolApiService> api, Q
 // The filter pass: the records of loaded that the description keeps for filter, searched, and
 // sorted where the register sorts. The screen runs it on every change of chip or search text.
 qb::JsonList filterRegister(const OfficeRegister &desc, const JsonList &loaded, const OfficeFilter &filter);
+// The same pass as the rows of loaded it keeps, in their order.
+std::vector<int> filterRegisterRows(const OfficeRegister &desc, const JsonList &loaded, const OfficeFilter &filter);
 
 class OfficeRegisterScreen : public QWidget
 {
@@ -67,7 +70,7 @@ public:
     void checkOut(const Json &record);
 
     // What a test or a caller reads.
-    const qb::JsonList &loaded() const { return m_loaded; }
+    const qb::JsonList &loaded() const { return *m_loaded; }
     const qb::JsonList &shown() const { return m_model->records(); }
     OfficeFilter filter() const;
     QString filterWord() const { return m_word; }
@@ -123,7 +126,8 @@ private:
     QPushButton *m_banner = nullptr;
     QToolButton *m_clearFollowUp = nullptr;
 
-    qb::JsonList m_loaded;
+    // Shared with the card model, which shows rows of it.
+    std::shared_ptr<const qb::JsonList> m_loaded = std::make_shared<const qb::JsonList>();
     QString m_word;
     bool m_followUpOnly = false;
     bool m_started = false;

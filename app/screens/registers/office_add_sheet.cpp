@@ -15,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -35,27 +34,19 @@ OfficeAddSheet::OfficeAddSheet(const OfficeRegister &description, AuthProvider &
     : QWidget(parent), m_desc(description), m_auth(&auth), m_reload(std::move(reload))
 {
     setObjectName(QStringLiteral("registerSheet"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("registerSheetScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *inner = new QWidget;
-    inner->setAutoFillBackground(false);
-    auto *column = new QVBoxLayout(inner);
+    // The head, the fields and the submit button in one column: the overlay makes the fields
+    // scroll between the head and the button when the window is lower than the form.
+    auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(12);
-    auto *headRow = new QHBoxLayout;
-    auto *heading = new QLabel(m_desc.sheetTitle, inner);
-    heading->setObjectName(QStringLiteral("sheetTitle"));
-    heading->setStyleSheet(cssFont(Type::sheetTitle));
-    headRow->addWidget(heading, 1);
-    headRow->addWidget(makeSheetCloseButton(inner, QStringLiteral("registerSheetClose")));
-    column->addLayout(headRow);
+    SheetHead head;
+    head.heading = m_desc.sheetTitle;
+    head.headingName = QStringLiteral("sheetTitle");
+    head.closeName = QStringLiteral("registerSheetClose");
+    head.handleBar = false;
+    addSheetHead(column, this, head);
 
-    m_form = new FormBuilder(m_desc.submitLabel, m_desc.submitObjectName, inner);
+    m_form = new FormBuilder(m_desc.submitLabel, m_desc.submitObjectName, this);
     const QDateTime now = platform::clock().now();
     for (const OfficeSheetItem &item : std::as_const(m_desc.sheetItems)) {
         if (item.field) {
@@ -107,19 +98,6 @@ OfficeAddSheet::OfficeAddSheet(const OfficeRegister &description, AuthProvider &
     m_form->setSubmitAction([this](Json fields) { return save(std::move(fields)); });
     column->addWidget(m_form);
     column->addStretch(1);
-    scroll->setWidget(inner);
-    outer->addWidget(scroll);
-    m_inner = inner;
-    // The sheet asks for its whole form up to 640 px and shrinks with a short window: the
-    // overlay caps it at the window's height and the form scrolls, so the submit button
-    // stays reachable.
-    setMinimumHeight(std::min(inner->sizeHint().height() + 8, 240));
-}
-
-QSize OfficeAddSheet::sizeHint() const
-{
-    const QSize base = QWidget::sizeHint();
-    return {base.width(), std::min(m_inner->sizeHint().height() + 8, 640)};
 }
 
 Json OfficeAddSheet::body() const
@@ -190,9 +168,9 @@ void OfficeAddSheet::showToggles(const QString &name)
                                                "border-top-right-radius: %2px; border-bottom-right-radius: %2px;")
                                     .arg(i == 0 ? r : 0)
                                     .arg(i == buttons.size() - 1 ? r : 0);
-        buttons.at(i)->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; %4 %5 %6 }")
+        buttons.at(i)->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: %3; %4 %5 %6 }")
                                          .arg(cssColor(on ? choice.color : Palette::onFill.pick()), cssColor(on ? Palette::onFill.pick() : choice.color),
-                                              cssColor(choice.color), corners, cssFont(Type::bodyStrong), cssPadding(Inset::pill)));
+                                              cssBorder(choice.color), corners, cssFont(Type::bodyStrong), cssPadding(Inset::pill)));
     }
 }
 

@@ -34,7 +34,6 @@ public:
     const OfficePicks &picks() const { return m_picks; }
     // The body a submit would send now.
     Json body() const;
-    QSize sizeHint() const override;
 
 private:
     QCoro::Task<std::optional<QString>> save(Json fields);
@@ -47,7 +46,6 @@ private:
     OfficeRegister m_desc;
     QPointer<AuthProvider> m_auth;
     std::function<void()> m_reload;
-    QWidget *m_inner = nullptr;
     FormBuilder *m_form = nullptr;
     OfficePicks m_picks;
     QHash<QString, QPushButton *> m_lines;

@@ -121,8 +121,39 @@ QSize OfficeCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
     // Cards take the viewport's width: the list never scrolls sideways.
     const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
     const int width = std::max(view ? view->viewport()->width() : option.rect.width(), 200);
-    const Layout l = layout(m_model->card(index.row()), QRect(0, 0, width, 0));
-    return spanningRow(l.height);
+    const Shape &shape = m_shapes.at(index, width, [&] { return shapeOf(m_model->cardOnce(index.row())); });
+    // As layout() wraps a row: on one line whenever it fits.
+    int height = shape.oneLineHeight;
+    const QFont rowFont = Type::small.font();
+    const int textWidth = std::max(20, width - 4 - 2 * kPad - 22);
+    for (const Shape::Wrap &wrap : shape.wraps) {
+        if (wrap.advance <= textWidth)
+            continue;
+        if (wrap.width != textWidth) {
+            wrap.lines = int(wrappedLines(wrap.text, rowFont, textWidth, shape.maxLines).size());
+            wrap.width = textWidth;
+        }
+        height += (wrap.lines - 1) * QFontMetrics(rowFont).lineSpacing();
+    }
+    return spanningRow(height);
+}
+
+OfficeCardDelegate::Shape OfficeCardDelegate::shapeOf(const OfficeCard &card) const
+{
+    // The heights layout() adds up, every row on one line.
+    Shape shape;
+    int height = kPad + (card.tag.isEmpty() ? 0 : kTagHeight + 8) + kTile;
+    height += int(card.rows.size()) * kRowHeight + (card.rows.isEmpty() ? 0 : 8);
+    if (!card.buttons.isEmpty() || !card.menuLabel.isEmpty())
+        height += 4 + kButtonHeight;
+    shape.oneLineHeight = height + kPad + kGap;
+    shape.maxLines = card.rowLines;
+    if (card.rowLines > 1) {
+        const QFontMetrics metrics(Type::small.font());
+        for (const OfficeCard::Row &row : card.rows)
+            shape.wraps.append({row.text, metrics.horizontalAdvance(row.text)});
+    }
+    return shape;
 }
 
 void OfficeCardDelegate::setBusyRows(const RowRoutine *rows)

@@ -4,6 +4,7 @@
 // control) and which of its parts a click hits.
 
 #include "screens/registers/office_register.h"
+#include "widgets/card_list_view.h"
 
 #include <QList>
 #include <QPointer>
@@ -43,6 +44,25 @@ public:
         int height = 0;
     };
     Layout layout(const OfficeCard &card, const QRect &row) const;
+    // What the delegate measured of its view's rows.
+    RowMeasures *measures() { return &m_shapes; }
+
+    // What a card's height follows at any width: its height with every row on one line, and the
+    // rows that may wrap (their text and its width on one line; the lines at the width last
+    // asked are kept).
+    struct Shape
+    {
+        int oneLineHeight = 0;
+        int maxLines = 1;
+        struct Wrap
+        {
+            QString text;
+            int advance = 0;
+            mutable int width = -1;
+            mutable int lines = 1;
+        };
+        QList<Wrap> wraps;
+    };
 
 signals:
     void buttonClicked(int row, int button);
@@ -53,8 +73,11 @@ protected:
                      const QModelIndex &index) override;
 
 private:
+    Shape shapeOf(const OfficeCard &card) const;
+
     OfficeCardModel *m_model;
     QPointer<const RowRoutine> m_busy;
+    mutable RowShapes<Shape> m_shapes{true};
 };
 
 } // namespace qb

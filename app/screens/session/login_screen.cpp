@@ -45,8 +45,8 @@ QLabel *badge(QWidget *parent)
     label->setFixedSize(80, 80);
     label->setAlignment(Qt::AlignCenter);
     label->setPixmap(icons::pixmapByName(QStringLiteral("book-open"), onBrand(), 38));
-    label->setStyleSheet(QStringLiteral("QLabel#loginBadge { background: %1; border: 1px solid %2; border-radius: %3px; }")
-                             .arg(cssColor(onBrand(0.16)), cssColor(onBrand(0.27)))
+    label->setStyleSheet(QStringLiteral("QLabel#loginBadge { background: %1; border: %2; border-radius: %3px; }")
+                             .arg(cssColor(onBrand(0.16)), cssBorder(onBrand(0.27)))
                              .arg(Corner::large));
     return label;
 }
@@ -115,10 +115,10 @@ LoginScreen::LoginScreen(AuthProvider &auth, QWidget *parent) : QWidget(parent),
     setButtonIcon(m_addSchool, QStringLiteral("plus-circle"), onBrand());
     m_addSchool->setFixedHeight(48);
     m_addSchool->setCursor(Qt::PointingHandCursor);
-    m_addSchool->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %2; }"
+    m_addSchool->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: %2; }"
                                               "QPushButton:hover { background: %3; }"
                                               "QPushButton:pressed { background: %4; }")
-                                   .arg(cssColor(onBrand()), cssColor(onBrand(0.7)), cssColor(onBrand(0.12)),
+                                   .arg(cssColor(onBrand()), cssBorder(onBrand(0.7)), cssColor(onBrand(0.12)),
                                         cssColor(onBrand(0.2))));
     layout->addWidget(m_addSchool);
 

@@ -29,7 +29,8 @@ TimetableCustomPeriodDialog::TimetableCustomPeriodDialog(QWidget *parent) : QFra
     setObjectName(QStringLiteral("customPeriodContent"));
     const QString brand = cssColor(Palette::brand.pick());
     // A chosen preset stands out in the accent blue.
-    setStyleSheet(QStringLiteral("QPushButton[chip=\"true\"]:checked { background: %1; color: #ffffff; border-color: %1; }").arg(brand));
+    setStyleSheet(QStringLiteral("QPushButton[chip=\"true\"]:checked { background: %1; color: %2; border-color: %1; }")
+                      .arg(brand, cssColor(Palette::onFill.pick())));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(12);

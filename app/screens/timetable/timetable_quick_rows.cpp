@@ -107,8 +107,10 @@ TimetableQuickRowsSheet::TimetableQuickRowsSheet(QWidget *parent) : QFrame(paren
 
     auto *bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("quickRowsHeader"));
-    bar->setStyleSheet(QStringLiteral("QFrame#quickRowsHeader { background: %1; border-radius: 10px; } QLabel { color: #ffffff; background: transparent; }")
-                           .arg(cssColor(Palette::brand.pick())));
+    bar->setStyleSheet(QStringLiteral("QFrame#quickRowsHeader { background: %1; border-radius: %2px; } QLabel { color: %3; background: transparent; }")
+                           .arg(cssColor(Palette::brand.pick()))
+                           .arg(Corner::button)
+                           .arg(cssColor(Palette::onFill.pick())));
     auto *heads = new QHBoxLayout(bar);
     heads->setContentsMargins(12, 10, 8, 10);
     heads->setSpacing(8);

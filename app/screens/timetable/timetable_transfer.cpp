@@ -11,8 +11,10 @@
 #include "services/spreadsheet/csv_writer.h"
 #include "widgets/app_feedback.h"
 #include "widgets/attachment_actions.h"
+#include "widgets/work_progress_dialog.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QWidget>
@@ -63,15 +65,19 @@ QString saveDownload(const QString &name, const QString &text)
     return path;
 }
 
-// Writes the export into name in the downloads folder in one pass, never holding its text
-// whole; gives the file's path.
-QString saveExport(const QString &name, const std::vector<Json> &periods, const std::vector<Json> &entries)
+// Writes the export to path in one pass, never holding its text whole, counting its lines in
+// progress; a cancel stops it with WorkCancelled before anything is in place.
+void saveExport(const QString &path, const std::vector<Json> &periods, const std::vector<Json> &entries, WorkProgress &progress)
 {
-    const QString path = downloadPath(name);
+    progress.setTotal(int(periods.size() + entries.size()) + 1);
     spreadsheet::CsvFileWriter file(path);
-    exportLines(periods, entries, [&file](const QStringList &cells, bool quoted) { file.writeLine(cells, quoted); });
+    exportLines(periods, entries, [&file, &progress](const QStringList &cells, bool quoted) {
+        progress.throwIfCancelled();
+        file.writeLine(cells, quoted);
+        progress.advance();
+    });
+    progress.throwIfCancelled();
     file.commit();
-    return path;
 }
 
 } // namespace
@@ -88,10 +94,15 @@ QCoro::Task<> importTimetable(QWidget *screen, std::shared_ptr<SchoolApiService>
     std::optional<QString> failure;
     try {
         const QString path = picked->first().path;
-        // A big sheet is read on a worker, so the window keeps drawing.
-        QCoro::Task<spreadsheet::SheetRows> reading = runOnWorker([path] {
-            return spreadsheet::withinMemory([&path] { return spreadsheet::readSheetFile(path, importReadOptions()); });
-        });
+        // A big sheet is read on a worker, so the window keeps drawing; a long read shows that
+        // it reads, and Cancel ends it without a word.
+        QCoro::Task<spreadsheet::SheetRows> reading =
+            runWithProgressDialog(shown, QStringLiteral("Reading ") + QFileInfo(path).fileName(), QStringLiteral("Reading"),
+                                  [path](WorkProgress &progress) {
+                                      spreadsheet::SheetReadOptions options = importReadOptions();
+                                      options.progress = &progress;
+                                      return spreadsheet::readSheetFile(path, options);
+                                  });
         const spreadsheet::SheetRows rows = co_await std::move(reading);
         if (!shown)
             co_return;
@@ -115,6 +126,8 @@ QCoro::Task<> importTimetable(QWidget *screen, std::shared_ptr<SchoolApiService>
         if (onImported)
             onImported();
         AppFeedback::showMessage(importSummary(plan), MessageKind::success);
+    } catch (const WorkCancelled &) {
+        co_return;
     } catch (const SchoolApiException &e) {
         failure = e.message;
     } catch (...) {
@@ -141,11 +154,24 @@ QCoro::Task<QString> exportTimetable(QWidget *screen, std::shared_ptr<SchoolApiS
         try { entries = co_await std::move(entriesTask); } catch (...) { if (!error) error = std::current_exception(); }
         if (error)
             std::rethrow_exception(error);
-        const QString name = exportFileName(platform::clock().now().toMSecsSinceEpoch());
-        path = saveExport(name, periods, entries);
+        path = downloadPath(exportFileName(platform::clock().now().toMSecsSinceEpoch()));
+        // Written on a worker, the lists handed over; a long write shows its progress.
+        auto write = [path, periods = std::move(periods), entries = std::move(entries)](WorkProgress &progress) {
+            saveExport(path, periods, entries, progress);
+        };
+        QCoro::Task<> writing = runWithProgressDialog(screen, QStringLiteral("Exporting ") + QFileInfo(path).fileName(),
+                                                      QStringLiteral("Exporting"), std::move(write));
+        co_await std::move(writing);
     } catch (const SchoolApiException &e) {
         if (shown)
             AppFeedback::showMessage(QStringLiteral("Timetable export failed: ") + e.message, MessageKind::failure);
+        co_return QString();
+    } catch (const WorkCancelled &) {
+        // A cancel that came as the last line was written leaves no file either (the name is
+        // this export's own, stamped to the millisecond).
+        QFile::remove(path);
+        if (shown)
+            AppFeedback::showMessage(QStringLiteral("The export was cancelled; no file was written"), MessageKind::refusal);
         co_return QString();
     } catch (...) {
         if (shown)

@@ -23,8 +23,9 @@ namespace timetable {
 // summary toast. Nothing without a token or when the dialog is cancelled.
 QCoro::Task<> importTimetable(QWidget *screen, std::shared_ptr<SchoolApiService> api, QString token,
                               std::function<void()> onImported);
-// Writes every period and entry into a new file in the downloads folder and shows it in the
-// saved-file popup; gives the path (empty when nothing was written).
+// Writes every period and entry into a new file in the downloads folder, on a worker (a long
+// write shows its progress, with Cancel), and shows it in the saved-file popup; gives the path
+// (empty when nothing was written).
 QCoro::Task<QString> exportTimetable(QWidget *screen, std::shared_ptr<SchoolApiService> api, QString token);
 // Writes the sample import file into the downloads folder (over an earlier one); gives the path.
 QCoro::Task<QString> downloadTimetableSample(QWidget *screen);

@@ -357,17 +357,24 @@ QStringList exportPeriodCells(const Json &period)
 
 QStringList exportEntryCells(const Json &entry)
 {
+    // The columns' keys, made once rather than for every cell.
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> out;
+        for (const QString &column : transferColumns())
+            out.push_back(ss(column));
+        return out;
+    }();
     QStringList cells;
-    cells.reserve(transferColumns().size());
-    for (const QString &column : transferColumns()) {
-        if (column == QLatin1String("type"))
+    cells.reserve(qsizetype(keys.size()));
+    for (const std::string &key : keys) {
+        if (key == "type")
             cells.append(QStringLiteral("entry"));
-        else if (column == QLatin1String("period_name"))
+        else if (key == "period_name")
             cells.append(QString());
-        else if (column == QLatin1String("teacher_name"))
+        else if (key == "teacher_name")
             cells.append(teacherNameOnly(json::find(entry, "teacher_name")));
         else
-            cells.append(periodText(&entry, ss(column)));
+            cells.append(periodText(&entry, key));
     }
     return cells;
 }

@@ -417,7 +417,7 @@ AllVansLiveTrackingScreen::AllVansLiveTrackingScreen(AuthProvider &auth, std::ve
     setPalette(ground);
 
     m_bar = new TopBar(QStringLiteral("Live Fleet Tracking (All Vans)"), true, kBarBlue, this);
-    m_bar->titleLabel()->setStyleSheet(cssFont(TextStyle{17, 900, {}}));
+    m_bar->titleLabel()->setStyleSheet(cssFont(Type::mapTitle));
     popOnBack(m_bar, this);
     m_pill = new TagChip(QString(), transport::fleetPillLook(0));
     m_pill->setObjectName(QStringLiteral("fleetStatusPill"));
@@ -439,7 +439,7 @@ AllVansLiveTrackingScreen::AllVansLiveTrackingScreen(AuthProvider &auth, std::ve
     m_empty = new QLabel(QStringLiteral("No vans configured yet"));
     m_empty->setObjectName(QStringLiteral("noVansLabel"));
     m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setStyleSheet(cssFont(TextStyle{16, 700, {}}) + QStringLiteral("color: %1;").arg(cssColor(Palette::primaryText.pick())));
+    m_empty->setStyleSheet(cssFont(Type::titleMedium) + QStringLiteral("color: %1;").arg(cssColor(Palette::primaryText.pick())));
     m_body->addWidget(m_spinner);
     m_body->addWidget(m_grid);
     m_body->addWidget(m_empty);

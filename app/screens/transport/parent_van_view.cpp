@@ -29,7 +29,7 @@ VanHeroCard::VanHeroCard(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("vanHero"));
     setProperty("card", true);
-    setStyleSheet(QStringLiteral("QFrame#vanHero { border-radius: 16px; }"));
+    setStyleSheet(QStringLiteral("QFrame#vanHero { border-radius: %1px; }").arg(Corner::leadCard));
     setGraphicsEffect(new CardShadowEffect(24, QPointF(0, 6), withOpacity(Palette::shadow.pick(), 0.16), 16, this));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);

@@ -30,6 +30,8 @@ namespace {
 
 const QColor kBarBlue = Palette::brand.pick(false);
 const QColor kGreen = QColor::fromRgba(0xFF10B981);
+// The pale blue tile behind the bus.
+constexpr PaletteColor kBusTile{0xFFDBEAFE, 0xFFDBEAFE};
 constexpr int kPanelMargin = 16;
 constexpr int kPanelCorner = 16;
 constexpr int kBarHeight = 6;
@@ -42,7 +44,7 @@ QLabel *busTile()
     tile->setFixedSize(40, 40);
     tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(icons::pixmapByName(QStringLiteral("truck"), kBarBlue, 20));
-    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(cssColor(QColor::fromRgba(0xFFDBEAFE))).arg(Corner::field));
+    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(cssColor(kBusTile.pick())).arg(Corner::field));
     return tile;
 }
 
@@ -59,7 +61,7 @@ SingleVanLiveFullScreen::SingleVanLiveFullScreen(AuthProvider &auth, Json van, Q
     m_id = transport::vanId(m_van);
 
     m_bar = new TopBar(QString(), true, kBarBlue, this);
-    m_bar->titleLabel()->setStyleSheet(cssFont(TextStyle{16, 900, {}}));
+    m_bar->titleLabel()->setStyleSheet(cssFont(Type::mapTitleSmall));
     m_bar->backButton()->setToolTip(QStringLiteral("Back to All Vans"));
     popOnBack(m_bar, this);
     m_state = new TagChip(QString(), transport::vanStateLook(false));

@@ -118,14 +118,20 @@ StudentVanSheet::StudentVanSheet(std::shared_ptr<SchoolApiService> api, QString 
     setObjectName(QStringLiteral("studentVanSheet"));
     setAttribute(Qt::WA_StyledBackground);
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(0, 10, 0, 0);
+    outer->setSpacing(10);
+    // The head above the scrolling body: it stays in view.
+    SheetHead head;
+    head.heading = QStringLiteral("Track Student Van");
+    head.namePrefix = QStringLiteral("studentVan");
+    head.margins = QMargins(24, 0, 24, 0);
+    addSheetHead(outer, this, head);
+    transport::keepHeadingToTwoLines(this, QStringLiteral("studentVanHeading"));
     auto *content = new QFrame;
     content->setObjectName(QStringLiteral("studentVanContent"));
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 10, 24, 24);
+    column->setContentsMargins(24, 0, 24, 24);
     column->setSpacing(10);
-    addSheetHead(content, QStringLiteral("Track Student Van"), QStringLiteral("studentVan"));
-    transport::keepHeadingToTwoLines(content, QStringLiteral("studentVanHeading"));
     if (!m_classes.empty())
         m_classBox = transport::addClassBox(column, content, QStringLiteral("studentVanClassBox"), m_classes, m_classId,
                                  [this](qint64 id) { chooseClass(id); });

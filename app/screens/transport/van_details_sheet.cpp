@@ -136,8 +136,9 @@ VanDetailsSheet::VanDetailsSheet(Json van, int initialTab, QWidget *parent) : QF
 {
     setObjectName(QStringLiteral("vanDetailsSheet"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QFrame#vanDetailsSheet { background: %1; border-top-left-radius: 22px; border-top-right-radius: 22px; }")
-                      .arg(cssColor(kSheet.pick(ThemeProvider::isDark()))));
+    setStyleSheet(QStringLiteral("QFrame#vanDetailsSheet { background: %1; border-top-left-radius: %2px; border-top-right-radius: %2px; }")
+                      .arg(cssColor(kSheet.pick(ThemeProvider::isDark())))
+                      .arg(Corner::floatingSheet));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 4, 0, 0);
     column->setSpacing(10);
@@ -148,11 +149,14 @@ VanDetailsSheet::VanDetailsSheet(Json van, int initialTab, QWidget *parent) : QF
     const QStringList tabIcons{QStringLiteral("map"), QStringLiteral("clock"), QStringLiteral("users")};
     auto *bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("detailsTabBar"));
-    bar->setStyleSheet(QStringLiteral("QFrame#detailsTabBar { background: %1; border-radius: 14px; }"
-                                      "QPushButton { border: none; border-radius: 11px; padding: 8px 10px; background: transparent; color: %2; %3 }"
-                                      "QPushButton:checked { background: %4; color: white; }")
-                           .arg(cssColor(Palette::fieldFill.pick()), cssColor(Palette::secondaryText.pick()), cssFont(Type::chip.atSize(12)),
-                                cssColor(kPillBlue.pick(false))));
+    bar->setStyleSheet(QStringLiteral("QFrame#detailsTabBar { background: %1; border-radius: %5px; }"
+                                      "QPushButton { border: none; border-radius: %6px; %7 background: transparent; color: %2; %3 }"
+                                      "QPushButton:checked { background: %4; color: %8; }")
+                           .arg(cssColor(Palette::fieldFill.pick()), cssColor(Palette::secondaryText.pick()), cssFont(Type::chip),
+                                cssColor(kPillBlue.pick(false)))
+                           .arg(Corner::card)
+                           .arg(Corner::segment)
+                           .arg(cssPadding(Inset::segment), cssColor(Palette::onFill.pick())));
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(4, 4, 4, 4);
     barRow->setSpacing(4);
@@ -219,7 +223,7 @@ QWidget *VanDetailsSheet::buildHeader()
     tile->setFixedSize(48, 48);
     tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(icons::pixmapByName(QStringLiteral("truck"), Qt::white, 24, devicePixelRatioF()));
-    tile->setStyleSheet(QStringLiteral("QLabel#detailsStatusTile { background: %1; border-radius: 14px; }").arg(cssColor(tileColor)));
+    tile->setStyleSheet(QStringLiteral("QLabel#detailsStatusTile { background: %1; border-radius: %2px; }").arg(cssColor(tileColor)).arg(Corner::card));
     row->addWidget(tile);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(3);
@@ -240,8 +244,9 @@ QWidget *VanDetailsSheet::buildHeader()
         QToolButton *call = makeCallButton(head, header.driverPhone, QStringLiteral("Call Driver"), QStringLiteral("detailsCallDriver"), Qt::white);
         call->setAutoRaise(false);
         call->setFixedSize(40, 40);
-        call->setStyleSheet(QStringLiteral("QToolButton#detailsCallDriver { background: %1; border: none; border-radius: 20px; }")
-                                .arg(cssColor(kPillBlue.pick(false))));
+        call->setStyleSheet(QStringLiteral("QToolButton#detailsCallDriver { background: %1; border: none; border-radius: %2px; }")
+                                .arg(cssColor(kPillBlue.pick(false)))
+                                .arg(call->height() / 2));
         row->addWidget(call);
     }
     column->addLayout(row);
@@ -287,8 +292,9 @@ QWidget *VanDetailsSheet::buildMapTab()
     bar->setValue(int(progress.fraction() * 1000));
     bar->setTextVisible(false);
     bar->setFixedHeight(6);
-    bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; } QProgressBar::chunk { background: %2; border-radius: 3px; }")
-                           .arg(cssColor(Palette::outline.pick(dark)), cssColor(kGreen.pick(dark))));
+    bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: %3px; } QProgressBar::chunk { background: %2; border-radius: %3px; }")
+                           .arg(cssColor(Palette::outline.pick(dark)), cssColor(kGreen.pick(dark)))
+                           .arg(bar->height() / 2));
     panelColumn->addWidget(bar);
     column->addWidget(panel);
     column->addStretch(1);
@@ -352,7 +358,9 @@ QWidget *VanDetailsSheet::buildLogsTab()
         round->setFixedSize(72, 72);
         round->setAlignment(Qt::AlignCenter);
         round->setPixmap(icons::pixmapByName(QStringLiteral("clock"), Palette::brand.pick(dark), 36, devicePixelRatioF()));
-        round->setStyleSheet(QStringLiteral("QLabel#noTripLogsIcon { background: %1; border-radius: 36px; }").arg(cssColor(Palette::iconSquare.pick(dark))));
+        round->setStyleSheet(QStringLiteral("QLabel#noTripLogsIcon { background: %1; border-radius: %2px; }")
+                                 .arg(cssColor(Palette::iconSquare.pick(dark)))
+                                 .arg(round->height() / 2));
         noticeColumn->addWidget(round, 0, Qt::AlignHCenter);
         QLabel *title = makeTextLabel(QStringLiteral("No Detailed Trip Logs Yet"), QStringLiteral("noTripLogsTitle"), Type::cardTitle.atSize(16), notice);
         title->setAlignment(Qt::AlignCenter);

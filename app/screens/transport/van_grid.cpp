@@ -4,6 +4,7 @@
 #include "core/app_theme.h"
 #include "core/icons.h"
 #include "screens/transport/van_records.h"
+#include "widgets/cell_grid.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -299,7 +300,8 @@ void VanGridView::relayout()
 {
     const int width = viewport()->width();
     // The cards stand half a gap in from the grid's edges: their row is the width the view has.
-    m_columns = transport::vanGridColumns(width - transport::kVanGridGap);
+    // The columns read it with the page's scroll bar's room, so the bar never changes them.
+    m_columns = transport::vanGridColumns(width + scrollBarRoom(this) - transport::kVanGridGap);
     const int rows = m_vans ? (m_vans->rowCount() + m_columns - 1) / m_columns : 0;
     setFixedHeight(rows * rowHeight());
     if (width != m_laidWidth) {

@@ -41,8 +41,9 @@ VanAlertCard::VanAlertCard(const Json &alert, QWidget *parent) : QFrame(parent),
     const bool dark = ThemeProvider::isDark();
     const VanResendState state = vanResendState(alert);
     m_allowed = state.allowed;
-    setStyleSheet(QStringLiteral("QFrame#vanAlertCard { background: %1; border: 1px solid %2; border-radius: 16px; }")
-                      .arg(cssColor(kCardPink.pick(dark)), cssColor(kCardBorder.pick(dark))));
+    setStyleSheet(QStringLiteral("QFrame#vanAlertCard { background: %1; border: %2; border-radius: %3px; }")
+                      .arg(cssColor(kCardPink.pick(dark)), cssBorder(kCardBorder.pick(dark)))
+                      .arg(Corner::leadCard));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(8);

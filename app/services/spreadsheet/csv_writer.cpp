@@ -1,6 +1,8 @@
 #include "services/spreadsheet/csv_writer.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace qb::spreadsheet {
 
@@ -62,6 +64,84 @@ char *writeUtf8(char *to, QStringView cell, bool doubleQuotes)
         } else {
             *to++ = '?';
         }
+    }
+    return to;
+}
+
+// The most UTF-8 bytes a line of UTF-8 cells can take: a byte gives at most 3 (a broken one
+// becomes U+FFFD), a quote inside a quoted cell 2, and the quotes, commas and line feed 1 each.
+size_t mostBytes(std::span<const std::string_view> cells, bool quoted)
+{
+    size_t most = cells.size() + 1;
+    for (const std::string_view cell : cells)
+        most += 3 * cell.size() + (quoted ? 2 : 0);
+    return most;
+}
+
+// The length of the well-formed UTF-8 sequence starting at the byte p (0x80 or more), or 0 when
+// it is broken, by the rules of Qt's decoder: no overlong forms, no surrogates, nothing past
+// U+10FFFF.
+size_t sequenceLength(const unsigned char *p, const unsigned char *end)
+{
+    const unsigned char lead = p[0];
+    const auto follows = [p, end](size_t i) { return size_t(end - p) > i && (p[i] & 0xC0) == 0x80; };
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return follows(1) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (!follows(1) || !follows(2) || (lead == 0xE0 && p[1] < 0xA0) || (lead == 0xED && p[1] >= 0xA0))
+            return 0;
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (!follows(1) || !follows(2) || !follows(3) || (lead == 0xF0 && p[1] < 0x90) || (lead == 0xF4 && p[1] >= 0x90))
+            return 0;
+        return 4;
+    }
+    return 0;
+}
+
+// Writes the UTF-8 cell at to as writeUtf8 writes QString::fromUtf8(cell); returns the end of
+// what it wrote.
+char *writeUtf8(char *to, std::string_view cell, bool doubleQuotes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(cell.data());
+    const auto *const end = p + cell.size();
+    const auto throughQString = [&] {
+        return writeUtf8(to, QString::fromUtf8(cell.data(), qsizetype(cell.size())), doubleQuotes);
+    };
+    if (cell.starts_with("\xEF\xBB\xBF"))
+        return throughQString();
+    char *const start = to;
+    while (p < end) {
+        // Plain ASCII without a quote goes eight bytes at a time while eight are left.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            const std::uint64_t quotes = word ^ 0x2222222222222222u;
+            if ((word & 0x8080808080808080u) || ((quotes - 0x0101010101010101u) & ~quotes & 0x8080808080808080u))
+                break;
+            std::memcpy(to, p, 8);
+            to += 8;
+            p += 8;
+        }
+        if (p == end)
+            break;
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            if (doubleQuotes && c == '"')
+                *to++ = '"';
+            *to++ = char(c);
+            ++p;
+            continue;
+        }
+        const size_t length = sequenceLength(p, end);
+        if (length == 0) {
+            to = start;
+            return throughQString();
+        }
+        std::memcpy(to, p, length);
+        to += length;
+        p += length;
     }
     return to;
 }
@@ -142,6 +222,29 @@ void CsvFileWriter::writeLine(const QStringList &cells, bool quoted)
         if (quoted)
             *to++ = '"';
         to = writeUtf8(to, cells.at(i), quoted);
+        if (quoted)
+            *to++ = '"';
+    }
+    *to++ = '\n';
+    m_used += size_t(to - begin);
+}
+
+void CsvFileWriter::writeLine(std::span<const std::string_view> cells, bool quoted)
+{
+    const size_t most = mostBytes(cells, quoted);
+    if (m_used + most > m_buffer.size()) {
+        flush();
+        if (most > m_buffer.size())
+            m_buffer.resize(most);
+    }
+    char *const begin = m_buffer.data() + m_used;
+    char *to = begin;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0)
+            *to++ = ',';
+        if (quoted)
+            *to++ = '"';
+        to = writeUtf8(to, cells[i], quoted);
         if (quoted)
             *to++ = '"';
     }

@@ -7,7 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <span>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace qb::spreadsheet {
@@ -44,6 +46,12 @@ public:
     explicit CsvFileWriter(const QString &path);
 
     void writeLine(const QStringList &cells, bool quoted);
+    // The same line from cells of UTF-8 text, such as a record's own strings, without making a
+    // QString of each: the bytes are those of writeLine with every cell read by
+    // QString::fromUtf8. A cell of plain, valid UTF-8 is copied as it is (its quotes doubled);
+    // one that is not (a broken sequence, a leading byte-order mark, which that reading drops)
+    // goes through that reading.
+    void writeLine(std::span<const std::string_view> cells, bool quoted);
     // Writes what is left and puts the file in place.
     void commit();
 

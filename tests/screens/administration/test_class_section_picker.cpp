@@ -1,12 +1,15 @@
 // The class and section picker: the levels and sections it offers, the text it shows, its
-// validation inside a form, and choosing through its two-page sheet as a user would.
+// validation inside a form, choosing through its two-page sheet as a user would, and the
+// sheet's height from a few tiles to more than fit.
 #include "screens/administration/class_section_picker.h"
 #include "screens/screen_fixture.h"
+#include "support/settle.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QStackedWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -53,7 +56,7 @@ class ClassSectionPickerTest : public QObject
     QList<qint64> changes;
 
     // A form page holding the picker, on a navigator of its own.
-    bool openPicker(const char *classes, std::optional<qint64> start, bool required)
+    bool openPicker(const char *classes, std::optional<qint64> start, bool required, QSize window = QSize(1280, 720))
     {
         f.setUp();
         changes.clear();
@@ -66,7 +69,7 @@ class ClassSectionPickerTest : public QObject
             column->addWidget(picker);
             column->addStretch(1);
             return page;
-        });
+        }, window);
     }
 
     QWidget *sheet() const { return f.find<QWidget>(QStringLiteral("classPickerSheet")); }
@@ -159,7 +162,8 @@ private slots:
         QTRY_COMPARE(tileTitles(QStringLiteral("classSection_")), (QStringList{"A / Class 2 - A", "B / Class 2 - B"}));
         // Back to the levels and in again.
         sheet()->findChild<QToolButton *>(QStringLiteral("classPickerBack"))->click();
-        QCOMPARE(sheet()->findChild<QStackedWidget *>(QStringLiteral("classPickerPages"))->currentIndex(), 0);
+        QVERIFY(sheet()->findChild<QWidget *>(QStringLiteral("classPickerLevels"))->isVisible());
+        QVERIFY(!sheet()->findChild<QWidget *>(QStringLiteral("classPickerSections"))->isVisible());
         sheet()->findChild<QPushButton *>(QStringLiteral("classLevel_0"))->click();
         QTRY_VERIFY(sheet()->findChild<QPushButton *>(QStringLiteral("classSection_0")));
         sheet()->findChild<QPushButton *>(QStringLiteral("classSection_0"))->click();
@@ -169,6 +173,64 @@ private slots:
         QCOMPARE(picker->shownText(), QStringLiteral("Class 2 - A"));
         // The message stays until the enclosing form checks its fields again.
         QCOMPARE(picker->errorText(), QStringLiteral("Class is required"));
+    }
+
+    // The sheet opens as high as its tiles, at most 74 % of the window, in a low and a high
+    // window: its list scrolls only when the tiles do not fit, and nothing but the sheet's margin
+    // lies under the last tile or the list. The sections take the height of their own tiles.
+    void sheetIsAsHighAsItsTiles_data()
+    {
+        QTest::addColumn<int>("levels");
+        QTest::addColumn<int>("windowHeight");
+        QTest::newRow("three levels, 720") << 3 << 720;
+        QTest::newRow("three levels, 1080") << 3 << 1080;
+        QTest::newRow("ten levels, 1080") << 10 << 1080;
+        QTest::newRow("twenty levels, 720") << 20 << 720;
+        QTest::newRow("twenty levels, 1080") << 20 << 1080;
+    }
+    void sheetIsAsHighAsItsTiles()
+    {
+        QFETCH(int, levels);
+        QFETCH(int, windowHeight);
+        Json rows = Json::array();
+        for (int i = 1; i <= levels; ++i)
+            rows.push_back({{"class_name", "Class " + std::to_string(i)}, {"section", "A"}, {"id", i}});
+        rows.push_back({{"class_name", "Class 1"}, {"section", "B"}, {"id", 100}});
+        const std::string classes = rows.dump();
+        QVERIFY(openPicker(classes.c_str(), std::nullopt, true, QSize(1280, windowHeight)));
+        QTest::mouseClick(fieldButton(), Qt::LeftButton);
+        QTRY_VERIFY(sheet() && sheet()->isVisible());
+        QVERIFY(test::drainEvents());
+        QWidget *card = sheet()->parentWidget();
+        const int tallest = windowHeight * 74 / 100;
+        const int margin = 16;
+        // What lies under a widget inside the card, down to the card's bottom edge.
+        const auto below = [card](QWidget *w) { return card->height() - w->mapTo(card, QPoint(0, w->height())).y(); };
+        auto *scroll = sheet()->findChild<QScrollArea *>(QStringLiteral("classLevelScroll"));
+        QVERIFY(scroll);
+        QVERIFY(card->height() <= tallest + 2 * margin);
+        QVERIFY(sheet()->height() <= tallest);
+        auto *last = sheet()->findChild<QPushButton *>(QStringLiteral("classLevel_%1").arg(levels - 1));
+        QVERIFY(last);
+        if (scroll->verticalScrollBar()->maximum() == 0) {
+            // Every tile in view, the sheet no higher than they are.
+            QVERIFY(last->visibleRegion().boundingRect() == last->rect());
+            QVERIFY2(below(last) <= margin + 2, qPrintable(QString::number(below(last))));
+        } else {
+            // Too many to fit: the sheet takes its whole height and the list scrolls in it.
+            QCOMPARE(sheet()->height(), tallest);
+            QVERIFY(below(scroll) <= margin + 2);
+        }
+        // At most a fifth of the window goes unused while there are tiles out of view.
+        QVERIFY(scroll->verticalScrollBar()->maximum() == 0 || card->height() >= windowHeight * 7 / 10);
+
+        // The first level's two sections: the sheet takes their height.
+        QTest::mouseClick(sheet()->findChild<QPushButton *>(QStringLiteral("classLevel_0")), Qt::LeftButton);
+        QPushButton *section = nullptr;
+        QTRY_VERIFY((section = sheet()->findChild<QPushButton *>(QStringLiteral("classSection_1"))) && section->isVisible());
+        QVERIFY(test::drainEvents());
+        QVERIFY(section->visibleRegion().boundingRect() == section->rect());
+        QVERIFY2(below(section) <= margin + 2, qPrintable(QString::number(below(section))));
     }
 
     void closingBeforeASectionKeepsTheValue()

@@ -9,7 +9,10 @@
 #include "services/api_errors.h"
 #include "services/spreadsheet/spreadsheet_reader.h"
 #include "support/fake_platform.h"
+#include "support/temporary_home.h"
+#include "core/work_progress.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace qb;
@@ -315,6 +318,42 @@ private slots:
                                        "\"teacher\",\"Asha \"\"AK\"\" Rao\",\"\",\"9876500001\",\"\",\"\",\"\",\"\",\"\"\n"));
         QCOMPARE(exportFileName(true, 1766000000123), QStringLiteral("students_export_1766000000123.csv"));
         QCOMPARE(exportFileName(false, 5), QStringLiteral("staff_export_5.csv"));
+    }
+
+    // The export's file counts its rows as it writes them, up to the whole list; cancelled, it
+    // stops and leaves the older file of its name as it was, and nothing else.
+    void exportFileProgress_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("no rows") << 0 << false;
+        QTest::newRow("more rows than a step of the count") << 10'000 << false;
+        QTest::newRow("cancelled") << 10'000 << true;
+    }
+    void exportFileProgress()
+    {
+        QFETCH(int, rows);
+        QFETCH(bool, cancelled);
+        std::vector<Json> staff;
+        for (int i = 0; i < rows; ++i)
+            staff.push_back(Json{{"role", "teacher"}, {"name", "Teacher " + std::to_string(i)}});
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("staff_export.csv"));
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old\n") == 4);
+        old.close();
+        WorkProgress progress;
+        if (cancelled) {
+            progress.cancel();
+            QVERIFY_THROWS_EXCEPTION(WorkCancelled, writeExportFile(path, false, staff, &progress));
+            QCOMPARE(test::fileBytes(path), QByteArray("old\n"));
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("staff_export.csv")});
+            return;
+        }
+        writeExportFile(path, false, staff, &progress);
+        QCOMPARE(progress.total(), rows);
+        QCOMPARE(progress.done(), rows);
+        QCOMPARE(QString::fromUtf8(test::fileBytes(path)), exportText(false, staff));
     }
 
     // A staff list exported and imported again sends the same names, e-mails, phones and roles.

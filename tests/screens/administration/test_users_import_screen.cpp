@@ -2,6 +2,8 @@
 // driven as an administrator would: the file dialog, the mapper, the progress dialog and its
 // batches, the export files and the example files with their saved-file popups.
 #include "support/environment.h"
+#include "support/settle.h"
+#include "support/temporary_home.h"
 #include "screens/administration/admin_users_screen.h"
 #include "screens/administration/users_import_dialogs.h"
 #include "screens/screen_fixture.h"
@@ -19,6 +21,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace qb;
 using namespace qb::test;
@@ -248,6 +252,39 @@ private slots:
         QVERIFY(dialog->findChild<QPushButton *>(QStringLiteral("importProgressDone"))->isVisible());
     }
 
+    // A read that takes long says that it reads, and its Cancel ends the import: nothing
+    // follows it, neither the mapper nor a request nor a message. The file is a named pipe,
+    // so the read goes on until the test writes the file, after the Cancel.
+    void aLongReadCanBeCancelled()
+    {
+        QVERIFY(openAs(true));
+        const QString path = files.filePath(QStringLiteral("slow_students.csv"));
+        QFile::remove(path);
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        const qsizetype requestsBefore = f.backend->requests().size();
+        importFile(path);
+        QTRY_VERIFY_WITH_TIMEOUT(modal(QStringLiteral("workProgressContent")), 10000);
+        QWidget *reading = modal(QStringLiteral("workProgressContent"));
+        QCOMPARE(labelText(reading, QStringLiteral("workProgressTitle")), QStringLiteral("Reading slow_students.csv"));
+        QCOMPARE(labelText(reading, QStringLiteral("workProgressText")), QStringLiteral("Reading 0%"));
+        QVERIFY(!f.find<QPushButton>(QStringLiteral("adminUsersImport"))->isEnabled());
+        auto *cancel = reading->findChild<QPushButton *>(QStringLiteral("workProgressCancel"));
+        QVERIFY(cancel && cancel->isVisible());
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QCOMPARE(labelText(reading, QStringLiteral("workProgressText")), QStringLiteral("Cancelling…"));
+        // The file arrives: the read sees the Cancel at once.
+        QFile pipe(path);
+        QVERIFY(pipe.open(QIODevice::WriteOnly));
+        pipe.write("Student Name,Class Name,Mobile\nStudent 1,Class 10 - A,9876510001\n");
+        pipe.close();
+        QTRY_VERIFY_WITH_TIMEOUT(!modal(QStringLiteral("workProgressContent")), 10000);
+        QTRY_VERIFY(f.find<QPushButton>(QStringLiteral("adminUsersImport"))->isEnabled());
+        QVERIFY(test::drainEvents());
+        QVERIFY(!modal(QStringLiteral("columnMapperDialog")));
+        QCOMPARE(f.backend->requests().size(), requestsBefore);
+        QCOMPARE(toastText(), QString());
+    }
+
     void unreadableFiles_data()
     {
         QTest::addColumn<QString>("name");
@@ -356,6 +393,40 @@ private slots:
         QCOMPARE(lines.first(), QStringLiteral("role,name,email,phone,subject,date_of_birth,class_name,vehicle_number,can_access_fees"));
         QCOMPARE(lines.at(1), QStringLiteral(R"("teacher","A teacher","","1","","","","V","")"));
         QVERIFY(lines.last().startsWith(QStringLiteral(R"("admin")")));
+    }
+
+    // The student export, opened as a file: quotes, commas and a line break in cells, Devanagari
+    // and emoji, keys in camel case, numbers and flags, a parent map with and without its keys
+    // and none at all, classes that name their section or not (and two whose texts run
+    // together alike) give the bytes of a file written by hand.
+    void studentExportFile()
+    {
+        QVERIFY(openAs(true));
+        const Json students = Json::array({
+            Json{{"id", 1}, {"name", "Asha \"AK\", Rao"}, {"class_name", "Class 10"}, {"section", "A"}, {"roll_no", 12},
+                 {"admission_number", "ADM-1"}, {"aadhaar_number", "123456789012"}, {"date_of_birth", "2012-04-01"},
+                 {"father_name", "Ravi Rao"}, {"mother_name", "सीता देवी"},
+                 {"parent", Json{{"phone", "9876500001"}, {"email", "p@example.com"}}}},
+            Json{{"id", 2}, {"name", "Line\nbreak"}, {"className", " Class 10 - B "}, {"section", "b"}, {"rollNo", 3.0},
+                 {"date_of_birth", nullptr}, {"dateOfBirth", nullptr}, {"fatherName", "😀 Dev"}, {"parent_phone", "98"},
+                 {"parentEmail", "x@y"}},
+            Json{{"id", 3}, {"name", "Zoya"}, {"class_name", "Class 10"}, {"section", "B"}, {"aadhaar_number", 123456789012LL},
+                 {"parent", Json{{"email", "z@example.com"}}}, {"parent_phone", "99"}},
+            // A leading byte-order mark is dropped, as every text read from a record drops it.
+            Json{{"id", 4}, {"name", "\xEF\xBB\xBF" "Bom"}, {"class_name", "Class 1"}, {"section", "0 A"}},
+            Json{{"id", 5}, {"name", "Kabir"}, {"class_name", "Class 10"}, {"section", " A"}, {"mother_name", "Meera, \"M\""},
+                 {"parent", nullptr}, {"parent_email", "k@example.com"}},
+            Json{{"id", 6}, {"name", "Num"}, {"class_name", 7}, {"section", nullptr}, {"admission_number", ""}, {"roll_no", true}},
+        });
+        f.backend->on("GET", QStringLiteral("/api/meta/students"), CannedReply::json(envelopeOf(students)));
+        f.find<QPushButton>(QStringLiteral("adminUsersExport"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(modal(QStringLiteral("fileSavedContent")), 10000);
+        const QStringList written = downloads(QStringLiteral("students_export_*.csv"));
+        QCOMPARE(written.size(), 1);
+        const QByteArray expected =
+            fileBytes(qEnvironmentVariable("QB_SOURCE_DIR") + QStringLiteral("/tests/screens/administration/students_export_expected.csv"));
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(fileBytes(QDir(AttachmentActions::getAppDownloadsDirectory()).filePath(written.first())), expected);
     }
 
     // A student request that fails fails the export: a toast, and no file.

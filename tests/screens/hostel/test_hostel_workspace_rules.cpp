@@ -298,31 +298,40 @@ private slots:
         QCOMPARE(figure(reply, "active_allocations"), active);
     }
 
+    // The columns by the list's width, the cards and tiles filling the width there is (less a
+    // scroll bar of 12 where one shows).
     void widths_data()
     {
         QTest::addColumn<int>("list");
-        QTest::addColumn<int>("window");
+        QTest::addColumn<int>("available");
         QTest::addColumn<int>("padding");
         QTest::addColumn<int>("card");
         QTest::addColumn<int>("tile");
-        QTest::newRow("1200") << 1200 << 1280 << 24 << 376 << 170;
-        QTest::newRow("900: three cards") << 900 << 1280 << 24 << 276 << 170;
-        QTest::newRow("899: two cards") << 899 << 1280 << 16 << 427 << 170;
-        QTest::newRow("600: tiles 170") << 600 << 800 << 16 << 278 << 170;
-        QTest::newRow("599: compact tiles") << 599 << 800 << 16 << 277 << 379;
-        QTest::newRow("560: two cards") << 560 << 560 << 16 << 258 << 259;
-        QTest::newRow("559: one card") << 559 << 559 << 16 << 527 << 258;
+        QTest::newRow("1200") << 1200 << 1152 << 24 << 376 << 170;
+        QTest::newRow("900: three cards") << 900 << 852 << 24 << 276 << 170;
+        QTest::newRow("900 beside a scroll bar: still three") << 900 << 840 << 24 << 272 << 170;
+        QTest::newRow("899: two cards") << 899 << 867 << 16 << 427 << 170;
+        QTest::newRow("600: tiles 170") << 600 << 568 << 16 << 278 << 170;
+        QTest::newRow("599: tiles two to a row") << 599 << 567 << 16 << 277 << 278;
+        QTest::newRow("560: two cards") << 560 << 528 << 16 << 258 << 259;
+        QTest::newRow("560 beside a scroll bar: two tiles still fill it") << 560 << 516 << 16 << 252 << 253;
+        QTest::newRow("559: one card") << 559 << 527 << 16 << 527 << 258;
     }
     void widths()
     {
         QFETCH(int, list);
-        QFETCH(int, window);
+        QFETCH(int, available);
         QFETCH(int, padding);
         QFETCH(int, card);
         QFETCH(int, tile);
         QCOMPARE(outerPadding(list), padding);
-        QCOMPARE(toolCardWidth(list), card);
-        QCOMPARE(tileWidth(list, window), tile);
+        QCOMPARE(toolCardWidth(list, available), card);
+        QCOMPARE(tileWidth(list, available), tile);
+        // A row of them fits the width.
+        const int columns = toolColumns(list);
+        QVERIFY(columns * card + (columns - 1) * kCardGap <= available);
+        if (compactTiles(list))
+            QVERIFY(2 * tile + kTileGap <= available);
     }
 
     void capabilityCards_data()

@@ -28,6 +28,9 @@ using namespace qb::test;
 namespace {
 
 const QString kDashboard = QStringLiteral("/api/hostel/dashboard");
+// A window height at which the warden's page fits at 900 wide (three cards to a row) and scrolls
+// with two cards to a row.
+constexpr int kFitsThreeNotTwo = 1000;
 
 Json parsed(const char *text)
 {
@@ -68,23 +71,17 @@ class HostelWorkspaceScreenTest : public QObject
 
     int dashboardLoads() const { return f.requestsTo(kDashboard); }
 
-    // Resizes the window until the list is width wide (the scroll bar may come and go).
+    // Resizes the window until the list (with its scroll bar's room) is width wide.
     static bool setListWidth(HostelWorkspaceScreen *s, int width)
     {
         QWidget *window = s->window();
-        for (int i = 0; i < 6; ++i) {
-            QApplication::processEvents();
-            const int now = s->list()->viewport()->width();
-            if (now == width)
-                return true;
-            const int wanted = window->width() + width - now;
-            window->resize(wanted, window->height());
-            // The layouts follow the new size once its events are through.
-            if (!QTest::qWaitFor([&] { return window->width() == wanted && s->list()->viewport()->width() != now; }, 5000))
-                return false;
-        }
-        return s->list()->viewport()->width() == width;
+        const int wanted = window->width() + width - s->list()->width();
+        window->resize(wanted, window->height());
+        // The layouts follow the new size once its events are through.
+        return QTest::qWaitFor([&] { return window->width() == wanted && s->list()->width() == width; }, 5000);
     }
+    // The width the cards of a row share: the viewport less the padding.
+    static int available(HostelWorkspaceScreen *s, int padding) { return s->list()->viewport()->width() - 2 * padding; }
 
     // The number of widgets in the first row (those at the first one's height).
     template <typename T>
@@ -227,42 +224,76 @@ private slots:
         QVERIFY(s);
         QCOMPARE(s->toolCards().size(), 11);
         QVERIFY(setListWidth(s, width));
-        QTRY_COMPARE(s->toolCards().first()->width(), toolCardWidth(width));
+        QTRY_COMPARE(s->toolCards().first()->width(), toolCardWidth(width, available(s, padding)));
         QCOMPARE(firstRow(s->toolCards()), perRow);
         for (ToolCard *card : s->toolCards())
-            QCOMPARE(card->width(), toolCardWidth(width));
+            QCOMPARE(card->width(), toolCardWidth(width, available(s, padding)));
         QCOMPARE(s->toolCards().first()->mapTo(s->list()->widget(), QPoint(0, 0)).x(), padding);
         // The last card of a full row ends at the padding.
         if (perRow > 1) {
             ToolCard *last = s->toolCards().at(perRow - 1);
-            QVERIFY(last->mapTo(s->list()->widget(), QPoint(last->width(), 0)).x() <= width - padding);
+            const int end = last->mapTo(s->list()->widget(), QPoint(last->width(), 0)).x();
+            QVERIFY(end <= s->list()->viewport()->width() - padding);
+            QVERIFY(end > s->list()->viewport()->width() - padding - perRow);
         }
     }
 
-    // Tiles 170 wide at a list width of 600 and (window width − 42) / 2 at 599.
+    // Tiles 170 wide at a list width of 600; below it two to a row, filling it, with the page's
+    // scroll bar or without.
     void tileWidths_data()
     {
         QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("role");
         QTest::addColumn<bool>("compact");
-        QTest::newRow("600") << 600 << false;
-        QTest::newRow("599") << 599 << true;
+        QTest::newRow("600") << 600 << "accountant" << false;
+        QTest::newRow("599, a short page") << 599 << "accountant" << true;
+        QTest::newRow("560, a long page") << 560 << "hostel_warden" << true;
     }
     void tileWidths()
     {
         QFETCH(int, width);
+        QFETCH(QString, role);
         QFETCH(bool, compact);
         serveWorkspace();
-        HostelWorkspaceScreen *s = open("accountant"); // a short page: no scroll bar
+        HostelWorkspaceScreen *s = open(role.toLatin1().constData());
         QVERIFY(s);
         QVERIFY(setListWidth(s, width));
-        QCOMPARE(s->list()->verticalScrollBar()->isVisible(), false);
-        const int expected = compact ? (s->window()->width() - 42) / 2 : 170;
+        QCOMPARE(s->list()->verticalScrollBar()->isVisible(), role == QLatin1String("hostel_warden"));
+        const int expected = compact ? (available(s, 16) - 10) / 2 : 170;
         QTRY_COMPARE(s->metricGrid()->tiles().first()->width(), expected);
         for (HostelMetricTile *tile : s->metricGrid()->tiles())
             QCOMPARE(tile->width(), expected);
         QCOMPARE(firstRow(s->metricGrid()->tiles()), compact ? 2 : 3);
         const QList<HostelMetricTile *> tiles = s->metricGrid()->tiles();
         QCOMPARE(tiles.at(1)->x() - tiles.at(0)->x(), expected + 10);
+        // Two to a row fill it: the second ends at the padding.
+        if (compact)
+            QVERIFY(tiles.at(1)->mapTo(s->list()->widget(), QPoint(tiles.at(1)->width(), 0)).x() >= s->list()->viewport()->width() - 16 - 1);
+    }
+
+    // The cards of a row follow the window's width, not the way there: at 900 the same three
+    // to a row after growing from 700 (where the page scrolls) as after shrinking from 1100.
+    void toolCardsFollowTheWidthNotTheWayThere_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::newRow("shrunk from 1100") << 1100;
+        QTest::newRow("grown from 700") << 700;
+    }
+    void toolCardsFollowTheWidthNotTheWayThere()
+    {
+        QFETCH(int, from);
+        serveWorkspace();
+        // A window as high as the page with three cards to a row, lower than it with two.
+        HostelWorkspaceScreen *s = open("hostel_warden", QSize(from, kFitsThreeNotTwo));
+        QVERIFY(s);
+        QVERIFY(setListWidth(s, from));
+        QTRY_COMPARE(firstRow(s->toolCards()), from >= 900 ? 3 : 2);
+        if (from < 900)
+            QTRY_VERIFY(s->list()->verticalScrollBar()->isVisible());
+        QVERIFY(setListWidth(s, 900));
+        QTRY_COMPARE(firstRow(s->toolCards()), 3);
+        QTRY_VERIFY(!s->list()->verticalScrollBar()->isVisible());
+        QTRY_COMPARE(s->toolCards().first()->width(), toolCardWidth(900, available(s, 24)));
     }
 
     // The capability card of the mess manager and of the hostel staff.

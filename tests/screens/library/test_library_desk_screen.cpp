@@ -396,7 +396,9 @@ private slots:
             return;
         }
         CardGrid *grid = part == u"figures" ? desk->figureGrid() : desk->toolGrid();
-        grid->resize(width, grid->heightForWidth(width));
+        // The breakpoints read the page's width, the scroll bar's room included.
+        const int gridWidth = width - scrollBarRoom(grid);
+        grid->resize(gridWidth, grid->heightForWidth(gridWidth));
         QCOMPARE(grid->columnsNow(), columns);
         // The cards stand in that many columns: the first row's cards share one top.
         int firstRow = 0;

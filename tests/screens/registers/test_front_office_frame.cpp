@@ -7,10 +7,14 @@
 #include "core/dialogs.h"
 #include "widgets/loading_page.h"
 #include "widgets/server_state.h"
+#include "support/settle.h"
+#include "support/wheel.h"
 
+#include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -320,20 +324,25 @@ private slots:
         QTRY_COMPARE(f.requestsTo(kList), 3); // the first load, the create, the reload
     }
 
-    // A form taller than the window: the sheet fits the window and scrolls, so its submit
-    // button can be brought into view and pressed at any window height.
-    void tallSheetFitsTheWindow_data()
+    // The sheet is as tall as its form up to the window: a form that fits shows whole, one taller
+    // than the window scrolls its fields between the head (heading and ✕) and the submit button,
+    // which stay in view while the user scrolls to the last field.
+    void sheetFitsItsFormAndTheWindow_data()
     {
+        QTest::addColumn<int>("extras");
         QTest::addColumn<int>("height");
-        QTest::newRow("720") << 720;
-        QTest::newRow("600") << 600;
-        QTest::newRow("480") << 480;
+        QTest::newRow("a short form, 720") << 0 << 720;
+        QTest::newRow("eight more fields, 1080") << 8 << 1080;
+        QTest::newRow("twelve more fields, 720") << 12 << 720;
+        QTest::newRow("twelve more fields, 600") << 12 << 600;
+        QTest::newRow("twelve more fields, 480") << 12 << 480;
     }
-    void tallSheetFitsTheWindow()
+    void sheetFitsItsFormAndTheWindow()
     {
+        QFETCH(int, extras);
         QFETCH(int, height);
         OfficeRegister tall = testRegister();
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0; i < extras; ++i) {
             FieldDef extra;
             extra.key = "extra" + std::to_string(i);
             extra.label = QStringLiteral("Extra %1").arg(i);
@@ -348,13 +357,36 @@ private slots:
         QVERIFY(sheet);
         QWidget *window = f.navigator->window();
         QTRY_VERIFY(sheet->isVisible() && sheet->height() > 0);
+        QVERIFY(test::drainEvents());
         QVERIFY(sheet->mapTo(window, QPoint(0, sheet->height())).y() <= window->height());
-        auto *scroll = sheet->findChild<QScrollArea *>(QStringLiteral("registerSheetScroll"));
+        auto *heading = f.find<QLabel>(QStringLiteral("sheetTitle"));
+        auto *close = f.find<QToolButton>(QStringLiteral("registerSheetClose"));
         auto *submit = f.find<QPushButton>(QStringLiteral("submitButton"));
-        QVERIFY(scroll && submit);
-        scroll->ensureWidgetVisible(submit);
-        const QRect shown(submit->mapTo(scroll->viewport(), QPoint(0, 0)), submit->size());
-        QVERIFY2(scroll->viewport()->rect().contains(shown), "the submit button cannot be scrolled into view");
+        QVERIFY(heading && close && submit);
+        // Wholly painted inside the window.
+        const auto inView = [window](QWidget *w) {
+            return w->isVisible() && w->visibleRegion().boundingRect() == w->rect()
+                && window->rect().contains(QRect(w->mapTo(window, QPoint(0, 0)), w->size()));
+        };
+        const auto where = [window](QWidget *w) { return w->mapTo(window, QPoint(0, 0)); };
+        QVERIFY(inView(heading) && inView(close) && inView(submit));
+        QWidget *last = f.field(extras > 0 ? QStringLiteral("extra%1Field").arg(extras - 1) : QStringLiteral("nameField"));
+        QVERIFY(last);
+        auto *scroll = sheet->findChild<QScrollArea *>(QStringLiteral("sheetFitScroll"));
+        if (!scroll || scroll->verticalScrollBar()->maximum() == 0) {
+            QVERIFY(inView(last));
+        } else {
+            // Taller than the window: the sheet takes the window's height less the gap at its top.
+            QVERIFY(sheet->mapTo(window, QPoint(0, 0)).y() <= 48 + 1);
+            const QPoint headAt = where(heading);
+            const QPoint submitAt = where(submit);
+            for (int turn = 0; turn < 40 && !inView(last); ++turn)
+                QVERIFY(turnWheel(scroll->viewport(), -1));
+            QVERIFY(inView(last));
+            QCOMPARE(where(heading), headAt);
+            QCOMPARE(where(submit), submitAt);
+            QVERIFY(inView(heading) && inView(close) && inView(submit));
+        }
         typeInto(f.field(QStringLiteral("nameField")), QStringLiteral("Delta"));
         click(submit);
         QTRY_VERIFY(f.lastRequest("POST", kList));

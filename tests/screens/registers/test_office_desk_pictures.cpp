@@ -1,7 +1,8 @@
 // The complaint, courier, document and request registers and the office executive's dashboard
 // as drawn at 1280×720, light and dark: the registers filled, the dashboard loaded, loading and
 // with its error box. A few pixels are checked (a badge's ground, the banner's amber); with
-// QB_SCREENSHOT_DIR set, each picture is also written there.
+// QB_SCREENSHOT_DIR set, each picture is also written there. A complaint whose notes wrap onto a
+// second line keeps them inside its card at every width, the next card after the gap.
 #include "screens/registers/office_desk_registers.h"
 #include "screens/registers/office_executive_dashboard.h"
 #include "screens/screen_fixture.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace qb;
@@ -137,6 +139,52 @@ private slots:
         if (const QByteArray dir = qgetenv("QB_SCREENSHOT_DIR"); !dir.isEmpty())
             f.navigator->grab().save(
                 QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral("-sheet.png")));
+    }
+
+    void wrappedNotesStayInTheirCard_data()
+    {
+        QTest::addColumn<int>("width"); // < 0: shown at 1280, then narrowed to it
+        QTest::addColumn<bool>("twoLines");
+        QTest::newRow("wide: the notes on one line") << 1280 << false;
+        QTest::newRow("narrow: on two lines, cut") << 560 << true;
+        QTest::newRow("narrowed after showing") << -560 << true;
+    }
+    void wrappedNotesStayInTheirCard()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, twoLines);
+        theme = applyTestTheme(false);
+        f.backend->on("GET", QStringLiteral("/api/office/complaints"),
+                      CannedReply::json(Json{{"success", true}, {"data", *parseJson(std::string_view(kComplaints))}}));
+        f.auth = f.signedIn(nullptr, false, backendUser("office_executive"));
+        AuthProvider *auth = f.auth.get();
+        QVERIFY(f.open(QStringLiteral("/office-complaints"), [auth]() -> QWidget * { return new OfficeRegisterScreen(complaintRegister(), *auth); },
+                       QSize(width > 0 ? width : 1280, 720)));
+        auto *screen = qobject_cast<OfficeRegisterScreen *>(f.navigator->currentPage());
+        click(f.find<QPushButton>(QStringLiteral("chip_all")));
+        QTRY_VERIFY(!screen->isLoading() && screen->cards()->rowCount() == 4);
+        if (width < 0)
+            f.navigator->window()->resize(-width, 720);
+        QListView *list = screen->list();
+        int withNotes = -1;
+        for (int row = 0; row < 4; ++row) {
+            if (json::textOf(screen->cards()->record(row), {"notes"}).size() > 100)
+                withNotes = row;
+        }
+        QVERIFY(withNotes >= 0 && withNotes < 3);
+        const auto rowOf = [&](int r) { return list->visualRect(screen->cards()->index(r)); };
+        const auto layoutOf = [&] { return screen->cardDelegate()->layout(screen->cards()->card(withNotes), rowOf(withNotes)); };
+        // The row is as high as its card is laid out at the width it is shown at.
+        QTRY_VERIFY(rowOf(withNotes).width() == list->viewport()->width() && layoutOf().height == rowOf(withNotes).height());
+        const QRect row = rowOf(withNotes);
+        const OfficeCardDelegate::Layout l = layoutOf();
+        QCOMPARE(l.rowHeights.last() > 22, twoLines); // the notes' row
+        const QImage picture = list->viewport()->grab().toImage();
+        const QColor card = picture.pixelColor(l.card.center().x(), l.card.bottom() - 3);
+        const QColor gap = picture.pixelColor(l.card.center().x(), l.card.bottom() + 4);
+        QCOMPARE(card.rgb(), Palette::card.pick(false).rgb());
+        QVERIFY2(gap.rgb() != card.rgb(), "the next card starts inside this one");
+        QCOMPARE(list->visualRect(screen->cards()->index(withNotes + 1)).top(), row.bottom() + 1);
     }
 
     void dashboardAsDrawn_data()

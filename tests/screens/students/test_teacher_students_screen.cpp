@@ -10,6 +10,7 @@
 #include "core/async.h"
 #include "core/dialogs.h"
 #include "support/multipart_reader.h"
+#include "support/window_clicks.h"
 #include "widgets/action_card_view.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
@@ -20,6 +21,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -405,11 +407,9 @@ private slots:
         QVERIFY(openAdd());
         fillAdd();
         QPushButton *save = sheetButton(QStringLiteral("studentSaveButton"));
-        // A double click as the window system delivers it: a click, then a double-click press and
-        // its release.
-        QTest::mouseClick(save, Qt::LeftButton);
-        QTest::mouseDClick(save, Qt::LeftButton);
-        QTest::mouseRelease(save, Qt::LeftButton);
+        // Scrolled down to it, then a double click as the window system delivers it.
+        sheet()->findChild<QScrollArea *>(QStringLiteral("studentFormScroll"))->ensureWidgetVisible(save);
+        QVERIFY(doubleClickInWindow(save));
         QTRY_COMPARE(f.requestsTo(QStringLiteral("/api/admin/parents")), 1);
         QVERIFY(!save->isEnabled());
         QTest::mouseClick(save, Qt::LeftButton);

@@ -1,0 +1,54 @@
+#include "core/app_style.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
+
+namespace qb {
+
+namespace {
+
+class AppStyle : public QProxyStyle
+{
+public:
+    AppStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) { setObjectName(QStringLiteral("appStyle")); }
+
+    // Every widget that draws a plain line of text through its style comes here: the closed
+    // drop-down (whatever the style sheet's padding leaves it), buttons, check boxes, labels.
+    void drawItemText(QPainter *painter, const QRect &rect, int flags, const QPalette &palette, bool enabled,
+                      const QString &text, QPalette::ColorRole textRole) const override
+    {
+        QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, fittedItemText(painter->fontMetrics(), rect, flags, text),
+                                  textRole);
+    }
+};
+
+QPointer<QStyle> installed;
+
+} // namespace
+
+QString fittedItemText(const QFontMetrics &metrics, const QRect &rect, int flags, const QString &text)
+{
+    // Wrapped and multi-line texts are laid out in their room by their widget.
+    if (text.isEmpty() || rect.width() <= 0 || (flags & (Qt::TextWordWrap | Qt::TextWrapAnywhere))
+        || text.contains(QLatin1Char('\n')) || text.contains(QChar::LineSeparator))
+        return text;
+    const int mnemonic = flags & Qt::TextShowMnemonic;
+    if (metrics.size(mnemonic, text).width() <= rect.width())
+        return text;
+    return metrics.elidedText(text, Qt::ElideRight, rect.width(), mnemonic);
+}
+
+void installAppStyle()
+{
+    if (installed && QApplication::style() == installed)
+        return;
+    auto *style = new AppStyle;
+    QApplication::setStyle(style);
+    installed = style;
+}
+
+} // namespace qb

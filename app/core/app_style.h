@@ -1,0 +1,21 @@
+#pragma once
+// The application's widget style: Fusion, with one rule of the house on top. A line of text that
+// does not fit the room a widget gives it (a drop-down's choice, a button's or a check box's
+// label, a label of a fixed width) ends in "…" instead of being cut off at the edge. The theme
+// installs it with its palette and style sheet (applyApplicationTheme).
+
+#include <QString>
+
+class QFontMetrics;
+class QRect;
+
+namespace qb {
+
+// Makes the house style the application's style; a later call keeps the one installed.
+void installAppStyle();
+
+// The text a widget's style draws in rect with flags: the text itself when it fits or wraps,
+// else its start and "…", as wide as rect.
+QString fittedItemText(const QFontMetrics &metrics, const QRect &rect, int flags, const QString &text);
+
+} // namespace qb

@@ -1,0 +1,229 @@
+#include "widgets/card_list_view.h"
+
+#include <QResizeEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qb {
+
+namespace {
+
+// Batches are sized as if a row took at least this long: rows measured in a moment lately say
+// little of rows whose texts nobody has measured yet.
+constexpr double kLeastRowNs = 20'000;
+
+} // namespace
+
+// ---- RowMeasures -------------------------------------------------------------------------------
+
+RowMeasures::RowMeasures(bool holdsAtEveryWidth, QObject *parent) : QObject(parent), m_everyWidth(holdsAtEveryWidth) {}
+
+void RowMeasures::setModel(QAbstractItemModel *model)
+{
+    if (model == m_model)
+        return;
+    for (const QMetaObject::Connection &connection : std::as_const(m_connections))
+        disconnect(connection);
+    m_connections.clear();
+    m_model = model;
+    if (model) {
+        m_connections << connect(model, &QAbstractItemModel::modelReset, this, &RowMeasures::reset)
+                      << connect(model, &QAbstractItemModel::layoutChanged, this, &RowMeasures::reset)
+                      << connect(model, &QAbstractItemModel::rowsMoved, this, &RowMeasures::reset)
+                      << connect(model, &QAbstractItemModel::rowsInserted, this, &RowMeasures::inserted)
+                      << connect(model, &QAbstractItemModel::rowsRemoved, this, &RowMeasures::removed)
+                      << connect(model, &QAbstractItemModel::dataChanged, this, &RowMeasures::changed)
+                      << connect(model, &QObject::destroyed, this, [this] { setModel(nullptr); });
+    }
+    reset();
+}
+
+void RowMeasures::reset()
+{
+    const int rows = m_model ? m_model->rowCount() : 0;
+    m_widths.assign(size_t(rows), kUnmeasured);
+    resizeSlots(rows);
+}
+
+void RowMeasures::forgetAll()
+{
+    std::fill(m_widths.begin(), m_widths.end(), kUnmeasured);
+}
+
+void RowMeasures::inserted(const QModelIndex &parent, int first, int last)
+{
+    if (parent.isValid() || first < 0 || first > int(m_widths.size()) || last < first) {
+        if (!parent.isValid())
+            reset();
+        return;
+    }
+    const int count = last - first + 1;
+    m_widths.insert(m_widths.begin() + first, size_t(count), kUnmeasured);
+    insertSlots(first, count);
+}
+
+void RowMeasures::removed(const QModelIndex &parent, int first, int last)
+{
+    if (parent.isValid())
+        return;
+    if (first < 0 || last >= int(m_widths.size()) || last < first) {
+        reset();
+        return;
+    }
+    m_widths.erase(m_widths.begin() + first, m_widths.begin() + last + 1);
+    eraseSlots(first, last - first + 1);
+}
+
+void RowMeasures::changed(const QModelIndex &topLeft, const QModelIndex &bottomRight)
+{
+    if (topLeft.parent().isValid())
+        return;
+    const int last = std::min(bottomRight.row(), int(m_widths.size()) - 1);
+    for (int row = std::max(0, topLeft.row()); row <= last; ++row)
+        m_widths[size_t(row)] = kUnmeasured;
+}
+
+int RowMeasures::slotFor(const QModelIndex &index) const
+{
+    if (!m_model || index.model() != m_model || index.parent().isValid())
+        return -1;
+    return index.row() >= 0 && index.row() < int(m_widths.size()) ? index.row() : -1;
+}
+
+bool RowMeasures::holds(int slot, int width) const
+{
+    const int at = m_widths[size_t(slot)];
+    return at == kEveryWidth || (at != kUnmeasured && at == width);
+}
+
+void RowMeasures::markMeasured(int slot, int width, qint64 nanoseconds)
+{
+    m_widths[size_t(slot)] = m_everyWidth ? kEveryWidth : width;
+    noteCost(nanoseconds);
+}
+
+void RowMeasures::noteCost(qint64 nanoseconds)
+{
+    // Quick to follow rows that got dearer, slow to trust rows that got cheaper.
+    const double ns = double(nanoseconds);
+    m_costNs += (ns - m_costNs) / (ns > m_costNs ? 4.0 : 64.0);
+}
+
+int RowMeasures::unmeasuredRows(int width) const
+{
+    int rows = 0;
+    for (const int at : m_widths)
+        rows += !(at == kEveryWidth || (at != kUnmeasured && at == width));
+    return rows;
+}
+
+int RowMeasures::rowsWithin(double ms) const
+{
+    return std::max(1, int(ms * 1e6 / std::max(m_costNs, kLeastRowNs)));
+}
+
+// ---- CardListView ------------------------------------------------------------------------------
+
+CardListView::CardListView(QWidget *parent) : QListView(parent)
+{
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A user who scrolls while the batches come decides where the list stands.
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { m_keptPosition = -1; });
+}
+
+void CardListView::setRowMeasures(RowMeasures *measures)
+{
+    m_measures = measures;
+    if (measures)
+        measures->setModel(model());
+}
+
+void CardListView::setModel(QAbstractItemModel *model)
+{
+    // The measures learn of a reset before the view lays its rows out again.
+    if (m_measures)
+        m_measures->setModel(model);
+    QListView::setModel(model);
+}
+
+void CardListView::doItemsLayout()
+{
+    const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+    const int width = viewport()->width();
+    m_laidOutWidth = width;
+    const int unmeasured = m_measures && !uniformItemSizes() ? m_measures->unmeasuredRows(width) : 0;
+    const int perBatch = m_measures ? m_measures->rowsWithin(kBatchMs) : rows;
+    if (unmeasured <= perBatch) {
+        m_keptPosition = -1;
+        m_batching = false;
+        setLayoutMode(SinglePass);
+        QListView::doItemsLayout();
+        if (rows > 0)
+            m_rowHeightSeen = double(contentsSize().height()) / rows;
+        return;
+    }
+    // The first batch reaches the rows on screen, and those down to the place scrolled to as far
+    // as twice a batch's time allows; the rest follow while the event loop runs.
+    const int position = verticalScrollBar()->value();
+    const double rowHeight = m_rowHeightSeen > 0 ? m_rowHeightSeen : 48.0;
+    const int reach = int(std::ceil((position + 2.0 * viewport()->height()) / rowHeight));
+    m_batching = true;
+    setLayoutMode(Batched);
+    setBatchSize(std::clamp(reach, perBatch, std::max(perBatch, m_measures->rowsWithin(2 * kBatchMs))));
+    QListView::doItemsLayout();
+    setBatchSize(perBatch);
+    m_keptPosition = position;
+    keepPlace();
+    finishBatches();
+}
+
+void CardListView::keepPlace()
+{
+    if (m_keptPosition < 0)
+        return;
+    QScrollBar *bar = verticalScrollBar();
+    if (bar->maximum() >= m_keptPosition) {
+        bar->setValue(m_keptPosition);
+        m_keptPosition = -1;
+    }
+}
+
+void CardListView::timerEvent(QTimerEvent *event)
+{
+    if (!m_batching || !m_measures) {
+        QListView::timerEvent(event);
+        return;
+    }
+    setBatchSize(m_measures->rowsWithin(kBatchMs));
+    QListView::timerEvent(event);
+    // The scroll bar reaches the rows laid out so far.
+    updateGeometries();
+    keepPlace();
+    finishBatches();
+}
+
+void CardListView::finishBatches()
+{
+    if (!m_measures || m_measures->unmeasuredRows(viewport()->width()) > 0)
+        return;
+    // Every row is laid out.
+    m_keptPosition = -1;
+    m_batching = false;
+    setLayoutMode(SinglePass);
+    const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+    if (rows > 0)
+        m_rowHeightSeen = double(contentsSize().height()) / rows;
+}
+
+void CardListView::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    // Qt lays a list out again when its height changes; the cards' heights follow the width.
+    if (model() && m_laidOutWidth >= 0 && viewport()->width() != m_laidOutWidth)
+        scheduleDelayedItemsLayout();
+}
+
+} // namespace qb

@@ -1,0 +1,162 @@
+#pragma once
+// A list of cards whose heights differ (pills or lines that wrap by the width), for lists of
+// thousands of records. Qt's list view asks its delegate the size of every row before it paints
+// the first one; a card whose height takes laying out its texts makes that a long stand-still of
+// the window at a few thousand rows. So:
+//
+// - The delegate keeps what it measured of each row (RowShapes), forgotten with the rows as the
+//   model changes (a reset or a new order forgets them all, inserted and removed rows move the
+//   others with them, changed rows are measured again). A shape that holds at every width (the
+//   widths of a card's pills, say) makes a new width a matter of sums.
+// - CardListView lays out at once what takes a moment (rows measured already, or few rows); the
+//   rest goes in batches of a few milliseconds while the event loop runs, the first batch
+//   reaching the rows on screen, so the first cards show as soon as the rows are there and the
+//   scroll bar grows as the batches come. The place the list was scrolled to is kept across a
+//   new layout (a reload, a search), as Qt's own layout keeps it.
+// - It lays the rows out again when its width changes, so the cards below one that grew move
+//   down with it.
+//
+// Rows are as wide as the viewport (widgets/list_rows.h) and scroll by pixel; nothing scrolls
+// sideways.
+
+#include <QElapsedTimer>
+#include <QListView>
+#include <QPointer>
+
+#include <limits>
+#include <vector>
+
+namespace qb {
+
+// What a delegate knows of the rows it has measured, kept in step with the rows of one model.
+class RowMeasures : public QObject
+{
+public:
+    explicit RowMeasures(bool holdsAtEveryWidth, QObject *parent = nullptr);
+
+    // The rows followed (the view's model; none: nothing is kept).
+    void setModel(QAbstractItemModel *model);
+    // The rows not measured for width yet.
+    int unmeasuredRows(int width) const;
+    // How many rows not measured yet take about ms to measure, by what measuring cost lately;
+    // at least one.
+    int rowsWithin(double ms) const;
+    // Forgets every row, as when the texts or the look change without the model saying so.
+    void forgetAll();
+
+protected:
+    static constexpr int kUnmeasured = std::numeric_limits<int>::min();
+    static constexpr int kEveryWidth = std::numeric_limits<int>::max();
+
+    // Where what is known of a row of the model followed is kept; -1 for any other index.
+    int slotFor(const QModelIndex &index) const;
+    bool holds(int slot, int width) const;
+    void markMeasured(int slot, int width, qint64 nanoseconds);
+    void noteCost(qint64 nanoseconds);
+
+    virtual void resizeSlots(int count) = 0;
+    virtual void insertSlots(int first, int count) = 0;
+    virtual void eraseSlots(int first, int count) = 0;
+
+private:
+    void reset();
+    void inserted(const QModelIndex &parent, int first, int last);
+    void removed(const QModelIndex &parent, int first, int last);
+    void changed(const QModelIndex &topLeft, const QModelIndex &bottomRight);
+
+    bool m_everyWidth;
+    QPointer<QAbstractItemModel> m_model;
+    QList<QMetaObject::Connection> m_connections;
+    std::vector<int> m_widths; // per row: the width measured at, kEveryWidth, or kUnmeasured
+    // What one row took lately, in nanoseconds; until measured, as much as a card whose texts
+    // are all new.
+    double m_costNs = 40'000;
+};
+
+// The shapes of the rows, measured on first use.
+template <typename Shape>
+class RowShapes : public RowMeasures
+{
+public:
+    using RowMeasures::RowMeasures;
+
+    // The shape of a row at width (unless shapes hold at every width), measured by measure() when
+    // not known. A row of another model than the one followed is measured every time.
+    template <typename Measure>
+    const Shape &at(const QModelIndex &index, int width, Measure &&measure)
+    {
+        const int slot = slotFor(index);
+        if (slot >= 0 && holds(slot, width))
+            return m_shapes[size_t(slot)];
+        QElapsedTimer clock;
+        clock.start();
+        Shape shape = measure();
+        if (slot < 0) {
+            noteCost(clock.nsecsElapsed());
+            m_loose = std::move(shape);
+            return m_loose;
+        }
+        m_shapes[size_t(slot)] = std::move(shape);
+        markMeasured(slot, width, clock.nsecsElapsed());
+        return m_shapes[size_t(slot)];
+    }
+
+protected:
+    void resizeSlots(int count) override
+    {
+        m_shapes.assign(size_t(count), Shape{});
+    }
+    void insertSlots(int first, int count) override
+    {
+        m_shapes.insert(m_shapes.begin() + first, size_t(count), Shape{});
+    }
+    void eraseSlots(int first, int count) override
+    {
+        m_shapes.erase(m_shapes.begin() + first, m_shapes.begin() + first + count);
+    }
+
+private:
+    std::vector<Shape> m_shapes;
+    Shape m_loose; // the last row measured outside the rows followed
+};
+
+class CardListView : public QListView
+{
+    Q_OBJECT
+public:
+    explicit CardListView(QWidget *parent = nullptr);
+
+    // What the delegate measured; without it every row counts as measured, and the rows are
+    // laid out at once, as by a plain list view.
+    void setRowMeasures(RowMeasures *measures);
+    void setModel(QAbstractItemModel *model) override;
+    void doItemsLayout() override;
+    // True while rows wait for their batch.
+    bool isLayingOut() const { return m_batching; }
+    // Room around the rows (under the last card for a floating button, say).
+    using QListView::setViewportMargins;
+
+    // A batch of rows measured takes about this long; the first batch may take twice as long
+    // to reach the place the list is scrolled to.
+    static constexpr double kBatchMs = 12;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    // Goes back to the kept scroll position once the rows down to it are laid out.
+    void keepPlace();
+    // Back to laying out at once when the batches have reached the last row.
+    void finishBatches();
+
+    QPointer<RowMeasures> m_measures;
+    int m_laidOutWidth = -1;
+    bool m_batching = false;
+    // The height of a row in the last layout laid out whole, on average.
+    double m_rowHeightSeen = 0;
+    // The scroll position to go back to once the batches have laid out the rows down to it.
+    int m_keptPosition = -1;
+};
+
+} // namespace qb

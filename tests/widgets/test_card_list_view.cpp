@@ -1,0 +1,157 @@
+// The kit's list of cards of differing heights, as the action card list uses it: after a new
+// width each card is as high as its pills now wrap and the next card starts after the gap (read
+// from the painted viewport); a list of thousands paints its first cards, lays the rest out in
+// batches and the wheel takes it to its last card, the scroll bar ending with it; a reload keeps
+// the place the list was scrolled to.
+#include "core/app_theme.h"
+#include "support/wheel.h"
+#include "widgets/action_card_view.h"
+#include "widgets/record_list_model.h"
+
+#include <QScrollBar>
+#include <QtTest>
+
+using namespace qb;
+using namespace qb::test;
+
+namespace {
+
+const QColor kGround(0xC0, 0xC8, 0xD0); // the viewport's ground between the cards
+
+// A card with pills: a few on every third record, many long ones on the others.
+ActionCard cardOf(const Json &record)
+{
+    ActionCard card;
+    const int n = record.value("n", 0);
+    card.avatarText = QStringLiteral("S");
+    card.avatarColor = QColor(0x25, 0x63, 0xEB);
+    card.title = QStringLiteral("Student %1").arg(n);
+    card.lines << QStringLiteral("student%1@school.test").arg(n);
+    const int pills = n % 3 == 0 ? 1 : 6;
+    for (int i = 0; i < pills; ++i)
+        card.pills.push_back({QStringLiteral("Guardian of student %1, pill %2").arg(n).arg(i), QColor(0x16, 0xA3, 0x4A)});
+    return card;
+}
+
+std::vector<Json> recordsOf(int count)
+{
+    std::vector<Json> records;
+    for (int i = 0; i < count; ++i)
+        records.push_back(Json{{"n", i}});
+    return records;
+}
+
+struct List
+{
+    RecordListModel model;
+    ActionCardView view{&cardOf};
+
+    List(int count, QSize size)
+    {
+        model.setRecords(recordsOf(count));
+        view.setModel(&model);
+        QPalette palette = view.viewport()->palette();
+        palette.setColor(QPalette::Base, kGround);
+        view.viewport()->setPalette(palette);
+        view.resize(size);
+        view.show();
+    }
+    QRect row(int i) const { return view.visualRect(model.index(i, 0)); }
+    // Every row measured for the present width and laid out.
+    bool laidOut() { return view.cardDelegate()->measures()->unmeasuredRows(view.viewport()->width()) == 0 && !view.isLayingOut(); }
+};
+
+bool near(const QColor &a, const QColor &b, int tolerance = 24)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+           && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+} // namespace
+
+class CardListViewTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void newWidthMovesTheCardsBelow_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("narrower: the pills take more rows") << 1200 << 520;
+        QTest::newRow("wider: fewer rows") << 520 << 1200;
+    }
+    void newWidthMovesTheCardsBelow()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        List list(12, QSize(from, 900));
+        QVERIFY(QTest::qWaitForWindowExposed(&list.view));
+        const int before = list.row(1).height();
+        list.view.resize(to, 900);
+        QTRY_VERIFY(list.row(1).height() != before);
+        const QImage picture = list.view.viewport()->grab().toImage();
+        for (int i = 0; i < 4; ++i) {
+            const QRect row = list.row(i);
+            const QRect card = ActionCardDelegate::cardRect(row);
+            // The last pill is painted on its tint inside the card, with the card's white under it.
+            const ActionCard shown = list.view.cardDelegate()->cardAt(list.model.index(i, 0));
+            const QRect pill = ActionCardDelegate::pillRects(shown, row.width()).last().translated(row.topLeft());
+            QVERIFY2(pill.bottom() < card.bottom(), qPrintable(QStringLiteral("card %1: its pills run out of it").arg(i)));
+            QVERIFY(!near(picture.pixelColor(pill.left() + 2, pill.center().y()), Qt::white, 4));
+            QVERIFY(near(picture.pixelColor(card.center().x(), card.bottom() - 2), Qt::white, 4));
+            // Under the card, the ground, down to the next card's top.
+            QVERIFY2(near(picture.pixelColor(card.center().x(), card.bottom() + 3), kGround),
+                     qPrintable(QStringLiteral("card %1: no gap under it").arg(i)));
+            QCOMPARE(list.row(i + 1).top(), row.bottom() + 1);
+        }
+    }
+
+    void thousandsReachTheirLastCardWithTheWheel()
+    {
+        List list(2000, QSize(560, 480));
+        QVERIFY(QTest::qWaitForWindowExposed(&list.view));
+        // The first cards are painted (the avatar's tint in the first card).
+        const QRect first = ActionCardDelegate::cardRect(list.row(0));
+        const QImage top = list.view.viewport()->grab().toImage();
+        QVERIFY(!near(top.pixelColor(first.left() + 14 + 4, first.top() + 14 + 22), Qt::white, 4));
+        QTRY_VERIFY_WITH_TIMEOUT(list.laidOut(), 30000);
+        QScrollBar *bar = list.view.verticalScrollBar();
+        int turns = 0;
+        while (bar->value() < bar->maximum() && turns < 20000) {
+            const int was = bar->value();
+            QVERIFY(turnWheel(list.view.viewport(), -3));
+            QVERIFY2(bar->value() > was, "the wheel did not scroll");
+            ++turns;
+        }
+        QCOMPARE(bar->value(), bar->maximum());
+        // The last card stands at the foot of the viewport: the range ends with it.
+        const QRect last = list.row(1999);
+        QCOMPARE(last.bottom(), list.view.viewport()->height() - 1);
+        QCOMPARE(list.view.indexAt(QPoint(40, list.view.viewport()->height() - 10)).row(), 1999);
+        const QImage end = list.view.viewport()->grab().toImage();
+        const QRect card = ActionCardDelegate::cardRect(last);
+        QVERIFY(!near(end.pixelColor(card.left() + 14 + 4, card.top() + 14 + 22), Qt::white, 4));
+        QVERIFY(near(end.pixelColor(card.center().x(), card.bottom() - 2), Qt::white, 4));
+    }
+
+    void reloadKeepsThePlace()
+    {
+        List list(2000, QSize(560, 480));
+        QVERIFY(QTest::qWaitForWindowExposed(&list.view));
+        QTRY_VERIFY_WITH_TIMEOUT(list.laidOut(), 30000);
+        QScrollBar *bar = list.view.verticalScrollBar();
+        for (int i = 0; i < 400; ++i)
+            QVERIFY(turnWheel(list.view.viewport(), -3));
+        const int place = bar->value();
+        const int rowAtTop = list.view.indexAt(QPoint(40, 20)).row();
+        QVERIFY(rowAtTop > 100);
+        list.model.setRecords(recordsOf(2000)); // the same rows again, as a reload brings them
+        QTRY_VERIFY_WITH_TIMEOUT(list.laidOut(), 30000);
+        QCOMPARE(bar->value(), place);
+        QCOMPARE(list.view.indexAt(QPoint(40, 20)).row(), rowAtTop);
+    }
+};
+
+QTEST_MAIN(CardListViewTest)
+#include "test_card_list_view.moc"

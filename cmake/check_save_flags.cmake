@@ -111,6 +111,13 @@ foreach(source IN LISTS sources)
   string(REGEX MATCHALL "\n" breaks "${content}")
   list(LENGTH breaks count)
   math(EXPR judged_lines "${judged_lines} + ${count}")
+  # One statement a line, whatever the layout: a break after each ";", each "{" and each access
+  # label, so `class D { bool m_busy; };` and `b->setEnabled(false); co_await x; b->setEnabled(true);`
+  # are judged as if written one statement a line. The break is followed by a space, so no
+  # inserted line starts with the brace that ends a function.
+  string(REPLACE "`" "`\n " content "${content}")
+  string(REPLACE "{" "{\n " content "${content}")
+  string(REGEX REPLACE "(public|protected|private|signals|slots|Q_SIGNALS|Q_SLOTS)[ \t]*:([^:])" "\\1:\n \\2" content "${content}")
 
   # Declarations and calls, line by line.
   foreach(kind flag rows lock button)

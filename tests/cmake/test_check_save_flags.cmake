@@ -75,6 +75,12 @@ QCoro::Task<> DemoSheet::add()
     const Json reply = co_await m_api->createFeatureItem(m_token, path, body);
     m_add->setDisabled(false);
 }]=])
+# The same written on one line, as a statement list.
+save_case(hand_lock_on_one_line "app/${demo}: a widget disabled by hand around an await (b)" ${demo} [=[
+QCoro::Task<> DemoSheet::add(QPushButton *b)
+{
+    b->setEnabled(false); co_await m_api->createFeatureItem(m_token, path, body); b->setEnabled(true);
+}]=])
 # A flag of any name raised over an await, and a counter.
 save_case(flag_around_an_await "app/${demo}: a flag held by hand around an await (m_fooBar)" ${demo} [=[
 QCoro::Task<> DemoSheet::add()
@@ -97,6 +103,8 @@ save_case(mutable_flag "app/${header}: a flag of its own (m_saving)" ${header} "
 save_case(in_progress "app/${header}: a flag of its own (m_inProgress)" ${header} "class DemoSheet\n{\n    bool m_inProgress = false;\n};")
 save_case(atomic_flag "app/${header}: a flag of its own (m_submitting)" ${header} "class DemoSheet\n{\n    std::atomic<bool> m_submitting{false};\n};")
 save_case(second_declarator "app/${header}: a flag of its own (m_deleting)" ${header} "class DemoSheet\n{\n    bool m_dirty = false, m_deleting = false;\n};")
+save_case(flag_on_the_class_line "app/${header}: a flag of its own (m_inProgress)" ${header} "class DemoSheet { bool m_inProgress; };")
+save_case(flag_after_an_access_label "app/${header}: a flag of its own (m_saving)" ${header} "class DemoSheet\n{\nprivate: bool m_saving = false;\n};")
 save_case(busy_count "app/${header}: a flag of its own (m_busyCount)" ${header} "class DemoSheet\n{\n    int m_busyCount = 0;\n};")
 save_case(static_flag "app/${header}: a flag of its own (m_importing)" ${header} "class DemoSheet\n{\n    static inline bool m_importing = false;\n};")
 save_case(hpp_file "app/screens/demo/demo_sheet.hpp: a flag of its own (m_saving)" screens/demo/demo_sheet.hpp "class DemoSheet\n{\n    bool m_saving = false;\n};")

@@ -113,6 +113,8 @@ private slots:
         if (sends) {
             expected << kFirst;
             QTRY_COMPARE(sent(), expected);
+            // The report has had its answer: an update now is not one arriving while it runs.
+            QTRY_COMPARE(decided.size(), 1);
         } else if (sameStudent) {
             // The reporter has looked and sent nothing.
             QTRY_COMPARE(decided.size(), 1);
@@ -133,6 +135,7 @@ private slots:
         f.fake.clock->advance(5000);
         emit f.fake.geolocation->positionUpdated(GeoPosition{30.72, 76.72, 5, {}});
         QTRY_COMPARE(sent(), (QList<double>{kFirst, 30.72}));
+        QTRY_COMPARE(decided.size(), 2);
         proveNothingElse({kFirst, 30.72});
     }
 

@@ -2,9 +2,10 @@
 # qb, and every class Qt or the user sees (a class with Q_OBJECT or Q_GADGET, or one derived from
 # a Qt class: screens, sheets, widgets, models, delegates) is declared in qb itself. A namespace
 # inside qb only groups free functions, constants and the plain records they read and return,
-# named for their topic (qb::fees, qb::transport, student_profile); an area never wraps its
-# screens in one. Each namespace is closed with "} // namespace <name>", which is what lets
-# this check (and a reader) see where it ends.
+# named for their topic in lower camel case (qb::fees, qb::transport, qb::libraryRegisters; not
+# teacher_students nor SubjectDialog); an area never wraps its screens in one. Each namespace is
+# closed with "} // namespace <name>", which is what lets this check (and a reader) see where it
+# ends.
 #   cmake -DAPP_DIR=<source>/app -P check_namespaces.cmake
 cmake_minimum_required(VERSION 3.16)
 if(NOT APP_DIR)
@@ -35,7 +36,13 @@ endfunction()
 set(violations "")
 set(namespaces 0)
 set(classes 0)
-file(GLOB_RECURSE sources RELATIVE "${APP_DIR}" "${APP_DIR}/*.h" "${APP_DIR}/*.cpp")
+# Every C++ file, whatever its ending: headers, sources and the parts they include.
+set(globs "")
+foreach(ending h hh hpp hxx h++ inl ipp tpp txx inc cpp cc cxx c++ c ixx cppm)
+  list(APPEND globs "${APP_DIR}/*.${ending}")
+endforeach()
+file(GLOB_RECURSE sources RELATIVE "${APP_DIR}" ${globs})
+list(REMOVE_DUPLICATES sources)
 foreach(source IN LISTS sources)
   file(STRINGS "${APP_DIR}/${source}" lines REGEX "namespace|Q_OBJECT|Q_GADGET|^[ \t]*(class|struct)[ \t]")
   set(stack "")
@@ -48,6 +55,13 @@ foreach(source IN LISTS sources)
         list(APPEND violations "app/${source}: namespace ${name} outside qb")
       endif()
       string(REPLACE "::" ";" parts "${name}")
+      # A topic is named in lower camel case, as most of the app is (fees, libraryRegisters,
+      # onlineTests): not teacher_students, not SubjectDialog.
+      foreach(part IN LISTS parts)
+        if(NOT part MATCHES "^[a-z][a-zA-Z0-9]*$")
+          list(APPEND violations "app/${source}: namespace ${part} is not spelt in lower camel case")
+        endif()
+      endforeach()
       list(APPEND stack ${parts})
       math(EXPR namespaces "${namespaces} + 1")
     elseif(line MATCHES "${pattern_open_anonymous}")
@@ -103,7 +117,7 @@ endforeach()
 if(violations)
   list(REMOVE_DUPLICATES violations)
   list(JOIN violations "\n  " text)
-  message(FATAL_ERROR "Names outside the house's rule (classes in qb itself, a topic namespace inside qb for free functions and plain records only, each namespace closed with \"} // namespace <name>\"):\n  ${text}")
+  message(FATAL_ERROR "Names outside the house's rule (classes in qb itself, a topic namespace inside qb for free functions and plain records only, spelt in lower camel case, each namespace closed with \"} // namespace <name>\"):\n  ${text}")
 endif()
 list(LENGTH sources files)
 if(files EQUAL 0 OR namespaces EQUAL 0)

@@ -83,12 +83,12 @@ QCoro::Task<QString> chooseIdCardFormat()
 DocumentFacts DocumentFacts::of(const Json &document)
 {
     DocumentFacts f;
-    f.id = student_profile::text(document, {"id"});
-    f.title = student_profile::text(document, {"title"}, QStringLiteral("Document"));
-    f.address = student_profile::text(document, {"file_url", "url"});
-    const QString fileName = student_profile::text(document, {"file_name"});
+    f.id = studentProfile::text(document, {"id"});
+    f.title = studentProfile::text(document, {"title"}, QStringLiteral("Document"));
+    f.address = studentProfile::text(document, {"file_url", "url"});
+    const QString fileName = studentProfile::text(document, {"file_name"});
     f.fileName = fileName.isEmpty() ? f.title : fileName;
-    const QString type = student_profile::text(document, {"document_type", "type"});
+    const QString type = studentProfile::text(document, {"document_type", "type"});
     const Json *payload = json::find(document, "render_payload");
     const bool designed = payload && payload->is_object() && !payload->empty()
                           && (payload->contains("orientation") || payload->contains("template"));
@@ -99,7 +99,7 @@ DocumentFacts DocumentFacts::of(const Json &document)
     QString bare = f.address.toLower();
     if (const qsizetype query = bare.indexOf(QLatin1Char('?')); query >= 0)
         bare.truncate(query);
-    f.pdf = student_profile::text(document, {"mime_type"}).toLower().contains(QLatin1String("pdf"))
+    f.pdf = studentProfile::text(document, {"mime_type"}).toLower().contains(QLatin1String("pdf"))
             || fileName.toLower().endsWith(QLatin1String(".pdf")) || bare.endsWith(QLatin1String(".pdf"));
     f.actionable = !f.address.isEmpty() || f.idCard || (f.certificate && hasRenderPayload(document));
     return f;
@@ -321,7 +321,7 @@ bool DocumentsSection::isManager(const AuthProvider *auth)
 DocumentsSection::DocumentsSection(const Json &student, const JsonList &documents, QPointer<AuthProvider> auth,
                                    std::function<void()> reload, QWidget *parent)
     : Panel(QStringLiteral("documentsSection"), QStringLiteral("Documents"), QStringLiteral("folder"), parent),
-      m_studentId(student_profile::text(student, {"id", "student_id"})), m_auth(std::move(auth)), m_reload(std::move(reload))
+      m_studentId(studentProfile::text(student, {"id", "student_id"})), m_auth(std::move(auth)), m_reload(std::move(reload))
 {
     const bool manager = isManager(m_auth.data());
     if (manager) {
@@ -362,7 +362,7 @@ QCoro::Task<> DocumentsSection::uploadDocument()
     const std::optional<QString> typed = co_await Dialogs::textInput(dialogTitle, fieldLabel, start, nextLabel, cancelLabel);
     if (!shown || !typed)
         co_return;
-    const QString name = student_profile::trimmed(*typed);
+    const QString name = studentProfile::trimmed(*typed);
     if (name.isEmpty())
         co_return;
     const QList<FileFilter> filters{FileFilter{QStringLiteral("PDF or image"),

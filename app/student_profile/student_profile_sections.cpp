@@ -160,7 +160,7 @@ std::optional<double> numberOf(const Json *value)
     if (value->is_number())
         return value->get<double>();
     bool ok = false;
-    const double parsed = student_profile::trimmed(json::text(value)).toDouble(&ok);
+    const double parsed = studentProfile::trimmed(json::text(value)).toDouble(&ok);
     if (!ok || !std::isfinite(parsed))
         return std::nullopt;
     return parsed;
@@ -177,7 +177,7 @@ qint64 wholeOf(const Json *value)
         return std::isfinite(d) ? qint64(std::trunc(d)) : 0;
     }
     bool ok = false;
-    const qint64 parsed = student_profile::trimmed(json::text(value)).toLongLong(&ok);
+    const qint64 parsed = studentProfile::trimmed(json::text(value)).toLongLong(&ok);
     return ok ? parsed : 0;
 }
 
@@ -200,36 +200,36 @@ QList<QPair<QString, QString>> infoRows(const Json &student)
         if (!value.isEmpty())
             rows.append({QString::fromLatin1(label), value});
     };
-    const Json parent = student_profile::map(json::find(student, "parent"));
-    const QString father = student_profile::text(student, {"father_name"});
-    const QString mother = student_profile::text(student, {"mother_name"});
-    const QString age = student_profile::text(student, {"age"});
+    const Json parent = studentProfile::map(json::find(student, "parent"));
+    const QString father = studentProfile::text(student, {"father_name"});
+    const QString mother = studentProfile::text(student, {"mother_name"});
+    const QString age = studentProfile::text(student, {"age"});
 
-    rows.append({QStringLiteral("Student Name"), student_profile::text(student, {"name"}, QStringLiteral("Student"))});
-    add("Roll Number", student_profile::text(student, {"roll_no", "roll_number"}));
+    rows.append({QStringLiteral("Student Name"), studentProfile::text(student, {"name"}, QStringLiteral("Student"))});
+    add("Roll Number", studentProfile::text(student, {"roll_no", "roll_number"}));
     add("Father Name", father);
     add("Mother Name", mother);
     if (father.isEmpty() && mother.isEmpty())
-        add("Guardian Name", student_profile::text(parent, {"name"}));
-    add("Gender", student_profile::text(student, {"gender"}));
-    add("Address", student_profile::text(student, {"address"}));
-    add("Date of Birth", dayPart(student_profile::text(student, {"date_of_birth"})));
+        add("Guardian Name", studentProfile::text(parent, {"name"}));
+    add("Gender", studentProfile::text(student, {"gender"}));
+    add("Address", studentProfile::text(student, {"address"}));
+    add("Date of Birth", dayPart(studentProfile::text(student, {"date_of_birth"})));
     add("Age", age.isEmpty() ? QString() : age + QStringLiteral(" years"));
-    add("Admission No.", student_profile::text(student, {"admission_number"}));
-    add("National ID", student_profile::text(student, {"national_id_number", "aadhaar_number"}));
-    add("Name on ID", student_profile::text(student, {"national_id_name"}));
-    add("ID Status", student_profile::text(student, {"national_id_validation_status"}));
-    add("PEN Number", student_profile::text(student, {"pen_number"}));
-    add("Social Category", student_profile::text(student, {"social_category"}));
-    add("Parent Phone", student_profile::text(parent, {"phone"}));
-    add("Parent Email", student_profile::text(parent, {"email"}));
+    add("Admission No.", studentProfile::text(student, {"admission_number"}));
+    add("National ID", studentProfile::text(student, {"national_id_number", "aadhaar_number"}));
+    add("Name on ID", studentProfile::text(student, {"national_id_name"}));
+    add("ID Status", studentProfile::text(student, {"national_id_validation_status"}));
+    add("PEN Number", studentProfile::text(student, {"pen_number"}));
+    add("Social Category", studentProfile::text(student, {"social_category"}));
+    add("Parent Phone", studentProfile::text(parent, {"phone"}));
+    add("Parent Email", studentProfile::text(parent, {"email"}));
 
     // Custom attributes in the order the backend sent them; here "null" is an ordinary value.
-    const Json attributes = student_profile::map(json::find(student, "custom_attributes"));
+    const Json attributes = studentProfile::map(json::find(student, "custom_attributes"));
     for (const auto &[key, value] : attributes.items()) {
         if (value.is_null())
             continue;
-        const QString shown = student_profile::trimmed(json::text(value));
+        const QString shown = studentProfile::trimmed(json::text(value));
         if (!shown.isEmpty())
             rows.append({attributeLabel(QString::fromStdString(key)), shown});
     }
@@ -272,13 +272,13 @@ QString marksText(const Json &record, ReportType type)
         return {};
     }
     case ReportType::classTest: {
-        const QString marks = student_profile::text(record, {"marks_obtained"});
-        const QString total = student_profile::text(record, {"max_marks"});
+        const QString marks = studentProfile::text(record, {"marks_obtained"});
+        const QString total = studentProfile::text(record, {"max_marks"});
         return marks.isEmpty() || total.isEmpty() ? QString() : marks + QLatin1Char('/') + total;
     }
     case ReportType::onlineTest: {
-        const QString score = student_profile::text(record, {"score"});
-        const QString total = student_profile::text(record, {"total_questions"});
+        const QString score = studentProfile::text(record, {"score"});
+        const QString total = studentProfile::text(record, {"total_questions"});
         return score.isEmpty() || total.isEmpty() ? QString() : score + QLatin1Char('/') + total;
     }
     }
@@ -292,11 +292,11 @@ QString detailLine(const Json &record, ReportType type)
         if (!part.isEmpty())
             parts << part;
     };
-    add(student_profile::text(record, {"subject"}));
+    add(studentProfile::text(record, {"subject"}));
     add(marksText(record, type));
-    const QString grade = student_profile::text(record, {"grade"});
+    const QString grade = studentProfile::text(record, {"grade"});
     add(grade.isEmpty() ? QString() : QStringLiteral("Grade ") + grade);
-    add(dayPart(student_profile::text(record, {"published_at", "test_date", "submitted_at"})));
+    add(dayPart(studentProfile::text(record, {"published_at", "test_date", "submitted_at"})));
     return parts.join(QStringLiteral(" - "));
 }
 
@@ -326,7 +326,7 @@ double monthBarHeight(const Json &month)
 
 bool hasMarkedMonths(const Json &attendance)
 {
-    for (const Json &month : student_profile::list(json::find(attendance, "monthly"))) {
+    for (const Json &month : studentProfile::list(json::find(attendance, "monthly"))) {
         if (wholeOf(json::find(month, "total")) != 0)
             return true;
     }
@@ -368,8 +368,8 @@ void Panel::applyColours()
 Header::Header(const Json &student, std::function<void()> onClose, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("profileHeader"));
-    const QString name = student_profile::text(student, {"name"}, QStringLiteral("Student"));
-    const QString photo = student_profile::text(student, {"profile_photo_url", "photo_url", "avatar_url"});
+    const QString name = studentProfile::text(student, {"name"}, QStringLiteral("Student"));
+    const QString photo = studentProfile::text(student, {"profile_photo_url", "photo_url", "avatar_url"});
     m_photoUrl = photo.isEmpty() ? QString() : AttachmentActions::resolveUrl(photo);
 
     auto *row = new QHBoxLayout(this);
@@ -386,8 +386,8 @@ Header::Header(const Json &student, std::function<void()> onClose, QWidget *pare
     texts->addWidget(m_name);
 
     QStringList parts;
-    const QString className = student_profile::text(student, {"class_name"});
-    const QString section = student_profile::text(student, {"section"});
+    const QString className = studentProfile::text(student, {"class_name"});
+    const QString section = studentProfile::text(student, {"section"});
     if (!className.isEmpty())
         parts << className;
     if (!section.isEmpty())
@@ -514,7 +514,7 @@ void StatPill::paintEvent(QPaintEvent *)
 }
 
 MonthBar::MonthBar(const Json &month, QWidget *parent)
-    : QWidget(parent), m_text(monthText(month)), m_label(student_profile::text(month, {"label"})), m_height(monthBarHeight(month)),
+    : QWidget(parent), m_text(monthText(month)), m_label(studentProfile::text(month, {"label"})), m_height(monthBarHeight(month)),
       m_marked(wholeOf(json::find(month, "total")) != 0)
 {
     setObjectName(QStringLiteral("monthBar"));
@@ -561,7 +561,7 @@ void MonthBar::paintEvent(QPaintEvent *)
 AttendanceSection::AttendanceSection(const Json &attendance, QWidget *parent)
     : Panel(QStringLiteral("attendanceSection"), QStringLiteral("Attendance"), QStringLiteral("calendar"), parent)
 {
-    const Json summary = student_profile::map(json::find(attendance, "summary"));
+    const Json summary = studentProfile::map(json::find(attendance, "summary"));
     auto *top = new QHBoxLayout;
     top->setSpacing(14);
     top->addWidget(new AttendanceRing(numberOf(json::find(summary, "percentage")), this), 0, Qt::AlignTop);
@@ -595,7 +595,7 @@ AttendanceSection::AttendanceSection(const Json &attendance, QWidget *parent)
     auto *row = new QHBoxLayout(months);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    for (const Json &month : student_profile::list(json::find(attendance, "monthly")))
+    for (const Json &month : studentProfile::list(json::find(attendance, "monthly")))
         row->addWidget(new MonthBar(month, months), 1);
     body()->addWidget(months);
 }
@@ -614,7 +614,7 @@ ReportTile::ReportTile(const Json &record, ReportType type, QWidget *parent)
     column->setSpacing(4);
 
     auto *top = new QHBoxLayout;
-    top->addWidget(addText(QStringLiteral("reportTitle"), student_profile::text(record, {"title"}, QStringLiteral("Report")), Type::bodyStrong,
+    top->addWidget(addText(QStringLiteral("reportTitle"), studentProfile::text(record, {"title"}, QStringLiteral("Report")), Type::bodyStrong,
                            Palette::primaryText),
                    1);
     if (m_percentage) {
@@ -636,10 +636,10 @@ ReportTile::ReportTile(const Json &record, ReportType type, QWidget *parent)
 
     if (type != ReportType::exam)
         return;
-    for (const Json &subject : student_profile::list(json::find(record, "results"))) {
+    for (const Json &subject : studentProfile::list(json::find(record, "results"))) {
         auto *line = new QHBoxLayout;
         line->setSpacing(8);
-        line->addWidget(addText(QStringLiteral("reportSubject"), student_profile::text(subject, {"subject"}, QStringLiteral("Subject")), Type::small,
+        line->addWidget(addText(QStringLiteral("reportSubject"), studentProfile::text(subject, {"subject"}, QStringLiteral("Subject")), Type::small,
                                 Palette::primaryText),
                         1);
         const auto marks = numberOf(json::find(subject, "marks"));

@@ -15,7 +15,7 @@
 
 namespace qb {
 
-namespace student_profile {
+namespace studentProfile {
 
 QString trimmed(const QString &text)
 {
@@ -69,7 +69,7 @@ JsonList list(const Json &value)
     return list(&value);
 }
 
-} // namespace student_profile
+} // namespace studentProfile
 
 namespace {
 
@@ -125,7 +125,7 @@ QCoro::Task<> StudentProfileSheet::open(AuthProvider &auth, Json student)
 Json StudentProfileSheet::shownStudent() const
 {
     if (m_answer) {
-        Json answered = student_profile::map(json::find(*m_answer, "student"));
+        Json answered = studentProfile::map(json::find(*m_answer, "student"));
         if (!answered.empty())
             return answered;
     }
@@ -154,7 +154,7 @@ QCoro::Task<> StudentProfileSheet::load()
     const int generation = ++m_generation;
     m_state = State::loading;
     const QString token = m_auth && m_auth->accessToken() ? m_auth->accessToken()->trimmed() : QString();
-    const QString id = student_profile::text(m_student, {"id", "student_id"});
+    const QString id = studentProfile::text(m_student, {"id", "student_id"});
     std::optional<Json> answer;
     if (!token.isEmpty()) {
         const std::shared_ptr<SchoolApiService> api = m_auth->api();
@@ -167,7 +167,7 @@ QCoro::Task<> StudentProfileSheet::load()
     if (!shown || generation != m_generation)
         co_return;
     if (answer) {
-        m_answer = student_profile::map(*answer);
+        m_answer = studentProfile::map(*answer);
         m_state = State::loaded;
     } else {
         m_state = State::failed;
@@ -184,7 +184,7 @@ void StudentProfileSheet::close()
 
 void StudentProfileSheet::rebuild()
 {
-    using namespace student_profile;
+    using namespace studentProfile;
     if (m_body) {
         // A document action may still be running on the old sections: they go later, and
         // leave the sheet at once.

@@ -29,7 +29,7 @@ namespace qb {
 
 class AuthProvider;
 
-namespace student_profile {
+namespace studentProfile {
 
 
 // Trimmed of Unicode white space and the byte-order mark.
@@ -40,7 +40,7 @@ Json map(const Json &value);
 JsonList list(const Json *value);
 JsonList list(const Json &value);
 
-} // namespace student_profile
+} // namespace studentProfile
 
 class StudentProfileSheet : public QWidget
 {

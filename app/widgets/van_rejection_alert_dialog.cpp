@@ -68,7 +68,7 @@ VanResendState vanResendState(const Json &alert)
     return state;
 }
 
-namespace van_alert {
+namespace vanAlert {
 
 QString id(const Json &alert)
 {
@@ -138,7 +138,7 @@ QString note(const Json &alert)
     return valueOr(alert, "response_note");
 }
 
-} // namespace van_alert
+} // namespace vanAlert
 
 QCoro::Task<QString> resendVanArrival(std::shared_ptr<SchoolApiService> api, QString token, QString confirmationId,
                                       QString fallback)
@@ -212,7 +212,7 @@ VanRejectionAlertDialog::VanRejectionAlertDialog(QPointer<AuthProvider> auth, Js
     titles->setSpacing(2);
     QLabel *title = makeWrappedLabel(QStringLiteral("Van Arrival Rejected!"), QStringLiteral("vanAlertTitle"), Type::title, content, kAlertRed.pick(dark));
     titles->addWidget(title);
-    if (const QString at = van_alert::respondedAt(m_alert); !at.isEmpty())
+    if (const QString at = vanAlert::respondedAt(m_alert); !at.isEmpty())
         titles->addWidget(makeWrappedLabel(QStringLiteral("Rejected at ") + at, QStringLiteral("vanAlertWhen"), Type::footnote, content,
                                    Palette::secondaryText.pick(dark)));
     head->addLayout(titles, 1);
@@ -230,12 +230,12 @@ VanRejectionAlertDialog::VanRejectionAlertDialog(QPointer<AuthProvider> auth, Js
     m_rows = new QVBoxLayout;
     m_rows->setSpacing(8);
     column->addLayout(m_rows);
-    addInfoRow(QStringLiteral("user"), QStringLiteral("Student"), van_alert::studentLine(m_alert), {}, QStringLiteral("vanAlertStudent"));
-    addInfoRow(QStringLiteral("users"), QStringLiteral("Parent"), van_alert::parentLine(m_alert), van_alert::parentPhone(m_alert),
+    addInfoRow(QStringLiteral("user"), QStringLiteral("Student"), vanAlert::studentLine(m_alert), {}, QStringLiteral("vanAlertStudent"));
+    addInfoRow(QStringLiteral("users"), QStringLiteral("Parent"), vanAlert::parentLine(m_alert), vanAlert::parentPhone(m_alert),
                QStringLiteral("vanAlertParent"));
-    addInfoRow(QStringLiteral("truck"), QStringLiteral("Van / Driver"), van_alert::vanDriverLines(m_alert), van_alert::driverPhone(m_alert),
+    addInfoRow(QStringLiteral("truck"), QStringLiteral("Van / Driver"), vanAlert::vanDriverLines(m_alert), vanAlert::driverPhone(m_alert),
                QStringLiteral("vanAlertVan"));
-    if (const QString note = van_alert::note(m_alert); !note.isEmpty())
+    if (const QString note = vanAlert::note(m_alert); !note.isEmpty())
         addInfoRow(QStringLiteral("message-square"), QStringLiteral("Parent Note"), note, {}, QStringLiteral("vanAlertNote"), true);
 
     m_resend = new BusyButton(m_state.buttonText(QStringLiteral(" left")), content);
@@ -308,7 +308,7 @@ bool VanRejectionAlertDialog::isResending() const
 QCoro::Task<> VanRejectionAlertDialog::resend()
 {
     const QString token = m_auth ? m_auth->accessToken().value_or(QString()) : QString();
-    const QString id = van_alert::id(m_alert);
+    const QString id = vanAlert::id(m_alert);
     if (token.isEmpty() || id.isEmpty() || !m_state.allowed)
         co_return;
     auto self = guard(this);

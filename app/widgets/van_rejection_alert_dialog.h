@@ -45,7 +45,7 @@ struct VanResendState
 VanResendState vanResendState(const Json &alert);
 
 // The alert's values with their stand-ins for what is missing.
-namespace van_alert {
+namespace vanAlert {
 QString id(const Json &alert);
 QString respondedAt(const Json &alert);
 // Name, " (class)", "  •  Roll: roll".
@@ -60,7 +60,7 @@ QString vanDriverLines(const Json &alert);
 // "Van: <van> (route)  •  Driver: <name>"
 QString vanLine(const Json &alert);
 QString note(const Json &alert);
-} // namespace van_alert
+} // namespace vanAlert
 
 // The resend request: the reply's message, or fallback when it has none. A failure (the
 // backend's refusal, a time-out, the network) throws, for the save routine to show.

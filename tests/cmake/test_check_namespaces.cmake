@@ -29,7 +29,7 @@ endfunction()
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 
-# Good: a screen in qb, an area's rules and records in a topic namespace (either spelling), a
+# Good: a screen in qb, an area's rules and records in a topic namespace (written either way), a
 # file's own widget in an anonymous namespace inside one, forward declarations closed by name.
 names_file(good screens/fees/fees_screen.h [=[
 namespace qb {
@@ -114,6 +114,30 @@ namespace qb {
 class Card;
 }]=])
 names_case(unnamed_close "app/widgets/card.h: a namespace left without")
+
+# A topic spelt otherwise than in lower camel case, as a part of qb::x or nested.
+names_file(snake_case_topic screens/students/teacher_students_rules.h [=[
+namespace qb::teacher_students {
+int tileCount();
+} // namespace qb::teacher_students]=])
+names_case(snake_case_topic "app/screens/students/teacher_students_rules.h: namespace teacher_students is not spelt in lower camel case")
+names_file(capitalised_topic screens/administration/subject_multi_select.h [=[
+namespace qb {
+namespace SubjectDialog {
+int open();
+} // namespace SubjectDialog
+} // namespace qb]=])
+names_case(capitalised_topic "app/screens/administration/subject_multi_select.h: namespace SubjectDialog is not spelt in lower camel case")
+
+# A header of another ending is read too.
+names_file(hpp_header screens/fees/fee_view.hpp [=[
+namespace qb::fees {
+class FeeView : public QWidget
+{
+    Q_OBJECT
+};
+} // namespace qb::fees]=])
+names_case(hpp_header "app/screens/fees/fee_view.hpp: class FeeView inside namespace fees")
 
 # A tree with no file of the app judges nothing, and says so.
 file(MAKE_DIRECTORY "${WORK_DIR}/empty/app")

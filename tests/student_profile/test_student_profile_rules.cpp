@@ -15,7 +15,7 @@
 #include <QtTest>
 
 using namespace qb;
-using namespace qb::student_profile;
+using namespace qb::studentProfile;
 using qb::Json;
 
 Q_DECLARE_METATYPE(qb::Json)

@@ -34,7 +34,7 @@
 
 using namespace qb;
 using namespace qb::test;
-using namespace qb::student_profile;
+using namespace qb::studentProfile;
 using qb::Json;
 
 // Scrolls the sheet until widget is in view, then clicks it as a user would.

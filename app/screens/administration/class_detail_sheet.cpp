@@ -118,21 +118,21 @@ QWidget *makeAttendanceGraph(const Json &attendance)
     column->setSpacing(10);
     auto *figureRow = new QHBoxLayout;
     figureRow->setSpacing(12);
-    auto *figure = new QLabel(classdetail::percentText(attendance), graph);
+    auto *figure = new QLabel(classDetail::percentText(attendance), graph);
     figure->setObjectName(QStringLiteral("classAttendancePercent"));
     setTextStyle(figure, Type::display);
     figure->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(Palette::brand.pick())));
     figureRow->addWidget(figure);
-    auto *present = greyText(classdetail::presentText(attendance), QStringLiteral("classAttendancePresent"), graph);
+    auto *present = greyText(classDetail::presentText(attendance), QStringLiteral("classAttendancePresent"), graph);
     figureRow->addWidget(present, 1, Qt::AlignVCenter);
     column->addLayout(figureRow);
-    if (!classdetail::hasMarkedMonths(attendance)) {
+    if (!classDetail::hasMarkedMonths(attendance)) {
         column->addWidget(greyText(QStringLiteral("No attendance has been marked yet."), QStringLiteral("classAttendanceEmpty"), graph));
         return graph;
     }
-    std::vector<classdetail::MonthBar> bars;
-    for (const Json &month : classdetail::mapList(json::find(attendance, "monthly")))
-        bars.push_back(classdetail::monthBar(month));
+    std::vector<classDetail::MonthBar> bars;
+    for (const Json &month : classDetail::mapList(json::find(attendance, "monthly")))
+        bars.push_back(classDetail::monthBar(month));
     column->addWidget(new ClassMonthBars(std::move(bars), graph));
     return graph;
 }
@@ -147,7 +147,7 @@ Overlay *overlay()
 
 // ---- The month bars -------------------------------------------------------------------------
 
-ClassMonthBars::ClassMonthBars(std::vector<classdetail::MonthBar> bars, QWidget *parent)
+ClassMonthBars::ClassMonthBars(std::vector<classDetail::MonthBar> bars, QWidget *parent)
     : QWidget(parent), m_bars(std::move(bars))
 {
     setObjectName(QStringLiteral("classMonthBars"));
@@ -180,7 +180,7 @@ void ClassMonthBars::paintEvent(QPaintEvent *)
     const int base = height() - labelHeight - 4; // the common base line
     const qreal slot = qreal(width()) / qreal(m_bars.size());
     for (size_t i = 0; i < m_bars.size(); ++i) {
-        const classdetail::MonthBar &bar = m_bars[i];
+        const classDetail::MonthBar &bar = m_bars[i];
         const qreal centre = slot * (qreal(i) + 0.5);
         const int height = qMin(bar.height, base - captionHeight - 2);
         const QRectF shape(centre - kBarWidth / 2.0, base - height, kBarWidth, height);
@@ -273,7 +273,7 @@ ClassDetailSheet::ClassDetailSheet(AdminClassesScreen *screen, const Json &row) 
 
 Json ClassDetailSheet::classMap() const
 {
-    return classdetail::shownClass(m_reply, m_row);
+    return classDetail::shownClass(m_reply, m_row);
 }
 
 QToolButton *ClassDetailSheet::actionButton(const QString &name) const
@@ -341,7 +341,7 @@ void ClassDetailSheet::rebuild()
         m_bodyColumn->addStretch(1);
         return;
     }
-    const Json summary = classdetail::asMap(json::find(m_reply, "summary"));
+    const Json summary = classDetail::asMap(json::find(m_reply, "summary"));
     auto *figures = new QWidget;
     figures->setObjectName(QStringLiteral("classDetailFigures"));
     auto *grid = new QGridLayout(figures);
@@ -358,10 +358,10 @@ void ClassDetailSheet::rebuild()
     m_bodyColumn->addWidget(figures);
 
     m_bodyColumn->addWidget(makePanel(QStringLiteral("Attendance Average"), QStringLiteral("bar-chart-2"),
-                                      makeAttendanceGraph(classdetail::asMap(json::find(m_reply, "attendance"))),
+                                      makeAttendanceGraph(classDetail::asMap(json::find(m_reply, "attendance"))),
                                       QStringLiteral("classAttendancePanel")));
 
-    const Json teacher = classdetail::asMap(json::find(m_reply, "teacher"));
+    const Json teacher = classDetail::asMap(json::find(m_reply, "teacher"));
     auto *teacherBody = new QWidget;
     auto *teacherColumn = new QVBoxLayout(teacherBody);
     teacherColumn->setContentsMargins(0, 0, 0, 0);
@@ -374,7 +374,7 @@ void ClassDetailSheet::rebuild()
         label->setObjectName(QStringLiteral("classTeacherName"));
         setTextStyle(label, Type::bodyStrong);
         teacherColumn->addWidget(label);
-        const QStringList chips = classdetail::teacherChips(teacher);
+        const QStringList chips = classDetail::teacherChips(teacher);
         if (!chips.isEmpty()) {
             auto *chipRow = new QHBoxLayout;
             chipRow->setSpacing(6);
@@ -394,7 +394,7 @@ void ClassDetailSheet::rebuild()
     m_bodyColumn->addWidget(makePanel(QStringLiteral("Class Teacher"), QStringLiteral("user"), teacherBody,
                                       QStringLiteral("classTeacherPanel")));
 
-    const qb::JsonList preview = classdetail::mapList(json::find(m_reply, "students_preview"));
+    const qb::JsonList preview = classDetail::mapList(json::find(m_reply, "students_preview"));
     auto *studentsBody = new QWidget;
     auto *studentsColumn = new QVBoxLayout(studentsBody);
     studentsColumn->setContentsMargins(0, 0, 0, 0);

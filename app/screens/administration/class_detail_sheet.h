@@ -30,9 +30,9 @@ class ClassMonthBars : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ClassMonthBars(std::vector<classdetail::MonthBar> bars, QWidget *parent = nullptr);
+    explicit ClassMonthBars(std::vector<classDetail::MonthBar> bars, QWidget *parent = nullptr);
 
-    const std::vector<classdetail::MonthBar> &bars() const { return m_bars; }
+    const std::vector<classDetail::MonthBar> &bars() const { return m_bars; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -40,7 +40,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    std::vector<classdetail::MonthBar> m_bars;
+    std::vector<classDetail::MonthBar> m_bars;
 };
 
 class ClassDetailSheet : public QFrame

@@ -259,7 +259,7 @@ QString studentInitial(const Json &student)
 
 } // namespace qb::promotion
 
-namespace qb::classdetail {
+namespace qb::classDetail {
 
 Json asMap(const Json *value)
 {
@@ -366,4 +366,4 @@ QStringList teacherChips(const Json &teacher)
     return chips;
 }
 
-} // namespace qb::classdetail
+} // namespace qb::classDetail

@@ -115,7 +115,7 @@ QString studentInitial(const Json &student); // "S" for an empty name
 
 } // namespace qb::promotion
 
-namespace qb::classdetail {
+namespace qb::classDetail {
 
 
 // A map as it is; anything else an empty object.
@@ -148,4 +148,4 @@ MonthBar monthBar(const Json &month);
 // The chips under the class teacher's name: phone, email, subject, the non-empty ones.
 QStringList teacherChips(const Json &teacher);
 
-} // namespace qb::classdetail
+} // namespace qb::classDetail

@@ -190,7 +190,7 @@ void StaffFormSheet::build()
     setStyleProperty(pickSubjects, "variant", QStringLiteral("text"));
     connect(pickSubjects, &QPushButton::clicked, this, [this] {
         if (!isSaving())
-            launch(SubjectDialog::open(m_api, QPointer<QLineEdit>(m_subject), m_token), QStringLiteral("subject dialog"));
+            launch(subjectDialog::open(m_api, QPointer<QLineEdit>(m_subject), m_token), QStringLiteral("subject dialog"));
     });
     subjectLine->addWidget(m_subject, 1);
     subjectLine->addWidget(pickSubjects);

@@ -133,7 +133,7 @@ void SubjectMultiSelectContent::apply()
         m_applied();
 }
 
-namespace SubjectDialog {
+namespace subjectDialog {
 
 QCoro::Task<> open(std::shared_ptr<SchoolApiService> api, QPointer<QLineEdit> field, QString token)
 {
@@ -189,6 +189,6 @@ QCoro::Task<> open(std::shared_ptr<SchoolApiService> api, QPointer<QLineEdit> fi
     co_await handle.result();
 }
 
-} // namespace SubjectDialog
+} // namespace subjectDialog
 
 } // namespace qb

@@ -3,7 +3,7 @@
 // Science"). The choice is held by name: two subjects of one name tick together, and a name in
 // the field that no offered subject has stays chosen. The field changes only on "Apply".
 //
-// SubjectDialog is the "Select Subjects" dialog of the staff form around it: it loads the
+// subjectDialog::open shows the "Select Subjects" dialog of the staff form around it: it loads the
 // school's subjects itself and says so when there are none.
 #include "core/json.h"
 #include "core/overlay.h"
@@ -53,12 +53,12 @@ private:
     QVBoxLayout *m_rowsLayout = nullptr;
 };
 
-namespace SubjectDialog {
+namespace subjectDialog {
 
 // Opens "Select Subjects" over the main window, loads the subjects through api and lets the
 // user pick into field; completes when the dialog closes. Nothing opens without a token.
 QCoro::Task<> open(std::shared_ptr<SchoolApiService> api, QPointer<QLineEdit> field, QString token);
 
-} // namespace SubjectDialog
+} // namespace subjectDialog
 
 } // namespace qb

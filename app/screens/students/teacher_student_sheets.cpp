@@ -20,7 +20,7 @@ namespace qb {
 
 namespace {
 
-using namespace teacher_students;
+using namespace teacherStudents;
 
 const SheetHeights kSheetHeights{0.9, 0.5, 0.96};
 
@@ -127,7 +127,7 @@ void TeacherClassField::show()
     m_filling = true;
     m_class->clear();
     for (const Json &row : m_classes) {
-        if (const std::optional<qint64> id = teacher_students::classId(row))
+        if (const std::optional<qint64> id = teacherStudents::classId(row))
             m_class->addItem(classRecord::labelOrNumber(row, id), *id);
     }
     int current = m_classId ? m_class->findData(*m_classId) : -1;

@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-namespace qb::teacher_students {
+namespace qb::teacherStudents {
 
 namespace {
 
@@ -76,4 +76,4 @@ Json studentBody(std::optional<qint64> classId, const StudentFields &fields)
     return body;
 }
 
-} // namespace qb::teacher_students
+} // namespace qb::teacherStudents

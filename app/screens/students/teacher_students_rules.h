@@ -8,7 +8,7 @@
 #include <QString>
 #include <optional>
 
-namespace qb::teacher_students {
+namespace qb::teacherStudents {
 
 // What a student's tile shows. photo is the trimmed profile photo text (to be resolved against
 // the backend); letter shows in the avatar without one.
@@ -55,4 +55,4 @@ using qb::editParentPhoneMessage;
 using qb::editPasswordMessage;
 using qb::parentNamesMessage;
 
-} // namespace qb::teacher_students
+} // namespace qb::teacherStudents

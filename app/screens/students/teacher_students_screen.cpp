@@ -80,7 +80,7 @@ TeacherStudentsScreen::TeacherStudentsScreen(AuthProvider &auth, QWidget *parent
 
     m_model = new RecordListModel(this);
     m_list = new ActionCardView([](const Json &row) {
-        const teacher_students::Tile tile = teacher_students::tileOf(row);
+        const teacherStudents::Tile tile = teacherStudents::tileOf(row);
         ActionCard card;
         card.title = tile.title;
         card.avatarText = tile.letter;

@@ -274,7 +274,7 @@ QCoro::Task<> StaffVanScreen::resendFromCard(Json alert)
 {
     auto self = guard(this);
     const QString token = accessToken();
-    const QString id = van_alert::id(alert);
+    const QString id = vanAlert::id(alert);
     if (token.isEmpty() || id.isEmpty() || m_resends->isBusy(id))
         co_return;
     const auto work = [api = m_api, token, id] {

@@ -57,7 +57,7 @@ VanAlertCard::VanAlertCard(const Json &alert, QWidget *parent) : QFrame(parent),
     titles->setSpacing(2);
     titles->addWidget(makeWrappedLabel(QStringLiteral("Van Arrival Rejected by Parent"), QStringLiteral("alertCardTitle"), Type::cardTitle, this,
                            kAlertRed.pick(dark)));
-    if (const QString at = van_alert::respondedAt(alert); !at.isEmpty())
+    if (const QString at = vanAlert::respondedAt(alert); !at.isEmpty())
         titles->addWidget(makeWrappedLabel(QStringLiteral("Rejected on ") + at, QStringLiteral("alertCardWhen"), Type::footnote, this,
                                Palette::secondaryText.pick(dark)));
     head->addLayout(titles, 1);
@@ -71,7 +71,7 @@ VanAlertCard::VanAlertCard(const Json &alert, QWidget *parent) : QFrame(parent),
     divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(cssColor(kCardBorder.pick(dark))));
     column->addWidget(divider);
 
-    column->addWidget(makeWrappedLabel(QStringLiteral("Student: ") + van_alert::studentLine(alert), QStringLiteral("alertCardStudent"), Type::body, this));
+    column->addWidget(makeWrappedLabel(QStringLiteral("Student: ") + vanAlert::studentLine(alert), QStringLiteral("alertCardStudent"), Type::body, this));
     const auto withCall = [this, column, dark](QLabel *text, const QString &phone, const QString &tip, const QString &name) {
         auto *row = new QHBoxLayout;
         row->setSpacing(6);
@@ -81,11 +81,11 @@ VanAlertCard::VanAlertCard(const Json &alert, QWidget *parent) : QFrame(parent),
             row->addWidget(makeCallButton(this, phone, tip, name, kAlertRed.pick(dark)), 0, Qt::AlignVCenter);
         column->addLayout(row);
     };
-    withCall(makeWrappedLabel(QStringLiteral("Parent: ") + van_alert::parentLine(alert), QStringLiteral("alertCardParent"), Type::body, this),
-             van_alert::parentPhone(alert), QStringLiteral("Call Parent"), QStringLiteral("alertCardCallParent"));
-    withCall(makeWrappedLabel(van_alert::vanLine(alert), QStringLiteral("alertCardVan"), Type::body, this), van_alert::driverPhone(alert),
+    withCall(makeWrappedLabel(QStringLiteral("Parent: ") + vanAlert::parentLine(alert), QStringLiteral("alertCardParent"), Type::body, this),
+             vanAlert::parentPhone(alert), QStringLiteral("Call Parent"), QStringLiteral("alertCardCallParent"));
+    withCall(makeWrappedLabel(vanAlert::vanLine(alert), QStringLiteral("alertCardVan"), Type::body, this), vanAlert::driverPhone(alert),
              QStringLiteral("Call Driver"), QStringLiteral("alertCardCallDriver"));
-    if (const QString note = van_alert::note(alert); !note.isEmpty()) {
+    if (const QString note = vanAlert::note(alert); !note.isEmpty()) {
         QLabel *noteLine = makeWrappedLabel(QStringLiteral("Note: ") + note, QStringLiteral("alertCardNote"), Type::body, this);
         QFont font = noteLine->font();
         font.setItalic(true);
@@ -193,7 +193,7 @@ void VanManagementView::present(std::vector<Json> vans, std::vector<Json> alerts
         m_alerts = std::move(alerts);
         for (const Json &alert : m_alerts) {
             auto *card = new VanAlertCard(alert, this);
-            card->setResending(m_resending && m_resending->isBusy(van_alert::id(alert)));
+            card->setResending(m_resending && m_resending->isBusy(vanAlert::id(alert)));
             connect(card, &VanAlertCard::resendRequested, this, &VanManagementView::resendRequested);
             m_cardsColumn->addWidget(card);
             m_cards << card;
@@ -217,7 +217,7 @@ void VanManagementView::setBusyRows(const RowRoutine *rows)
     m_resending = rows;
     connect(rows, &RowRoutine::busyChanged, this, [this](const QString &alertId, bool resending) {
         for (VanAlertCard *card : std::as_const(m_cards))
-            if (van_alert::id(card->alert()) == alertId)
+            if (vanAlert::id(card->alert()) == alertId)
                 card->setResending(resending);
     });
 }

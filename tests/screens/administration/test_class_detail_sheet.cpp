@@ -141,7 +141,7 @@ private slots:
         QVERIFY(bars);
         QStringList captions;
         QList<int> heights;
-        for (const classdetail::MonthBar &bar : bars->bars()) {
+        for (const classDetail::MonthBar &bar : bars->bars()) {
             captions << bar.caption + QLatin1Char('@') + bar.label;
             heights << bar.height;
         }

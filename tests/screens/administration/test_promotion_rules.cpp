@@ -255,7 +255,7 @@ private slots:
     void monthBars()
     {
         QFETCH(QString, month);
-        const classdetail::MonthBar bar = classdetail::monthBar(Json::parse(month.toStdString()));
+        const classDetail::MonthBar bar = classDetail::monthBar(Json::parse(month.toStdString()));
         QTEST(bar.height, "height");
         QTEST(bar.marked, "marked");
         QTEST(bar.caption, "caption");
@@ -278,19 +278,19 @@ private slots:
     {
         QFETCH(QString, attendance);
         const Json a = Json::parse(attendance.toStdString());
-        QTEST(classdetail::percentText(a), "percent");
-        QTEST(classdetail::presentText(a), "present");
-        QTEST(classdetail::hasMarkedMonths(a), "marked");
+        QTEST(classDetail::percentText(a), "percent");
+        QTEST(classDetail::presentText(a), "present");
+        QTEST(classDetail::hasMarkedMonths(a), "marked");
     }
 
     void looseReads()
     {
         const Json tapped = J(R"({"id":5,"name":"10th"})");
-        QCOMPARE(classdetail::shownClass(J(R"({"class":{}})"), tapped), tapped);
-        QCOMPARE(classdetail::shownClass(J(R"({"class":[1]})"), tapped), tapped);
-        QCOMPARE(classdetail::shownClass(J(R"({"class":{"id":5,"name":"10th B"}})"), tapped), J(R"({"id":5,"name":"10th B"})"));
-        QCOMPARE(classdetail::teacherChips(J(R"({"name":"Priya"})")), QStringList());
-        QCOMPARE(classdetail::teacherChips(J(R"({"name":"Priya","subject":"Maths","phone":"98","email":""})")),
+        QCOMPARE(classDetail::shownClass(J(R"({"class":{}})"), tapped), tapped);
+        QCOMPARE(classDetail::shownClass(J(R"({"class":[1]})"), tapped), tapped);
+        QCOMPARE(classDetail::shownClass(J(R"({"class":{"id":5,"name":"10th B"}})"), tapped), J(R"({"id":5,"name":"10th B"})"));
+        QCOMPARE(classDetail::teacherChips(J(R"({"name":"Priya"})")), QStringList());
+        QCOMPARE(classDetail::teacherChips(J(R"({"name":"Priya","subject":"Maths","phone":"98","email":""})")),
                  (QStringList{QStringLiteral("98"), QStringLiteral("Maths")}));
     }
 };

@@ -6,7 +6,7 @@
 #include <QtTest>
 
 using namespace qb;
-using namespace qb::teacher_students;
+using namespace qb::teacherStudents;
 using qb::Json;
 
 Q_DECLARE_METATYPE(qb::Json)

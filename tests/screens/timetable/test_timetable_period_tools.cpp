@@ -5,7 +5,7 @@
 
 using namespace qb;
 using namespace qb::test;
-using namespace qb::test::timetable_screen;
+using namespace qb::test::timetableScreen;
 
 class TimetablePeriodToolsTest : public QObject, protected TimetableScreenHarness
 {

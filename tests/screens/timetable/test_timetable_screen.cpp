@@ -7,7 +7,7 @@
 
 using namespace qb;
 using namespace qb::test;
-using namespace qb::test::timetable_screen;
+using namespace qb::test::timetableScreen;
 
 class TimetableScreenTest : public QObject, protected TimetableScreenHarness
 {

@@ -38,7 +38,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-namespace qb::test::timetable_screen {
+namespace qb::test::timetableScreen {
 
 inline Json envelopeOf(const Json &data)
 {
@@ -228,4 +228,4 @@ protected:
 
 };
 
-} // namespace qb::test::timetable_screen
+} // namespace qb::test::timetableScreen

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOptionViewItem>
 
 namespace qb {
 
@@ -23,6 +24,22 @@ public:
     {
         QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, fittedItemText(painter->fontMetrics(), rect, flags, text),
                                   textRole);
+    }
+
+    // A row of a list ends a text that does not fit in "…" too: a drop-down's open list, which Qt
+    // cuts in the middle, included.
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const override
+    {
+        if (element == CE_ItemViewItem) {
+            if (const auto *item = qstyleoption_cast<const QStyleOptionViewItem *>(option);
+                item && item->textElideMode != Qt::ElideRight && item->textElideMode != Qt::ElideNone) {
+                QStyleOptionViewItem atTheEnd(*item);
+                atTheEnd.textElideMode = Qt::ElideRight;
+                QProxyStyle::drawControl(element, &atTheEnd, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
     }
 };
 

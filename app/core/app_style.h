@@ -1,8 +1,9 @@
 #pragma once
 // The application's widget style: Fusion, with one rule of the house on top. A line of text that
 // does not fit the room a widget gives it (a drop-down's choice, a button's or a check box's
-// label, a label of a fixed width) ends in "…" instead of being cut off at the edge. The theme
-// installs it with its palette and style sheet (applyApplicationTheme).
+// label, a label of a fixed width, a row of a list or of an open drop-down) ends in "…" instead of
+// being cut off at the edge or in the middle. The theme installs it with its palette and style
+// sheet (applyApplicationTheme).
 
 #include <QString>
 

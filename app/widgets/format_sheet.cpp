@@ -4,6 +4,7 @@
 #include "core/icons.h"
 #include "core/navigator.h"
 #include "core/overlay.h"
+#include "core/sheet_fit.h"
 #include "widgets/form_fields.h"
 
 #include <QEvent>
@@ -136,12 +137,16 @@ FormatSheet::FormatSheet(const FormatSheetSetup &setup, QWidget *parent) : QFram
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 10, 16, 16);
     column->setSpacing(4);
+    // The handle and the title stay on top when the rows scroll in a low window.
+    auto *head = new QVBoxLayout;
+    head->setProperty(kSheetHeadProperty, true);
+    head->setSpacing(column->spacing());
     auto *handle = new QFrame(this);
     handle->setObjectName(setup.namePrefix + QStringLiteral("Handle"));
     handle->setFixedSize(40, 5);
     handle->setStyleSheet(QStringLiteral("QFrame { background: %1; border-radius: 2px; }").arg(cssColor(Palette::outline.pick())));
-    column->addWidget(handle, 0, Qt::AlignHCenter);
-    column->addSpacing(8);
+    head->addWidget(handle, 0, Qt::AlignHCenter);
+    head->addSpacing(8);
     if (!setup.title.isEmpty()) {
         auto *title = new QLabel(setup.title, this);
         title->setObjectName(setup.namePrefix + QStringLiteral("Title"));
@@ -149,9 +154,10 @@ FormatSheet::FormatSheet(const FormatSheetSetup &setup, QWidget *parent) : QFram
         QPalette colours = title->palette();
         colours.setColor(QPalette::WindowText, Palette::primaryText.pick());
         title->setPalette(colours);
-        column->addWidget(title);
-        column->addSpacing(12);
+        head->addWidget(title);
+        head->addSpacing(12);
     }
+    column->addLayout(head);
     for (const FormatRow &row : setup.rows) {
         auto *button = new FormatRowButton(row, this);
         button->setObjectName(rowName(setup.namePrefix, row));

@@ -8,6 +8,7 @@
 #include "core/icons.h"
 #include "core/navigator.h"
 #include "workspace/feature_requests.h"
+#include "workspace/feature_tile_view.h"
 #include "workspace/module_feature_screen.h"
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
@@ -15,6 +16,7 @@
 #include "widgets/attachment_actions.h"
 #include "widgets/elided_label.h"
 #include "widgets/field_checks.h"
+#include "widgets/list_top.h"
 #include "widgets/form_builder.h"
 #include "widgets/form_fields.h"
 #include "widgets/multi_select_field.h"
@@ -1001,6 +1003,9 @@ QCoro::Task<std::optional<QString>> FeatureFormSheet::save()
     const QString message = m_config.title + (m_state.editing ? QStringLiteral(" updated") : QStringLiteral(" saved"));
     if (m_screen && m_handle.isOpen()) {
         m_handle.close();
+        // A new item stands at the list's top: the list shows it when it comes back.
+        if (!m_state.editing)
+            showTopAtNextReload(m_screen->listView());
         m_screen->refresh();
         toast(message, MessageKind::success);
     }

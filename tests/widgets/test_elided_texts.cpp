@@ -5,6 +5,7 @@
 #include "core/app_theme.h"
 #include "support/environment.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetricsF>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace qb;
@@ -150,6 +152,47 @@ private slots:
         // Wholly inside the widget.
         QVERIFY(drawn.at.x() >= 0);
         QVERIFY(drawn.at.x() + QFontMetricsF(drawn.font).horizontalAdvance(drawn.text) <= width);
+    }
+
+    // An open drop-down's list shows a choice that fits whole and ends one wider than the list in
+    // "…" (Qt's own list cuts it in the middle), inside the list.
+    void anOpenDropDownsChoicesAreWholeOrEndInAnEllipsis_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("a room that fits") << "North Wing S101" << false;
+        QTest::newRow("a room wider than the list") << "North Wing - Room S101 (0/2)" << true;
+    }
+    void anOpenDropDownsChoicesAreWholeOrEndInAnEllipsis()
+    {
+        QFETCH(QString, choice);
+        QFETCH(bool, cut);
+        QComboBox box;
+        box.addItems({QStringLiteral("Select Room"), choice});
+        box.setFixedSize(160, 44);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QTest::mouseClick(&box, Qt::LeftButton, {}, box.rect().center());
+        QWidget *list = box.view()->viewport();
+        QTRY_VERIFY(list->isVisible() && list->width() > 0);
+        QVERIFY(QTest::qWaitForWindowExposed(box.view()->window()));
+        const QList<TextRecorder::Text> texts = paintedTexts(list);
+        const auto drawn = std::find_if(texts.cbegin(), texts.cend(), [](const TextRecorder::Text &t) {
+            return t.text.startsWith(QStringLiteral("North Wing"));
+        });
+        QStringList seen;
+        for (const TextRecorder::Text &t : texts)
+            seen << t.text;
+        QVERIFY2(drawn != texts.cend(), qPrintable(seen.join(QStringLiteral(" | "))));
+        if (cut) {
+            QVERIFY2(drawn->text.endsWith(QChar(0x2026)), qPrintable(drawn->text));
+            QVERIFY(choice.startsWith(drawn->text.chopped(1).trimmed()));
+        } else {
+            QCOMPARE(drawn->text, choice);
+        }
+        QVERIFY(drawn->at.x() >= 0);
+        QVERIFY(drawn->at.x() + QFontMetricsF(drawn->font).horizontalAdvance(drawn->text) <= list->width());
+        box.hidePopup();
     }
 };
 

@@ -8,9 +8,13 @@
 #include "support/environment.h"
 #include "support/navigation.h"
 #include "support/pictures.h"
+#include "support/settle.h"
+#include "support/sheet_head.h"
 #include "widgets/format_sheet.h"
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace qb;
@@ -68,6 +72,24 @@ private slots:
         QVERIFY(!sheet->rows().at(1)->isEnabled());
         // Both lines fit the row: it is as high as its two texts with room around them.
         QVERIFY(sheet->rows().at(0)->height() >= sheet->rows().at(0)->sizeHint().height());
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QVERIFY(!awaitTask(std::move(task)).has_value());
+    }
+
+    // In a window too low for the rows they scroll under the handle and the title, which stay.
+    void rowsScrollUnderTheTitleInALowWindow()
+    {
+        navigator->resize(800, 200);
+        QCoro::Task<std::optional<QString>> task;
+        FormatSheet *sheet = open(task, downloadFormat());
+        QVERIFY(sheet);
+        QScrollArea *scroll = nullptr;
+        QTRY_VERIFY((scroll = sheet->findChild<QScrollArea *>(QStringLiteral("sheetFitScroll"))) && scroll->isVisible()
+                    && scroll->verticalScrollBar()->maximum() > 0);
+        QVERIFY(drainEvents());
+        const QString moved = headStaysWhileScrolling(scroll, {sheet->findChild<QWidget *>(QStringLiteral("formatSheetHandle")),
+                                                               sheet->findChild<QWidget *>(QStringLiteral("formatSheetTitle"))});
+        QVERIFY2(moved.isEmpty(), qPrintable(moved));
         QTest::keyClick(sheet, Qt::Key_Escape);
         QVERIFY(!awaitTask(std::move(task)).has_value());
     }

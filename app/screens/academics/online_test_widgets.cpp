@@ -11,6 +11,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/icon_button.h"
 #include "widgets/icon_tile.h"
+#include "widgets/sheet_parts.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -585,16 +586,23 @@ ResultsSheet::ResultsSheet(std::vector<Json> results, QWidget *parent)
     const bool dark = ThemeProvider::isDark();
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    // The head above the scrolling rows: it stays in view. The overlay draws the drag handle.
+    SheetHead head;
+    head.heading = QStringLiteral("Results");
+    head.namePrefix = QStringLiteral("resultsSheet");
+    head.headingName = QStringLiteral("resultsSheetTitle");
+    head.handleBar = false;
+    head.margins = QMargins(20, 8, 12, 8);
+    addSheetHead(outer, this, head);
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("resultsSheetScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(20, 8, 20, 20);
+    column->setContentsMargins(20, 0, 20, 20);
     column->setSpacing(8);
-    column->addWidget(textLabel(QStringLiteral("Results"), Type::sheetTitle, Palette::primaryText.pick(dark), 1,
-                                "resultsSheetTitle", body));
     if (results.empty())
         column->addWidget(textLabel(QStringLiteral("No attempts yet."), Type::body, Palette::secondaryText.pick(dark), 1,
                                     "resultsSheetEmpty", body));
@@ -626,7 +634,7 @@ ResultsSheet::ResultsSheet(std::vector<Json> results, QWidget *parent)
     }
     column->addStretch(1);
     scroll->setWidget(body);
-    outer->addWidget(scroll);
+    outer->addWidget(scroll, 1);
 }
 
 } // namespace qb

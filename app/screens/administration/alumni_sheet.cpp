@@ -5,8 +5,10 @@
 #include "screens/administration/alumni_rules.h"
 #include "screens/administration/alumni_screen.h"
 #include "services/school_api_service.h"
+#include "widgets/action_card_view.h"
 #include "widgets/app_feedback.h"
 #include "widgets/form_fields.h"
+#include "widgets/list_top.h"
 #include "widgets/sheet_parts.h"
 
 #include <QHBoxLayout>
@@ -101,8 +103,12 @@ QCoro::Task<> AlumnusSheet::save()
     const auto work = [api, token, id, body] { return id ? api->updateAlumni(token, *id, body) : api->createAlumni(token, body); };
     if (!co_await saveAndClose(work))
         co_return;
-    if (screen)
-        screen->reload();
+    if (!screen)
+        co_return;
+    // The list comes back from its top, where a new alumnus stands.
+    if (!id)
+        showTopAtNextReload(screen->list());
+    screen->reload();
 }
 
 } // namespace qb

@@ -5,9 +5,11 @@
 #include "screens/administration/inventory_rules.h"
 #include "screens/administration/inventory_screen.h"
 #include "services/school_api_service.h"
+#include "widgets/action_card_view.h"
 #include "widgets/app_feedback.h"
 #include "widgets/field_checks.h"
 #include "widgets/form_fields.h"
+#include "widgets/list_top.h"
 #include "widgets/sheet_parts.h"
 
 #include <QComboBox>
@@ -119,8 +121,12 @@ QCoro::Task<> AssetSheet::save()
     const auto work = [api, token, id, body] { return id ? api->updateAsset(token, *id, body) : api->createAsset(token, body); };
     if (!co_await saveAndClose(work))
         co_return;
-    if (screen)
-        screen->reload();
+    if (!screen)
+        co_return;
+    // A new asset stands at the list's top: the list shows it when it comes back.
+    if (!id)
+        showTopAtNextReload(screen->assetList());
+    screen->reload();
 }
 
 } // namespace qb

@@ -7,6 +7,7 @@
 #include "services/spreadsheet/csv_writer.h"
 #include "widgets/app_feedback.h"
 #include "widgets/attachment_actions.h"
+#include "widgets/sheet_parts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -141,10 +142,14 @@ QCoro::Task<> showManagementInfo(QWidget *screen, bool studentMode)
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(24, 8, 24, 24);
     layout->setSpacing(12);
-    auto *title = new QLabel(studentMode ? QStringLiteral("Student Management") : QStringLiteral("Staff Management"), sheet);
-    title->setObjectName(QStringLiteral("managementInfoTitle"));
-    title->setFont(Type::sheetTitle.font());
-    layout->addWidget(title);
+    // The head stays in view when the text scrolls in a low sheet (the overlay draws the drag
+    // handle).
+    SheetHead head;
+    head.heading = studentMode ? QStringLiteral("Student Management") : QStringLiteral("Staff Management");
+    head.namePrefix = QStringLiteral("managementInfo");
+    head.headingName = QStringLiteral("managementInfoTitle");
+    head.handleBar = false;
+    addSheetHead(layout, sheet, head);
     auto *text = new QLabel(studentMode ? kSheetStudentText : kSheetStaffText, sheet);
     text->setObjectName(QStringLiteral("managementInfoText"));
     text->setFont(Type::body.font());

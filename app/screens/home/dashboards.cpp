@@ -21,6 +21,7 @@
 #include "widgets/progress_ring.h"
 #include "widgets/record_list_model.h"
 #include "widgets/record_list_view.h"
+#include "widgets/sheet_parts.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -502,21 +503,31 @@ ModalHandle TeacherDashboard::openClassTools(const Json &klass)
     Navigator *navigator = Navigator::instance();
     if (!navigator)
         return {};
-    // The rows scroll inside the sheet, whatever height it is dragged to.
-    auto *scroll = new QScrollArea;
+    auto *sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("classToolsSheet"));
+    auto *outer = new QVBoxLayout(sheet);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    // The head stays in view; the rows scroll under it, whatever height the sheet is dragged to
+    // (the overlay draws the drag handle).
+    SheetHead head;
+    head.heading = classToolsTitle(klass);
+    head.namePrefix = QStringLiteral("classTools");
+    head.headingName = QStringLiteral("classToolsTitle");
+    head.lines = {QStringLiteral("Choose what you want to do for this class.")};
+    head.handleBar = false;
+    head.margins = QMargins(20, 6, 12, 8);
+    addSheetHead(outer, sheet, head);
+    auto *scroll = new QScrollArea(sheet);
     scroll->setObjectName(QStringLiteral("classToolsScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *sheet = new QWidget;
-    sheet->setObjectName(QStringLiteral("classToolsSheet"));
-    auto *column = new QVBoxLayout(sheet);
+    auto *rows = new QWidget;
+    rows->setObjectName(QStringLiteral("classToolsRows"));
+    auto *column = new QVBoxLayout(rows);
     column->setContentsMargins(20, 6, 20, 20);
     column->setSpacing(8);
-    column->addWidget(makeTextLabel(classToolsTitle(klass), QStringLiteral("classToolsTitle"), Type::sheetTitle, sheet));
-    column->addWidget(makeTextLabel(QStringLiteral("Choose what you want to do for this class."),
-                                QStringLiteral("classToolsLine"), Type::small, sheet, true));
-    column->addSpacing(6);
     auto handle = std::make_shared<ModalHandle>();
     QPointer<TeacherDashboard> self(this);
     for (const ClassTool &tool : classTools()) {
@@ -526,7 +537,7 @@ ModalHandle TeacherDashboard::openClassTools(const Json &klass)
             // Pushed straight on the navigator: no module is marked viewed from here.
             if (Navigator *nav = Navigator::instance(); nav && self)
                 launch(nav->push(route), QStringLiteral("class tool"));
-        }, sheet);
+        }, rows);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(14, 10, 12, 10);
         line->setSpacing(12);
@@ -543,8 +554,9 @@ ModalHandle TeacherDashboard::openClassTools(const Json &klass)
         column->addWidget(row);
     }
     column->addStretch(1);
-    scroll->setWidget(sheet);
-    *handle = navigator->overlay()->openSheet(scroll, ModalOptions{.dismissible = true,
+    scroll->setWidget(rows);
+    outer->addWidget(scroll, 1);
+    *handle = navigator->overlay()->openSheet(sheet, ModalOptions{.dismissible = true,
                                                                    .objectName = QStringLiteral("classToolsScrim"),
                                                                    .heights = kClassToolsHeights});
     return *handle;
@@ -649,7 +661,20 @@ public:
     StorageAnalysisSheet(std::shared_ptr<SchoolApiService> api, QString token) : m_token(std::move(token)), m_api(std::move(api))
     {
         setObjectName(QStringLiteral("storageAnalysisSheet"));
-        m_states = new QStackedLayout(this);
+        auto *outer = new QVBoxLayout(this);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->setSpacing(0);
+        // The head stays in view above the analysis, which scrolls (the overlay draws the drag
+        // handle).
+        SheetHead head;
+        head.heading = QStringLiteral("Storage Analysis");
+        head.namePrefix = QStringLiteral("storageAnalysis");
+        head.headingName = QStringLiteral("storageAnalysisTitle");
+        head.handleBar = false;
+        head.margins = QMargins(20, 6, 12, 8);
+        addSheetHead(outer, this, head);
+        m_states = new QStackedLayout;
+        outer->addLayout(m_states, 1);
         auto *waiting = new QWidget(this);
         waiting->setObjectName(QStringLiteral("storageAnalysisLoading"));
         waiting->setFixedHeight(300);
@@ -692,9 +717,8 @@ private:
         scroll->setFrameShape(QFrame::NoFrame);
         auto *body = new QWidget;
         auto *column = new QVBoxLayout(body);
-        column->setContentsMargins(20, 6, 20, 20);
+        column->setContentsMargins(20, 0, 20, 20);
         column->setSpacing(8);
-        column->addWidget(makeTextLabel(QStringLiteral("Storage Analysis"), QStringLiteral("storageAnalysisTitle"), Type::sheetTitle, body));
         const Json summary = mapValue(json::find(reply, "summary"));
         column->addWidget(makeTextLabel(QStringLiteral("Plan usage: ") + sizeText(json::find(summary, "storage_used_bytes"))
                                         + QStringLiteral(" of ") + sizeText(json::find(summary, "storage_limit_bytes")),

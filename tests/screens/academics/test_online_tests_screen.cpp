@@ -9,6 +9,8 @@
 #include "widgets/app_feedback.h"
 #include "services/school_api_service.h"
 #include "widgets/elided_label.h"
+#include "support/settle.h"
+#include "support/sheet_head.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace qb;
@@ -411,6 +414,29 @@ private slots:
         QCOMPARE(scores, (QStringList{"9/10", "5/10", "3/10"}));
         QVERIFY(!f.find<QWidget>(QStringLiteral("resultsSheetEmpty")));
         QVERIFY(f.find<QWidget>(QStringLiteral("sheetDragHandle")));
+    }
+
+    // Many attempts: the rows scroll under the head, which stays where it is; its ✕ closes.
+    void resultsScrollUnderTheirHead()
+    {
+        OnlineTestsScreen *screen = openAs("teacher");
+        QVERIFY(screen);
+        QTRY_COMPARE_WITH_TIMEOUT(tiles().size(), 10, 15000);
+        Json results = Json::array();
+        for (int i = 0; i < 30; ++i)
+            results.push_back(Json{{"student_name", "Pupil " + std::to_string(i)}, {"score", i % 10}, {"total_questions", 10}});
+        f.backend->on("GET", QStringLiteral("/api/online-tests/23/results"), CannedReply::json(Json{{"success", true}, {"data", results}}));
+        click(tiles().first());
+        QTRY_VERIFY_WITH_TIMEOUT(f.find<QWidget>(QStringLiteral("resultsSheet")), 15000);
+        auto *scroll = f.find<QScrollArea>(QStringLiteral("resultsSheetScroll"));
+        QVERIFY(scroll);
+        QTRY_VERIFY(scroll->isVisible() && scroll->verticalScrollBar()->maximum() > 0);
+        QVERIFY(test::drainEvents());
+        auto *close = f.find<QWidget>(QStringLiteral("resultsSheetClose"));
+        const QString moved = test::headStaysWhileScrolling(scroll, {f.find<QWidget>(QStringLiteral("resultsSheetTitle")), close});
+        QVERIFY2(moved.isEmpty(), qPrintable(moved));
+        click(close);
+        QTRY_VERIFY(!f.find<QWidget>(QStringLiteral("resultsSheet")));
     }
 
     void noAttemptsYet()

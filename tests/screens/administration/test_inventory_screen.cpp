@@ -11,6 +11,8 @@
 #include "screens/administration/inventory_sheet.h"
 #include "support/await.h"
 #include "support/environment.h"
+#include "support/settle.h"
+#include "support/wheel.h"
 #include "widgets/action_card_view.h"
 #include "widgets/app_feedback.h"
 #include "widgets/attachment_actions.h"
@@ -24,6 +26,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -296,6 +299,59 @@ private slots:
                  QStringLiteral(R"({"name":"Smart board","asset_code":"","quantity":2,"unit_cost":12.5,"condition":"damaged","location":"Room 7","category_id":"2"})"));
         QTRY_VERIFY(!sheet());
         QTRY_COMPARE(f.requestsTo(kAssets), 3); // the first load, the POST and the reload
+    }
+
+    // Scrolled down the list, the user adds an asset: the list comes back from its top, where the
+    // new asset stands; an edit leaves the list where the user was.
+    void theListAfterASave_data()
+    {
+        QTest::addColumn<bool>("adding");
+        QTest::newRow("an add shows the top") << true;
+        QTest::newRow("an edit keeps the place") << false;
+    }
+    void theListAfterASave()
+    {
+        QFETCH(bool, adding);
+        for (int i = 4; i <= 30; ++i)
+            m_assets.push_back(Json{{"id", i}, {"name", "Asset " + std::to_string(i)}, {"location", "Store"}});
+        QVERIFY(open());
+        ActionCardView *list = screen()->assetList();
+        QScrollBar *bar = list->verticalScrollBar();
+        QTRY_VERIFY(list->isVisible() && bar->maximum() > 0);
+        for (int turn = 0; turn < 3; ++turn)
+            QVERIFY(turnWheel(list->viewport(), -1));
+        const int scrolled = bar->value();
+        QVERIFY(scrolled > 0);
+        f.backend->on("POST", kAssets, CannedReply::json(envelope(Json{{"id", 99}}), 201));
+        const int shown = list->indexAt(QPoint(list->viewport()->width() / 2, list->viewport()->height() / 2)).row();
+        QVERIFY(shown > 0);
+        const QString id = QString::number(shown + 1);
+        f.backend->on("PUT", kAssets + QLatin1Char('/') + id, CannedReply::json(envelope(Json{{"id", shown + 1}})));
+        // The backend lists the newest first.
+        m_assets.insert(m_assets.begin(), Json{{"id", 99}, {"name", "Smart board"}});
+        if (adding) {
+            click(f.find<QToolButton>(QStringLiteral("inventoryAddButton")));
+            QTRY_VERIFY(sheet());
+            typeInto(f.field(QStringLiteral("assetNameField")), QStringLiteral("Smart board"));
+        } else {
+            chooseFromMenu(shown, QStringLiteral("assetMenuEdit"));
+            QTRY_VERIFY(sheet());
+        }
+        const int loads = f.requestsTo(kSummary);
+        click(sheet()->saveButton());
+        QTRY_VERIFY(!sheet());
+        QTRY_COMPARE(f.requestsTo(kSummary), loads + 1);
+        QTRY_VERIFY(!screen()->isLoading());
+        QTRY_COMPARE(shownNames().first(), QStringLiteral("Smart board"));
+        QVERIFY(drainEvents());
+        if (adding) {
+            QCOMPARE(bar->value(), 0);
+            // The new card's name is painted whole at the top.
+            const QRect first = list->visualRect(list->model()->index(0, 0));
+            QVERIFY(first.top() >= 0 && first.bottom() < list->viewport()->height());
+        } else {
+            QCOMPARE(bar->value(), scrolled);
+        }
     }
 
     void saveFailureKeepsTheSheet()

@@ -10,6 +10,8 @@
 #include "services/api_config.h"
 #include "support/environment.h"
 #include "support/sample_backend_client.h"
+#include "support/settle.h"
+#include "support/sheet_head.h"
 #include "widgets/attachment_actions.h"
 #include "widgets/loading_page.h"
 
@@ -18,6 +20,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace qb;
@@ -99,6 +103,24 @@ private slots:
     {
         Dialogs::reset();
         f.tearDown();
+    }
+
+    // In a low window the help's text scrolls under its head, which stays where it is.
+    void helpSheetKeepsItsHeadInALowWindow()
+    {
+        QVERIFY(openAs(true));
+        f.navigator->resize(1280, 340);
+        screen->findChild<QAction *>(QStringLiteral("adminUsersInfo"))->trigger();
+        QTRY_VERIFY(modal(QStringLiteral("managementInfoSheet")));
+        QWidget *sheet = modal(QStringLiteral("managementInfoSheet"));
+        QScrollArea *scroll = nullptr;
+        QTRY_VERIFY((scroll = sheet->findChild<QScrollArea *>(QStringLiteral("sheetFitScroll"))) && scroll->isVisible()
+                    && scroll->verticalScrollBar()->maximum() > 0);
+        QVERIFY(test::drainEvents());
+        const QString moved = test::headStaysWhileScrolling(
+            scroll, {sheet->findChild<QWidget *>(QStringLiteral("managementInfoTitle")),
+                     sheet->findChild<QWidget *>(QStringLiteral("managementInfoClose"))});
+        QVERIFY2(moved.isEmpty(), qPrintable(moved));
     }
 
     void staffExampleImported()

@@ -14,6 +14,8 @@
 #include "widgets/unavailable_screen.h"
 #include "support/environment.h"
 #include "support/navigation.h"
+#include "support/settle.h"
+#include "support/sheet_head.h"
 #include "widgets/elided_label.h"
 #include "widgets/record_list_model.h"
 #include "widgets/record_list_view.h"
@@ -378,6 +380,51 @@ private slots:
         QTRY_COMPARE(f.requestsTo(lastPath), 1);
     }
 
+    // In a low window the head of the class tools and of the storage analysis (heading and ✕)
+    // stays where it is while the user wheels the sheet's content down to its end.
+    void sheetHeadsStayWhileTheContentScrolls_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("class tools") << "classTools";
+        QTest::newRow("storage analysis") << "storageAnalysis";
+    }
+    void sheetHeadsStayWhileTheContentScrolls()
+    {
+        QFETCH(QString, sheet);
+        const QSize low(1280, 420);
+        QString scrollName;
+        if (sheet == QLatin1String("classTools")) {
+            f.backend->on("GET", QStringLiteral("/api/meta/classes"),
+                          CannedReply::json(envelope(Json::array({Json{{"id", 1}, {"name", 5}, {"section", "A"}}}))));
+            f.backend->on("GET", QStringLiteral("/api/teacher/dashboard-stats"), CannedReply::json(envelope(Json::object())));
+            QVERIFY(open<TeacherDashboard>(roleUser("teacher"), low));
+            QTRY_VERIFY(f.find<QWidget>(QStringLiteral("teacherClassCard_0")));
+            click(f.find<QWidget>(QStringLiteral("teacherClassCard_0")));
+            scrollName = QStringLiteral("classToolsScroll");
+        } else {
+            Json tools = Json::array();
+            for (int i = 0; i < 30; ++i)
+                tools.push_back(Json{{"label", "Tool " + std::to_string(i)}, {"total_bytes", 1024 * i}});
+            f.backend->on("GET", QStringLiteral("/api/admin/storage-analysis"),
+                          CannedReply::json(envelope(Json{{"summary", Json::object()}, {"tools", tools}, {"classes", Json::array()}})));
+            QVERIFY(open<AdminDashboard>(roleUser("admin"), low));
+            click(f.find<QWidget>(QStringLiteral("storageUsagePanel")));
+            QTRY_VERIFY(f.navigator->findChild<QLabel *>(QStringLiteral("storageAnalysisPlan")));
+            scrollName = QStringLiteral("storageAnalysis");
+        }
+        QScrollArea *scroll = nullptr;
+        QTRY_VERIFY(scroll = f.navigator->findChild<QScrollArea *>(scrollName));
+        QTRY_VERIFY(scroll->isVisible() && scroll->verticalScrollBar()->maximum() > 0);
+        QVERIFY(test::drainEvents());
+        auto *heading = f.navigator->findChild<QLabel *>(sheet + QStringLiteral("Title"));
+        auto *close = f.navigator->findChild<QWidget *>(sheet + QStringLiteral("Close"));
+        const QString moved = test::headStaysWhileScrolling(scroll, {heading, close});
+        QVERIFY2(moved.isEmpty(), qPrintable(moved));
+        // The ✕ closes the sheet.
+        click(close);
+        QTRY_VERIFY(!f.navigator->overlay()->hasModal());
+    }
+
     void theStorageAnalysisLoadsEachTime()
     {
         f.backend->on("GET", QStringLiteral("/api/admin/storage-analysis"), CannedReply::json(Json{{"message", "No"}}, 500));
@@ -418,7 +465,7 @@ private slots:
         QTest::addColumn<double>("highest");
         QTest::newRow("notice board") << "noticeBoardSheet" << 0.6 << 0.4 << 0.92;
         QTest::newRow("storage analysis") << "storageAnalysisSheet" << 0.82 << 0.45 << 0.94;
-        QTest::newRow("class tools") << "classToolsScroll" << 0.66 << 0.38 << 0.92;
+        QTest::newRow("class tools") << "classToolsSheet" << 0.66 << 0.38 << 0.92;
     }
     void dashboardSheetsDragWithinTheirRange()
     {

@@ -38,6 +38,8 @@ namespace {
 
 constexpr char32_t kCalendarIcon = 0xE927;
 constexpr char32_t kInboxIcon = 0xE95B;
+// The note above a past day's register, which can only be read.
+constexpr PaletteColor kPastNotice{0xFFB45309, 0xFFB45309};
 
 const TypeScale &typeScale()
 {
@@ -105,6 +107,16 @@ void addLoadingBar(QVBoxLayout *body)
     body->addStretch();
     body->addWidget(busy, 0, Qt::AlignCenter);
     body->addStretch();
+}
+
+// The panel that fills the body when there is nothing to show ("emptyPanel") or the load failed
+// ("failurePanel"), with a retry where one is given.
+void addStatePanel(QVBoxLayout *body, const QString &name, const QString &title, const QString &text,
+                   std::function<void()> retry = {})
+{
+    auto *panel = new ServerState(title, text, kInboxIcon, std::move(retry));
+    panel->setObjectName(name);
+    body->addWidget(panel, 1);
 }
 
 } // namespace
@@ -430,18 +442,13 @@ void AttendanceScreen::renderTeacher()
     }
     const auto retry = [this] { launch(fetchTeacherData(), QStringLiteral("attendance class")); };
     if (m_error) {
-        auto *panel = new ServerState(QStringLiteral("No data available"), QStringLiteral("Please check the class setup or try again."),
-                                      kInboxIcon, retry);
-        panel->setObjectName(QStringLiteral("failurePanel"));
-        m_bodyLayout->addWidget(panel, 1);
+        addStatePanel(m_bodyLayout, QStringLiteral("failurePanel"), QStringLiteral("No data available"),
+                      QStringLiteral("Please check the class setup or try again."), retry);
         return;
     }
     if (m_students.empty()) {
-        auto *panel = new ServerState(QStringLiteral("No students assigned"),
-                                      QStringLiteral("Students will appear here after this teacher is assigned to a class."),
-                                      kInboxIcon, retry);
-        panel->setObjectName(QStringLiteral("emptyPanel"));
-        m_bodyLayout->addWidget(panel, 1);
+        addStatePanel(m_bodyLayout, QStringLiteral("emptyPanel"), QStringLiteral("No students assigned"),
+                      QStringLiteral("Students will appear here after this teacher is assigned to a class."), retry);
         return;
     }
     const bool isToday = isSelectedDateToday();
@@ -460,7 +467,7 @@ void AttendanceScreen::renderTeacher()
     m_bodyLayout->addWidget(dateBar);
     if (!isToday) {
         auto *notice = label(QStringLiteral("Past attendance is view-only. You can mark attendance only for today."), typeScale().bodyMedium,
-                             QColor(0xFFB45309u));
+                             kPastNotice.pick());
         notice->setObjectName(QStringLiteral("pastNotice"));
         notice->setWordWrap(true);
         notice->setContentsMargins(12, 8, 12, 8);
@@ -616,10 +623,8 @@ void AttendanceScreen::renderCalendar()
         return;
     }
     if (m_monthFailed) {
-        auto *panel = new ServerState(QStringLiteral("No data available"), QStringLiteral("Please try again after a moment."), kInboxIcon,
-                                      [this] { launch(load(), QStringLiteral("attendance month")); });
-        panel->setObjectName(QStringLiteral("failurePanel"));
-        m_bodyLayout->addWidget(panel, 1);
+        addStatePanel(m_bodyLayout, QStringLiteral("failurePanel"), QStringLiteral("No data available"),
+                      QStringLiteral("Please try again after a moment."), [this] { launch(load(), QStringLiteral("attendance month")); });
         return;
     }
     const QDate shown = m_selectedDate.date();

@@ -161,7 +161,7 @@ OfficeRegisterScreen::OfficeRegisterScreen(OfficeRegister description, AuthProvi
         m_banner = new QPushButton(strip);
         m_banner->setObjectName(QStringLiteral("followUpBanner"));
         m_banner->setCursor(Qt::PointingHandCursor);
-        m_banner->setIcon(icons::icon(kBellIcon, QColor(0xD9, 0x77, 0x06), 18));
+        m_banner->setIcon(icons::icon(kBellIcon, office::followUpAmber(), 18));
         m_banner->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; "
                                                "text-align: left; %4 %5 }")
                                     .arg(cssColor(kFollowUpGround.pick()), cssColor(kFollowUpInk.pick()))
@@ -172,7 +172,7 @@ OfficeRegisterScreen::OfficeRegisterScreen(OfficeRegister description, AuthProvi
         bannerRow->addStretch(1);
         auto *arrow = new QLabel(m_banner);
         arrow->setObjectName(QStringLiteral("followUpBannerArrow"));
-        arrow->setPixmap(icons::pixmapByName(QStringLiteral("chevron-right"), QColor(0xD9, 0x77, 0x06), 18));
+        arrow->setPixmap(icons::pixmapByName(QStringLiteral("chevron-right"), office::followUpAmber(), 18));
         arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
         bannerRow->addWidget(arrow);
         m_banner->hide();

@@ -160,9 +160,9 @@ OfficeRegister appointmentRegister()
                      {.icon = "tag", .keys = {"type"}, .optional = true}},
             .finish = [](OfficeCard &card, const Json &, const QString &status, const OfficeFilter &, bool) {
                 if (status == QLatin1String("pending")) {
-                    card.buttons = {{QStringLiteral("Approve"), QStringLiteral("approved"), QColor(0x10, 0xB9, 0x81)},
-                                    {QStringLiteral("Reject"), QStringLiteral("rejected"), QColor(0xEF, 0x44, 0x44)},
-                                    {QStringLiteral("Reschedule"), QStringLiteral("rescheduled"), QColor(0xF5, 0x9E, 0x0B)}};
+                    card.buttons = {{QStringLiteral("Approve"), QStringLiteral("approved"), statusGreen(false).text},
+                                    {QStringLiteral("Reject"), QStringLiteral("rejected"), statusRed(false).text},
+                                    {QStringLiteral("Reschedule"), QStringLiteral("rescheduled"), statusAmber(false).text}};
                 }
             },
         }),
@@ -243,7 +243,7 @@ OfficeRegister enquiryRegister()
             .isFinal = &enquiryIsFinal,
             .finish = [](OfficeCard &card, const Json &enquiry, const QString &, const OfficeFilter &f, bool) {
                 if (enquiryDueOn(enquiry, f.day)) {
-                    card.outline = QColor(0xD9, 0x77, 0x06);
+                    card.outline = followUpAmber();
                     card.tag = QStringLiteral("Follow-up today");
                 }
             },

@@ -28,6 +28,8 @@ StatusColors statusGreen(bool dark) { return {rgb(0x10B981), rgb(dark ? 0x064E3B
 StatusColors statusRed(bool dark) { return {rgb(0xEF4444), rgb(dark ? 0x7F1D1D : 0xFEE2E2)}; }
 StatusColors statusAmber(bool dark) { return {rgb(0xF59E0B), rgb(dark ? 0x78350F : 0xFEF3C7)}; }
 StatusColors statusGrey(bool dark) { return {rgb(dark ? 0x94A3B8 : 0x64748B), rgb(dark ? 0x2D3748 : 0xF1F5F9)}; }
+QColor followUpAmber() { return rgb(0xD97706); }
+StatusColors followUpTagColors() { return {rgb(0x92400E), rgb(0xFEF3C7)}; }
 
 // ---- shared -------------------------------------------------------------------------------------
 

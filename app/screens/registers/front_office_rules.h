@@ -55,6 +55,10 @@ StatusColors statusGreen(bool dark);
 StatusColors statusRed(bool dark);
 StatusColors statusAmber(bool dark);
 StatusColors statusGrey(bool dark);
+// The follow-up's amber: the outline of an enquiry due today and the bell of its tag, and the
+// tag's text and ground.
+QColor followUpAmber();
+StatusColors followUpTagColors();
 
 // ---- visitors -----------------------------------------------------------------------------------
 

@@ -190,10 +190,11 @@ void OfficeCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         const QFontMetrics fm(font);
         const QRect tag(left, y, fm.horizontalAdvance(card.tag) + 36, kTagHeight);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor(0xFE, 0xF3, 0xC7));
+        const office::StatusColors tagColors = office::followUpTagColors();
+        painter->setBrush(tagColors.background);
         painter->drawRoundedRect(tag, Corner::chip, Corner::chip);
-        painter->drawPixmap(tag.left() + 8, tag.top() + 4, icons::pixmap(kBellIcon, QColor(0xD9, 0x77, 0x06), 14));
-        painter->setPen(QColor(0x92, 0x40, 0x0E));
+        painter->drawPixmap(tag.left() + 8, tag.top() + 4, icons::pixmap(kBellIcon, office::followUpAmber(), 14));
+        painter->setPen(tagColors.text);
         painter->setFont(font);
         painter->drawText(tag.adjusted(28, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, card.tag);
         y += kTagHeight + 8;

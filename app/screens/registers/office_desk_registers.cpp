@@ -98,8 +98,8 @@ OfficeRegister courierRegister()
     OfficeToggleRow direction;
     direction.name = QStringLiteral("directionToggles");
     direction.label = QStringLiteral("Direction: ");
-    direction.choices = {{QStringLiteral("incoming"), QStringLiteral("Incoming"), QColor(0x3B, 0x82, 0xF6)},
-                         {QStringLiteral("outgoing"), QStringLiteral("Outgoing"), QColor(0xEA, 0x58, 0x0C)}};
+    direction.choices = {{QStringLiteral("incoming"), QStringLiteral("Incoming"), courierDirectionColors(QStringLiteral("incoming"), false).text},
+                         {QStringLiteral("outgoing"), QStringLiteral("Outgoing"), courierDirectionColors(QStringLiteral("outgoing"), false).text}};
     direction.initial = QStringLiteral("incoming");
 
     return {
@@ -141,7 +141,7 @@ OfficeRegister courierRegister()
                 card.badge2 = firstUpper(direction);
                 card.badge2Colors = courierDirectionColors(direction, dark);
                 if (status == QLatin1String("pending"))
-                    card.buttons.append({QStringLiteral("Mark Delivered"), QStringLiteral("delivered"), QColor(0x10, 0xB9, 0x81)});
+                    card.buttons.append({QStringLiteral("Mark Delivered"), QStringLiteral("delivered"), statusGreen(false).text});
             },
         }),
         .sheetTitle = QStringLiteral("Add Courier / Parcel"),
@@ -202,7 +202,7 @@ OfficeRegister documentRegister()
                 card.tileColors = documentColors(verified, dark);
                 if (verified) {
                     card.cornerIcon = QStringLiteral("check-circle");
-                    card.cornerIconColor = QColor(0x10, 0xB9, 0x81);
+                    card.cornerIconColor = statusGreen(false).text;
                 } else {
                     card.cornerButton = OfficeAction{QStringLiteral("Verify"), QStringLiteral("verified"), {}};
                 }

@@ -26,6 +26,16 @@
 
 namespace qb {
 
+namespace {
+
+// The dashboard's own colours: its failure box (in the dark theme a light red on a deep red) and
+// the end of the follow-up banner's sweep, which starts at the theme's warning.
+constexpr PaletteColor kErrorText{Palette::error.light, 0xFFFCA5A5};
+constexpr PaletteColor kErrorGround{Palette::errorGround.light, 0xFF7F1D1D};
+constexpr PaletteColor kBannerEnd{0xFFD97706, 0xFFD97706};
+
+} // namespace
+
 // ---- rules --------------------------------------------------------------------------------------
 
 namespace office {
@@ -229,8 +239,8 @@ void OfficeDashTile::paintEvent(QPaintEvent *)
 
     if (m_data.kind == Kind::banner) {
         QLinearGradient ground(frame.topLeft(), frame.topRight());
-        ground.setColorAt(0, QColor(0xF5, 0x9E, 0x0B));
-        ground.setColorAt(1, QColor(0xD9, 0x77, 0x06));
+        ground.setColorAt(0, Palette::warning.pick(dark));
+        ground.setColorAt(1, kBannerEnd.pick(dark));
         p.setPen(Qt::NoPen);
         p.setBrush(ground);
         p.drawRoundedRect(frame, Corner::card, Corner::card);
@@ -652,8 +662,8 @@ void OfficeExecutiveDashboard::paintColours()
     m_title->setStyleSheet(cssFont(Type::headline) + QStringLiteral("color: %1;").arg(cssColor(Palette::primaryText.pick(dark))));
     m_date->setStyleSheet(cssFont(Type::bodyMedium) + QStringLiteral("color: %1;").arg(cssColor(Palette::secondaryText.pick(dark))));
     m_refreshButton->setIcon(QIcon(icons::pixmapByName(QStringLiteral("refresh-cw"), Palette::secondaryText.pick(dark), 20)));
-    const QColor errorText = dark ? QColor(0xFC, 0xA5, 0xA5) : Palette::error.pick(false);
-    const QColor errorGround = dark ? QColor(0x7F, 0x1D, 0x1D) : Palette::errorGround.pick(false);
+    const QColor errorText = kErrorText.pick(dark);
+    const QColor errorGround = kErrorGround.pick(dark);
     m_errorBox->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; %4 %5 }")
                                   .arg(cssColor(errorText), cssColor(errorGround))
                                   .arg(Corner::button)

@@ -3,13 +3,13 @@
 #include "core/app_theme.h"
 #include "core/icons.h"
 #include "screens/registers/office_card_model.h"
+#include "widgets/elided_label.h"
 #include "widgets/list_rows.h"
 #include "widgets/save_routine.h"
 
 #include <QAbstractItemView>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTextLayout>
 
 namespace qb {
 
@@ -24,30 +24,13 @@ constexpr int kTagHeight = 22;
 constexpr int kMenuWidth = 180;
 constexpr char32_t kBellIcon = 0xE91F;
 
-// The text cut into at most maxLines lines of width, broken between words; the last line ends
-// in an ellipsis when the text goes on.
+// The text cut into at most maxLines lines of width as the kit cuts painted text (elidedLines),
+// broken between words, the last line ending in an ellipsis when the text goes on.
 QStringList wrappedLines(const QString &text, const QFont &font, int width, int maxLines)
 {
-    const QFontMetrics fm(font);
-    if (maxLines <= 1 || fm.horizontalAdvance(text) <= width)
-        return {fm.elidedText(text, Qt::ElideRight, width)};
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList lines;
-    layout.beginLayout();
-    while (lines.size() < maxLines) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (lines.size() == maxLines - 1)
-            lines << fm.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
-        else
-            lines << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
+    QStringList lines = elidedLines(text, font, width, maxLines);
+    if (lines.isEmpty())
+        lines << QString(); // an empty row still takes its line
     return lines;
 }
 

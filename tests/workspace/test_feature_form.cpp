@@ -11,6 +11,7 @@
 #include "support/workspace_fixture.h"
 #include "support/settle.h"
 #include "support/wheel.h"
+#include "support/in_view.h"
 #include "core/app_theme.h"
 
 #include <QFile>
@@ -529,6 +530,51 @@ private slots:
             QVERIFY(shown(QStringLiteral("relationOtherField")));
             QVERIFY(!shown<QLabel>(QStringLiteral("relationOtherFieldError")));
         }
+    }
+
+    // The classes picker of a class-targeted form fits the window at every size, however many
+    // classes there are: it stands wholly inside the window and its rows scroll down to the last.
+    void theClassesPickerFitsTheWindow_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("classes");
+        QTest::newRow("10 classes, 1920 x 1080") << QSize(1920, 1080) << 10;
+        QTest::newRow("60 classes, 1920 x 1080") << QSize(1920, 1080) << 60;
+        QTest::newRow("60 classes, 1280 x 720") << QSize(1280, 720) << 60;
+    }
+    void theClassesPickerFitsTheWindow()
+    {
+        QFETCH(QSize, window);
+        QFETCH(int, classes);
+        f.signIn("admin");
+        serve(QStringLiteral("/circulars"));
+        Json rows = Json::array();
+        for (int i = 1; i <= classes; ++i)
+            rows.push_back(Json{{"id", i}, {"name", "Class " + std::to_string(i)}, {"section", "A"}});
+        serve(QStringLiteral("/admin/classes"), rows.dump().c_str());
+        FeatureScreenConfig config = registers::circulars();
+        config.classTargeted = true;
+        QVERIFY(f.openWorkspace(config));
+        f.navigator->resize(window);
+        QVERIFY(openAdd());
+        QWidget *field = nullptr;
+        QTRY_VERIFY((field = shown(QStringLiteral("featureClassesField"))) && field->isEnabled());
+        QVERIFY(drainEvents());
+        click(field);
+        QWidget *picker = nullptr;
+        QTRY_VERIFY((picker = f.navigator->findChild<QWidget *>(QStringLiteral("featureClassesFieldPicker"))) && picker->isVisible());
+        QVERIFY(drainEvents());
+        QWidget *host = f.navigator->window();
+        QCOMPARE(host->size(), window);
+        const QRect inWindow(picker->mapTo(host, QPoint(0, 0)), picker->size());
+        QVERIFY2(host->rect().contains(inWindow), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(inWindow.x()).arg(inWindow.y())
+                                                                 .arg(inWindow.width()).arg(inWindow.height())));
+        auto *scroll = picker->findChild<QScrollArea *>(QStringLiteral("featureClassesFieldPickerScroll"));
+        auto *last = picker->findChild<QWidget *>(QStringLiteral("featureClassesFieldPickerRow%1").arg(classes));
+        QVERIFY(scroll && last);
+        for (int turn = 0; turn < 200 && !test::notInView(last).isEmpty(); ++turn)
+            QVERIFY(turnWheel(scroll->viewport(), -1));
+        QVERIFY2(test::notInView(last).isEmpty(), qPrintable(test::notInView(last)));
     }
 
     // Without a class list the class picker is a text field for an id, and nothing is said.

@@ -20,8 +20,8 @@
 # "<path under app/> | <name> | <reason>", the name being the member (`m_running`), the widget
 # switched by hand (`m_refresh`) or the call (`setDismissible`, `setBusy`). The list allows that
 # name in that file, nothing else of the file. A listed place the file no longer has fails too,
-# so the list says what the tree does. The check prints how much it judged and fails when it
-# judged no file at all (a wrong folder).
+# so the list says what the tree does. The check prints how many files and lines it judged and
+# how many places it found, and fails when it judged no file at all (a wrong folder).
 #   cmake -DAPP_DIR=<source>/app -DALLOWED=<source>/cmake/save_flags_allowed.txt -P check_save_flags.cmake
 cmake_minimum_required(VERSION 3.16)
 if(NOT APP_DIR)
@@ -80,9 +80,11 @@ set(violations "")
 set(matched_allowed "")
 set(judged_files 0)
 set(judged_lines 0)
+set(found_places "") # "<path>|<name>" of each place found that keeps a record of its own
 
 # One place found: allowed when the list names it, else a violation.
 macro(judge_place source name what)
+  list(APPEND found_places "${source}|${name}")
   if("${source}|${name}" IN_LIST allowed)
     list(APPEND matched_allowed "${source}|${name}")
   else()
@@ -207,7 +209,9 @@ foreach(entry IN LISTS allowed)
 endforeach()
 
 list(LENGTH allowed allowed_count)
-message(STATUS "Judged ${judged_files} files (${judged_lines} lines) of ${APP_DIR}; the allowed list names ${allowed_count} places")
+list(REMOVE_DUPLICATES found_places)
+list(LENGTH found_places judged_places)
+message(STATUS "Judged ${judged_files} files (${judged_lines} lines) of ${APP_DIR}: ${judged_places} places keep a record of their own; the allowed list names ${allowed_count} places")
 if(judged_files EQUAL 0)
   message(FATAL_ERROR "No C++ file under ${APP_DIR}: the check judged nothing")
 endif()

@@ -12,6 +12,7 @@
 #include "widgets/card_list_view.h"
 #include "widgets/chip_row.h"
 #include "widgets/form_fields.h"
+#include "widgets/list_top.h"
 #include "widgets/loading_page.h"
 #include "widgets/progress_ring.h"
 #include "widgets/save_routine.h"
@@ -549,8 +550,11 @@ void OfficeRegisterScreen::showAddSheet()
         return;
     QPointer<OfficeRegisterScreen> self(this);
     auto *sheet = new OfficeAddSheet(m_desc, *m_auth, [self] {
-        if (self)
-            self->load();
+        if (!self)
+            return;
+        // The new record stands at the list's top: the list shows it when it comes back.
+        showTopAtNextReload(self->m_list);
+        self->load();
     });
     nav->overlay()->openSheet(sheet, ModalOptions{.dismissible = true, .objectName = QStringLiteral("registerSheetScrim")});
 }

@@ -9,6 +9,8 @@
 #include "screens/administration/alumni_screen.h"
 #include "screens/administration/alumni_sheet.h"
 #include "support/environment.h"
+#include "support/settle.h"
+#include "support/wheel.h"
 #include "widgets/action_card_view.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
@@ -19,6 +21,7 @@
 
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -278,6 +281,36 @@ private slots:
                      .arg(sent));
         QTRY_VERIFY(!sheet());
         QTRY_COMPARE(f.requestsTo(kYears), 2);
+    }
+
+    // Scrolled down the list, the user adds an alumnus: the list comes back from its top, where
+    // the new alumnus stands.
+    void theListShowsItsTopAfterAnAdd()
+    {
+        for (int i = 4; i <= 30; ++i)
+            m_people.push_back(person(i, ("Alumnus " + std::to_string(i)).c_str(), 2019));
+        QVERIFY(open());
+        ActionCardView *list = screen()->list();
+        QScrollBar *bar = list->verticalScrollBar();
+        QTRY_VERIFY(list->isVisible() && bar->maximum() > 0);
+        for (int turn = 0; turn < 3; ++turn)
+            QVERIFY(turnWheel(list->viewport(), -1));
+        QVERIFY(bar->value() > 0);
+        f.backend->on("POST", kAlumni, [this](const RecordedRequest &) {
+            m_people.insert(m_people.begin(), person(99, "Devika Menon", 2019));
+            return CannedReply::json(envelope(Json{{"id", 99}}), 201);
+        });
+        click(f.find<QToolButton>(QStringLiteral("alumniAddButton")));
+        QTRY_VERIFY(sheet());
+        typeInto(f.field(QStringLiteral("alumnusNameField")), QStringLiteral("Devika Menon"));
+        click(sheet()->saveButton());
+        QTRY_VERIFY(!sheet());
+        QTRY_COMPARE(json::text(json::find(RecordListModel::recordAt(list->model()->index(0, 0)), "name")),
+                     QStringLiteral("Devika Menon"));
+        QVERIFY(test::drainEvents());
+        QCOMPARE(bar->value(), 0);
+        const QRect first = list->visualRect(list->model()->index(0, 0));
+        QVERIFY(first.top() >= 0 && first.bottom() < list->viewport()->height());
     }
 
     void saveFailureKeepsTheSheet()

@@ -324,6 +324,38 @@ private slots:
         QTRY_COMPARE(f.requestsTo(kList), 3); // the first load, the create, the reload
     }
 
+    // Scrolled down the list, the user adds a record: the list comes back from its top, where the
+    // new record stands.
+    void theListShowsItsTopAfterAnAdd()
+    {
+        auto listed = std::make_shared<Json>(Json::array());
+        for (int i = 1; i <= 30; ++i)
+            listed->push_back(Json{{"id", i}, {"name", "Record " + std::to_string(i)}, {"status", "open"}});
+        f.backend->on("GET", kList, [listed](const RecordedRequest &) { return CannedReply::json(listOf(*listed)); });
+        f.backend->on("POST", kList, [listed](const RecordedRequest &) {
+            listed->insert(listed->begin(), Json{{"id", 99}, {"name", "Delta"}, {"status", "open"}});
+            return CannedReply::json(Json{{"success", true}}, 201);
+        });
+        OfficeRegisterScreen *screen = open();
+        QVERIFY(screen);
+        QTRY_VERIFY(showsCards(screen));
+        QListView *list = screen->list();
+        QScrollBar *bar = list->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        for (int turn = 0; turn < 3; ++turn)
+            QVERIFY(turnWheel(list->viewport(), -1));
+        QVERIFY(bar->value() > 0);
+        QVERIFY(openSheet());
+        typeInto(f.field(QStringLiteral("nameField")), QStringLiteral("Delta"));
+        click(f.find<QPushButton>(QStringLiteral("submitButton")));
+        QTRY_COMPARE(f.requestsTo(kList), 3); // the first load, the create, the reload
+        QTRY_VERIFY(showsCards(screen) && list->model()->rowCount() == 31);
+        QVERIFY(test::drainEvents());
+        QCOMPARE(bar->value(), 0);
+        const QRect first = list->visualRect(list->model()->index(0, 0));
+        QVERIFY(first.top() >= 0 && first.bottom() < list->viewport()->height());
+    }
+
     // The sheet is as tall as its form up to the window: a form that fits shows whole, one taller
     // than the window scrolls its fields between the head (heading and ✕) and the submit button,
     // which stay in view while the user scrolls to the last field.

@@ -7,6 +7,11 @@ endif()
 
 include("${CMAKE_CURRENT_LIST_DIR}/case_verdict.cmake")
 
+# Each run writes in a folder of its own below WORK_DIR, so two runs at once (two people testing
+# one build tree) do not write over each other's trees; the folder goes when the run ends.
+string(RANDOM LENGTH 12 run)
+set(WORK_DIR "${WORK_DIR}/run-${run}")
+
 set(failures "")
 set(count 0)
 
@@ -143,6 +148,7 @@ names_case(hpp_header "app/screens/fees/fee_view.hpp: class FeeView inside names
 file(MAKE_DIRECTORY "${WORK_DIR}/empty/app")
 names_case(empty "Names: nothing was judged")
 
+file(REMOVE_RECURSE "${WORK_DIR}")
 if(failures)
   message(FATAL_ERROR "${failures}")
 endif()

@@ -9,6 +9,11 @@ endif()
 
 include("${CMAKE_CURRENT_LIST_DIR}/case_verdict.cmake")
 
+# Each run writes in a folder of its own below WORK_DIR, so two runs at once (two people testing
+# one build tree) do not write over each other's trees; the folder goes when the run ends.
+string(RANDOM LENGTH 12 run)
+set(WORK_DIR "${WORK_DIR}/run-${run}")
+
 set(failures "")
 set(count 0)
 set(copy "${WORK_DIR}/app")
@@ -128,6 +133,7 @@ file(MAKE_DIRECTORY "${WORK_DIR}/empty")
 file(WRITE "${WORK_DIR}/empty/notes.txt" "no code here\n")
 run_check(nothing_judged "the check judged nothing" "${WORK_DIR}/empty" "${ALLOWED}")
 
+file(REMOVE_RECURSE "${WORK_DIR}")
 if(failures)
   message(FATAL_ERROR "The busy-state check went wrong:\n${failures}")
 endif()

@@ -65,20 +65,22 @@ void collectTexts(const Json &value, std::string &out)
 }
 
 // What a search looks at in a record: the values of keys (every value when there are none).
-std::string searchTextOf(const Json &record, const std::vector<std::string> &keys)
+// Made in scratch (kept from record to record, so it grows only a few times) and given back
+// in a string of its own size: the texts of a list lie close together, as a search reads them
+// one after another.
+std::string searchTextOf(const Json &record, const std::vector<std::string> &keys, std::string &scratch)
 {
-    std::string out;
-    out.reserve(128);
+    scratch.clear();
     if (keys.empty()) {
-        collectTexts(record, out);
+        collectTexts(record, scratch);
     } else {
         for (const std::string &key : keys) {
             const Json *value = json::find(record, key);
             if (!json::isNone(value))
-                collectTexts(*value, out);
+                collectTexts(*value, scratch);
         }
     }
-    return out;
+    return std::string(scratch.data(), scratch.size());
 }
 
 std::vector<std::string> utf8Keys(const QStringList &keys)
@@ -282,6 +284,41 @@ QVariant FlatProxyModel::headerData(int section, Qt::Orientation orientation, in
     return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
 }
 
+void FlatProxyModel::followSource(QAbstractItemModel *source)
+{
+    for (const QMetaObject::Connection &c : std::as_const(m_connections))
+        disconnect(c);
+    m_connections.clear();
+    QAbstractProxyModel::setSourceModel(source);
+    if (!source)
+        return;
+    const auto aboutTo = [this] { sourceAboutToChange(); };
+    const auto changed = [this] { sourceChanged(); };
+    m_connections << connect(source, &QAbstractItemModel::modelAboutToBeReset, this, aboutTo)
+                  << connect(source, &QAbstractItemModel::modelReset, this, [this] { sourceReset(); })
+                  << connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, aboutTo)
+                  << connect(source, &QAbstractItemModel::layoutChanged, this, changed)
+                  << connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this, aboutTo)
+                  << connect(source, &QAbstractItemModel::rowsInserted, this,
+                             [this](const QModelIndex &parent, int first, int last) { sourceRowsInserted(parent, first, last); })
+                  << connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, aboutTo)
+                  << connect(source, &QAbstractItemModel::rowsRemoved, this,
+                             [this](const QModelIndex &parent, int first, int last) { sourceRowsRemoved(parent, first, last); })
+                  << connect(source, &QAbstractItemModel::rowsAboutToBeMoved, this, aboutTo)
+                  << connect(source, &QAbstractItemModel::rowsMoved, this, changed)
+                  << connect(source, &QAbstractItemModel::columnsAboutToBeInserted, this, aboutTo)
+                  << connect(source, &QAbstractItemModel::columnsInserted, this, changed)
+                  << connect(source, &QAbstractItemModel::columnsAboutToBeRemoved, this, aboutTo)
+                  << connect(source, &QAbstractItemModel::columnsRemoved, this, changed)
+                  << connect(source, &QAbstractItemModel::columnsAboutToBeMoved, this, aboutTo)
+                  << connect(source, &QAbstractItemModel::columnsMoved, this, changed)
+                  << connect(source, &QAbstractItemModel::dataChanged, this,
+                             [this](const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) {
+                                 sourceDataChanged(topLeft, bottomRight, roles);
+                             })
+                  << connect(source, &QAbstractItemModel::headerDataChanged, this, &FlatProxyModel::headerDataChanged);
+}
+
 // ---- RecordFilterModel -------------------------------------------------------------------------
 
 // The texts of rows from … from + texts.size() of a load, prepared by parts on workers that
@@ -317,40 +354,16 @@ RecordFilterModel::~RecordFilterModel()
 
 QString RecordFilterModel::searchableText(const Json &record, const QStringList &keys)
 {
-    return QString::fromStdString(searchTextOf(record, utf8Keys(keys)));
+    std::string scratch;
+    return QString::fromStdString(searchTextOf(record, utf8Keys(keys), scratch));
 }
 
 void RecordFilterModel::setSourceModel(QAbstractItemModel *source)
 {
     stopPreparing();
     beginResetModel();
-    for (const QMetaObject::Connection &c : std::as_const(m_connections))
-        disconnect(c);
-    m_connections.clear();
-    QAbstractProxyModel::setSourceModel(source);
+    followSource(source);
     m_records = qobject_cast<RecordListModel *>(source);
-    if (source) {
-        const auto aboutTo = [this] { sourceAboutToChange(); };
-        const auto changed = [this] { sourceChanged(); };
-        m_connections << connect(source, &QAbstractItemModel::modelAboutToBeReset, this, aboutTo)
-                      << connect(source, &QAbstractItemModel::modelReset, this, changed)
-                      << connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, aboutTo)
-                      << connect(source, &QAbstractItemModel::layoutChanged, this, changed)
-                      << connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this, aboutTo)
-                      << connect(source, &QAbstractItemModel::rowsInserted, this, &RecordFilterModel::sourceRowsInserted)
-                      << connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, aboutTo)
-                      << connect(source, &QAbstractItemModel::rowsRemoved, this, &RecordFilterModel::sourceRowsRemoved)
-                      << connect(source, &QAbstractItemModel::rowsAboutToBeMoved, this, aboutTo)
-                      << connect(source, &QAbstractItemModel::rowsMoved, this, changed)
-                      << connect(source, &QAbstractItemModel::columnsAboutToBeInserted, this, aboutTo)
-                      << connect(source, &QAbstractItemModel::columnsInserted, this, changed)
-                      << connect(source, &QAbstractItemModel::columnsAboutToBeRemoved, this, aboutTo)
-                      << connect(source, &QAbstractItemModel::columnsRemoved, this, changed)
-                      << connect(source, &QAbstractItemModel::columnsAboutToBeMoved, this, aboutTo)
-                      << connect(source, &QAbstractItemModel::columnsMoved, this, changed)
-                      << connect(source, &QAbstractItemModel::dataChanged, this, &RecordFilterModel::sourceDataChanged)
-                      << connect(source, &QAbstractItemModel::headerDataChanged, this, &RecordFilterModel::headerDataChanged);
-    }
     dropTexts();
     computeOrder();
     prepareTexts(0);
@@ -399,10 +412,11 @@ void RecordFilterModel::prepareTexts(int fromRow)
         const size_t end = size_t(qint64(rows) * (part + 1) / preparation->parts);
         (void)QtConcurrent::run([this, preparation, begin, end] {
             Preparation &p = *preparation;
+            std::string scratch;
             for (size_t i = begin; i < end; ++i) {
                 if (i % 256 == 0 && p.cancelled.load(std::memory_order_relaxed))
                     break;
-                p.texts[i] = searchTextOf((*p.records)[p.from + i], p.keys);
+                p.texts[i] = searchTextOf((*p.records)[p.from + i], p.keys, scratch);
             }
             // The last part tells the model; a model that stops the parts waits for every
             // release first, so it is still there when this is queued.
@@ -550,6 +564,11 @@ void RecordFilterModel::sourceChanged()
     dropTexts();
     computeOrder();
     prepareTexts(0);
+    changeDone();
+}
+
+void RecordFilterModel::changeDone()
+{
     computeRows();
     if (m_resetting) {
         m_resetting = false;
@@ -570,13 +589,7 @@ void RecordFilterModel::sourceRowsInserted(const QModelIndex &parent, int first,
     }
     computeOrder();
     prepareTexts(first);
-    computeRows();
-    if (m_resetting) {
-        m_resetting = false;
-        endResetModel();
-    }
-    if (!m_searchWaiting)
-        emit matchCountChanged(int(m_rows.size()));
+    changeDone();
 }
 
 void RecordFilterModel::sourceRowsRemoved(const QModelIndex &parent, int first, int last)
@@ -588,16 +601,10 @@ void RecordFilterModel::sourceRowsRemoved(const QModelIndex &parent, int first, 
         dropTexts();
     }
     computeOrder();
-    computeRows();
-    if (m_resetting) {
-        m_resetting = false;
-        endResetModel();
-    }
-    if (!m_searchWaiting)
-        emit matchCountChanged(int(m_rows.size()));
+    changeDone();
 }
 
-void RecordFilterModel::sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
+void RecordFilterModel::sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &)
 {
     // A changed record may match differently or move: it is read again and the rows rebuilt.
     stopPreparing();
@@ -651,7 +658,7 @@ const std::string &RecordFilterModel::haystack(int sourceRow) const
     }
     if (!m_haystackReady[row]) {
         if (m_records) {
-            m_haystacks[row] = searchTextOf(m_records->record(sourceRow), m_keysUtf8);
+            m_haystacks[row] = searchTextOf(m_records->record(sourceRow), m_keysUtf8, m_scratch);
         } else {
             QStringList texts;
             for (int column = 0; column < sourceModel()->columnCount(); ++column)
@@ -734,51 +741,34 @@ RecordPager::RecordPager(int pageSize, QObject *parent) : FlatProxyModel(parent)
 void RecordPager::setSourceModel(QAbstractItemModel *source)
 {
     beginResetModel();
-    for (const QMetaObject::Connection &c : std::as_const(m_connections))
-        disconnect(c);
-    m_connections.clear();
-    QAbstractProxyModel::setSourceModel(source);
+    followSource(source);
     m_pages = 1;
-    if (source) {
-        // A new content of the source starts again at the first page; rows added to or taken
-        // from it keep the pages.
-        const auto begin = [this] { beginResetModel(); };
-        const auto end = [this] {
-            endResetModel();
-            emit remainingChanged(remaining());
-        };
-        const auto endFresh = [this] {
-            m_pages = 1;
-            endResetModel();
-            emit remainingChanged(remaining());
-        };
-        m_connections << connect(source, &QAbstractItemModel::modelAboutToBeReset, this, begin)
-                      << connect(source, &QAbstractItemModel::modelReset, this, endFresh)
-                      << connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, begin)
-                      << connect(source, &QAbstractItemModel::layoutChanged, this, end)
-                      << connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this, begin)
-                      << connect(source, &QAbstractItemModel::rowsInserted, this, end)
-                      << connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, begin)
-                      << connect(source, &QAbstractItemModel::rowsRemoved, this, end)
-                      << connect(source, &QAbstractItemModel::rowsAboutToBeMoved, this, begin)
-                      << connect(source, &QAbstractItemModel::rowsMoved, this, end)
-                      << connect(source, &QAbstractItemModel::columnsAboutToBeInserted, this, begin)
-                      << connect(source, &QAbstractItemModel::columnsInserted, this, end)
-                      << connect(source, &QAbstractItemModel::columnsAboutToBeRemoved, this, begin)
-                      << connect(source, &QAbstractItemModel::columnsRemoved, this, end)
-                      << connect(source, &QAbstractItemModel::columnsAboutToBeMoved, this, begin)
-                      << connect(source, &QAbstractItemModel::columnsMoved, this, end)
-                      << connect(source, &QAbstractItemModel::headerDataChanged, this, &RecordPager::headerDataChanged)
-                      << connect(source, &QAbstractItemModel::dataChanged, this,
-                                 [this](const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) {
-                                     const int last = std::min(bottomRight.row(), shown() - 1);
-                                     if (topLeft.row() <= last)
-                                         emit dataChanged(index(topLeft.row(), topLeft.column()),
-                                                          index(last, bottomRight.column()), roles);
-                                 });
-    }
     endResetModel();
     emit remainingChanged(remaining());
+}
+
+void RecordPager::sourceAboutToChange()
+{
+    beginResetModel();
+}
+
+void RecordPager::sourceChanged()
+{
+    endResetModel();
+    emit remainingChanged(remaining());
+}
+
+void RecordPager::sourceReset()
+{
+    m_pages = 1;
+    sourceChanged();
+}
+
+void RecordPager::sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    const int last = std::min(bottomRight.row(), shown() - 1);
+    if (topLeft.row() <= last)
+        emit dataChanged(index(topLeft.row(), topLeft.column()), index(last, bottomRight.column()), roles);
 }
 
 int RecordPager::shown() const

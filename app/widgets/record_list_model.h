@@ -111,8 +111,8 @@ private:
 };
 
 // A proxy of a flat list whose rows are some of its source's rows, every column kept: the
-// index, parent, column and header methods of the two proxies below. A subclass maps its rows
-// and counts them.
+// index, parent, column and header methods of the two proxies below, and how they follow their
+// source's changes. A subclass maps its rows, counts them and says what each change does.
 class FlatProxyModel : public QAbstractProxyModel
 {
     Q_OBJECT
@@ -126,6 +126,24 @@ public:
     bool hasChildren(const QModelIndex &parent = {}) const override;
     // The source's column titles; rows are numbered from 1 here.
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+protected:
+    // Makes source the source and follows its changes through the calls below, the one before
+    // no longer followed; its header changes pass through. A subclass's setSourceModel calls it
+    // inside its own reset.
+    void followSource(QAbstractItemModel *source);
+    // Before any change of the source's rows, columns or layout.
+    virtual void sourceAboutToChange() = 0;
+    // After a change of its layout or columns, or moved rows; also after a reset, inserted or
+    // removed rows unless those have calls of their own.
+    virtual void sourceChanged() = 0;
+    virtual void sourceReset() { sourceChanged(); }
+    virtual void sourceRowsInserted(const QModelIndex &, int, int) { sourceChanged(); }
+    virtual void sourceRowsRemoved(const QModelIndex &, int, int) { sourceChanged(); }
+    virtual void sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) = 0;
+
+private:
+    QList<QMetaObject::Connection> m_connections;
 };
 
 // Search and sort on the client. The search text matches a record when any of its values,
@@ -194,11 +212,13 @@ signals:
 private:
     struct Preparation;
 
-    void sourceAboutToChange();
-    void sourceChanged();
-    void sourceRowsInserted(const QModelIndex &parent, int first, int last);
-    void sourceRowsRemoved(const QModelIndex &parent, int first, int last);
-    void sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
+    void sourceAboutToChange() override;
+    void sourceChanged() override;
+    void sourceRowsInserted(const QModelIndex &parent, int first, int last) override;
+    void sourceRowsRemoved(const QModelIndex &parent, int first, int last) override;
+    void sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override;
+    // The end of a change: the rows matched again, the reset ended, the count told.
+    void changeDone();
     // Resets the model around a new order and a new selection of rows.
     void rebuild(bool sortAgain);
     void computeRows();
@@ -218,7 +238,6 @@ private:
     void dropTexts();
 
     RecordListModel *m_records = nullptr;
-    QList<QMetaObject::Connection> m_connections;
     QString m_search;
     QString m_needle;
     QStringList m_keys;
@@ -237,6 +256,7 @@ private:
     // Per source row, read on demand and kept until the row changes.
     mutable std::vector<std::string> m_haystacks;
     mutable std::vector<char> m_haystackReady;
+    mutable std::string m_scratch; // where a text is made before it is kept
     std::vector<QVariant> m_sortKeys;
     std::vector<int> m_order;          // every source row, in sort order
     bool m_sourceOrder = true;         // m_order is the source's own order
@@ -275,13 +295,17 @@ signals:
     void remainingChanged(int remaining);
 
 private:
+    // A new content of the source starts again at the first page; rows added to or taken from
+    // it keep the pages.
+    void sourceAboutToChange() override;
+    void sourceChanged() override;
+    void sourceReset() override;
+    void sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override;
     int limit() const { return m_pageSize * m_pages; }
     int shown() const;
 
-    QList<QMetaObject::Connection> m_connections;
     int m_pageSize;
     int m_pages = 1;
-    int m_shownBefore = 0; // rows shown when the source announced a change
 };
 
 } // namespace qb

@@ -378,7 +378,10 @@ QCoro::Task<QString> exportCurrentData(QWidget *screen, std::shared_ptr<SchoolAp
         auto write = [path, studentMode, rows = std::move(rows)](WorkProgress &progress) {
             writeExportFile(path, studentMode, rows, &progress);
         };
-        QCoro::Task<> writing = runWithProgressDialog(screen, QStringLiteral("Exporting ") + QFileInfo(path).fileName(),
+        // A screen closed while the records came writes nothing.
+        if (!shown)
+            co_return QString();
+        QCoro::Task<> writing = runWithProgressDialog(shown, QStringLiteral("Exporting ") + QFileInfo(path).fileName(),
                                                       QStringLiteral("Exporting"), std::move(write));
         co_await std::move(writing);
     } catch (const SchoolApiException &e) {

@@ -1,5 +1,6 @@
 #include "screens/library/book_catalog_sheets.h"
 
+#include "core/work_progress.h"
 #include "services/spreadsheet/csv_writer.h"
 
 #include <QPair>
@@ -301,14 +302,32 @@ QByteArray bookWorkbook(const QByteArray &worksheet)
     return zip;
 }
 
-QByteArray bookExportXlsx(const std::vector<Json> &books)
+QByteArray bookExportXlsx(const std::vector<Json> &books, WorkProgress *progress)
 {
+    // Books read between two looks at the progress.
+    constexpr size_t kProgressStep = 1024;
     QList<QStringList> rows;
     rows.reserve(qsizetype(books.size()) + 1);
     rows << bookExportColumns();
-    for (const Json &book : books)
-        rows << bookExportValues(book);
-    return bookWorkbook(bookWorksheetXml(rows));
+    if (progress)
+        progress->setTotal(int(books.size()));
+    size_t counted = 0;
+    for (size_t i = 0; i < books.size(); ++i) {
+        if (progress && i % kProgressStep == 0) {
+            progress->throwIfCancelled();
+            progress->advance(int(i - counted));
+            counted = i;
+        }
+        rows << bookExportValues(books[i]);
+    }
+    if (progress)
+        progress->throwIfCancelled();
+    QByteArray workbook = bookWorkbook(bookWorksheetXml(rows));
+    if (progress) {
+        progress->throwIfCancelled();
+        progress->advance(int(books.size() - counted));
+    }
+    return workbook;
 }
 
 QByteArray bookSampleWorksheetXml()

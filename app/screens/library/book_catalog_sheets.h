@@ -80,7 +80,9 @@ QByteArray bookWorksheetXml(const QList<QStringList> &rows);
 QByteArray bookWorkbook(const QByteArray &worksheet);
 
 // The export workbook: the header row of bookExportColumns(), then one row per book.
-QByteArray bookExportXlsx(const std::vector<Json> &books);
+// progress, when given, counts the books read, and once it is cancelled the work stops with
+// WorkCancelled.
+QByteArray bookExportXlsx(const std::vector<Json> &books, WorkProgress *progress = nullptr);
 // The sample workbook: the six column names and one example book, its price a number cell.
 QByteArray bookSampleXlsx();
 // Its worksheet text.

@@ -5,7 +5,6 @@
 #include "core/async.h"
 #include "core/dialogs.h"
 #include "core/icons.h"
-#include "core/worker.h"
 #include "platform/platform.h"
 #include "screens/library/book_catalog_sheets.h"
 #include "screens/library/library_registers.h"
@@ -18,8 +17,12 @@
 #include "widgets/work_progress_dialog.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QToolButton>
+
+#include <atomic>
+#include <memory>
 
 namespace qb {
 
@@ -267,15 +270,34 @@ QCoro::Task<QString> exportBookCatalog(QWidget *screen, QPointer<AuthProvider> a
     if (!shown || token.isEmpty())
         co_return QString();
     QString path;
+    const auto saved = std::make_shared<std::atomic<bool>>(false);
     std::optional<QString> failure;
     try {
         const std::shared_ptr<SchoolApiService> api = auth->api();
         std::vector<Json> books = co_await api->getFeatureList(token, QStringLiteral("/books"));
         path = QDir(AttachmentActions::getAppDownloadsDirectory()).filePath(bookExportFileName(platform::clock().now().toLocalTime()));
-        // Writing thousands of rows runs on a worker.
-        QCoro::Task<> writing =
-            runOnWorker([path, books = std::move(books)] { spreadsheet::saveFileAtomically(path, bookExportXlsx(books)); });
+        // Written on a worker, the books handed over; a long write shows its progress and can
+        // be cancelled, and so can closing the screen. A cancelled export writes nothing.
+        auto write = [path, books = std::move(books), saved](WorkProgress &progress) {
+            const QByteArray workbook = bookExportXlsx(books, &progress);
+            progress.throwIfCancelled();
+            spreadsheet::saveFileAtomically(path, workbook);
+            saved->store(true);
+        };
+        // A screen closed while the records came writes nothing.
+        if (!shown)
+            co_return QString();
+        QCoro::Task<> writing = runWithProgressDialog(shown, QStringLiteral("Exporting ") + QFileInfo(path).fileName(),
+                                                      QStringLiteral("Exporting"), std::move(write));
         co_await std::move(writing);
+    } catch (const WorkCancelled &) {
+        // A cancel that came as the file was put in place leaves no file either; a file of the
+        // name this export did not write stays.
+        if (saved->load())
+            QFile::remove(path);
+        if (shown)
+            AppFeedback::showMessage(QStringLiteral("The export was cancelled; no file was written"), MessageKind::refusal);
+        co_return QString();
     } catch (const SchoolApiException &e) {
         failure = e.message;
     } catch (...) {

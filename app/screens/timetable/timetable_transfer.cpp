@@ -159,7 +159,10 @@ QCoro::Task<QString> exportTimetable(QWidget *screen, std::shared_ptr<SchoolApiS
         auto write = [path, periods = std::move(periods), entries = std::move(entries)](WorkProgress &progress) {
             saveExport(path, periods, entries, progress);
         };
-        QCoro::Task<> writing = runWithProgressDialog(screen, QStringLiteral("Exporting ") + QFileInfo(path).fileName(),
+        // A screen closed while the records came writes nothing.
+        if (!shown)
+            co_return QString();
+        QCoro::Task<> writing = runWithProgressDialog(shown, QStringLiteral("Exporting ") + QFileInfo(path).fileName(),
                                                       QStringLiteral("Exporting"), std::move(write));
         co_await std::move(writing);
     } catch (const SchoolApiException &e) {

@@ -7,6 +7,7 @@
 #include "screens/administration/admin_users_screen.h"
 #include "screens/administration/users_import_dialogs.h"
 #include "screens/screen_fixture.h"
+#include "core/async.h"
 #include "core/dialogs.h"
 #include "widgets/app_feedback.h"
 #include "widgets/attachment_actions.h"
@@ -443,6 +444,32 @@ private slots:
         QVERIFY(downloads(QStringLiteral("students_export_*.csv")).isEmpty());
         QVERIFY(!modal(QStringLiteral("fileSavedContent")));
         QTRY_VERIFY(f.find<QPushButton>(QStringLiteral("adminUsersExport"))->isEnabled());
+    }
+
+    // A screen left while its export's list comes writes nothing and shows nothing once the
+    // list is in.
+    void exportOfALeftScreenWritesNothing()
+    {
+        QVERIFY(openAs(true));
+        f.backend->on("GET", QStringLiteral("/api/meta/students"), [](const RecordedRequest &) {
+            CannedReply reply = CannedReply::json(envelopeOf(Json::array({Json{{"id", 1}, {"name", "Asha"}}})));
+            reply.held = true;
+            return reply;
+        });
+        f.backend->clearRequests();
+        f.find<QPushButton>(QStringLiteral("adminUsersExport"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!importsTo(QStringLiteral("/api/meta/students")).isEmpty(), 10000);
+        launch(f.navigator->replace(QStringLiteral("/home")), QStringLiteral("leave the screen"));
+        QTRY_VERIFY(!screen);
+        f.backend->on("GET", QStringLiteral("/api/meta/students"),
+                      CannedReply::json(envelopeOf(Json::array({Json{{"id", 1}, {"name", "Asha"}}}))));
+        QCOMPARE(f.backend->releaseHeld(), 1);
+        QVERIFY(f.backend->settle());
+        QVERIFY(test::drainEvents());
+        QVERIFY(downloads(QStringLiteral("students_export_*.csv")).isEmpty());
+        QVERIFY(!modal(QStringLiteral("fileSavedContent")));
+        QVERIFY(!modal(QStringLiteral("workProgressContent")));
+        QCOMPARE(toastText(), QString());
     }
 
     void helpSheetWritesTheExample_data()

@@ -3,6 +3,7 @@
 // a book name), and the two workbooks it writes, entry by entry and byte by byte, read back by
 // the same reader.
 
+#include "core/work_progress.h"
 #include "screens/library/book_catalog_sheets.h"
 #include "services/spreadsheet/csv_writer.h"
 #include "support/zip_entries.h"
@@ -223,6 +224,35 @@ private slots:
     }
 
     // ---- The export workbook --------------------------------------------------------------
+
+    // The export counts its books as it reads them, up to the whole catalogue, and gives the
+    // same workbook as without a count; cancelled, it stops with nothing made.
+    void exportProgress_data()
+    {
+        QTest::addColumn<int>("books");
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("no books") << 0 << false;
+        QTest::newRow("more books than a step of the count") << 2'500 << false;
+        QTest::newRow("cancelled") << 2'500 << true;
+    }
+    void exportProgress()
+    {
+        QFETCH(int, books);
+        QFETCH(bool, cancelled);
+        std::vector<Json> catalogue;
+        for (int i = 0; i < books; ++i)
+            catalogue.push_back(Json{{"title", "Book " + std::to_string(i)}, {"accession_no", "LIB-" + std::to_string(i)}});
+        WorkProgress progress;
+        if (cancelled) {
+            progress.cancel();
+            QVERIFY_THROWS_EXCEPTION(WorkCancelled, bookExportXlsx(catalogue, &progress));
+            return;
+        }
+        const QByteArray counted = bookExportXlsx(catalogue, &progress);
+        QCOMPARE(progress.total(), books);
+        QCOMPARE(progress.done(), books);
+        QCOMPARE(qb::test::zipEntriesOf(counted), qb::test::zipEntriesOf(bookExportXlsx(catalogue)));
+    }
 
     void exportWorkbook()
     {

@@ -2,6 +2,7 @@
 // uses them: importing CSV and XLSX sheets (the loads, then one post per row in file order),
 // the failures of reading and posting, the export's file and popup, the import help and its
 // sample file.
+#include "core/async.h"
 #include "core/dialogs.h"
 #include "screens/screen_fixture.h"
 #include "screens/timetable/class_timetable_grid_screen.h"
@@ -288,6 +289,29 @@ private slots:
         QVERIFY(importFile(path));
         QTRY_COMPARE(toastText(), QStringLiteral("Imported 0 entries, 0 periods, skipped 1, 2 already present"));
         QCOMPARE(postedBodies(), QList<QByteArray>());
+    }
+
+    // A screen left while its export's lists come writes nothing and shows nothing once they
+    // are in.
+    void exportOfALeftScreenWritesNothing()
+    {
+        QVERIFY(open());
+        for (const char *path : {"/api/timetable/periods", "/api/timetable/entries"}) {
+            CannedReply held = CannedReply::json(envelopeOf(Json::array()));
+            held.held = true;
+            f.backend->on("GET", QString::fromLatin1(path), held);
+        }
+        m_mark = qsizetype(f.backend->requests().size());
+        QVERIFY(choose(QStringLiteral("Export timetable")));
+        QTRY_COMPARE(sentSinceMark(), (QStringList{"GET /api/timetable/periods", "GET /api/timetable/entries"}));
+        launch(f.navigator->replace(QStringLiteral("/home")), QStringLiteral("leave the screen"));
+        QTRY_VERIFY(!screen);
+        QCOMPARE(f.backend->releaseHeld(), 2);
+        QVERIFY(f.backend->settle());
+        QVERIFY(test::drainEvents());
+        QCOMPARE(QDir(downloads()).entryList({QStringLiteral("timetable_export_*")}, QDir::Files), QStringList());
+        QVERIFY(!f.navigator->findChild<QLabel *>(QStringLiteral("fileSavedTitle")));
+        QVERIFY(toastText().isEmpty());
     }
 
     // A quote left open runs to the end of its line, and the file's other rows import: the

@@ -8,6 +8,11 @@ endif()
 
 include("${CMAKE_CURRENT_LIST_DIR}/case_verdict.cmake")
 
+# Each run writes in a folder of its own below WORK_DIR, so two runs at once (two people testing
+# one build tree) do not write over each other's files; the folder goes when the run ends.
+string(RANDOM LENGTH 12 run)
+set(WORK_DIR "${WORK_DIR}/run-${run}")
+
 set(failures "")
 set(count 0)
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -87,6 +92,7 @@ void slot() { const auto then = [&] { f.backend->settle(); }; then(); }]=])
 wait_case(no_wait "Waits: nothing was judged" [=[
 int add(int a, int b) { return a + b; }]=])
 
+file(REMOVE_RECURSE "${WORK_DIR}")
 if(failures)
   message(FATAL_ERROR "The wait check went wrong:\n${failures}")
 endif()

@@ -11,6 +11,11 @@ endif()
 
 include("${CMAKE_CURRENT_LIST_DIR}/case_verdict.cmake")
 
+# Each run writes in a folder of its own below WORK_DIR, so two runs at once (two people testing
+# one build tree) do not write over each other's files; the folder goes when the run ends.
+string(RANDOM LENGTH 12 run)
+set(WORK_DIR "${WORK_DIR}/run-${run}")
+
 set(failures "")
 set(count 0)
 
@@ -167,6 +172,7 @@ layer_case(unread_file_that_does_not_preprocess "screens/fees/fee_parts.h: no co
   ${fees_screen} ${card} ${json} ${fees_source}
   screens/fees/fee_parts.h "#include \"fee_parts_generated.h\"")
 
+file(REMOVE_RECURSE "${WORK_DIR}")
 if(failures)
   message(FATAL_ERROR "The layer check went wrong:\n${failures}")
 endif()

@@ -32,11 +32,16 @@ string(REPLACE "int &width, int &version" "long &width, int &version" changed "$
 if(changed STREQUAL original)
   message(FATAL_ERROR "The definition to change is not in ${SOURCE}: update this check")
 endif()
+# Each run writes its copy in a folder of its own, so two runs at once do not read each other's
+# half-written file; the folder goes once the copy is compiled.
+string(RANDOM LENGTH 12 run)
+set(WORK "${WORK}/run-${run}")
 file(MAKE_DIRECTORY "${WORK}")
 # The copy finds the app's headers through FLAGS, as the source does.
 set(copy "${WORK}/qr_module_changed.cpp")
 file(WRITE "${copy}" "${changed}")
 compile("${copy}" failed text)
+file(REMOVE_RECURSE "${WORK}")
 if(NOT failed)
   message(FATAL_ERROR "A definition that differs from its module header's declaration compiled")
 endif()

@@ -20,8 +20,8 @@
 //    from the first request to the whole list laid out, a search letter typed in its field, the
 //    order changed through its sort menu, the window widened. No floor: printed alone.
 // 3. The other lists at 20,000 rows, printed alone: the record list (RecordListView over a
-//    RecordFilterModel), a front-office register (its own search), the choice sheet and the
-//    library's choice sheet.
+//    RecordFilterModel), the office's payment requests, a front-office register (its own
+//    search), the choice sheet and the library's choice sheet.
 //
 // Run offscreen in a Release build: QT_QPA_PLATFORM=offscreen bench/bench_card_list (QB_BENCH_ROUNDS=n for
 // other than 5 rounds)
@@ -30,6 +30,7 @@
 #include "core/app_theme.h"
 #include "core/json.h"
 #include "screens/administration/admin_users_screen.h"
+#include "screens/fees/payment_request_card.h"
 #include "screens/library/library_desk_widgets.h"
 #include "screens/registers/office_register_screens.h"
 #include "support/environment.h"
@@ -500,6 +501,17 @@ struct AppCardList
     }
 };
 
+// Counts each new set or order of a model's rows (a reset, a new layout, rows in or out), which
+// is what a step waits for before it looks whether the list is laid out.
+void countChanges(QAbstractItemModel *model, QObject *context, int &count)
+{
+    const auto bump = [&count] { ++count; };
+    QObject::connect(model, &QAbstractItemModel::modelReset, context, bump);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, context, bump);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, context, bump);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, context, bump);
+}
+
 void showAt(QWidget &widget, QSize size)
 {
     widget.resize(size);
@@ -569,7 +581,7 @@ private slots:
         showAt(floor, narrow);
 
         int appResets = 0, appResetsBefore = 0;
-        QObject::connect(&app.search, &QAbstractItemModel::modelReset, &app.view, [&] { ++appResets; });
+        countChanges(&app.search, &app.view, appResets);
         Side appSide;
         appSide = Side{
             .viewport = [&] { return app.view.viewport(); },
@@ -693,7 +705,7 @@ private slots:
                 Watch watch;
                 screen = std::make_unique<AdminUsersScreen>(*auth, QStringLiteral("student"), true);
                 list = screen->list();
-                QObject::connect(list->model(), &QAbstractItemModel::modelReset, list, [&] { ++resets; });
+                countChanges(list->model(), list, resets);
                 const Step step = watch.run(list->viewport(), [&] { showAt(*screen, QSize(1280, 720)); },
                                             [&] { return watch.painted() && laidOut(); });
                 open.add(step);
@@ -750,7 +762,7 @@ private slots:
             view.setModel(&filter);
             int resets = 0, before = 0;
             bool reset = true;
-            QObject::connect(&filter, &QAbstractItemModel::modelReset, &view, [&] { ++resets; });
+            countChanges(&filter, &view, resets);
             const auto step = [&](const std::function<void()> &act, bool resetsModel) {
                 Watch watch;
                 before = resets;
@@ -775,6 +787,46 @@ private slots:
             printAlone("open", open);
             printAlone("search \"ra\"", search);
             printAlone("sort by name", sort);
+            printAlone("widen", widen);
+        }
+
+        // The office's payment requests: cards whose notes wrap by the width, in the kit's card
+        // list with the request card's delegate.
+        {
+            Figures open, widen;
+            RecordListModel requests;
+            CardListView view;
+            auto *delegate = new RequestCardDelegate(&view);
+            view.setItemDelegate(delegate);
+            view.setRowMeasures(delegate->measures());
+            view.setModel(&requests);
+            JsonList rows;
+            for (int i = 0; i < kStudents; ++i) {
+                const Json &s = students[size_t(i)];
+                rows.push_back(Json{{"id", i + 1}, {"student_name", s["name"]}, {"class_name", s["class_name"]},
+                                    {"roll_no", std::to_string(i % 60 + 1)}, {"amount", 1500 + i % 7 * 250},
+                                    {"transaction_id", "UTR" + std::to_string(400000000 + i)}, {"status", i % 3 ? "pending" : "approved"},
+                                    {"submitted_by", s["father_name"]}, {"submitted_by_phone", s["phone"]},
+                                    {"notes", i % 4 ? std::string("Paid the term fee through the school's UPI") :
+                                                      std::string("Paid the term fee and the bus fee together through the school's UPI "
+                                                                  "from my wife's account, please tell me if it reaches")}});
+            }
+            const auto laidOut = [&] { return !view.isLayingOut() && delegate->measures()->unmeasuredRows(view.viewport()->width()) == 0; };
+            for (int r = 0; r < gRounds; ++r) {
+                requests.clear();
+                showAt(view, QSize(1234, 658));
+                settle();
+                JsonList list = rows;
+                Watch watch;
+                open.add(watch.run(view.viewport(), [&] { requests.setRecords(std::move(list)); },
+                                   [&] { return watch.painted() && requests.rowCount() > 0 && laidOut(); }));
+                settle();
+                Watch again;
+                widen.add(again.run(view.viewport(), [&] { view.resize(1600, 658); }, [&] { return again.painted() && laidOut(); }));
+                settle();
+            }
+            std::printf(" the payment requests (their notes wrap by the width):\n");
+            printAlone("open", open);
             printAlone("widen", widen);
         }
 
@@ -814,7 +866,7 @@ private slots:
                     Watch watch;
                     screen = std::make_unique<OfficeRegisterScreen>(desk, *auth);
                     list = screen->list();
-                    QObject::connect(list->model(), &QAbstractItemModel::modelReset, list, [&] { ++resets; });
+                    countChanges(list->model(), list, resets);
                     open.add(watch.run(list->viewport(), [&] { showAt(*screen, QSize(1280, 720)); },
                                        [&] { return watch.painted() && laidOut(); }));
                     settle();
@@ -879,7 +931,7 @@ private slots:
                     Watch watch;
                     sheet = std::make_unique<LibraryChoiceSheet>(students, label, QStringLiteral("Student"));
                     list = static_cast<CardListView *>(sheet->list());
-                    QObject::connect(list->model(), &QAbstractItemModel::modelReset, list, [&] { ++resets; });
+                    countChanges(list->model(), list, resets);
                     reset = false;
                     open.add(watch.run(list->viewport(), [&] { showAt(*sheet, QSize(600, 700)); },
                                        [&] { return watch.painted() && laidOut(); }));

@@ -1,14 +1,15 @@
 // The kit's list of cards of differing heights, as the action card list uses it: after a new
 // width each card is as high as its pills now wrap and the next card starts after the gap (read
-// from the painted viewport); a list of thousands paints its first cards, lays the rest out in
-// batches and the wheel takes it to its last card, the scroll bar ending with it; a reload keeps
-// the place the list was scrolled to.
+// from the painted viewport); a list of 20,000 paints its first cards while the rest wait for
+// their batches and the wheel takes it to its last card, shown whole, the scroll bar ending with
+// it; a reload keeps the place the list was scrolled to.
 #include "core/app_theme.h"
 #include "support/wheel.h"
 #include "widgets/action_card_view.h"
 #include "widgets/record_list_model.h"
 
 #include <QScrollBar>
+#include <functional>
 #include <QtTest>
 
 using namespace qb;
@@ -61,6 +62,24 @@ struct List
     bool laidOut() { return view.cardDelegate()->measures()->unmeasuredRows(view.viewport()->width()) == 0 && !view.isLayingOut(); }
 };
 
+// Calls seen() before each paint of a widget.
+class PaintSpy : public QObject
+{
+public:
+    PaintSpy(QWidget *widget, std::function<void()> seen) : m_seen(std::move(seen)) { widget->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_seen();
+        return false;
+    }
+
+private:
+    std::function<void()> m_seen;
+};
+
 bool near(const QColor &a, const QColor &b, int tolerance = 24)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
@@ -107,32 +126,53 @@ private slots:
         }
     }
 
-    void thousandsReachTheirLastCardWithTheWheel()
+    // A big school's list: the first cards are painted while most rows still wait for their
+    // batch, and the wheel, spun while the batches come, ends at the last card, shown whole.
+    void twentyThousandShowFirstCardsAndReachTheLastWithTheWheel()
     {
-        List list(2000, QSize(560, 480));
+        constexpr int kCards = 20'000;
+        List list(kCards, QSize(560, 480));
+        int waitingAtFirstPaint = -1;
+        // The first paint with cards to show: some rows measured.
+        PaintSpy spy(list.view.viewport(), [&] {
+            if (waitingAtFirstPaint >= 0)
+                return;
+            const int waiting = list.view.cardDelegate()->measures()->unmeasuredRows(list.view.viewport()->width());
+            if (waiting < kCards)
+                waitingAtFirstPaint = waiting;
+        });
         QVERIFY(QTest::qWaitForWindowExposed(&list.view));
-        // The first cards are painted (the avatar's tint in the first card).
+        QTRY_VERIFY(waitingAtFirstPaint >= 0);
+        QVERIFY2(waitingAtFirstPaint > kCards / 2,
+                 qPrintable(QStringLiteral("%1 rows were still to measure at the first paint").arg(waitingAtFirstPaint)));
+        // The first cards are there (the avatar's tint in the first card).
         const QRect first = ActionCardDelegate::cardRect(list.row(0));
         const QImage top = list.view.viewport()->grab().toImage();
         QVERIFY(!near(top.pixelColor(first.left() + 14 + 4, first.top() + 14 + 22), Qt::white, 4));
-        QTRY_VERIFY_WITH_TIMEOUT(list.laidOut(), 30000);
+
         QScrollBar *bar = list.view.verticalScrollBar();
         int turns = 0;
-        while (bar->value() < bar->maximum() && turns < 20000) {
-            const int was = bar->value();
-            QVERIFY(turnWheel(list.view.viewport(), -3));
-            QVERIFY2(bar->value() > was, "the wheel did not scroll");
+        while ((list.view.isLayingOut() || bar->value() < bar->maximum()) && turns < 200'000) {
+            QVERIFY(turnWheel(list.view.viewport(), -30));
+            QCoreApplication::processEvents();
             ++turns;
         }
+        QVERIFY(list.laidOut());
         QCOMPARE(bar->value(), bar->maximum());
-        // The last card stands at the foot of the viewport: the range ends with it.
-        const QRect last = list.row(1999);
+        // The last card stands whole at the foot of the viewport: the range ends with it.
+        const QRect last = list.row(kCards - 1);
         QCOMPARE(last.bottom(), list.view.viewport()->height() - 1);
-        QCOMPARE(list.view.indexAt(QPoint(40, list.view.viewport()->height() - 10)).row(), 1999);
+        QCOMPARE(list.view.indexAt(QPoint(40, list.view.viewport()->height() - 10)).row(), kCards - 1);
         const QImage end = list.view.viewport()->grab().toImage();
         const QRect card = ActionCardDelegate::cardRect(last);
+        QVERIFY(card.top() >= 0);
         QVERIFY(!near(end.pixelColor(card.left() + 14 + 4, card.top() + 14 + 22), Qt::white, 4));
         QVERIFY(near(end.pixelColor(card.center().x(), card.bottom() - 2), Qt::white, 4));
+        // Its last pill is painted inside it.
+        const ActionCard shown = list.view.cardDelegate()->cardAt(list.model.index(kCards - 1, 0));
+        const QRect pill = ActionCardDelegate::pillRects(shown, last.width()).last().translated(last.topLeft());
+        QVERIFY(pill.bottom() < card.bottom());
+        QVERIFY(!near(end.pixelColor(pill.left() + 2, pill.center().y()), Qt::white, 4));
     }
 
     void reloadKeepsThePlace()

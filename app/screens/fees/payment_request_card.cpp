@@ -225,7 +225,7 @@ RequestCardDelegate::RequestCardDelegate(QObject *parent) : QStyledItemDelegate(
 QSize RequestCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const int width = viewWidthOf(option);
-    return spanningRow(RequestCardLayout::of(RecordListModel::recordAt(index), width).height);
+    return spanningRow(m_heights.at(index, width, [&] { return RequestCardLayout::of(RecordListModel::recordAt(index), width).height; }));
 }
 
 void RequestCardDelegate::setBusyRows(const RowRoutine *rows)

@@ -9,6 +9,7 @@
 
 #include "core/json.h"
 #include "screens/fees/payment_request_rules.h"
+#include "widgets/card_list_view.h"
 
 #include <QPointer>
 #include <QRect>
@@ -72,6 +73,9 @@ public:
 
     // The requests whose approval or rejection is running: their buttons are dimmed.
     void setBusyRows(const RowRoutine *rows);
+    // The cards' heights, each kept at the width it was measured at (the notes wrap by it), for
+    // a CardListView to lay thousands of requests out in batches.
+    RowMeasures *measures() { return &m_heights; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -86,6 +90,7 @@ protected:
 
 private:
     QPointer<const RowRoutine> m_busy;
+    mutable RowShapes<int> m_heights{false};
 };
 
 } // namespace qb

@@ -168,20 +168,20 @@ PaymentRequestsTab::PaymentRequestsTab(AuthProvider &auth, std::shared_ptr<Schoo
     m_page->setEmptyPanel(empty);
 
     m_model = new RecordListModel(this);
-    m_list = new QListView;
+    // Thousands of requests (a big school's month) lay out in batches, the first cards at once.
+    auto *cards = new CardListView;
+    m_list = cards;
     m_list->setObjectName(QStringLiteral("requestList"));
     m_list->setProperty("cards", true);
     m_delegate = new RequestCardDelegate(m_list);
     m_list->setItemDelegate(m_delegate);
+    cards->setRowMeasures(m_delegate->measures());
     m_list->setModel(m_model);
     m_reviewing = new RowRoutine(this);
     m_reviewing->repaintOnChange(m_list);
     m_delegate->setBusyRows(m_reviewing);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setResizeMode(QListView::Adjust); // card heights follow the width
     connect(m_delegate, &RequestCardDelegate::partClicked, this, &PaymentRequestsTab::clicked);
     m_page->setContent(m_list);
     m_page->setLoad<JsonList>(

@@ -313,6 +313,9 @@ void StudentForm::buildParentChoice(QWidget *body)
     parentColumn->addWidget(fieldCaption(m_parentRow, QStringLiteral("Select Parent / Guardian"), QStringLiteral("studentParentCaption")));
     m_parent = new QComboBox(m_parentRow);
     m_parent->setObjectName(QStringLiteral("studentParentField"));
+    // A big school's thousands of parents: the field's width does not wait for every name's.
+    m_parent->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_parent->setMinimumContentsLength(24);
     m_parent->addItem(QString(), QVariant());
     for (const auto &[text, id] : std::as_const(m_target.parents))
         m_parent->addItem(text, id);

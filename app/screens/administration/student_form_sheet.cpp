@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -174,11 +175,16 @@ QCoro::Task<> openSchoolStudentForm(AdminUsersScreen *screen, AuthProvider *auth
         co_return;
 
     // The parent accounts offered: one entry per id, the first row of each id, in the order received.
+    // A big school has thousands of them: the ids seen are looked up, not searched for.
+    QSet<qint64> seen;
+    for (const auto &entry : std::as_const(target.parents))
+        seen.insert(entry.second);
     for (const Json &p : parents) {
         const qint64 id = safeClassId(p);
-        const bool seen = std::any_of(target.parents.cbegin(), target.parents.cend(), [id](const auto &e) { return e.second == id; });
-        if (id > 0 && !seen)
+        if (id > 0 && !seen.contains(id)) {
+            seen.insert(id);
             target.parents.append({json::textOf(p, {"name"}, QStringLiteral("Parent")) + QStringLiteral(" • ") + json::textOf(p, {"phone"}), id});
+        }
     }
     const std::optional<AppUser> &user = auth->user();
     target.countryId = user ? user->schoolCountryId : std::nullopt;

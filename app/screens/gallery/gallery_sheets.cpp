@@ -6,9 +6,11 @@
 #include "core/navigator.h"
 #include "screens/gallery/gallery_rules.h"
 #include "screens/gallery/gallery_screen.h"
+#include "screens/gallery/gallery_views.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
 #include "widgets/form_fields.h"
+#include "widgets/list_top.h"
 #include "widgets/save_routine.h"
 
 #include <QHBoxLayout>
@@ -152,6 +154,9 @@ QCoro::Task<> AlbumSheet::save()
     if (!co_await m_saving->run(work) || !screen || !handle.isOpen())
         co_return;
     handle.close();
+    // A new album stands at the grid's top: the grid shows it when it comes back.
+    if (!id)
+        showTopAtNextReload(screen->grid());
     screen->reload();
 }
 

@@ -14,6 +14,8 @@
 #include "screens/gallery/gallery_views.h"
 #include "support/environment.h"
 #include "support/images.h"
+#include "support/settle.h"
+#include "support/wheel.h"
 #include "widgets/app_feedback.h"
 #include "widgets/attachment_actions.h"
 #include "widgets/elided_label.h"
@@ -359,6 +361,37 @@ private slots:
         QTRY_VERIFY(!sheet());
         QTRY_COMPARE(f.requestsTo(kAlbums), editing ? 2 : 3); // a POST goes to the list's path
         QVERIFY(toastText().isEmpty());
+    }
+
+    // Scrolled down the grid, the user creates an album: the grid comes back from its top, where
+    // the new album stands.
+    void theGridShowsItsTopAfterAnAdd()
+    {
+        m_albums = Json::array();
+        for (int i = 1; i <= 40; ++i)
+            m_albums.push_back(album(i, QStringLiteral("Album %1").arg(i), QString(), picture(QStringLiteral("a.png")), 1));
+        GalleryScreen *screen = openGallery("admin");
+        QVERIFY(screen);
+        GalleryGridView *grid = screen->grid();
+        QScrollBar *bar = grid->verticalScrollBar();
+        QTRY_VERIFY(grid->isVisible() && bar->maximum() > 0);
+        for (int turn = 0; turn < 3; ++turn)
+            QVERIFY(turnWheel(grid->viewport(), -1));
+        QVERIFY(bar->value() > 0);
+        f.backend->on("POST", kAlbums, [this](const RecordedRequest &) {
+            m_albums.insert(m_albums.begin(), album(99, QStringLiteral("Sports Day"), QString(), picture(QStringLiteral("a.png")), 0));
+            return CannedReply::json(envelope(Json{{"id", 99}}));
+        });
+        click(f.find<QToolButton>(QStringLiteral("addAlbumButton")));
+        QTRY_VERIFY(sheet());
+        typeInto(sheet()->titleField(), QStringLiteral("Sports Day"));
+        click(sheet()->saveButton());
+        QTRY_VERIFY(!sheet());
+        QTRY_COMPARE(f.requestsTo(kAlbums), 3);
+        QTRY_COMPARE(grid->model()->rowCount(), 41);
+        QVERIFY(drainEvents());
+        QCOMPARE(bar->value(), 0);
+        QVERIFY(grid->tileRect(0).top() >= 0);
     }
 
     void blankTitleSendsNothing()

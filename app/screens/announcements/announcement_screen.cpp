@@ -15,6 +15,7 @@
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 #include "widgets/field_checks.h"
+#include "widgets/list_top.h"
 #include "widgets/loading_page.h"
 #include "widgets/network_image.h"
 #include "widgets/record_list_view.h"
@@ -355,6 +356,9 @@ public:
         if (!done || !screen)
             co_return;
         sheet.close();
+        // A new announcement stands at the board's top: the board shows it when it comes back.
+        if (!editing)
+            showTopAtNextReload(screen->m_records, screen->m_scroll);
         screen->reload();
         AppFeedback::showMessage(editing ? QStringLiteral("Announcement updated") : QStringLiteral("Announcement published"), MessageKind::success);
     }

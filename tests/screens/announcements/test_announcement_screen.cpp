@@ -10,7 +10,9 @@
 #include "services/api_config.h"
 #include "support/environment.h"
 #include "support/images.h"
+#include "support/in_view.h"
 #include "support/settle.h"
+#include "support/wheel.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 #include "widgets/network_image.h"
@@ -22,6 +24,8 @@
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -356,6 +360,40 @@ private slots:
         };
         QVERIFY(count(Palette::error.pick(false)) > 5);
         QCOMPARE(count(Palette::primaryText.pick(false)), 0);
+    }
+
+    // Scrolled down the board, the manager publishes an announcement: the board comes back from
+    // its top, where the new announcement stands.
+    void theBoardShowsItsTopAfterAnAdd()
+    {
+        for (int i = 4; i <= 30; ++i)
+            m_records.push_back(notice(i, QStringLiteral("Notice %1").arg(i), QStringLiteral("Read the circular."), QStringLiteral("Event"),
+                                       QStringLiteral("2026-11-%1").arg(i - 3, 2, 10, QLatin1Char('0'))));
+        openAs("teacher");
+        if (QTest::currentTestFailed())
+            return;
+        auto *board = f.find<QScrollArea>(QStringLiteral("announcementList"));
+        QVERIFY(board);
+        QScrollBar *bar = board->verticalScrollBar();
+        QTRY_VERIFY(board->isVisible() && bar->maximum() > 0);
+        for (int turn = 0; turn < 3; ++turn)
+            QVERIFY(turnWheel(board->viewport(), -1));
+        QVERIFY(bar->value() > 0);
+        f.backend->on("POST", kList, [this](const RecordedRequest &) {
+            m_records.insert(m_records.begin(), notice(99, QStringLiteral("Holiday"), QStringLiteral("Closed on Monday."),
+                                                       QStringLiteral("Event"), QStringLiteral("2026-12-20")));
+            return CannedReply::json(envelope(Json{{"id", 99}}), 201);
+        });
+        click(f.find<QToolButton>(QStringLiteral("addAnnouncementButton")));
+        QTRY_VERIFY(f.find<QWidget>(QStringLiteral("announcementEditor")));
+        typeInto(f.field(QStringLiteral("editorTitle")), QStringLiteral("Holiday"));
+        f.find<QPlainTextEdit>(QStringLiteral("editorBody"))->setPlainText(QStringLiteral("Closed on Monday."));
+        click(f.find<QPushButton>(QStringLiteral("editorSave")));
+        QTRY_VERIFY(!f.find<QWidget>(QStringLiteral("announcementEditor")));
+        QTRY_VERIFY(!titles().isEmpty() && titles().first() == QStringLiteral("Holiday"));
+        QVERIFY(drainEvents());
+        QCOMPARE(bar->value(), 0);
+        QVERIFY(test::notInView(card(QStringLiteral("99"))->findChild<ElidedLabel *>(QStringLiteral("announcementTitle"))).isEmpty());
     }
 
     void failedSaveKeepsTheSheet()

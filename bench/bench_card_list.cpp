@@ -47,6 +47,7 @@
 #include <QAbstractListModel>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
@@ -952,6 +953,26 @@ private slots:
             printAlone("open", open);
             printAlone("a search letter typed", search);
             printAlone("widen", widen);
+        }
+        {
+            // A drop-down of a big school's parent accounts, in the house style (the student
+            // form's "Select Parent / Guardian"), opened by a click.
+            applyApplicationTheme(AppTheme::buildLight(QColor::fromRgba(Palette::brand.light)));
+            Figures open;
+            for (int r = 0; r < gRounds; ++r) {
+                QComboBox box;
+                for (const Json &s : students)
+                    box.addItem(plainText(s, "name") + QStringLiteral(" (") + plainText(s, "email") + QLatin1Char(')'));
+                showAt(box, QSize(500, 44));
+                Watch watch;
+                open.add(watch.run(box.view()->viewport(), [&] { QTest::mouseClick(&box, Qt::LeftButton); },
+                                   [&] { return watch.painted(); }));
+                box.hidePopup();
+                settle();
+            }
+            qApp->setStyleSheet(QString());
+            std::printf(" a drop-down of %d choices, opened:\n", kStudents);
+            printAlone("open", open);
         }
     }
 };

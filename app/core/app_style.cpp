@@ -1,6 +1,8 @@
 #include "core/app_style.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QListView>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPointer>
@@ -25,6 +27,18 @@ public:
         QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, fittedItemText(painter->fontMetrics(), rect, flags, text),
                                   textRole);
     }
+
+    // A drop-down's open list holds rows of one line, one height: told so, the list lays out the
+    // rows on screen when it opens instead of measuring each of its thousands of choices (a big
+    // school's parent accounts) every time.
+    void polish(QWidget *widget) override
+    {
+        QProxyStyle::polish(widget);
+        if (auto *box = qobject_cast<QComboBox *>(widget))
+            if (auto *list = qobject_cast<QListView *>(box->view()))
+                list->setUniformItemSizes(true);
+    }
+    using QProxyStyle::polish;
 
     // A row of a list ends a text that does not fit in "…" too: a drop-down's open list, which Qt
     // cuts in the middle, included.

@@ -3,7 +3,8 @@
 // does not fit the room a widget gives it (a drop-down's choice, a button's or a check box's
 // label, a label of a fixed width, a row of a list or of an open drop-down) ends in "…" instead of
 // being cut off at the edge or in the middle. The theme installs it with its palette and style
-// sheet (applyApplicationTheme).
+// sheet (applyApplicationTheme). A drop-down's open list lays its rows out as rows of one height,
+// so a list of thousands of choices opens at once.
 
 #include <QString>
 

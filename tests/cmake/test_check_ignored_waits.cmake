@@ -2,19 +2,8 @@
 # that drops a wait's outcome must fail with the line it names, the good one must pass.
 #   cmake -DCHECKER=<source>/cmake/check_ignored_waits.cmake -DCXX=<C++ compiler> -DWORK_DIR=<scratch folder>
 #         -P test_check_ignored_waits.cmake
-if(NOT CHECKER OR NOT WORK_DIR OR NOT CXX)
-  message(FATAL_ERROR "CHECKER, CXX and WORK_DIR must be set")
-endif()
-
 include("${CMAKE_CURRENT_LIST_DIR}/case_verdict.cmake")
-
-# Each run writes in a folder of its own below WORK_DIR, so two runs at once (two people testing
-# one build tree) do not write over each other's files; the folder goes when the run ends.
-string(RANDOM LENGTH 12 run)
-set(WORK_DIR "${WORK_DIR}/run-${run}")
-
-set(failures "")
-set(count 0)
+trial_start(CHECKER WORK_DIR CXX)
 file(REMOVE_RECURSE "${WORK_DIR}")
 
 # wait_case(<name> <"pass" or a text the failure must show> <text of tests/test_case.cpp>)
@@ -92,11 +81,4 @@ void slot() { const auto then = [&] { f.backend->settle(); }; then(); }]=])
 wait_case(no_wait "Waits: nothing was judged" [=[
 int add(int a, int b) { return a + b; }]=])
 
-file(REMOVE_RECURSE "${WORK_DIR}")
-if(failures)
-  message(FATAL_ERROR "The wait check went wrong:\n${failures}")
-endif()
-if(count EQUAL 0)
-  message(FATAL_ERROR "No case was run")
-endif()
-message(STATUS "The wait check decided all ${count} trees as it should")
+trial_end("The wait check")

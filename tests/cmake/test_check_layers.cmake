@@ -5,19 +5,8 @@
 # generated moc files.
 #   cmake -DCHECKER=<source>/cmake/check_layers.cmake -DCXX=<C++ compiler> -DWORK_DIR=<scratch folder>
 #         -P test_check_layers.cmake
-if(NOT CHECKER OR NOT WORK_DIR OR NOT CXX)
-  message(FATAL_ERROR "CHECKER, CXX and WORK_DIR must be set")
-endif()
-
 include("${CMAKE_CURRENT_LIST_DIR}/case_verdict.cmake")
-
-# Each run writes in a folder of its own below WORK_DIR, so two runs at once (two people testing
-# one build tree) do not write over each other's files; the folder goes when the run ends.
-string(RANDOM LENGTH 12 run)
-set(WORK_DIR "${WORK_DIR}/run-${run}")
-
-set(failures "")
-set(count 0)
+trial_start(CHECKER WORK_DIR CXX)
 
 # layer_case(<name> <"pass" or a text the failure must show> [CROSSINGS <text>] <path> <text>...):
 # writes the files under <WORK_DIR>/<name>/app, a build that compiles its .cpp files, and runs
@@ -172,11 +161,4 @@ layer_case(unread_file_that_does_not_preprocess "screens/fees/fee_parts.h: no co
   ${fees_screen} ${card} ${json} ${fees_source}
   screens/fees/fee_parts.h "#include \"fee_parts_generated.h\"")
 
-file(REMOVE_RECURSE "${WORK_DIR}")
-if(failures)
-  message(FATAL_ERROR "The layer check went wrong:\n${failures}")
-endif()
-if(count EQUAL 0)
-  message(FATAL_ERROR "No case was run")
-endif()
-message(STATUS "The layer check decided all ${count} trees as it should")
+trial_end("The layer check")

@@ -1,19 +1,8 @@
 # Runs cmake/check_namespaces.cmake over small app trees written here, one per case: each that
 # breaks the rule for names must fail with what it names, the good one must pass.
 #   cmake -DCHECKER=<source>/cmake/check_namespaces.cmake -DWORK_DIR=<scratch folder> -P test_check_namespaces.cmake
-if(NOT CHECKER OR NOT WORK_DIR)
-  message(FATAL_ERROR "CHECKER and WORK_DIR must be set")
-endif()
-
 include("${CMAKE_CURRENT_LIST_DIR}/case_verdict.cmake")
-
-# Each run writes in a folder of its own below WORK_DIR, so two runs at once (two people testing
-# one build tree) do not write over each other's trees; the folder goes when the run ends.
-string(RANDOM LENGTH 12 run)
-set(WORK_DIR "${WORK_DIR}/run-${run}")
-
-set(failures "")
-set(count 0)
+trial_start(CHECKER WORK_DIR)
 
 # names_file(<case> <path> <text>) writes one file of a case under <WORK_DIR>/<case>/app (the
 # texts hold semicolons, so each file is its own call); names_case(<case> <"pass" or a text the
@@ -148,11 +137,4 @@ names_case(hpp_header "app/screens/fees/fee_view.hpp: class FeeView inside names
 file(MAKE_DIRECTORY "${WORK_DIR}/empty/app")
 names_case(empty "Names: nothing was judged")
 
-file(REMOVE_RECURSE "${WORK_DIR}")
-if(failures)
-  message(FATAL_ERROR "${failures}")
-endif()
-if(count EQUAL 0)
-  message(FATAL_ERROR "No case was run")
-endif()
-message(STATUS "The names check decided all ${count} trees as it should")
+trial_end("The names check")

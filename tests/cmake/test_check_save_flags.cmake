@@ -3,19 +3,8 @@
 # at a time, fails with the place it names. A folder without C++ files fails as judged nothing.
 #   cmake -DCHECKER=<source>/cmake/check_save_flags.cmake -DAPP_SOURCE=<source>/app
 #         -DALLOWED=<source>/cmake/save_flags_allowed.txt -DWORK_DIR=<scratch folder> -P test_check_save_flags.cmake
-if(NOT CHECKER OR NOT APP_SOURCE OR NOT ALLOWED OR NOT WORK_DIR)
-  message(FATAL_ERROR "CHECKER, APP_SOURCE, ALLOWED and WORK_DIR must be set")
-endif()
-
 include("${CMAKE_CURRENT_LIST_DIR}/case_verdict.cmake")
-
-# Each run writes in a folder of its own below WORK_DIR, so two runs at once (two people testing
-# one build tree) do not write over each other's trees; the folder goes when the run ends.
-string(RANDOM LENGTH 12 run)
-set(WORK_DIR "${WORK_DIR}/run-${run}")
-
-set(failures "")
-set(count 0)
+trial_start(CHECKER APP_SOURCE ALLOWED WORK_DIR)
 set(copy "${WORK_DIR}/app")
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
@@ -133,8 +122,4 @@ file(MAKE_DIRECTORY "${WORK_DIR}/empty")
 file(WRITE "${WORK_DIR}/empty/notes.txt" "no code here\n")
 run_check(nothing_judged "the check judged nothing" "${WORK_DIR}/empty" "${ALLOWED}")
 
-file(REMOVE_RECURSE "${WORK_DIR}")
-if(failures)
-  message(FATAL_ERROR "The busy-state check went wrong:\n${failures}")
-endif()
-message(STATUS "The busy-state check decided all ${count} trees as it should")
+trial_end("The busy-state check")

@@ -15,7 +15,10 @@
 #include "support/loopback_backend.h"
 #include "support/raw_http_server.h"
 
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <optional>
 
 using namespace qb;
 using namespace qb::test;
@@ -60,6 +63,30 @@ OutgoingRequest requestTo(const QString &url, const QByteArray &method)
     out.url = QUrl(url);
     out.headers.append({QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")});
     return out;
+}
+
+// A change's body on out: a form with a small receipt file written in dir, or a JSON amount
+// (none for a DELETE unless deleteHasBody). The bytes the server must find of it; none when the
+// receipt could not be written.
+std::optional<QByteArray> putChangeBody(OutgoingRequest &out, const QByteArray &method, bool form, const QTemporaryDir &dir,
+                                        bool deleteHasBody)
+{
+    if (form) {
+        const QString path = dir.filePath(QStringLiteral("receipt.pdf"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write("%PDF-1.4 receipt") <= 0)
+            return std::nullopt;
+        file.close();
+        const QString field = QStringLiteral("file");
+        out.form = buildForm({{QStringLiteral("amount"), QStringLiteral("1500")}}, &field, &path);
+        return QByteArray("%PDF-1.4 receipt");
+    }
+    if (method == "DELETE" && !deleteHasBody)
+        return QByteArray();
+    const QByteArray body = R"({"amount":1500})";
+    out.body = body;
+    out.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
+    return body;
 }
 
 } // namespace
@@ -216,21 +243,9 @@ private slots:
 
         OutgoingRequest out = requestTo(server.apiBase() + QStringLiteral("/records"), method);
         QTemporaryDir dir;
-        QByteArray expectedBody = R"({"amount":1500})";
-        if (form) {
-            const QString path = dir.filePath(QStringLiteral("receipt.pdf"));
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("%PDF-1.4 receipt") > 0);
-            file.close();
-            const QString field = QStringLiteral("file");
-            out.form = buildForm({{QStringLiteral("amount"), QStringLiteral("1500")}}, &field, &path);
-            expectedBody = "%PDF-1.4 receipt";
-        } else if (method == "DELETE") {
-            expectedBody.clear();
-        } else {
-            out.body = expectedBody;
-            out.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
-        }
+        const std::optional<QByteArray> body = putChangeBody(out, method, form, dir, false);
+        QVERIFY(body);
+        const QByteArray expectedBody = *body;
         const RawReply reply = sent(client, std::move(out));
 
         QVERIFY(!reply.arrived());
@@ -286,19 +301,9 @@ private slots:
         OutgoingRequest out = requestTo(backend.apiBase() + QStringLiteral("/fees/2"), method);
         out.redirects = anywhere ? Redirects::hopByHop : Redirects::sameOrigin;
         QTemporaryDir dir;
-        QByteArray expectedBody = R"({"amount":1500})";
-        if (form) {
-            const QString path = dir.filePath(QStringLiteral("receipt.pdf"));
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("%PDF-1.4 receipt") > 0);
-            file.close();
-            const QString field = QStringLiteral("file");
-            out.form = buildForm({{QStringLiteral("amount"), QStringLiteral("1500")}}, &field, &path);
-            expectedBody = "%PDF-1.4 receipt";
-        } else {
-            out.body = expectedBody;
-            out.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
-        }
+        const std::optional<QByteArray> body = putChangeBody(out, method, form, dir, true);
+        QVERIFY(body);
+        const QByteArray expectedBody = *body;
         const RawReply reply = sent(RequestFunnel::makeClient(), std::move(out));
 
         const QByteArray expectedMethod = status == 303 ? QByteArray("GET") : method;

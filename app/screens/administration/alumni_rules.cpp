@@ -12,6 +12,15 @@ std::optional<QString> presentText(const Json &record, std::string_view key)
     return json::text(value);
 }
 
+// A fact the card shows: present and not blank (a field left empty in the form comes back as "").
+std::optional<QString> shownText(const Json &record, std::string_view key)
+{
+    std::optional<QString> text = presentText(record, key);
+    if (text && text->trimmed().isEmpty())
+        return std::nullopt;
+    return text;
+}
+
 } // namespace
 
 QString avatarLetter(const Json &alumnus)
@@ -31,19 +40,19 @@ QString name(const Json &alumnus)
 
 std::optional<QString> yearBadge(const Json &alumnus)
 {
-    return presentText(alumnus, "graduation_year");
+    return shownText(alumnus, "graduation_year");
 }
 
 QStringList cardLines(const Json &alumnus)
 {
     QStringList lines;
-    if (const auto value = presentText(alumnus, "last_class"))
+    if (const auto value = shownText(alumnus, "last_class"))
         lines << QStringLiteral("Class: ") + *value;
-    if (const auto value = presentText(alumnus, "current_occupation"))
+    if (const auto value = shownText(alumnus, "current_occupation"))
         lines << QStringLiteral("💼 ") + *value;
-    if (const auto value = presentText(alumnus, "city"))
+    if (const auto value = shownText(alumnus, "city"))
         lines << QStringLiteral("📍 ") + *value;
-    if (const auto value = presentText(alumnus, "phone"))
+    if (const auto value = shownText(alumnus, "phone"))
         lines << QStringLiteral("📞 ") + *value;
     return lines;
 }

@@ -17,9 +17,10 @@ namespace qb::alumni {
 QString avatarLetter(const Json &alumnus);
 // The name; empty when absent.
 QString name(const Json &alumnus);
-// The badge beside the name: graduation_year as text; none when absent.
+// The badge beside the name: graduation_year as text; none when absent or blank.
 std::optional<QString> yearBadge(const Json &alumnus);
-// The lines under the name, each only when its key is present: "Class: …", "💼 …", "📍 …", "📞 …".
+// The lines under the name, each only when its key is present and not blank: "Class: …", "💼 …",
+// "📍 …", "📞 …".
 QStringList cardLines(const Json &alumnus);
 
 // The label of a year chip: "<graduation_year> (<count>)".

@@ -28,6 +28,8 @@ private slots:
         QTest::newRow("a letter beyond one unit") << R"({"name":"𝒜da"})" << "𝒜" << "-" << QStringList{};
         QTest::newRow("nulls hidden") << R"({"name":"Ravi","graduation_year":null,"city":null,"phone":"1"})" << "R" << "-"
                                       << QStringList{"📞 1"};
+        QTest::newRow("blanks hidden") << R"({"name":"Devika","graduation_year":"","last_class":"","current_occupation":" ","city":"","phone":"99"})"
+                                       << "D" << "-" << QStringList{"📞 99"};
     }
     void card()
     {

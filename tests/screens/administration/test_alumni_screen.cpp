@@ -313,6 +313,33 @@ private slots:
         QVERIFY(first.top() >= 0 && first.bottom() < list->viewport()->height());
     }
 
+    // The user adds an alumnus with only a name and a phone: the new card shows those, as a
+    // seeded card shows its facts, and no "Class:" or icon line for the fields left empty.
+    void aNewCardShowsOnlyTheFactsItHas()
+    {
+        QVERIFY(open());
+        f.backend->on("POST", kAlumni, [this](const RecordedRequest &r) {
+            Json stored = *parseJson(r.body); // as a backend keeps it, the empty fields too
+            stored["id"] = 99;
+            m_people.insert(m_people.begin(), stored);
+            return CannedReply::json(envelope(Json{{"id", 99}}), 201);
+        });
+        click(f.find<QToolButton>(QStringLiteral("alumniAddButton")));
+        QTRY_VERIFY(sheet());
+        typeInto(f.field(QStringLiteral("alumnusNameField")), QStringLiteral("Devika Menon"));
+        typeInto(f.field(QStringLiteral("alumnusPhoneField")), QStringLiteral("98450 12345"));
+        click(sheet()->saveButton());
+        QTRY_VERIFY(!sheet());
+        ActionCardView *list = screen()->list();
+        QTRY_COMPARE(json::text(json::find(RecordListModel::recordAt(list->model()->index(0, 0)), "name")),
+                     QStringLiteral("Devika Menon"));
+        const ActionCard added = list->cardDelegate()->cardAt(list->model()->index(0, 0));
+        QCOMPARE(added.title, QStringLiteral("Devika Menon"));
+        QCOMPARE(added.lines, QStringList{QStringLiteral("📞 98450 12345")});
+        const ActionCard seeded = list->cardDelegate()->cardAt(list->model()->index(1, 0));
+        QVERIFY(seeded.lines.contains(QStringLiteral("Class: 12-A")));
+    }
+
     void saveFailureKeepsTheSheet()
     {
         QVERIFY(open());

@@ -15,6 +15,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/form_fields.h"
 #include "widgets/icon_tile.h"
+#include "widgets/list_top.h"
 #include "widgets/loading_page.h"
 #include "widgets/progress_ring.h"
 #include "widgets/save_routine.h"
@@ -124,7 +125,7 @@ SaveRoutine *routineFor(QWidget *card, std::initializer_list<QWidget *> buttons)
 
 // "Create": the dialog stays, locked, while the school is created; it closes on success.
 QCoro::Task<> createSchool(std::shared_ptr<SuperAdminApi> api, QPointer<SaveRoutine> routine, QString name, QString logoPath,
-                           ModalHandle handle, QPointer<LoadingPage> schools)
+                           ModalHandle handle, std::function<bool()> reloadSchools)
 {
     const auto send = [api, name, logoPath] { return api->createSchool(name, logoPath); };
     if (!routine)
@@ -133,9 +134,8 @@ QCoro::Task<> createSchool(std::shared_ptr<SuperAdminApi> api, QPointer<SaveRout
     if (!done)
         co_return;
     handle.close();
-    if (!schools)
+    if (!reloadSchools())
         co_return;
-    schools->refresh();
     AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("School created successfully"), MessageKind::success));
 }
 
@@ -289,7 +289,18 @@ QWidget *SuperAdminScreen::buildSchoolsContent()
     m_schoolList->setSpacing(12);
     layout->addLayout(m_schoolList);
     layout->addStretch(1);
-    return scrollingColumn(m_stack, column);
+    m_schoolsScroll = scrollingColumn(m_stack, column);
+    return m_schoolsScroll;
+}
+
+void SuperAdminScreen::reloadSchoolsAfterAdd()
+{
+    // The new school stands at the list's top: the list shows it when it comes back.
+    showTopAtNextReload(m_schoolsPage, &LoadingPage::loadFinished, m_schoolsScroll, [this]() -> QWidget * {
+        QLayoutItem *first = m_schoolList->itemAt(0);
+        return first ? first->widget() : nullptr;
+    });
+    m_schoolsPage->refresh();
 }
 
 QWidget *SuperAdminScreen::buildRequestsContent()
@@ -540,7 +551,7 @@ QCoro::Task<> SuperAdminScreen::approveRequest(Json request, QPointer<SaveRoutin
         co_return;
     AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("School approved and created"), MessageKind::success));
     m_requestsPage->refresh();
-    m_schoolsPage->refresh();
+    reloadSchoolsAfterAdd();
 }
 
 QCoro::Task<> SuperAdminScreen::rejectRequest(Json request, QPointer<SaveRoutine> routine)
@@ -621,11 +632,17 @@ QCoro::Task<> SuperAdminScreen::showAddSchoolModal()
     connect(cancel, &QPushButton::clicked, dialog, [handle] { handle.close(); });
     connect(logo, &QPushButton::clicked, dialog,
             [logo, picked] { launch(pickSchoolLogo(logo, picked), QStringLiteral("pick a school logo")); });
-    connect(create, &QPushButton::clicked, dialog, [api = m_api, name, routine, picked, handle, page = QPointer<LoadingPage>(m_schoolsPage)] {
+    connect(create, &QPushButton::clicked, dialog, [api = m_api, name, routine, picked, handle, screen = QPointer<SuperAdminScreen>(this)] {
         const QString trimmed = name->text().trimmed();
         if (trimmed.isEmpty() || routine->isRunning())
             return;
-        launch(createSchool(api, routine, trimmed, *picked, handle, page), QStringLiteral("create a school"));
+        // False when the screen is gone: nothing to reload, nothing to say.
+        const auto reloadSchools = [screen] {
+            if (screen)
+                screen->reloadSchoolsAfterAdd();
+            return !screen.isNull();
+        };
+        launch(createSchool(api, routine, trimmed, *picked, handle, reloadSchools), QStringLiteral("create a school"));
     });
     name->setFocus();
     co_await handle.result();

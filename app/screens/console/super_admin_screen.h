@@ -18,6 +18,7 @@
 
 class QAction;
 class QLabel;
+class QScrollArea;
 class QStackedWidget;
 class QTabBar;
 class QVBoxLayout;
@@ -58,6 +59,8 @@ private:
     QWidget *buildSchoolsContent();
     QWidget *buildRequestsContent();
     void showSchools();
+    // Reloads the schools after one was added; the list comes back showing its top.
+    void reloadSchoolsAfterAdd();
     void showRequests();
     void updateBadge();
     QWidget *schoolCard(const Json &school, int index);
@@ -81,6 +84,7 @@ private:
     QLabel *m_welcome = nullptr;
     TotalsGrid *m_totals = nullptr;
     QVBoxLayout *m_schoolList = nullptr;
+    QScrollArea *m_schoolsScroll = nullptr;
     QVBoxLayout *m_requestList = nullptr;
     JsonList m_schools;
     JsonList m_requests;

@@ -11,6 +11,7 @@
 #include "services/api_errors.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
+#include "widgets/list_top.h"
 #include "widgets/loading_page.h"
 #include "widgets/progress_ring.h"
 #include "widgets/record_list_model.h"
@@ -197,8 +198,11 @@ void AccountantToolScreen::showAdd()
         return;
     QPointer<AccountantToolScreen> self(this);
     AccountantAddSheet::open(m_kind.kind, *m_auth, [self] {
-        if (self)
-            self->load();
+        if (!self)
+            return;
+        // The new record stands at the list's top: the list shows it when it comes back.
+        showTopAtNextReload(self->m_list);
+        self->load();
     });
 }
 

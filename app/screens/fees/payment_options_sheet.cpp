@@ -16,6 +16,7 @@
 #include "widgets/field_checks.h"
 #include "widgets/fitted_network_image.h"
 #include "widgets/form_fields.h"
+#include "widgets/list_top.h"
 #include "widgets/loading_page.h"
 #include "widgets/progress_ring.h"
 #include "widgets/qr_code_widget.h"
@@ -578,6 +579,9 @@ QCoro::Task<> PaymentOptionForm::save()
     handle.close(true);
     if (!sheet)
         co_return;
+    // A new option: the sheet's list shows its top when it comes back.
+    if (!save.update)
+        showTopAtNextReload(sheet->page(), &LoadingPage::loadFinished, qobject_cast<QAbstractScrollArea *>(sheet->page()->content()));
     sheet->refresh();
     AppFeedback::showMessage(save.update ? QStringLiteral("Payment option updated!") : QStringLiteral("Payment option added!"), MessageKind::success);
 }

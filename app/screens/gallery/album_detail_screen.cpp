@@ -16,6 +16,7 @@
 #include "widgets/attachment_actions.h"
 #include "widgets/elided_label.h"
 #include "widgets/form_fields.h"
+#include "widgets/list_top.h"
 #include "widgets/loading_page.h"
 #include "widgets/network_image.h"
 #include "widgets/progress_ring.h"
@@ -223,8 +224,11 @@ QCoro::Task<> AlbumDetailScreen::uploadImage()
     // One run from the pick to the reply: a second Upload meanwhile does nothing.
     const auto work = [this, token] { return pickAndUpload(token); };
     const std::optional<bool> uploaded = co_await m_uploading->runFor(work);
-    if (uploaded && *uploaded)
+    if (uploaded && *uploaded) {
+        // The new photo stands at the grid's top: the grid shows it when it comes back.
+        showTopAtNextReload(m_grid);
         reload();
+    }
 }
 
 QCoro::Task<bool> AlbumDetailScreen::pickAndUpload(QString token)

@@ -15,6 +15,7 @@
 #include "services/school_api_service.h"
 #include "widgets/action_card_view.h"
 #include "widgets/app_feedback.h"
+#include "widgets/list_top.h"
 #include "widgets/loading_page.h"
 #include "widgets/record_list_model.h"
 #include "widgets/save_routine.h"
@@ -186,6 +187,8 @@ QCoro::Task<bool> HostelAllocationsScreen::showAssignSheet(std::optional<qint64>
     if (assigned <= 0)
         co_return false;
     if (alive) {
+        // New allocations: the list shows its top when it comes back.
+        showTopAtNextReload(m_parts.list);
         reloadAndSync();
         AppFeedback::showSnackBar(SnackBarRequest::plain(QStringLiteral("%1 students assigned").arg(assigned), MessageKind::success));
     }

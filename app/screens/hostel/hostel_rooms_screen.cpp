@@ -16,6 +16,7 @@
 #include "widgets/field_checks.h"
 #include "widgets/floating_button.h"
 #include "widgets/form_fields.h"
+#include "widgets/list_top.h"
 #include "widgets/loading_page.h"
 #include "widgets/progress_ring.h"
 #include "widgets/record_list_model.h"
@@ -354,8 +355,11 @@ QCoro::Task<> HostelRoomsScreen::saveAddedHostel(AddHostelSheet *sheet, SaveRout
     }
     auto api = m_api;
     const auto work = [api, token, rooms, state] { return createRooms(api, token, rooms, state); };
-    if (co_await saveFromSheet(saving, work, QPointer<QWidget>(sheet), QPointer<HostelRoomsScreen>(this), state->refusal, handle))
-        finishSheet(handle, QStringLiteral("%1 rooms added").arg(state->created.size()));
+    if (!co_await saveFromSheet(saving, work, QPointer<QWidget>(sheet), QPointer<HostelRoomsScreen>(this), state->refusal, handle))
+        co_return;
+    // A new hostel: the list shows its top when it comes back.
+    showTopAtNextReload(m_parts.list);
+    finishSheet(handle, QStringLiteral("%1 rooms added").arg(state->created.size()));
 }
 
 void HostelRoomsScreen::finishSheet(const ModalHandle &handle, const QString &toast)

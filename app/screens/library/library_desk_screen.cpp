@@ -13,6 +13,7 @@
 #include "widgets/app_feedback.h"
 #include "widgets/figure_card.h"
 #include "widgets/form_fields.h"
+#include "widgets/list_top.h"
 #include "widgets/loading_page.h"
 #include "widgets/progress_ring.h"
 #include "widgets/save_routine.h"
@@ -520,6 +521,7 @@ QWidget *LibraryDeskScreen::buildContent()
     layout->addStretch(1);
 
     auto *scroll = new QScrollArea;
+    m_scroll = scroll;
     scroll->setObjectName(QStringLiteral("libraryDeskScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -631,6 +633,8 @@ LibraryIssueDialog *LibraryDeskScreen::openIssueDialog()
     m_issueHandle = nav->overlay()->openDialog(dialog, options);
     dialog->setHandle(m_issueHandle);
     connect(dialog, &LibraryIssueDialog::issued, this, [this] {
+        // The new loan stands at the top of the recent activity: the desk shows it when it comes back.
+        showTopAtNextReload(m_list, m_scroll);
         refresh();
         AppFeedback::showMessage(QStringLiteral("Book issued successfully"), MessageKind::success);
     });

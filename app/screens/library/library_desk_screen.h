@@ -17,6 +17,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace qb {
 
@@ -180,6 +181,7 @@ private:
     TopBar *m_bar = nullptr;
     LoadingPage *m_page = nullptr;
     LibraryDeskShell *m_shell = nullptr;
+    QScrollArea *m_scroll = nullptr; // the desk's page, the loans among its parts
     CardGrid *m_figureGrid = nullptr;
     CardGrid *m_toolGrid = nullptr;
     QList<FigureCard *> m_figures;

@@ -16,6 +16,7 @@
 #include "services/school_api_paths.h"
 #include "services/school_api_service.h"
 #include "widgets/app_feedback.h"
+#include "widgets/list_top.h"
 #include "widgets/loading_page.h"
 #include "widgets/save_routine.h"
 #include "widgets/top_bar.h"
@@ -68,6 +69,7 @@ StaffVanScreen::StaffVanScreen(AuthProvider &auth, QWidget *parent)
     m_resends = new RowRoutine(this);
     m_manage->setBusyRows(m_resends);
     auto *staffScroll = new QScrollArea;
+    m_scroll = staffScroll;
     staffScroll->setObjectName(QStringLiteral("staffBody"));
     staffScroll->setFrameShape(QFrame::NoFrame);
     staffScroll->setWidgetResizable(true);
@@ -223,9 +225,14 @@ QCoro::Task<> StaffVanScreen::createVan(std::optional<Json> van)
     const QString token = accessToken();
     if (token.isEmpty())
         co_return;
+    const bool adding = !van;
     const bool saved = co_await VanSheet::run(m_api, token, std::move(van));
-    if (saved && self)
+    if (saved && self) {
+        // A new van: the grid shows its top when it comes back.
+        if (adding)
+            showTopAtNextReload(m_manage->grid(), m_scroll);
         reload();
+    }
     if (self)
         emit actionEnded();
 }

@@ -12,6 +12,8 @@
 
 class QAction;
 
+class QScrollArea;
+
 namespace qb {
 
 class RowRoutine;
@@ -59,6 +61,7 @@ private:
     QAction *m_allVans;
     QAction *m_add = nullptr;
     VanManagementView *m_manage;
+    QScrollArea *m_scroll = nullptr; // the page the vans are one part of
     RowRoutine *m_deletes = nullptr; // the vans being deleted
     RowRoutine *m_resends = nullptr; // the alerts whose card resend runs
     bool m_assigning = false;

@@ -16,7 +16,9 @@
 #include "support/app_theme_switch.h"
 #include "support/environment.h"
 #include "support/multipart_reader.h"
+#include "support/settle.h"
 #include "support/text_contrast.h"
+#include "support/wheel.h"
 #include "widgets/failure_bar.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
@@ -35,6 +37,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -445,6 +449,46 @@ private slots:
         QTRY_COMPARE(currentToastText(), QStringLiteral("Operation failed"));
         QTRY_VERIFY(in(QStringLiteral("schoolCard0"), QStringLiteral("schoolToggle"))->isEnabled());
         QCOMPARE(f.requestsTo(kDashboard), 1);
+    }
+
+    // Scrolled down the schools, the owner adds one: the list comes back with its first card in
+    // view, where the new school stands.
+    void theSchoolsShowTheirTopAfterAnAdd()
+    {
+        auto schools = std::make_shared<Json>(Json::array());
+        for (int i = 1; i <= 30; ++i)
+            schools->push_back(Json{{"id", i}, {"name", "School " + std::to_string(i)}, {"admin_count", 1}, {"student_count", 10}});
+        const auto listed = [schools] { return Json{{"success", true}, {"data", Json{{"schools", *schools}}}}; };
+        QVERIFY(openConsole(listed().dump().c_str()));
+        f.backend->on("GET", kDashboard, [listed](const RecordedRequest &) { return CannedReply::json(listed()); });
+        f.backend->on("POST", QStringLiteral("/api/super-admin/schools"), [schools](const RecordedRequest &) {
+            schools->insert(schools->begin(), Json{{"id", 99}, {"name", "Oakridge School"}, {"admin_count", 0}, {"student_count", 0}});
+            return CannedReply::json(Json{{"success", true}, {"data", {{"id", 99}}}}, 201);
+        });
+        QScrollArea *page = nullptr;
+        for (QWidget *up = card(QStringLiteral("schoolCard0")); up && !page; up = up->parentWidget())
+            page = qobject_cast<QScrollArea *>(up);
+        QVERIFY(page);
+        QScrollBar *bar = page->verticalScrollBar();
+        QTRY_VERIFY(page->isVisible() && bar->maximum() > 0);
+        const auto firstInView = [this, page] {
+            QWidget *first = card(QStringLiteral("schoolCard0"));
+            return first && page->viewport()->rect().contains(QRect(first->mapTo(page->viewport(), QPoint()), first->size()));
+        };
+        for (int turn = 0; turn < 60 && bar->value() < bar->maximum(); ++turn)
+            QVERIFY(turnWheel(page->viewport(), -1));
+        QVERIFY(!firstInView());
+        click(screen()->findChild<QPushButton *>(QStringLiteral("addSchoolButton")));
+        QTRY_VERIFY(dialogNamed(QStringLiteral("addSchoolDialog")));
+        QWidget *dialog = dialogNamed(QStringLiteral("addSchoolDialog"));
+        typeInto(dialog->findChild<QLineEdit *>(QStringLiteral("addSchoolName")), QStringLiteral("Oakridge School"));
+        click(dialog->findChild<QPushButton *>(QStringLiteral("addSchoolCreate")));
+        QTRY_VERIFY(!dialogNamed(QStringLiteral("addSchoolDialog")));
+        QTRY_COMPARE(screen()->schools().size(), size_t(31));
+        QVERIFY(test::drainEvents());
+        QCOMPARE(card(QStringLiteral("schoolCard0"))->findChild<ElidedLabel *>(QStringLiteral("schoolName"))->text(),
+                 QStringLiteral("Oakridge School"));
+        QVERIFY(firstInView());
     }
 
     void addSchool()

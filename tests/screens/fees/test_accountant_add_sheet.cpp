@@ -7,9 +7,12 @@
 
 #include "core/dialogs.h"
 #include "screens/fees/accountant_add_sheet.h"
+#include "screens/fees/accountant_cards.h"
 #include "screens/fees/accountant_tool_screen.h"
 #include "support/fake_platform.h"
+#include "support/settle.h"
 #include "support/wait_for.h"
+#include "support/wheel.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 #include "widgets/form_builder.h"
@@ -19,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace qb;
@@ -51,9 +55,14 @@ class TestAccountantAddSheet : public QObject
 
     ScreenFixture f;
 
-    AccountantToolScreen *openTool(const QString &kind)
+    // The tool of kind, listing listed as it stands at each request (none: an empty list).
+    AccountantToolScreen *openTool(const QString &kind, std::shared_ptr<Json> listed = nullptr)
     {
-        f.backend->on("GET", QStringLiteral("/api/accountant/") + kind, CannedReply::json(envelope(Json::array())));
+        if (listed)
+            f.backend->on("GET", QStringLiteral("/api/accountant/") + kind,
+                          [listed](const RecordedRequest &) { return CannedReply::json(envelope(*listed)); });
+        else
+            f.backend->on("GET", QStringLiteral("/api/accountant/") + kind, CannedReply::json(envelope(Json::array())));
         f.auth = f.signedIn(nullptr, false, backendUser("accountant"));
         AuthProvider *auth = f.auth.get();
         if (!f.open(QStringLiteral("/tool"), [auth, kind] { return new AccountantToolScreen(kind, *auth); }))
@@ -71,9 +80,9 @@ class TestAccountantAddSheet : public QObject
     }
 
     // Opens the tool and its sheet from the "Add" button.
-    AccountantAddSheet *openSheet(const QString &kind)
+    AccountantAddSheet *openSheet(const QString &kind, std::shared_ptr<Json> listed = nullptr)
     {
-        AccountantToolScreen *tool = openTool(kind);
+        AccountantToolScreen *tool = openTool(kind, std::move(listed));
         if (!tool || !tool->addButton())
             return nullptr;
         QTest::mouseClick(tool->addButton(), Qt::LeftButton);
@@ -215,6 +224,51 @@ private slots:
         // The tool screen loads again.
         QTRY_COMPARE(count("GET", path), 2);
         QCOMPARE(count("POST"), 1);
+    }
+
+    // Scrolled down a tool's list, the accountant adds a record: the list comes back from its
+    // top, where the new record stands.
+    void theListShowsItsTopAfterAnAdd_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<Typing>("typing");
+        QTest::newRow("expense") << "expenses" << Typing{"title=Office stationery", "amount=1500", "payment_mode=UPI"};
+        QTest::newRow("refund") << "refunds" << Typing{"title=Paid twice", "student_id=Aarav Sharma  Class 5  Due: Rs 1500", "amount=250"};
+        QTest::newRow("cash closing") << "cash-closings" << Typing{"amount=12.50", "payment_mode=UPI"};
+        QTest::newRow("payment match") << "payment-matches" << Typing{"provider_reference=pay_N1", "amount=499", "payment_mode=ONLINE"};
+    }
+    void theListShowsItsTopAfterAnAdd()
+    {
+        QFETCH(QString, kind);
+        QFETCH(Typing, typing);
+        const QString path = QStringLiteral("/api/accountant/") + kind;
+        auto listed = std::make_shared<Json>(Json::array());
+        for (int i = 1; i <= 30; ++i)
+            listed->push_back(Json{{"id", i}, {"title", "Record " + std::to_string(i)}, {"amount", 100 + i}, {"status", "P"}});
+        f.backend->on("POST", path, [listed](const RecordedRequest &) {
+            listed->insert(listed->begin(), Json{{"id", 99}, {"title", "Newest"}, {"amount", 1}, {"status", "P"}});
+            return CannedReply::json(envelope(parsed(R"({"id":99})")), 201);
+        });
+        AccountantToolScreen *tool = openTool(kind, listed);
+        QVERIFY(tool);
+        AccountRecordList *list = tool->list();
+        QScrollBar *bar = list->verticalScrollBar();
+        QTRY_VERIFY(list->isVisible() && bar->maximum() > 0);
+        for (int turn = 0; turn < 3; ++turn)
+            QVERIFY(turnWheel(list->viewport(), -1));
+        QVERIFY(bar->value() > 0);
+        QTest::mouseClick(tool->addButton(), Qt::LeftButton);
+        QTRY_VERIFY(sheet());
+        if (kind == u"refunds")
+            QTRY_VERIFY(!sheet()->isLoadingStudents());
+        type(sheet(), typing);
+        click(sheet()->findChild<QPushButton *>(QStringLiteral("accountantSaveButton")));
+        QTRY_VERIFY(!sheet());
+        QTRY_COMPARE(json::text(json::find(tool->records().front(), "id")), QStringLiteral("99"));
+        QVERIFY(test::drainEvents());
+        QCOMPARE(bar->value(), 0);
+        const QRect first = list->visualRect(list->model()->index(0, 0));
+        QVERIFY(first.top() >= 0 && first.bottom() < list->viewport()->height());
     }
 
     // The refund's students: loaded when the sheet opens, searched again; a word id is not

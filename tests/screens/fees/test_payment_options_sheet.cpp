@@ -8,6 +8,8 @@
 #include "screens/fees/payment_options_sheet.h"
 #include "support/images.h"
 #include "support/multipart_reader.h"
+#include "support/settle.h"
+#include "support/wheel.h"
 #include "widgets/fitted_network_image.h"
 #include "widgets/qr_code_widget.h"
 
@@ -19,6 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -208,6 +212,53 @@ private slots:
         QVERIFY(!toastIsError());
         QTRY_COMPARE(f.requestsTo(QStringLiteral("/api/fees/payment-options")), lists + 1);
         QTRY_COMPARE(f.requestsTo(QStringLiteral("/api/fees/students")), students + 1);
+    }
+
+    // Scrolled down the options, the office adds one: the list comes back from its top, where
+    // the new option stands; after an edit it keeps its place.
+    void theListShowsItsTopAfterAnAdd_data()
+    {
+        QTest::addColumn<int>("cardIndex"); // -1: add
+        QTest::newRow("add") << -1;
+        QTest::newRow("an edit keeps the place") << 20;
+    }
+    void theListShowsItsTopAfterAnAdd()
+    {
+        QFETCH(int, cardIndex);
+        auto options = std::make_shared<Json>(Json::array());
+        for (int i = 1; i <= 30; ++i)
+            options->push_back(Json{{"id", i}, {"title", "Option " + std::to_string(i)}, {"upi_id", "o" + std::to_string(i) + "@upi"}, {"is_active", true}});
+        QVERIFY(openSheet(options->dump().c_str()));
+        f.backend->on("GET", QStringLiteral("/api/fees/payment-options"), [options](const RecordedRequest &) { return CannedReply::json(envelope(*options)); });
+        f.backend->on("POST", QStringLiteral("/api/fees/payment-options"), [options](const RecordedRequest &) {
+            options->insert(options->begin(), Json{{"id", 99}, {"title", "Counter"}, {"upi_id", "counter@okaxis"}, {"is_active", true}});
+            return CannedReply::json(envelope(Json{{"id", 99}}), 201);
+        });
+        f.backend->on("POST", QStringLiteral("/api/fees/payment-options/21"), CannedReply::json(envelope(Json{{"id", 21}})));
+        auto *list = sheet()->findChild<QScrollArea *>(QStringLiteral("paymentOptionsScroll"));
+        QVERIFY(list);
+        QScrollBar *bar = list->verticalScrollBar();
+        QTRY_VERIFY(list->isVisible() && bar->maximum() > 0);
+        for (int turn = 0; turn < 3; ++turn)
+            QVERIFY(turnWheel(list->viewport(), -1));
+        const int place = bar->value();
+        QVERIFY(place > 0);
+        const int lists = f.requestsTo(QStringLiteral("/api/fees/payment-options"));
+        PaymentOptionForm *form = openForm(cardIndex);
+        QVERIFY(form);
+        typeInto(form->findChild<QLineEdit *>(QStringLiteral("optionTitleField")), QStringLiteral("Counter"));
+        typeInto(form->findChild<QLineEdit *>(QStringLiteral("optionUpiField")), QStringLiteral("counter@okaxis"));
+        save(form);
+        QTRY_VERIFY(!this->form());
+        QTRY_COMPARE(f.requestsTo(QStringLiteral("/api/fees/payment-options")), lists + 1);
+        QTRY_VERIFY(!sheet()->page()->isLoading());
+        QVERIFY(test::drainEvents());
+        QCOMPARE(bar->value(), cardIndex < 0 ? 0 : place);
+        if (cardIndex < 0) {
+            QWidget *first = card(0);
+            QCOMPARE(labelIn(first, QStringLiteral("optionTitle")), QStringLiteral("Counter"));
+            QVERIFY(list->viewport()->rect().contains(QRect(first->mapTo(list->viewport(), QPoint()), first->size())));
+        }
     }
 
     void refusals_data()

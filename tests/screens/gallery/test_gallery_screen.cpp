@@ -363,31 +363,56 @@ private slots:
         QVERIFY(toastText().isEmpty());
     }
 
-    // Scrolled down the grid, the user creates an album: the grid comes back from its top, where
-    // the new album stands.
+    // Scrolled down a grid, the user adds to it (an album to the gallery, a photo to an album):
+    // the grid comes back from its top, where the new tile stands.
+    void theGridShowsItsTopAfterAnAdd_data()
+    {
+        QTest::addColumn<bool>("photo"); // false: an album
+        QTest::newRow("album") << false;
+        QTest::newRow("photo") << true;
+    }
     void theGridShowsItsTopAfterAnAdd()
     {
+        QFETCH(bool, photo);
         m_albums = Json::array();
-        for (int i = 1; i <= 40; ++i)
+        for (int i = 1; i <= (photo ? 1 : 40); ++i)
             m_albums.push_back(album(i, QStringLiteral("Album %1").arg(i), QString(), picture(QStringLiteral("a.png")), 1));
+        m_photos["1"] = Json::array();
+        for (int i = 1; i <= 40; ++i)
+            m_photos["1"].push_back(Json{{"id", i}, {"title", "Photo " + std::to_string(i)}, {"image_url", ss(picture("a.png"))}});
         GalleryScreen *screen = openGallery("admin");
         QVERIFY(screen);
-        GalleryGridView *grid = screen->grid();
+        AlbumDetailScreen *page = photo ? openAlbumRow(0) : nullptr;
+        QVERIFY(!photo || page);
+        GalleryGridView *grid = photo ? page->grid() : screen->grid();
         QScrollBar *bar = grid->verticalScrollBar();
         QTRY_VERIFY(grid->isVisible() && bar->maximum() > 0);
         for (int turn = 0; turn < 3; ++turn)
             QVERIFY(turnWheel(grid->viewport(), -1));
         QVERIFY(bar->value() > 0);
-        f.backend->on("POST", kAlbums, [this](const RecordedRequest &) {
-            m_albums.insert(m_albums.begin(), album(99, QStringLiteral("Sports Day"), QString(), picture(QStringLiteral("a.png")), 0));
-            return CannedReply::json(envelope(Json{{"id", 99}}));
-        });
-        click(f.find<QToolButton>(QStringLiteral("addAlbumButton")));
-        QTRY_VERIFY(sheet());
-        typeInto(sheet()->titleField(), QStringLiteral("Sports Day"));
-        click(sheet()->saveButton());
-        QTRY_VERIFY(!sheet());
-        QTRY_COMPARE(f.requestsTo(kAlbums), 3);
+        if (photo) {
+            f.backend->on("POST", kUpload, [this](const RecordedRequest &) {
+                const Json made{{"id", 99}, {"title", "Prize giving"}, {"image_url", ss(picture("a.png"))}};
+                m_photos["1"].insert(m_photos["1"].begin(), made);
+                return CannedReply::json(envelope(made), 201);
+            });
+            Dialogs::preload(Dialogs::Answer::file(writePicture(QStringLiteral("prize.png"))));
+            click(f.find<QToolButton>(QStringLiteral("uploadPhotoButton")));
+            QTRY_VERIFY(f.find<PhotoDetailsSheet>(QStringLiteral("photoDetailsSheet")));
+            typeInto(f.field(QStringLiteral("photoTitleField")), QStringLiteral("Prize giving"));
+            click(f.find<QPushButton>(QStringLiteral("photoUploadButton")));
+        } else {
+            f.backend->on("POST", kAlbums, [this](const RecordedRequest &) {
+                m_albums.insert(m_albums.begin(), album(99, QStringLiteral("Sports Day"), QString(), picture(QStringLiteral("a.png")), 0));
+                return CannedReply::json(envelope(Json{{"id", 99}}));
+            });
+            click(f.find<QToolButton>(QStringLiteral("addAlbumButton")));
+            QTRY_VERIFY(sheet());
+            typeInto(sheet()->titleField(), QStringLiteral("Sports Day"));
+            click(sheet()->saveButton());
+            QTRY_VERIFY(!sheet());
+            QTRY_COMPARE(f.requestsTo(kAlbums), 3);
+        }
         QTRY_COMPARE(grid->model()->rowCount(), 41);
         QVERIFY(drainEvents());
         QCOMPARE(bar->value(), 0);

@@ -16,6 +16,7 @@
 #include "screens/hostel/hostel_room_screens.h"
 #include "screens/hostel/hostel_rooms_screen.h"
 #include "screens/hostel/sheet_view.h"
+#include "support/settle.h"
 #include "support/workspace_fixture.h"
 #include "support/environment.h"
 #include "support/pictures.h"
@@ -452,6 +453,44 @@ private slots:
     }
 
     // Over capacity: the warning with its text; Cancel keeps everything; Add Anyway saves with
+    // Scrolled down the hostels, the warden assigns a student: the list comes back from its top.
+    void theListShowsItsTopAfterAnAssign()
+    {
+        Json records = Json::array();
+        for (int i = 1; i <= 30; ++i)
+            records.push_back(Json{{"id", i}, {"room_id", 100 + i}, {"hostel_name", "Hostel " + std::to_string(i)},
+                                   {"room_number", "1"}, {"student_name", "Student " + std::to_string(i)}});
+        serve(dumpJson(records).c_str());
+        serveSheet();
+        f.backend->on("POST", kAllocations, [this](const RecordedRequest &r) {
+            Json made = r.json();
+            made["id"] = 99;
+            made["hostel_name"] = "Boys Hostel";
+            made["student_name"] = "Anika Banerjee";
+            m_records.insert(m_records.begin(), made);
+            return CannedReply::json(Json{{"success", true}}, 201);
+        });
+        HostelAllocationsScreen *screen = open();
+        QVERIFY(screen);
+        ActionCardView *list = screen->list();
+        QScrollBar *bar = list->verticalScrollBar();
+        QTRY_VERIFY(list->isVisible() && bar->maximum() > 0);
+        for (int turn = 0; turn < 3; ++turn)
+            QVERIFY(turnWheel(list->viewport(), -1));
+        QVERIFY(bar->value() > 0);
+        HostelAssignSheet *s = openSheet(screen);
+        QVERIFY(s);
+        QVERIFY(chooseClass(s, QStringLiteral("Class 5 - A")));
+        tick(s, 0);
+        click(s->assignButton());
+        QTRY_VERIFY(!sheet());
+        QTRY_COMPARE(titles(list).value(0), QStringLiteral("Boys Hostel"));
+        QVERIFY(test::drainEvents());
+        QCOMPARE(bar->value(), 0);
+        const QRect first = list->visualRect(list->model()->index(0, 0));
+        QVERIFY(first.top() >= 0 && first.bottom() < list->viewport()->height());
+    }
+
     // the exact body and the date picked; the sheet closes and the screen reloads.
     void capacityWarningAndSave()
     {

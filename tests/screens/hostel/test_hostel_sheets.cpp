@@ -11,6 +11,7 @@
 #include "screens/hostel/sheet_view.h"
 #include "support/workspace_fixture.h"
 #include "support/environment.h"
+#include "support/settle.h"
 #include "support/wheel.h"
 #include "widgets/action_card_view.h"
 #include "widgets/form_fields.h"
@@ -309,6 +310,39 @@ private slots:
         QTRY_VERIFY(!sheet<AddHostelSheet>());
         QTRY_COMPARE(f.listRequests(kRooms), loads + 1);
         QTRY_COMPARE(hostelSyncSignal().last().serial, notices + 1);
+    }
+
+    // Scrolled down the hostels, the manager adds one: the list comes back from its top.
+    void theListShowsItsTopAfterAnAdd()
+    {
+        auto listed = std::make_shared<Json>(Json::array());
+        for (int i = 1; i <= 30; ++i)
+            listed->push_back(Json{{"id", i}, {"hostel_name", "Hostel " + std::to_string(i)}, {"room_number", "101"}});
+        f.backend->on("GET", kRooms, [listed](const RecordedRequest &) { return CannedReply::json(envelope(*listed)); });
+        f.backend->on("POST", kRooms, [listed](const RecordedRequest &r) {
+            Json room = r.json();
+            room["id"] = 99;
+            listed->insert(listed->begin(), room);
+            return CannedReply::json(Json{{"success", true}, {"data", {{"id", 99}}}}, 201);
+        });
+        QVERIFY(open());
+        ActionCardView *list = tab()->list();
+        QScrollBar *bar = list->verticalScrollBar();
+        QTRY_VERIFY(list->isVisible() && bar->maximum() > 0);
+        for (int turn = 0; turn < 3; ++turn)
+            QVERIFY(turnWheel(list->viewport(), -1));
+        QVERIFY(bar->value() > 0);
+        AddHostelSheet *add = openAdd();
+        QVERIFY(add);
+        type(add->nameField(), QStringLiteral("Zeta Hostel"));
+        QTest::keyClicks(add->roomFields().first(), QStringLiteral("101"));
+        click(add->saveButton());
+        QTRY_VERIFY(!sheet<AddHostelSheet>());
+        QTRY_VERIFY(list->model()->rowCount() == 31);
+        QVERIFY(test::drainEvents());
+        QCOMPARE(bar->value(), 0);
+        const QRect first = list->visualRect(list->model()->index(0, 0));
+        QVERIFY(first.top() >= 0 && first.bottom() < list->viewport()->height());
     }
 
     void severalNumbersOnePostEach()

@@ -15,6 +15,8 @@
 #include "services/school_api_service.h"
 #include "support/fake_platform.h"
 #include "support/painted_box.h"
+#include "support/settle.h"
+#include "support/wheel.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 #include "widgets/figure_card.h"
@@ -25,6 +27,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace qb;
@@ -606,6 +610,51 @@ private slots:
         QTRY_VERIFY(!modalNamed(f.navigator, QStringLiteral("libraryIssueDialog")).isValid());
         QTRY_COMPARE(toastText(), QStringLiteral("Book issued successfully"));
         QTRY_COMPARE(count("GET", kLoans), loadsBefore + 1);
+    }
+
+    // Scrolled down the desk to its last loans, the librarian issues a book: the desk comes back
+    // with the top of its recent activity in view, where the new loan stands.
+    void theLoansShowTheirTopAfterAnIssue()
+    {
+        m_loans = loansOf(10);
+        f.backend->on("POST", kLoans, [this](const RecordedRequest &) {
+            m_loans.insert(m_loans.begin(), Json{{"id", 99}, {"book_title", "Wings of Fire"}, {"student_name", "Meera Nair"},
+                                                 {"due_on", "2026-12-31"}, {"status", 0}});
+            return CannedReply::json(Json{{"success", true}, {"data", {{"id", 99}}}}, 201);
+        });
+        LibraryDeskScreen *desk = open();
+        QVERIFY(desk);
+        auto *page = f.find<QScrollArea>(QStringLiteral("libraryDeskScroll"));
+        QVERIFY(page);
+        QScrollBar *bar = page->verticalScrollBar();
+        QTRY_VERIFY(page->isVisible() && bar->maximum() > 0);
+        LibraryLoanView *list = desk->loanList();
+        const auto firstInView = [page, list] {
+            const QRect row = list->visualRect(list->model()->index(0, 0));
+            const QRect shown(list->viewport()->mapTo(page->viewport(), row.topLeft()), row.size());
+            return page->viewport()->rect().contains(shown);
+        };
+        for (int turn = 0; turn < 40 && bar->value() < bar->maximum(); ++turn)
+            QVERIFY(turnWheel(page->viewport(), -1));
+        QVERIFY(!firstInView());
+        LibraryIssueDialog *dialog = openDialog();
+        QVERIFY(dialog);
+        click(field("issueBookField"));
+        QTRY_VERIFY(sheet());
+        sheet()->choose(1);
+        QTRY_VERIFY(!sheet());
+        pick("issueClassField", QStringLiteral("class 5"));
+        QTRY_COMPARE(field("issueStudentField")->text(), QStringLiteral("Select a student"));
+        pick("issueStudentField", QStringLiteral("meera"));
+        QTRY_COMPARE(field("issueStudentField")->text(), QStringLiteral("Meera Nair Class 5"));
+        auto *submit = f.find<QPushButton>(QStringLiteral("issueSubmit"));
+        QVERIFY(submit->isEnabled());
+        click(submit);
+        QTRY_COMPARE(count("POST", kLoans), 1);
+        QTRY_VERIFY(!modalNamed(f.navigator, QStringLiteral("libraryIssueDialog")).isValid());
+        QTRY_VERIFY(!shownTitles().isEmpty() && shownTitles().first() == QStringLiteral("Wings of Fire"));
+        QVERIFY(test::drainEvents());
+        QVERIFY(firstInView());
     }
 
     void issueToStaffAfterSwitching()

@@ -15,6 +15,8 @@
 #include "support/environment.h"
 #include "support/navigation.h"
 #include "support/pictures.h"
+#include "support/settle.h"
+#include "support/wheel.h"
 #include "widgets/form_builder.h"
 #include "widgets/form_fields.h"
 #include "widgets/loading_page.h"
@@ -26,6 +28,8 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -400,6 +404,46 @@ private slots:
         QCOMPARE(sent.rawPath, rawPath);
         QCOMPARE(dumpJson(sent.json()), dumpJson(Json{{"plate_number", "PB 10 AB 1234"}, {"route_name", "Route A"}, {"is_active", true}}));
         QTRY_COMPARE(f.requestsTo(kVans), loads + 1);
+    }
+
+    // Scrolled down the vans, the admin adds one: the page comes back with the grid's first
+    // van in view, where the new van stands.
+    void theGridShowsItsTopAfterAnAdd()
+    {
+        auto vans = std::make_shared<Json>(Json::array());
+        for (int i = 1; i <= 30; ++i)
+            vans->push_back(Json{{"id", i}, {"plate_number", "PB " + std::to_string(i)}, {"route_name", "Route"}});
+        f.backend->on("GET", kVans, [vans](const RecordedRequest &) { return CannedReply::json(envelope(*vans)); });
+        f.backend->on("POST", kCreate, [vans](const RecordedRequest &r) {
+            Json van = r.json();
+            van["id"] = 99;
+            vans->insert(vans->begin(), van);
+            return CannedReply::json(envelope(Json{{"id", 99}}));
+        });
+        StaffVanScreen *screen = openAs("admin");
+        QVERIFY(screen);
+        QTRY_COMPARE(screen->manageView()->vans()->rowCount(), 30);
+        auto *page = f.find<QScrollArea>(QStringLiteral("staffBody"));
+        QVERIFY(page);
+        QScrollBar *bar = page->verticalScrollBar();
+        QTRY_VERIFY(page->isVisible() && bar->maximum() > 0);
+        VanGridView *grid = screen->manageView()->grid();
+        const auto firstInView = [page, grid] {
+            const QRect cell = grid->visualRect(grid->model()->index(0, 0));
+            return page->viewport()->rect().contains(QRect(grid->viewport()->mapTo(page->viewport(), cell.topLeft()), cell.size()));
+        };
+        for (int turn = 0; turn < 40 && bar->value() < bar->maximum(); ++turn)
+            QVERIFY(turnWheel(page->viewport(), -1));
+        QVERIFY(!firstInView());
+        QTest::mouseClick(f.find<QToolButton>(QStringLiteral("addVanButton")), Qt::LeftButton);
+        QTRY_VERIFY(VanSheet::current());
+        QPointer<VanSheet> sheet = VanSheet::current();
+        typeInto(sheet->findChild<QLineEdit *>(QStringLiteral("plateNumberField")), QStringLiteral("PB 10 AB 1234"));
+        sheet->findChild<QPushButton *>(QStringLiteral("vanSaveButton"))->click();
+        QTRY_VERIFY(sheet.isNull());
+        QTRY_COMPARE(transport::vanId(screen->manageView()->vans()->van(0)), QStringLiteral("99"));
+        QVERIFY(test::drainEvents());
+        QVERIFY(firstInView());
     }
 
     // A failed create keeps the sheet, its texts and shows the failure; an edit without id sends nothing.

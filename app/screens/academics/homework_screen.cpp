@@ -16,6 +16,7 @@
 #include "widgets/chip_row.h"
 #include "widgets/app_feedback.h"
 #include "widgets/save_routine.h"
+#include "widgets/list_top.h"
 #include "widgets/loading_page.h"
 #include "widgets/server_state.h"
 #include "widgets/top_bar.h"
@@ -219,9 +220,12 @@ void HomeworkScreen::shiftSelectedDate(int days)
     rebuild();
 }
 
-void HomeworkScreen::savedFromSheet()
+void HomeworkScreen::savedFromSheet(bool edited)
 {
     m_selectedDate = QDate::currentDate();
+    // A new homework stands at the list's top: the list shows it when it comes back.
+    if (!edited)
+        showTopAtNextReload(m_page, &LoadingPage::loadFinished, m_dayScroll);
     reload();
 }
 

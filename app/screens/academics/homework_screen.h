@@ -46,8 +46,9 @@ public:
     // Opens the posting sheet for a new homework (no map) or an edit; completes when it closes.
     QCoro::Task<> showAddDialog(std::optional<Json> homework = std::nullopt);
 
-    // After a successful save in the sheet: back to today and reload.
-    void savedFromSheet();
+    // After a successful save in the sheet: back to today and reload; after an add the day's
+    // list shows its top.
+    void savedFromSheet(bool edited);
 
 private:
     QCoro::Task<JsonList> fetch();

@@ -610,7 +610,7 @@ QCoro::Task<> HomeworkSheet::submit()
     if (!handle.isOpen() || !screen)
         co_return;
     handle.close();
-    screen->savedFromSheet();
+    screen->savedFromSheet(editing);
     AppFeedback::showSnackBar(SnackBarRequest::plain(editing ? QStringLiteral("Homework updated successfully")
                                                              : QStringLiteral("Homework created successfully"), MessageKind::success));
 }

@@ -247,7 +247,7 @@ QCoro::Task<> OnlineTestEditor::save()
         co_return;
     handle.close();
     if (workspace)
-        workspace->backToToday();
+        workspace->savedFromEditor(path.has_value());
 }
 
 QCoro::Task<> OnlineTestEditor::send(std::shared_ptr<SchoolApiService> api, QString token, std::optional<QString> path, Json request)

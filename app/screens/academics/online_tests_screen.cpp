@@ -15,6 +15,7 @@
 #include "services/api_errors.h"
 #include "services/school_api_paths.h"
 #include "widgets/app_feedback.h"
+#include "widgets/list_top.h"
 #include "widgets/loading_page.h"
 #include "widgets/save_routine.h"
 #include "widgets/server_state.h"
@@ -121,6 +122,14 @@ void OnlineTestsWorkspace::backToToday()
     m_pages = 1;
     m_selectedDate = QDate::currentDate();
     m_page->load();
+}
+
+void OnlineTestsWorkspace::savedFromEditor(bool edited)
+{
+    // A new test stands at the list's top: the list shows it when it comes back.
+    if (!edited)
+        showTopAtNextReload(m_page, &LoadingPage::loadFinished, m_scroll);
+    backToToday();
 }
 
 void OnlineTestsWorkspace::reload()

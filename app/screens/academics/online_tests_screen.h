@@ -43,6 +43,8 @@ public:
 
     // Page 1 of today, and a new load of the list ("Refresh", after a delete or a save).
     void backToToday();
+    // After a save in the editor: back to today; after an add the list shows its top.
+    void savedFromEditor(bool edited);
     // A new load of the list; the day and the pages stay.
     void reload();
     // Moves the shown day by calendar days and goes back to the first page; sends nothing.

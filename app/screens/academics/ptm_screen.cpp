@@ -15,6 +15,7 @@
 #include "widgets/app_feedback.h"
 #include "widgets/save_routine.h"
 #include "widgets/elided_label.h"
+#include "widgets/list_top.h"
 #include "widgets/loading_page.h"
 #include "widgets/progress_ring.h"
 #include "widgets/server_state.h"
@@ -419,6 +420,9 @@ QCoro::Task<> PtmScreen::showCreateDialog(std::optional<Json> session)
 
 void PtmScreen::savedFromSheet(bool edited)
 {
+    // A new meeting stands at the list's top: the list shows it when it comes back.
+    if (!edited)
+        showTopAtNextReload(m_page, &LoadingPage::loadFinished, m_dayList);
     reload();
     toast(edited ? QStringLiteral("PTM updated") : QStringLiteral("PTM scheduled"), MessageKind::success);
 }

@@ -22,6 +22,7 @@
 #include "widgets/attachment_actions.h"
 #include "widgets/chip_row.h"
 #include "widgets/form_fields.h"
+#include "widgets/list_top.h"
 #include "widgets/loading_page.h"
 #include "widgets/record_list_model.h"
 #include "widgets/top_bar.h"
@@ -316,9 +317,13 @@ void AdminUsersScreen::setSortKey(const QString &key)
 QCoro::Task<> AdminUsersScreen::runImport()
 {
     QPointer<AdminUsersScreen> self(this);
+    // Called once rows were added: the new rows stand at the list's top, which the list shows
+    // when it comes back.
     std::function<void()> reloadList = [self] {
-        if (self)
-            self->reload();
+        if (!self)
+            return;
+        showTopAtNextReload(self->list());
+        self->reload();
     };
     const auto work = [screen = QPointer<QWidget>(this), api = m_api, token = m_auth->accessToken().value_or(QString()),
                        students = isStudentRows(), reloadList] {

@@ -3,6 +3,7 @@
 #include "core/app_theme.h"
 #include "core/async.h"
 #include "core/navigator.h"
+#include "screens/administration/admin_classes_list.h"
 #include "screens/administration/admin_classes_screen.h"
 #include "screens/administration/admin_users_rules.h"
 #include "widgets/sheet_parts.h"
@@ -10,6 +11,7 @@
 #include "widgets/app_feedback.h"
 #include "widgets/field_checks.h"
 #include "widgets/form_fields.h"
+#include "widgets/list_top.h"
 #include "widgets/save_routine.h"
 
 #include <QCheckBox>
@@ -313,6 +315,8 @@ QCoro::Task<> AddClassLevelDialog::add()
         co_return;
     handle.close(true);
     if (screen) {
+        // A new class stands at the list's top: the list shows it when it comes back.
+        showTopAtNextReload(screen->list());
         screen->reload();
         AppFeedback::showMessage(QStringLiteral("Class added. Add sections from Section Management."), MessageKind::success);
     }
@@ -426,6 +430,8 @@ QCoro::Task<> DefaultLevelsSheet::create()
     if (!reply || !screen)
         co_return;
     handle.close();
+    // The new classes stand at the list's top: the list shows them when it comes back.
+    showTopAtNextReload(screen->list());
     screen->reload();
     AppFeedback::showMessage(classes::defaultsToast(*reply), MessageKind::success);
 }

@@ -12,9 +12,11 @@
 #include "screens/administration/subject_multi_select.h"
 #include "services/school_api_service.h"
 #include "widgets/account_form_parts.h"
+#include "widgets/action_card_view.h"
 #include "widgets/app_feedback.h"
 #include "widgets/field_checks.h"
 #include "widgets/form_fields.h"
+#include "widgets/list_top.h"
 #include "widgets/location_selector.h"
 #include "widgets/save_routine.h"
 
@@ -421,6 +423,9 @@ QCoro::Task<> StaffFormSheet::save()
         co_return;
     }
     m_handle.close();
+    // A new account stands at the list's top: the list shows it when it comes back.
+    if (!edit)
+        showTopAtNextReload(screen->list());
     screen->showSavedRole(role);
     AppFeedback::showMessage(roleLabel(role) + QStringLiteral(" account ") + (edit ? QStringLiteral("updated") : QStringLiteral("created"))
                              + QStringLiteral(" successfully"), MessageKind::success);

@@ -6,7 +6,9 @@
 #include "screens/administration/class_section_picker.h"
 #include "services/school_api_service.h"
 #include "widgets/account_form_parts.h"
+#include "widgets/action_card_view.h"
 #include "widgets/field_checks.h"
+#include "widgets/list_top.h"
 #include "widgets/student_form.h"
 
 #include <QLabel>
@@ -193,9 +195,13 @@ QCoro::Task<> openSchoolStudentForm(AdminUsersScreen *screen, AuthProvider *auth
     target.api = std::move(api);
     target.token = token;
     target.screen = screen;
-    target.reload = [alive] {
-        if (alive)
-            alive->reload();
+    target.reload = [alive, added = !row.has_value()] {
+        if (!alive)
+            return;
+        // A new student stands at the list's top: the list shows them when it comes back.
+        if (added)
+            showTopAtNextReload(alive->list());
+        alive->reload();
     };
     co_await StudentForm::open(schoolStudentFormRole(std::move(classes)), std::move(target), std::move(row));
 }

@@ -17,6 +17,7 @@
 #include "widgets/field_checks.h"
 #include "widgets/card_shadow.h"
 #include "widgets/form_fields.h"
+#include "widgets/list_top.h"
 #include "widgets/loading_page.h"
 #include "widgets/progress_ring.h"
 #include "widgets/save_routine.h"
@@ -139,6 +140,7 @@ SubjectsScreen::SubjectsScreen(AuthProvider &auth, QWidget *parent)
     m_chipScroll->hide();
 
     auto *cardsScroll = new QScrollArea;
+    m_list = cardsScroll;
     cardsScroll->setObjectName(QStringLiteral("subjectsList"));
     cardsScroll->setWidgetResizable(true);
     cardsScroll->setFrameShape(QFrame::NoFrame);
@@ -583,6 +585,9 @@ QCoro::Task<> SubjectEditorSheet::save()
     if (!co_await m_saving->run(work) || !screen)
         co_return;
     m_handle.close();
+    // A new subject stands at the list's top: the list shows it when it comes back.
+    if (!edit)
+        showTopAtNextReload(screen->page(), &LoadingPage::loadFinished, screen->list());
     screen->reload();
     AppFeedback::showMessage(edit ? QStringLiteral("Subject updated") : QStringLiteral("Subject added"), MessageKind::success);
 }

@@ -55,6 +55,8 @@ public:
     const std::vector<Json> &classes() const { return m_classes; }
     const std::vector<Json> &subjects() const { return m_subjects; }
     LoadingPage *page() const { return m_page; }
+    // The scroll area of the subject cards.
+    QScrollArea *list() const { return m_list; }
 
     void reload();
     void selectClass(qint64 id);
@@ -79,6 +81,7 @@ private:
     RowRoutine *m_deleting = nullptr; // the subjects being deleted
 
     LoadingPage *m_page = nullptr;
+    QScrollArea *m_list = nullptr;
     QScrollArea *m_chipScroll = nullptr;
     QHBoxLayout *m_chips = nullptr;
     QWidget *m_cards = nullptr;

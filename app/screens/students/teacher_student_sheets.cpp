@@ -7,7 +7,9 @@
 #include "screens/students/teacher_students_screen.h"
 #include "services/school_api_service.h"
 #include "widgets/account_form_parts.h"
+#include "widgets/action_card_view.h"
 #include "widgets/field_checks.h"
+#include "widgets/list_top.h"
 #include "widgets/progress_ring.h"
 
 #include <QComboBox>
@@ -189,9 +191,13 @@ QCoro::Task<> openTeacherStudentForm(TeacherStudentsScreen *screen, std::shared_
     target.api = api;
     target.token = token;
     target.screen = screen;
-    target.reload = [alive] {
-        if (alive)
-            alive->reload();
+    target.reload = [alive, added = !row.has_value()] {
+        if (!alive)
+            return;
+        // A new student stands at the list's top: the list shows them when it comes back.
+        if (added)
+            showTopAtNextReload(alive->list());
+        alive->reload();
     };
     co_await StudentForm::open(teacherStudentFormRole(std::move(api), std::move(token)), std::move(target), std::move(row));
 }

@@ -1,14 +1,22 @@
 // The homework screen against a loopback backend, driven as a teacher and as a parent would:
 // the day-paged list, chips, paging past the first and last homework, a timestamped due date,
-// delete, and the posting sheet's checks, uploads and request body.
+// delete, where the list stands after a save, and the posting sheet's checks, uploads and
+// request body.
 #include "screens/academics/homework_screen.h"
 #include "screens/academics/day_pagers.h"
+#include "screens/academics/homework_sheet.h"
 #include "screens/screen_fixture.h"
+#include "support/in_view.h"
+#include "support/settle.h"
+#include "support/wheel.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace qb;
@@ -179,6 +187,51 @@ private slots:
         QCOMPARE(f.lastTo(QStringLiteral("/api/homework/1"))->method, QByteArray("DELETE"));
         QTRY_COMPARE(toastText(), QStringLiteral("Homework deleted"));
         QTRY_COMPARE(f.requestsTo(QStringLiteral("/api/homework")), 2);
+    }
+
+    // Scrolled down the day's homework, the teacher publishes a homework: the list comes back
+    // from its top.
+    void theListShowsItsTopAfterAnAdd()
+    {
+        f.setUp();
+        auto rows = std::make_shared<Json>(Json::array());
+        for (int i = 1; i <= 30; ++i)
+            rows->push_back(Json{{"id", i}, {"title", "Sums " + std::to_string(i)}, {"description", "Do them."}, {"subject", "Mathematics"},
+                                 {"class_id", 5}, {"class_name", "Class 5 - A"}, {"due_date", ss(day(0))}});
+        f.backend->on("GET", QStringLiteral("/api/homework"), [rows](const RecordedRequest &) {
+            return CannedReply::json(Json{{"success", true}, {"data", *rows}});
+        });
+        f.backend->on("GET", QStringLiteral("/api/admin/classes"),
+                      CannedReply::json(Json{{"success", true}, {"data", Json::array({Json{{"id", 5}, {"name", "Class 5"}, {"section", "A"}}})}}));
+        f.backend->on("GET", QStringLiteral("/api/subjects"),
+                      CannedReply::json(Json{{"success", true}, {"data", Json::array({Json{{"id", 19}, {"name", "Mathematics"}}})}}));
+        // The reload brings the new homework first.
+        f.backend->on("POST", QStringLiteral("/api/homework"), [rows](const RecordedRequest &) {
+            rows->insert(rows->begin(), Json{{"id", 99}, {"title", "Essay"}, {"description", "A page."}, {"due_date", ss(day(0))}});
+            return CannedReply::json(Json{{"success", true}, {"data", {{"id", 99}}}}, 201);
+        });
+        f.auth = f.signedIn(nullptr, false, backendUser("teacher"));
+        AuthProvider *auth = f.auth.get();
+        QVERIFY(f.open(QStringLiteral("/homework"), [auth] { return new HomeworkScreen(*auth); }));
+        QTRY_COMPARE(cardTitles().size(), 30);
+        auto *list = f.find<QScrollArea>(QStringLiteral("homeworkDayList"));
+        QScrollBar *bar = list->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        for (int turn = 0; turn < 3; ++turn)
+            QVERIFY(turnWheel(list->viewport(), -1));
+        QVERIFY(bar->value() > 0);
+        click(f.find<QPushButton>(QStringLiteral("homeworkAddButton")));
+        HomeworkSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = f.find<HomeworkSheet>(QStringLiteral("homeworkSheet"))) && sheet->classId().has_value());
+        typeInto(sheet->findChild<QLineEdit *>(QStringLiteral("homeworkTitleField")), QStringLiteral("Essay"));
+        QTest::keyClicks(sheet->findChild<QPlainTextEdit *>(QStringLiteral("homeworkInstructionsField")), QStringLiteral("A page."));
+        click(sheet->findChild<QPushButton *>(QStringLiteral("homeworkSaveButton")));
+        QTRY_VERIFY(!f.find<HomeworkSheet>(QStringLiteral("homeworkSheet")));
+        QTRY_VERIFY(!cardTitles().isEmpty() && cardTitles().first() == QStringLiteral("Essay"));
+        QVERIFY(drainEvents());
+        QCOMPARE(bar->value(), 0);
+        auto *first = f.find<QWidget>(QStringLiteral("homeworkCards"))->findChildren<QWidget *>(QStringLiteral("teacherHomeworkCard")).first();
+        QVERIFY2(notInView(first).isEmpty(), qPrintable(notInView(first)));
     }
 };
 

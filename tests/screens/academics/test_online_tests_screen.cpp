@@ -1,6 +1,6 @@
 // The online tests workspace against a loopback backend, driven as a teacher: a busy day paged
 // ten at a time, the editor creating and editing tests (classes, questions, the body sent),
-// its refusals and failures, delete and the results sheet.
+// where the list stands after a save, its refusals and failures, delete and the results sheet.
 #include "screens/academics/day_pagers.h"
 #include "screens/academics/online_test_editor.h"
 #include "screens/academics/online_test_widgets.h"
@@ -9,8 +9,10 @@
 #include "widgets/app_feedback.h"
 #include "services/school_api_service.h"
 #include "widgets/elided_label.h"
+#include "support/in_view.h"
 #include "support/settle.h"
 #include "support/sheet_head.h"
+#include "support/wheel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -225,6 +227,43 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!editor(), 15000);
         QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo(QStringLiteral("/api/online-tests")), 3, 15000); // list, create, list
         QCOMPARE(screen->workspace()->selectedDate(), QDate::currentDate());
+    }
+
+    // Scrolled down today's tests, the teacher creates a test: the list comes back from its top.
+    void theListShowsItsTopAfterAnAdd()
+    {
+        auto rows = std::make_shared<Json>(busyList()["data"]);
+        QVERIFY(openAs("teacher"));
+        f.backend->on("GET", QStringLiteral("/api/online-tests"), [rows](const RecordedRequest &) {
+            return CannedReply::json(Json{{"success", true}, {"data", *rows}});
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(tiles().size(), 10, 15000);
+        auto *list = f.find<QScrollArea>(QStringLiteral("onlineTestsList"));
+        QScrollBar *bar = list->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        for (int turn = 0; turn < 3; ++turn)
+            QVERIFY(turnWheel(list->viewport(), -1));
+        QVERIFY(bar->value() > 0);
+        // The reload brings the new test, the newest of the day.
+        f.backend->on("POST", QStringLiteral("/api/online-tests"), [rows](const RecordedRequest &) {
+            rows->push_back(Json{{"id", 50}, {"title", "Weekly quiz"}, {"created_at", ss(moment(0, 23, 50))}});
+            return CannedReply::json(Json{{"success", true}, {"data", {{"id", 50}}}}, 201);
+        });
+        click(f.find<QWidget>(QStringLiteral("onlineTestsAddButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(editor(), 15000);
+        auto *classes = f.find<OnlineClassTargetField>(QStringLiteral("classTargetField"));
+        click(classes);
+        QTRY_VERIFY_WITH_TIMEOUT(f.find<QCheckBox>(QStringLiteral("classTargetPickerRow7")), 15000);
+        f.find<QCheckBox>(QStringLiteral("classTargetPickerRow7"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(classes->shownText(), QStringLiteral("Class 7 - B"), 15000);
+        classes->picker().close();
+        typeInto(f.field(QStringLiteral("onlineTestTitleField")), QStringLiteral("Weekly quiz"));
+        clickInView(f.find<QWidget>(QStringLiteral("onlineTestSaveButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(!editor(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!tiles().isEmpty() && tiles().first()->title() == QStringLiteral("Weekly quiz"), 15000);
+        QVERIFY(drainEvents());
+        QCOMPARE(bar->value(), 0);
+        QVERIFY2(notInView(tiles().first()).isEmpty(), qPrintable(notInView(tiles().first())));
     }
 
     void noTargetSendsNothing()

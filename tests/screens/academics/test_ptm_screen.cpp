@@ -7,6 +7,9 @@
 #include "screens/academics/homework_cards.h"
 #include "screens/academics/ptm_sheet.h"
 #include "screens/screen_fixture.h"
+#include "support/in_view.h"
+#include "support/settle.h"
+#include "support/wheel.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 #include "widgets/form_builder.h"
@@ -15,6 +18,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -262,6 +267,40 @@ private slots:
         QTRY_COMPARE(toastText(), QStringLiteral("PTM scheduled"));
         QTRY_COMPARE(f.requestsTo(QStringLiteral("/api/ptm")), 3); // load, POST, reload
         QTRY_COMPARE(screen->selectedDateIndex(), 0);
+    }
+
+    // Scrolled down a date's meetings, the user schedules a meeting: the list comes back from its
+    // top.
+    void theListShowsItsTopAfterAnAdd()
+    {
+        Json sessions = Json::array();
+        for (int i = 1; i <= 30; ++i)
+            sessions.push_back(Json{{"id", i}, {"date", "2025-03-05"}, {"time", "10:00 AM"}, {"subject", "Maths"},
+                                    {"student", "Student " + std::to_string(i)}, {"teacher", "Priya"}, {"teacher_id", 7}});
+        PtmScreen *screen = openAs("admin", sessions);
+        QVERIFY(screen);
+        QTRY_COMPARE(cards().size(), 30);
+        auto *list = f.find<QScrollArea>(QStringLiteral("ptmDayList"));
+        QScrollBar *bar = list->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        for (int turn = 0; turn < 3; ++turn)
+            QVERIFY(turnWheel(list->viewport(), -1));
+        QVERIFY(bar->value() > 0);
+        // The reload brings the new meeting.
+        auto rows = m_sessions;
+        f.backend->on("POST", QStringLiteral("/api/ptm"), [rows](const RecordedRequest &) {
+            rows->push_back(Json{{"id", 99}, {"date", "2025-03-05"}, {"time", "09:00 AM"}, {"subject", "Parent Meeting"}, {"teacher", "Meera"}});
+            return CannedReply::json(Json{{"success", true}, {"data", {{"id", 99}}}}, 201);
+        });
+        PtmSheet *sheet = openSheetWith(addButton());
+        QVERIFY(sheet);
+        click(sheet->findChild<QPushButton *>(QStringLiteral("ptmSaveButton")));
+        QTRY_VERIFY(!modalNamed(f.navigator, QStringLiteral("ptmSheet")).isValid());
+        QTRY_COMPARE(toastText(), QStringLiteral("PTM scheduled"));
+        QTRY_VERIFY(cardTitles().contains(QStringLiteral("Meera")));
+        QVERIFY(drainEvents());
+        QCOMPARE(bar->value(), 0);
+        QVERIFY2(notInView(cards().first()).isEmpty(), qPrintable(notInView(cards().first())));
     }
 
     // A blank subject or time keeps the sheet open with its message and sends nothing; a

@@ -1,7 +1,8 @@
 // The class forms driven as a user would, against the loopback backend: the edit sheet's
 // teacher offer, its notices (no teacher, a failed teacher load), its body on the wire, the
-// save button while the request runs and a map without an id; the "Add Class" dialog; and
-// the default-levels sheet with its tick order and its toasts.
+// save button while the request runs and a map without an id; the "Add Class" dialog; the
+// default-levels sheet with its tick order and its toasts; and where the list stands after a
+// save.
 #include "screens/screen_fixture.h"
 
 #include "core/dialogs.h"
@@ -9,6 +10,8 @@
 #include "screens/administration/admin_classes_screen.h"
 #include "screens/administration/class_form_sheets.h"
 #include "support/environment.h"
+#include "support/settle.h"
+#include "support/wheel.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 #include "widgets/form_fields.h"
@@ -19,6 +22,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -414,6 +418,79 @@ private slots:
         QTRY_COMPARE(countWith("GET", kSections), loads + (sent.isEmpty() ? 0 : 1));
         QVERIFY(f.backend->settle());
         QCOMPARE(countWith("POST", path), sent.isEmpty() ? 0 : 1);
+    }
+
+    // Scrolled down the classes, the user adds a class or the default classes: the list comes
+    // back from its top; an edit leaves the list where the user was.
+    void theListAfterASave_data()
+    {
+        QTest::addColumn<QString>("save"); // "level", "defaults" or "edit"
+        QTest::newRow("a new class shows the top") << "level";
+        QTest::newRow("the default classes show the top") << "defaults";
+        QTest::newRow("an edit keeps the place") << "edit";
+    }
+    void theListAfterASave()
+    {
+        QFETCH(QString, save);
+        m_sections = Json::array();
+        m_teachers = Json::array();
+        for (int i = 1; i <= 30; ++i) {
+            const std::string teacher = "Teacher " + std::to_string(i);
+            m_sections.push_back(Json{{"id", 100 + i}, {"name", "10th"}, {"section", "S" + std::to_string(i)}, {"class_level_id", 10},
+                                      {"class_level_name", "10th"}, {"teacher_name", teacher}});
+            m_teachers.push_back(Json{{"id", i}, {"name", teacher}});
+        }
+        QVERIFY(open());
+        ClassListView *list = screen()->list();
+        QScrollBar *bar = list->verticalScrollBar();
+        QTRY_VERIFY(list->isVisible() && bar->maximum() > 0);
+        for (int turn = 0; turn < 3; ++turn)
+            QVERIFY(turnWheel(list->viewport(), -1));
+        const int scrolled = bar->value();
+        QVERIFY(scrolled > 0);
+        f.backend->on("POST", kLevels, CannedReply::json(envelope(J(R"({"id":11,"name":"11th"})")), 201));
+        f.backend->on("POST", kSections + QStringLiteral("/defaults"), CannedReply::json(envelope(J(R"({"created_count":5,"skipped_count":0})"))));
+        int loads = 0; // the list's loads before the save
+        if (save == QLatin1String("level")) {
+            click(f.find<QPushButton>(QStringLiteral("adminClassesAddClass")));
+            AddClassLevelDialog *dialog = nullptr;
+            QTRY_VERIFY(dialog = f.find<AddClassLevelDialog>(QStringLiteral("addClassDialog")));
+            typeInto(dialog->nameField(), QStringLiteral("11th"));
+            loads = countWith("GET", kSections);
+            click(dialog->addButton());
+        } else if (save == QLatin1String("defaults")) {
+            click(f.find<QToolButton>(QStringLiteral("adminClassesMenuButton")));
+            QMenu *menu = nullptr;
+            QTRY_VERIFY(menu = screen()->findChild<QMenu *>(QStringLiteral("adminClassesOverflow")));
+            menu->findChild<QAction *>(QStringLiteral("classesMenuDefaults"))->trigger();
+            menu->close();
+            DefaultLevelsSheet *sheet = nullptr;
+            QTRY_VERIFY(sheet = f.find<DefaultLevelsSheet>(QStringLiteral("defaultLevelsSheet")));
+            loads = countWith("GET", kSections);
+            click(sheet->createButton());
+        } else {
+            // A class the user sees, down the list.
+            const QModelIndex shown = list->indexAt(list->viewport()->rect().center());
+            QVERIFY(shown.row() > 0 && list->classModel()->item(shown.row()).kind == ClassListModel::Kind::tile);
+            const QString title = list->model()->data(shown, Qt::DisplayRole).toString();
+            const QString id = QString::number(100 + title.section(QLatin1Char('S'), -1).toInt());
+            f.backend->on("PUT", kSections + QLatin1Char('/') + id, CannedReply::json(envelope(Json::object())));
+            ClassEditSheet *sheet = edit(title);
+            QVERIFY(sheet);
+            QVERIFY(f.backend->settle());
+            loads = countWith("GET", kSections);
+            click(sheet->saveButton());
+        }
+        QTRY_COMPARE(countWith("GET", kSections), loads + 1);
+        QTRY_VERIFY(!screen()->page()->isLoading());
+        QVERIFY(drainEvents());
+        if (save == QLatin1String("edit")) {
+            QCOMPARE(bar->value(), scrolled);
+        } else {
+            QCOMPARE(bar->value(), 0);
+            const QRect first = list->visualRect(list->model()->index(0, 0));
+            QVERIFY(first.top() >= 0 && first.bottom() < list->viewport()->height());
+        }
     }
 };
 

@@ -1,6 +1,7 @@
 // The staff account form over the users screen, against a loopback backend: the body it builds
-// for each role, the values it starts from, what create and edit send as JSON and as forms, the
-// checks of each role, the saving state, and the subject dialog it opens.
+// for each role, the values it starts from, what create and edit send as JSON and as forms, where
+// the list stands after a save, the checks of each role, the saving state, and the subject
+// dialog it opens.
 #include "screens/administration/admin_users_screen.h"
 #include "screens/administration/class_section_picker.h"
 #include "screens/administration/staff_form_sheet.h"
@@ -9,6 +10,8 @@
 #include "core/dialogs.h"
 #include "support/in_view.h"
 #include "support/multipart_reader.h"
+#include "support/settle.h"
+#include "support/wheel.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 #include "widgets/loading_page.h"
@@ -22,6 +25,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -432,6 +436,70 @@ private slots:
         }
         for (const QString &key : absent)
             QVERIFY2(!fields.contains(key.toStdString()), qPrintable(key));
+    }
+
+    // Scrolled down the teachers, the administrator adds a teacher: the list comes back from its
+    // top; an edit leaves the list where the administrator was.
+    void theListAfterASave_data()
+    {
+        QTest::addColumn<bool>("adding");
+        QTest::newRow("a new account shows the top") << true;
+        QTest::newRow("an edit keeps the place") << false;
+    }
+    void theListAfterASave()
+    {
+        QFETCH(bool, adding);
+        QVERIFY(openScreen());
+        // A longer list, as the Refresh button brings it.
+        Json rows = Json::array();
+        for (int i = 1; i <= 30; ++i) {
+            Json row = storedTeacher();
+            row["name"] = "Teacher " + std::to_string(100 + i);
+            rows.push_back(row);
+        }
+        f.backend->on("GET", QStringLiteral("/api/admin/users"), CannedReply::json(envelopeOf(rows)));
+        click(f.find<QPushButton>(QStringLiteral("adminUsersRefresh")));
+        ActionCardView *list = screen->list();
+        QTRY_COMPARE(list->model()->rowCount(), 30);
+        QScrollBar *bar = list->verticalScrollBar();
+        QTRY_VERIFY(list->isVisible() && bar->maximum() > 0);
+        for (int turn = 0; turn < 3; ++turn)
+            QVERIFY(turnWheel(list->viewport(), -1));
+        const int scrolled = bar->value();
+        QVERIFY(scrolled > 0);
+        if (adding) {
+            QVERIFY(openCreate());
+            type(QStringLiteral("staffNameField"), QStringLiteral("Mohan Das"));
+            type(QStringLiteral("staffPhoneField"), QStringLiteral("9811122244"));
+            type(QStringLiteral("staffPasswordField"), QStringLiteral("Teach@1"));
+            pickDate(QStringLiteral("1990-01-02"));
+        } else {
+            // The menu of a card the administrator sees, down the list.
+            const int shown = list->indexAt(list->viewport()->rect().center()).row();
+            QVERIFY(shown > 0);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->menuButtonRect(shown).center());
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            QAction *edit = menu->findChild<QAction *>(QStringLiteral("userActionEdit"));
+            QVERIFY(edit);
+            menu->close();
+            edit->trigger();
+            QTRY_VERIFY(form() && form()->classesLoaded());
+        }
+        const int loads = listLoads().size();
+        form()->findChild<QPushButton *>(QStringLiteral("staffSaveButton"))->click();
+        QTRY_VERIFY(!form());
+        QTRY_VERIFY(listLoads().size() > loads);
+        QTRY_COMPARE(toastText(), adding ? QStringLiteral("Teacher account created successfully") : QStringLiteral("Teacher account updated successfully"));
+        QTRY_VERIFY(!screen->page()->isLoading());
+        QVERIFY(drainEvents());
+        if (adding) {
+            QCOMPARE(bar->value(), 0);
+            const QRect first = list->visualRect(list->model()->index(0, 0));
+            QVERIFY(first.top() >= 0 && first.bottom() < list->viewport()->height());
+        } else {
+            QCOMPARE(bar->value(), scrolled);
+        }
     }
 
     void checksOfEachRole_data()

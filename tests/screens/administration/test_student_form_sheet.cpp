@@ -1,6 +1,7 @@
 // The student form over the users and students screen, against a loopback backend, driven as
-// an administrator would: what each admission and edit path sends, the checks and starting
-// values of the form, the date picker, the document dialogs, and a screen closed mid-save.
+// an administrator would: what each admission and edit path sends, where the list stands after
+// a save, the checks and starting values of the form, the date picker, the document dialogs, and
+// a screen closed mid-save.
 #include "screens/administration/admin_users_screen.h"
 #include "screens/administration/class_section_picker.h"
 #include "widgets/student_form.h"
@@ -8,6 +9,8 @@
 #include "core/async.h"
 #include "core/dialogs.h"
 #include "support/multipart_reader.h"
+#include "support/settle.h"
+#include "support/wheel.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 #include "widgets/loading_page.h"
@@ -21,6 +24,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -313,6 +317,68 @@ private slots:
         if (calls.size() > 1) {
             const auto parts = formParts(*writes().at(1));
             QVERIFY(std::any_of(parts.begin(), parts.end(), [](const FormPart &p) { return p.name == "title" && p.content == "Birth certificate"; }));
+        }
+    }
+
+    // Scrolled down the students, the administrator admits a student: the list comes back from
+    // its top; an edit leaves the list where the administrator was.
+    void theListAfterASave_data()
+    {
+        QTest::addColumn<bool>("adding");
+        QTest::newRow("an admission shows the top") << true;
+        QTest::newRow("an edit keeps the place") << false;
+    }
+    void theListAfterASave()
+    {
+        QFETCH(bool, adding);
+        QVERIFY(openScreen());
+        // A longer list, as the Refresh button brings it.
+        Json rows = Json::array();
+        for (int i = 1; i <= 30; ++i) {
+            Json row = storedStudent();
+            row["name"] = "Student " + std::to_string(100 + i);
+            rows.push_back(row);
+        }
+        f.backend->on("GET", QStringLiteral("/api/meta/students"), CannedReply::json(envelopeOf(rows)));
+        click(f.find<QPushButton>(QStringLiteral("adminUsersRefresh")));
+        ActionCardView *list = screen->list();
+        QTRY_COMPARE(list->model()->rowCount(), 30);
+        QScrollBar *bar = list->verticalScrollBar();
+        QTRY_VERIFY(list->isVisible() && bar->maximum() > 0);
+        for (int turn = 0; turn < 3; ++turn)
+            QVERIFY(turnWheel(list->viewport(), -1));
+        const int scrolled = bar->value();
+        QVERIFY(scrolled > 0);
+        if (adding) {
+            QVERIFY(openCreate());
+            fillNewStudent();
+        } else {
+            // The menu of a card the administrator sees, down the list.
+            const int shown = list->indexAt(list->viewport()->rect().center()).row();
+            QVERIFY(shown > 0);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->menuButtonRect(shown).center());
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            QAction *edit = menu->findChild<QAction *>(QStringLiteral("userActionEdit"));
+            QVERIFY(edit);
+            menu->close();
+            edit->trigger();
+            QTRY_VERIFY(form());
+            chooseClass(0, 0);
+        }
+        const int loads = f.requestsTo(QStringLiteral("/api/meta/students"));
+        form()->findChild<QPushButton *>(QStringLiteral("studentSaveButton"))->click();
+        QTRY_VERIFY(!form());
+        QTRY_COMPARE(f.requestsTo(QStringLiteral("/api/meta/students")), loads + 1);
+        QTRY_COMPARE(toastText(), adding ? QStringLiteral("Student added successfully") : QStringLiteral("Student updated successfully"));
+        QTRY_VERIFY(!screen->page()->isLoading());
+        QVERIFY(drainEvents());
+        if (adding) {
+            QCOMPARE(bar->value(), 0);
+            const QRect first = list->visualRect(list->model()->index(0, 0));
+            QVERIFY(first.top() >= 0 && first.bottom() < list->viewport()->height());
+        } else {
+            QCOMPARE(bar->value(), scrolled);
         }
     }
 

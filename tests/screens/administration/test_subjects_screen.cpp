@@ -1,9 +1,12 @@
 // The subjects screen against a loopback backend: class chips and the narrowed list, the
-// editor's starting selection, search and "Select All", its checks and saving state, delete, the
-// class labels, and what a parent sees.
+// editor's starting selection, search and "Select All", its checks and saving state, where the
+// list stands after a save, delete, the class labels, and what a parent sees.
 #include "screens/administration/subjects_screen.h"
 #include "screens/screen_fixture.h"
 #include "core/dialogs.h"
+#include "support/in_view.h"
+#include "support/settle.h"
+#include "support/wheel.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 #include "widgets/loading_page.h"
@@ -13,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -292,6 +297,60 @@ private slots:
         QCOMPARE(writes().first()->path, QStringLiteral("/api/subjects/12"));
         QCOMPARE(QString::fromStdString(writes().first()->json().dump()),
                  QStringLiteral(R"({"name":"Mathematics","code":"MATH","description":"Numbers","class_ids":[4,3,9]})"));
+    }
+
+    // Scrolled down the subjects, the user adds a subject: the list comes back from its top; an
+    // edit leaves the list where the user was.
+    void theListAfterASave_data()
+    {
+        QTest::addColumn<bool>("adding");
+        QTest::newRow("a new subject shows the top") << true;
+        QTest::newRow("an edit keeps the place") << false;
+    }
+    void theListAfterASave()
+    {
+        QFETCH(bool, adding);
+        Json rows = Json::array();
+        for (int i = 1; i <= 30; ++i)
+            rows.push_back(Json{{"id", 100 + i}, {"name", "Subject " + std::to_string(i)}, {"code", "S" + std::to_string(i)},
+                                {"class_name", "Class 2 - B"}, {"class_ids", Json::array({3})}});
+        QVERIFY(openScreen("admin", false, rows));
+        auto *list = f.find<QScrollArea>(QStringLiteral("subjectsList"));
+        QScrollBar *bar = list->verticalScrollBar();
+        QTRY_VERIFY(list->isVisible() && bar->maximum() > 0);
+        for (int turn = 0; turn < 3; ++turn)
+            QVERIFY(turnWheel(list->viewport(), -1));
+        const int scrolled = bar->value();
+        QVERIFY(scrolled > 0);
+        if (adding) {
+            f.find<QAction>(QStringLiteral("subjectsAdd"))->trigger();
+            QTRY_VERIFY(editor());
+            typeInto(editor()->findChild<QLineEdit *>(QStringLiteral("subjectNameField")), QStringLiteral("Physics"));
+            editor()->findChild<QCheckBox *>(QStringLiteral("subjectClassCheck_3"))->click();
+        } else {
+            // The edit button of a card the user sees, down the list.
+            int shown = -1;
+            for (int i = 1; i < 30 && shown < 0; ++i)
+                if (notInView(f.find<QWidget>(QStringLiteral("subjectCard_%1").arg(i))).isEmpty())
+                    shown = i;
+            QVERIFY(shown > 0);
+            f.backend->on("PUT", QStringLiteral("/api/subjects/%1").arg(101 + shown), CannedReply::json(envelopeOf(Json{{"id", 101 + shown}})));
+            click(f.find<QToolButton>(QStringLiteral("subjectEdit_%1").arg(shown)));
+            QTRY_VERIFY(editor());
+        }
+        const int loads = listLoads().size();
+        click(editor()->findChild<QPushButton *>(QStringLiteral("subjectSaveButton")));
+        QTRY_VERIFY(!editor());
+        QTRY_COMPARE(listLoads().size(), loads + 1);
+        QTRY_VERIFY(!screen->page()->isLoading());
+        QVERIFY(drainEvents());
+        if (adding) {
+            QCOMPARE(bar->value(), 0);
+            QVERIFY2(notInView(f.find<QWidget>(QStringLiteral("subjectCard_0"))).isEmpty(),
+                     qPrintable(notInView(f.find<QWidget>(QStringLiteral("subjectCard_0")))));
+        } else {
+            QCOMPARE(bar->value(), scrolled);
+        }
     }
 
     void deleting_data()

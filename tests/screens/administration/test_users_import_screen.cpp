@@ -1,9 +1,11 @@
 // "Add with Excel", "Export Excel" and "Info" of the users screen against a loopback backend,
 // driven as an administrator would: the file dialog, the mapper, the progress dialog and its
-// batches, the export files and the example files with their saved-file popups.
+// batches, where the list stands after an import, the export files and the example files with
+// their saved-file popups.
 #include "support/environment.h"
 #include "support/settle.h"
 #include "support/temporary_home.h"
+#include "support/wheel.h"
 #include "screens/administration/admin_users_screen.h"
 #include "screens/administration/users_import_dialogs.h"
 #include "screens/screen_fixture.h"
@@ -12,6 +14,7 @@
 #include "widgets/app_feedback.h"
 #include "widgets/attachment_actions.h"
 #include "widgets/elided_label.h"
+#include "widgets/action_card_view.h"
 #include "widgets/loading_page.h"
 
 #include <QAction>
@@ -20,6 +23,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -219,6 +223,45 @@ private slots:
         dialog->findChild<QPushButton *>(QStringLiteral("importProgressDone"))->click();
         QTRY_VERIFY(!modal(QStringLiteral("importProgressDialog")));
         QTRY_VERIFY(f.find<QPushButton>(QStringLiteral("adminUsersImport"))->isEnabled());
+    }
+
+    // Scrolled down the students, the user imports a sheet: the list reloaded with the new
+    // students comes back from its top.
+    void theListShowsItsTopAfterAnImport()
+    {
+        QVERIFY(openAs(true));
+        Json rows = Json::array();
+        for (int i = 1; i <= 30; ++i)
+            rows.push_back(Json{{"id", 100 + i}, {"name", "Student " + std::to_string(100 + i)}, {"class_name", "Class 10"}});
+        f.backend->on("GET", QStringLiteral("/api/meta/students"), [this, rows](const RecordedRequest &) {
+            ++listLoads;
+            return CannedReply::json(envelopeOf(rows));
+        });
+        f.backend->on("POST", QStringLiteral("/api/admin/students/import"), CannedReply::json(envelopeOf(Json{{"imported", 3}})));
+        click(f.find<QPushButton>(QStringLiteral("adminUsersRefresh")));
+        ActionCardView *list = screen->list();
+        QTRY_COMPARE(list->model()->rowCount(), 30);
+        QScrollBar *bar = list->verticalScrollBar();
+        QTRY_VERIFY(list->isVisible() && bar->maximum() > 0);
+        for (int turn = 0; turn < 3; ++turn)
+            QVERIFY(turnWheel(list->viewport(), -1));
+        QVERIFY(bar->value() > 0);
+        importFile(studentsCsv(3));
+        QTRY_VERIFY_WITH_TIMEOUT(modal(QStringLiteral("columnMapperDialog")), 10000);
+        modal(QStringLiteral("columnMapperDialog"))->findChild<QPushButton *>(QStringLiteral("columnMapperConfirm"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(modal(QStringLiteral("importProgressDialog")), 10000);
+        auto *dialog = qobject_cast<ImportProgressDialog *>(modal(QStringLiteral("importProgressDialog")));
+        const int loadsBefore = listLoads;
+        dialog->findChild<QPushButton *>(QStringLiteral("importProgressStart"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->state(), ImportProgressDialog::State::finished, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(listLoads > loadsBefore, 10000);
+        QTRY_VERIFY(!screen->page()->isLoading());
+        click(dialog->findChild<QPushButton *>(QStringLiteral("importProgressDone")));
+        QTRY_VERIFY(!modal(QStringLiteral("importProgressDialog")));
+        QVERIFY(drainEvents());
+        QCOMPARE(bar->value(), 0);
+        const QRect first = list->visualRect(list->model()->index(0, 0));
+        QVERIFY(first.top() >= 0 && first.bottom() < list->viewport()->height());
     }
 
     // A refused middle batch: the totals before it, the failure's text, the reload, no third.

@@ -1,7 +1,7 @@
 // The teacher's students screen against a loopback backend, driven as a teacher would: the list
 // and its tiles, adding a student with the parent's account (photo, document), what each add and
-// edit sends, the checks of both sheets, remove, the profile sheet from a tile, and the roles
-// that may not manage students.
+// edit sends and where the list stands after it, the checks of both sheets, remove, the profile
+// sheet from a tile, and the roles that may not manage students.
 #include "screens/screen_fixture.h"
 #include "student_profile/student_profile_sheet.h"
 #include "screens/students/teacher_student_sheets.h"
@@ -10,6 +10,8 @@
 #include "core/async.h"
 #include "core/dialogs.h"
 #include "support/multipart_reader.h"
+#include "support/settle.h"
+#include "support/wheel.h"
 #include "support/window_clicks.h"
 #include "widgets/action_card_view.h"
 #include "widgets/app_feedback.h"
@@ -22,6 +24,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -329,6 +332,81 @@ private slots:
         QTRY_VERIFY(!sheet());
         QCOMPARE(toastText(), edit ? QStringLiteral("Student updated successfully") : QStringLiteral("Student added successfully"));
         QTRY_VERIFY(f.requestsTo(QStringLiteral("/api/meta/students")) > 0);
+    }
+
+    // Scrolled down the students, the teacher adds a student: the list comes back from its top;
+    // an edit leaves the list where the teacher was.
+    void theListAfterASave_data()
+    {
+        QTest::addColumn<bool>("adding");
+        QTest::newRow("an add shows the top") << true;
+        QTest::newRow("an edit keeps the place") << false;
+    }
+    void theListAfterASave()
+    {
+        QFETCH(bool, adding);
+        Json rows = Json::array();
+        for (int i = 1; i <= 30; ++i) {
+            Json row = storedStudent();
+            row["id"] = 100 + i;
+            row["name"] = "Student " + std::to_string(100 + i);
+            rows.push_back(row);
+        }
+        QVERIFY(openScreen("teacher", rows));
+        // The reload brings what the save changed: the new student first, or the edited one renamed.
+        auto listed = std::make_shared<Json>(rows);
+        f.backend->on("GET", QStringLiteral("/api/meta/students"), [listed](const RecordedRequest &) { return CannedReply::json(envelopeOf(*listed)); });
+        f.backend->on("POST", QStringLiteral("/api/admin/parents"), [listed](const RecordedRequest &) {
+            Json added = storedStudent();
+            added["id"] = 900;
+            added["name"] = "Asha Rao";
+            listed->insert(listed->begin(), added);
+            return CannedReply::json(envelopeOf(Json{{"student_id", 900}, {"parent_id", 41}}), 201);
+        });
+        ActionCardView *list = screen->list();
+        QTRY_COMPARE(list->model()->rowCount(), 30);
+        QScrollBar *bar = list->verticalScrollBar();
+        QTRY_VERIFY(list->isVisible() && bar->maximum() > 0);
+        for (int turn = 0; turn < 3; ++turn)
+            QVERIFY(turnWheel(list->viewport(), -1));
+        const int scrolled = bar->value();
+        QVERIFY(scrolled > 0);
+        if (adding) {
+            QVERIFY(openAdd());
+            fillAdd();
+        } else {
+            // The edit button of a card the teacher sees, down the list.
+            const int shown = list->indexAt(list->viewport()->rect().center()).row();
+            QVERIFY(shown > 0);
+            const QString id = json::text(json::find(RecordListModel::recordAt(list->model()->index(shown, 0)), "id"));
+            f.backend->on("PUT", QStringLiteral("/api/admin/students/") + id, [listed, id](const RecordedRequest &) {
+                for (Json &row : *listed)
+                    if (json::text(json::find(row, "id")) == id)
+                        row["name"] = "Asha Rao";
+                return CannedReply::json(envelopeOf(Json::object()));
+            });
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->editButtonRect(shown).center());
+            QTRY_VERIFY(sheet() && classesState(sheet()) != TeacherClassField::Classes::loading);
+        }
+        click(sheetButton(QStringLiteral("studentSaveButton")));
+        QTRY_VERIFY(!sheet());
+        QTRY_COMPARE(toastText(), adding ? QStringLiteral("Student added successfully") : QStringLiteral("Student updated successfully"));
+        const auto shows = [list] {
+            for (int row = 0; row < list->model()->rowCount(); ++row)
+                if (json::text(json::find(RecordListModel::recordAt(list->model()->index(row, 0)), "name")) == QLatin1String("Asha Rao"))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY(shows());
+        QTRY_VERIFY(!screen->page()->isLoading());
+        QVERIFY(drainEvents());
+        if (adding) {
+            QCOMPARE(bar->value(), 0);
+            const QRect first = list->visualRect(list->model()->index(0, 0));
+            QVERIFY(first.top() >= 0 && first.bottom() < list->viewport()->height());
+        } else {
+            QCOMPARE(bar->value(), scrolled);
+        }
     }
 
     void addWithPhotoAndDocument()

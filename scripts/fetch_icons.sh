@@ -19,10 +19,13 @@ mkdir -p third_party
 stage=$(mktemp -d third_party/.npm-partial.XXXXXX)
 chmod 755 "$stage"
 log=$(mktemp "${TMPDIR:-/tmp}/quillbury-npm.XXXXXX.log")
-trap 'rm -rf "$stage"' EXIT
+# npm's cache and its own logs go to a throwaway folder, not to the caller's ~/.npm.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/quillbury-npm-cache.XXXXXX")
+trap 'rm -rf "$stage" "$scratch"' EXIT
 echo "Fetching the icon package feather-icons from the npm registry (when the registry cannot be reached, npm tries again for about a minute before it gives up)..."
 status=0
-npm install --no-audit --no-fund --prefix "$stage" feather-icons@4 >"$log" 2>&1 || status=$?
+npm install --no-audit --no-fund --no-update-notifier --cache "$scratch/cache" --logs-dir "$scratch/logs" \
+  --prefix "$stage" feather-icons@4 >"$log" 2>&1 || status=$?
 if [ "$status" -ne 0 ]; then
   echo "Fetching the icons failed: npm install feather-icons@4 ended with status $status. npm said:" >&2
   tail -n 40 "$log" >&2

@@ -7,8 +7,8 @@
 #include "screens/academics/homework_sheet.h"
 #include "screens/screen_fixture.h"
 #include "support/in_view.h"
+#include "support/list_place.h"
 #include "support/settle.h"
-#include "support/wheel.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 
@@ -215,11 +215,8 @@ private slots:
         QVERIFY(f.open(QStringLiteral("/homework"), [auth] { return new HomeworkScreen(*auth); }));
         QTRY_COMPARE(cardTitles().size(), 30);
         auto *list = f.find<QScrollArea>(QStringLiteral("homeworkDayList"));
-        QScrollBar *bar = list->verticalScrollBar();
-        QTRY_VERIFY(bar->maximum() > 0);
-        for (int turn = 0; turn < 3; ++turn)
-            QVERIFY(turnWheel(list->viewport(), -1));
-        QVERIFY(bar->value() > 0);
+        const ListPlace scrolled = scrollDown(list);
+        QVERIFY2(scrolled, qPrintable(scrolled.failure));
         click(f.find<QPushButton>(QStringLiteral("homeworkAddButton")));
         HomeworkSheet *sheet = nullptr;
         QTRY_VERIFY((sheet = f.find<HomeworkSheet>(QStringLiteral("homeworkSheet"))) && sheet->classId().has_value());
@@ -229,9 +226,8 @@ private slots:
         QTRY_VERIFY(!f.find<HomeworkSheet>(QStringLiteral("homeworkSheet")));
         QTRY_VERIFY(!cardTitles().isEmpty() && cardTitles().first() == QStringLiteral("Essay"));
         QVERIFY(drainEvents());
-        QCOMPARE(bar->value(), 0);
-        auto *first = f.find<QWidget>(QStringLiteral("homeworkCards"))->findChildren<QWidget *>(QStringLiteral("teacherHomeworkCard")).first();
-        QVERIFY2(notInView(first).isEmpty(), qPrintable(notInView(first)));
+        const QString top = notAtTop(list, f.find<QWidget>(QStringLiteral("homeworkCards"))->findChildren<QWidget *>(QStringLiteral("teacherHomeworkCard")).first());
+        QVERIFY2(top.isEmpty(), qPrintable(top));
     }
 };
 

@@ -10,9 +10,9 @@
 #include "services/school_api_service.h"
 #include "widgets/elided_label.h"
 #include "support/in_view.h"
+#include "support/list_place.h"
 #include "support/settle.h"
 #include "support/sheet_head.h"
-#include "support/wheel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -239,11 +239,8 @@ private slots:
         });
         QTRY_COMPARE_WITH_TIMEOUT(tiles().size(), 10, 15000);
         auto *list = f.find<QScrollArea>(QStringLiteral("onlineTestsList"));
-        QScrollBar *bar = list->verticalScrollBar();
-        QTRY_VERIFY(bar->maximum() > 0);
-        for (int turn = 0; turn < 3; ++turn)
-            QVERIFY(turnWheel(list->viewport(), -1));
-        QVERIFY(bar->value() > 0);
+        const ListPlace scrolled = scrollDown(list);
+        QVERIFY2(scrolled, qPrintable(scrolled.failure));
         // The reload brings the new test, the newest of the day.
         f.backend->on("POST", QStringLiteral("/api/online-tests"), [rows](const RecordedRequest &) {
             rows->push_back(Json{{"id", 50}, {"title", "Weekly quiz"}, {"created_at", ss(moment(0, 23, 50))}});
@@ -262,8 +259,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!editor(), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(!tiles().isEmpty() && tiles().first()->title() == QStringLiteral("Weekly quiz"), 15000);
         QVERIFY(drainEvents());
-        QCOMPARE(bar->value(), 0);
-        QVERIFY2(notInView(tiles().first()).isEmpty(), qPrintable(notInView(tiles().first())));
+        const QString top = notAtTop(list, tiles().first());
+        QVERIFY2(top.isEmpty(), qPrintable(top));
     }
 
     void noTargetSendsNothing()

@@ -8,8 +8,8 @@
 #include "screens/academics/ptm_sheet.h"
 #include "screens/screen_fixture.h"
 #include "support/in_view.h"
+#include "support/list_place.h"
 #include "support/settle.h"
-#include "support/wheel.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 #include "widgets/form_builder.h"
@@ -281,11 +281,8 @@ private slots:
         QVERIFY(screen);
         QTRY_COMPARE(cards().size(), 30);
         auto *list = f.find<QScrollArea>(QStringLiteral("ptmDayList"));
-        QScrollBar *bar = list->verticalScrollBar();
-        QTRY_VERIFY(bar->maximum() > 0);
-        for (int turn = 0; turn < 3; ++turn)
-            QVERIFY(turnWheel(list->viewport(), -1));
-        QVERIFY(bar->value() > 0);
+        const ListPlace scrolled = scrollDown(list);
+        QVERIFY2(scrolled, qPrintable(scrolled.failure));
         // The reload brings the new meeting.
         auto rows = m_sessions;
         f.backend->on("POST", QStringLiteral("/api/ptm"), [rows](const RecordedRequest &) {
@@ -299,8 +296,8 @@ private slots:
         QTRY_COMPARE(toastText(), QStringLiteral("PTM scheduled"));
         QTRY_VERIFY(cardTitles().contains(QStringLiteral("Meera")));
         QVERIFY(drainEvents());
-        QCOMPARE(bar->value(), 0);
-        QVERIFY2(notInView(cards().first()).isEmpty(), qPrintable(notInView(cards().first())));
+        const QString top = notAtTop(list, cards().first());
+        QVERIFY2(top.isEmpty(), qPrintable(top));
     }
 
     // A blank subject or time keeps the sheet open with its message and sends nothing; a

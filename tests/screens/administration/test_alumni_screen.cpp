@@ -9,8 +9,8 @@
 #include "screens/administration/alumni_screen.h"
 #include "screens/administration/alumni_sheet.h"
 #include "support/environment.h"
+#include "support/list_place.h"
 #include "support/settle.h"
-#include "support/wheel.h"
 #include "widgets/action_card_view.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
@@ -291,11 +291,8 @@ private slots:
             m_people.push_back(person(i, ("Alumnus " + std::to_string(i)).c_str(), 2019));
         QVERIFY(open());
         ActionCardView *list = screen()->list();
-        QScrollBar *bar = list->verticalScrollBar();
-        QTRY_VERIFY(list->isVisible() && bar->maximum() > 0);
-        for (int turn = 0; turn < 3; ++turn)
-            QVERIFY(turnWheel(list->viewport(), -1));
-        QVERIFY(bar->value() > 0);
+        const ListPlace scrolled = scrollDown(list);
+        QVERIFY2(scrolled, qPrintable(scrolled.failure));
         f.backend->on("POST", kAlumni, [this](const RecordedRequest &) {
             m_people.insert(m_people.begin(), person(99, "Devika Menon", 2019));
             return CannedReply::json(envelope(Json{{"id", 99}}), 201);
@@ -308,9 +305,8 @@ private slots:
         QTRY_COMPARE(json::text(json::find(RecordListModel::recordAt(list->model()->index(0, 0)), "name")),
                      QStringLiteral("Devika Menon"));
         QVERIFY(test::drainEvents());
-        QCOMPARE(bar->value(), 0);
-        const QRect first = list->visualRect(list->model()->index(0, 0));
-        QVERIFY(first.top() >= 0 && first.bottom() < list->viewport()->height());
+        const QString top = notAtTop(list);
+        QVERIFY2(top.isEmpty(), qPrintable(top));
     }
 
     // The user adds an alumnus with only a name and a phone: the new card shows those, as a

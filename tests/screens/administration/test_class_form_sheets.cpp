@@ -10,8 +10,8 @@
 #include "screens/administration/admin_classes_screen.h"
 #include "screens/administration/class_form_sheets.h"
 #include "support/environment.h"
+#include "support/list_place.h"
 #include "support/settle.h"
-#include "support/wheel.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 #include "widgets/form_fields.h"
@@ -442,12 +442,8 @@ private slots:
         }
         QVERIFY(open());
         ClassListView *list = screen()->list();
-        QScrollBar *bar = list->verticalScrollBar();
-        QTRY_VERIFY(list->isVisible() && bar->maximum() > 0);
-        for (int turn = 0; turn < 3; ++turn)
-            QVERIFY(turnWheel(list->viewport(), -1));
-        const int scrolled = bar->value();
-        QVERIFY(scrolled > 0);
+        const ListPlace scrolled = scrollDown(list);
+        QVERIFY2(scrolled, qPrintable(scrolled.failure));
         f.backend->on("POST", kLevels, CannedReply::json(envelope(J(R"({"id":11,"name":"11th"})")), 201));
         f.backend->on("POST", kSections + QStringLiteral("/defaults"), CannedReply::json(envelope(J(R"({"created_count":5,"skipped_count":0})"))));
         int loads = 0; // the list's loads before the save
@@ -484,13 +480,8 @@ private slots:
         QTRY_COMPARE(countWith("GET", kSections), loads + 1);
         QTRY_VERIFY(!screen()->page()->isLoading());
         QVERIFY(drainEvents());
-        if (save == QLatin1String("edit")) {
-            QCOMPARE(bar->value(), scrolled);
-        } else {
-            QCOMPARE(bar->value(), 0);
-            const QRect first = list->visualRect(list->model()->index(0, 0));
-            QVERIFY(first.top() >= 0 && first.bottom() < list->viewport()->height());
-        }
+        const QString wrong = save == QLatin1String("edit") ? placeNotKept(list, scrolled) : notAtTop(list);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 };
 

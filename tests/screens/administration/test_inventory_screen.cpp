@@ -11,8 +11,8 @@
 #include "screens/administration/inventory_sheet.h"
 #include "support/await.h"
 #include "support/environment.h"
+#include "support/list_place.h"
 #include "support/settle.h"
-#include "support/wheel.h"
 #include "widgets/action_card_view.h"
 #include "widgets/app_feedback.h"
 #include "widgets/attachment_actions.h"
@@ -316,12 +316,8 @@ private slots:
             m_assets.push_back(Json{{"id", i}, {"name", "Asset " + std::to_string(i)}, {"location", "Store"}});
         QVERIFY(open());
         ActionCardView *list = screen()->assetList();
-        QScrollBar *bar = list->verticalScrollBar();
-        QTRY_VERIFY(list->isVisible() && bar->maximum() > 0);
-        for (int turn = 0; turn < 3; ++turn)
-            QVERIFY(turnWheel(list->viewport(), -1));
-        const int scrolled = bar->value();
-        QVERIFY(scrolled > 0);
+        const ListPlace scrolled = scrollDown(list);
+        QVERIFY2(scrolled, qPrintable(scrolled.failure));
         f.backend->on("POST", kAssets, CannedReply::json(envelope(Json{{"id", 99}}), 201));
         const int shown = list->indexAt(QPoint(list->viewport()->width() / 2, list->viewport()->height() / 2)).row();
         QVERIFY(shown > 0);
@@ -344,14 +340,8 @@ private slots:
         QTRY_VERIFY(!screen()->isLoading());
         QTRY_COMPARE(shownNames().first(), QStringLiteral("Smart board"));
         QVERIFY(drainEvents());
-        if (adding) {
-            QCOMPARE(bar->value(), 0);
-            // The new card's name is painted whole at the top.
-            const QRect first = list->visualRect(list->model()->index(0, 0));
-            QVERIFY(first.top() >= 0 && first.bottom() < list->viewport()->height());
-        } else {
-            QCOMPARE(bar->value(), scrolled);
-        }
+        const QString wrong = adding ? notAtTop(list) : placeNotKept(list, scrolled);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
     void saveFailureKeepsTheSheet()

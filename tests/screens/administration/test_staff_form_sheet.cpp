@@ -9,9 +9,9 @@
 #include "screens/screen_fixture.h"
 #include "core/dialogs.h"
 #include "support/in_view.h"
+#include "support/list_place.h"
 #include "support/multipart_reader.h"
 #include "support/settle.h"
-#include "support/wheel.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 #include "widgets/loading_page.h"
@@ -461,12 +461,8 @@ private slots:
         click(f.find<QPushButton>(QStringLiteral("adminUsersRefresh")));
         ActionCardView *list = screen->list();
         QTRY_COMPARE(list->model()->rowCount(), 30);
-        QScrollBar *bar = list->verticalScrollBar();
-        QTRY_VERIFY(list->isVisible() && bar->maximum() > 0);
-        for (int turn = 0; turn < 3; ++turn)
-            QVERIFY(turnWheel(list->viewport(), -1));
-        const int scrolled = bar->value();
-        QVERIFY(scrolled > 0);
+        const ListPlace scrolled = scrollDown(list);
+        QVERIFY2(scrolled, qPrintable(scrolled.failure));
         if (adding) {
             QVERIFY(openCreate());
             type(QStringLiteral("staffNameField"), QStringLiteral("Mohan Das"));
@@ -493,13 +489,8 @@ private slots:
         QTRY_COMPARE(toastText(), adding ? QStringLiteral("Teacher account created successfully") : QStringLiteral("Teacher account updated successfully"));
         QTRY_VERIFY(!screen->page()->isLoading());
         QVERIFY(drainEvents());
-        if (adding) {
-            QCOMPARE(bar->value(), 0);
-            const QRect first = list->visualRect(list->model()->index(0, 0));
-            QVERIFY(first.top() >= 0 && first.bottom() < list->viewport()->height());
-        } else {
-            QCOMPARE(bar->value(), scrolled);
-        }
+        const QString wrong = adding ? notAtTop(list) : placeNotKept(list, scrolled);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
     void checksOfEachRole_data()

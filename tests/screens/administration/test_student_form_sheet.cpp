@@ -8,9 +8,9 @@
 #include "screens/screen_fixture.h"
 #include "core/async.h"
 #include "core/dialogs.h"
+#include "support/list_place.h"
 #include "support/multipart_reader.h"
 #include "support/settle.h"
-#include "support/wheel.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 #include "widgets/loading_page.h"
@@ -343,12 +343,8 @@ private slots:
         click(f.find<QPushButton>(QStringLiteral("adminUsersRefresh")));
         ActionCardView *list = screen->list();
         QTRY_COMPARE(list->model()->rowCount(), 30);
-        QScrollBar *bar = list->verticalScrollBar();
-        QTRY_VERIFY(list->isVisible() && bar->maximum() > 0);
-        for (int turn = 0; turn < 3; ++turn)
-            QVERIFY(turnWheel(list->viewport(), -1));
-        const int scrolled = bar->value();
-        QVERIFY(scrolled > 0);
+        const ListPlace scrolled = scrollDown(list);
+        QVERIFY2(scrolled, qPrintable(scrolled.failure));
         if (adding) {
             QVERIFY(openCreate());
             fillNewStudent();
@@ -373,13 +369,8 @@ private slots:
         QTRY_COMPARE(toastText(), adding ? QStringLiteral("Student added successfully") : QStringLiteral("Student updated successfully"));
         QTRY_VERIFY(!screen->page()->isLoading());
         QVERIFY(drainEvents());
-        if (adding) {
-            QCOMPARE(bar->value(), 0);
-            const QRect first = list->visualRect(list->model()->index(0, 0));
-            QVERIFY(first.top() >= 0 && first.bottom() < list->viewport()->height());
-        } else {
-            QCOMPARE(bar->value(), scrolled);
-        }
+        const QString wrong = adding ? notAtTop(list) : placeNotKept(list, scrolled);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
     void noStudentIdNoDocument()

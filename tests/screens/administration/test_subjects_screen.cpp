@@ -5,8 +5,8 @@
 #include "screens/screen_fixture.h"
 #include "core/dialogs.h"
 #include "support/in_view.h"
+#include "support/list_place.h"
 #include "support/settle.h"
-#include "support/wheel.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 #include "widgets/loading_page.h"
@@ -316,12 +316,8 @@ private slots:
                                 {"class_name", "Class 2 - B"}, {"class_ids", Json::array({3})}});
         QVERIFY(openScreen("admin", false, rows));
         auto *list = f.find<QScrollArea>(QStringLiteral("subjectsList"));
-        QScrollBar *bar = list->verticalScrollBar();
-        QTRY_VERIFY(list->isVisible() && bar->maximum() > 0);
-        for (int turn = 0; turn < 3; ++turn)
-            QVERIFY(turnWheel(list->viewport(), -1));
-        const int scrolled = bar->value();
-        QVERIFY(scrolled > 0);
+        const ListPlace scrolled = scrollDown(list);
+        QVERIFY2(scrolled, qPrintable(scrolled.failure));
         if (adding) {
             f.find<QAction>(QStringLiteral("subjectsAdd"))->trigger();
             QTRY_VERIFY(editor());
@@ -344,13 +340,8 @@ private slots:
         QTRY_COMPARE(listLoads().size(), loads + 1);
         QTRY_VERIFY(!screen->page()->isLoading());
         QVERIFY(drainEvents());
-        if (adding) {
-            QCOMPARE(bar->value(), 0);
-            QVERIFY2(notInView(f.find<QWidget>(QStringLiteral("subjectCard_0"))).isEmpty(),
-                     qPrintable(notInView(f.find<QWidget>(QStringLiteral("subjectCard_0")))));
-        } else {
-            QCOMPARE(bar->value(), scrolled);
-        }
+        const QString wrong = adding ? notAtTop(list, f.find<QWidget>(QStringLiteral("subjectCard_0"))) : placeNotKept(list, scrolled);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
     void deleting_data()

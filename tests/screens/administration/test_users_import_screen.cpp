@@ -3,9 +3,9 @@
 // batches, where the list stands after an import, the export files and the example files with
 // their saved-file popups.
 #include "support/environment.h"
+#include "support/list_place.h"
 #include "support/settle.h"
 #include "support/temporary_home.h"
-#include "support/wheel.h"
 #include "screens/administration/admin_users_screen.h"
 #include "screens/administration/users_import_dialogs.h"
 #include "screens/screen_fixture.h"
@@ -241,11 +241,8 @@ private slots:
         click(f.find<QPushButton>(QStringLiteral("adminUsersRefresh")));
         ActionCardView *list = screen->list();
         QTRY_COMPARE(list->model()->rowCount(), 30);
-        QScrollBar *bar = list->verticalScrollBar();
-        QTRY_VERIFY(list->isVisible() && bar->maximum() > 0);
-        for (int turn = 0; turn < 3; ++turn)
-            QVERIFY(turnWheel(list->viewport(), -1));
-        QVERIFY(bar->value() > 0);
+        const ListPlace scrolled = scrollDown(list);
+        QVERIFY2(scrolled, qPrintable(scrolled.failure));
         importFile(studentsCsv(3));
         QTRY_VERIFY_WITH_TIMEOUT(modal(QStringLiteral("columnMapperDialog")), 10000);
         modal(QStringLiteral("columnMapperDialog"))->findChild<QPushButton *>(QStringLiteral("columnMapperConfirm"))->click();
@@ -259,9 +256,8 @@ private slots:
         click(dialog->findChild<QPushButton *>(QStringLiteral("importProgressDone")));
         QTRY_VERIFY(!modal(QStringLiteral("importProgressDialog")));
         QVERIFY(drainEvents());
-        QCOMPARE(bar->value(), 0);
-        const QRect first = list->visualRect(list->model()->index(0, 0));
-        QVERIFY(first.top() >= 0 && first.bottom() < list->viewport()->height());
+        const QString top = notAtTop(list);
+        QVERIFY2(top.isEmpty(), qPrintable(top));
     }
 
     // A refused middle batch: the totals before it, the failure's text, the reload, no third.

@@ -11,8 +11,8 @@
 #include "support/environment.h"
 #include "support/images.h"
 #include "support/in_view.h"
+#include "support/list_place.h"
 #include "support/settle.h"
-#include "support/wheel.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 #include "widgets/network_image.h"
@@ -374,11 +374,8 @@ private slots:
             return;
         auto *board = f.find<QScrollArea>(QStringLiteral("announcementList"));
         QVERIFY(board);
-        QScrollBar *bar = board->verticalScrollBar();
-        QTRY_VERIFY(board->isVisible() && bar->maximum() > 0);
-        for (int turn = 0; turn < 3; ++turn)
-            QVERIFY(turnWheel(board->viewport(), -1));
-        QVERIFY(bar->value() > 0);
+        const ListPlace scrolled = scrollDown(board);
+        QVERIFY2(scrolled, qPrintable(scrolled.failure));
         f.backend->on("POST", kList, [this](const RecordedRequest &) {
             m_records.insert(m_records.begin(), notice(99, QStringLiteral("Holiday"), QStringLiteral("Closed on Monday."),
                                                        QStringLiteral("Event"), QStringLiteral("2026-12-20")));
@@ -392,8 +389,8 @@ private slots:
         QTRY_VERIFY(!f.find<QWidget>(QStringLiteral("announcementEditor")));
         QTRY_VERIFY(!titles().isEmpty() && titles().first() == QStringLiteral("Holiday"));
         QVERIFY(drainEvents());
-        QCOMPARE(bar->value(), 0);
-        QVERIFY(test::notInView(card(QStringLiteral("99"))->findChild<ElidedLabel *>(QStringLiteral("announcementTitle"))).isEmpty());
+        const QString top = notAtTop(board, card(QStringLiteral("99"))->findChild<ElidedLabel *>(QStringLiteral("announcementTitle")));
+        QVERIFY2(top.isEmpty(), qPrintable(top));
     }
 
     void failedSaveKeepsTheSheet()

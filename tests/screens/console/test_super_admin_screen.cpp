@@ -15,10 +15,11 @@
 #include "screens/console/school_detail_sheet.h"
 #include "support/app_theme_switch.h"
 #include "support/environment.h"
+#include "support/in_view.h"
+#include "support/list_place.h"
 #include "support/multipart_reader.h"
 #include "support/settle.h"
 #include "support/text_contrast.h"
-#include "support/wheel.h"
 #include "widgets/failure_bar.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
@@ -469,15 +470,9 @@ private slots:
         for (QWidget *up = card(QStringLiteral("schoolCard0")); up && !page; up = up->parentWidget())
             page = qobject_cast<QScrollArea *>(up);
         QVERIFY(page);
-        QScrollBar *bar = page->verticalScrollBar();
-        QTRY_VERIFY(page->isVisible() && bar->maximum() > 0);
-        const auto firstInView = [this, page] {
-            QWidget *first = card(QStringLiteral("schoolCard0"));
-            return first && page->viewport()->rect().contains(QRect(first->mapTo(page->viewport(), QPoint()), first->size()));
-        };
-        for (int turn = 0; turn < 60 && bar->value() < bar->maximum(); ++turn)
-            QVERIFY(turnWheel(page->viewport(), -1));
-        QVERIFY(!firstInView());
+        const ListPlace scrolled = scrollTowardsEnd(page, 60);
+        QVERIFY2(scrolled, qPrintable(scrolled.failure));
+        QVERIFY(!notInView(card(QStringLiteral("schoolCard0"))).isEmpty());
         click(screen()->findChild<QPushButton *>(QStringLiteral("addSchoolButton")));
         QTRY_VERIFY(dialogNamed(QStringLiteral("addSchoolDialog")));
         QWidget *dialog = dialogNamed(QStringLiteral("addSchoolDialog"));
@@ -488,7 +483,8 @@ private slots:
         QVERIFY(test::drainEvents());
         QCOMPARE(card(QStringLiteral("schoolCard0"))->findChild<ElidedLabel *>(QStringLiteral("schoolName"))->text(),
                  QStringLiteral("Oakridge School"));
-        QVERIFY(firstInView());
+        const QString hidden = notInView(card(QStringLiteral("schoolCard0")));
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
     }
 
     void addSchool()

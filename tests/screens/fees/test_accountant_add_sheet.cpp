@@ -10,9 +10,9 @@
 #include "screens/fees/accountant_cards.h"
 #include "screens/fees/accountant_tool_screen.h"
 #include "support/fake_platform.h"
+#include "support/list_place.h"
 #include "support/settle.h"
 #include "support/wait_for.h"
-#include "support/wheel.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 #include "widgets/form_builder.h"
@@ -252,11 +252,8 @@ private slots:
         AccountantToolScreen *tool = openTool(kind, listed);
         QVERIFY(tool);
         AccountRecordList *list = tool->list();
-        QScrollBar *bar = list->verticalScrollBar();
-        QTRY_VERIFY(list->isVisible() && bar->maximum() > 0);
-        for (int turn = 0; turn < 3; ++turn)
-            QVERIFY(turnWheel(list->viewport(), -1));
-        QVERIFY(bar->value() > 0);
+        const ListPlace scrolled = scrollDown(list);
+        QVERIFY2(scrolled, qPrintable(scrolled.failure));
         QTest::mouseClick(tool->addButton(), Qt::LeftButton);
         QTRY_VERIFY(sheet());
         if (kind == u"refunds")
@@ -266,9 +263,8 @@ private slots:
         QTRY_VERIFY(!sheet());
         QTRY_COMPARE(json::text(json::find(tool->records().front(), "id")), QStringLiteral("99"));
         QVERIFY(test::drainEvents());
-        QCOMPARE(bar->value(), 0);
-        const QRect first = list->visualRect(list->model()->index(0, 0));
-        QVERIFY(first.top() >= 0 && first.bottom() < list->viewport()->height());
+        const QString top = notAtTop(list);
+        QVERIFY2(top.isEmpty(), qPrintable(top));
     }
 
     // The refund's students: loaded when the sheet opens, searched again; a word id is not

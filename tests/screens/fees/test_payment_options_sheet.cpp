@@ -7,9 +7,9 @@
 #include "screens/fees/fee_office_fixture.h"
 #include "screens/fees/payment_options_sheet.h"
 #include "support/images.h"
+#include "support/list_place.h"
 #include "support/multipart_reader.h"
 #include "support/settle.h"
-#include "support/wheel.h"
 #include "widgets/fitted_network_image.h"
 #include "widgets/qr_code_widget.h"
 
@@ -237,12 +237,8 @@ private slots:
         f.backend->on("POST", QStringLiteral("/api/fees/payment-options/21"), CannedReply::json(envelope(Json{{"id", 21}})));
         auto *list = sheet()->findChild<QScrollArea *>(QStringLiteral("paymentOptionsScroll"));
         QVERIFY(list);
-        QScrollBar *bar = list->verticalScrollBar();
-        QTRY_VERIFY(list->isVisible() && bar->maximum() > 0);
-        for (int turn = 0; turn < 3; ++turn)
-            QVERIFY(turnWheel(list->viewport(), -1));
-        const int place = bar->value();
-        QVERIFY(place > 0);
+        const ListPlace place = scrollDown(list);
+        QVERIFY2(place, qPrintable(place.failure));
         const int lists = f.requestsTo(QStringLiteral("/api/fees/payment-options"));
         PaymentOptionForm *form = openForm(cardIndex);
         QVERIFY(form);
@@ -253,12 +249,10 @@ private slots:
         QTRY_COMPARE(f.requestsTo(QStringLiteral("/api/fees/payment-options")), lists + 1);
         QTRY_VERIFY(!sheet()->page()->isLoading());
         QVERIFY(test::drainEvents());
-        QCOMPARE(bar->value(), cardIndex < 0 ? 0 : place);
-        if (cardIndex < 0) {
-            QWidget *first = card(0);
-            QCOMPARE(labelIn(first, QStringLiteral("optionTitle")), QStringLiteral("Counter"));
-            QVERIFY(list->viewport()->rect().contains(QRect(first->mapTo(list->viewport(), QPoint()), first->size())));
-        }
+        if (cardIndex < 0)
+            QCOMPARE(labelIn(card(0), QStringLiteral("optionTitle")), QStringLiteral("Counter"));
+        const QString wrong = cardIndex < 0 ? notAtTop(list, card(0)) : placeNotKept(list, place);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
     void refusals_data()

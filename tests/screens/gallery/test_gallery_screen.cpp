@@ -14,8 +14,8 @@
 #include "screens/gallery/gallery_views.h"
 #include "support/environment.h"
 #include "support/images.h"
+#include "support/list_place.h"
 #include "support/settle.h"
-#include "support/wheel.h"
 #include "widgets/app_feedback.h"
 #include "widgets/attachment_actions.h"
 #include "widgets/elided_label.h"
@@ -385,11 +385,8 @@ private slots:
         AlbumDetailScreen *page = photo ? openAlbumRow(0) : nullptr;
         QVERIFY(!photo || page);
         GalleryGridView *grid = photo ? page->grid() : screen->grid();
-        QScrollBar *bar = grid->verticalScrollBar();
-        QTRY_VERIFY(grid->isVisible() && bar->maximum() > 0);
-        for (int turn = 0; turn < 3; ++turn)
-            QVERIFY(turnWheel(grid->viewport(), -1));
-        QVERIFY(bar->value() > 0);
+        const ListPlace scrolled = scrollDown(grid);
+        QVERIFY2(scrolled, qPrintable(scrolled.failure));
         if (photo) {
             f.backend->on("POST", kUpload, [this](const RecordedRequest &) {
                 const Json made{{"id", 99}, {"title", "Prize giving"}, {"image_url", ss(picture("a.png"))}};
@@ -415,8 +412,8 @@ private slots:
         }
         QTRY_COMPARE(grid->model()->rowCount(), 41);
         QVERIFY(drainEvents());
-        QCOMPARE(bar->value(), 0);
-        QVERIFY(grid->tileRect(0).top() >= 0);
+        const QString top = notAtTop(grid, grid->viewport(), grid->tileRect(0));
+        QVERIFY2(top.isEmpty(), qPrintable(top));
     }
 
     void blankTitleSendsNothing()

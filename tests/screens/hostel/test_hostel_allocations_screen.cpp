@@ -16,6 +16,7 @@
 #include "screens/hostel/hostel_room_screens.h"
 #include "screens/hostel/hostel_rooms_screen.h"
 #include "screens/hostel/sheet_view.h"
+#include "support/list_place.h"
 #include "support/settle.h"
 #include "support/workspace_fixture.h"
 #include "support/environment.h"
@@ -473,11 +474,8 @@ private slots:
         HostelAllocationsScreen *screen = open();
         QVERIFY(screen);
         ActionCardView *list = screen->list();
-        QScrollBar *bar = list->verticalScrollBar();
-        QTRY_VERIFY(list->isVisible() && bar->maximum() > 0);
-        for (int turn = 0; turn < 3; ++turn)
-            QVERIFY(turnWheel(list->viewport(), -1));
-        QVERIFY(bar->value() > 0);
+        const ListPlace scrolled = scrollDown(list);
+        QVERIFY2(scrolled, qPrintable(scrolled.failure));
         HostelAssignSheet *s = openSheet(screen);
         QVERIFY(s);
         QVERIFY(chooseClass(s, QStringLiteral("Class 5 - A")));
@@ -486,9 +484,8 @@ private slots:
         QTRY_VERIFY(!sheet());
         QTRY_COMPARE(titles(list).value(0), QStringLiteral("Boys Hostel"));
         QVERIFY(test::drainEvents());
-        QCOMPARE(bar->value(), 0);
-        const QRect first = list->visualRect(list->model()->index(0, 0));
-        QVERIFY(first.top() >= 0 && first.bottom() < list->viewport()->height());
+        const QString top = notAtTop(list);
+        QVERIFY2(top.isEmpty(), qPrintable(top));
     }
 
     // the exact body and the date picked; the sheet closes and the screen reloads.

@@ -9,6 +9,7 @@
 #include "screens/hostel/hostel_rooms_screen.h"
 #include "screens/hostel/hostel_sheets.h"
 #include "screens/hostel/sheet_view.h"
+#include "support/list_place.h"
 #include "support/workspace_fixture.h"
 #include "support/environment.h"
 #include "support/settle.h"
@@ -327,11 +328,8 @@ private slots:
         });
         QVERIFY(open());
         ActionCardView *list = tab()->list();
-        QScrollBar *bar = list->verticalScrollBar();
-        QTRY_VERIFY(list->isVisible() && bar->maximum() > 0);
-        for (int turn = 0; turn < 3; ++turn)
-            QVERIFY(turnWheel(list->viewport(), -1));
-        QVERIFY(bar->value() > 0);
+        const ListPlace scrolled = scrollDown(list);
+        QVERIFY2(scrolled, qPrintable(scrolled.failure));
         AddHostelSheet *add = openAdd();
         QVERIFY(add);
         type(add->nameField(), QStringLiteral("Zeta Hostel"));
@@ -340,9 +338,8 @@ private slots:
         QTRY_VERIFY(!sheet<AddHostelSheet>());
         QTRY_VERIFY(list->model()->rowCount() == 31);
         QVERIFY(test::drainEvents());
-        QCOMPARE(bar->value(), 0);
-        const QRect first = list->visualRect(list->model()->index(0, 0));
-        QVERIFY(first.top() >= 0 && first.bottom() < list->viewport()->height());
+        const QString top = notAtTop(list);
+        QVERIFY2(top.isEmpty(), qPrintable(top));
     }
 
     void severalNumbersOnePostEach()

@@ -14,9 +14,9 @@
 #include "core/async.h"
 #include "services/school_api_service.h"
 #include "support/fake_platform.h"
+#include "support/list_place.h"
 #include "support/painted_box.h"
 #include "support/settle.h"
-#include "support/wheel.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
 #include "widgets/figure_card.h"
@@ -626,17 +626,10 @@ private slots:
         QVERIFY(desk);
         auto *page = f.find<QScrollArea>(QStringLiteral("libraryDeskScroll"));
         QVERIFY(page);
-        QScrollBar *bar = page->verticalScrollBar();
-        QTRY_VERIFY(page->isVisible() && bar->maximum() > 0);
+        const ListPlace scrolled = scrollTowardsEnd(page, 40);
+        QVERIFY2(scrolled, qPrintable(scrolled.failure));
         LibraryLoanView *list = desk->loanList();
-        const auto firstInView = [page, list] {
-            const QRect row = list->visualRect(list->model()->index(0, 0));
-            const QRect shown(list->viewport()->mapTo(page->viewport(), row.topLeft()), row.size());
-            return page->viewport()->rect().contains(shown);
-        };
-        for (int turn = 0; turn < 40 && bar->value() < bar->maximum(); ++turn)
-            QVERIFY(turnWheel(page->viewport(), -1));
-        QVERIFY(!firstInView());
+        QVERIFY(!rowNotInView(list).isEmpty());
         LibraryIssueDialog *dialog = openDialog();
         QVERIFY(dialog);
         click(field("issueBookField"));
@@ -654,7 +647,8 @@ private slots:
         QTRY_VERIFY(!modalNamed(f.navigator, QStringLiteral("libraryIssueDialog")).isValid());
         QTRY_VERIFY(!shownTitles().isEmpty() && shownTitles().first() == QStringLiteral("Wings of Fire"));
         QVERIFY(test::drainEvents());
-        QVERIFY(firstInView());
+        const QString hidden = rowNotInView(list);
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
     }
 
     void issueToStaffAfterSwitching()

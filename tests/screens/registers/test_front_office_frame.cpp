@@ -7,6 +7,7 @@
 #include "core/dialogs.h"
 #include "widgets/loading_page.h"
 #include "widgets/server_state.h"
+#include "support/list_place.h"
 #include "support/settle.h"
 #include "support/wheel.h"
 
@@ -340,20 +341,16 @@ private slots:
         QVERIFY(screen);
         QTRY_VERIFY(showsCards(screen));
         QListView *list = screen->list();
-        QScrollBar *bar = list->verticalScrollBar();
-        QTRY_VERIFY(bar->maximum() > 0);
-        for (int turn = 0; turn < 3; ++turn)
-            QVERIFY(turnWheel(list->viewport(), -1));
-        QVERIFY(bar->value() > 0);
+        const ListPlace scrolled = scrollDown(list);
+        QVERIFY2(scrolled, qPrintable(scrolled.failure));
         QVERIFY(openSheet());
         typeInto(f.field(QStringLiteral("nameField")), QStringLiteral("Delta"));
         click(f.find<QPushButton>(QStringLiteral("submitButton")));
         QTRY_COMPARE(f.requestsTo(kList), 3); // the first load, the create, the reload
         QTRY_VERIFY(showsCards(screen) && list->model()->rowCount() == 31);
         QVERIFY(test::drainEvents());
-        QCOMPARE(bar->value(), 0);
-        const QRect first = list->visualRect(list->model()->index(0, 0));
-        QVERIFY(first.top() >= 0 && first.bottom() < list->viewport()->height());
+        const QString top = notAtTop(list);
+        QVERIFY2(top.isEmpty(), qPrintable(top));
     }
 
     // The sheet is as tall as its form up to the window: a form that fits shows whole, one taller

@@ -9,9 +9,9 @@
 #include "services/school_api_service.h"
 #include "core/async.h"
 #include "core/dialogs.h"
+#include "support/list_place.h"
 #include "support/multipart_reader.h"
 #include "support/settle.h"
-#include "support/wheel.h"
 #include "support/window_clicks.h"
 #include "widgets/action_card_view.h"
 #include "widgets/app_feedback.h"
@@ -365,12 +365,8 @@ private slots:
         });
         ActionCardView *list = screen->list();
         QTRY_COMPARE(list->model()->rowCount(), 30);
-        QScrollBar *bar = list->verticalScrollBar();
-        QTRY_VERIFY(list->isVisible() && bar->maximum() > 0);
-        for (int turn = 0; turn < 3; ++turn)
-            QVERIFY(turnWheel(list->viewport(), -1));
-        const int scrolled = bar->value();
-        QVERIFY(scrolled > 0);
+        const ListPlace scrolled = scrollDown(list);
+        QVERIFY2(scrolled, qPrintable(scrolled.failure));
         if (adding) {
             QVERIFY(openAdd());
             fillAdd();
@@ -400,13 +396,8 @@ private slots:
         QTRY_VERIFY(shows());
         QTRY_VERIFY(!screen->page()->isLoading());
         QVERIFY(drainEvents());
-        if (adding) {
-            QCOMPARE(bar->value(), 0);
-            const QRect first = list->visualRect(list->model()->index(0, 0));
-            QVERIFY(first.top() >= 0 && first.bottom() < list->viewport()->height());
-        } else {
-            QCOMPARE(bar->value(), scrolled);
-        }
+        const QString wrong = adding ? notAtTop(list) : placeNotKept(list, scrolled);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
     void addWithPhotoAndDocument()

@@ -13,10 +13,10 @@
 #include "screens/transport/staff_van_screen.h"
 #include "screens/transport/van_sheets.h"
 #include "support/environment.h"
+#include "support/list_place.h"
 #include "support/navigation.h"
 #include "support/pictures.h"
 #include "support/settle.h"
-#include "support/wheel.h"
 #include "widgets/form_builder.h"
 #include "widgets/form_fields.h"
 #include "widgets/loading_page.h"
@@ -425,16 +425,10 @@ private slots:
         QTRY_COMPARE(screen->manageView()->vans()->rowCount(), 30);
         auto *page = f.find<QScrollArea>(QStringLiteral("staffBody"));
         QVERIFY(page);
-        QScrollBar *bar = page->verticalScrollBar();
-        QTRY_VERIFY(page->isVisible() && bar->maximum() > 0);
+        const ListPlace scrolled = scrollTowardsEnd(page, 40);
+        QVERIFY2(scrolled, qPrintable(scrolled.failure));
         VanGridView *grid = screen->manageView()->grid();
-        const auto firstInView = [page, grid] {
-            const QRect cell = grid->visualRect(grid->model()->index(0, 0));
-            return page->viewport()->rect().contains(QRect(grid->viewport()->mapTo(page->viewport(), cell.topLeft()), cell.size()));
-        };
-        for (int turn = 0; turn < 40 && bar->value() < bar->maximum(); ++turn)
-            QVERIFY(turnWheel(page->viewport(), -1));
-        QVERIFY(!firstInView());
+        QVERIFY(!rowNotInView(grid).isEmpty());
         QTest::mouseClick(f.find<QToolButton>(QStringLiteral("addVanButton")), Qt::LeftButton);
         QTRY_VERIFY(VanSheet::current());
         QPointer<VanSheet> sheet = VanSheet::current();
@@ -443,7 +437,8 @@ private slots:
         QTRY_VERIFY(sheet.isNull());
         QTRY_COMPARE(transport::vanId(screen->manageView()->vans()->van(0)), QStringLiteral("99"));
         QVERIFY(test::drainEvents());
-        QVERIFY(firstInView());
+        const QString hidden = rowNotInView(grid);
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
     }
 
     // A failed create keeps the sheet, its texts and shows the failure; an edit without id sends nothing.

@@ -180,6 +180,18 @@ void CardListView::doItemsLayout()
     finishBatches();
 }
 
+void CardListView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    if (m_batching && index.isValid() && !visualRect(index).isValid()) {
+        m_keptPosition = -1;
+        m_batching = false;
+        setLayoutMode(SinglePass);
+        QListView::doItemsLayout();
+        finishBatches();
+    }
+    QListView::scrollTo(index, hint);
+}
+
 void CardListView::keepPlace()
 {
     if (m_keptPosition < 0)

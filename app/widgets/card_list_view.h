@@ -131,6 +131,10 @@ public:
     void setRowMeasures(RowMeasures *measures);
     void setModel(QAbstractItemModel *model) override;
     void doItemsLayout() override;
+    // A row asked for by the code (a search's hit, a new record, a row to act on) whose batch has
+    // not come yet is laid out at once with all the rows, so it has a place to scroll to: Qt's
+    // batched layout knows none for it until then.
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     // True while rows wait for their batch.
     bool isLayingOut() const { return m_batching; }
     // Room around the rows (under the last card for a floating button, say).

@@ -175,6 +175,27 @@ private slots:
         QVERIFY(!near(end.pixelColor(pill.left() + 2, pill.center().y()), Qt::white, 4));
     }
 
+    // Code that scrolls to a row the batches have not reached (a row to act on, a new record) finds
+    // it there, and a click on its place lands on it.
+    void aRowNotLaidOutYetIsScrolledTo()
+    {
+        constexpr int kCards = 20'000;
+        List list(kCards, QSize(560, 480));
+        QVERIFY(QTest::qWaitForWindowExposed(&list.view));
+        QTRY_VERIFY(list.row(0).isValid());
+        QVERIFY(list.view.isLayingOut());
+        const int target = kCards - 3;
+        QVERIFY(!list.row(target).isValid());
+        list.view.scrollTo(list.model.index(target, 0));
+        const QRect place = list.row(target);
+        QVERIFY(place.isValid());
+        QVERIFY(place.top() >= 0 && place.bottom() < list.view.viewport()->height());
+        QSignalSpy clicked(&list.view, &QAbstractItemView::clicked);
+        QTest::mouseClick(list.view.viewport(), Qt::LeftButton, {}, QPoint(40, place.center().y()));
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(clicked.first().first().toModelIndex().row(), target);
+    }
+
     void reloadKeepsThePlace()
     {
         List list(2000, QSize(560, 480));

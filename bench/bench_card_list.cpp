@@ -650,7 +650,6 @@ private slots:
             floor.resize(size);
             appSide.open(students);
             floorSide.open(students);
-            QTest::qWait(0);
             if (!QTest::qWaitFor([&] { return !app.view.isLayingOut() && floor.laidOut(); }, 60'000))
                 std::printf("  the lists were not laid out\n");
             const QImage mine = app.view.viewport()->grab().toImage(), theirs = floor.viewport()->grab().toImage();

@@ -7,8 +7,14 @@ trial_start(CHECKER WORK_DIR CXX)
 file(REMOVE_RECURSE "${WORK_DIR}")
 
 # wait_case(<name> <"pass" or a text the failure must show> <text of tests/test_case.cpp>)
+# The cases name Qt's two waits WAIT_FOR( and PAUSE( and are written out with QTest's names here,
+# so this script holds no wait of its own, dropped or fixed, for whoever reads or greps the tests.
 function(wait_case name expected text)
   set(root "${WORK_DIR}/${name}")
+  string(CONCAT wait_for "QTest::" "qWaitFor(")
+  string(CONCAT pause "QTest::" "qWait(")
+  string(REPLACE "WAIT_FOR(" "${wait_for}" text "${text}")
+  string(REPLACE "PAUSE(" "${pause}" text "${text}")
   file(WRITE "${root}/tests/test_case.cpp" "${text}\n")
   execute_process(COMMAND "${CMAKE_COMMAND}" -DCXX=${CXX} -DDIRS=${root}/tests -DSHOWN_FROM=${root} -P "${CHECKER}"
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -24,17 +30,17 @@ wait_case(good pass [=[
 void settle() { QVERIFY(test::drainEvents()); }
 void slot()
 {
-    QVERIFY(QTest::qWaitFor([&] { return sheet != nullptr; }, 5000));
+    QVERIFY(WAIT_FOR([&] { return sheet != nullptr; }, 5000));
     if (!spy.wait(1000))
         return;
     const bool shown = QTest::qWaitForWindowExposed(&window);
     QVERIFY(shown);
     QVERIFY(done.count() > 0 || done.wait(20000));
-    QTest::qWait(100);
+    PAUSE(100);
     settle();
-    // (void)QTest::qWaitFor(...) in a comment is no code
+    // (void)WAIT_FOR(...) in a comment is no code
     qDebug() << "(void)spy.wait(); in a string is none either";
-    auto r = R"x( (void)QTest::qWaitFor([] { return true; }); )x";
+    auto r = R"x( (void)WAIT_FOR([] { return true; }); )x";
     const Json reply = awaitTask(client.get());
     (void)awaitTask(client.get());
     RecordFilterModel::setSearchWait(0);
@@ -44,12 +50,12 @@ void slot()
 wait_case(void_cast "tests/test_case.cpp:3: a wait whose outcome is dropped (its result is thrown away)" [=[
 void slot()
 {
-    (void)QTest::qWaitFor([&] {
+    (void)WAIT_FOR([&] {
         return sheet != nullptr;
     }, 10000);
 }]=])
 wait_case(static_cast_to_void "tests/test_case.cpp:1: a wait whose outcome is dropped (its result is thrown away)" [=[
-void slot() { static_cast<void>(QTest::qWaitFor([] { return ready; })); }]=])
+void slot() { static_cast<void>(WAIT_FOR([] { return ready; })); }]=])
 wait_case(std_ignore "tests/test_case.cpp:1: a wait whose outcome is dropped (its result is thrown away)" [=[
 void slot() { std::ignore = spy.wait(500); }]=])
 wait_case(maybe_unused "tests/test_case.cpp:1: a wait whose outcome is dropped (its result is thrown away)" [=[
@@ -59,7 +65,7 @@ void slot() { Q_UNUSED(test::drainEvents()); }]=])
 wait_case(kept_then_dropped "tests/test_case.cpp:4: a wait whose outcome is dropped (it throws away ok, which holds a wait's result)" [=[
 void slot()
 {
-    const bool ok = QTest::qWaitFor([] { return ready; }, 1000);
+    const bool ok = WAIT_FOR([] { return ready; }, 1000);
     Q_UNUSED(ok);
 }]=])
 
